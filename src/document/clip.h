@@ -1,0 +1,59 @@
+#pragma once
+// One piece of the timeline: the range [start, end) of a media file (source
+// seconds) played with its own framing, speed, look and sound. Absent speed
+// and volume read as 1, an absent transition length as 0.4 s.
+#include "document/enums.h"
+#include "document/json_coding.h"
+#include "document/records.h"
+
+#include <optional>
+#include <vector>
+
+namespace tovik {
+
+struct Clip {
+    Uuid id = Uuid::random();
+    double start = 0;
+    double end = 0;
+    std::optional<double> x;
+    std::optional<double> y;
+    std::optional<Url> file;
+    std::optional<Transition> transition;
+    std::optional<double> volume;
+    std::optional<double> speed;
+    std::optional<double> scale;
+    std::optional<std::vector<FacePoint>> track;
+    std::optional<bool> card;  // the end card
+    std::optional<VideoEffect> effect;
+    std::optional<bool> flip;
+    std::optional<int> turns;  // quarter turns clockwise
+    std::optional<SpeedCurve> curve;
+    std::optional<double> transitionTime;
+    std::optional<ClipAnimation> animIn;
+    std::optional<ClipAnimation> animOut;
+    std::optional<double> animTime;
+    std::optional<Reverso> reverso;
+    std::optional<AjusteTrecho> ajuste;
+    std::optional<double> somEntra;
+    std::optional<double> somSai;
+
+    static constexpr auto fields() {
+        using R = Clip;
+        using coding::field;
+        return std::tuple{field("id", &R::id),           field("start", &R::start),
+                          field("end", &R::end),         field("x", &R::x),
+                          field("y", &R::y),             field("file", &R::file),
+                          field("transition", &R::transition), field("volume", &R::volume),
+                          field("speed", &R::speed),     field("scale", &R::scale),
+                          field("track", &R::track),     field("card", &R::card),
+                          field("effect", &R::effect),   field("flip", &R::flip),
+                          field("turns", &R::turns),     field("curve", &R::curve),
+                          field("transitionTime", &R::transitionTime), field("animIn", &R::animIn),
+                          field("animOut", &R::animOut), field("animTime", &R::animTime),
+                          field("reverso", &R::reverso), field("ajuste", &R::ajuste),
+                          field("somEntra", &R::somEntra), field("somSai", &R::somSai)};
+    }
+    friend bool operator==(const Clip& a, const Clip& b) { return coding::equal(a, b); }
+};
+
+}  // namespace tovik

@@ -1,0 +1,89 @@
+#include "document/color_adjust.h"
+
+#include <charconv>
+
+namespace tovik {
+
+const std::vector<ColorAdjust::LookKey>& ColorAdjust::lookKeys() {
+    static const std::vector<LookKey> table = {
+        {"cinema", "Cinema"}, {"dourado", "Dourado"},        {"vintage", "Vintage"}, {"noir", "Noir"},
+        {"fade", "Desbotado"}, {"instant", "Instantânea"},   {"chrome", "Cromo"},    {"process", "Azulado"},
+        {"transfer", "Retrô"}, {"tonal", "Tonal"},
+    };
+    return table;
+}
+
+const std::vector<ColorPreset>& ColorAdjust::presets() {
+    static const std::vector<ColorPreset> table = [] {
+        auto basic = [](double b, double c, double s, double w) {
+            ColorAdjust a;
+            a.brightness = b, a.contrast = c, a.saturation = s, a.warmth = w;
+            return a;
+        };
+        std::vector<ColorPreset> list = {
+            {"Normal", basic(0, 1, 1, 0)},         {"Quente", basic(0, 1.05, 1.1, 0.6)},
+            {"Frio", basic(0, 1.05, 0.95, -0.6)},  {"P&B", basic(0, 1.15, 0, 0)},
+            {"Vivo", basic(0.02, 1.12, 1.35, 0)},
+        };
+        for (const auto& look : lookKeys()) {
+            ColorAdjust a;
+            a.look = std::string(look.key);
+            list.push_back({std::string(look.name), a});
+        }
+        return list;
+    }();
+    return table;
+}
+
+namespace {
+
+std::vector<std::string_view> spaceSeparated(std::string_view line) {
+    std::vector<std::string_view> pieces;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) pieces.push_back(line.substr(start, i - start));
+    }
+    return pieces;
+}
+
+bool parseNumber(std::string_view text, float& out) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::optional<ColorAdjust::Cube> ColorAdjust::parseCube(std::string_view text) {
+    Cube cube;
+    size_t lineStart = 0;
+    while (lineStart <= text.size()) {
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lineStart = lineEnd + 1;
+        if (line.empty() || line.front() == '#') continue;
+        auto pieces = spaceSeparated(line);
+        if (pieces.empty()) continue;
+        if (pieces[0] == "LUT_3D_SIZE" && pieces.size() >= 2) {
+            int size = 0;
+            auto [end, error] = std::from_chars(pieces[1].data(), pieces[1].data() + pieces[1].size(), size);
+            if (error == std::errc()) cube.size = size;
+            continue;
+        }
+        float r, g, b;
+        if (pieces.size() == 3 && parseNumber(pieces[0], r) && parseNumber(pieces[1], g) && parseNumber(pieces[2], b)) {
+            // More triples than any valid table can hold: stop reading early.
+            if (cube.rgb.size() > size_t(3) * 128 * 128 * 128) return std::nullopt;
+            cube.rgb.insert(cube.rgb.end(), {r, g, b});
+        }
+    }
+    if (cube.size < 2 || cube.size > 128) return std::nullopt;
+    if (cube.rgb.size() != size_t(3) * cube.size * cube.size * cube.size) return std::nullopt;
+    return cube;
+}
+
+}  // namespace tovik

@@ -1,0 +1,265 @@
+#pragma once
+// The one set of JSON rules for every stored record. A record lists its
+// fields once, as (key, member) pairs in stored order, in a static
+// `fields()`; that list drives writing, reading and equality:
+//   - a plain member is required; a std::optional member is optional,
+//     left out when absent and read as absent when missing or null;
+//   - keys that match no field are ignored;
+//   - a missing required key, a wrong JSON type, a fractional number for an
+//     integer, an unknown enumeration text, a bad URL or identifier fail the
+//     whole document with the path of the field;
+//   - a double that is not finite fails the write.
+// A record that declares `static constexpr bool lenient = true` reads missing
+// or null keys of its plain fields as the values of its default instance.
+#include "document/enum_table.h"
+#include "document/tovik_error.h"
+#include "document/url.h"
+#include "document/uuid.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace tovik {
+
+using Json = nlohmann::ordered_json;
+
+namespace coding {
+
+// Where in the document a value sits; rendered only when something fails.
+struct Path {
+    const Path* parent = nullptr;
+    const char* key = nullptr;
+    size_t index = 0;
+
+    Path child(const char* k) const { return Path{this, k, 0}; }
+    Path item(size_t i) const { return Path{this, nullptr, i}; }
+    std::string text() const;
+};
+
+[[noreturn]] void failRead(const Path& path, const std::string& reason);
+[[noreturn]] void failWrite(const Path& path, const std::string& reason);
+
+template <class R, class T>
+struct Field {
+    const char* key;
+    T R::*member;
+};
+
+template <class R, class T>
+constexpr Field<R, T> field(const char* key, T R::*member) {
+    return {key, member};
+}
+
+template <class R>
+concept Record = requires { R::fields(); };
+
+template <class R>
+constexpr bool isLenient() {
+    if constexpr (requires { R::lenient; })
+        return R::lenient;
+    else
+        return false;
+}
+
+template <class T>
+struct Codec;
+
+template <>
+struct Codec<bool> {
+    static Json write(bool v, const Path&) { return v; }
+    static bool read(const Json& j, const Path& p) {
+        if (!j.is_boolean()) failRead(p, "esperava verdadeiro ou falso");
+        return j.get<bool>();
+    }
+};
+
+template <>
+struct Codec<int> {
+    static Json write(int v, const Path&) { return v; }
+    static int read(const Json& j, const Path& p) {
+        if (j.is_number_integer()) {
+            if (j.is_number_unsigned()) {
+                auto v = j.get<std::uint64_t>();
+                if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) failRead(p, "número grande demais");
+                return static_cast<int>(v);
+            }
+            auto v = j.get<std::int64_t>();
+            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+                failRead(p, "número grande demais");
+            return static_cast<int>(v);
+        }
+        if (j.is_number_float()) {
+            // 2.0 is still the integer 2; 1.7 is not an integer at all.
+            double v = j.get<double>();
+            if (v == std::trunc(v) && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                return static_cast<int>(v);
+        }
+        failRead(p, "esperava um número inteiro");
+    }
+};
+
+template <>
+struct Codec<double> {
+    static Json write(double v, const Path& p) {
+        if (!std::isfinite(v)) failWrite(p, "número que não é finito");
+        return v;
+    }
+    static double read(const Json& j, const Path& p) {
+        if (!j.is_number()) failRead(p, "esperava um número");
+        return j.get<double>();
+    }
+};
+
+template <>
+struct Codec<std::string> {
+    static Json write(const std::string& v, const Path&) { return v; }
+    static std::string read(const Json& j, const Path& p) {
+        if (!j.is_string()) failRead(p, "esperava um texto");
+        return j.get<std::string>();
+    }
+};
+
+template <>
+struct Codec<Url> {
+    static Json write(const Url& v, const Path&) { return v.text(); }
+    static Url read(const Json& j, const Path& p) {
+        if (!j.is_string()) failRead(p, "esperava um endereço");
+        auto url = Url::parse(j.get_ref<const std::string&>());
+        if (!url) failRead(p, "endereço inválido");
+        return *url;
+    }
+};
+
+template <>
+struct Codec<Uuid> {
+    static Json write(const Uuid& v, const Path&) { return v.text(); }
+    static Uuid read(const Json& j, const Path& p) {
+        if (!j.is_string()) failRead(p, "esperava um identificador");
+        auto id = Uuid::parse(j.get_ref<const std::string&>());
+        if (!id) failRead(p, "identificador inválido");
+        return *id;
+    }
+};
+
+template <StoredEnum E>
+struct Codec<E> {
+    static Json write(E v, const Path&) { return std::string(rawValue(v)); }
+    static E read(const Json& j, const Path& p) {
+        if (!j.is_string()) failRead(p, "esperava um texto");
+        const auto& raw = j.get_ref<const std::string&>();
+        auto v = fromRawValue<E>(raw);
+        if (!v) failRead(p, "valor desconhecido \"" + raw + "\"");
+        return *v;
+    }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static Json write(const std::vector<T>& v, const Path& p) {
+        Json out = Json::array();
+        out.get_ref<Json::array_t&>().reserve(v.size());
+        for (size_t i = 0; i < v.size(); ++i) out.push_back(Codec<T>::write(v[i], p.item(i)));
+        return out;
+    }
+    static std::vector<T> read(const Json& j, const Path& p) {
+        if (!j.is_array()) failRead(p, "esperava uma lista");
+        std::vector<T> out;
+        out.reserve(j.size());
+        size_t i = 0;
+        for (const auto& element : j) out.push_back(Codec<T>::read(element, p.item(i++)));
+        return out;
+    }
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <Record R>
+struct Codec<R> {
+    static Json write(const R& record, const Path& p) {
+        Json out = Json::object();
+        std::apply([&](const auto&... f) { (writeField(out, record, f, p), ...); }, R::fields());
+        return out;
+    }
+
+    static R read(const Json& j, const Path& p) {
+        if (!j.is_object()) failRead(p, "esperava um objeto");
+        R record{};
+        std::apply([&](const auto&... f) { (readField(j, record, f, p), ...); }, R::fields());
+        return record;
+    }
+
+private:
+    template <class T>
+    static void writeField(Json& out, const R& record, const Field<R, T>& f, const Path& p) {
+        const T& value = record.*(f.member);
+        if constexpr (IsOptional<T>::value) {
+            if (value) out[f.key] = Codec<typename T::value_type>::write(*value, p.child(f.key));
+        } else {
+            out[f.key] = Codec<T>::write(value, p.child(f.key));
+        }
+    }
+
+    template <class T>
+    static void readField(const Json& j, R& record, const Field<R, T>& f, const Path& p) {
+        auto it = j.find(f.key);
+        bool missing = it == j.end() || it->is_null();
+        if constexpr (IsOptional<T>::value) {
+            if (missing)
+                record.*(f.member) = std::nullopt;
+            else
+                record.*(f.member) = Codec<typename T::value_type>::read(*it, p.child(f.key));
+        } else {
+            if (missing) {
+                if constexpr (isLenient<R>()) return;  // keeps the default's value
+                failRead(p.child(f.key), "falta o campo obrigatório");
+            }
+            record.*(f.member) = Codec<T>::read(*it, p.child(f.key));
+        }
+    }
+};
+
+// Memberwise equality over the field list, in field order.
+template <Record R>
+bool equal(const R& a, const R& b) {
+    return std::apply([&](const auto&... f) { return ((a.*(f.member) == b.*(f.member)) && ...); }, R::fields());
+}
+
+}  // namespace coding
+
+// The JSON value of a record; throws TovikError on a non-finite double.
+template <class T>
+Json toJson(const T& value) {
+    return coding::Codec<T>::write(value, coding::Path{});
+}
+
+// The record read from a JSON value; throws DecodeError naming the field.
+template <class T>
+T fromJson(const Json& json) {
+    return coding::Codec<T>::read(json, coding::Path{});
+}
+
+// Compact JSON text, and the record read from a whole text; a text that is
+// not JSON (damaged, truncated, not UTF-8) fails with a DecodeError too.
+std::string jsonText(const Json& json);
+Json parseJsonText(std::string_view text);
+
+template <class T>
+std::string encode(const T& value) {
+    return jsonText(toJson(value));
+}
+
+template <class T>
+T decode(std::string_view text) {
+    return fromJson<T>(parseJsonText(text));
+}
+
+}  // namespace tovik

@@ -1,0 +1,17 @@
+#pragma once
+// Times and numbers in the Brazilian form, written by our own code so they do
+// not depend on which C locales the machine has.
+#include <string>
+
+namespace tovik {
+
+// Seconds as minutes, ":" and seconds with one decimal after a comma:
+// 65.3 reads "1:05,3". Minutes keep counting past 59 (no hour field).
+// Negative and NaN read as 0; a remainder that rounds to 60,0 carries into
+// the minutes, so 59.97 reads "1:00,0".
+std::string clock(double seconds);
+
+// `value` with exactly `decimals` decimals, a decimal comma, no grouping.
+std::string decimal(double value, int decimals);
+
+}  // namespace tovik
