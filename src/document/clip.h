@@ -54,6 +54,27 @@ struct Clip {
                           field("somEntra", &R::somEntra), field("somSai", &R::somSai)};
     }
     friend bool operator==(const Clip& a, const Clip& b) { return coding::equal(a, b); }
+
+    // --- Time mapping (time_mapping.cpp) ---
+    struct Piece {
+        double start = 0;
+        double end = 0;
+        double rate = 1;
+        friend bool operator==(const Piece&, const Piece&) = default;
+    };
+    // The source range split into runs of one constant rate, in source order.
+    std::vector<Piece> pieces() const;
+    // Timeline length in seconds.
+    double duration() const;
+    // Source seconds played per timeline second over the whole clip.
+    double meanRate() const;
+    // Timeline offset from the clip's start at which source time `x` plays.
+    double offset(double ofSource) const;
+    // Source time that plays `atOffset` seconds after the clip's start.
+    double source(double atOffset) const;
 };
+
+// The 12 piece rates of a speed curve.
+const std::vector<double>& speeds(SpeedCurve curve);
 
 }  // namespace tovik

@@ -12,12 +12,16 @@
 #include "document/records.h"
 #include "document/word.h"
 
+#include <utility>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tovik {
+
+struct Caption;
 
 struct Project {
     // The format version the file writer stores; a higher one was written by
@@ -83,6 +87,65 @@ struct Project {
     // The element of `times` nearest to `t` (the earliest on a tie) when it
     // lies within `tolerance`, else `t`.
     static double snap(double t, const std::vector<double>& times, double tolerance);
+
+    // --- Time mapping (time_mapping.cpp) ---
+    struct SourcePoint {
+        double time = 0;
+        std::optional<Url> file;  // the playing clip's own file; absent for the main video
+        friend bool operator==(const SourcePoint&, const SourcePoint&) = default;
+    };
+    // Timeline length: the sum of the clips' durations.
+    double duration() const;
+    // Timeline start of each clip.
+    std::vector<double> cutTimes() const;
+    // The distinct media files the clips play, in order of first use.
+    std::vector<Url> files() const;
+    // What plays at timeline time `t`; nothing at or after the end.
+    std::optional<SourcePoint> sourceTime(double ofTimeline) const;
+    // Where source time `x` of `file` plays (the earliest clip wins); nothing
+    // when it is cut out.
+    std::optional<double> timelineTime(double ofSource, const std::optional<Url>& in) const;
+    // From the first to the last timeline moment at which any part of the
+    // source range [from, to) of `file` plays.
+    std::optional<std::pair<double, double>> timelineRange(double from, double to, const std::optional<Url>& in) const;
+
+    // --- Cuts, trims and clip moves (cuts.cpp) ---
+
+    // --- Clip framing (framing.cpp) ---
+
+    // --- Captions, sentences and SubRip (captions.cpp) ---
+    // The caption style in effect: `captionStyle` or the default.
+    CaptionStyle style() const;
+    // The style and font of one caption: its first word's look, else the project's.
+    std::pair<CaptionStyle, std::optional<std::string>> look(const Caption& caption) const;
+    // The captions in timeline order; `maxWords` absent means the style's count.
+    std::vector<Caption> captions(std::optional<int> maxWords, double maxGap) const;
+    // Consecutive word-index ranges [first, last) covering every word once.
+    std::vector<std::pair<int, int>> sentences(int maxWords, double maxGap) const;
+    // How many viewer captions begin with a word that has a look of its own.
+    int captionsWithLook() const;
+    // The SubRip text of the viewer captions.
+    std::string srt() const;
+
+    // --- Fillers, retakes and transcript edits (transcript_edits.cpp) ---
+
+    // --- Automatic additions (auto_additions.cpp) ---
+
+    // --- Voice envelope and music level (envelope.cpp) ---
+
+    // --- Publish checkup (checkup.cpp) ---
+};
+
+// A group of words shown together, built on demand on timeline time and
+// never stored. A part is one word piece; a grouped caption holds its parts.
+struct Caption {
+    std::string text;
+    double start = 0;
+    double end = 0;
+    std::pair<int, int> words{0, 0};  // word indices [first, last)
+    std::vector<Caption> parts;
+    bool emphasis = false;
+    friend bool operator==(const Caption&, const Caption&) = default;
 };
 
 }  // namespace tovik
