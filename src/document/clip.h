@@ -3,6 +3,7 @@
 // seconds) played with its own framing, speed, look and sound. Absent speed
 // and volume read as 1, an absent transition length as 0.4 s.
 #include "document/enums.h"
+#include "document/geometry.h"
 #include "document/json_coding.h"
 #include "document/records.h"
 
@@ -72,6 +73,23 @@ struct Clip {
     double offset(double ofSource) const;
     // Source time that plays `atOffset` seconds after the clip's start.
     double source(double atOffset) const;
+
+    // --- Framing (framing.cpp) ---
+    // Points are fractions of the picture's width and height.
+    struct Position {
+        std::optional<double> x;
+        std::optional<double> y;
+        friend bool operator==(const Position&, const Position&) = default;
+    };
+    // `t` followed by the clip's quarter turns and then its mirror.
+    AffineTransform oriented(const AffineTransform& t) const;
+    // A point of the source picture as it lies in the turned, mirrored picture.
+    Point orient(Point p) const;
+    // The inverse of `orient`.
+    Point unorient(Point p) const;
+    // The framing point at source time `at`: the face track sampled there,
+    // else the stored `x` and `y`.
+    Position position(double at) const;
 };
 
 // The 12 piece rates of a speed curve.

@@ -14,9 +14,11 @@
 
 #include <utility>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tovik {
@@ -110,14 +112,80 @@ struct Project {
     std::optional<std::pair<double, double>> timelineRange(double from, double to, const std::optional<Url>& in) const;
 
     // --- Cuts, trims and clip moves (cuts.cpp) ---
+    // Source ranges are (from, to) seconds of one file. Diagrams: `|` a cut
+    // on the timeline, letters clips with their source range, `*` a new id.
+    //
+    // Keeps only the closed `ranges` of the clips of `in`, in range order;
+    // pieces of 0.05 s or less drop. Card clips and other files stay.
+    //   ranges            [1-2] [2.02-5]
+    //   before  | A 0-10                  |
+    //   after   | A 1-2 | A* 2.02-5 |        first piece keeps id, transition
+    void keepOnly(const std::vector<std::pair<double, double>>& ranges, const std::optional<Url>& in);
+    // Removes the half-open `ranges` from the clips of `in` (keeps the rest).
+    //   before  | A 0-10          |     cut (3, 4)
+    //   after   | A 0-3 | A* 4-10 |
+    void cutOut(std::vector<std::pair<double, double>> ranges, const std::optional<Url>& in);
+    // Indices into `words` of low-confidence words at least 2 s from both
+    // neighbours of their file, ascending.
+    std::vector<int> ghosts() const;
+    // Deletes the ghost words, and with `cut` their sound from the clips.
+    void dropGhosts(bool cut);
+    // Removes the timeline range between `a` and `b` (either order) and
+    // closes the gap.
+    //   before  | A 0-10      |      remove 2..4
+    //   after   | A 0-2 | A* 4-10 |  (timeline 8 s)
+    void removeRange(double a, double b);
+    // Splits the clip playing at timeline time `at`; not within 0.05 s of a
+    // cut. A curved clip becomes two constant-speed parts of the same lengths.
+    //   before  | A 0-10 |          split at 4
+    //   after   | A 0-4 | A* 4-10 | the second part has no transition
+    void split(double at);
+    // Removes clips shorter than `maxLength` source seconds that no word overlaps.
+    void dropBlips(double maxLength);
+    // Copies the timeline range [a, b] to the start as new clips; the old
+    // first clip gets a flash when it had no transition.
+    //   before  | A 0-10 |                copy 2..5
+    //   after   | A* 2-5 | A 0-10 (flash) |
+    void copyToStart(double a, double b);
+    // Holds the frame at timeline time `at`: `frame` source seconds, silent,
+    // stretched over `seconds`.
+    //   before  | A 0-10 |               freeze at 3 for 1 s
+    //   after   | A 0-3 | F* | A* 3-10 | (timeline 11 s)
+    void freeze(double at, double seconds, double frame);
+    // Moves the start (or end) edge of clip `at` by `by` timeline seconds at
+    // its mean rate; at least 0.1 s stays, the start not below 0, the end not
+    // past `limit`.
+    //   before  | A 2-8 (speed 2) |   start by +1
+    //   after     | A 4-8 |
+    void trimClip(int at, double by, bool start, double limit);
+    // Moves clip `at` to where its midpoint shifted by `by` falls among the
+    // midpoints of the others.
+    //   before  | A | B | C |        A by 4
+    //   after   | B | A | C |
+    void moveClip(int at, double by);
+    // Orders URLs by their text so that they can key a map.
+    struct FileOrder {
+        bool operator()(const Url& a, const Url& b) const { return a.text() < b.text(); }
+    };
+    using KeepRanges = std::map<Url, std::vector<std::pair<double, double>>, FileOrder>;
+    // The timeline bands (start, end) that keeping only `keep`'s closed source
+    // ranges would remove; clips of files without an entry, and cards, give none.
+    std::vector<std::pair<double, double>> removedBands(const KeepRanges& keep) const;
+    // Overlay id to timeline lane (0 first); overlays not played have no entry.
+    std::map<Uuid, int> lanes() const;
 
     // --- Clip framing (framing.cpp) ---
+    // The render frame in pixels for `format` (vertical when absent).
+    Size size() const;
 
     // --- Captions, sentences and SubRip (captions.cpp) ---
+    // The normalised words a full caption hands on to the next one ("de", "the", …).
+    static const std::unordered_set<std::string>& connectors();
     // The caption style in effect: `captionStyle` or the default.
     CaptionStyle style() const;
-    // The style and font of one caption: its first word's look, else the project's.
-    std::pair<CaptionStyle, std::optional<std::string>> look(const Caption& caption) const;
+    // The style and font of one caption: its first word's look, else the
+    // project's style and font.
+    CaptionLook look(const Caption& caption) const;
     // The captions in timeline order; `maxWords` absent means the style's count.
     std::vector<Caption> captions(std::optional<int> maxWords, double maxGap) const;
     // Consecutive word-index ranges [first, last) covering every word once.
@@ -128,12 +196,49 @@ struct Project {
     std::string srt() const;
 
     // --- Fillers, retakes and transcript edits (transcript_edits.cpp) ---
+    // Detectors return half-open source ranges [first, second) of `in` to cut out.
+    // The words of `in` whose key is the key of an entry of `list`, padded by 30 ms.
+    std::vector<std::pair<double, double>> fillers(const std::vector<std::string>& list,
+                                                   const std::optional<Url>& in) const;
+    // Pauses of at least 0.45 s between two words of `in` that are mostly
+    // sound (20 ms `levels` in dB): a hesitation nobody wrote down.
+    std::vector<std::pair<double, double>> unwrittenFillers(const std::vector<float>& levels,
+                                                            const std::optional<Url>& in) const;
+    // Earlier takes of a sentence start repeated within `window` words,
+    // matched on `minWords` word keys; the last take stays.
+    std::vector<std::pair<double, double>> retakes(const std::optional<Url>& in, int minWords, int window) const;
+    // Corrects the texts of the words [first, second); a different word count
+    // re-times them as `replaceWords` does.
+    void retext(std::pair<int, int> range, std::string_view text);
+    // Replaces the words [first, second) by the words of `text`, spread evenly
+    // over their time; an empty text deletes them.
+    void replaceWords(std::pair<int, int> range, std::string_view text);
 
     // --- Automatic additions (auto_additions.cpp) ---
+    struct BrollPick;  // defined in document/auto_additions.h
+    struct AutoSound;  // defined in document/auto_additions.h
+    // New zooms on the emphasised caption words, not yet added.
+    std::vector<Overlay> keywordZooms() const;
+    // New short zooms on the music beats, repeated every `length` seconds.
+    std::vector<Overlay> beatZooms(const std::vector<double>& beats, double length, double spacing) const;
+    // Zooms every second clip in (on) or clears every clip's scale (off).
+    void alternateZoom(bool on);
+    // New media overlays for the picks that fit, not yet added.
+    std::vector<Overlay> placeBroll(const std::vector<BrollPick>& picks) const;
+    // The sound-effect track, sorted by time.
+    std::vector<AutoSound> autoSounds() const;
+    // Removes the end card, or appends one holding the last frame for `seconds`.
+    void toggleEndCard(double seconds, double frame);
 
     // --- Voice envelope and music level (envelope.cpp) ---
+    struct EnvelopeSegment;  // defined in document/envelope.h
+    // The volume curve of the clips' own sound, in timeline order.
+    std::vector<EnvelopeSegment> voiceEnvelope(double edge) const;
 
     // --- Publish checkup (checkup.cpp) ---
+    struct Check;  // defined in document/checkup.h
+    // The eight publishing findings, always in the same order.
+    std::vector<Check> checkup() const;
 };
 
 // A group of words shown together, built on demand on timeline time and

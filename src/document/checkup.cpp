@@ -1,0 +1,98 @@
+#include "document/checkup.h"
+
+#include "document/number_text.h"
+#include "document/overlay_span.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace tovik {
+namespace {
+
+using Fix = Project::Check::Fix;
+
+// Word beginnings that ask the viewer to do something, Portuguese and English.
+constexpr std::array<std::string_view, 13> callStems = {
+    "coment", "segue", "siga", "link", "salv", "compartilh", "mand",
+    "cliq",   "clica", "chama", "inscrev", "follow", "comment"};
+
+// Whether some space-separated word of `text` begins with a call stem.
+bool asksForAction(std::string_view text) {
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t space = text.find(' ', at);
+        if (space == std::string_view::npos) space = text.size();
+        const std::string word = Project::normalize(text.substr(at, space - at));
+        for (auto stem : callStems)
+            if (word.starts_with(stem)) return true;
+        at = space + 1;
+    }
+    return false;
+}
+
+std::string seconds(double value) { return decimal(value, 1) + " s"; }
+
+}  // namespace
+
+std::vector<Project::Check> Project::checkup() const {
+    const std::vector<Caption> spoken = captions(30, 1);
+    const double total = duration();
+
+    const double firstSpeech = spoken.empty() ? 0 : spoken.front().start;
+    double longestPause = 0;
+    for (size_t k = 0; k + 1 < spoken.size(); ++k)
+        longestPause = std::max(longestPause, spoken[k + 1].start - spoken[k].end);
+
+    const auto changes = clips.size() + static_cast<size_t>(std::count_if(
+                             overlays.begin(), overlays.end(), [](const Overlay& o) { return o.kind != Overlay::Kind::text; }));
+
+    bool titleAtStart = false;
+    bool callAtEnd = false;
+    for (size_t k = spoken.size() > 2 ? spoken.size() - 2 : 0; k < spoken.size() && !callAtEnd; ++k)
+        callAtEnd = asksForAction(spoken[k].text);
+    for (const auto& overlay : overlays) {
+        if (overlay.kind != Overlay::Kind::text) continue;
+        auto span = overlaySpan(*this, overlay, total);
+        if (!span) continue;
+        if (span->start < 3) titleAtStart = true;
+        if (!callAtEnd && span->end > total - 4 && asksForAction(overlay.text)) callAtEnd = true;
+    }
+
+    std::vector<Check> checks;
+    checks.reserve(8);
+
+    // Judged on the whole seconds shown, so the line never contradicts its mark.
+    const double whole = std::isfinite(total) ? std::round(total) : 0;
+    checks.push_back({whole >= 7 && whole <= 90, "Duração: " + decimal(whole, 0) + " s",
+                      whole > 90 ? "Vídeo curto segura mais: corte ou divida em dois (cortes da IA)."
+                                 : "Menos de 7 s quase não conta como visualização.",
+                      std::nullopt});
+
+    checks.push_back({!words.empty(), "Legenda", "Muita gente assiste sem som: gere a legenda.", Fix::captions});
+
+    const std::string startTip = "Comece falando no 1º segundo: corte o silêncio do começo ou abra com o gancho.";
+    if (spoken.empty())
+        checks.push_back({false, "Sem fala reconhecida", startTip, std::nullopt});
+    else
+        checks.push_back({firstSpeech < 1, "A fala começa em " + seconds(firstSpeech), startTip, Fix::silence});
+
+    checks.push_back({titleAtStart, "Título nos 3 primeiros segundos", "Um texto grande no começo diz do que é o vídeo.",
+                      Fix::title});
+
+    const double every = total / static_cast<double>(std::max<size_t>(changes, 1));
+    checks.push_back({every <= 4, "Algo muda na tela a cada " + seconds(every),
+                      "Corte, zoom ou mídia a cada 3–4 s prende mais (o Zoom alternado ajuda).", Fix::rhythm});
+
+    checks.push_back({longestPause <= 1, "Maior pausa: " + seconds(longestPause),
+                      "Corte os silêncios: pausa longa faz a pessoa passar.", Fix::silence});
+
+    checks.push_back({callAtEnd, "Chamada para ação no fim",
+                      "Termine pedindo algo: comentar, salvar, seguir ou clicar no link.", Fix::cta});
+
+    checks.push_back({voice.value_or(false), "Voz tratada", "Ligue Melhorar a voz (Ajustes › Voz).", Fix::voice});
+    return checks;
+}
+
+}  // namespace tovik
