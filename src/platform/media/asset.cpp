@@ -1,0 +1,23 @@
+#include "platform/media/asset.h"
+
+#include "platform/media/av_error.h"
+#include "platform/media/input_file.h"
+
+namespace tovik::media {
+
+Asset probe(const std::filesystem::path& path) {
+    av::Input input = av::openInput(path);
+    Asset asset;
+    asset.path = path;
+    if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
+        asset.duration = double(input->duration) / AV_TIME_BASE;
+    if (const AVStream* v = av::videoStream(input.get()))
+        asset.video = av::describeVideo(input.get(), v);
+    if (const AVStream* a = av::audioStream(input.get()))
+        asset.audio = av::describeAudio(input.get(), a);
+    if (!asset.video && !asset.audio)
+        throw TovikError("Não deu para abrir " + av::shownName(path), "no audio or video stream: " + path.string());
+    return asset;
+}
+
+}  // namespace tovik::media

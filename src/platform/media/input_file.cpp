@@ -1,0 +1,146 @@
+#include "platform/media/input_file.h"
+
+#include "platform/media/av_error.h"
+
+extern "C" {
+#include <libavutil/avstring.h>
+#include <libavutil/display.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <cmath>
+#include <string>
+
+namespace tovik::media::av {
+
+namespace {
+
+// Container demuxers of ordinary local media. Left out on purpose: concat,
+// hls, dash, sdp, rtsp, ffmetadata and the other formats that name further
+// files or addresses inside them, and raw codec streams that sniff too much.
+constexpr const char* kDemuxers =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,flv,mpegts,mpeg,mp3,aac,wav,w64,flac,ogg,"
+    "caf,aiff,image2,png_pipe,jpeg_pipe,webp_pipe,bmp_pipe,tiff_pipe,gif";
+
+int roundedRotation(const AVStream* stream) {
+    // FFmpeg 5.1 keeps the display matrix as stream side data.
+    const std::uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (!matrix)
+        return 0;
+    double counterClockwise = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
+    if (std::isnan(counterClockwise))
+        return 0;
+    long quarter = std::lround(-counterClockwise / 90.0);
+    return int(((quarter % 4) + 4) % 4) * 90;
+}
+
+double durationOf(const AVFormatContext* format, const AVStream* stream) {
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return double(stream->duration) * av_q2d(stream->time_base);
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        return double(format->duration) / AV_TIME_BASE;
+    return 0;
+}
+
+double streamStart(const AVFormatContext* format, const AVStream* stream) {
+    if (stream->start_time == AV_NOPTS_VALUE)
+        return 0;
+    return secondsOf(stream->start_time, stream->time_base, format);
+}
+
+}  // namespace
+
+Input openInput(const std::filesystem::path& path) {
+    quietLogs();
+    const std::string sentence = "Não deu para abrir " + shownName(path);
+    std::error_code ec;
+    // FFmpeg would read a directory or a device node as a stream; take
+    // regular files only.
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw TovikError(sentence, "not a regular file: " + path.string());
+
+    // "file:" in front, so a name such as "a:b.mp4" is never read as a protocol.
+    std::string url = "file:" + std::filesystem::absolute(path, ec).string();
+    Dictionary options;
+    options.set("protocol_whitelist", "file");
+    options.set("format_whitelist", kDemuxers);
+    options.set("pattern_type", "none");  // image2: the name is one file, never a sequence
+    AVFormatContext* raw = nullptr;
+    checked(avformat_open_input(&raw, url.c_str(), nullptr, options.get()), sentence,
+            "open " + path.string());
+    Input input(raw);
+    if (!av_match_list(input->iformat->name, kDemuxers, ','))
+        throw TovikError(sentence, std::string("demuxer not allowed: ") + input->iformat->name);
+    checked(avformat_find_stream_info(input.get(), nullptr), sentence, "stream info " + path.string());
+    return input;
+}
+
+AVStream* videoStream(AVFormatContext* format) {
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* s = format->streams[i];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return s;
+    }
+    return nullptr;
+}
+
+AVStream* audioStream(AVFormatContext* format) {
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            return format->streams[i];
+    return nullptr;
+}
+
+double startOf(const AVFormatContext* format) {
+    return format->start_time == AV_NOPTS_VALUE ? 0.0 : double(format->start_time) / AV_TIME_BASE;
+}
+
+double secondsOf(std::int64_t ts, AVRational timeBase, const AVFormatContext* format) {
+    return double(ts) * av_q2d(timeBase) - startOf(format);
+}
+
+std::int64_t timestampOf(double seconds, AVRational timeBase, const AVFormatContext* format) {
+    return std::llround((seconds + startOf(format)) / av_q2d(timeBase));
+}
+
+VideoTrack describeVideo(const AVFormatContext* format, const AVStream* stream) {
+    VideoTrack t;
+    t.width = stream->codecpar->width;
+    t.height = stream->codecpar->height;
+    t.rotation = roundedRotation(stream);
+    AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        t.frameRate = {rate.num, rate.den};
+    t.timeBase = {stream->time_base.num, stream->time_base.den};
+    t.codec = avcodec_get_name(stream->codecpar->codec_id);
+    t.start = streamStart(format, stream);
+    t.duration = durationOf(format, stream);
+    return t;
+}
+
+AudioTrack describeAudio(const AVFormatContext* format, const AVStream* stream) {
+    AudioTrack t;
+    t.sampleRate = stream->codecpar->sample_rate;
+    t.channels = stream->codecpar->ch_layout.nb_channels;
+    t.codec = avcodec_get_name(stream->codecpar->codec_id);
+    t.start = streamStart(format, stream);
+    t.duration = durationOf(format, stream);
+    return t;
+}
+
+Codec openDecoder(const AVStream* stream, int threads, const std::string& sentence) {
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder)
+        throw TovikError(sentence, std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id));
+    Codec codec(avcodec_alloc_context3(decoder));
+    if (!codec)
+        throw std::bad_alloc();
+    checked(avcodec_parameters_to_context(codec.get(), stream->codecpar), sentence, "decoder parameters");
+    codec->pkt_timebase = stream->time_base;
+    codec->thread_count = threads;
+    codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    checked(avcodec_open2(codec.get(), decoder, nullptr), sentence, "open decoder");
+    return codec;
+}
+
+}  // namespace tovik::media::av

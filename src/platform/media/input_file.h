@@ -1,0 +1,37 @@
+#pragma once
+// Internal: opens a media file for reading the one safe way. Only the "file"
+// protocol and ordinary container demuxers are allowed, so a name or a
+// file's contents can never lead FFmpeg to the network, to playlists (hls)
+// or to other files (concat, external references).
+#include "platform/media/asset.h"
+#include "platform/media/av_handles.h"
+
+#include <cstdint>
+#include <filesystem>
+
+namespace tovik::media::av {
+
+// The opened file with its stream information read. Throws TovikError
+// "Não deu para abrir " + file name.
+Input openInput(const std::filesystem::path& path);
+
+// The first video stream that is not an attached cover picture, or null.
+AVStream* videoStream(AVFormatContext* format);
+// The first audio stream, or null.
+AVStream* audioStream(AVFormatContext* format);
+
+// The container's start in seconds; file times count from it.
+double startOf(const AVFormatContext* format);
+// A stream timestamp as seconds on the file's timeline.
+double secondsOf(std::int64_t ts, AVRational timeBase, const AVFormatContext* format);
+// Seconds on the file's timeline as a stream timestamp.
+std::int64_t timestampOf(double seconds, AVRational timeBase, const AVFormatContext* format);
+
+VideoTrack describeVideo(const AVFormatContext* format, const AVStream* stream);
+AudioTrack describeAudio(const AVFormatContext* format, const AVStream* stream);
+
+// Opens a decoder for `stream` with `threads` (0: FFmpeg chooses). Throws
+// TovikError with `sentence`.
+Codec openDecoder(const AVStream* stream, int threads, const std::string& sentence);
+
+}  // namespace tovik::media::av

@@ -1,0 +1,265 @@
+#include "platform/media/movie_writer.h"
+
+#include "platform/media/av_error.h"
+#include "platform/media/av_handles.h"
+#include "platform/media/partial_file.h"
+#include "platform/media/pixel_convert.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace tovik::media {
+
+namespace {
+
+// Key frames every two seconds: exported movies are often brought back in as
+// sources, and a short group of pictures keeps seeking in them cheap.
+constexpr double kKeyFrameSeconds = 2.0;
+
+}  // namespace
+
+struct MovieWriter::State {
+    std::filesystem::path target;
+    std::string sentence;
+    Settings settings;
+    std::optional<av::PartialFile> partial;  // declared before `output`: closed after it
+    av::Output output;
+    av::Codec video;
+    av::Codec audio;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    av::Packet packet = av::makePacket();
+    av::Frame yuv;
+    av::FromBgra fromBgra;
+    std::int64_t lastPts = -1;
+    std::vector<float> pendingAudio;  // interleaved, less than one encoder frame
+    std::int64_t audioSamples = 0;    // samples already sent to the encoder
+    bool finished = false;
+
+    [[noreturn]] void fail(const std::string& detail) { throw TovikError(sentence, detail + ": " + target.string()); }
+    int check(int code, const char* what) { return av::checked(code, sentence, std::string(what) + " " + target.string()); }
+
+    void addVideo(const VideoSettings& v) {
+        if (v.width <= 0 || v.height <= 0 || v.width % 2 || v.height % 2)
+            fail("video size must be positive and even");
+        if (v.frameRate.num <= 0 || v.frameRate.den <= 0)
+            fail("frame rate must be positive");
+        const bool hevc = v.codec == VideoCodec::hevc;
+        const AVCodec* encoder = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
+        if (!encoder)
+            fail(hevc ? "no libx265 encoder" : "no libx264 encoder");
+        video.reset(avcodec_alloc_context3(encoder));
+        if (!video)
+            throw std::bad_alloc();
+        video->width = v.width;
+        video->height = v.height;
+        video->pix_fmt = AV_PIX_FMT_YUV420P;
+        video->time_base = AVRational{v.frameRate.den, v.frameRate.num};
+        video->framerate = AVRational{v.frameRate.num, v.frameRate.den};
+        video->gop_size = std::max(1, int(std::lround(kKeyFrameSeconds * v.frameRate.value())));
+        video->color_primaries = AVCOL_PRI_BT709;
+        video->color_trc = AVCOL_TRC_BT709;
+        video->colorspace = AVCOL_SPC_BT709;
+        video->color_range = AVCOL_RANGE_MPEG;
+        video->thread_count = 0;  // the encoder's own threads, as many as it likes
+        if (output->oformat->flags & AVFMT_GLOBALHEADER)
+            video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        av::Dictionary options;
+        std::string crf = std::to_string(v.quality);
+        options.set("crf", crf.c_str());
+        options.set("preset", "medium");
+        if (hevc)
+            options.set("x265-params", "log-level=error");
+        check(avcodec_open2(video.get(), encoder, options.get()), "open video encoder");
+
+        videoStream = avformat_new_stream(output.get(), nullptr);
+        if (!videoStream)
+            throw std::bad_alloc();
+        check(avcodec_parameters_from_context(videoStream->codecpar, video.get()), "video parameters");
+        videoStream->time_base = video->time_base;
+        videoStream->avg_frame_rate = video->framerate;
+        if (hevc)  // the tag players on phones and Macs expect for HEVC in MPEG-4
+            videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+
+        yuv = av::makeFrame();
+        yuv->format = AV_PIX_FMT_YUV420P;
+        yuv->width = v.width;
+        yuv->height = v.height;
+        yuv->colorspace = AVCOL_SPC_BT709;
+        yuv->color_primaries = AVCOL_PRI_BT709;
+        yuv->color_trc = AVCOL_TRC_BT709;
+        yuv->color_range = AVCOL_RANGE_MPEG;
+        check(av_frame_get_buffer(yuv.get(), 0), "frame buffer");
+    }
+
+    void addAudio(const AudioSettings& a) {
+        if (a.sampleRate <= 0 || a.channels < 1 || a.channels > 2 || a.bitRate <= 0)
+            fail("unsupported audio settings");
+        const AVCodec* encoder = avcodec_find_encoder_by_name("aac");
+        if (!encoder)
+            fail("no AAC encoder");
+        audio.reset(avcodec_alloc_context3(encoder));
+        if (!audio)
+            throw std::bad_alloc();
+        audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        audio->sample_rate = a.sampleRate;
+        av_channel_layout_default(&audio->ch_layout, a.channels);
+        audio->bit_rate = a.bitRate;
+        audio->time_base = AVRational{1, a.sampleRate};
+        if (output->oformat->flags & AVFMT_GLOBALHEADER)
+            audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        check(avcodec_open2(audio.get(), encoder, nullptr), "open audio encoder");
+        audioStream = avformat_new_stream(output.get(), nullptr);
+        if (!audioStream)
+            throw std::bad_alloc();
+        check(avcodec_parameters_from_context(audioStream->codecpar, audio.get()), "audio parameters");
+        audioStream->time_base = audio->time_base;
+    }
+
+    // Hands every packet the encoder has ready to the muxer.
+    void drain(AVCodecContext* encoder, AVStream* stream) {
+        for (;;) {
+            int r = avcodec_receive_packet(encoder, packet.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return;
+            check(r, "encode");
+            // libx264 leaves durations out; without one the last frame of
+            // the movie would last no time at all.
+            if (encoder == video.get() && packet->duration == 0)
+                packet->duration = 1;
+            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            check(av_interleaved_write_frame(output.get(), packet.get()), "write");
+        }
+    }
+
+    void encodeAudio(const float* interleaved, int count) {
+        const int channels = audio->ch_layout.nb_channels;
+        av::Frame frame = av::makeFrame();
+        frame->nb_samples = count;
+        frame->format = AV_SAMPLE_FMT_FLTP;
+        frame->sample_rate = audio->sample_rate;
+        check(av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout), "channel layout");
+        check(av_frame_get_buffer(frame.get(), 0), "audio buffer");
+        for (int c = 0; c < channels; ++c) {
+            auto* plane = reinterpret_cast<float*>(frame->extended_data[c]);
+            for (int i = 0; i < count; ++i)
+                plane[i] = interleaved[std::size_t(i) * channels + c];
+        }
+        frame->pts = audioSamples;
+        audioSamples += count;
+        check(avcodec_send_frame(audio.get(), frame.get()), "encode audio");
+        drain(audio.get(), audioStream);
+    }
+};
+
+MovieWriter::MovieWriter(const std::filesystem::path& target, Settings settings) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    av::quietLogs();
+    s.target = target;
+    s.settings = settings;
+    s.sentence = "Não deu para gravar " + av::shownName(target);
+    if (!settings.video && !settings.audio)
+        s.fail("a movie needs a video or an audio track");
+
+    s.partial.emplace(target, s.sentence);
+    AVFormatContext* raw = nullptr;
+    // "ipod" is the MPEG-4 muxer with the M4A brand.
+    s.check(avformat_alloc_output_context2(&raw, nullptr, settings.video ? "mp4" : "ipod", s.partial->path().c_str()),
+            "output");
+    s.output.reset(raw);
+    s.check(av_opt_set(s.output.get(), "protocol_whitelist", "file", 0), "protocol whitelist");
+    if (settings.video)
+        s.addVideo(*settings.video);
+    if (settings.audio)
+        s.addAudio(*settings.audio);
+
+    av::Dictionary io;
+    io.set("protocol_whitelist", "file");
+    std::string url = "file:" + std::filesystem::absolute(s.partial->path()).string();
+    s.check(avio_open2(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, io.get()), "open");
+    av::Dictionary muxer;
+    muxer.set("movflags", "+faststart");
+    s.check(avformat_write_header(s.output.get(), muxer.get()), "header");
+}
+
+MovieWriter::~MovieWriter() = default;
+MovieWriter::MovieWriter(MovieWriter&&) noexcept = default;
+MovieWriter& MovieWriter::operator=(MovieWriter&&) noexcept = default;
+
+bool MovieWriter::hevcAvailable() { return avcodec_find_encoder_by_name("libx265") != nullptr; }
+
+void MovieWriter::writeVideo(const Image& frame, double seconds) {
+    State& s = *state_;
+    if (s.finished || !s.video)
+        s.fail("no video track to write to");
+    if (frame.width() != s.video->width || frame.height() != s.video->height)
+        s.fail("frame of " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
+               " for a movie of " + std::to_string(s.video->width) + "x" + std::to_string(s.video->height));
+    if (!std::isfinite(seconds) || seconds < 0)
+        s.fail("frame time not a time");
+    const auto& rate = s.settings.video->frameRate;
+    std::int64_t pts = std::llround(seconds * rate.num / rate.den);
+    if (pts <= s.lastPts)
+        s.fail("frame at " + std::to_string(seconds) + " s does not follow the last one");
+    s.check(av_frame_make_writable(s.yuv.get()), "frame buffer");
+    s.fromBgra.convert(frame, s.yuv.get());
+    s.yuv->pts = pts;
+    s.lastPts = pts;
+    s.check(avcodec_send_frame(s.video.get(), s.yuv.get()), "encode video");
+    s.drain(s.video.get(), s.videoStream);
+}
+
+void MovieWriter::writeAudio(std::span<const float> interleaved) {
+    State& s = *state_;
+    if (s.finished || !s.audio)
+        s.fail("no audio track to write to");
+    const std::size_t channels = std::size_t(s.audio->ch_layout.nb_channels);
+    if (interleaved.size() % channels)
+        s.fail("audio samples not a whole number of frames");
+    const std::size_t block = std::size_t(s.audio->frame_size) * channels;
+    s.pendingAudio.insert(s.pendingAudio.end(), interleaved.begin(), interleaved.end());
+    std::size_t used = 0;
+    while (s.pendingAudio.size() - used >= block) {
+        s.encodeAudio(s.pendingAudio.data() + used, s.audio->frame_size);
+        used += block;
+    }
+    s.pendingAudio.erase(s.pendingAudio.begin(), s.pendingAudio.begin() + std::ptrdiff_t(used));
+}
+
+double MovieWriter::audioTime() const noexcept {
+    const State& s = *state_;
+    if (!s.audio)
+        return 0;
+    double pending = double(s.pendingAudio.size()) / s.audio->ch_layout.nb_channels;
+    return (double(s.audioSamples) + pending) / s.audio->sample_rate;
+}
+
+void MovieWriter::finish() {
+    State& s = *state_;
+    if (s.finished)
+        s.fail("movie already finished");
+    s.finished = true;  // whatever happens next, nothing more is written
+    if (s.audio) {
+        if (!s.pendingAudio.empty())  // AAC takes a short last frame
+            s.encodeAudio(s.pendingAudio.data(), int(s.pendingAudio.size() / s.audio->ch_layout.nb_channels));
+        s.pendingAudio.clear();
+        s.check(avcodec_send_frame(s.audio.get(), nullptr), "flush audio");
+        s.drain(s.audio.get(), s.audioStream);
+    }
+    if (s.video) {
+        s.check(avcodec_send_frame(s.video.get(), nullptr), "flush video");
+        s.drain(s.video.get(), s.videoStream);
+    }
+    s.check(av_write_trailer(s.output.get()), "trailer");
+    s.check(avio_closep(&s.output->pb), "close");
+    s.partial->commit();
+}
+
+}  // namespace tovik::media

@@ -1,0 +1,230 @@
+#include "platform/media/video_reader.h"
+
+#include "platform/media/av_error.h"
+#include "platform/media/input_file.h"
+#include "platform/media/pixel_convert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace tovik::media {
+
+namespace {
+
+// Times closer than this are the same instant: callers reckon in ticks of
+// 1/600 s, frames in their own time base, and the two round differently.
+constexpr double kSameTime = 0.001;
+// Reading on to a later time is cheaper than seeking when it is this near.
+constexpr double kReadOnWithin = 2.0;
+
+struct Decoded {
+    av::Frame frame;
+    double time = 0;
+};
+
+}  // namespace
+
+PixelSize fitted(PixelSize size, PixelSize box, bool enlarge) {
+    if (size.width <= 0 || size.height <= 0 || box.width <= 0 || box.height <= 0)
+        return size;
+    double scale = std::min(double(box.width) / size.width, double(box.height) / size.height);
+    if (scale >= 1 && !enlarge)
+        return size;
+    return {std::max(1, int(std::lround(size.width * scale))), std::max(1, int(std::lround(size.height * scale)))};
+}
+
+struct VideoReader::State {
+    std::filesystem::path path;
+    std::string readSentence;
+    av::Input input;
+    AVStream* stream = nullptr;
+    av::Codec codec;
+    av::Packet packet = av::makePacket();
+    VideoTrack track;
+    Options options;
+    PixelSize outSize;     // what callers get
+    PixelSize scaledSize;  // before the upright turn
+    double period = 1.0 / 30;
+    av::ToBgra toBgra;
+
+    std::deque<Decoded> ready;  // decoded, not yet returned, in presentation order
+    bool drained = false;       // the decoder has given its last frame
+    bool flushing = false;      // the demuxer is at its end and the decoder was told
+    double lastDecoded = 0;
+    std::optional<Frame> last;  // the frame `next()` returned last
+
+    // The decoder's next frame in presentation order, or none at the end.
+    std::optional<Decoded> decode() {
+        if (drained)
+            return std::nullopt;
+        av::Frame frame = av::makeFrame();
+        for (;;) {
+            int r = avcodec_receive_frame(codec.get(), frame.get());
+            if (r == 0)
+                break;
+            if (r == AVERROR_EOF) {
+                drained = true;
+                return std::nullopt;
+            }
+            if (r != AVERROR(EAGAIN))
+                throw av::error(readSentence, r, "decode " + path.string());
+            if (flushing) {  // a decoder that asks for more after the end
+                drained = true;
+                return std::nullopt;
+            }
+            r = av_read_frame(input.get(), packet.get());
+            if (r == AVERROR_EOF) {
+                flushing = true;
+                avcodec_send_packet(codec.get(), nullptr);
+                continue;
+            }
+            if (r < 0)
+                throw av::error(readSentence, r, "read " + path.string());
+            if (packet->stream_index == stream->index) {
+                r = avcodec_send_packet(codec.get(), packet.get());
+                // A damaged packet is dropped; the decoder conceals what follows.
+                if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
+                    av_packet_unref(packet.get());
+                    throw av::error(readSentence, r, "decode " + path.string());
+                }
+            }
+            av_packet_unref(packet.get());
+        }
+        std::int64_t ts = frame->best_effort_timestamp;
+        double time = ts == AV_NOPTS_VALUE ? lastDecoded + period : av::secondsOf(ts, stream->time_base, input.get());
+        lastDecoded = time;
+        return Decoded{std::move(frame), time};
+    }
+
+    bool fill(std::size_t count) {
+        while (ready.size() < count) {
+            auto d = decode();
+            if (!d)
+                return false;
+            ready.push_back(std::move(*d));
+        }
+        return true;
+    }
+
+    // Drops ready frames that another frame at or before `seconds` replaces.
+    void advanceTo(double seconds) {
+        while (fill(2) && ready[1].time <= seconds + kSameTime)
+            ready.pop_front();
+    }
+
+    void rewind(std::int64_t ts) {
+        int r = av_seek_frame(input.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD);
+        if (r < 0)
+            r = avformat_seek_file(input.get(), stream->index, INT64_MIN, ts, ts, 0);
+        if (r < 0)
+            throw av::error(readSentence, r, "seek " + path.string());
+        avcodec_flush_buffers(codec.get());
+        ready.clear();
+        drained = false;
+        flushing = false;
+    }
+
+    void seek(double seconds) {
+        last.reset();
+        // The index may land after the wanted frame (key frames indexed by
+        // decode time, sparse indexes); step further back until the first
+        // frame decoded is not later than the target.
+        const std::int64_t streamStart = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+        for (double back = 0;; back = back == 0 ? 1 : back * 2) {
+            double from = seconds - back;
+            bool atStart = from <= track.start;
+            rewind(atStart ? streamStart : av::timestampOf(from, stream->time_base, input.get()));
+            if (!fill(1) || atStart || ready.front().time <= seconds + kSameTime)
+                break;
+        }
+        advanceTo(seconds);
+    }
+
+    Frame convert(const Decoded& d, double duration) {
+        Image image = toBgra.convert(d.frame.get(), scaledSize.width, scaledSize.height);
+        if (options.upright)
+            image = av::rotated(image, track.rotation);
+        return Frame{std::move(image), d.time, duration};
+    }
+
+    std::optional<Frame> next() {
+        if (!fill(1))
+            return std::nullopt;
+        fill(2);
+        double duration = ready.size() >= 2 ? ready[1].time - ready[0].time : period;
+        if (duration <= 0)
+            duration = period;
+        Frame frame = convert(ready.front(), duration);
+        ready.pop_front();
+        last = frame;
+        return frame;
+    }
+};
+
+VideoReader::VideoReader(const std::filesystem::path& path, Options options) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.path = path;
+    s.options = options;
+    s.readSentence = "Não deu para ler o vídeo " + av::shownName(path);
+    s.input = av::openInput(path);
+    s.stream = av::videoStream(s.input.get());
+    if (!s.stream)
+        throw TovikError(av::shownName(path) + " não tem vídeo", "no video stream: " + path.string());
+    s.track = av::describeVideo(s.input.get(), s.stream);
+    if (s.track.width <= 0 || s.track.height <= 0)
+        throw TovikError("Não deu para abrir " + av::shownName(path), "video without a size: " + path.string());
+    if (s.track.frameRate.num > 0)
+        s.period = 1.0 / s.track.frameRate.value();
+    // Other streams are never read.
+    for (unsigned i = 0; i < s.input->nb_streams; ++i)
+        if (s.input->streams[i] != s.stream)
+            s.input->streams[i]->discard = AVDISCARD_ALL;
+    s.codec = av::openDecoder(s.stream, options.threads, "Não deu para abrir " + av::shownName(path));
+
+    PixelSize natural = options.upright ? PixelSize{s.track.uprightWidth(), s.track.uprightHeight()}
+                                        : PixelSize{s.track.width, s.track.height};
+    if (options.size.width > 0 && options.size.height > 0)
+        s.outSize = options.size;
+    else if (options.maxSize.width > 0 && options.maxSize.height > 0)
+        s.outSize = fitted(natural, options.maxSize);
+    else
+        s.outSize = natural;
+    bool turned = options.upright && s.track.rotation % 180 != 0;
+    s.scaledSize = turned ? PixelSize{s.outSize.height, s.outSize.width} : s.outSize;
+}
+
+VideoReader::VideoReader(const std::filesystem::path& path) : VideoReader(path, Options{}) {}
+
+VideoReader::~VideoReader() = default;
+VideoReader::VideoReader(VideoReader&&) noexcept = default;
+VideoReader& VideoReader::operator=(VideoReader&&) noexcept = default;
+
+const VideoTrack& VideoReader::track() const noexcept { return state_->track; }
+PixelSize VideoReader::outputSize() const noexcept { return state_->outSize; }
+
+void VideoReader::seek(double seconds) { state_->seek(seconds); }
+
+std::optional<VideoReader::Frame> VideoReader::next() { return state_->next(); }
+
+VideoReader::Frame VideoReader::frame(double seconds) {
+    State& s = *state_;
+    if (s.last) {
+        const Frame& last = *s.last;
+        if (seconds >= last.time - kSameTime && seconds < last.time + last.duration - kSameTime)
+            return last;
+        if (seconds > last.time && seconds - last.time < kReadOnWithin) {
+            s.advanceTo(seconds);
+            if (s.ready.empty())
+                return last;  // past the end: the last frame stays
+            return *s.next();
+        }
+    }
+    s.seek(seconds);
+    auto frame = s.next();
+    if (!frame)
+        throw TovikError(s.readSentence, "no frame at " + std::to_string(seconds) + " in " + s.path.string());
+    return std::move(*frame);
+}
+
+}  // namespace tovik::media

@@ -1,0 +1,90 @@
+#pragma once
+// Decodes the first video track of a local file into BGRA images
+// (premultiplied; opaque for video). Colour follows the file's tags, and
+// untagged HD is taken as BT.709 (SD as BT.601).
+//
+// Frames come as they are stored: the reader does NOT apply the track's
+// rotation unless `Options::upright` asks it to. The composition applies
+// rotation in its own transform (like a preferred transform); thumbnails,
+// face search and other "show me the picture" callers set `upright`.
+//
+// One reader per thread: a reader owns its demuxer, decoder and scaler and
+// shares nothing, so many readers of one file may run in parallel. Not
+// copyable; movable. A still picture (PNG, JPEG, WebP) reads as a video of
+// one frame.
+#include "platform/image/image.h"
+#include "platform/media/asset.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace tovik::media {
+
+// A size in whole pixels.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+// The largest size of the shape of `size` that fits inside `box`, rounded
+// to whole pixels (at least 1×1). A size already inside the box stays as it
+// is unless `enlarge`.
+PixelSize fitted(PixelSize size, PixelSize box, bool enlarge = false);
+
+class VideoReader {
+public:
+    struct Options {
+        // Output size in pixels; {0, 0} is the natural size (upright when
+        // `upright`). Scaled with libswscale; the shape is the caller's.
+        PixelSize size;
+        // When `size` is {0, 0} and this is not: the natural (upright) size
+        // fitted inside this box, never enlarged (thumbnails, face search).
+        PixelSize maxSize;
+        // Turn frames by the track's rotation before scaling, so `size`
+        // refers to the upright picture.
+        bool upright = false;
+        // Decoder threads; 0 lets FFmpeg choose. Readers used for single
+        // frames (preview seeks) do better with 1.
+        int threads = 0;
+    };
+
+    struct Frame {
+        Image image;
+        double time = 0;       // exact presentation time, seconds on the file's timeline
+        double duration = 0;   // until the next frame (the stream's frame duration for the last)
+    };
+
+    // Opens `path`. Throws TovikError "Não deu para abrir " + file name when
+    // it does not open, or file name + " não tem vídeo" when it has no video.
+    explicit VideoReader(const std::filesystem::path& path);
+    VideoReader(const std::filesystem::path& path, Options options);
+    ~VideoReader();
+    VideoReader(VideoReader&&) noexcept;
+    VideoReader& operator=(VideoReader&&) noexcept;
+
+    const VideoTrack& track() const noexcept;
+    // The size of the images this reader makes.
+    PixelSize outputSize() const noexcept;
+
+    // Positions the reader so that `next()` gives the frame shown at
+    // `seconds`: the last frame whose time is at or before it, within a
+    // millisecond (the first frame when `seconds` lies before it, the last
+    // frame when it lies past the end). Frame-accurate: it seeks to the key
+    // frame before and decodes forward, converting only the frame it lands on.
+    void seek(double seconds);
+    // The next frame in presentation order; nothing at the end of the track.
+    // Throws TovikError "Não deu para ler o vídeo " + file name on a decode
+    // failure.
+    std::optional<Frame> next();
+    // The frame shown at `seconds` (the last frame for a time past the end).
+    // Reading forward within a couple of seconds decodes on instead of
+    // seeking, so walking forward in small steps stays cheap.
+    Frame frame(double seconds);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace tovik::media

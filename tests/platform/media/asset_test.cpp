@@ -1,0 +1,118 @@
+#include "media_fixture.h"
+
+#include "platform/media/asset.h"
+#include "document/tovik_error.h"
+
+#include <fstream>
+
+namespace tovik::media {
+namespace {
+
+namespace fs = std::filesystem;
+using Probe = testing::MediaFolder;
+
+const std::vector<std::string> kH264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(Probe, readsSizeRateAndTracksOfAPortraitClip) {
+    auto file = make("retrato.mp4",
+                     {"testsrc2=size=1080x1920:rate=30:duration=2", "sine=frequency=440:sample_rate=44100:duration=2"},
+                     with(kH264, {"-c:a", "aac", "-ac", "2", "-shortest"}));
+    Asset asset = probe(file);
+    ASSERT_TRUE(asset.video);
+    EXPECT_EQ(asset.video->width, 1080);
+    EXPECT_EQ(asset.video->height, 1920);
+    EXPECT_EQ(asset.video->rotation, 0);
+    EXPECT_EQ(asset.video->frameRate, (Rational{30, 1}));
+    EXPECT_EQ(asset.video->codec, "h264");
+    EXPECT_NEAR(asset.video->start, 0.0, 1e-9);
+    EXPECT_NEAR(asset.duration, 2.0, 0.05);
+    ASSERT_TRUE(asset.audio);
+    EXPECT_EQ(asset.audio->sampleRate, 44100);
+    EXPECT_EQ(asset.audio->channels, 2);
+    EXPECT_EQ(asset.audio->codec, "aac");
+    EXPECT_NEAR(asset.audio->duration, 2.0, 0.05);
+}
+
+TEST_F(Probe, landscapeNtscClipWithoutSoundHasNoAudioTrack) {
+    auto file = make("paisagem.mp4", {"testsrc2=size=1920x1080:rate=30000/1001:duration=1"}, kH264);
+    Asset asset = probe(file);
+    ASSERT_TRUE(asset.video);
+    EXPECT_EQ(asset.video->width, 1920);
+    EXPECT_EQ(asset.video->height, 1080);
+    EXPECT_EQ(asset.video->frameRate, (Rational{30000, 1001}));
+    EXPECT_FALSE(asset.audio);
+}
+
+TEST_F(Probe, reportsTheDisplayRotationClockwise) {
+    auto plain = make("deitado.mp4", {"testsrc2=size=320x180:rate=30:duration=0.5"}, kH264);
+    // (A phone held upright stores a landscape picture and a display matrix
+    // that turns it a quarter clockwise; the CLI's "rotate" tag writes one.)
+    struct Case {
+        const char* tag;
+        int clockwise;
+    };
+    for (Case c : {Case{"270", 90}, Case{"90", 270}, Case{"180", 180}}) {
+        fs::path rotated = folder_ / ("girado" + std::string(c.tag) + ".mp4");
+        testing::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", plain.string(), "-c", "copy",
+                      "-metadata:s:v:0", std::string("rotate=") + c.tag, rotated.string()});
+        Asset asset = probe(rotated);
+        ASSERT_TRUE(asset.video);
+        EXPECT_EQ(asset.video->rotation, c.clockwise) << c.tag;
+        EXPECT_EQ(asset.video->uprightWidth(), c.clockwise == 180 ? 320 : 180) << c.tag;
+    }
+}
+
+TEST_F(Probe, readsAudioOnlyFiles) {
+    auto file = make("tom.m4a", {"sine=frequency=1000:sample_rate=48000:duration=1.5"}, {"-c:a", "aac"});
+    Asset asset = probe(file);
+    EXPECT_FALSE(asset.video);
+    ASSERT_TRUE(asset.audio);
+    EXPECT_EQ(asset.audio->sampleRate, 48000);
+    EXPECT_EQ(asset.audio->channels, 1);
+    EXPECT_NEAR(asset.duration, 1.5, 0.05);
+}
+
+TEST_F(Probe, failsWithTheFileNameForWhatDoesNotOpen) {
+    auto good = make("bom.mp4", {"testsrc2=size=320x240:rate=30:duration=2"}, kH264);
+    // Cut in half without faststart: the index sits at the end and is lost.
+    std::ifstream in(good, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(folder_ / "cortado.mp4", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(folder_ / "lixo.mp4", std::ios::binary) << std::string(4096, '\x5a');
+    std::ofstream(folder_ / "vazio.mov", std::ios::binary);
+    fs::create_directory(folder_ / "pasta.mp4");
+
+    for (const char* name : {"cortado.mp4", "lixo.mp4", "vazio.mov", "pasta.mp4", "sumiu.mp4"}) {
+        try {
+            probe(folder_ / name);
+            ADD_FAILURE() << name << " opened";
+        } catch (const TovikError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Não deu para abrir ") + name);
+            EXPECT_FALSE(e.detail().empty());
+        }
+    }
+}
+
+TEST_F(Probe, refusesPlaylistsAndConcatListsThatPointElsewhere) {
+    auto clip = make("clipe.mp4", {"testsrc2=size=320x240:rate=30:duration=1"}, kH264);
+    std::ofstream(folder_ / "lista.m3u8") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" << clip.string()
+                                          << "\n#EXT-X-ENDLIST\n";
+    std::ofstream(folder_ / "lista.txt") << "ffconcat version 1.0\nfile '" << clip.string() << "'\n";
+    std::ofstream(folder_ / "lista.sdp") << "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                                            "m=video 5004 RTP/AVP 96\na=rtpmap:96 H264/90000\n";
+    for (const char* name : {"lista.m3u8", "lista.txt", "lista.sdp"})
+        EXPECT_THROW(probe(folder_ / name), TovikError) << name;
+}
+
+TEST_F(Probe, opensNamesThatLookLikeProtocols) {
+    auto clip = make("http:clipe.mp4", {"testsrc2=size=320x240:rate=30:duration=1"}, kH264);
+    EXPECT_TRUE(probe(clip).video);
+}
+
+}  // namespace
+}  // namespace tovik::media

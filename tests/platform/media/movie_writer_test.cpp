@@ -1,0 +1,223 @@
+#include "media_fixture.h"
+
+#include "platform/media/asset.h"
+#include "platform/media/audio_reader.h"
+#include "platform/media/movie_writer.h"
+#include "platform/media/temporary_file.h"
+#include "platform/media/video_reader.h"
+#include "document/tovik_error.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace tovik::media {
+namespace {
+
+namespace fs = std::filesystem;
+using MovieWriting = testing::MediaFolder;
+
+// An opaque frame of one colour (0xRRGGBB).
+Image solid(int w, int h, std::uint32_t rgb) {
+    Image image(w, h);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.row(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = 0xff000000u | rgb;
+    }
+    return image;
+}
+
+std::vector<float> toneFrames(std::size_t frames, int channels) {
+    std::vector<float> out(frames * channels);
+    for (std::size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            out[i * channels + c] = 0.5f * float(std::sin(2 * M_PI * 440 * double(i) / 48000));
+    return out;
+}
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Writes `seconds` of frames and a tone, pushing audio up to each frame's time.
+void writeClip(MovieWriter& writer, int w, int h, Rational rate, double seconds, bool audio = true) {
+    const int count = int(std::lround(seconds * rate.value()));
+    std::size_t pushed = 0;
+    std::vector<float> tone = toneFrames(std::size_t(seconds * 48000), 2);
+    for (int k = 0; k < count; ++k) {
+        double t = double(k) * rate.den / rate.num;
+        writer.writeVideo(solid(w, h, k % 2 ? 0x3366cc : 0xcc6633), t);
+        if (audio) {
+            std::size_t upTo = std::min(tone.size() / 2, std::size_t(t * 48000));
+            writer.writeAudio(std::span<const float>(tone).subspan(pushed * 2, (upTo - pushed) * 2));
+            pushed = upTo;
+        }
+    }
+    if (audio)
+        writer.writeAudio(std::span<const float>(tone).subspan(pushed * 2));
+}
+
+TEST_F(MovieWriting, movieProbesBackAsH264AndAacWithBt709TagsAndFaststart) {
+    fs::path target = folder_ / "saida.mp4";
+    MovieWriter::Settings settings;
+    settings.video = MovieWriter::VideoSettings{360, 640, {30000, 1001}};
+    settings.audio = MovieWriter::AudioSettings{};
+    {
+        MovieWriter writer(target, settings);
+        writeClip(writer, 360, 640, {30000, 1001}, 2.002);
+        EXPECT_NEAR(writer.audioTime(), 2.002, 0.001);
+        writer.finish();
+    }
+    EXPECT_FALSE(fs::exists(target.string() + ".partial"));
+
+    Asset asset = probe(target);
+    ASSERT_TRUE(asset.video);
+    ASSERT_TRUE(asset.audio);
+    EXPECT_EQ(asset.video->codec, "h264");
+    EXPECT_EQ(asset.video->width, 360);
+    EXPECT_EQ(asset.video->frameRate, (Rational{30000, 1001}));
+    EXPECT_NEAR(asset.video->duration, 2.002, 0.001);
+    EXPECT_EQ(asset.audio->codec, "aac");
+    EXPECT_EQ(asset.audio->sampleRate, 48000);
+    EXPECT_EQ(asset.audio->channels, 2);
+    EXPECT_NEAR(asset.audio->duration, 2.002, 0.001);
+    EXPECT_NEAR(asset.duration, 2.002, 0.01);
+    for (const char* entry : {"color_space", "color_primaries", "color_transfer"})
+        EXPECT_EQ(probed(target, "v:0", entry), "bt709") << entry;
+    EXPECT_EQ(probed(target, "v:0", "color_range"), "tv");
+
+    std::string bytes = contents(target);
+    EXPECT_LT(bytes.find("moov"), bytes.find("mdat")) << "index not at the front";
+
+    // Every frame comes back at its time, with its colour.
+    VideoReader reader(target);
+    int k = 0;
+    while (auto f = reader.next()) {
+        EXPECT_NEAR(f->time, k * 1001.0 / 30000, 1e-6) << k;
+        std::uint32_t p = f->image.pixel(180, 320);
+        std::uint32_t want = k % 2 ? 0x3366cc : 0xcc6633;
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(int(p >> shift & 0xff), int(want >> shift & 0xff), 4) << "frame " << k;
+        ++k;
+    }
+    EXPECT_EQ(k, 60);
+    // And the sound is the tone, at its level.
+    std::vector<float> sound = readAudio(target, {48000, 1});
+    EXPECT_NEAR(double(sound.size()), 2.002 * 48000, 2);
+    double sum = 0;
+    for (float s : sound)
+        sum += double(s) * s;
+    EXPECT_NEAR(std::sqrt(sum / double(sound.size())), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+TEST_F(MovieWriting, smallFileVariantIsHevcTaggedForPlayers) {
+    if (!MovieWriter::hevcAvailable())
+        GTEST_SKIP() << "FFmpeg without libx265";
+    fs::path target = folder_ / "pequeno.mp4";
+    MovieWriter::Settings settings;
+    settings.video = MovieWriter::VideoSettings{320, 568, {30, 1}, MovieWriter::VideoCodec::hevc, 22};
+    settings.audio = MovieWriter::AudioSettings{};
+    MovieWriter writer(target, settings);
+    writeClip(writer, 320, 568, {30, 1}, 1.0);
+    writer.finish();
+    Asset asset = probe(target);
+    ASSERT_TRUE(asset.video);
+    EXPECT_EQ(asset.video->codec, "hevc");
+    EXPECT_NEAR(asset.video->duration, 1.0, 0.001);
+    EXPECT_EQ(probed(target, "v:0", "codec_tag_string"), "hvc1");
+    EXPECT_EQ(probed(target, "v:0", "color_primaries"), "bt709");
+}
+
+TEST_F(MovieWriting, audioOnlyWritesAnM4a) {
+    fs::path target = folder_ / "som.m4a";
+    MovieWriter::Settings settings;
+    settings.audio = MovieWriter::AudioSettings{48000, 1, 128000};
+    MovieWriter writer(target, settings);
+    std::vector<float> tone = toneFrames(36000, 1);  // 0.75 s
+    writer.writeAudio(tone);
+    writer.finish();
+    Asset asset = probe(target);
+    EXPECT_FALSE(asset.video);
+    ASSERT_TRUE(asset.audio);
+    EXPECT_EQ(asset.audio->codec, "aac");
+    EXPECT_EQ(asset.audio->channels, 1);
+    EXPECT_NEAR(asset.audio->duration, 0.75, 0.001);
+    std::string brand = testing::run({"ffprobe", "-v", "error", "-show_entries", "format_tags=major_brand", "-of",
+                                      "default=nokey=1:noprint_wrappers=1", target.string()});
+    EXPECT_EQ(brand.substr(0, 3), "M4A");
+    EXPECT_NEAR(double(readAudio(target, {48000, 1}).size()), 36000, 2);
+}
+
+TEST_F(MovieWriting, aFailedWriteLeavesTheOldTargetAndNoPartial) {
+    fs::path target = folder_ / "antigo.mp4";
+    fs::path partial = target.string() + ".partial";
+    MovieWriter::Settings settings;
+    settings.video = MovieWriter::VideoSettings{64, 64, {30, 1}};
+    settings.audio = MovieWriter::AudioSettings{};
+    struct Case {
+        const char* name;
+        void (*act)(MovieWriter&);
+    };
+    const Case cases[] = {
+        {"frame of the wrong size", [](MovieWriter& w) { w.writeVideo(solid(32, 32, 0), 0); }},
+        {"frame time going back",
+         [](MovieWriter& w) {
+             w.writeVideo(solid(64, 64, 0), 0.5);
+             w.writeVideo(solid(64, 64, 0), 0.4);
+         }},
+        {"audio of half a frame", [](MovieWriter& w) { w.writeAudio(std::vector<float>(3, 0.f)); }},
+        {"abandoned without finish",
+         [](MovieWriter& w) {
+             w.writeVideo(solid(64, 64, 0), 0);
+             throw TovikError("parou", "");
+         }},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(target, std::ios::binary) << "velho";
+        {
+            MovieWriter writer(target, settings);
+            EXPECT_TRUE(fs::exists(partial));
+            EXPECT_THROW(c.act(writer), TovikError) << c.name;
+        }
+        EXPECT_EQ(contents(target), "velho") << c.name;
+        EXPECT_FALSE(fs::exists(partial)) << c.name;
+    }
+
+    // A folder that is not there: nothing is made anywhere.
+    try {
+        MovieWriter writer(folder_ / "nao-existe" / "x.mp4", settings);
+        FAIL() << "opened";
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "Não deu para gravar x.mp4");
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "nao-existe"));
+}
+
+TEST_F(MovieWriting, replacingAPrivateFileKeepsItPrivate) {
+    TemporaryFile temporary("mervex-capa-", ".mp4");
+    MovieWriter::Settings settings;
+    settings.video = MovieWriter::VideoSettings{64, 64, {30, 1}};
+    MovieWriter writer(temporary.path(), settings);
+    writeClip(writer, 64, 64, {30, 1}, 0.2, false);
+    writer.finish();
+    struct stat st {};
+    ASSERT_EQ(::stat(temporary.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(probe(temporary.path()).video);
+}
+
+TEST_F(MovieWriting, refusesSettingsItCannotWrite) {
+    MovieWriter::Settings none;
+    EXPECT_THROW(MovieWriter(folder_ / "a.mp4", none), TovikError);
+    MovieWriter::Settings odd;
+    odd.video = MovieWriter::VideoSettings{101, 64, {30, 1}};
+    EXPECT_THROW(MovieWriter(folder_ / "b.mp4", odd), TovikError);
+    EXPECT_FALSE(fs::exists(folder_ / "b.mp4.partial"));
+}
+
+}  // namespace
+}  // namespace tovik::media

@@ -1,0 +1,175 @@
+#include "media_fixture.h"
+
+#include "platform/media/video_reader.h"
+#include "document/tovik_error.h"
+
+#include <cmath>
+
+namespace tovik::media {
+namespace {
+
+namespace fs = std::filesystem;
+
+class VideoReading : public testing::MediaFolder {
+protected:
+    // testsrc2 changes every frame; key frames each second and B-frames, so
+    // a seek usually lands between key frames and frames come out of order.
+    fs::path clip(const std::string& rate = "30", const std::string& size = "360x640") {
+        return make("clipe.mp4", {"testsrc2=size=" + size + ":rate=" + rate + ":duration=3"},
+                    {"-c:v", "libx264", "-preset", "ultrafast", "-tune", "film", "-bf", "2", "-g", rate == "30" ? "30" : "60",
+                     "-pix_fmt", "yuv420p"});
+    }
+
+    static std::vector<VideoReader::Frame> all(const fs::path& file) {
+        VideoReader reader(file);
+        std::vector<VideoReader::Frame> frames;
+        while (auto f = reader.next())
+            frames.push_back(std::move(*f));
+        return frames;
+    }
+};
+
+TEST_F(VideoReading, sequentialFramesCarryTheirExactTimes) {
+    auto frames = all(clip());
+    ASSERT_EQ(frames.size(), 90u);
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        EXPECT_NEAR(frames[k].time, double(k) / 30, 1e-9) << k;
+        EXPECT_NEAR(frames[k].duration, 1.0 / 30, 1e-9) << k;
+        EXPECT_EQ(frames[k].image.width(), 360);
+        EXPECT_EQ(frames[k].image.height(), 640);
+    }
+    EXPECT_FALSE(frames[10].image.samePixels(frames[11].image));
+}
+
+TEST_F(VideoReading, seekLandsOnTheFrameShownAtThatTime) {
+    auto file = clip("30000/1001");
+    auto frames = all(file);
+    ASSERT_EQ(frames.size(), 90u);
+    const double period = 1001.0 / 30000;
+    VideoReader reader(file);
+    // Key frames, frames just after them, mid-frame times, times a hair
+    // before a frame (as ticks of 1/600 s round them), both ends and past the end.
+    struct Case {
+        double time;
+        std::size_t frame;
+    };
+    std::vector<Case> cases{{0, 0},          {-1, 0},       {60 * period, 60},           {61 * period, 61},
+                            {45.5 * period, 45}, {std::round(29 * period * 600) / 600, 29},
+                            {89 * period, 89}, {10, 89},   {1 * period, 1},            {59.9 * period, 59}};
+    for (const Case& c : cases) {
+        reader.seek(c.time);
+        auto f = reader.next();
+        ASSERT_TRUE(f) << c.time;
+        EXPECT_NEAR(f->time, frames[c.frame].time, 1e-9) << c.time;
+        EXPECT_TRUE(f->image.samePixels(frames[c.frame].image)) << "at " << c.time << " wanted frame " << c.frame;
+        if (c.frame + 1 < frames.size()) {  // and reading goes on from there
+            auto after = reader.next();
+            ASSERT_TRUE(after);
+            EXPECT_TRUE(after->image.samePixels(frames[c.frame + 1].image)) << c.time;
+        }
+    }
+}
+
+TEST_F(VideoReading, frameAtWalksForwardAndJumpsBack) {
+    auto file = clip();
+    auto frames = all(file);
+    VideoReader reader(file);
+    for (double t : {1.5, 1.51, 1.6, 2.9, 0.2, 0.2, 3.5}) {
+        std::size_t k = std::min<std::size_t>(89, std::size_t(std::floor(t * 30 + 1e-9)));
+        VideoReader::Frame f = reader.frame(t);
+        EXPECT_TRUE(f.image.samePixels(frames[k].image)) << t;
+    }
+}
+
+TEST_F(VideoReading, scalesToTheAskedSizeOrFitsABox) {
+    auto file = clip();
+    VideoReader::Options exact;
+    exact.size = {90, 160};
+    EXPECT_EQ(VideoReader(file, exact).frame(1).image.width(), 90);
+    VideoReader::Options box;
+    box.maxSize = {160, 160};
+    VideoReader boxed(file, box);
+    EXPECT_EQ(boxed.outputSize(), (PixelSize{90, 160}));
+    EXPECT_EQ(boxed.frame(0).image.height(), 160);
+    EXPECT_EQ(fitted({1080, 1920}, {160, 160}), (PixelSize{90, 160}));
+    EXPECT_EQ(fitted({100, 50}, {160, 160}), (PixelSize{100, 50}));
+    EXPECT_EQ(fitted({100, 50}, {160, 160}, true), (PixelSize{160, 80}));
+}
+
+TEST_F(VideoReading, uprightTurnsFramesAsPlayersDo) {
+    // Left half red, right half blue, stored with a quarter turn clockwise:
+    // upright, red is on top.
+    auto plain = make("deitado.mp4", {"color=c=red:s=64x32:d=0.2,drawbox=x=32:y=0:w=32:h=32:color=blue:t=fill"},
+                      {"-c:v", "libx264", "-pix_fmt", "yuv444p"});
+    fs::path rotated = folder_ / "em-pe.mp4";
+    testing::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", plain.string(), "-c", "copy",
+                  "-metadata:s:v:0", "rotate=270", rotated.string()});
+
+    VideoReader stored(rotated);
+    EXPECT_EQ(stored.track().rotation, 90);
+    Image raw = stored.frame(0).image;
+    ASSERT_EQ(raw.width(), 64);
+
+    VideoReader::Options options;
+    options.upright = true;
+    VideoReader upright(rotated, options);
+    Image image = upright.frame(0).image;
+    ASSERT_EQ(image.width(), 32);
+    ASSERT_EQ(image.height(), 64);
+    auto red = [](std::uint32_t p) { return (p >> 16 & 0xff) > 200 && (p & 0xff) < 60; };
+    auto blue = [](std::uint32_t p) { return (p & 0xff) > 200 && (p >> 16 & 0xff) < 60; };
+    EXPECT_TRUE(red(image.pixel(16, 4))) << std::hex << image.pixel(16, 4);
+    EXPECT_TRUE(blue(image.pixel(16, 60))) << std::hex << image.pixel(16, 60);
+}
+
+TEST_F(VideoReading, colourSurvivesDecodingWithBt709) {
+    // 0x3366cc through 4:2:0 H.264 tagged BT.709, and an untagged HD file
+    // that is taken as BT.709 too.
+    for (bool tagged : {true, false}) {
+        std::vector<std::string> args{"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"};
+        // Made from RGB with the BT.709 matrix, so the file holds the colour exactly.
+        std::string filter = "color=c=0x3366cc:s=1280x720:d=0.1,format=rgb24,"
+                             "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
+        if (tagged)
+            args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
+        auto file = make(tagged ? "709.mp4" : "sem-tag.mp4", {filter}, args);
+        std::uint32_t p = VideoReader(file).frame(0).image.pixel(640, 360);
+        EXPECT_NEAR(int(p >> 16 & 0xff), 0x33, 3) << tagged;
+        EXPECT_NEAR(int(p >> 8 & 0xff), 0x66, 3) << tagged;
+        EXPECT_NEAR(int(p & 0xff), 0xcc, 3) << tagged;
+        EXPECT_EQ(p >> 24, 0xffu);
+    }
+}
+
+TEST_F(VideoReading, fileWithoutVideoSaysSo) {
+    auto file = make("som.m4a", {"sine=duration=0.5"}, {"-c:a", "aac"});
+    try {
+        VideoReader reader(file);
+        FAIL() << "opened";
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "som.m4a não tem vídeo");
+    }
+}
+
+TEST_F(VideoReading, truncatedMovieEndsEarlyOrFailsWithASentence) {
+    // Index in front (faststart), tail cut off: the frames that are there read.
+    auto good = make("bom.mp4", {"testsrc2=size=320x240:rate=30:duration=3"},
+                     {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
+    std::ifstream in(good, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    fs::path cut = folder_ / "cortado.mp4";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+    VideoReader reader(cut);
+    std::size_t count = 0;
+    try {
+        while (reader.next())
+            ++count;
+    } catch (const TovikError& e) {
+        EXPECT_EQ(std::string(e.what()), "Não deu para ler o vídeo cortado.mp4");
+    }
+    EXPECT_GT(count, 10u);
+    EXPECT_LT(count, 90u);
+}
+
+}  // namespace
+}  // namespace tovik::media
