@@ -1,0 +1,35 @@
+#include "audio/silence.h"
+
+namespace tovik::Silence {
+
+std::vector<std::pair<double, double>> speech(const std::vector<float>& levels, double minSilence, double pad) {
+    std::vector<std::pair<double, double>> ranges;
+    if (levels.empty()) return ranges;
+    const float t = threshold(levels);
+    const std::size_t n = levels.size();
+    const double total = double(n) * window;
+    double cursor = 0;
+
+    // Times are index × 0.02 with the pad added or taken once; nothing is
+    // snapped back to the level grid, so results equal the definition bit for bit.
+    std::size_t j = 0;
+    while (j < n) {
+        if (!(levels[j] < t)) {
+            ++j;
+            continue;
+        }
+        std::size_t i = j + 1;
+        while (i < n && levels[i] < t) ++i;
+        const double speechEnd = j == 0 ? 0.0 : double(j) * window + pad;
+        const double nextStart = i == n ? total : double(i) * window - pad;
+        if (double(i - j) * window >= minSilence) {
+            if (cursor < speechEnd) ranges.emplace_back(cursor, speechEnd);
+            cursor = nextStart;
+        }
+        j = i;
+    }
+    if (cursor < total) ranges.emplace_back(cursor, total);
+    return ranges;
+}
+
+}  // namespace tovik::Silence

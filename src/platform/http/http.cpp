@@ -1,0 +1,196 @@
+#include "platform/http/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace tovik::http {
+
+namespace {
+
+struct CurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, CurlDeleter>;
+
+void initialiseOnce() {
+    // curl_global_init is not thread-safe; every first use goes through here.
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+// Scheme and host of a URL, for messages; empty parts when it does not parse.
+std::pair<std::string, std::string> schemeAndHost(const std::string& url) {
+    Owned<CURLU> u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+    auto part = [&](CURLUPart which) {
+        char* text = nullptr;
+        std::string out;
+        if (curl_url_get(u.get(), which, &text, 0) == CURLUE_OK && text) out = text;
+        curl_free(text);
+        return out;
+    };
+    return {lowered(part(CURLUPART_SCHEME)), part(CURLUPART_HOST)};
+}
+
+size_t collectBody(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+size_t collectHeader(char* data, size_t size, size_t count, void* out) {
+    std::string_view line(data, size * count);
+    auto colon = line.find(':');
+    auto* headers = static_cast<Headers*>(out);
+    if (line.starts_with("HTTP/")) {
+        headers->clear();  // a new response (after a 100 Continue) starts over
+    } else if (colon != std::string_view::npos) {
+        auto value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+            value.remove_suffix(1);
+        headers->emplace_back(lowered(line.substr(0, colon)), std::string(value));
+    }
+    return size * count;
+}
+
+int checkCancel(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* cancel = static_cast<const std::atomic<bool>*>(flag);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
+[[noreturn]] void fail(CURLcode code, const char* buffer, const std::string& host) {
+    std::string detail = std::string(curl_easy_strerror(code)) + (buffer[0] ? std::string(": ") + buffer : "") +
+                         " (" + host + ")";
+    switch (code) {
+    case CURLE_ABORTED_BY_CALLBACK:
+        throw TransportError(TransportError::Kind::cancelled, "Cancelado.", detail);
+    case CURLE_OPERATION_TIMEDOUT:
+        throw TransportError(TransportError::Kind::timeout, "O servidor " + host + " demorou demais para responder.",
+                             detail);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        throw TransportError(TransportError::Kind::connect, "Não deu para conectar a " + host + ".", detail);
+    default:
+        throw TransportError(TransportError::Kind::other, "A conexão com " + host + " falhou.", detail);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> Response::header(std::string_view name) const {
+    for (const auto& [key, value] : headers)
+        if (key == name) return value;
+    return std::nullopt;
+}
+
+bool safeHeaderName(std::string_view name) {
+    if (name.empty()) return false;
+    return std::none_of(name.begin(), name.end(), [](unsigned char c) {
+        return c <= 0x20 || c == 0x7F || c == ':';
+    });
+}
+
+bool safeHeaderValue(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), [](unsigned char c) {
+        return (c < 0x20 && c != '\t') || c == 0x7F;
+    });
+}
+
+Response send(const Request& request) {
+    initialiseOnce();
+    auto [scheme, host] = schemeAndHost(request.url);
+    if (scheme != "http" && scheme != "https")
+        throw TransportError(TransportError::Kind::refused, "Endereço de servidor inválido.",
+                             "only http and https URLs are sent");
+    for (const auto& [name, value] : request.headers)
+        if (!safeHeaderName(name) || !safeHeaderValue(value))
+            throw TransportError(TransportError::Kind::refused, "Um cabeçalho do pedido tem caracteres inválidos.",
+                                 "header '" + (safeHeaderName(name) ? name : std::string("?")) +
+                                     "' refused before sending");
+
+    Owned<CURL> curl(curl_easy_init());
+    if (!curl) throw TransportError(TransportError::Kind::other, "A conexão com " + host + " falhou.", "curl_easy_init");
+    CURL* c = curl.get();
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    Response response;
+
+    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    // A loopback peer (the local model, a test server) is never reached
+    // through a proxy.
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(request.timeout * 1000));
+    if (request.connectTimeout > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout * 1000));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collectBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkCancel);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, request.cancel);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, request.cancel ? 0L : 1L);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+
+    Owned<curl_slist> headers;
+    auto addHeader = [&](const std::string& line) {
+        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        if (next) {
+            (void)headers.release();
+            headers.reset(next);
+        }
+    };
+    for (const auto& [name, value] : request.headers) addHeader(name + ": " + value);
+    addHeader("Expect:");  // no 100-continue round trip before large bodies
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    Owned<curl_mime> mime;
+    if (!request.parts.empty()) {
+        mime.reset(curl_mime_init(c));
+        for (const auto& part : request.parts) {
+            curl_mimepart* p = curl_mime_addpart(mime.get());
+            curl_mime_name(p, part.name.c_str());
+            if (part.path) {
+                if (curl_mime_filedata(p, part.path->c_str()) != CURLE_OK)
+                    throw TransportError(TransportError::Kind::refused, "Não deu para ler o arquivo a enviar.",
+                                         *part.path);
+            } else {
+                curl_mime_data(p, part.value.data(), part.value.size());
+            }
+            if (part.filename) curl_mime_filename(p, part.filename->c_str());
+            if (part.contentType) curl_mime_type(p, part.contentType->c_str());
+        }
+        curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+        if (request.method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    } else if (request.method == "GET") {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        if (request.method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+
+    CURLcode code = curl_easy_perform(c);
+    if (code != CURLE_OK) fail(code, errorBuffer, host);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    return response;
+}
+
+}  // namespace tovik::http

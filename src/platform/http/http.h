@@ -1,0 +1,73 @@
+#pragma once
+// A small blocking HTTP client over libcurl, for worker threads. It speaks
+// only http and https, follows no redirects and never prints or logs what it
+// sends (request headers carry keys). A transport failure throws TovikError;
+// any HTTP status, 200 or not, is a response for the caller to read.
+#include "document/tovik_error.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tovik::http {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// One field of a multipart/form-data body: a plain value, or a file sent
+// from `path` (read while sending) under `filename`.
+struct Part {
+    std::string name;
+    std::string value;
+    std::optional<std::string> path;
+    std::optional<std::string> filename;
+    std::optional<std::string> contentType;
+};
+
+struct Request {
+    std::string method = "GET";
+    std::string url;
+    Headers headers;
+    std::string body;          // sent as it is when `parts` is empty
+    std::vector<Part> parts;   // a multipart body when not empty
+    double timeout = 600;      // whole exchange, seconds
+    double connectTimeout = 0; // 0: bounded by `timeout` only
+    // Polled while the exchange runs; setting it ends the request with
+    // `Cancelled`.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+struct Response {
+    long status = 0;
+    Headers headers;  // names lower-cased, in arrival order
+    std::string body;
+
+    // The first header of that (lower-case) name.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// Thrown when the exchange itself fails; `what()` is a sentence for the
+// user, `detail()` names libcurl's reason and the host, never a header.
+class TransportError : public TovikError {
+public:
+    enum class Kind { connect, timeout, cancelled, refused, other };
+    TransportError(Kind kind, std::string sentence, std::string detail)
+        : TovikError(std::move(sentence), std::move(detail)), kind_(kind) {}
+    Kind kind() const noexcept { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+// Whether a header name or value could change the request's framing: any
+// control character (CR and LF above all) or, in a name, a colon or space.
+bool safeHeaderName(std::string_view name);
+bool safeHeaderValue(std::string_view value);
+
+// Performs one exchange. Throws TransportError when no answer came back or
+// the request was refused before sending (a header with control characters,
+// a scheme other than http or https).
+Response send(const Request& request);
+
+}  // namespace tovik::http

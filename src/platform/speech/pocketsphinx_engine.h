@@ -1,0 +1,43 @@
+#pragma once
+// Recognition in process with pocketsphinx (Debian's 0.8 library and its
+// packaged models). Audio is cut into utterances of at most 20 s and decoded
+// by a few decoders on worker threads; the words come back in audio order.
+// A decoder loads its model in under a second and holds about 100 MB.
+#include "platform/speech/speech.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace tovik::speech {
+
+class PocketsphinxEngine : public Engine {
+public:
+    // The three parts of a model.
+    struct Model {
+        std::filesystem::path acoustic;    // a folder holding "mdef"
+        std::filesystem::path language;    // an n-gram model (.lm.bin, .lm, .lm.DMP)
+        std::filesystem::path dictionary;  // a pronunciation dictionary (.dict, .dic)
+
+        // The model in `folder`: a sub-folder with "mdef" and one language model
+        // and dictionary beside it, those named after the folder preferred
+        // (en-us/en-us.lm.bin over en-us/en-us-phone.lm.bin). Nothing when a part is missing.
+        static std::optional<Model> find(const std::filesystem::path& folder);
+    };
+
+    // `threads` decoders at most; 0 chooses from the processor count.
+    explicit PocketsphinxEngine(Model model, int threads = 0);
+
+    std::vector<Word> words(std::span<const float> samples, const Progress& progress = {},
+                            const std::atomic<bool>* cancel = nullptr) override;
+
+private:
+    Model model_;
+    int threads_;
+};
+
+// A recognised token as a word: nothing for silence and noise marks
+// ("<s>", "</s>", "<sil>", "[NOISE]", "++BREATH++"), else the token without an
+// alternate-pronunciation suffix ("read(2)" gives "read").
+std::optional<std::string> pocketsphinxWord(std::string_view token);
+
+}  // namespace tovik::speech

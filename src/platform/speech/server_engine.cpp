@@ -1,0 +1,146 @@
+#include "platform/speech/server_engine.h"
+
+#include "document/tovik_error.h"
+#include "platform/http/http.h"
+#include "platform/speech/utterances.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace tovik::speech {
+
+namespace {
+
+void put16(std::string& out, std::uint16_t v) {
+    out += char(v & 0xFF);
+    out += char(v >> 8);
+}
+void put32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
+}
+
+std::string primaryLanguage(std::string_view language) {
+    std::string out;
+    for (char c : language) {
+        if (c == '-' || c == '_') break;
+        out += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// The server's own complaint, for developers: OpenAI's {"error": {"message"}},
+// whisper.cpp's {"error": "..."}, or the start of whatever came.
+std::string complaint(const std::string& body) {
+    auto json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_object()) {
+        if (auto e = json.find("error"); e != json.end()) {
+            if (e->is_string()) return e->get<std::string>();
+            if (e->is_object() && e->contains("message") && (*e)["message"].is_string())
+                return (*e)["message"].get<std::string>();
+        }
+    }
+    return body.substr(0, 300);
+}
+
+[[noreturn]] void failTransport(const http::TransportError& error) {
+    using Kind = http::TransportError::Kind;
+    switch (error.kind()) {
+    case Kind::cancelled: throw TovikError("Transcrição cancelada.", error.detail());
+    case Kind::timeout: throw TovikError("O servidor de transcrição demorou demais para responder.", error.detail());
+    case Kind::connect: throw TovikError("Não deu para conectar ao servidor de transcrição.", error.detail());
+    case Kind::refused: throw TovikError("O endereço do servidor de transcrição não é válido.", error.detail());
+    default: throw TovikError("A conexão com o servidor de transcrição falhou.", error.detail());
+    }
+}
+
+}  // namespace
+
+std::string wavBytes(std::span<const float> samples, int rate) {
+    const std::uint32_t bytes = std::uint32_t(samples.size() * 2);
+    std::string out;
+    out.reserve(44 + bytes);
+    out += "RIFF";
+    put32(out, 36 + bytes);
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, 1);  // integer PCM
+    put16(out, 1);  // mono
+    put32(out, std::uint32_t(rate));
+    put32(out, std::uint32_t(rate) * 2);
+    put16(out, 2);
+    put16(out, 16);
+    out += "data";
+    put32(out, bytes);
+    for (float s : samples) {
+        auto v = std::int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+        put16(out, std::uint16_t(v));
+    }
+    return out;
+}
+
+ServerEngine::ServerEngine(Options options) : options_(std::move(options)) {}
+
+std::string ServerEngine::endpoint() const {
+    std::string url = options_.url;
+    while (url.ends_with('/')) url.pop_back();
+    if (options_.kind == EngineKind::whisper) return url.ends_with("/inference") ? url : url + "/inference";
+    if (url.ends_with("/audio/transcriptions")) return url;
+    return url.ends_with("/v1") ? url + "/audio/transcriptions" : url + "/v1/audio/transcriptions";
+}
+
+std::vector<Word> ServerEngine::words(std::span<const float> samples, const Progress& progress,
+                                      const std::atomic<bool>* cancel) {
+    const std::string step = "Transcrevendo no servidor";
+    std::vector<Word> words;
+    const auto parts = utterances(samples, sampleRate, options_.longest);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (cancel && cancel->load()) throw TovikError("Transcrição cancelada.");
+        if (progress) progress(step, double(parts[i].begin) / double(samples.size()));
+        const auto piece = samples.subspan(parts[i].begin, parts[i].end - parts[i].begin);
+        const double seconds = double(piece.size()) / sampleRate;
+
+        http::Request request;
+        request.method = "POST";
+        request.url = endpoint();
+        request.parts.push_back({"file", wavBytes(piece, sampleRate), {}, "audio.wav", "audio/wav"});
+        request.parts.push_back({"response_format", "verbose_json"});
+        if (auto language = primaryLanguage(options_.language); !language.empty())
+            request.parts.push_back({"language", language});
+        if (options_.kind == EngineKind::openai) {
+            request.parts.push_back({"model", options_.model});
+            request.parts.push_back({"timestamp_granularities[]", "word"});
+        }
+        if (options_.apiKey) request.headers.emplace_back("Authorization", "Bearer " + *options_.apiKey);
+        request.connectTimeout = 10;
+        request.timeout = options_.timeout.value_or(120 + 3 * seconds);
+        request.cancel = cancel;
+
+        http::Response response;
+        try {
+            response = http::send(request);
+        } catch (const http::TransportError& error) {
+            failTransport(error);
+        }
+        if (response.status == 401 || response.status == 403)
+            throw TovikError("O servidor de transcrição recusou a chave de acesso (MERVEX_SPEECH_API_KEY).",
+                             "HTTP " + std::to_string(response.status) + ": " + complaint(response.body));
+        if (response.status < 200 || response.status >= 300)
+            throw TovikError("O servidor de transcrição recusou o pedido (erro " + std::to_string(response.status) +
+                                 ").",
+                             complaint(response.body));
+
+        const double offset = double(parts[i].begin) / sampleRate;
+        for (Word& word : serverWords(response.body)) {
+            word.start += offset;
+            word.end += offset;
+            words.push_back(std::move(word));
+        }
+    }
+    if (progress) progress(step, 1.0);
+    return words;
+}
+
+}  // namespace tovik::speech

@@ -1,0 +1,57 @@
+#pragma once
+// Which speech engine serves which language, and where the engines are.
+// Read from the user's settings under "fala/…", each with an environment
+// variable that overrides it for scripts:
+//
+//   fala/idioma               MERVEX_SPEECH_LANGUAGE     language when a project names none ("pt-BR")
+//   fala/url                  MERVEX_SPEECH_URL          the transcription server
+//   fala/servidor             MERVEX_SPEECH_SERVER       its kind: "whisper" (whisper.cpp) or "openai"
+//   fala/modelo               MERVEX_SPEECH_MODEL        model name sent to an OpenAI-compatible server
+//   fala/tempoLimite          MERVEX_SPEECH_TIMEOUT      seconds to wait for the server's answer
+//   fala/motor/<idioma>       MERVEX_SPEECH_ENGINE_<LANG>       "pocketsphinx", "whisper", "openai" or "nenhum"
+//   fala/pocketsphinx/<idioma> MERVEX_SPEECH_POCKETSPHINX_<LANG> a pocketsphinx model folder
+//
+// <LANG> is the language upper-cased with "_" for "-" (PT_BR). A server key
+// comes only from MERVEX_SPEECH_API_KEY and is never stored.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovik {
+class Defaults;
+}
+
+namespace tovik::speech {
+
+enum class EngineKind { pocketsphinx, whisper, openai };
+
+struct Settings {
+    std::string language = "pt-BR";
+    // Canonical language → engine name as written ("pocketsphinx", …).
+    std::map<std::string, std::string> engines;
+    // Canonical language → model folder; the packaged English model is
+    // added by `load` when it is installed.
+    std::map<std::string, std::filesystem::path> pocketsphinxModels;
+    std::optional<std::string> url;
+    EngineKind server = EngineKind::whisper;
+    std::string model = "whisper-1";
+    std::optional<std::string> apiKey;
+    std::optional<double> timeout;  // absent: 120 s plus three times the audio's length
+    int threads = 0;                // pocketsphinx decoders at once; 0 chooses
+
+    // The user's settings with the environment's overrides.
+    static Settings load(const Defaults& defaults);
+};
+
+// The folder of Debian's pocketsphinx-en-us model.
+inline const std::filesystem::path packagedEnglishModel = "/usr/share/pocketsphinx/model/en-us";
+
+// "pt_br", "PT-BR" → "pt-BR"; "zh-hant-tw" → "zh-Hant-TW". Empty stays empty.
+std::string canonicalLanguage(std::string_view language);
+// Whether a model made for `model` serves `asked`: the same language, and
+// the same region unless one of them names none ("en" serves "en-US").
+bool serves(std::string_view model, std::string_view asked);
+
+}  // namespace tovik::speech

@@ -1,0 +1,107 @@
+#include "platform/speech/speech.h"
+
+#include "document/tovik_error.h"
+#include "platform/speech/pocketsphinx_engine.h"
+#include "platform/speech/server_engine.h"
+
+#include <cctype>
+
+namespace tovik::speech {
+
+namespace {
+
+// MERVEX_SPEECH_ENGINE_PT_BR for "pt-BR".
+std::string variable(std::string_view prefix, std::string_view language) {
+    std::string name(prefix);
+    for (char c : canonicalLanguage(language)) name += c == '-' ? '_' : char(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+template <class Value>
+const Value* lookup(const std::map<std::string, Value>& table, std::string_view language) {
+    // The most specific entry that serves the language: its own, then one
+    // without a region ("pt" for "pt-BR"), then any other that serves it.
+    const std::string canonical = canonicalLanguage(language);
+    if (auto it = table.find(canonical); it != table.end()) return &it->second;
+    const std::string primary = canonical.substr(0, canonical.find('-'));
+    if (auto it = table.find(primary); it != table.end()) return &it->second;
+    for (const auto& [key, value] : table)
+        if (serves(key, canonical)) return &value;
+    return nullptr;
+}
+
+[[noreturn]] void unserved(std::string_view language, const std::string& remedy, const std::string& detail) {
+    throw TovikError("Este computador não reconhece fala em " + std::string(language) + ". " + remedy, detail);
+}
+
+std::string pocketsphinxRemedy(std::string_view language) {
+    if (serves("en-US", language)) return "Instale o pacote pocketsphinx-en-us.";
+    return "Instale um modelo do pocketsphinx para esse idioma e indique a pasta em " +
+           variable("MERVEX_SPEECH_POCKETSPHINX_", language) + ".";
+}
+
+const std::string serverRemedy =
+    "Configure um servidor de transcrição (whisper.cpp ou compatível com OpenAI) em MERVEX_SPEECH_URL "
+    "ou na chave fala/url das configurações.";
+
+std::unique_ptr<Engine> server(const Settings& settings, EngineKind kind, std::string_view language) {
+    ServerEngine::Options options;
+    options.kind = kind;
+    options.url = *settings.url;
+    options.language = canonicalLanguage(language);
+    options.model = settings.model;
+    options.apiKey = settings.apiKey;
+    options.timeout = settings.timeout;
+    return std::make_unique<ServerEngine>(std::move(options));
+}
+
+std::unique_ptr<Engine> pocketsphinx(const Settings& settings, std::string_view language, bool chosen) {
+    const auto* folder = lookup(settings.pocketsphinxModels, language);
+    if (!folder) {
+        if (chosen) unserved(language, pocketsphinxRemedy(language), "no pocketsphinx model folder for the language");
+        return nullptr;
+    }
+    auto model = PocketsphinxEngine::Model::find(*folder);
+    if (!model) {
+        if (chosen || serves("en-US", language))
+            unserved(language, pocketsphinxRemedy(language),
+                     "no complete pocketsphinx model in " + folder->string());
+        return nullptr;
+    }
+    return std::make_unique<PocketsphinxEngine>(std::move(*model), settings.threads);
+}
+
+}  // namespace
+
+std::unique_ptr<Engine> engine(const Settings& settings, std::string_view language) {
+    if (canonicalLanguage(language).empty()) unserved(language, serverRemedy, "empty language");
+
+    if (const std::string* chosen = lookup(settings.engines, language)) {
+        std::string name;
+        for (char c : *chosen) name += char(std::tolower(static_cast<unsigned char>(c)));
+        if (name == "pocketsphinx") return pocketsphinx(settings, language, true);
+        if (name == "whisper" || name == "openai") {
+            if (!settings.url)
+                unserved(language, "Indique o endereço do servidor de transcrição em MERVEX_SPEECH_URL.",
+                         "engine " + name + " chosen without a URL");
+            return server(settings, name == "whisper" ? EngineKind::whisper : EngineKind::openai, language);
+        }
+        std::string detail = name == "nenhum" || name == "none" ? "speech turned off for the language"
+                                                                : "unknown engine \"" + *chosen + "\"";
+        unserved(language,
+                 "Escolha pocketsphinx, whisper ou openai em " + variable("MERVEX_SPEECH_ENGINE_", language) +
+                     " ou na chave fala/motor/" + canonicalLanguage(language) + " das configurações.",
+                 detail);
+    }
+
+    // Nothing chosen: a configured server hears every language; otherwise a
+    // local model for the language.
+    if (settings.url) return server(settings, settings.server, language);
+    if (auto local = pocketsphinx(settings, language, false)) return local;
+    std::string remedy = serverRemedy;
+    if (serves("en-US", language))
+        remedy = serverRemedy.substr(0, serverRemedy.size() - 1) + ", ou instale o pacote pocketsphinx-en-us.";
+    unserved(language, remedy, "no engine configured for the language");
+}
+
+}  // namespace tovik::speech

@@ -1,0 +1,55 @@
+#pragma once
+// Speech recognition: mono 16 kHz float audio in, timed words out. One
+// interface, several engines (pocketsphinx in process, a whisper.cpp server,
+// an OpenAI-compatible transcription endpoint); the settings say which engine
+// serves which language, and `engine` refuses a language that none serves
+// with a sentence that says what to install or configure.
+//
+// An engine call is blocking. Any work it spreads over threads is finished
+// (or stopped and joined) before it returns, and `progress` is called only on
+// the calling thread, so no callback outlives the call. A failure returns no
+// words at all.
+#include "platform/speech/settings.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovik::speech {
+
+// The rate every engine takes.
+inline constexpr int sampleRate = 16000;
+
+// One recognised run of text with its place in the audio. `text` is trimmed
+// and never empty; times are seconds from the first sample given.
+struct Word {
+    std::string text;
+    double start = 0;
+    double end = 0;
+    std::optional<double> confidence;  // 0–1, when the engine gives one
+    friend bool operator==(const Word&, const Word&) = default;
+};
+
+// A step text and a fraction 0–1.
+using Progress = std::function<void(std::string_view step, double fraction)>;
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+    // The words of `samples` (mono, `sampleRate`), in spoken order. Throws
+    // TovikError; "Transcrição cancelada." once `cancel` is set.
+    virtual std::vector<Word> words(std::span<const float> samples, const Progress& progress = {},
+                                    const std::atomic<bool>* cancel = nullptr) = 0;
+};
+
+// The engine that serves `language` ("pt-BR", "en_US", "en"). Throws
+// TovikError "Este computador não reconhece fala em " + language + ". " +
+// what to install or configure, naming the language as given.
+std::unique_ptr<Engine> engine(const Settings& settings, std::string_view language);
+
+}  // namespace tovik::speech

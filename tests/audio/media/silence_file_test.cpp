@@ -1,0 +1,75 @@
+#include "audio/silence.h"
+#include "document/tovik_error.h"
+#include "platform/media/audio_reader.h"
+#include "platform/media/media_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tovik {
+namespace {
+
+using testing::MediaFolder;
+
+class SilenceFile : public MediaFolder {};
+
+TEST_F(SilenceFile, toneSilenceToneGivesTwoSpeechRanges) {
+    // One second of tone, one of silence, one of tone, as AAC in 48 kHz stereo.
+    auto file = make("fala.m4a", {"sine=frequency=440:sample_rate=48000:duration=3"},
+                     {"-af", "volume=enable='between(t,1,2)':volume=0", "-ac", "2", "-c:a", "aac"});
+    auto levels = Silence::levels(file);
+    EXPECT_NEAR(double(levels.size()), 150, 1);
+    auto ranges = Silence::speech(levels, 0.4, 0.0);
+    // Within one level window; the encoder smears each edge a little.
+    const double window = 0.02 + 1e-9;
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_NEAR(ranges[0].first, 0.0, window);
+    EXPECT_NEAR(ranges[0].second, 1.0, window);
+    EXPECT_NEAR(ranges[1].first, 2.0, window);
+    EXPECT_NEAR(ranges[1].second, 3.0, window);
+}
+
+TEST_F(SilenceFile, aLevelOfAToneIsItsPowerInDecibels) {
+    // lavfi's sine has an amplitude of 1/8: a mean square of 1/128, −21.07 dB.
+    auto file = make("tom.wav", {"sine=frequency=1000:sample_rate=16000:duration=1"});
+    auto levels = Silence::levels(file);
+    ASSERT_EQ(levels.size(), 50u);
+    for (float level : levels) EXPECT_NEAR(level, -21.07f, 0.1f);
+}
+
+TEST_F(SilenceFile, aLongSoundReadInStretchesHasTheLevelsOfOnePass) {
+    // 65 s whose loudness changes within every second: a stretch that began
+    // a window early or late would show at once.
+    auto file = make("longo.m4a",
+                     {"aevalsrc=exprs='sin(2*PI*300*t)*(0.05+0.9*mod(t,1))':sample_rate=48000:duration=65"},
+                     {"-ac", "2", "-c:a", "aac"});
+    Silence::LevelMeter onePass;
+    onePass.add(media::readAudio(file, {16000, 1}));
+    auto levels = Silence::levels(file);
+    ASSERT_EQ(levels.size(), onePass.levels().size());
+    float worst = 0;
+    for (std::size_t i = 0; i < levels.size(); ++i) worst = std::max(worst, std::abs(levels[i] - onePass.levels()[i]));
+    EXPECT_LT(worst, 0.1f);
+}
+
+TEST_F(SilenceFile, aVideoWithoutSoundFails) {
+    auto file = make("mudo.mp4", {"color=c=black:size=64x64:duration=1"}, {"-an", "-c:v", "libx264"});
+    try {
+        Silence::levels(file);
+        FAIL() << "levels of a silent movie";
+    } catch (const TovikError& error) {
+        EXPECT_STREQ(error.what(), "O vídeo não tem áudio");
+    }
+}
+
+TEST_F(SilenceFile, aSoundShorterThanAWindowHasNoLevels) {
+    auto file = make("curto.wav", {"sine=frequency=440:sample_rate=16000:duration=0.015"});
+    auto levels = Silence::levels(file);
+    EXPECT_TRUE(levels.empty());
+    EXPECT_FLOAT_EQ(Silence::threshold(levels), -28);
+    EXPECT_TRUE(Silence::speech(levels, 0.4, 0.1).empty());
+}
+
+}  // namespace
+}  // namespace tovik

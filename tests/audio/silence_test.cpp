@@ -1,0 +1,113 @@
+#include "audio/silence.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tovik {
+namespace {
+
+using Ranges = std::vector<std::pair<double, double>>;
+
+std::vector<float> run(std::initializer_list<std::pair<int, float>> parts) {
+    std::vector<float> levels;
+    for (auto [count, level] : parts) levels.insert(levels.end(), std::size_t(count), level);
+    return levels;
+}
+
+void expectRanges(const Ranges& got, const Ranges& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].first, want[i].first, 1e-9) << "range " << i;
+        EXPECT_NEAR(got[i].second, want[i].second, 1e-9) << "range " << i;
+    }
+}
+
+TEST(SilenceLevels, aWindowIs320SamplesAndAnUnfinishedOneIsDropped) {
+    Silence::LevelMeter meter;
+    meter.add(std::vector<float>(330, 0.5f));
+    ASSERT_EQ(meter.levels().size(), 1u);
+    EXPECT_NEAR(meter.levels()[0], -6.0206f, 1e-3f);  // 10·log10(0.25)
+}
+
+TEST(SilenceLevels, digitalSilenceReadsMinus100AndAFullScaleSquareZero) {
+    Silence::LevelMeter meter;
+    meter.add(std::vector<float>(320, 0.0f));
+    std::vector<float> square(320);
+    for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 20) % 2 ? 1.0f : -1.0f;
+    meter.add(square);
+    ASSERT_EQ(meter.levels().size(), 2u);
+    EXPECT_FLOAT_EQ(meter.levels()[0], -100.0f);
+    EXPECT_NEAR(meter.levels()[1], 0.0f, 1e-6f);
+}
+
+TEST(SilenceLevels, aWindowCarriesAcrossChunksOfAnySize) {
+    std::vector<float> samples(16000);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 97) / 97.0f - 0.5f;
+    Silence::LevelMeter whole, pieces;
+    whole.add(samples);
+    for (std::size_t at = 0; at < samples.size(); at += 77)
+        pieces.add(std::span(samples).subspan(at, std::min<std::size_t>(77, samples.size() - at)));
+    EXPECT_EQ(whole.levels().size(), 50u);
+    EXPECT_EQ(pieces.levels(), whole.levels());
+}
+
+TEST(SilenceThreshold, usesTheTenthAndNinetiethPercentileWithinItsClamps) {
+    struct Case {
+        const char* name;
+        std::vector<float> levels;
+        float threshold;
+    };
+    std::vector<float> ten{-90, -60, -55, -50, -45, -40, -35, -30, -25, -10};
+    const Case cases[] = {
+        {"empty", {}, -28},
+        {"one level is both percentiles", {-40}, -28},  // max(−26, −56) clamped
+        {"ten levels, clamped from −26", ten, -28},
+        {"all −100 gives −86, clamped to −50", std::vector<float>(40, -100), -50},
+        {"percentiles giving −20 are clamped to −28", run({{20, -34}, {80, -10}}), -28},
+        {"within the clamps", run({{20, -80}, {80, -20}}), -36},
+    };
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(Silence::threshold(c.levels), c.threshold) << c.name;
+    // Of ten levels the second and the tenth smallest count.
+    std::vector<float> low{-99, -98, -97, -96, -95, -94, -93, -92, -91, -30};
+    EXPECT_FLOAT_EQ(Silence::threshold(low), -46);  // max(−98 + 14, −30 − 16)
+}
+
+TEST(SilenceSpeech, theCasesOfThePauseRules) {
+    struct Case {
+        const char* name;
+        std::vector<float> levels;
+        double minSilence, pad;
+        Ranges ranges;
+    };
+    const auto talk = run({{50, -20}, {25, -80}, {50, -20}});  // threshold −36, a 0.5 s pause from 1.0 s
+    const Case cases[] = {
+        {"empty", {}, 0.4, 0.1, {}},
+        {"a pause splits and keeps the pad on both sides", talk, 0.4, 0.1, {{0, 1.1}, {1.4, 2.5}}},
+        {"a wide pad makes neighbours overlap, unmerged", talk, 0.4, 0.3, {{0, 1.3}, {1.2, 2.5}}},
+        {"a pause shorter than minSilence stays inside", talk, 0.6, 0.1, {{0, 2.5}}},
+        {"digital silence as long as minSilence has no speech", std::vector<float>(20, -100), 0.4, 0.1, {}},
+        {"digital silence shorter than minSilence is one range", std::vector<float>(19, -100), 0.4, 0.1, {{0, 0.38}}},
+        {"nothing below the threshold is one range", std::vector<float>(30, -20), 0.4, 0.1, {{0, 0.6}}},
+        {"a leading silence starts the first range pad before speech",
+         run({{30, -80}, {50, -20}}), 0.4, 0.1, {{0.5, 1.6}}},
+        {"a trailing silence ends the last range pad after speech",
+         run({{50, -20}, {30, -80}}), 0.4, 0.1, {{0, 1.1}}},
+        {"20 silent levels split at 0.4 s", run({{50, -20}, {20, -80}, {50, -20}}), 0.4, 0.1, {{0, 1.1}, {1.3, 2.4}}},
+        {"19 silent levels do not", run({{50, -20}, {19, -80}, {50, -20}}), 0.4, 0.1, {{0, 2.38}}},
+        {"18 levels split at 0.35 s", run({{50, -20}, {18, -80}, {50, -20}}), 0.35, 0.1, {{0, 1.1}, {1.26, 2.36}}},
+        {"17 levels do not", run({{50, -20}, {17, -80}, {50, -20}}), 0.35, 0.1, {{0, 2.34}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRanges(Silence::speech(c.levels, c.minSilence, c.pad), c.ranges);
+    }
+}
+
+TEST(SilenceSpeech, aPadLargerThanMinSilenceReachesBeyondTheAudio) {
+    // A leading 0.4 s pause with a 0.5 s pad starts speech before 0.
+    expectRanges(Silence::speech(run({{20, -80}, {50, -20}}), 0.4, 0.5), {{-0.1, 1.4}});
+}
+
+}  // namespace
+}  // namespace tovik

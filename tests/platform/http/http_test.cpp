@@ -1,0 +1,119 @@
+#include "fake_http_server.h"
+#include "platform/http/http.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+using namespace tovik;
+
+TEST(Http, PostSendsBodyAndHeadersAndReadsAnyStatus) {
+    fake::HttpServer server;
+    server.reply("/echo", {418, "chá", "text/plain"});
+    http::Request request;
+    request.method = "POST";
+    request.url = server.url() + "/echo";
+    request.headers = {{"content-type", "application/json"}, {"x-test", "um valor"}};
+    request.body = R"({"a":1})";
+    http::Response response = http::send(request);
+
+    EXPECT_EQ(response.status, 418);
+    EXPECT_EQ(response.body, "chá");
+    EXPECT_EQ(response.header("content-type").value_or(""), "text/plain");
+    auto seen = server.requests("/echo");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].body, R"({"a":1})");
+    EXPECT_EQ(seen[0].headers["x-test"], "um valor");
+    EXPECT_EQ(seen[0].headers["content-type"], "application/json");
+}
+
+TEST(Http, MultipartSendsValuesAndFiles) {
+    fake::HttpServer server;
+    server.reply("/up", {200, "ok"});
+    char path[] = "/tmp/http_test_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "RIFFdata", 8), 8);
+    close(fd);
+    http::Request request;
+    request.method = "POST";
+    request.url = server.url() + "/up";
+    request.parts = {{"model", "whisper", {}, {}, {}}, {"file", "", std::string(path), "fala.wav", "audio/wav"}};
+    EXPECT_EQ(http::send(request).status, 200);
+    std::remove(path);
+    auto parts = server.requests("/up").at(0).parts;
+    EXPECT_EQ(parts["model"].second, "whisper");
+    EXPECT_EQ(parts["file"], (std::pair<std::string, std::string>{"fala.wav", "RIFFdata"}));
+}
+
+TEST(Http, HeaderWithLineBreakIsRefusedBeforeSending) {
+    fake::HttpServer server;
+    server.reply("/x", {200, "{}"});
+    for (const std::string& value :
+         std::vector<std::string>{"a\r\nx-evil: 1", "a\nb", std::string("a\0b", 3), "a\x7f"}) {
+        http::Request request;
+        request.url = server.url() + "/x";
+        request.headers = {{"x-api-key", value}};
+        try {
+            http::send(request);
+            ADD_FAILURE() << "sent a header with a control character";
+        } catch (const http::TransportError& e) {
+            EXPECT_EQ(e.kind(), http::TransportError::Kind::refused);
+            EXPECT_EQ(std::string(e.detail()).find(value), std::string::npos) << "the value must not be echoed";
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(Http, OnlyHttpAndHttpsAreSent) {
+    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/"}) {
+        http::Request request;
+        request.url = url;
+        EXPECT_THROW(http::send(request), http::TransportError) << url;
+    }
+}
+
+TEST(Http, ClosedPortIsAConnectFailure) {
+    http::Request request;
+    request.url = "http://127.0.0.1:1/v1/models";
+    request.timeout = 2;
+    try {
+        http::send(request);
+        FAIL();
+    } catch (const http::TransportError& e) {
+        EXPECT_EQ(e.kind(), http::TransportError::Kind::connect);
+        EXPECT_EQ(std::string(e.what()), "Não deu para conectar a 127.0.0.1.");
+    }
+}
+
+TEST(Http, SlowAnswerTimesOutAndCancelStopsTheRequest) {
+    fake::HttpServer server;
+    server.always("/slow", {200, "{}", "application/json", 1500});
+    http::Request request;
+    request.url = server.url() + "/slow";
+    request.timeout = 0.3;
+    try {
+        http::send(request);
+        FAIL();
+    } catch (const http::TransportError& e) {
+        EXPECT_EQ(e.kind(), http::TransportError::Kind::timeout);
+    }
+
+    std::atomic<bool> cancel{false};
+    request.timeout = 10;
+    request.cancel = &cancel;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancel = true;
+    });
+    try {
+        http::send(request);
+        FAIL();
+    } catch (const http::TransportError& e) {
+        EXPECT_EQ(e.kind(), http::TransportError::Kind::cancelled);
+    }
+    stopper.join();
+}

@@ -1,0 +1,113 @@
+#include "document/tovik_error.h"
+#include "platform/speech/pocketsphinx_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <cstdint>
+#include <fstream>
+
+namespace tovik {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = "/usr/share/pocketsphinx/test/data";
+
+// Samples of a headerless s16le 16 kHz recording, or of the data chunk of a
+// 16-bit WAV file of the test data.
+std::vector<float> recording(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(in) << file << " comes with the package pocketsphinx-testdata";
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t at = file.extension() == ".wav" ? 44 : 0;
+    std::vector<float> samples;
+    for (; at + 1 < bytes.size(); at += 2) {
+        auto v = std::int16_t(std::uint16_t(std::uint8_t(bytes[at])) | std::uint16_t(std::uint8_t(bytes[at + 1])) << 8);
+        samples.push_back(float(v) / 32768.0f);
+    }
+    return samples;
+}
+
+speech::PocketsphinxEngine english(int threads = 0) {
+    auto model = speech::PocketsphinxEngine::Model::find(speech::packagedEnglishModel);
+    EXPECT_TRUE(model) << "the package pocketsphinx-en-us";
+    return speech::PocketsphinxEngine(*model, threads);
+}
+
+std::vector<std::string> texts(const std::vector<speech::Word>& words) {
+    std::vector<std::string> out;
+    for (const auto& w : words) out.push_back(w.text);
+    return out;
+}
+
+TEST(SpeechPocketsphinx, thePackagedModelIsFoundWholeAndWithoutThePhoneModel) {
+    auto model = speech::PocketsphinxEngine::Model::find(speech::packagedEnglishModel);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->acoustic, speech::packagedEnglishModel / "en-us");
+    EXPECT_EQ(model->language, speech::packagedEnglishModel / "en-us.lm.bin");
+    EXPECT_EQ(model->dictionary, speech::packagedEnglishModel / "cmudict-en-us.dict");
+    // The acoustic folder alone is not a model.
+    EXPECT_FALSE(speech::PocketsphinxEngine::Model::find(speech::packagedEnglishModel / "en-us"));
+}
+
+TEST(SpeechPocketsphinx, goForwardTenMeters) {
+    auto samples = recording(kData / "goforward.raw");
+    auto engine = english();
+    double last = 0;
+    auto words = engine.words(samples, [&](std::string_view, double f) { last = f; });
+    auto said = texts(words);
+    const std::vector<std::string> spoken{"go", "forward", "ten", "meters"};
+    EXPECT_NE(std::search(said.begin(), said.end(), spoken.begin(), spoken.end()), said.end())
+        << ::testing::PrintToString(said);
+    EXPECT_DOUBLE_EQ(last, 1.0);
+    for (const auto& w : words) EXPECT_LE(w.end, double(samples.size()) / 16000 + 0.011);
+}
+
+TEST(SpeechPocketsphinx, utterancesDecodedInParallelComeBackInAudioOrder) {
+    // Five readings one after another with a second of silence between:
+    // about 30 s, so at least two utterances on two decoders.
+    std::vector<float> samples;
+    std::vector<double> starts;
+    for (const char* id : {"0870", "0880", "0890", "0920", "0930"}) {
+        starts.push_back(double(samples.size()) / 16000);
+        auto part = recording(kData / "librivox" / ("sense_and_sensibility_01_austen_64kb-" + std::string(id) + ".wav"));
+        samples.insert(samples.end(), part.begin(), part.end());
+        samples.insert(samples.end(), 16000, 0.0f);
+    }
+    auto words = english(2).words(samples);
+    ASSERT_GT(words.size(), 40u);
+    for (std::size_t i = 1; i < words.size(); ++i) EXPECT_GE(words[i].start, words[i - 1].end - 1e-9) << i;
+    // "himself" ends the last reading, and is heard after it starts.
+    auto said = texts(words);
+    auto himself = std::find(said.begin(), said.end(), "himself");
+    ASSERT_NE(himself, said.end()) << ::testing::PrintToString(said);
+    EXPECT_GT(words[std::size_t(himself - said.begin())].start, starts.back());
+}
+
+TEST(SpeechPocketsphinx, aCancelledRunStopsItsWorkersAndReturnsNoWords) {
+    std::vector<float> samples;
+    auto part = recording(kData / "goforward.raw");
+    for (int i = 0; i < 20; ++i) samples.insert(samples.end(), part.begin(), part.end());
+    std::atomic<bool> cancel{false};
+    std::atomic<int> calls{0};
+    auto engine = english(2);
+    try {
+        engine.words(samples, [&](std::string_view, double) {
+            ++calls;
+            cancel = true;
+        }, &cancel);
+        FAIL() << "a cancelled run returned";
+    } catch (const TovikError& error) {
+        EXPECT_STREQ(error.what(), "Transcrição cancelada.");
+    }
+    int after = calls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(calls.load(), after) << "a callback came after the call returned";
+}
+
+}  // namespace
+}  // namespace tovik

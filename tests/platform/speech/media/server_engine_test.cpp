@@ -1,0 +1,212 @@
+#include "document/tovik_error.h"
+#include "platform/speech/server_engine.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace tovik {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A transcription server on 127.0.0.1 that records what it was sent and
+// answers what the test says.
+class FakeServer : public ::testing::Test {
+protected:
+    struct Seen {
+        std::string path, authorization;
+        std::map<std::string, std::string> fields;  // every part but the file
+        std::string file, fileName, fileType;
+    };
+
+    void SetUp() override {
+        auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+            Seen seen;
+            seen.path = request.path;
+            seen.authorization = request.get_header_value("Authorization");
+            for (const auto& [name, part] : request.files) {
+                if (name == "file") {
+                    seen.file = part.content;
+                    seen.fileName = part.filename;
+                    seen.fileType = part.content_type;
+                } else {
+                    seen.fields[name] = part.content;
+                }
+            }
+            int index;
+            {
+                std::lock_guard lock(mutex_);
+                seen_.push_back(seen);
+                index = int(seen_.size()) - 1;
+            }
+            // A slow answer waits in small steps, so the server stops promptly.
+            for (auto waited = 0ms; waited < delay_ && !closing_; waited += 10ms) std::this_thread::sleep_for(10ms);
+            response.status = status_;
+            response.set_content(answer_(index), "application/json");
+        };
+        server_.Post("/inference", handler);
+        server_.Post("/v1/audio/transcriptions", handler);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    void TearDown() override {
+        closing_ = true;
+        server_.stop();
+        thread_.join();
+    }
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    static std::vector<float> tone(double seconds) {
+        std::vector<float> samples(std::size_t(seconds * 16000));
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = float(0.25 * std::sin(i * 0.1));
+        return samples;
+    }
+
+    static std::string sentence(speech::ServerEngine& engine, std::span<const float> samples) {
+        try {
+            engine.words(samples);
+        } catch (const TovikError& error) {
+            return error.what();
+        }
+        return "(no error)";
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::vector<Seen> seen_;
+    int status_ = 200;
+    std::chrono::milliseconds delay_{0};
+    std::atomic<bool> closing_{false};
+    std::function<std::string(int)> answer_ = [](int) { return std::string(R"({"text":"","segments":[]})"); };
+};
+
+TEST_F(FakeServer, whisperGetsAWavFileAndGivesTimedWords) {
+    answer_ = [](int) {
+        return std::string(R"({"text":" Bom dia.","segments":[{"text":" Bom dia.","start":0,"end":1,"words":[
+            {"word":" Bom","start":0.1,"end":0.4,"probability":0.9},{"word":" dia","start":0.5,"end":0.8,"probability":0.7},
+            {"word":".","start":0.8,"end":0.85,"probability":0.9}]}]})");
+    };
+    speech::ServerEngine engine({speech::EngineKind::whisper, base(), "pt-BR"});
+    auto words = engine.words(tone(1.0));
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[1].text, "dia.");
+    EXPECT_DOUBLE_EQ(words[1].start, 0.5);
+    EXPECT_DOUBLE_EQ(words[1].end, 0.85);
+    EXPECT_NEAR(*words[1].confidence, 0.8, 1e-9);
+
+    ASSERT_EQ(seen_.size(), 1u);
+    const Seen& s = seen_[0];
+    EXPECT_EQ(s.path, "/inference");
+    EXPECT_EQ(s.fields.at("response_format"), "verbose_json");
+    EXPECT_EQ(s.fields.at("language"), "pt");
+    EXPECT_FALSE(s.fields.contains("model"));
+    EXPECT_EQ(s.authorization, "");
+    EXPECT_EQ(s.fileName, "audio.wav");
+    EXPECT_EQ(s.fileType, "audio/wav");
+    // 16-bit mono WAV at 16 kHz: a 44-byte header and two bytes a sample.
+    ASSERT_EQ(s.file.size(), 44u + 2 * 16000);
+    EXPECT_EQ(s.file.substr(0, 4), "RIFF");
+    EXPECT_EQ(s.file.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(std::uint8_t(s.file[24]) | std::uint8_t(s.file[25]) << 8, 16000);
+}
+
+TEST_F(FakeServer, openAiFormCarriesModelGranularityAndKey) {
+    answer_ = [](int) { return std::string(R"({"text":"oi","words":[{"word":"oi","start":0.2,"end":0.4}]})"); };
+    speech::ServerEngine::Options options{speech::EngineKind::openai, base() + "/v1", "en-US", "whisper-large"};
+    options.apiKey = "chave";
+    speech::ServerEngine engine(options);
+    auto words = engine.words(tone(0.5));
+    EXPECT_EQ(words, (std::vector<speech::Word>{{"oi", 0.2, 0.4, std::nullopt}}));
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].path, "/v1/audio/transcriptions");
+    EXPECT_EQ(seen_[0].fields.at("model"), "whisper-large");
+    EXPECT_EQ(seen_[0].fields.at("timestamp_granularities[]"), "word");
+    EXPECT_EQ(seen_[0].fields.at("response_format"), "verbose_json");
+    EXPECT_EQ(seen_[0].fields.at("language"), "en");
+    EXPECT_EQ(seen_[0].authorization, "Bearer chave");
+}
+
+TEST_F(FakeServer, longAudioGoesUpInPiecesAndTheirTimesAreShifted) {
+    answer_ = [](int) { return std::string(R"({"words":[{"word":"x","start":0.1,"end":0.2}]})"); };
+    speech::ServerEngine::Options options{speech::EngineKind::openai, base()};
+    options.longest = 1.0;
+    speech::ServerEngine engine(options);
+    auto words = engine.words(tone(2.5));
+    ASSERT_GE(seen_.size(), 3u);
+    ASSERT_EQ(words.size(), seen_.size());
+    std::size_t sent = 0;
+    for (std::size_t i = 0; i < seen_.size(); ++i) {
+        EXPECT_NEAR(words[i].start, 0.1 + double(sent) / 16000, 1e-9);
+        std::size_t piece = (seen_[i].file.size() - 44) / 2;
+        EXPECT_LE(piece, 16000u);
+        sent += piece;
+    }
+    EXPECT_EQ(sent, 40000u);
+}
+
+TEST_F(FakeServer, refusalsAndFailuresBecomeSentences) {
+    speech::ServerEngine engine({speech::EngineKind::whisper, base(), "pt-BR"});
+    auto samples = tone(0.2);
+
+    status_ = 500;
+    answer_ = [](int) { return std::string(R"({"error":{"message":"boom"}})"); };
+    EXPECT_EQ(sentence(engine, samples), "O servidor de transcrição recusou o pedido (erro 500).");
+    status_ = 401;
+    EXPECT_EQ(sentence(engine, samples),
+              "O servidor de transcrição recusou a chave de acesso (MERVEX_SPEECH_API_KEY).");
+    // whisper.cpp reports its own failures with status 200.
+    status_ = 200;
+    answer_ = [](int) { return std::string(R"({"error":"failed to read WAV file"})"); };
+    EXPECT_EQ(sentence(engine, samples), "O servidor de transcrição não conseguiu transcrever o áudio.");
+    answer_ = [](int) { return std::string("not json"); };
+    EXPECT_EQ(sentence(engine, samples), "O servidor de transcrição deu uma resposta que não se entende.");
+}
+
+TEST_F(FakeServer, aServerThatDoesNotAnswerInTimeFails) {
+    delay_ = 5000ms;
+    speech::ServerEngine::Options options{speech::EngineKind::whisper, base()};
+    options.timeout = 0.3;
+    speech::ServerEngine engine(options);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(sentence(engine, tone(0.2)), "O servidor de transcrição demorou demais para responder.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+TEST_F(FakeServer, aCancelledRequestEndsAtOnce) {
+    delay_ = 5000ms;
+    speech::ServerEngine engine({speech::EngineKind::whisper, base()});
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(200ms);
+        cancel = true;
+    });
+    auto started = std::chrono::steady_clock::now();
+    try {
+        engine.words(tone(0.2), {}, &cancel);
+        ADD_FAILURE() << "a cancelled request returned";
+    } catch (const TovikError& error) {
+        EXPECT_STREQ(error.what(), "Transcrição cancelada.");
+    }
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+TEST_F(FakeServer, noServerAtTheAddressFails) {
+    // Port 9 on loopback ("discard") has nothing listening here.
+    speech::ServerEngine engine({speech::EngineKind::whisper, "http://127.0.0.1:9"});
+    EXPECT_EQ(sentence(engine, tone(0.2)), "Não deu para conectar ao servidor de transcrição.");
+}
+
+}  // namespace
+}  // namespace tovik

@@ -1,0 +1,111 @@
+#pragma once
+// A peer for tests: a cpp-httplib server on 127.0.0.1 (a free port) that
+// records every request and answers from a script, path by path. A path's
+// replies are used once each, in turn; the last one used then repeats.
+#include <httplib.h>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tovik::fake {
+
+struct Recorded {
+    std::string method;
+    std::string path;
+    std::map<std::string, std::string> headers;  // names lower-cased
+    std::string body;
+    // Multipart fields: name → (filename, content).
+    std::map<std::string, std::pair<std::string, std::string>> parts;
+};
+
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    int delayMs = 0;
+};
+
+class HttpServer {
+public:
+    HttpServer() {
+        auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+            Reply reply;
+            {
+                std::lock_guard lock(mutex_);
+                Recorded r{request.method, request.path, {}, request.body};
+                for (const auto& [name, value] : request.headers) {
+                    std::string lower = name;
+                    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+                    r.headers[lower] = value;
+                }
+                for (const auto& [name, part] : request.files) r.parts[name] = {part.filename, part.content};
+                recorded_.push_back(std::move(r));
+                auto& queue = replies_[request.path];
+                if (!queue.empty()) {
+                    last_[request.path] = queue.front();
+                    queue.pop_front();
+                }
+                auto it = last_.find(request.path);
+                reply = it != last_.end() ? it->second
+                                          : Reply{404, "{\"error\":{\"message\":\"no reply scripted\"}}"};
+            }
+            if (reply.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+            response.status = reply.status;
+            response.set_content(reply.body, reply.contentType.c_str());
+        };
+        server_.Get(".*", handler);
+        server_.Post(".*", handler);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // stop() before the loop runs would be lost and the join would hang.
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~HttpServer() {
+        server_.stop();
+        thread_.join();
+    }
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
+
+    void reply(const std::string& path, Reply r) {
+        std::lock_guard lock(mutex_);
+        replies_[path].push_back(std::move(r));
+    }
+    // Drops the path's pending replies; `r` answers from now on.
+    void always(const std::string& path, Reply r) {
+        std::lock_guard lock(mutex_);
+        replies_[path].clear();
+        last_[path] = std::move(r);
+    }
+
+    std::vector<Recorded> requests() const {
+        std::lock_guard lock(mutex_);
+        return recorded_;
+    }
+    std::vector<Recorded> requests(const std::string& path) const {
+        std::lock_guard lock(mutex_);
+        std::vector<Recorded> out;
+        for (const auto& r : recorded_)
+            if (r.path == path) out.push_back(r);
+        return out;
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<Recorded> recorded_;
+    std::map<std::string, std::deque<Reply>> replies_;
+    std::map<std::string, Reply> last_;
+};
+
+}  // namespace tovik::fake
