@@ -1,6 +1,7 @@
 #include "platform/media/audio_reader.h"
 
 #include "platform/media/av_error.h"
+#include "platform/media/decoder_feed.h"
 #include "platform/media/input_file.h"
 
 extern "C" {
@@ -110,22 +111,7 @@ struct AudioReader::State {
             }
             if (r != AVERROR(EAGAIN))
                 throw av::error(readSentence, r, "decode " + path.string());
-            r = av_read_frame(input.get(), packet.get());
-            if (r == AVERROR_EOF) {
-                flushing = true;
-                avcodec_send_packet(codec.get(), nullptr);
-                continue;
-            }
-            if (r < 0)
-                throw av::error(readSentence, r, "read " + path.string());
-            if (packet->stream_index == stream->index) {
-                r = avcodec_send_packet(codec.get(), packet.get());
-                if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
-                    av_packet_unref(packet.get());
-                    throw av::error(readSentence, r, "decode " + path.string());
-                }
-            }
-            av_packet_unref(packet.get());
+            av::feedDecoder(input.get(), codec.get(), stream->index, packet.get(), flushing, readSentence, path);
         }
         if (!swr)
             makeResampler(frame.get());

@@ -1,6 +1,7 @@
 #include "platform/media/video_reader.h"
 
 #include "platform/media/av_error.h"
+#include "platform/media/decoder_feed.h"
 #include "platform/media/input_file.h"
 #include "platform/media/pixel_convert.h"
 
@@ -73,23 +74,7 @@ struct VideoReader::State {
                 drained = true;
                 return std::nullopt;
             }
-            r = av_read_frame(input.get(), packet.get());
-            if (r == AVERROR_EOF) {
-                flushing = true;
-                avcodec_send_packet(codec.get(), nullptr);
-                continue;
-            }
-            if (r < 0)
-                throw av::error(readSentence, r, "read " + path.string());
-            if (packet->stream_index == stream->index) {
-                r = avcodec_send_packet(codec.get(), packet.get());
-                // A damaged packet is dropped; the decoder conceals what follows.
-                if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
-                    av_packet_unref(packet.get());
-                    throw av::error(readSentence, r, "decode " + path.string());
-                }
-            }
-            av_packet_unref(packet.get());
+            av::feedDecoder(input.get(), codec.get(), stream->index, packet.get(), flushing, readSentence, path);
         }
         std::int64_t ts = frame->best_effort_timestamp;
         double time = ts == AV_NOPTS_VALUE ? lastDecoded + period : av::secondsOf(ts, stream->time_base, input.get());
