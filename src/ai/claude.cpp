@@ -1,0 +1,193 @@
+#include "ai/claude.h"
+
+#include "document/unicode_text.h"
+#include "platform/defaults/defaults.h"
+#include "platform/http/http.h"
+#include "platform/secrets/secrets.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tovik {
+
+namespace {
+
+bool validUtf8(std::string_view text) { return unicode::encode(unicode::decode(text)) == text; }
+
+// Any control character in a key could end the header and start another.
+bool hasControl(std::string_view key) {
+    for (char32_t c : unicode::decode(key))
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return true;
+    return false;
+}
+
+std::string trimmed(std::string_view text) {
+    std::u32string chars = unicode::decode(text);
+    size_t first = 0, last = chars.size();
+    while (first < last && unicode::isWhiteSpace(chars[first])) ++first;
+    while (last > first && unicode::isWhiteSpace(chars[last - 1])) --last;
+    return unicode::encode(std::u32string_view(chars).substr(first, last - first));
+}
+
+std::string statusSentence(long status, const Claude::Json& body, const std::string& raw) {
+    switch (status) {
+    case 401: return "Chave da Anthropic inválida (Ajustes › Claude).";
+    case 403: return "A chave não tem permissão para esse modelo.";
+    case 429: return "Limite de uso do Claude: tente de novo em instantes.";
+    case 529: return "O Claude está sobrecarregado: tente de novo em instantes.";
+    default: break;
+    }
+    std::string detail;
+    if (body.is_object() && body.contains("error") && body["error"].is_object() &&
+        body["error"].contains("message") && body["error"]["message"].is_string())
+        detail = body["error"]["message"].get<std::string>();
+    else if (validUtf8(raw))
+        detail = raw;
+    return "Claude respondeu " + std::to_string(status) + ": " + detail;
+}
+
+}  // namespace
+
+Claude::Claude(std::shared_ptr<secrets::Store> secrets, std::optional<std::filesystem::path> settings,
+               std::string endpoint)
+    : secrets_(std::move(secrets)), settings_(std::move(settings)), endpoint_(std::move(endpoint)) {
+    while (!endpoint_.empty() && endpoint_.back() == '/') endpoint_.pop_back();
+}
+
+Claude Claude::standard() { return Claude(secrets::keychain(), std::nullopt); }
+
+std::optional<std::string> Claude::key() const {
+    if (const char* env = std::getenv("ANTHROPIC_API_KEY"); env && *env) return std::string(env);
+    if (!secrets_) return std::nullopt;
+    auto stored = secrets_->read(std::string(keyService), std::string(keyAccount));
+    if (!stored || !validUtf8(*stored)) return std::nullopt;
+    return stored;
+}
+
+bool Claude::enabled() const {
+    if (!key()) return false;
+    // A fresh read each time: the settings window may have just flipped it.
+    Defaults defaults = settings_ ? Defaults(*settings_) : Defaults();
+    return defaults.flag("usarClaude").value_or(true);
+}
+
+void Claude::save(const std::optional<std::string>& newKey) const {
+    std::string value = newKey ? trimmed(*newKey) : std::string();
+    if (value.empty()) {
+        // Deleting a key that is not there is no failure, nor is a keychain
+        // that cannot be reached.
+        if (secrets_) secrets_->remove(std::string(keyService), std::string(keyAccount));
+        return;
+    }
+    if (hasControl(value) || !validUtf8(value)) throw Failure(std::string(badKeySentence), "key refused before storing");
+    // Written over the old item, never after deleting it: a failed write
+    // keeps the key the user had.
+    secrets::Outcome outcome = secrets_ ? secrets_->write(std::string(keyService), std::string(keyAccount), value)
+                                        : secrets::Outcome{secrets::Outcome::Kind::noService, 0, "no store"};
+    if (outcome.kind == secrets::Outcome::Kind::noService)
+        throw Failure("Não deu para guardar a chave: este computador não tem um chaveiro do sistema "
+                      "(Secret Service). Use a variável ANTHROPIC_API_KEY.",
+                      outcome.detail);
+    if (!outcome.ok())
+        throw Failure("Não deu para guardar a chave (" + std::to_string(outcome.code) + ")", outcome.detail);
+}
+
+Claude::Json Claude::send(Json body, const std::atomic<bool>* cancel) const {
+    auto apiKey = key();
+    if (!apiKey) throw Failure(std::string(noKeySentence), "no key in effect");
+    if (hasControl(*apiKey)) throw Failure(std::string(badKeySentence), "key refused before sending");
+
+    if (!body.contains("model")) body["model"] = std::string(defaultModel);
+    body["fallbacks"] = "default";
+
+    http::Request request;
+    request.method = "POST";
+    request.url = endpoint_ + "/v1/messages";
+    request.timeout = 600;
+    request.cancel = cancel;
+    request.headers = {{"content-type", "application/json"},
+                       {"x-api-key", *apiKey},
+                       {"anthropic-version", "2026-10-21"},
+                       {"anthropic-beta", "server-side-fallback-2026-07-01"}};
+    // Stray bytes in a caller's text are sent as U+FFFD rather than failing.
+    request.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+
+    http::Response response = http::send(request);
+    Json answer = Json::parse(response.body, nullptr, false);
+    if (!answer.is_object()) answer = Json::object();
+
+    if (response.status == 200) {
+        if (answer.contains("stop_reason") && answer["stop_reason"].is_string()) {
+            const auto& reason = answer["stop_reason"].get_ref<const std::string&>();
+            if (reason == "refusal") throw Failure("O Claude recusou este pedido.", "stop_reason refusal");
+            if (reason == "max_tokens")
+                throw Failure("A resposta do Claude ficou grande demais e foi cortada.", "stop_reason max_tokens");
+        }
+        return answer;
+    }
+    throw Failure(statusSentence(response.status, answer, response.body),
+                  "HTTP " + std::to_string(response.status));
+}
+
+std::string Claude::ping(const std::atomic<bool>* cancel) const {
+    Json body = {{"max_tokens", 64},
+                 {"output_config", {{"effort", "low"}}},
+                 {"messages", Json::array({{{"role", "user"}, {"content", "Responda só: ok"}}})}};
+    return text(send(std::move(body), cancel));
+}
+
+std::string Claude::text(const Json& response) {
+    std::string out;
+    if (!response.is_object() || !response.contains("content") || !response["content"].is_array()) return out;
+    for (const auto& block : response["content"]) {
+        if (!block.is_object()) continue;
+        auto type = block.find("type");
+        auto text = block.find("text");
+        if (type != block.end() && type->is_string() && *type == "text" && text != block.end() && text->is_string())
+            out += text->get_ref<const std::string&>();
+    }
+    return out;
+}
+
+Claude::Json Claude::typedBody(std::string_view system, std::string_view user, const Json& schema,
+                               std::string_view effort, int maxTokens) {
+    return {{"max_tokens", maxTokens},
+            {"system", system},
+            {"messages", Json::array({{{"role", "user"}, {"content", user}}})},
+            {"output_config", {{"effort", effort}, {"format", {{"type", "json_schema"}, {"schema", schema}}}}}};
+}
+
+Claude::Json Claude::answerJson(std::string_view system, std::string_view user, const Json& schema,
+                                std::string_view effort, int maxTokens, const std::atomic<bool>* cancel) const {
+    Json response = send(typedBody(system, user, schema, effort, maxTokens), cancel);
+    Json answer = Json::parse(text(response), nullptr, false);
+    if (answer.is_discarded()) throw Failure(std::string(formatSentence), "answer text is not JSON");
+    return answer;
+}
+
+Claude::Json Claude::object(Json properties) {
+    Json required = Json::array();
+    for (auto it = properties.begin(); it != properties.end(); ++it) required.push_back(it.key());
+    std::sort(required.begin(), required.end());
+    return {{"type", "object"},
+            {"properties", properties.is_null() ? Json::object() : std::move(properties)},
+            {"required", required},
+            {"additionalProperties", false}};
+}
+
+const Claude::Json& Claude::string() {
+    static const Json fragment = {{"type", "string"}};
+    return fragment;
+}
+
+const Claude::Json& Claude::integer() {
+    static const Json fragment = {{"type", "integer"}};
+    return fragment;
+}
+
+const Claude::Json& Claude::number() {
+    static const Json fragment = {{"type", "number"}};
+    return fragment;
+}
+
+}  // namespace tovik

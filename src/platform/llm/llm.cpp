@@ -1,0 +1,127 @@
+#include "platform/llm/llm.h"
+
+#include "platform/http/http.h"
+
+#include <cctype>
+
+namespace tovik::llm {
+
+namespace {
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// "http://127.0.0.1:8080/" and "http://127.0.0.1:8080/v1" both give the
+// server's root.
+std::string root(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    if (url.size() >= 3 && url.compare(url.size() - 3, 3, "/v1") == 0) url.resize(url.size() - 3);
+    return url;
+}
+
+const std::string kFormatSentence = "Resposta do modelo local fora do formato esperado";
+
+}  // namespace
+
+bool isLoopback(const std::string& url) {
+    std::string text = lowered(url);
+    if (!text.starts_with("http://")) return false;
+    std::string rest = text.substr(7);
+    std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string::npos) return false;
+    std::string host;
+    if (authority.starts_with("[")) {
+        auto close = authority.find(']');
+        if (close == std::string::npos) return false;
+        host = authority.substr(1, close - 1);
+        return host == "::1";
+    }
+    host = authority.substr(0, authority.find(':'));
+    if (host == "localhost") return true;
+    // 127.a.b.c with four decimal parts
+    if (!host.starts_with("127.")) return false;
+    int parts = 0;
+    size_t start = 0;
+    while (start <= host.size()) {
+        size_t dot = host.find('.', start);
+        std::string part = host.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (part.empty() || part.size() > 3) return false;
+        for (char c : part)
+            if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        if (std::stoi(part) > 255) return false;
+        ++parts;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return parts == 4;
+}
+
+bool available(const Server& server, double timeout) {
+    if (!isLoopback(server.url)) return false;
+    http::Request request;
+    request.url = root(server.url) + "/v1/models";
+    request.timeout = timeout;
+    try {
+        return http::send(request).status == 200;
+    } catch (const TovikError&) {
+        return false;
+    }
+}
+
+nlohmann::json body(const Server& server, const Generation& generation) {
+    nlohmann::json out = nlohmann::json::object();
+    if (!server.model.empty()) out["model"] = server.model;
+    // The schema goes into the prompt too: grammar-constrained decoding keeps
+    // the form, and the field descriptions tell the model what to write.
+    out["messages"] = nlohmann::json::array({
+        {{"role", "system"}, {"content", generation.instructions}},
+        {{"role", "user"},
+         {"content", generation.prompt + "\n\nResponda só com JSON neste esquema:\n" + generation.schema.dump()}},
+    });
+    out["response_format"] = {{"type", "json_schema"},
+                              {"json_schema",
+                               {{"name", generation.schemaName}, {"schema", generation.schema}, {"strict", true}}}};
+    out["stream"] = false;
+    return out;
+}
+
+nlohmann::json generate(const Server& server, const Generation& generation) {
+    if (!isLoopback(server.url))
+        throw TovikError("O modelo local precisa de um endereço neste computador (127.0.0.1).",
+                         "refused a non-loopback model server");
+    http::Request request;
+    request.method = "POST";
+    request.url = root(server.url) + "/v1/chat/completions";
+    request.headers = {{"content-type", "application/json"}};
+    request.body = body(server, generation).dump();
+    request.timeout = generation.timeout;
+    request.cancel = generation.cancel;
+    http::Response response = http::send(request);
+
+    nlohmann::json answer = nlohmann::json::parse(response.body, nullptr, false);
+    if (response.status != 200) {
+        std::string detail = response.body;
+        if (answer.is_object() && answer.contains("error")) {
+            const auto& error = answer["error"];
+            if (error.is_object() && error.contains("message") && error["message"].is_string())
+                detail = error["message"].get<std::string>();
+            else if (error.is_string())
+                detail = error.get<std::string>();
+        }
+        throw TovikError("O modelo local respondeu " + std::to_string(response.status) + ": " + detail,
+                         "chat completion failed");
+    }
+    try {
+        const auto& message = answer.at("choices").at(0).at("message");
+        std::string content = message.at("content").get<std::string>();
+        nlohmann::json value = nlohmann::json::parse(content);
+        if (!value.is_object()) throw std::runtime_error("not an object");
+        return value;
+    } catch (const std::exception& e) {
+        throw TovikError(kFormatSentence, e.what());
+    }
+}
+
+}  // namespace tovik::llm
