@@ -1,0 +1,88 @@
+// The composition engine as a command, timed whole against the ffmpeg CLI by
+// bench/export_vs_ffmpeg:
+//   mervex_compose export SOURCE OUT [CLIPS]   the 60 s, 10-clip face-following project
+//   mervex_compose build SOURCE        build time of a 40-clip project (ms)
+// The project's cuts and face track are the ones the script gives ffmpeg.
+#include "compose/build.h"
+#include "compose/export.h"
+#include "document/tovik_error.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace tovik;
+
+namespace {
+
+// Clip k plays source [2 + 6.5 k, 8 + 6.5 k); the face sways around the middle.
+Project project(const std::string& source, int clips) {
+    Project p;
+    p.source = Url::file(std::filesystem::absolute(source).string());
+    for (int k = 0; k < clips; ++k) {
+        Clip c;
+        c.start = 2 + 6.5 * k, c.end = c.start + 6;
+        std::vector<FacePoint> track;
+        for (double s = c.start; s <= c.end + 1e-9; s += 0.5)
+            track.push_back({s, 0.5 + 0.25 * std::sin(2 * std::numbers::pi * s / 6), 0.5});
+        c.track = track;
+        p.clips.push_back(c);
+    }
+    return p;
+}
+
+// A probe that answers with what was read once.
+struct Known : Composer::MediaProbe {
+    explicit Known(Composer::MediaInfo info) : info(info) {}
+    Composer::MediaInfo probe(const Url&) const override { return info; }
+    Composer::MediaInfo info;
+};
+
+double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if ((args.size() == 3 || args.size() == 4) && args[0] == "export") {
+            int clips = args.size() == 4 ? std::stoi(args[3]) : 10;
+            auto t0 = std::chrono::steady_clock::now();
+            Composer::exportMovie(project(args[1], clips), Url::file(std::filesystem::absolute(args[2]).string()));
+            std::printf("exported in %.3f s\n", since(t0));
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == "build") {
+            Project p = project(args[1], 40);
+            // Once reading the file's header each time, once with the header read before.
+            Composer::Services probing = Composer::Services::standard();
+            Composer::Services known = probing;
+            known.probe = std::make_shared<Known>(probing.probe->probe(*p.source));
+            for (auto [label, services] : {std::pair{"with the file's header read", &probing},
+                                           std::pair{"alone", &known}}) {
+                std::vector<double> times;
+                for (int i = 0; i < 50; ++i) {
+                    auto t0 = std::chrono::steady_clock::now();
+                    Composer::Built b = Composer::build(p, *services);
+                    times.push_back(since(t0) * 1000);
+                }
+                std::sort(times.begin(), times.end());
+                std::printf("build of 40 clips, %s: median %.2f ms, best %.2f ms\n", label, times[times.size() / 2],
+                            times[0]);
+            }
+            return 0;
+        }
+        std::fprintf(stderr, "usage: mervex_compose export SOURCE OUT [CLIPS] | build SOURCE\n");
+        return 2;
+    } catch (const TovikError& e) {
+        std::printf("ERRO: %s (%s)\n", e.what(), e.detail().c_str());
+        return 1;
+    }
+}

@@ -1,0 +1,163 @@
+// The build's entry, its sources and the main tracks: every source file is
+// loaded once, and every clip is laid on its file's video track (and the
+// podcast twin) and on the voice track, at its speed, with silence in gaps.
+#include "compose/build.h"
+
+#include "compose/build_state.h"
+#include "compose/media_probe.h"
+#include "compose/track_helpers.h"
+#include "document/tovik_error.h"
+
+#include <algorithm>
+
+namespace tovik::Composer {
+
+namespace detail {
+
+const SourceEntry* State::source(const Url& file) const {
+    for (const auto& [url, entry] : sources)
+        if (url == file) return &entry;
+    return nullptr;
+}
+
+const MediaInfo& State::probe(const Url& file) {
+    auto it = probed.find(file.text());
+    if (it == probed.end()) it = probed.emplace(file.text(), services.probe->probe(file)).first;
+    return it->second;
+}
+
+int State::addLayer(int trackID) {
+    layers.push_back(LayerInstruction{trackID, {}, {}, {}});
+    return int(layers.size() - 1);
+}
+
+void loadSources(State& s) {
+    const Project& p = s.project;
+    for (const Url& file : p.files()) {
+        SourceEntry entry;
+        Url current = file;
+        std::vector<Url> chain{file};
+
+        std::vector<Remocao> removals;
+        for (const Remocao& r : p.remocoes.value_or(std::vector<Remocao>{}))
+            if (p.same(r.file, file)) removals.push_back(r);
+        if (!removals.empty()) removals = s.services.processing->validas(removals);
+        if (!removals.empty()) {
+            current = s.services.processing->removed(current, removals);
+            chain.push_back(current);
+        }
+        if (p.background)
+            if (std::optional<Url> replaced = s.services.processing->backdrop(current, *p.background)) {
+                current = *replaced;
+                chain.push_back(current);
+            }
+
+        const MediaInfo& picture = s.probe(current);
+        if (!picture.video) throw TovikError(file.lastComponent() + " não tem vídeo", current.path());
+        entry.track = s.composition.addTrack(MediaKind::video).id();
+        entry.natural = picture.video->natural;
+        entry.preferred = picture.video->preferred;
+        entry.videoRange = picture.video->range;
+
+        const MediaInfo& unprocessed = s.probe(file);
+        std::optional<Url> sound;
+        std::optional<TimeRange> soundRange;
+        if (unprocessed.audio) sound = file, soundRange = unprocessed.audio->range;
+
+        if (unprocessed.audio) {
+            std::optional<Url> treated;
+            if (p.voice.value_or(false))
+                treated = p.voiceFX ? s.services.voice->styled(file, *p.voiceFX, true) : s.services.voice->enhanced(file);
+            else if (p.voiceFX)
+                treated = s.services.voice->styled(file, *p.voiceFX, false);
+            if (treated) {
+                chain.push_back(*treated);
+                const MediaInfo& voice = s.probe(*treated);
+                sound = voice.audio ? std::optional<Url>(*treated) : std::nullopt;
+                soundRange = voice.audio ? std::optional<TimeRange>(voice.audio->range) : std::nullopt;
+            }
+        }
+
+        for (const Url& u : chain) entry.assets.push_back(s.composition.assetIndex({u, false}));
+        entry.video = s.composition.assetIndex({current, false});
+        if (sound) entry.audio = s.composition.assetIndex({*sound, false});
+        entry.audioRange = soundRange;
+
+        if (p.podcast.value_or(false)) {
+            int twin = s.composition.addTrack(MediaKind::video).id();
+            entry.twin = SourceEntry::Twin{twin, s.addLayer(twin)};
+        }
+        entry.layer = s.addLayer(entry.track);
+        s.sources.emplace_back(file, entry);
+    }
+}
+
+void layMainTracks(State& s) {
+    const Project& p = s.project;
+    Ticks cursor = 0;
+    for (const Clip& clip : p.clips) {
+        const SourceEntry* entry = s.source(clip.file ? *clip.file : *p.source);
+        if (!entry) continue;
+        Ticks from = ticks(clip.start);
+        TimeRange want{from, std::max<Ticks>(0, ticks(clip.end) - from)};
+        TimeRange range = want.intersection(entry->videoRange);
+
+        std::vector<int> videoTracks{entry->track};
+        if (entry->twin) videoTracks.push_back(entry->twin->track);
+        for (int id : videoTracks) {
+            Track& track = s.composition.track(id);
+            // A clip wholly outside its source still keeps its whole slot
+            // (empty), so the clips after it stay where the time mapping puts them.
+            if (!range.empty()) insert(range, entry->video, track, cursor + (range.start - want.start));
+            if (track.end() < cursor + want.duration)
+                track.insertEmpty(TimeRange::between(track.end(), cursor + want.duration));
+            speed(track, clip, cursor);
+        }
+
+        Track& voice = s.composition.track(s.voiceTrack);
+        if (entry->audio && entry->audioRange) {
+            TimeRange a = want.intersection(*entry->audioRange);
+            if (!a.empty()) {
+                Ticks at = cursor + (a.start - want.start);
+                fill(voice, s.silence, at);
+                voice.insert(a, *entry->audio, at);
+                speed(voice, clip, cursor);
+            }
+        }
+        cursor = s.composition.track(entry->track).end();
+        // A clip's sound never outlasts its picture.
+        if (voice.end() > cursor) voice.remove(TimeRange::between(cursor, voice.end()));
+    }
+    fill(s.composition.track(s.voiceTrack), s.silence, cursor);
+    s.total = cursor;
+}
+
+void findSpeech(State& s) {
+    bool needed = std::any_of(s.project.overlays.begin(), s.project.overlays.end(), [](const Overlay& o) {
+        return o.kind == Overlay::Kind::media && o.mediaVolume && *o.mediaVolume > 0 && o.duck.value_or(true);
+    });
+    if (!needed) return;
+    if (auto ranges = s.services.speech->speech(s.composition, s.voiceTrack)) s.speech = std::move(*ranges);
+}
+
+}  // namespace detail
+
+Built build(const Project& project, const Services& services) {
+    if (!project.source) throw TovikError("Abra um vídeo", "the project has no source");
+    if (!services.probe) {
+        Services reading = services;
+        reading.probe = std::make_shared<FileProbe>();
+        return build(project, reading);
+    }
+    detail::State state(project, services);
+    state.size = project.size();
+    state.voiceTrack = state.composition.addTrack(MediaKind::audio).id();
+    detail::loadSources(state);
+    state.silence = silenceTrack(state.composition);
+    detail::layMainTracks(state);
+    detail::findSpeech(state);
+    detail::instruct(state);
+    return detail::finish(state);
+}
+
+}  // namespace tovik::Composer

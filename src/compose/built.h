@@ -1,0 +1,30 @@
+#pragma once
+// The result of one build, shared by the preview and by export: the
+// composition with every track, the video composition that frames and stacks
+// the video over time, the audio mix, and the overlay tree. Track 1 is always
+// the voice track. Made anew by every build; nothing in it refers to another.
+#include "compose/audio_mix.h"
+#include "compose/composition.h"
+#include "compose/geometry.h"
+#include "compose/overlay_tree.h"
+#include "compose/video_composition.h"
+#include "document/color_adjust.h"
+
+#include <optional>
+
+namespace tovik::Composer {
+
+inline constexpr int kVoiceTrack = 1;
+
+struct Built {
+    Size size;                       // render size
+    Composition composition;
+    VideoComposition video;
+    OverlayTree overlay;
+    std::optional<AudioMix> audioMix;  // absent when the mix has no input
+    std::optional<Rect> content;       // the letter-boxed video's rectangle, with the blurred background
+    std::optional<ColorAdjust> color;
+    double duration = 0;               // the project's timeline length, seconds
+};
+
+}  // namespace tovik::Composer

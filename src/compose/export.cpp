@@ -1,0 +1,297 @@
+#include "compose/export.h"
+
+#include "compose/audio_mixdown.h"
+#include "compose/renderer.h"
+#include "document/tovik_error.h"
+#include "platform/media/movie_writer.h"
+#include "platform/media/video_reader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace tovik::Composer {
+
+namespace {
+
+constexpr media::AudioFormat kMixFormat{48000, 2};
+constexpr auto kReportEvery = std::chrono::milliseconds(300);
+
+std::int64_t audioFrames(Ticks t) { return t * kMixFormat.sampleRate / kTimescale; }
+
+// The target as a local path. A folder standing at the target fails here,
+// before anything is encoded, as the rename at the end would.
+std::filesystem::path localPath(const Url& to, const char* sentence) {
+    if (!to.isFile() || to.path().empty()) throw TovikError(sentence, "not a local file: " + to.text());
+    std::filesystem::path target = to.path();
+    std::error_code error;
+    if (std::filesystem::is_directory(target, error))
+        throw TovikError("Não deu para gravar " + to.lastComponent(), "a folder stands at " + target.string());
+    return target;
+}
+
+void checkCancel(const std::atomic<bool>* cancel) {
+    if (cancel && cancel->load()) throw TovikError("Exportação cancelada", "cancelled by the caller");
+}
+
+// Passes progress on at most every 0.3 s.
+class Reporter {
+public:
+    explicit Reporter(const Progress& progress) : progress_(progress), last_(std::chrono::steady_clock::now()) {}
+    void report(double fraction) {
+        if (!progress_) return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - last_ < kReportEvery) return;
+        last_ = now;
+        progress_("Exportando", std::clamp(fraction, 0.0, 1.0));
+    }
+
+private:
+    const Progress& progress_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+// The frames of a composition, decoded ahead, composed in parallel and
+// handed back in order. At most `window` frames past the last one handed
+// back are in flight, which bounds the memory held in pictures.
+class Pipeline {
+public:
+    Pipeline(const Built& built, FrameRate rate, Ticks start, std::int64_t frames)
+        : built_(built), rate_(rate), start_(start), frames_(frames) {
+        unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        workers_ = std::max(2u, cores / 2);
+        window_ = std::int64_t(workers_) + 2;
+        draws_.resize(size_t(frames));
+        pictures_.resize(size_t(frames));
+        pending_.resize(size_t(frames));
+        rendered_.resize(size_t(frames));
+        std::map<std::pair<int, int>, size_t> streamOf;
+        for (std::int64_t n = 0; n < frames; ++n) {
+            draws_[size_t(n)] = drawsAt(built, start + frameTime(n, rate));
+            const auto& draws = draws_[size_t(n)];
+            pictures_[size_t(n)].resize(draws.size());
+            pending_[size_t(n)] = int(draws.size());
+            for (size_t i = 0; i < draws.size(); ++i) {
+                auto key = std::pair{draws[i].asset, draws[i].track};
+                auto [it, added] = streamOf.emplace(key, streams_.size());
+                if (added) streams_.push_back({draws[i].asset, {}});
+                streams_[it->second].requests.push_back({n, i, draws[i].sourceSeconds});
+            }
+        }
+    }
+
+    // Calls `write(n, frame)` for every frame in order, on this thread.
+    template <class Write>
+    void run(Write write) {
+        std::vector<std::thread> threads;
+        auto stop = [&] {
+            {
+                std::lock_guard lock(mutex_);
+                abort_ = true;
+            }
+            changed_.notify_all();
+            for (auto& t : threads) t.join();
+        };
+        try {
+            for (const Stream& s : streams_) threads.emplace_back([this, &s] { guarded([&] { decode(s); }); });
+            for (unsigned i = 0; i < workers_; ++i) threads.emplace_back([this] { guarded([&] { compose(); }); });
+            for (std::int64_t n = 0; n < frames_; ++n) {
+                Image frame;
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [&] { return abort_ || !rendered_[size_t(n)].empty(); });
+                    if (abort_) break;
+                    frame = std::move(rendered_[size_t(n)]);
+                    rendered_[size_t(n)] = Image{};
+                }
+                write(n, frame);
+                {
+                    std::lock_guard lock(mutex_);
+                    written_ = n + 1;
+                    spare_.push_back(std::move(frame));
+                }
+                changed_.notify_all();
+            }
+        } catch (...) {
+            stop();
+            throw;
+        }
+        stop();
+        if (error_) std::rethrow_exception(error_);
+    }
+
+private:
+    struct Request {
+        std::int64_t frame;
+        size_t draw;
+        double seconds;
+    };
+    struct Stream {
+        int asset;
+        std::vector<Request> requests;
+    };
+
+    template <class F>
+    void guarded(F f) {
+        try {
+            f();
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!error_) error_ = std::current_exception();
+                abort_ = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // One stream's frames in request order; a request for the frame already
+    // at hand (slow motion, the podcast twin) reuses it.
+    void decode(const Stream& s) {
+        std::optional<media::VideoReader> reader;
+        std::optional<media::VideoReader::Frame> last;
+        for (const Request& r : s.requests) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return abort_ || r.frame < written_ + window_; });
+                if (abort_) return;
+            }
+            if (!reader) {
+                media::VideoReader::Options options;
+                options.threads = 4;
+                reader.emplace(built_.composition.assets[size_t(s.asset)].url.path(), options);
+            }
+            if (!last || r.seconds + 0.001 < last->time || r.seconds + 0.001 >= last->time + last->duration)
+                last = reader->frame(r.seconds);
+            {
+                std::lock_guard lock(mutex_);
+                pictures_[size_t(r.frame)][r.draw] = last->image;
+                if (--pending_[size_t(r.frame)] > 0) continue;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void compose() {
+        for (;;) {
+            std::int64_t n;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return abort_ || next_ >= frames_ || (next_ < written_ + window_ && pending_[size_t(next_)] == 0);
+                });
+                if (abort_ || next_ >= frames_) return;
+                n = next_++;
+            }
+            Image frame;
+            {
+                std::lock_guard lock(mutex_);
+                if (!spare_.empty()) frame = std::move(spare_.back()), spare_.pop_back();
+            }
+            if (frame.empty()) frame = Image(int(built_.size.width), int(built_.size.height));
+            renderFrame(built_, start_ + frameTime(n, rate_), draws_[size_t(n)], pictures_[size_t(n)], frame);
+            {
+                std::lock_guard lock(mutex_);
+                pictures_[size_t(n)].clear();
+                rendered_[size_t(n)] = std::move(frame);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const Built& built_;
+    FrameRate rate_;
+    Ticks start_;
+    std::int64_t frames_;
+    unsigned workers_;
+    std::int64_t window_;
+    std::vector<Stream> streams_;
+    std::vector<std::vector<Draw>> draws_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::vector<Image>> pictures_;
+    std::vector<int> pending_;
+    std::vector<Image> rendered_;
+    std::vector<Image> spare_;  // canvases written out, drawn into again (no fresh pages per frame)
+    std::int64_t written_ = 0;
+    std::int64_t next_ = 0;
+    bool abort_ = false;
+    std::exception_ptr error_;
+};
+
+}  // namespace
+
+void writeMovie(const Built& built, const Url& to, const MovieOptions& options, const Progress& progress,
+                const std::atomic<bool>* cancel) {
+    const std::filesystem::path target = localPath(to, "Não deu para exportar");
+    const FrameRate rate = options.small ? FrameRate{30, 1} : built.video.frameRate;
+    const Ticks total = built.composition.duration();
+    Ticks start = 0, length = total;
+    if (options.range) {
+        start = std::clamp(ticks(options.range->first), Ticks(0), total);
+        length = std::clamp(ticks(options.range->first + options.range->second), start, total) - start;
+    }
+    const std::int64_t frames = framesBefore(length, rate);
+    if (frames == 0) throw TovikError("Não deu para exportar", "nothing to write: the composition is empty");
+    if (options.small && !media::MovieWriter::hevcAvailable())
+        throw TovikError("Não deu para exportar", "this FFmpeg has no HEVC encoder");
+
+    media::MovieWriter::VideoSettings video;
+    video.width = int(built.size.width), video.height = int(built.size.height);
+    video.frameRate = {int(rate.num), int(rate.den)};
+    video.codec = options.small ? media::MovieWriter::VideoCodec::hevc : media::MovieWriter::VideoCodec::h264;
+    video.quality = options.small ? 22 : 18;
+    media::MovieWriter writer(target, {video, media::MovieWriter::AudioSettings{kMixFormat.sampleRate, kMixFormat.channels}});
+
+    AudioMixdown mix(built, kMixFormat);
+    mix.seek(start);
+    const std::int64_t soundTotal = audioFrames(length);
+    std::int64_t sound = 0;
+    Reporter reporter(progress);
+    Pipeline(built, rate, start, frames).run([&](std::int64_t n, const Image& frame) {
+        checkCancel(cancel);
+        // Sound up to the end of this frame, so the muxer never holds much of either.
+        std::int64_t until = std::min(soundTotal, audioFrames(frameTime(n + 1, rate)));
+        if (until > sound) writer.writeAudio(mix.read(size_t(until - sound))), sound = until;
+        reporter.report(double(n) / double(frames));
+        writer.writeVideo(frame, seconds(frameTime(n, rate)));
+    });
+    if (sound < soundTotal) writer.writeAudio(mix.read(size_t(soundTotal - sound)));
+    checkCancel(cancel);
+    writer.finish();
+}
+
+void writeAudio(const Built& built, const Url& to, const Progress& progress, const std::atomic<bool>* cancel) {
+    const std::filesystem::path target = localPath(to, "Não deu para exportar o áudio");
+    const std::int64_t total = audioFrames(built.composition.duration());
+    if (total == 0) throw TovikError("Não deu para exportar o áudio", "nothing to write: the composition is empty");
+    media::MovieWriter writer(target, {std::nullopt, media::MovieWriter::AudioSettings{kMixFormat.sampleRate, kMixFormat.channels}});
+    AudioMixdown mix(built, kMixFormat);
+    Reporter reporter(progress);
+    constexpr std::int64_t kChunk = 48000 / 2;
+    for (std::int64_t done = 0; done < total;) {
+        checkCancel(cancel);
+        reporter.report(double(done) / double(total));
+        std::int64_t n = std::min(kChunk, total - done);
+        writer.writeAudio(mix.read(size_t(n)));
+        done += n;
+    }
+    writer.finish();
+}
+
+void exportMovie(const Project& project, const Url& to, const MovieOptions& options, const Progress& progress,
+                 const std::atomic<bool>* cancel, const Services& services) {
+    writeMovie(build(project, services), to, options, progress, cancel);
+}
+
+void exportAudio(const Project& project, const Url& to, const Progress& progress, const std::atomic<bool>* cancel,
+                 const Services& services) {
+    writeAudio(build(project, services), to, progress, cancel);
+}
+
+}  // namespace tovik::Composer

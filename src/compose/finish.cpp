@@ -1,0 +1,69 @@
+// The last phase of a build: the video composition's settings, the content
+// rectangle of a letter-boxed video, the audio mix (the voice envelope, then
+// the sound lanes) and the instructions, gathered into the Built.
+#include "compose/build.h"
+#include "compose/build_state.h"
+#include "document/envelope.h"
+
+#include <cmath>
+
+namespace tovik::Composer {
+
+namespace detail {
+
+namespace {
+
+// The main source's nominal rate rounded, halves away from zero; a rate that
+// is not a number, not positive or rounds to 0 gives 30.
+std::int64_t roundedRate(float fps) {
+    if (!(fps > 0)) return 30;
+    auto r = std::llround(double(fps));
+    return r > 0 ? r : 30;
+}
+
+}  // namespace
+
+Built finish(State& s) {
+    const Project& p = s.project;
+    Built out;
+    out.size = s.size;
+    out.video.renderSize = s.size;
+    out.video.frameRate = {roundedRate(s.fps), 1};
+
+    if (p.blur.value_or(false))
+        if (const SourceEntry* main = s.source(*p.source)) {
+            Rect r = mapped({0, 0, main->natural.width, main->natural.height}, main->preferred);
+            double k = std::min(s.size.height / r.height, s.size.width / r.width);
+            out.content = Rect{(s.size.width - r.width * k) / 2, (s.size.height - r.height * k) / 2, r.width * k,
+                               r.height * k};
+        }
+
+    AudioMixInput voice{s.voiceTrack, {}};
+    for (const Project::EnvelopeSegment& e : p.voiceEnvelope(0.012)) {
+        if (e.from != e.to)
+            voice.volume.ramp(e.from, e.to, TimeRange::between(ticks(e.start), ticks(e.end)));
+        else
+            voice.volume.set(e.from, ticks(e.start));
+    }
+    const double total = seconds(s.total);
+    AudioMix mix;
+    mix.inputs.push_back(std::move(voice));
+    if (auto music = s.services.sounds->music(p, s.composition, total)) mix.inputs.push_back(std::move(*music));
+    if (auto effects = s.services.sounds->effects(p, s.composition, total)) mix.inputs.push_back(std::move(*effects));
+    for (AudioMixInput& i : s.services.sounds->soundLayer(p, s.composition, total)) mix.inputs.push_back(std::move(i));
+    for (AudioMixInput& i : s.services.sounds->mediaSound(p, s.composition, total, s.speech))
+        mix.inputs.push_back(std::move(i));
+
+    out.video.instructions = order(p, s.composition.duration(), s.main, s.lanes, s.people);
+    out.video.layers = std::move(s.layers);
+    out.overlay = overlay(p);
+    if (!mix.inputs.empty()) out.audioMix = std::move(mix);
+    out.color = p.color;
+    out.duration = p.duration();
+    out.composition = std::move(s.composition);
+    return out;
+}
+
+}  // namespace detail
+
+}  // namespace tovik::Composer

@@ -1,0 +1,13 @@
+#pragma once
+// Draws a layer tree at a timeline time over a frame. The root's size is the
+// render size; a canvas of another size (a smaller preview) is drawn at the
+// matching scale, text images drawn sharp at that scale. Safe to call from
+// several threads at once over one tree.
+#include "compose/layer.h"
+#include "platform/image/image.h"
+
+namespace tovik::Composer {
+
+void drawLayers(const Layer& root, double t, Image& canvas);
+
+}  // namespace tovik::Composer

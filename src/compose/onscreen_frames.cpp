@@ -1,0 +1,68 @@
+#include "compose/onscreen_frames.h"
+
+#include "compose/fonts.h"
+#include "compose/overlay_tree.h"
+#include "document/unicode_text.h"
+#include "platform/draw/text_layout.h"
+
+#include <algorithm>
+
+namespace tovik::Composer {
+
+namespace {
+
+// The text wrapped in a column W − 120 wide, centred on (x · W, cy) and kept
+// 30 pixels inside the edges.
+Rect placeText(const std::string& text, const draw::Font& f, double kern, Size size, double x, double cy) {
+    draw::StyledText styled;
+    styled.text = draw::validText(text);
+    styled.font = f;
+    styled.kern = kern;
+    styled.width = size.width - 120;
+    const draw::Box used = draw::TextLayout(std::move(styled)).used();
+    const double mw = used.width, mh = used.height;
+    const double half = mw / 2 + 30;
+    const double cx = std::min(std::max(x * size.width, half), size.width - half);
+    return {cx - mw / 2, cy - mh / 2, mw, mh};
+}
+
+}  // namespace
+
+Rect captionFrame(const Caption& caption, const Project& project) {
+    const CaptionLook look = project.look(caption);
+    const CaptionStyle& style = look.style;
+    std::string text;
+    for (std::size_t i = 0; i < caption.parts.size(); ++i) {
+        const std::string& t = caption.parts[i].text;
+        text += (i ? " " : "") + (style.upper ? unicode::uppercased(t) : t);
+    }
+    const Size size = project.size();
+    const double cy = splitActive(project, caption.start) ? 0.5 * size.height : (1 - style.y) * size.height;
+    return placeText(text, font(look.font, style.size, style.weight), style.size * style.spacing.value_or(0), size,
+                     style.x.value_or(0.5), cy);
+}
+
+std::optional<Rect> overlayFrame(const Overlay& o, const Project& project, double at) {
+    if (o.kind != Overlay::Kind::text && o.kind != Overlay::Kind::shape) return std::nullopt;
+    const Size size = project.size();
+    const double W = size.width, H = size.height;
+    const double s = project.timelineTime(o.sourceStart, o.file).value_or(0);
+    double x = o.x.value_or(0.5), y = o.y, k = 1;
+    if (std::optional<Keyframe> key = o.motion(at - s)) x = key->x, y = key->y, k = key->scale;
+
+    if (o.kind == Overlay::Kind::text) {
+        const double f = k * o.size.value_or(96);
+        return placeText(o.plain().text, font(o.font ? o.font : project.font, f, o.weight),
+                         f * o.spacing.value_or(0), size, x, (1 - y) * H);
+    }
+    const double z = k * o.size.value_or(1);
+    const double cx = x * W, cy = (1 - y) * H;
+    switch (o.shape.value_or(ShapeKind::circle)) {
+    case ShapeKind::arrow: return Rect{cx - 0.22 * W * z, cy, 0.22 * W * z, 0.16 * W * z};
+    case ShapeKind::underline: return Rect{cx - 0.25 * W * z, cy - 14 * z, 0.5 * W * z, 28 * z};
+    case ShapeKind::circle: break;
+    }
+    return Rect{cx - 0.2 * W * z, cy - 0.1 * W * z, 0.4 * W * z, 0.2 * W * z};
+}
+
+}  // namespace tovik::Composer

@@ -1,0 +1,20 @@
+#pragma once
+// Where a caption or a text or shape overlay is drawn in the frame, for the
+// editor's selection box over the preview: video space (origin top-left, y
+// down, render pixels). Measured with the same text layout as the overlay
+// tree's text layers, so box and letters agree.
+#include "compose/geometry.h"
+#include "document/project.h"
+
+#include <optional>
+
+namespace tovik::Composer {
+
+// The rectangle of the caption's text as one run (tiers not taken apart),
+// also for a caption that a motion overlay hides.
+Rect captionFrame(const Caption& caption, const Project& project);
+// The rectangle of a text or shape overlay at timeline time `at` (also
+// outside its window); nothing for other kinds.
+std::optional<Rect> overlayFrame(const Overlay& overlay, const Project& project, double at);
+
+}  // namespace tovik::Composer

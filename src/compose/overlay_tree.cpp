@@ -1,0 +1,166 @@
+#include "compose/overlay_tree.h"
+
+#include "compose/caption_layers.h"
+#include "compose/fonts.h"
+#include "compose/framing.h"
+#include "compose/layer_animations.h"
+#include "compose/layer_render.h"
+#include "compose/text_layer.h"
+#include "document/unicode_text.h"
+
+#include <algorithm>
+
+namespace tovik::Composer {
+
+namespace {
+
+// Whether an overlay accepted by `kind` is on screen at `at`.
+template <class Accept>
+bool onScreen(const Project& project, double at, Accept accept) {
+    double total = -1;
+    for (const Overlay& o : project.overlays) {
+        if (!accept(o)) continue;
+        std::optional<double> s = project.timelineTime(o.sourceStart, o.file);
+        if (!s) continue;
+        if (total < 0) total = project.duration();
+        if (*s <= at && at < std::min(*s + o.duration, total)) return true;
+    }
+    return false;
+}
+
+bool hidesCaptions(const Overlay& o) {
+    return o.kind == Overlay::Kind::motion && o.template_ != MotionTemplate::cta;
+}
+
+bool splits(const Overlay& o) { return o.kind == Overlay::Kind::media && o.layout == MediaLayout::split; }
+
+void captionPass(const Project& project, Layer& root) {
+    for (const Caption& caption : project.captions(std::nullopt, 0.6)) {
+        // Captions give way to motion graphics.
+        if (motionActive(project, (caption.start + caption.end) * 0.5)) continue;
+        const CaptionLook look = project.look(caption);
+        const CaptionStyle& style = look.style;
+        std::vector<TextWord> words;
+        for (const Caption& part : caption.parts)
+            words.push_back({style.upper ? unicode::uppercased(part.text) : part.text, part.start, part.emphasis});
+        // During a split screen the caption sits on the seam.
+        const double y = splitActive(project, caption.start) ? 0.5 : style.y;
+        if (style.tiers.value_or(false)) {
+            tiered(words, caption.start, caption.end, style, look.font, y, root);
+            continue;
+        }
+        TextRequest r;
+        r.words = std::move(words);
+        r.from = caption.start, r.to = caption.end;
+        r.x = style.x.value_or(0.5), r.y = y;
+        r.font = font(look.font, style.size, style.weight);
+        r.color = draw::Color::fromHex(style.text.value_or("#FFFFFF"));
+        if (style.highlight) r.highlight = draw::Color::fromHex(style.color);
+        r.accent = draw::Color::fromHex(style.color);
+        r.box = style.box, r.pop = style.pop;
+        r.animation = style.reveal.value_or(false) ? std::optional(TextAnimation::typewriter) : style.entrance;
+        r.exit = style.exit;
+        r.marker = style.marker;
+        r.look = TextLook(style);
+        r.kern = style.size * style.spacing.value_or(0);
+        addText(r, root);
+    }
+}
+
+void subtitlePass(const Project& project, const CaptionStyle& style, Layer& root) {
+    if (!project.subtitles) return;
+    for (const Subtitle& line : *project.subtitles) {
+        auto range = project.timelineRange(line.start, line.end, line.file);
+        if (!range) continue;
+        auto [a, b] = *range;
+        TextRequest r;
+        r.words = {{line.text, a, false}};
+        r.from = a, r.to = b;
+        r.y = splitActive(project, a) ? 0.39 : std::max(style.y - 0.11, 0.06);
+        r.font = font(project.font, style.size * 0.55, std::nullopt);
+        r.box = style.box;
+        addText(r, root);
+    }
+}
+
+void textPass(const Project& project, Layer& root) {
+    for (const Overlay& o : project.overlays) {
+        if (o.kind != Overlay::Kind::text) continue;
+        std::optional<OverlayWindow> w = window(project, o);
+        if (!w) continue;
+        const double s = w->start, e = w->end;
+        const Overlay::Plain plain = o.plain();
+        std::vector<TextWord> words;
+        if (o.animation == TextAnimation::typewriter) {
+            // Every single space splits, so two in a row leave an empty word.
+            const double pace = 0.12 * (o.inTime.value_or(0.35) / 0.35);
+            std::size_t at = 0, i = 0;
+            while (true) {
+                std::size_t space = plain.text.find(' ', at);
+                words.push_back({plain.text.substr(at, space - at), s + double(i++) * pace, false});
+                if (space == std::string::npos) break;
+                at = space + 1;
+            }
+        } else {
+            words.push_back({plain.text, s, false});
+        }
+        double x = o.x.value_or(0.5), y = o.y, k = 1;
+        if (o.keys && !o.keys->empty()) x = o.keys->front().x, y = o.keys->front().y, k = o.keys->front().scale;
+        const double size = o.size.value_or(96) * k;
+        const draw::Color colour = o.color ? draw::Color::fromHex(*o.color) : draw::Color::white();
+
+        TextRequest r;
+        r.words = std::move(words);
+        r.from = s, r.to = e;
+        r.x = x, r.y = y;
+        r.font = font(o.font ? o.font : project.font, size, o.weight);
+        r.color = colour;
+        r.box = o.box.value_or(false);
+        r.pop = !o.animation;
+        r.animation = o.animation;
+        r.exit = o.exit;
+        r.look = TextLook(o, colour);
+        r.loop = o.loop;
+        if (o.keys) r.keys = *o.keys;
+        r.kern = size * o.spacing.value_or(0);
+        r.align = o.align == "left" ? draw::Align::left : o.align == "right" ? draw::Align::right : draw::Align::center;
+        r.inTime = o.inTime, r.outTime = o.outTime;
+        r.marks = plain.marks;
+        r.rotation = o.rotation.value_or(0);
+        addText(r, misturado(o, target(o, root)));
+    }
+}
+
+}  // namespace
+
+OverlayTree overlay(const Project& project) {
+    const Size size = project.size();
+    OverlayTree tree;
+    tree.root = Layer::withFrame({0, 0, size.width, size.height});
+    // Pictures and transition flashes lie below the captions; they come with their own layers.
+    captionPass(project, tree.root);
+    subtitlePass(project, project.style(), tree.root);
+    textPass(project, tree.root);
+    // Cards, shapes, end screens, the handle, the logo, the fades and the
+    // progress bar lie above, in that order; they come with their own layers.
+    return tree;
+}
+
+void drawTree(const OverlayTree& tree, double seconds, Image& frame) { drawLayers(tree.root, seconds, frame); }
+
+Rect windowBox(Size natural, Size size, std::optional<double> x, std::optional<double> y,
+               std::optional<double> scale) {
+    const double W = size.width, H = size.height, w = natural.width, h = natural.height;
+    const double s = scale.value_or(1);
+    const double f = std::min(0.32 * H * s / h, 0.5 * W * s / w);
+    const double fw = w * f, fh = h * f;
+    if (!x) return {0.04 * W, 0.08 * H, fw, fh};
+    const double c = y ? 1 - *y : 0.5;
+    return {std::min(W - fw, std::max(0.0, *x * W - fw / 2)), std::min(H - fh, std::max(0.0, c * H - fh / 2)), fw, fh};
+}
+
+bool motionActive(const Project& project, double at) { return onScreen(project, at, hidesCaptions); }
+
+bool splitActive(const Project& project, double at) { return onScreen(project, at, splits); }
+
+}  // namespace tovik::Composer

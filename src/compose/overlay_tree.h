@@ -1,0 +1,45 @@
+#pragma once
+// The overlay layer tree that lies above the video in every frame: captions,
+// subtitles and text overlays, each made once as layers and animated on the
+// composition clock, so preview and export draw the same tree. The root has
+// the render size; its sublayers come in a fixed order of passes, bottom
+// first (pictures, transition flashes, captions, subtitles, texts, cards,
+// shapes, end screens, handle, logo, fades, progress bar); the passes other
+// than captions, subtitles and texts come with their own layers.
+#include "compose/geometry.h"
+#include "compose/layer.h"
+#include "document/project.h"
+#include "platform/image/image.h"
+
+#include <cstddef>
+#include <optional>
+
+namespace tovik::Composer {
+
+struct OverlayTree {
+    Layer root;  // frame (0, 0, W, H) in layer space
+
+    // The layers below the root.
+    std::size_t layerCount() const { return root.count() - 1; }
+    bool empty() const { return root.sublayers.empty(); }
+};
+
+// The tree of `project`. Never fails: a piece that cannot be made (an
+// overlay or caption no clip plays, an empty window) is left out.
+OverlayTree overlay(const Project& project);
+
+// Draws the tree at timeline time `seconds` over `frame`.
+void drawTree(const OverlayTree& tree, double seconds, Image& frame);
+
+// The rectangle (video space) of a picture in a window: it keeps its aspect
+// inside a box 0.5 W × 0.32 H times `scale`, at the top-left inset by
+// (0.04 W, 0.08 H) when x is unset, else centred on (x, y) and pushed inside
+// the frame.
+Rect windowBox(Size natural, Size size, std::optional<double> x, std::optional<double> y,
+               std::optional<double> scale);
+// Whether a motion overlay other than a call to action is on screen at timeline time `at`.
+bool motionActive(const Project& project, double at);
+// Whether a media overlay with the split layout is on screen at timeline time `at`.
+bool splitActive(const Project& project, double at);
+
+}  // namespace tovik::Composer

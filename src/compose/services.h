@@ -1,0 +1,178 @@
+#pragma once
+// What the build asks of other subsystems, behind interfaces so that the
+// build can be tested with injected media and so that subsystems not built
+// yet have a plain default that does the honest thing: no treated voice (the
+// file's own sound plays), no object removal, no background replacement, no
+// person cut-outs, no clip or cut motion, no media lanes, no music or sound
+// lanes, no speech ranges. Each default is named after what it leaves out.
+#include "compose/audio_mix.h"
+#include "compose/composition.h"
+#include "compose/geometry.h"
+#include "compose/video_composition.h"
+#include "document/project.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tovik::Composer {
+
+// What the build learns of a media file: its first video and audio tracks.
+struct MediaInfo {
+    struct Video {
+        Size natural;                  // coded picture size
+        AffineTransform preferred;     // turns the coded picture upright (display rotation)
+        TimeRange range;               // the track's time range
+        double nominalFrameRate = 0;
+    };
+    struct Audio {
+        TimeRange range;
+    };
+    std::optional<Video> video;
+    std::optional<Audio> audio;
+};
+
+// Opens and reads the header of a local media file. Fails with TovikError
+// for a missing, unreadable or corrupt file.
+class MediaProbe {
+public:
+    virtual ~MediaProbe() = default;
+    virtual MediaInfo probe(const Url& file) const = 0;
+};
+
+// The treated voice of a source file: a cached audio file, or nothing when
+// no treatment is available (the file's own sound plays).
+class VoiceTreatment {
+public:
+    virtual ~VoiceTreatment() = default;
+    virtual std::optional<Url> enhanced(const Url& video) = 0;
+    virtual std::optional<Url> styled(const Url& video, VoiceEffect effect, bool enhance) = 0;
+};
+class UntreatedVoice : public VoiceTreatment {
+public:
+    std::optional<Url> enhanced(const Url&) override { return std::nullopt; }
+    std::optional<Url> styled(const Url&, VoiceEffect, bool) override { return std::nullopt; }
+};
+
+// Object removal and background replacement: processed copies of a video.
+class VideoProcessing {
+public:
+    virtual ~VideoProcessing() = default;
+    // The removals whose saved patch and mask exist.
+    virtual std::vector<Remocao> validas(const std::vector<Remocao>& removals) = 0;
+    virtual Url removed(const Url& video, const std::vector<Remocao>& removals) = 0;
+    // The copy with the background replaced, or nothing when it cannot be made here.
+    virtual std::optional<Url> backdrop(const Url& video, const Background& background) = 0;
+};
+class UnprocessedVideo : public VideoProcessing {
+public:
+    std::vector<Remocao> validas(const std::vector<Remocao>&) override { return {}; }
+    Url removed(const Url& video, const std::vector<Remocao>&) override { return video; }
+    std::optional<Url> backdrop(const Url&, const Background&) override { return std::nullopt; }
+};
+
+// A person cut out of a clip's source range: the copy's file and the source
+// time at which it begins.
+class PersonCutout {
+public:
+    struct Prepared {
+        Url url;
+        double start = 0;
+    };
+    virtual ~PersonCutout() = default;
+    virtual std::optional<Prepared> prepared(const Url& file, double from, double to) = 0;
+};
+class NoPersonCutout : public PersonCutout {
+public:
+    std::optional<Prepared> prepared(const Url&, double, double) override { return std::nullopt; }
+};
+
+// The speech ranges of the voice track as built, in timeline seconds; nothing
+// when its levels cannot be read.
+class SpeechRanges {
+public:
+    virtual ~SpeechRanges() = default;
+    virtual std::optional<std::vector<std::pair<double, double>>> speech(const Composition& composition,
+                                                                         int voiceTrack) = 0;
+};
+class NoSpeechRanges : public SpeechRanges {
+public:
+    std::optional<std::vector<std::pair<double, double>>> speech(const Composition&, int) override {
+        return std::nullopt;
+    }
+};
+
+// Movements of the main video that belong to clips and cuts: effect
+// motion, entry and exit animations, transition motion and punch-ins.
+class ClipMotion {
+public:
+    virtual ~ClipMotion() = default;
+    virtual AffineTransform clipMotion(const Project& project, double t, Size size) const = 0;
+    virtual AffineTransform cutMotion(const Project& project, double t, Size size) const = 0;
+    virtual double punchScale(const Project& project, double t) const = 0;
+    // The times at which the movements must be sampled.
+    virtual std::vector<double> motionPoints(const Project& project) const = 0;
+};
+class StillClips : public ClipMotion {
+public:
+    AffineTransform clipMotion(const Project&, double, Size) const override { return {}; }
+    AffineTransform cutMotion(const Project&, double, Size) const override { return {}; }
+    double punchScale(const Project&, double) const override { return 1; }
+    std::vector<double> motionPoints(const Project&) const override { return {}; }
+};
+
+// Media and motion overlays on extra video tracks: adds its tracks and layer
+// instructions, returns the lanes' layer indices, the last-made lane first.
+class MediaLanes {
+public:
+    virtual ~MediaLanes() = default;
+    virtual std::vector<int> brollLayers(const Project& project, Composition& composition,
+                                         std::vector<LayerInstruction>& layers) = 0;
+};
+class NoMediaLanes : public MediaLanes {
+public:
+    std::vector<int> brollLayers(const Project&, Composition&, std::vector<LayerInstruction>&) override {
+        return {};
+    }
+};
+
+// Music, automatic sound effects, sound overlays and media sound, each on
+// tracks of its own, returned as their mix inputs in mix order.
+class SoundLanes {
+public:
+    virtual ~SoundLanes() = default;
+    virtual std::optional<AudioMixInput> music(const Project& project, Composition& composition, double total) = 0;
+    virtual std::optional<AudioMixInput> effects(const Project& project, Composition& composition,
+                                                 double total) = 0;
+    virtual std::vector<AudioMixInput> soundLayer(const Project& project, Composition& composition,
+                                                  double total) = 0;
+    virtual std::vector<AudioMixInput> mediaSound(const Project& project, Composition& composition, double total,
+                                                  const std::vector<std::pair<double, double>>& speech) = 0;
+};
+class VoiceOnly : public SoundLanes {
+public:
+    std::optional<AudioMixInput> music(const Project&, Composition&, double) override { return std::nullopt; }
+    std::optional<AudioMixInput> effects(const Project&, Composition&, double) override { return std::nullopt; }
+    std::vector<AudioMixInput> soundLayer(const Project&, Composition&, double) override { return {}; }
+    std::vector<AudioMixInput> mediaSound(const Project&, Composition&, double,
+                                          const std::vector<std::pair<double, double>>&) override {
+        return {};
+    }
+};
+
+struct Services {
+    std::shared_ptr<const MediaProbe> probe;  // absent: local files through platform/media
+    std::shared_ptr<VoiceTreatment> voice = std::make_shared<UntreatedVoice>();
+    std::shared_ptr<VideoProcessing> processing = std::make_shared<UnprocessedVideo>();
+    std::shared_ptr<PersonCutout> cutout = std::make_shared<NoPersonCutout>();
+    std::shared_ptr<SpeechRanges> speech = std::make_shared<NoSpeechRanges>();
+    std::shared_ptr<const ClipMotion> motion = std::make_shared<StillClips>();
+    std::shared_ptr<MediaLanes> lanes = std::make_shared<NoMediaLanes>();
+    std::shared_ptr<SoundLanes> sounds = std::make_shared<VoiceOnly>();
+
+    // Every default, with media probed through platform/media.
+    static Services standard();
+};
+
+}  // namespace tovik::Composer

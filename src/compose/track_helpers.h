@@ -1,0 +1,28 @@
+#pragma once
+// The four small operations that lay media on composition tracks.
+//
+//   insert at 4.0 onto a track ending at 2.0:   |aaaa|      →  |aaaa|····|rrr|
+//   speed 2 on a 6 s slot starting at 1.0:      |·|ssssss|  →  |·|sss|
+//   fill to 25 s from 0:                        ||          →  |10 s|10 s|5 s|  (silence)
+#include "compose/composition.h"
+#include "document/clip.h"
+
+namespace tovik::Composer {
+
+// Appends `range` of `asset` to `into`, with empty time before it when `at`
+// lies more than 0.001 s past the track's end.
+void insert(TimeRange range, int asset, Track& into, Ticks at);
+
+// Rescales the clip's slot starting at `at` to the clip's speed or speed
+// curve, piece by piece; a clip at speed 1 leaves the track untouched.
+void speed(Track& track, const Clip& clip, Ticks at);
+
+// Appends silence until the track reaches `to`, in chunks of at most 10 s;
+// nothing when it is within 0.002 s already.
+void fill(Track& track, int silenceAsset, Ticks to);
+
+// The built-in silent source: 10 s of silence that needs no file.
+int silenceTrack(Composition& composition);
+inline constexpr Ticks kSilenceLength = 10 * kTimescale;
+
+}  // namespace tovik::Composer

@@ -1,0 +1,335 @@
+#include "platform/draw/text_layout.h"
+
+#include "platform/draw/alpha_blur.h"
+
+#include <cairo.h>
+#include <glib.h>
+#include <hb-ot.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <mutex>
+
+namespace tovik::draw {
+
+namespace {
+
+// This thread's Pango context. Metrics are not hinted, so a text measures
+// the same at every size and position and layouts agree with their images.
+PangoContext* context() {
+    struct Holder {
+        PangoContext* context = nullptr;
+        Holder() {
+            PangoFontMap* map = pango_cairo_font_map_new();
+            context = pango_font_map_create_context(map);
+            g_object_unref(map);
+            cairo_font_options_t* options = cairo_font_options_create();
+            cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+            cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+            cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+            pango_cairo_context_set_font_options(context, options);
+            cairo_font_options_destroy(options);
+            pango_context_set_round_glyph_positions(context, FALSE);
+        }
+        ~Holder() { g_object_unref(context); }
+    };
+    thread_local Holder holder;
+    return holder.context;
+}
+
+double units(int pango) { return double(pango) / PANGO_SCALE; }
+
+PangoLayout* makeLayout(std::string_view text, const Font& font, double kern, Align align, double width) {
+    PangoLayout* layout = pango_layout_new(context());
+    // Plain text only: set_text never interprets markup.
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, font.family.c_str());
+    pango_font_description_set_weight(description, PangoWeight(std::clamp(font.weight, 100, 1000)));
+    double size = std::isfinite(font.size) ? std::clamp(font.size, 0.1, 10000.0) : 12;
+    pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+    if (kern != 0 && std::isfinite(kern)) {
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(int(std::lround(kern * PANGO_SCALE))));
+        pango_layout_set_attributes(layout, attributes);
+        pango_attr_list_unref(attributes);
+    }
+    if (width > 0 && std::isfinite(width)) {
+        pango_layout_set_width(layout, int(std::min(width, 1e6) * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+    pango_layout_set_alignment(layout, align == Align::left    ? PANGO_ALIGN_LEFT
+                                       : align == Align::right ? PANGO_ALIGN_RIGHT
+                                                               : PANGO_ALIGN_CENTER);
+    return layout;
+}
+
+// Fonts whose glyphs are colour pictures (emoji) have no outline to stroke.
+bool pictureFont(PangoFont* font) {
+    hb_font_t* hb = pango_font_get_hb_font(font);
+    if (!hb) return false;
+    hb_face_t* face = hb_font_get_face(hb);
+    return hb_ot_color_has_png(face) || hb_ot_color_has_svg(face);
+}
+
+// Calls `draw(font, glyphs, x, baseline)` for every run of the layout with
+// the glyphs `pick(byteIndex)` rejects blanked out (their advance stays, so
+// the rest keep their places). Runs with nothing picked are skipped.
+template <class Pick, class Draw>
+void eachRun(PangoLayout* layout, Pick pick, Draw draw) {
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+        if (!run) continue;
+        PangoRectangle logical;
+        pango_layout_iter_get_run_extents(it, nullptr, &logical);
+        int baseline = pango_layout_iter_get_baseline(it);
+        PangoGlyphString* glyphs = pango_glyph_string_copy(run->glyphs);
+        bool any = false;
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            size_t index = size_t(run->item->offset + glyphs->log_clusters[i]);
+            if (pick(index) && glyphs->glyphs[i].glyph != PANGO_GLYPH_EMPTY)
+                any = true;
+            else
+                glyphs->glyphs[i].glyph = PANGO_GLYPH_EMPTY;
+        }
+        if (any) draw(run->item->analysis.font, glyphs, units(logical.x), units(baseline));
+        pango_glyph_string_free(glyphs);
+    } while (pango_layout_iter_next_run(it));
+    pango_layout_iter_free(it);
+}
+
+void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+
+}  // namespace
+
+struct TextLayout::Pango {
+    PangoLayout* layout = nullptr;
+    ~Pango() {
+        if (layout) g_object_unref(layout);
+    }
+};
+
+TextLayout::TextLayout(StyledText styled) : styled_(std::move(styled)), pango_(new Pango) {
+    // Pango refuses invalid UTF-8; a caller's offsets into such a text were meaningless anyway.
+    if (!g_utf8_validate(styled_.text.data(), gssize(styled_.text.size()), nullptr)) styled_.text = validText(styled_.text);
+    pango_->layout = makeLayout(styled_.text, styled_.font, styled_.kern, styled_.align, styled_.width);
+}
+TextLayout::~TextLayout() = default;
+TextLayout::TextLayout(TextLayout&&) noexcept = default;
+TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
+
+Box TextLayout::used() const {
+    PangoRectangle logical;
+    pango_layout_get_extents(pango_->layout, nullptr, &logical);
+    return {units(logical.x), units(logical.y), units(logical.width), units(logical.height)};
+}
+
+Box TextLayout::bounds(size_t from, size_t to) const {
+    to = std::min(to, styled_.text.size());
+    if (from >= to) return {};
+    double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+    PangoLayoutIter* it = pango_layout_get_iter(pango_->layout);
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+        size_t start = size_t(line->start_index), end = start + size_t(line->length);
+        size_t a = std::max(from, start), b = std::min(to, end);
+        if (a >= b) continue;
+        PangoRectangle extents;
+        pango_layout_iter_get_line_extents(it, nullptr, &extents);
+        int* ranges = nullptr;
+        int count = 0;
+        pango_layout_line_get_x_ranges(line, int(a), int(b), &ranges, &count);
+        for (int i = 0; i < count; ++i) {
+            x0 = std::min(x0, units(ranges[2 * i]));
+            x1 = std::max(x1, units(ranges[2 * i + 1]));
+        }
+        g_free(ranges);
+        if (count > 0) {
+            y0 = std::min(y0, units(extents.y));
+            y1 = std::max(y1, units(extents.y + extents.height));
+        }
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    if (!(x1 >= x0) || !(y1 >= y0)) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Image TextLayout::image(size_t from, size_t to, const Box& rect, double scale) const {
+    double fw = std::ceil(rect.width * scale), fh = std::ceil(rect.height * scale);
+    if (!(fw >= 1 && fh >= 1) || fw > 16384 || fh > 16384 || !std::isfinite(rect.x) || !std::isfinite(rect.y))
+        return {};
+    const int w = int(fw), h = int(fh);
+    Image out(w, h);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(out.data(), CAIRO_FORMAT_ARGB32, w, h, out.stride());
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -rect.x, -rect.y);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+
+    PangoLayout* layout = pango_->layout;
+    auto inRange = [&](size_t i) { return i >= from && i < to; };
+    auto colorAt = [&](size_t i) {
+        const Color* c = &styled_.color;
+        for (const auto& run : styled_.runs)
+            if (i >= run.from && i < run.to) c = &run.color;
+        return *c;
+    };
+    auto fillWhere = [&](cairo_t* target, auto pick) {
+        eachRun(layout, pick, [&](PangoFont* font, PangoGlyphString* glyphs, double x, double y) {
+            cairo_move_to(target, x, y);
+            pango_cairo_show_glyph_string(target, font, glyphs);
+        });
+    };
+    // The letters, each run in its colour.
+    auto fillColours = [&](auto pick) {
+        std::vector<Color> colours{styled_.color};
+        for (const auto& run : styled_.runs)
+            if (std::find(colours.begin(), colours.end(), run.color) == colours.end()) colours.push_back(run.color);
+        for (const Color& c : colours) {
+            setColor(cr, c);
+            fillWhere(cr, [&](size_t i) { return pick(i) && colorAt(i) == c; });
+        }
+    };
+    const bool outlined = styled_.outline > 0 && std::isfinite(styled_.outline);
+    auto strokeOutline = [&](cairo_t* target) {
+        cairo_new_path(target);
+        eachRun(layout, inRange, [&](PangoFont* font, PangoGlyphString* glyphs, double x, double y) {
+            if (pictureFont(font)) return;
+            cairo_move_to(target, x, y);
+            pango_cairo_glyph_string_path(target, font, glyphs);
+        });
+        cairo_set_line_width(target, 2 * styled_.outline);
+        cairo_stroke(target);
+    };
+
+    if (styled_.shadow && styled_.shadow->color.alpha > 0) {
+        // The shadow of what the first pass draws (the outline when there is
+        // one, else the letters), cast once under everything.
+        const Shadow& s = *styled_.shadow;
+        cairo_surface_t* plane = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        cairo_t* pc = cairo_create(plane);
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        cairo_set_matrix(pc, &m);
+        cairo_set_line_join(pc, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_source_rgba(pc, 0, 0, 0, 1);
+        fillWhere(pc, inRange);
+        if (outlined) strokeOutline(pc);
+        cairo_destroy(pc);
+        cairo_surface_flush(plane);
+        blurAlpha(cairo_image_surface_get_data(plane), w, h, cairo_image_surface_get_stride(plane),
+                  std::max(0.0, s.blur) * scale / 2);
+        cairo_surface_mark_dirty(plane);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        setColor(cr, s.color);
+        cairo_mask_surface(cr, plane, s.dx * scale, -s.dy * scale);
+        cairo_restore(cr);
+        cairo_surface_destroy(plane);
+    }
+    if (outlined) {
+        setColor(cr, styled_.outlineColor);
+        strokeOutline(cr);
+    }
+    if (styled_.gradient) {
+        Box g = bounds(0, styled_.text.size());
+        if (g.empty()) g = rect;
+        cairo_push_group(cr);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        fillWhere(cr, inRange);
+        cairo_set_operator(cr, CAIRO_OPERATOR_IN);
+        cairo_pattern_t* gradient = cairo_pattern_create_linear(0, g.minY(), 0, g.maxY());
+        const Color& top = styled_.gradient->top;
+        const Color& bottom = styled_.gradient->bottom;
+        cairo_pattern_add_color_stop_rgba(gradient, 0, top.red, top.green, top.blue, top.alpha);
+        cairo_pattern_add_color_stop_rgba(gradient, 1, bottom.red, bottom.green, bottom.blue, bottom.alpha);
+        cairo_pattern_set_extend(gradient, CAIRO_EXTEND_PAD);
+        cairo_set_source(cr, gradient);
+        cairo_paint(cr);
+        cairo_pattern_destroy(gradient);
+        cairo_pop_group_to_source(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_paint(cr);
+        // Marked words keep their own colour over the gradient.
+        fillColours([&](size_t i) {
+            if (!inRange(i)) return false;
+            for (const auto& run : styled_.runs)
+                if (run.solid && i >= run.from && i < run.to) return true;
+            return false;
+        });
+    } else {
+        fillColours(inRange);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+double lineWidth(std::string_view text, const Font& font) {
+    PangoLayout* layout = makeLayout(text, font, 0, Align::left, 0);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return units(logical.width);
+}
+
+std::string validText(std::string_view text) {
+    // A NUL byte is never part of a longer UTF-8 sequence, so dropping it first is safe.
+    std::string bare;
+    bare.reserve(text.size());
+    for (char c : text)
+        if (c != '\0') bare += c;
+    if (g_utf8_validate(bare.data(), gssize(bare.size()), nullptr)) return bare;
+    gchar* valid = g_utf8_make_valid(bare.data(), gssize(bare.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
+}
+
+std::string StyledText::key() const {
+    std::string k;
+    auto number = [&](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.6g,", v);
+        k += b;
+    };
+    auto colour = [&](const Color& c) {
+        number(c.red), number(c.green), number(c.blue), number(c.alpha);
+    };
+    number(double(text.size()));
+    k += text;
+    k += '|';
+    k += font.family;
+    k += '|';
+    number(font.size), number(font.weight);
+    colour(color);
+    number(kern), number(int(align)), number(width), number(outline);
+    colour(outlineColor);
+    if (shadow) {
+        k += 's';
+        colour(shadow->color);
+        number(shadow->blur), number(shadow->dx), number(shadow->dy);
+    }
+    if (gradient) {
+        k += 'g';
+        colour(gradient->top);
+        colour(gradient->bottom);
+    }
+    for (const auto& r : runs) {
+        k += 'r';
+        number(double(r.from)), number(double(r.to));
+        colour(r.color);
+        k += r.solid ? '1' : '0';
+    }
+    return k;
+}
+
+}  // namespace tovik::draw

@@ -1,0 +1,174 @@
+#include "compose/build.h"
+
+#include "compose/compose_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tovik::compose_test {
+namespace {
+
+std::vector<Span> voice(const Built& b) { return spans(b.composition.track(kVoiceTrack)); }
+
+TEST(Build, withoutASourceAsksForAVideo) {
+    Project p;
+    p.clips = {clip(0, 1)};
+    try {
+        build(p, Media{}.services());
+        FAIL();
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "Abra um vídeo");
+    }
+}
+
+TEST(Build, aFileWithoutVideoIsNamed) {
+    Media m;
+    MediaInfo sound;
+    sound.audio = MediaInfo::Audio{{0, ticks(5)}};
+    m.add("fala.mp4", sound);
+    try {
+        build(project({clip(0, 1)}), m.services());
+        FAIL();
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "fala.mp4 não tem vídeo");
+    }
+}
+
+TEST(Build, aMissingFilePassesTheMediaErrorOn) {
+    EXPECT_THROW(build(project({clip(0, 1)}), Media{}.services()), TovikError);
+}
+
+TEST(Build, noClipsGiveOnlyTheEmptyVoiceTrack) {
+    Media m;
+    m.add("fala.mp4", movie(10));
+    Built b = build(project({}), m.services());
+    ASSERT_EQ(b.composition.tracks.size(), 1u);
+    EXPECT_EQ(b.composition.track(kVoiceTrack).end(), 0);
+    EXPECT_EQ(b.duration, 0);
+}
+
+TEST(Build, clipsOfOneFileShareATrackAndFollowEachOther) {
+    Media m;
+    m.add("fala.mp4", movie(20));
+    Built b = build(project({clip(2, 5), clip(8, 9)}), m.services());
+    ASSERT_EQ(b.composition.tracks.size(), 2u);
+    EXPECT_EQ(spans(b.composition.track(2)), (std::vector<Span>{{0, 3, 2, 5}, {3, 4, 8, 9}}));
+    EXPECT_EQ(voice(b), (std::vector<Span>{{0, 3, 2, 5}, {3, 4, 8, 9}}));
+    EXPECT_DOUBLE_EQ(b.duration, 4);
+}
+
+TEST(Build, aClipOfAnotherFileLeavesAnEmptyStretchOnTheFirstFilesTrack) {
+    Media m;
+    m.add("fala.mp4", movie(20)).add("b.mp4", movie(20));
+    Built b = build(project({clip(0, 2), clip(5, 6, "b.mp4"), clip(4, 5)}), m.services());
+    EXPECT_EQ(spans(b.composition.track(2)), (std::vector<Span>{{0, 2, 0, 2}, {2, 3, -1, -1}, {3, 4, 4, 5}}));
+    EXPECT_EQ(spans(b.composition.track(3)), (std::vector<Span>{{0, 2, -1, -1}, {2, 3, 5, 6}}));
+}
+
+TEST(Build, aClipPastItsSourcesEndKeepsItsWholeSlot) {
+    Media m;
+    m.add("fala.mp4", movie(10));
+    Clip late = clip(8, 12);
+    late.speed = 2;
+    Built b = build(project({late, clip(0, 1)}), m.services());
+    // 2 s of picture at double speed, then 1 s empty, then the next clip.
+    EXPECT_EQ(spans(b.composition.track(2)), (std::vector<Span>{{0, 1, 8, 10}, {1, 2, -1, -1}, {2, 3, 0, 1}}));
+    EXPECT_EQ(voice(b), (std::vector<Span>{{0, 1, 8, 10}, {1, 2, 0, 1}, {2, 3, 0, 1}}));
+}
+
+TEST(Build, aClipBeforeItsSourceStartsItsPictureLater) {
+    Media m;
+    MediaInfo info = movie(10);
+    info.video->range = {ticks(1), ticks(9)};
+    info.audio->range = {ticks(1), ticks(9)};
+    m.add("fala.mp4", info);
+    Built b = build(project({clip(0, 3)}), m.services());
+    EXPECT_EQ(spans(b.composition.track(2)), (std::vector<Span>{{0, 1, -1, -1}, {1, 3, 1, 3}}));
+    EXPECT_EQ(voice(b), (std::vector<Span>{{0, 1, 0, 1}, {1, 3, 1, 3}}));
+}
+
+TEST(Build, aClipWhollyOutsideItsSourceStillTakesItsLength) {
+    Media m;
+    m.add("fala.mp4", movie(10));
+    Built b = build(project({clip(1, 2), clip(30, 33), clip(4, 5)}), m.services());
+    EXPECT_EQ(spans(b.composition.track(2)), (std::vector<Span>{{0, 1, 1, 2}, {1, 4, -1, -1}, {4, 5, 4, 5}}));
+    EXPECT_EQ(voice(b), (std::vector<Span>{{0, 1, 1, 2}, {1, 4, 0, 3}, {4, 5, 4, 5}}));
+    EXPECT_DOUBLE_EQ(b.duration, 5);
+}
+
+TEST(Build, aSilentFileBetweenSoundingClipsGetsSilenceOnTheVoiceTrack) {
+    Media m;
+    m.add("fala.mp4", movie(20)).add("mudo.mp4", movie(20, {1080, 1920}, false));
+    Built b = build(project({clip(0, 2), clip(0, 3, "mudo.mp4"), clip(5, 6)}), m.services());
+    EXPECT_EQ(voice(b), (std::vector<Span>{{0, 2, 0, 2}, {2, 5, 0, 3}, {5, 6, 5, 6}}));
+    const Segment& gap = b.composition.track(kVoiceTrack).segments()[1];
+    EXPECT_TRUE(b.composition.assets[size_t(gap.source->asset)].silent);
+}
+
+TEST(Build, soundLongerThanThePictureFillsTheClipsSlotAndNoMore) {
+    Media m;
+    MediaInfo info = movie(10);
+    info.audio->range = {0, ticks(12)};
+    m.add("fala.mp4", info);
+    Built b = build(project({clip(8, 12), clip(0, 1)}), m.services());
+    // The picture stops at 10 s of source; the sound plays on to the slot's end.
+    EXPECT_EQ(voice(b), (std::vector<Span>{{0, 4, 8, 12}, {4, 5, 0, 1}}));
+    EXPECT_EQ(b.composition.track(kVoiceTrack).end(), b.composition.track(2).end());
+}
+
+TEST(Build, aPodcastLaysEveryClipTwiceWithIdenticalTiming) {
+    Media m;
+    m.add("fala.mp4", movie(20));
+    Project p = project({clip(2, 5), clip(8, 9)});
+    p.clips[0].speed = 1.5;
+    p.podcast = true;
+    Built b = build(p, m.services());
+    ASSERT_EQ(b.composition.tracks.size(), 3u);
+    EXPECT_EQ(spans(b.composition.track(2)), spans(b.composition.track(3)));
+}
+
+TEST(Build, treatedVoiceReplacesTheFilesSoundAndEffectWithoutEnhancementWhenVoiceIsOff) {
+    struct Treatment : VoiceTreatment {
+        std::vector<std::string> calls;
+        std::optional<Url> enhanced(const Url&) override {
+            calls.push_back("enhanced");
+            return file("limpa.m4a");
+        }
+        std::optional<Url> styled(const Url&, VoiceEffect, bool enhance) override {
+            calls.push_back(enhance ? "styled+enhanced" : "styled");
+            return file("limpa.m4a");
+        }
+    };
+    Media m;
+    MediaInfo treated;
+    treated.audio = MediaInfo::Audio{{0, ticks(20)}};
+    m.add("fala.mp4", movie(20)).add("limpa.m4a", treated);
+    auto treatment = std::make_shared<Treatment>();
+    Services s = m.services();
+    s.voice = treatment;
+
+    Project p = project({clip(2, 5)});
+    p.voice = true;
+    Built b = build(p, s);
+    const Segment& heard = b.composition.track(kVoiceTrack).segments()[0];
+    EXPECT_EQ(b.composition.assets[size_t(heard.source->asset)].url, file("limpa.m4a"));
+
+    p.voice = std::nullopt, p.voiceFX = VoiceEffect::robot;
+    build(p, s);
+    p.voice = false, p.voiceFX = std::nullopt;
+    build(p, s);
+    EXPECT_EQ(treatment->calls, (std::vector<std::string>{"enhanced", "styled"}));
+}
+
+TEST(Build, fortyClipsOverThreeFilesMakeThreeVideoTracks) {
+    Media m;
+    m.add("fala.mp4", movie(300)).add("b.mp4", movie(300)).add("c.mp4", movie(300));
+    std::vector<Clip> clips;
+    const char* names[] = {"fala.mp4", "b.mp4", "c.mp4"};
+    for (int i = 0; i < 40; ++i) clips.push_back(clip(i * 5, i * 5 + 4, names[i % 3]));
+    Built b = build(project(clips), m.services());
+    EXPECT_EQ(b.composition.tracks.size(), 4u);
+    EXPECT_NEAR(seconds(b.composition.duration()), 160, 1e-9);
+}
+
+}  // namespace
+}  // namespace tovik::compose_test

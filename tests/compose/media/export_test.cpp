@@ -1,0 +1,187 @@
+#include "compose/media/compose_media_fixture.h"
+
+#include "compose/export.h"
+#include "document/tovik_error.h"
+#include "platform/media/asset.h"
+#include "platform/media/movie_writer.h"
+#include "platform/media/video_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tovik::compose_test {
+namespace {
+
+class Export : public ComposeMedia {
+protected:
+    // Two clips of a portrait source, the second at double speed: 0–2 s plays
+    // source 1–3, 2–4 s plays source 4–8.
+    Project twoClips(const fs::path& source) {
+        Project p;
+        p.source = url(source);
+        Clip fast = clip(4, 8);
+        fast.speed = 2;
+        p.clips = {clip(1, 3), fast};
+        return p;
+    }
+
+    static std::string text(const fs::path& f) {
+        std::ifstream in(f);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void keepOld(const fs::path& f) { std::ofstream(f) << "o filme anterior"; }
+    bool partialsLeft() const {
+        for (const auto& e : fs::directory_iterator(folder_))
+            if (e.path().extension() == ".partial") return true;
+        return false;
+    }
+};
+
+TEST_F(Export, aTwoClipMovieWithASpeedChangeHasTheRightStreamsLengthAndFrames) {
+    fs::path source = talking("retrato.mp4", "1080x1920");
+    Project p = twoClips(source);
+    fs::path out = folder_ / "filme.mp4";
+    keepOld(out);
+    std::vector<double> fractions;
+    exportMovie(p, url(out), {}, [&](std::string_view, double f) { fractions.push_back(f); });
+
+    EXPECT_EQ(probed(out, "v:0", "codec_name"), "h264");
+    EXPECT_EQ(probed(out, "v:0", "width"), "1080");
+    EXPECT_EQ(probed(out, "v:0", "height"), "1920");
+    EXPECT_EQ(probed(out, "v:0", "r_frame_rate"), "30/1");
+    EXPECT_EQ(probed(out, "v:0", "color_primaries"), "bt709");
+    EXPECT_EQ(probed(out, "a:0", "codec_name"), "aac");
+    EXPECT_EQ(probed(out, "a:0", "sample_rate"), "48000");
+    media::Asset asset = media::probe(out);
+    EXPECT_NEAR(asset.duration, p.duration(), 1.0 / 30);
+    EXPECT_NEAR(asset.video->duration, p.duration(), 1.0 / 30);
+    for (double f : fractions) EXPECT_TRUE(f >= 0 && f < 1);
+
+    // The frame shown at 3.0 s is the source's frame at 6.0 s: compared with the
+    // source decoded directly, it is that frame and not its neighbours.
+    media::VideoReader written(out), original(source);
+    Image shown = written.frame(3.0 + 1.0 / 60).image;
+    double same = difference(shown, original.frame(6.0).image);
+    EXPECT_LT(same, 4);
+    EXPECT_GT(difference(shown, original.frame(6.0 - 1.0 / 30).image), 2 * same);
+    EXPECT_GT(difference(shown, original.frame(6.0 + 1.0 / 30).image), 2 * same);
+    Image first = written.frame(0.5).image;  // 0.5 s into the first clip: source 1.5 s
+    EXPECT_LT(difference(first, original.frame(1.5).image), 4);
+}
+
+TEST_F(Export, anAudioExportOfTheSameProjectIsOneAacStreamOfTheSameLength) {
+    fs::path source = talking("retrato.mp4", "270x480");
+    Project p = twoClips(source);
+    fs::path out = folder_ / "som.m4a";
+    exportAudio(p, url(out));
+    media::Asset asset = media::probe(out);
+    EXPECT_FALSE(asset.video);
+    ASSERT_TRUE(asset.audio);
+    EXPECT_EQ(asset.audio->codec, "aac");
+    EXPECT_EQ(asset.audio->sampleRate, 48000);
+    EXPECT_EQ(testing::run({"ffprobe", "-v", "error", "-show_entries", "stream=index", "-of", "csv=p=0", out.string()}),
+              "0\n");
+    EXPECT_NEAR(asset.duration, p.duration(), 1.0 / 30);
+}
+
+TEST_F(Export, aTimeRangeWritesOnlyThatPartFromTimeZero) {
+    fs::path source = talking("retrato.mp4", "270x480");
+    fs::path out = folder_ / "trecho.mp4";
+    exportMovie(twoClips(source), url(out), MovieOptions{std::pair{1.0, 2.0}, false});
+    EXPECT_NEAR(media::probe(out).duration, 2.0, 1.0 / 30);
+    media::VideoReader::Options full;
+    full.size = {1080, 1920};
+    media::VideoReader written(out), original(source, full);
+    // 1 s into the range is timeline 2.0 s: source 4.0 s.
+    Image shown = written.frame(1.0 + 1.0 / 60).image;
+    double same = difference(shown, original.frame(4.0).image);
+    EXPECT_LT(same, 8);
+    EXPECT_GT(difference(shown, original.frame(4.0 - 1.0 / 30).image), 1.5 * same);
+}
+
+TEST_F(Export, failuresLeaveTheOldFileAndNoPartial) {
+    fs::path source = talking("retrato.mp4", "270x480", 3);
+    fs::path out = folder_ / "filme.mp4";
+    keepOld(out);
+    struct Case {
+        const char* label;
+        Project project;
+        const char* sentence;
+    };
+    Project noSource = twoClips(source);
+    noSource.source = std::nullopt;
+    Project missing = twoClips(folder_ / "sumiu.mp4");
+    fs::path corrupt = folder_ / "quebrado.mp4";
+    std::ofstream(corrupt) << std::string(4096, 'x');
+    Project broken = twoClips(corrupt);
+    std::vector<Case> cases{{"no source", noSource, "Abra um vídeo"},
+                            {"missing", missing, "Não deu para abrir sumiu.mp4"},
+                            {"corrupt", broken, "Não deu para abrir quebrado.mp4"}};
+    for (const Case& c : cases) {
+        try {
+            exportMovie(c.project, url(out));
+            ADD_FAILURE() << c.label;
+        } catch (const TovikError& e) {
+            EXPECT_STREQ(e.what(), c.sentence) << c.label;
+        }
+        EXPECT_EQ(text(out), "o filme anterior") << c.label;
+        EXPECT_FALSE(partialsLeft()) << c.label;
+    }
+}
+
+TEST_F(Export, anUnwritableTargetFailsClearlyAndLeavesNothing) {
+    fs::path source = talking("retrato.mp4", "270x480", 3);
+    fs::path folderTarget = folder_ / "pasta.mp4";
+    fs::create_directory(folderTarget);
+    for (const fs::path& target : {folder_ / "não existe" / "filme.mp4", folderTarget}) {
+        try {
+            exportMovie(twoClips(source), url(target));
+            ADD_FAILURE() << target;
+        } catch (const TovikError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Não deu para gravar", 0), 0u) << e.what();
+        }
+        EXPECT_FALSE(partialsLeft());
+    }
+    EXPECT_TRUE(fs::is_directory(folderTarget));
+    EXPECT_THROW(exportMovie(twoClips(source), Url::parse("https://exemplo.com/filme.mp4").value()), TovikError);
+}
+
+TEST_F(Export, aCancelledExportLeavesTheOldFile) {
+    fs::path source = talking("retrato.mp4", "270x480", 3);
+    fs::path out = folder_ / "filme.mp4";
+    keepOld(out);
+    std::atomic<bool> cancel{true};
+    EXPECT_THROW(exportMovie(twoClips(source), url(out), {}, {}, &cancel), TovikError);
+    EXPECT_EQ(text(out), "o filme anterior");
+    EXPECT_FALSE(partialsLeft());
+}
+
+TEST_F(Export, theSmallerFileIsHevcAtThirtyFramesASecond) {
+    if (!media::MovieWriter::hevcAvailable()) GTEST_SKIP() << "this FFmpeg has no libx265";
+    fs::path source = make("rapido.mp4", {"testsrc2=size=270x480:rate=60:duration=2"}, kH264);
+    Project p;
+    p.source = url(source);
+    p.clips = {clip(0, 1)};
+    fs::path out = folder_ / "pequeno.mp4";
+    exportMovie(p, url(out), MovieOptions{std::nullopt, true});
+    EXPECT_EQ(probed(out, "v:0", "codec_name"), "hevc");
+    EXPECT_EQ(probed(out, "v:0", "r_frame_rate"), "30/1");
+    EXPECT_NEAR(media::probe(out).duration, 1, 1.0 / 30);
+
+    fs::path full = folder_ / "normal.mp4";
+    exportMovie(p, url(full));
+    EXPECT_EQ(probed(full, "v:0", "r_frame_rate"), "60/1");
+}
+
+TEST_F(Export, aCompletedExportReplacesTheOldFile) {
+    fs::path source = talking("retrato.mp4", "270x480", 3);
+    fs::path out = folder_ / "filme.mp4";
+    keepOld(out);
+    exportMovie(twoClips(source), url(out));
+    EXPECT_TRUE(media::probe(out).video);
+    EXPECT_FALSE(partialsLeft());
+}
+
+}  // namespace
+}  // namespace tovik::compose_test
