@@ -56,6 +56,8 @@ protected:
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // stop() before the loop runs is lost and the loop would never end.
+        while (!server_.is_running()) std::this_thread::sleep_for(1ms);
     }
     void TearDown() override {
         closing_ = true;
