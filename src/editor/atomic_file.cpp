@@ -1,0 +1,120 @@
+#include "editor/atomic_file.h"
+
+#include "document/tovik_error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace tovik {
+
+namespace {
+
+[[noreturn]] void fail(const std::filesystem::path& target, const std::string& step, int error) {
+    throw TovikError("Não deu para salvar " + target.filename().string() + ".",
+                     target.string() + ": " + step + ": " + std::strerror(error));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+void writeAtomically(const std::filesystem::path& target, std::string_view bytes, bool replace) {
+    std::filesystem::path partial = target;
+    partial += ".partial";
+
+    mode_t mode = 0644;
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+        if (!replace) fail(target, "exists", EEXIST);
+        mode = existing.st_mode & 07777;
+    }
+
+    ::unlink(partial.c_str());  // a stale partial from a crash
+    Descriptor fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.get() < 0) fail(target, "create " + partial.filename().string(), errno);
+
+    auto abandon = [&](const std::string& step, int error) {
+        ::close(fd.release());
+        ::unlink(partial.c_str());
+        fail(target, step, error);
+    };
+    if (::fchmod(fd.get(), mode) != 0) abandon("chmod", errno);
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd.get(), data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            abandon("write", errno);
+        }
+        data += n;
+        left -= size_t(n);
+    }
+    if (::fsync(fd.get()) != 0) abandon("fsync", errno);
+    if (::close(fd.release()) != 0) {
+        int error = errno;
+        ::unlink(partial.c_str());
+        fail(target, "close", error);
+    }
+
+    if (replace) {
+        if (::rename(partial.c_str(), target.c_str()) != 0) {
+            int error = errno;
+            ::unlink(partial.c_str());
+            fail(target, "rename", error);
+        }
+    } else {
+        // link() refuses an existing name, where rename() would replace it.
+        int linked = ::link(partial.c_str(), target.c_str());
+        int error = errno;
+        ::unlink(partial.c_str());
+        if (linked != 0) fail(target, "link", error);
+    }
+    // The folder is not synced: the bytes are on disk before the rename, so a
+    // crash right after it can only bring back the previous file, never a torn
+    // one, and the autosave on the main thread saves a second sync per pause.
+}
+
+std::string readWholeFile(const std::filesystem::path& file) {
+    auto failRead = [&](int error) -> std::string {
+        throw TovikError("Não deu para abrir " + file.filename().string(), file.string() + ": " + std::strerror(error));
+    };
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return failRead(errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return failRead(errno);
+    if (!S_ISREG(info.st_mode)) return failRead(EISDIR);
+    std::string text;
+    text.reserve(size_t(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failRead(errno);
+        }
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
+    }
+    return text;
+}
+
+}  // namespace tovik

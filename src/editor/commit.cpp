@@ -1,0 +1,126 @@
+// The commit point and the undo history.
+//
+//   assign ─► captions now ─► drop if equal to the last value let through
+//          ─► wait 150 ms of stillness ─► step (unless batching or unchanged)
+//          ─► write the file ─► refresh the previews (a task of its own)
+//
+// Immediate steps (`change`, undo, redo) first commit a change still waiting
+// out its pause, so the last saved state is always a step of its own.
+#include "editor/editor.h"
+
+namespace tovik {
+
+namespace {
+
+bool same(const Editor::ProjectRef& a, const Editor::ProjectRef& b) { return a == b || *a == *b; }
+
+}  // namespace
+
+void Editor::setProject(Project project) { setProject(std::make_shared<const Project>(std::move(project))); }
+
+void Editor::setProject(ProjectRef project) {
+    project_ = project ? std::move(project) : std::make_shared<const Project>();
+    projectAssigned();
+}
+
+void Editor::editProject(const std::function<void(Project&)>& body) {
+    Project p = *project_;
+    body(p);
+    setProject(std::move(p));
+}
+
+void Editor::projectAssigned() {
+    setCaptions(project_->captions(std::nullopt, 0.6));
+    emit projectChanged();
+    if (lastPassed_ && same(lastPassed_, project_)) return;
+    lastPassed_ = project_;
+    debounce_->start(commitDelayMs, [this] { commitNow(); });
+}
+
+void Editor::setCaptions(std::vector<Caption> captions) {
+    captions_ = std::move(captions);
+    emit captionsChanged();
+    // The transcript selection indexes the pieces: it goes when their word
+    // ranges change, not when only their timing does.
+    std::vector<std::pair<int, int>> ranges;
+    for (const auto& caption : captions_)
+        for (const auto& part : caption.parts) ranges.push_back(part.words);
+    if (!pieceRanges_) {
+        pieceRanges_ = std::move(ranges);
+        return;
+    }
+    if (ranges == *pieceRanges_) return;
+    pieceRanges_ = std::move(ranges);
+    setWordSel(std::nullopt);
+}
+
+void Editor::commitNow() {
+    ProjectRef p = lastPassed_;
+    if (!batching_ && !same(p, committed_)) {
+        history_.push(*committed_, &future_);
+        committed_ = p;
+        future_.clear();
+        emit historyChanged();
+    }
+    write(*p);
+    refresh(weak_from_this(), p);
+}
+
+bool Editor::commitPending() const { return debounce_->isActive(); }
+
+void Editor::flushPendingCommit() {
+    if (!debounce_->isActive()) return;
+    debounce_->stop();
+    commitNow();
+}
+
+void Editor::change(const std::function<void(Project&)>& body) {
+    flushPendingCommit();
+    history_.push(*project_, &future_);
+    future_.clear();
+    Project p = *project_;
+    body(p);
+    setProject(std::move(p));
+    committed_ = project_;
+    emit historyChanged();
+}
+
+void Editor::oneStep(const Project& before) { oneStep(std::make_shared<const Project>(before)); }
+
+void Editor::oneStep(ProjectRef before) {
+    batching_ = false;
+    if (same(project_, before)) return;
+    history_.push(*before, &future_);
+    future_.clear();
+    committed_ = project_;
+    emit historyChanged();
+}
+
+void Editor::undo() {
+    flushPendingCommit();
+    if (history_.empty()) return;
+    ProjectRef s = history_.pop();
+    future_.push(*project_, &history_);
+    setProject(s);
+    committed_ = s;
+    emit historyChanged();
+}
+
+void Editor::redo() {
+    flushPendingCommit();
+    if (future_.empty()) return;
+    ProjectRef s = future_.pop();
+    history_.push(*project_, &future_);
+    setProject(s);
+    committed_ = s;
+    emit historyChanged();
+}
+
+void Editor::resetHistory(ProjectRef committed) {
+    history_.clear();
+    future_.clear();
+    committed_ = std::move(committed);
+    emit historyChanged();
+}
+
+}  // namespace tovik

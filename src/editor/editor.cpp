@@ -1,0 +1,268 @@
+#include "editor/editor.h"
+
+#include "compose/build.h"
+#include "platform/defaults/defaults.h"
+#include "platform/folders/folders.h"
+
+#include <QCoreApplication>
+
+#include <fstream>
+#include <sstream>
+
+namespace tovik {
+
+namespace {
+
+// The user defaults of the editing preferences.
+constexpr const char* kFillers = "vicios";
+constexpr const char* kMinSilence = "pausaMinima";
+constexpr const char* kPad = "folga";
+constexpr const char* kSmallFile = "arquivoMenor";
+constexpr const char* kLook = "visual";
+constexpr const char* kDefaultFillers = "né, ahn, hum, hã, éé, eh, uh";
+
+std::vector<std::weak_ptr<Editor>>& registry() {
+    static std::vector<std::weak_ptr<Editor>> editors;
+    return editors;
+}
+
+std::optional<Look> storedLook(const Defaults& defaults) {
+    auto text = defaults.text(kLook);
+    if (!text) return std::nullopt;
+    try {
+        return decode<Look>(*text);
+    } catch (const std::exception&) {
+        return std::nullopt;  // left in the settings until the next assignment
+    }
+}
+
+// The user's ready-made edits; a missing or damaged file is no edits.
+std::vector<EdicaoPronta> readModelos(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        return decode<std::vector<EdicaoPronta>>(text.str());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+EditorServices EditorServices::standard() {
+    // One settings object for the main thread, shared by every window.
+    static auto defaults = std::make_shared<Defaults>();
+    EditorServices s;
+    s.clock = std::make_shared<SystemClock>();
+    s.shell = std::make_shared<HeadlessShell>();
+    s.player = std::make_shared<SilentPlayer>();
+    s.defaults = defaults;
+    s.media = std::make_shared<StandardMedia>();
+    s.removals = std::make_shared<NoObjectRemovals>();
+    s.build = [](const Project& p) { return Composer::build(p); };
+    s.modelosFile = folders::appData() / "modelos.json";
+    return s;
+}
+
+std::shared_ptr<Editor> Editor::create(EditorServices services) {
+    std::shared_ptr<Editor> editor(new Editor(std::move(services)));
+    auto& editors = registry();
+    std::erase_if(editors, [](const std::weak_ptr<Editor>& e) { return e.expired(); });
+    editors.push_back(editor);
+    editor->wire();
+    return editor;
+}
+
+Editor::Editor(EditorServices services) : services_(std::move(services)) {
+    auto standard = [] {
+        static EditorServices s = EditorServices::standard();
+        return s;
+    };
+    if (!services_.clock) services_.clock = standard().clock;
+    if (!services_.shell) services_.shell = std::make_shared<HeadlessShell>();
+    if (!services_.player) services_.player = std::make_shared<SilentPlayer>();
+    if (!services_.defaults) services_.defaults = standard().defaults;
+    if (!services_.media) services_.media = std::make_shared<StandardMedia>();
+    if (!services_.removals) services_.removals = std::make_shared<NoObjectRemovals>();
+    if (!services_.build) services_.build = standard().build;
+
+    project_ = std::make_shared<const Project>();
+    committed_ = project_;
+    modelos_ = services_.modelosFile.empty() ? std::vector<EdicaoPronta>{} : readModelos(services_.modelosFile);
+
+    Defaults& defaults = *services_.defaults;
+    myStyles_ = SavedTextStyle::load(defaults.text(SavedTextStyle::defaultsKey));
+    fillerList_ = defaults.text(kFillers).value_or(kDefaultFillers);
+    minSilence_ = defaults.number(kMinSilence).value_or(0.4);
+    silencePad_ = defaults.number(kPad).value_or(0.1);
+    smallFile_ = defaults.flag(kSmallFile).value_or(false);
+    look_ = storedLook(defaults);
+    debounce_ = services_.clock->timer();
+}
+
+void Editor::wire() {
+    std::weak_ptr<Editor> weak = weak_from_this();
+    services_.player->observeTime([weak](double t) {
+        if (auto editor = weak.lock()) editor->setTime(t);
+    });
+    // Quitting with an edit still in its pause writes it first.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &Editor::flushPendingCommit);
+    // The project's first value: captions at once, the commit point in 150 ms.
+    projectAssigned();
+}
+
+Editor::~Editor() {
+    // An edit still in its pause is written, not lost; no previews any more.
+    if (debounce_ && debounce_->isActive()) {
+        debounce_->stop();
+        if (!batching_ && *lastPassed_ != *committed_) committed_ = lastPassed_;
+        write(*lastPassed_);
+    }
+}
+
+std::vector<std::shared_ptr<Editor>> Editor::live() {
+    std::vector<std::shared_ptr<Editor>> editors;
+    for (const auto& weak : registry())
+        if (auto editor = weak.lock()) editors.push_back(std::move(editor));
+    return editors;
+}
+
+// --- Settings: each assignment is stored at once ---
+
+void Editor::setFillerList(std::string v) {
+    assign(fillerList_, std::move(v), &Editor::fillerListChanged);
+    services_.defaults->setText(kFillers, fillerList_);
+}
+
+void Editor::setMinSilence(double v) {
+    assign(minSilence_, v, &Editor::minSilenceChanged);
+    services_.defaults->setNumber(kMinSilence, minSilence_);
+}
+
+void Editor::setSilencePad(double v) {
+    assign(silencePad_, v, &Editor::silencePadChanged);
+    services_.defaults->setNumber(kPad, silencePad_);
+}
+
+void Editor::setSmallFile(bool v) {
+    assign(smallFile_, v, &Editor::smallFileChanged);
+    services_.defaults->setFlag(kSmallFile, smallFile_);
+}
+
+void Editor::setLook(std::optional<Look> v) {
+    assign(look_, std::move(v), &Editor::lookChanged);
+    std::optional<std::string> text;
+    if (look_) {
+        try {
+            text = encode(*look_);
+        } catch (const std::exception&) {
+        }
+    }
+    if (text)
+        services_.defaults->setText(kLook, *text);
+    else
+        services_.defaults->remove(kLook);
+}
+
+void Editor::saveLook(bool keep) {
+    if (keep) {
+        setLook(Look(project()));
+        setNotice("Visual guardado: vale para os próximos vídeos");
+    } else {
+        setLook(std::nullopt);
+        setNotice("Visual padrão esquecido");
+    }
+}
+
+void Editor::storeTextStyles(const std::function<void(std::vector<SavedTextStyle>&)>& edit) {
+    Defaults& defaults = *services_.defaults;
+    defaults.sync();
+    auto styles = SavedTextStyle::load(defaults.text(SavedTextStyle::defaultsKey));
+    edit(styles);
+    auto stored = SavedTextStyle::save(styles);
+    if (!stored) return;  // not writable: the stored list stays as it was
+    defaults.setText(SavedTextStyle::defaultsKey, *stored);
+    defaults.sync();
+    for (const auto& editor : live()) editor->setMyStyles(styles);
+}
+
+Url Editor::visto(const Url& file) const {
+    auto it = vistos_.find(file);
+    return it == vistos_.end() ? file : it->second;
+}
+
+// --- Plain observable setters ---
+
+void Editor::setSelection(std::optional<Uuid> v) { assign(selection_, std::move(v), &Editor::selectionChanged); }
+void Editor::setAlso(std::set<Uuid> v) { assign(also_, std::move(v), &Editor::alsoChanged); }
+void Editor::setBigPreview(bool v) { assign(bigPreview_, v, &Editor::bigPreviewChanged); }
+void Editor::setModelos(std::vector<EdicaoPronta> v) { assign(modelos_, std::move(v), &Editor::modelosChanged); }
+void Editor::setSelectedCaption(std::optional<int> v) { assign(selectedCaption_, v, &Editor::selectedCaptionChanged); }
+void Editor::setZoom(double v) { assign(zoom_, v, &Editor::zoomChanged); }
+void Editor::setVideoSize(std::optional<Size> v) { assign(videoSize_, v, &Editor::videoSizeChanged); }
+void Editor::setTime(double v) { assign(time_, v, &Editor::timeChanged); }
+void Editor::setBusy(std::optional<std::string> v) { assign(busy_, std::move(v), &Editor::busyChanged); }
+void Editor::setError(std::optional<std::string> v) { assign(error_, std::move(v), &Editor::errorChanged); }
+void Editor::setNotice(std::optional<std::string> v) { assign(notice_, std::move(v), &Editor::noticeChanged); }
+void Editor::setMarkIn(std::optional<double> v) { assign(markIn_, v, &Editor::markInChanged); }
+void Editor::setAba(std::optional<Aba> v) { assign(aba_, v, &Editor::abaChanged); }
+void Editor::setExportarOpen(bool v) { assign(exportarOpen_, v, &Editor::exportarOpenChanged); }
+void Editor::setVelocidadeOpen(bool v) { assign(velocidadeOpen_, v, &Editor::velocidadeOpenChanged); }
+void Editor::setRemoverOpen(bool v) { assign(removerOpen_, v, &Editor::removerOpenChanged); }
+void Editor::setCaptionScope(CaptionScope v) { assign(captionScope_, v, &Editor::captionScopeChanged); }
+void Editor::setPendingEdit(std::optional<Uuid> v) { assign(pendingEdit_, std::move(v), &Editor::pendingEditChanged); }
+void Editor::setLoginOpen(bool v) { assign(loginOpen_, v, &Editor::loginOpenChanged); }
+void Editor::setInstagramOpen(bool v) { assign(instagramOpen_, v, &Editor::instagramOpenChanged); }
+void Editor::setAgendadosVersao(int v) { assign(agendadosVersao_, v, &Editor::agendadosVersaoChanged); }
+void Editor::setMyStyles(std::vector<SavedTextStyle> v) { assign(myStyles_, std::move(v), &Editor::myStylesChanged); }
+void Editor::setCuts(std::vector<AI::Cut> v) { assign(cuts_, std::move(v), &Editor::cutsChanged); }
+void Editor::setPost(std::optional<AI::Post> v) { assign(post_, std::move(v), &Editor::postChanged); }
+void Editor::setExports(std::vector<ExportJob> v) { assign(exports_, std::move(v), &Editor::exportsChanged); }
+void Editor::setWordSel(std::optional<std::pair<int, int>> v) { assign(wordSel_, v, &Editor::wordSelChanged); }
+void Editor::setMarkOut(std::optional<double> v) { assign(markOut_, v, &Editor::markOutChanged); }
+void Editor::setPreview(std::shared_ptr<const Composer::Built> v) {
+    assign(preview_, std::move(v), &Editor::previewChanged);
+}
+void Editor::setFileURL(std::optional<Url> v) { assign(fileURL_, std::move(v), &Editor::fileURLChanged); }
+void Editor::setSavedAt(std::optional<TimePoint> v) { assign(savedAt_, v, &Editor::savedAtChanged); }
+void Editor::setVersionsOpen(bool v) { assign(versionsOpen_, v, &Editor::versionsOpenChanged); }
+void Editor::setGuides(Guides v) { assign(guides_, v, &Editor::guidesChanged); }
+void Editor::setVoiceOverSince(std::optional<TimePoint> v) {
+    assign(voiceOverSince_, v, &Editor::voiceOverSinceChanged);
+}
+void Editor::setLevels(Levels v) { assign(levels_, std::move(v), &Editor::levelsChanged); }
+void Editor::setLevel(const Url& file, std::vector<float> values) {
+    levels_[file] = std::move(values);
+    emit levelsChanged();
+}
+void Editor::removeLevel(const Url& file) {
+    levels_.erase(file);
+    emit levelsChanged();
+}
+void Editor::setThumb(const std::string& key, Image image) {
+    thumbs_[key] = std::move(image);
+    emit thumbsChanged();
+}
+void Editor::setStrip(const Url& file, Strip strip) {
+    strips_[file] = std::move(strip);
+    emit stripsChanged();
+}
+void Editor::setVistos(UrlMap v) { assign(vistos_, std::move(v), &Editor::vistosChanged); }
+void Editor::setBoxOpen(bool v) { assign(boxOpen_, v, &Editor::boxOpenChanged); }
+void Editor::setReferencia(std::shared_ptr<const Referencia> v) {
+    assign(referencia_, std::move(v), &Editor::referenciaChanged);
+}
+void Editor::setReferenciasOpen(bool v) { assign(referenciasOpen_, v, &Editor::referenciasOpenChanged); }
+void Editor::setDravLog(std::vector<ChatLine> v) { assign(dravLog_, std::move(v), &Editor::dravLogChanged); }
+void Editor::setDravPensando(bool v) { assign(dravPensando_, v, &Editor::dravPensandoChanged); }
+void Editor::setShowSilence(bool v) { assign(showSilence_, v, &Editor::showSilenceChanged); }
+void Editor::setRecorderOpen(bool v) { assign(recorderOpen_, v, &Editor::recorderOpenChanged); }
+void Editor::setNarrationOpen(bool v) { assign(narrationOpen_, v, &Editor::narrationOpenChanged); }
+void Editor::setExplicativoOpen(bool v) { assign(explicativoOpen_, v, &Editor::explicativoOpenChanged); }
+void Editor::setShortcutsOpen(bool v) { assign(shortcutsOpen_, v, &Editor::shortcutsOpenChanged); }
+void Editor::setChatLog(std::vector<ChatLine> v) { assign(chatLog_, std::move(v), &Editor::chatLogChanged); }
+
+}  // namespace tovik

@@ -1,0 +1,172 @@
+// Opening and loading: one loader for project files and videos.
+#include "editor/editor.h"
+
+#include "document/template.h"
+#include "editor/atomic_file.h"
+#include "editor/file_names.h"
+#include "editor/local_media.h"
+#include "editor/worker.h"
+
+#include <algorithm>
+
+namespace tovik {
+
+namespace {
+
+std::filesystem::path localPath(const Url& url) {
+    std::string path = url.path();
+    if (!url.isFile() || path.empty() || path.find('\0') != std::string::npos)
+        throw TovikError("Só dá para abrir arquivos deste computador.", url.text());
+    return path;
+}
+
+bool isProjectFile(const std::filesystem::path& path) {
+    // Exact: "Aula.DARIVUVAZAR" is not a project file.
+    std::string extension = path.extension().string();
+    return extension == std::string(".") + Editor::projectExtension ||
+           extension == std::string(".") + Editor::oldProjectExtension;
+}
+
+Clip newClip(double duration, std::optional<Url> file) {
+    Clip clip;
+    clip.start = 0;
+    clip.end = duration;
+    clip.file = std::move(file);
+    return clip;
+}
+
+// What the loader learns of one media file; each part absent when it fails.
+struct Measured {
+    std::optional<double> duration;
+    std::optional<std::vector<float>> levels;
+};
+
+}  // namespace
+
+void Editor::open() {
+    Shell::FileTypes types;
+    types.movies = true;
+    types.extensions = {projectExtension, oldProjectExtension};
+    auto chosen = shell().chooseFile("Abrir", types);
+    if (!chosen || chosen->empty()) return;
+    load(Url::file(std::filesystem::absolute(*chosen).string()));
+}
+
+void Editor::load(const Url& url) {
+    work("Abrindo…", [this, url]() -> QCoro::Task<> {
+        co_await carregar(url, std::nullopt, {});
+        if (pendingEdicao) {
+            EdicaoPronta edit = std::move(*pendingEdicao);
+            pendingEdicao.reset();
+            aplicar(edit);
+        }
+        if (pendingPedido) {
+            std::string pedido = std::move(*pendingPedido);
+            pendingPedido.reset();
+            criarModelo(pedido);
+        }
+    });
+}
+
+QCoro::Task<std::optional<Size>> Editor::uprightSize(std::shared_ptr<const MediaAccess> media,
+                                                     std::optional<Url> url) {
+    if (!url || !url->isFile()) co_return std::nullopt;
+    std::filesystem::path path = url->path();
+    auto job = [media, path] { return media->uprightSize(path); };
+    co_return co_await onWorker(std::move(job));
+}
+
+QCoro::Task<> Editor::carregar(Url url, std::optional<Pedido> pedido, std::vector<Url> extras) {
+    auto media = services_.media;
+    std::filesystem::path path = localPath(url);
+    const bool projectFile = isProjectFile(path);
+
+    Project loaded;
+    if (projectFile) {
+        auto read = [path] { return decode<Project>(readWholeFile(path)); };
+        loaded = co_await onWorker(std::move(read));
+        requireLocalMedia(loaded);
+        if (!loaded.source) throw TovikError("Projeto sem vídeo");
+        for (const Url& file : loaded.files()) {
+            std::error_code ignored;
+            if (!std::filesystem::exists(file.path(), ignored))
+                throw TovikError("O vídeo deste projeto não está mais em " + file.path());
+        }
+    } else {
+        auto measure = [media, path] { return media->duration(path); };
+        double duration = co_await onWorker(std::move(measure));
+        loaded.source = url;
+        loaded.clips.push_back(newClip(duration, std::nullopt));
+        for (const Url& extra : extras) {
+            std::filesystem::path extraPath = localPath(extra);
+            auto measureExtra = [media, extraPath] { return media->duration(extraPath); };
+            double length = co_await onWorker(std::move(measureExtra));
+            loaded.clips.push_back(newClip(length, extra));
+        }
+        loaded.pedido = pedido;
+        if (look_) look_->apply(loaded);
+        if (pendingTemplate) {
+            std::optional<Template> chosen;
+            try {
+                chosen = decode<Template>(readWholeFile(pendingTemplate->path()));
+                requireLocalMedia(*chosen);
+            } catch (const std::exception&) {
+                // an unreadable template (or one that points off this
+                // computer) is skipped; the video still loads
+                chosen.reset();
+            }
+            if (chosen) chosen->apply(loaded);
+            pendingTemplate.reset();
+        }
+    }
+
+    // The document is replaced from here on. An edit of the old one still
+    // waiting out its pause is written to the old file first.
+    flushPendingCommit();
+    auto ref = std::make_shared<const Project>(std::move(loaded));
+    resetHistory(ref);
+    const bool newer = ref->version && *ref->version > Project::currentVersion;
+    std::string name = pedido ? requestFileName(pedido->titulo) : path.stem().string();
+    if (newer)
+        setFileURL(std::nullopt);
+    else if (projectFile)
+        setFileURL(url);
+    else
+        setFileURL(Url::file(newProjectURL(name).string()));
+    if (newer) setNotice("Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.");
+    setProject(ref);
+    setLevels({});
+    setCuts({});
+    setPost(std::nullopt);
+
+    // One file after the other: lengths and levels.
+    for (const Url& file : ref->files()) {
+        std::filesystem::path filePath = file.path();
+        auto measureFile = [media, filePath] {
+            Measured m;
+            try {
+                m.duration = media->duration(filePath);
+            } catch (const std::exception&) {
+            }
+            try {
+                m.levels = media->levels(filePath);
+            } catch (const std::exception&) {
+            }
+            return m;
+        };
+        Measured measured = co_await onWorker(std::move(measureFile));
+        if (measured.duration)
+            durations[file] = *measured.duration;
+        else
+            durations.erase(file);
+        if (measured.levels)
+            setLevel(file, std::move(*measured.levels));
+        else
+            removeLevel(file);
+    }
+    setVideoSize(co_await uprightSize(media, ref->source));
+    setZoom(std::max(ref->duration() / 12, 1.0));
+    if (ref->pedido) setAba(Aba::ia);
+}
+
+}  // namespace tovik

@@ -1,0 +1,114 @@
+// The project file: the projects folder, new names, the autosave writer,
+// Save As, closing, and the clean-up of other empty windows.
+#include "editor/editor.h"
+
+#include "editor/atomic_file.h"
+#include "editor/file_names.h"
+#include "platform/folders/folders.h"
+
+#include <system_error>
+
+namespace tovik {
+
+std::filesystem::path Editor::folder() {
+    static const std::filesystem::path projects = folders::projects();
+    return projects;
+}
+
+std::filesystem::path Editor::newProjectURL(const std::string& name) {
+    std::filesystem::path dir = folder();
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);  // the first write reports what fails
+    std::string base = cleanFileName(name, "Projeto");
+    std::string extension = std::string(".") + projectExtension;
+    std::filesystem::path candidate = dir / (base + extension);
+    // symlink_status: a dangling link still takes the name.
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ignored)); ++n)
+        candidate = dir / (base + " " + std::to_string(n) + extension);
+    return candidate;
+}
+
+void Editor::write(const Project& p) {
+    if (!fileURL_ || !p.source) return;
+    std::filesystem::path file = fileURL_->path();
+    try {
+        Json json = toJson(p);
+        if (json.contains("version")) {
+            json["version"] = Project::currentVersion;
+        } else {
+            Json first = Json::object();  // keeps "version" the first key, as the record lists it
+            first["version"] = Project::currentVersion;
+            for (auto& item : json.items()) first[item.key()] = std::move(item.value());
+            json = std::move(first);
+        }
+        if (file.empty()) throw TovikError("Não deu para salvar o projeto.", fileURL_->text());
+        writeAtomically(file, jsonText(json));
+    } catch (const std::exception& e) {
+        setError(e.what());
+        return;
+    }
+    TimePoint now = services_.clock->now();
+    setSavedAt(now);
+    if (now > lastVersion_ + std::chrono::seconds(snapshotSpacingSeconds)) {
+        lastVersion_ = now;
+        try {
+            keepVersion(file, snapshotsKept, now);
+        } catch (const std::exception&) {
+            // a missing snapshot is no reason to bother the user
+        }
+    }
+}
+
+void Editor::saveAs() {
+    if (!project().source) return;
+    std::filesystem::path video = project().source->path();
+    std::filesystem::path named = fileURL_ ? std::filesystem::path(fileURL_->path()) : video;
+    Shell::FileTypes types;
+    types.extensions = {projectExtension};
+    auto chosen = shell().chooseSaveFile(video.parent_path(), named.stem().string() + "." + projectExtension, types);
+    if (!chosen || chosen->empty()) return;
+    setFileURL(Url::file(std::filesystem::absolute(*chosen).string()));
+    write(project());
+}
+
+void Editor::closeProject() {
+    if (voiceOver) stopVoiceOver();
+    player().pause();
+    // Whatever is still waiting out its pause belongs to the file being closed.
+    flushPendingCommit();
+    committed_ = std::make_shared<const Project>();
+    setProject(std::make_shared<const Project>());
+    resetHistory(committed_);
+    setFileURL(std::nullopt);
+    setSavedAt(std::nullopt);
+    setSelection(std::nullopt);
+    setAlso({});
+    setSelectedCaption(std::nullopt);
+    setWordSel(std::nullopt);
+    setMarkIn(std::nullopt);
+    setMarkOut(std::nullopt);
+    setCuts({});
+    setPost(std::nullopt);
+    setNotice(std::nullopt);
+    setChatLog({});
+    chatHistory.clear();
+    setBigPreview(false);
+    setAba(Aba::modelos);
+}
+
+void Editor::closeOtherEmptyWindows() {
+    std::weak_ptr<Editor> weak = weak_from_this();
+    auto check = [weak] {
+        auto caller = weak.lock();
+        if (!caller) return;
+        for (const auto& editor : live()) {
+            if (editor == caller || editor->project().source || editor->busy()) continue;
+            if (!editor->shell().hasWindow()) continue;
+            editor->shell().closeWindow();
+        }
+    };
+    // The system may open the file's window a moment after asking.
+    for (int ms : {0, 600, 1500}) clock().after(ms, check);
+}
+
+}  // namespace tovik

@@ -1,0 +1,53 @@
+#include "editor/services.h"
+
+#include "audio/silence.h"
+#include "platform/media/asset.h"
+
+namespace tovik {
+
+namespace {
+
+class ReaderFrames : public MediaAccess::Frames {
+public:
+    ReaderFrames(const std::filesystem::path& file, media::PixelSize box) : reader_(file, options(box)) {}
+
+    std::optional<Image> at(double seconds) override {
+        try {
+            return reader_.frame(seconds).image;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    static media::VideoReader::Options options(media::PixelSize box) {
+        media::VideoReader::Options o;
+        o.maxSize = box;
+        o.upright = true;
+        return o;
+    }
+    media::VideoReader reader_;
+};
+
+}  // namespace
+
+double StandardMedia::duration(const std::filesystem::path& file) const { return media::probe(file).duration; }
+
+std::optional<Size> StandardMedia::uprightSize(const std::filesystem::path& file) const {
+    try {
+        auto asset = media::probe(file);
+        if (!asset.video) return std::nullopt;
+        return Size{double(asset.video->uprightWidth()), double(asset.video->uprightHeight())};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<float> StandardMedia::levels(const std::filesystem::path& file) const { return Silence::levels(file); }
+
+std::unique_ptr<MediaAccess::Frames> StandardMedia::frames(const std::filesystem::path& file,
+                                                           media::PixelSize box) const {
+    return std::make_unique<ReaderFrames>(file, box);
+}
+
+}  // namespace tovik

@@ -1,0 +1,193 @@
+#pragma once
+// What the Editor asks of the world around it, each behind a small interface
+// so that the Editor runs without widgets: the window side (panels, alerts,
+// the file manager), the preview player, the media files, and the services of
+// subsystems that are not here yet. Headless runs get honest defaults: panels
+// answer "cancelled", the player shows nothing, absent services do nothing or
+// say so.
+#include "compose/built.h"
+#include "document/geometry.h"
+#include "document/project.h"
+#include "platform/image/image.h"
+#include "platform/media/video_reader.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovik {
+
+class Clock;
+class Defaults;
+
+// The window's side of the Editor: panels, alerts and the file manager. All
+// calls come on the main thread and may block while the user answers.
+class Shell {
+public:
+    // What an open or save panel accepts.
+    struct FileTypes {
+        bool movies = false;
+        bool pictures = false;
+        bool audio = false;
+        std::vector<std::string> extensions;  // without the dot, e.g. "darivuvazar"
+    };
+
+    virtual ~Shell() = default;
+    virtual std::optional<std::filesystem::path> chooseFile(const std::string& title, const FileTypes& types) = 0;
+    virtual std::vector<std::filesystem::path> chooseFiles(const std::string& title, const FileTypes& types) = 0;
+    virtual std::optional<std::filesystem::path> chooseFolder(const std::string& title) = 0;
+    virtual std::optional<std::filesystem::path> chooseSaveFile(const std::filesystem::path& folder,
+                                                                const std::string& proposedName,
+                                                                const FileTypes& types) = 0;
+    // True when the user confirms.
+    virtual bool confirm(const std::string& title, const std::string& message, const std::string& action) = 0;
+    // Shows the files in the desktop's file manager.
+    virtual void reveal(const std::vector<std::filesystem::path>& files) = 0;
+    // The window that shows the Editor, held weakly: false once it is gone.
+    virtual bool hasWindow() const = 0;
+    virtual void closeWindow() = 0;
+    // Ends the editing of any text field of the window.
+    virtual void endTextEditing() = 0;
+};
+
+// No window: every panel is cancelled, nothing is confirmed or shown.
+class HeadlessShell : public Shell {
+public:
+    std::optional<std::filesystem::path> chooseFile(const std::string&, const FileTypes&) override { return {}; }
+    std::vector<std::filesystem::path> chooseFiles(const std::string&, const FileTypes&) override { return {}; }
+    std::optional<std::filesystem::path> chooseFolder(const std::string&) override { return {}; }
+    std::optional<std::filesystem::path> chooseSaveFile(const std::filesystem::path&, const std::string&,
+                                                        const FileTypes&) override {
+        return {};
+    }
+    bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
+    void reveal(const std::vector<std::filesystem::path>&) override {}
+    bool hasWindow() const override { return false; }
+    void closeWindow() override {}
+    void endTextEditing() override {}
+};
+
+// The preview player. The window's player draws the build with the renderer
+// and plays its sound; all calls come on the main thread.
+class Player {
+public:
+    virtual ~Player() = default;
+    // Plays `built` from now on (nothing: no item). The player starts paused
+    // on a new item.
+    virtual void replaceItem(std::shared_ptr<const Composer::Built> built) = 0;
+    virtual bool hasItem() const = 0;
+    // Zero tolerance: the frame at exactly `seconds` of the timeline.
+    virtual void seek(double seconds) = 0;
+    virtual double currentTime() const = 0;
+    virtual double rate() const = 0;
+    virtual void setRate(double rate) = 0;  // 0 pauses; negative plays backwards
+    void play() { setRate(1); }
+    void pause() { setRate(0); }
+    virtual bool muted() const = 0;
+    virtual void setMuted(bool muted) = 0;
+    // About 30 times a second while playing, on the main thread: the time
+    // reached. One observer; a new one replaces the old.
+    virtual void observeTime(std::function<void(double)> observer) = 0;
+};
+
+// A player with no picture and no sound: it keeps its item, position and
+// rate, but its time never moves by itself. Headless runs and tests.
+class SilentPlayer : public Player {
+public:
+    void replaceItem(std::shared_ptr<const Composer::Built> built) override {
+        item_ = std::move(built);
+        rate_ = 0;
+    }
+    bool hasItem() const override { return item_ != nullptr; }
+    const std::shared_ptr<const Composer::Built>& item() const { return item_; }
+    void seek(double seconds) override {
+        time_ = seconds;
+        seeks_.push_back(seconds);
+    }
+    double currentTime() const override { return time_; }
+    const std::vector<double>& seeks() const { return seeks_; }
+    double rate() const override { return rate_; }
+    void setRate(double rate) override { rate_ = rate; }
+    bool muted() const override { return muted_; }
+    void setMuted(bool muted) override { muted_ = muted; }
+    void observeTime(std::function<void(double)> observer) override { observer_ = std::move(observer); }
+
+private:
+    std::shared_ptr<const Composer::Built> item_;
+    double time_ = 0;
+    double rate_ = 0;
+    bool muted_ = false;
+    std::vector<double> seeks_;
+    std::function<void(double)> observer_;
+};
+
+// The media files as the Editor reads them: lengths, upright sizes, audio
+// levels and single frames. Every call blocks and runs on a worker thread;
+// implementations share no state between calls.
+class MediaAccess {
+public:
+    // Frames of one file, upright and fitted in a box; one thread at a time.
+    class Frames {
+    public:
+        virtual ~Frames() = default;
+        // The frame shown at `seconds`, or nothing when it cannot be made.
+        virtual std::optional<Image> at(double seconds) = 0;
+    };
+
+    virtual ~MediaAccess() = default;
+    // Length in seconds. Throws TovikError.
+    virtual double duration(const std::filesystem::path& file) const = 0;
+    // The first video track's size turned upright; nothing without video or
+    // when the file does not read.
+    virtual std::optional<Size> uprightSize(const std::filesystem::path& file) const = 0;
+    // 20 ms levels in dB of the first audio track. Throws TovikError.
+    virtual std::vector<float> levels(const std::filesystem::path& file) const = 0;
+    // Throws TovikError when the file does not open as a video.
+    virtual std::unique_ptr<Frames> frames(const std::filesystem::path& file, media::PixelSize box) const = 0;
+};
+
+// FFmpeg through platform/media, levels through the audio engine.
+class StandardMedia : public MediaAccess {
+public:
+    double duration(const std::filesystem::path& file) const override;
+    std::optional<Size> uprightSize(const std::filesystem::path& file) const override;
+    std::vector<float> levels(const std::filesystem::path& file) const override;
+    std::unique_ptr<Frames> frames(const std::filesystem::path& file, media::PixelSize box) const override;
+};
+
+// Object removal: the object-removed copy of each media file of a project
+// that has one ready. No removal engine is built yet, so the standard answer
+// is none and the previews show the files themselves.
+using RemovedCopies = std::map<Url, Url, Project::FileOrder>;
+class ObjectRemovals {
+public:
+    virtual ~ObjectRemovals() = default;
+    virtual RemovedCopies copies(const Project& project) const = 0;
+};
+class NoObjectRemovals : public ObjectRemovals {
+public:
+    RemovedCopies copies(const Project&) const override { return {}; }
+};
+
+// What one Editor is made with. `standard()` is the real world on the system
+// clock; tests swap single members.
+struct EditorServices {
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Shell> shell;
+    std::shared_ptr<Player> player;
+    std::shared_ptr<Defaults> defaults;
+    std::shared_ptr<const MediaAccess> media;
+    std::shared_ptr<const ObjectRemovals> removals;
+    // The preview build; blocking, called on a worker thread.
+    std::function<Composer::Built(const Project&)> build;
+    // The user's ready-made edits file ("modelos.json").
+    std::filesystem::path modelosFile;
+
+    static EditorServices standard();
+};
+
+}  // namespace tovik

@@ -1,0 +1,88 @@
+// Version snapshots: dated copies of a project file in ".versoes/<base name>"
+// beside it, the 30 newest kept.
+#include "editor/editor.h"
+
+#include "editor/atomic_file.h"
+#include "editor/local_media.h"
+
+#include <algorithm>
+#include <ctime>
+#include <system_error>
+
+namespace tovik {
+
+namespace {
+
+constexpr const char* kPattern = "%Y-%m-%d %H.%M.%S";
+
+std::string snapshotName(TimePoint when) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    std::strftime(text, sizeof text, kPattern, &local);
+    return text;
+}
+
+std::optional<TimePoint> snapshotDate(const std::string& name) {
+    std::tm local{};
+    const char* end = strptime(name.c_str(), kPattern, &local);
+    if (!end || *end != '\0') return std::nullopt;
+    local.tm_isdst = -1;
+    std::time_t seconds = std::mktime(&local);
+    if (seconds == std::time_t(-1)) return std::nullopt;
+    return std::chrono::system_clock::from_time_t(seconds);
+}
+
+}  // namespace
+
+std::filesystem::path Editor::versionsFolder(const std::filesystem::path& file) {
+    return file.parent_path() / ".versoes" / file.stem();
+}
+
+std::vector<Editor::Version> Editor::versions(const std::filesystem::path& file) {
+    std::vector<Version> found;
+    std::error_code error;
+    std::filesystem::directory_iterator it(versionsFolder(file), error), end;
+    for (; !error && it != end; it.increment(error)) {
+        auto date = snapshotDate(it->path().stem().string());
+        if (date) found.push_back({it->path(), *date});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Version& a, const Version& b) { return a.date > b.date; });
+    return found;
+}
+
+void Editor::keepVersion(const std::filesystem::path& file, int keep, TimePoint now) {
+    std::filesystem::path folder = versionsFolder(file);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw TovikError("Não deu para guardar a versão.", folder.string() + ": " + error.message());
+    std::filesystem::path snapshot = folder / (snapshotName(now) + file.extension().string());
+    writeAtomically(snapshot, readWholeFile(file), /*replace=*/false);
+
+    auto all = versions(file);
+    for (size_t i = size_t(std::max(keep, 0)); i < all.size(); ++i) {
+        std::error_code ignored;
+        std::filesystem::remove(all[i].url, ignored);  // a link goes, never what it points at
+    }
+}
+
+void Editor::restoreVersion(const std::filesystem::path& snapshot) {
+    try {
+        Project restored = decode<Project>(readWholeFile(snapshot));
+        requireLocalMedia(restored);
+        if (restored.version && *restored.version > Project::currentVersion)
+            throw TovikError("Essa versão é de um app mais novo");
+        flushPendingCommit();
+        history_.push(*project_, &future_);
+        future_.clear();
+        setProject(std::move(restored));
+        committed_ = project_;
+        emit historyChanged();
+        setNotice("Voltou para a versão escolhida (Ctrl+Z desfaz)");
+    } catch (const std::exception& e) {
+        setError(e.what());
+    }
+}
+
+}  // namespace tovik

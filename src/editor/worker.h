@@ -1,0 +1,79 @@
+#pragma once
+// How the Editor's coroutines leave the main thread and come back.
+//
+//   auto job = [copies…] { return engine(copies…); };
+//   T value = co_await onWorker(std::move(job));
+//
+// runs the blocking call on Qt's global thread pool and resumes the coroutine
+// on the main thread with its result; an exception thrown there is thrown
+// again here, unchanged. The job must capture values only (never the
+// Editor): the worker outlives nothing and shares nothing.
+//
+// Name the job first: GCC 12 destroys a lambda written inside a co_await
+// expression twice (and rejects braced lists of elements there), so a
+// co_await expression holds only named values and plain calls.
+//
+//   co_await nextTurn();
+//
+// resumes on a later turn of the main event loop.
+#include <QCoreApplication>
+#include <QFuture>
+#include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace tovik {
+
+namespace detail {
+
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+template <>
+struct Outcome<void> {
+    std::exception_ptr error;
+};
+
+}  // namespace detail
+
+template <class F, class T = std::invoke_result_t<F>>
+QCoro::Task<T> onWorker(F work) {
+    auto future = QtConcurrent::run([work = std::move(work)]() mutable -> detail::Outcome<T> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                work();
+                return {};
+            } else {
+                return {std::optional<T>(work()), nullptr};
+            }
+        } catch (...) {
+            if constexpr (std::is_void_v<T>)
+                return {std::current_exception()};
+            else
+                return {std::nullopt, std::current_exception()};
+        }
+    });
+    detail::Outcome<T> outcome = co_await future;
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>) co_return std::move(*outcome.value);
+}
+
+struct NextTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+inline NextTurn nextTurn() { return {}; }
+
+}  // namespace tovik

@@ -1,0 +1,252 @@
+#include "editor_fixture.h"
+
+#include "document/template.h"
+
+namespace tovik::testing {
+namespace {
+
+class Loading : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        for (const char* name : {"Aula.mov", "extra1.mov", "extra2.mov"}) {
+            writeText(folder_ / name, "vídeo");
+            media->durations[name] = 30;
+        }
+        media->durations["extra1.mov"] = 4;
+        media->durations["extra2.mov"] = 6.5;
+        media->levels_["Aula.mov"] = std::vector<float>(1500, -20.f);
+        media->size = Size{1080, 1920};
+    }
+
+    Url at(const std::string& name) const { return Url::file((folder_ / name).string()); }
+
+    // Loads and waits for the operation to end.
+    void loadAndWait(Editor& e, const Url& url) {
+        e.load(url);
+        ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    }
+    void carregarAndWait(Editor& e, const Url& url, std::optional<Pedido> pedido, std::vector<Url> extras) {
+        e.work("Abrindo…", [&e, url, pedido, extras]() -> QCoro::Task<> { co_await e.carregar(url, pedido, extras); });
+        ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    }
+    fs::path saveProject(const std::string& name, const Project& p) {
+        writeText(folder_ / name, encode(p));
+        return folder_ / name;
+    }
+};
+
+TEST_F(Loading, aVideoBecomesANewProjectWithOneClipOverItsLength) {
+    Editor& e = make();
+    loadAndWait(e, at("Aula.mov"));
+    EXPECT_FALSE(e.error());
+    ASSERT_EQ(e.project().clips.size(), 1u);
+    EXPECT_EQ(e.project().clips[0].start, 0);
+    EXPECT_EQ(e.project().clips[0].end, 30);
+    EXPECT_FALSE(e.project().clips[0].file);
+    EXPECT_EQ(e.project().source, at("Aula.mov"));
+    EXPECT_FALSE(e.project().version);
+    EXPECT_EQ(e.fileURL()->path(), (Editor::folder() / "Aula.darivuvazar").string());
+    EXPECT_FALSE(fs::exists(Editor::folder() / "Aula.darivuvazar"));  // the first autosave makes it
+    EXPECT_EQ(e.durations.at(at("Aula.mov")), 30);
+    EXPECT_EQ(e.levels().at(at("Aula.mov")).size(), 1500u);
+    EXPECT_EQ(e.videoSize(), (Size{1080, 1920}));
+    EXPECT_EQ(e.zoom(), 2.5);
+    EXPECT_TRUE(e.history().empty() && e.future().empty());
+    EXPECT_EQ(e.committed(), e.project());
+    clock->advance(150);
+    EXPECT_TRUE(fs::exists(Editor::folder() / "Aula.darivuvazar"));
+    EXPECT_TRUE(e.history().empty());
+}
+
+TEST_F(Loading, extrasFollowTheMainVideoAsClipsOfTheirOwnFiles) {
+    Editor& e = make();
+    carregarAndWait(e, at("Aula.mov"), std::nullopt, {at("extra1.mov"), at("extra2.mov")});
+    const auto& clips = e.project().clips;
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_FALSE(clips[0].file);
+    EXPECT_EQ(clips[1].file, at("extra1.mov"));
+    EXPECT_EQ(clips[1].end, 4);
+    EXPECT_EQ(clips[2].end, 6.5);
+    // Unmeasurable levels leave their entries out; the load still succeeds.
+    EXPECT_EQ(e.levels().count(at("extra1.mov")), 0u);
+    EXPECT_EQ(e.durations.at(at("extra2.mov")), 6.5);
+    EXPECT_EQ(e.zoom(), 40.5 / 12);
+}
+
+TEST_F(Loading, aShortVideoGetsZoomOne) {
+    media->durations["Aula.mov"] = 6;
+    Editor& e = make();
+    loadAndWait(e, at("Aula.mov"));
+    EXPECT_EQ(e.zoom(), 1);
+}
+
+TEST_F(Loading, aClientRequestNamesTheFileAndOpensTheAITab) {
+    struct Case {
+        std::string titulo;
+        std::string file;
+    };
+    std::string longTitle(70, 'a');
+    for (const Case& c : {Case{"Vídeo: junho/julho", "Vídeo  junho julho.darivuvazar"},
+                          Case{" /?* ", "Pedido.darivuvazar"},
+                          Case{longTitle, std::string(60, 'a') + ".darivuvazar"}}) {
+        Editor& e = make();
+        Pedido pedido{"p1", "c1", std::nullopt, c.titulo, std::nullopt, {}, std::nullopt,
+                      std::nullopt, std::nullopt, "aberto", std::nullopt};
+        carregarAndWait(e, at("Aula.mov"), pedido, {});
+        EXPECT_EQ(fs::path(e.fileURL()->path()).filename(), c.file);
+        EXPECT_EQ(fs::path(e.fileURL()->path()).parent_path(), Editor::folder());
+        EXPECT_EQ(e.project().pedido, pedido);
+        EXPECT_EQ(e.aba(), Aba::ia);
+    }
+}
+
+TEST_F(Loading, theDefaultLookDressesNewVideosButNeverProjectFiles) {
+    Editor& e = make();
+    Look look;
+    look.font = "Inter";
+    look.progressBar = true;
+    e.setLook(look);
+    loadAndWait(e, at("Aula.mov"));
+    EXPECT_EQ(e.project().font, "Inter");
+    Project saved = withClips({3}, (folder_ / "Aula.mov").string());
+    saveProject("Salvo.darivuvazar", saved);
+    loadAndWait(e, at("Salvo.darivuvazar"));
+    EXPECT_FALSE(e.project().font);
+}
+
+TEST_F(Loading, aPendingTemplateIsAppliedOnceAndABadOneIsSkipped) {
+    Editor& e = make();
+    Project styled = withClips({30});
+    styled.font = "Bebas Neue";
+    writeText(folder_ / "modelo.tovikmodelo", encode(Template(styled)));
+    e.pendingTemplate = at("modelo.tovikmodelo");
+    loadAndWait(e, at("Aula.mov"));
+    EXPECT_EQ(e.project().font, "Bebas Neue");
+    EXPECT_FALSE(e.pendingTemplate);
+
+    Project remote = styled;
+    remote.music = Music{*Url::parse("https://exemplo.com/trilha.mp3")};
+    writeText(folder_ / "remoto.tovikmodelo", encode(Template(remote)));
+    e.pendingTemplate = at("remoto.tovikmodelo");
+    loadAndWait(e, at("Aula.mov"));
+    EXPECT_FALSE(e.project().music);  // a template pointing off this computer is skipped
+    EXPECT_FALSE(e.project().font);
+
+    writeText(folder_ / "ruim.tovikmodelo", "{");
+    e.pendingTemplate = at("ruim.tovikmodelo");
+    loadAndWait(e, at("Aula.mov"));
+    EXPECT_FALSE(e.error());
+    EXPECT_FALSE(e.project().font);
+    EXPECT_FALSE(e.pendingTemplate);
+}
+
+TEST_F(Loading, aProjectFileOpensWithItsOwnFileAndNoHistory) {
+    Project saved = withClips({3, 4}, (folder_ / "Aula.mov").string());
+    saved.version = 25;
+    saveProject("Aula.kadrel", saved);
+    Editor& e = make();
+    e.change([](Project& p) { p.name = "antes"; });
+    loadAndWait(e, at("Aula.kadrel"));
+    EXPECT_EQ(e.project(), saved);
+    EXPECT_EQ(e.fileURL(), at("Aula.kadrel"));
+    EXPECT_TRUE(e.history().empty());
+    e.undo();
+    EXPECT_EQ(e.project(), saved);
+    clock->advance(150);
+    EXPECT_FALSE(fs::exists(folder_ / "Aula.darivuvazar"));
+}
+
+TEST_F(Loading, brokenProjectFilesFailBeforeTheDocumentChanges) {
+    Project noVideo = withClips({3});
+    noVideo.source.reset();
+    noVideo.clips[0].file = at("Aula.mov");
+    saveProject("SemVideo.darivuvazar", noVideo);
+    Project missing = withClips({3}, (folder_ / "Aula.mov").string());
+    missing.clips.push_back(missing.clips[0]);
+    missing.clips[1].file = Url::file((folder_ / "sumiu.mov").string());
+    saveProject("Faltando.darivuvazar", missing);
+    Project remote = withClips({3}, (folder_ / "Aula.mov").string());
+    remote.music = Music{*Url::parse("http://127.0.0.1:9/trilha.mp3")};
+    saveProject("Remoto.darivuvazar", remote);
+    writeText(folder_ / "Quebrado.darivuvazar", "{\"clips\":");
+
+    struct Case {
+        std::string file;
+        std::string error;
+    };
+    for (const Case& c :
+         {Case{"SemVideo.darivuvazar", "Projeto sem vídeo"},
+          Case{"Faltando.darivuvazar", "O vídeo deste projeto não está mais em " + (folder_ / "sumiu.mov").string()},
+          Case{"Remoto.darivuvazar", "Este projeto aponta para um arquivo que não está neste computador."},
+          Case{"Nenhum.darivuvazar", "Não deu para abrir Nenhum.darivuvazar"}}) {
+        Editor& e = make();
+        e.pendingEdicao = EdicaoPronta{};
+        e.setProject(withClips({1}));
+        Project before = e.project();
+        loadAndWait(e, at(c.file));
+        EXPECT_EQ(e.error(), c.error) << c.file;
+        EXPECT_EQ(e.project(), before);
+        EXPECT_TRUE(e.pendingEdicao);  // kept for the next load that works
+    }
+    Editor& e = make();
+    loadAndWait(e, at("Quebrado.darivuvazar"));
+    EXPECT_TRUE(e.error());
+}
+
+TEST_F(Loading, aProjectFromANewerProgramOpensWithoutAFile) {
+    Project newer = withClips({3}, (folder_ / "Aula.mov").string());
+    newer.version = 26;
+    saveProject("Nova.darivuvazar", newer);
+    std::string before = readText(folder_ / "Nova.darivuvazar");
+    Editor& e = make();
+    loadAndWait(e, at("Nova.darivuvazar"));
+    EXPECT_FALSE(e.fileURL());
+    EXPECT_EQ(e.notice(), "Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.");
+    e.change([](Project& p) { p.name = "mexido"; });
+    clock->advance(150);
+    EXPECT_EQ(readText(folder_ / "Nova.darivuvazar"), before);
+}
+
+TEST_F(Loading, extensionsAreComparedExactly) {
+    writeText(folder_ / "Aula.DARIVUVAZAR", encode(withClips({3})));
+    media->durations["Aula.DARIVUVAZAR"] = 12;  // taken as a video
+    Editor& e = make();
+    loadAndWait(e, at("Aula.DARIVUVAZAR"));
+    EXPECT_EQ(e.project().clips.at(0).end, 12);
+    EXPECT_EQ(fs::path(e.fileURL()->path()).filename(), "Aula.darivuvazar");
+}
+
+TEST_F(Loading, aVideoThatDoesNotReadFailsTheLoad) {
+    Editor& e = make();
+    loadAndWait(e, at("nada.mov"));
+    EXPECT_EQ(e.error(), "Não deu para abrir nada.mov");
+    EXPECT_EQ(e.project(), Project());
+    loadAndWait(e, *Url::parse("https://exemplo.com/v.mp4"));
+    EXPECT_EQ(e.error(), "Só dá para abrir arquivos deste computador.");
+}
+
+TEST_F(Loading, anEditInItsPauseIsWrittenBeforeAnotherDocumentLoads) {
+    Project saved = withClips({3}, (folder_ / "Aula.mov").string());
+    fs::path file = saveProject("Primeiro.darivuvazar", saved);
+    Editor& e = make();
+    loadAndWait(e, at("Primeiro.darivuvazar"));
+    clock->advance(150);
+    e.editProject([](Project& p) { p.name = "última edição"; });
+    loadAndWait(e, at("Aula.mov"));
+    EXPECT_EQ(decode<Project>(readText(file)).name, "última edição");
+}
+
+TEST_F(Loading, whatWaitsForTheVideoRunsAfterASuccessfulLoad) {
+    Editor& e = make();
+    EdicaoPronta edit;
+    edit.nome = "Viral";
+    e.pendingEdicao = edit;
+    loadAndWait(e, at("Aula.mov"));
+    EXPECT_FALSE(e.pendingEdicao);
+    EXPECT_EQ(e.error(), "As edições prontas ainda não estão disponíveis nesta versão.");
+    EXPECT_EQ(e.project().clips.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tovik::testing

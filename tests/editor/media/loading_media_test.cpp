@@ -1,0 +1,105 @@
+// The Editor over real files: lavfi videos made by the ffmpeg CLI, read
+// through platform/media and the audio engine.
+#include "editor/editor_fixture.h"
+#include "platform/media/media_fixture.h"
+
+namespace tovik::testing {
+namespace {
+
+class EditorMedia : public EditorTest {
+protected:
+    EditorServices realMedia() {
+        EditorServices s = services();
+        s.media = std::make_shared<StandardMedia>();
+        return s;
+    }
+
+    // A video of `seconds` (small picture, a tone) made in this test's folder.
+    fs::path video(const std::string& name, double seconds, bool sound = true) {
+        std::string length = std::to_string(seconds);
+        std::vector<std::string> argv{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
+                                      "lavfi",  "-i",       "testsrc2=size=160x90:rate=10:duration=" + length};
+        if (sound) argv.insert(argv.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + length});
+        argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "10"});
+        if (sound) argv.insert(argv.end(), {"-c:a", "aac", "-shortest"});
+        fs::path out = folder_ / name;
+        argv.push_back(out.string());
+        run(argv);
+        return out;
+    }
+
+    void loadAndWait(Editor& e, const fs::path& file) {
+        e.load(Url::file(file.string()));
+        ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 30000));
+    }
+};
+
+TEST_F(EditorMedia, aLoadedVideoBecomesAProjectFileWithASnapshotAndANumberedTwin) {
+    fs::path mov = video("Aula.mp4", 3);
+    Editor& e = make(realMedia());
+    loadAndWait(e, mov);
+    ASSERT_FALSE(e.error()) << *e.error();
+    clock->advance(150);
+    fs::path file = Editor::folder() / "Aula.darivuvazar";
+    ASSERT_TRUE(fs::exists(file));
+    std::string text = readText(file);
+    EXPECT_NE(text.find("\"version\":25"), std::string::npos);
+    Project saved = decode<Project>(text);
+    ASSERT_EQ(saved.clips.size(), 1u);
+    EXPECT_EQ(saved.clips[0].start, 0);
+    EXPECT_NEAR(saved.clips[0].end, 3.0, 0.05);
+    EXPECT_EQ(saved.source, Url::file(mov.string()));
+    ASSERT_EQ(Editor::versions(file).size(), 1u);
+    EXPECT_EQ(Editor::versions(file)[0].url.parent_path(), Editor::folder() / ".versoes" / "Aula");
+    EXPECT_EQ(e.videoSize(), (Size{160, 90}));
+    EXPECT_NEAR(double(e.levels().at(*saved.source).size()), 150, 2);
+
+    Editor& again = make(realMedia());
+    loadAndWait(again, mov);
+    EXPECT_EQ(fs::path(again.fileURL()->path()).filename(), "Aula 2.darivuvazar");
+}
+
+TEST_F(EditorMedia, aSilentVideoLoadsWithoutLevels) {
+    fs::path mov = video("Mudo.mp4", 2, /*sound=*/false);
+    Editor& e = make(realMedia());
+    loadAndWait(e, mov);
+    EXPECT_FALSE(e.error());
+    EXPECT_EQ(e.levels().count(Url::file(mov.string())), 0u);
+    EXPECT_NEAR(e.durations.at(Url::file(mov.string())), 2.0, 0.05);
+}
+
+TEST_F(EditorMedia, filmStripsAndThumbnailsOfRealVideosHaveTheirCounts) {
+    fs::path mov = video("Longo.mp4", 45, /*sound=*/false);
+    fs::path other = video("Curto.mp4", 0.5, /*sound=*/false);
+    Editor& e = make(realMedia());
+    Project p;
+    p.source = Url::file(mov.string());
+    Clip a, b, c;
+    a.start = 0, a.end = 10;
+    b.start = 12.34, b.end = 20;
+    c.start = 0, c.end = 0.5, c.file = Url::file(other.string());
+    p.clips = {a, b, c};
+    e.setProject(p);
+    clock->advance(150);
+    Url longUrl = Url::file(mov.string()), shortUrl = Url::file(other.string());
+    ASSERT_TRUE(spinUntil(
+        [&] { return e.strips().size() == 2 && e.stripping.empty() && e.thumbs().size() == 3; }, 60000));
+    EXPECT_EQ(e.strips().at(longUrl).step, 1);
+    EXPECT_EQ(e.strips().at(longUrl).frames.size(), 45u);
+    EXPECT_EQ(e.strips().at(shortUrl).frames.size(), 1u);
+    const Image& frame = e.strips().at(longUrl).frames[0];
+    EXPECT_LE(std::max(frame.width(), frame.height()), 96);
+    const Image& thumb = e.thumbs().at(mov.string() + "#123");
+    EXPECT_EQ(thumb.width(), 160);
+    EXPECT_EQ(thumb.height(), 90);
+
+    std::optional<std::optional<Image>> still;
+    auto body = [&]() -> QCoro::Task<> { still = co_await e.quadro(b); };
+    auto task = body();
+    ASSERT_TRUE(spinUntil([&] { return still.has_value(); }));
+    ASSERT_TRUE(*still);
+    EXPECT_EQ((*still)->width(), 160);
+}
+
+}  // namespace
+}  // namespace tovik::testing

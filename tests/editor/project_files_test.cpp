@@ -1,0 +1,323 @@
+#include "editor_fixture.h"
+
+#include "editor/atomic_file.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tovik::testing {
+namespace {
+
+class ProjectFiles : public EditorTest {
+protected:
+    Editor& editing(const fs::path& file, Project p) {
+        Editor& e = make();
+        e.setFileURL(Url::file(file.string()));
+        e.setProject(std::move(p));
+        clock->advance(150);
+        return e;
+    }
+    Json stored(const fs::path& file) { return parseJsonText(readText(file)); }
+};
+
+TEST_F(ProjectFiles, aProjectWithoutVideoIsNeverWritten) {
+    Project p = withClips({3});
+    p.source.reset();
+    p.words = {Word{"oi", 0, 1}};
+    Editor& e = editing(folder_ / "x.darivuvazar", p);
+    EXPECT_FALSE(fs::exists(folder_ / "x.darivuvazar"));
+    EXPECT_FALSE(e.savedAt());
+}
+
+TEST_F(ProjectFiles, everyWriteCarriesVersion25AsItsFirstKey) {
+    for (std::optional<int> version : {std::optional<int>(), std::optional<int>(3), std::optional<int>(25)}) {
+        Project p = withClips({3});
+        p.version = version;
+        editing(folder_ / "v.darivuvazar", p);
+        std::string text = readText(folder_ / "v.darivuvazar");
+        EXPECT_EQ(text.rfind("{\"version\":25,", 0), 0u) << text.substr(0, 40);
+        EXPECT_EQ(decode<Project>(text).clips, p.clips);
+    }
+}
+
+TEST_F(ProjectFiles, anOldExtensionFileIsSavedBackUnderItsOwnName) {
+    Editor& e = editing(folder_ / "Antigo.kadrel", withClips({2}));
+    EXPECT_TRUE(fs::exists(folder_ / "Antigo.kadrel"));
+    EXPECT_FALSE(fs::exists(folder_ / "Antigo.darivuvazar"));
+    auto versions = Editor::versions(folder_ / "Antigo.kadrel");
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].url.extension(), ".kadrel");
+    EXPECT_TRUE(e.savedAt());
+}
+
+TEST_F(ProjectFiles, newProjectNamesTakeTheFirstFreeNumber) {
+    fs::create_directories(Editor::folder());
+    EXPECT_EQ(Editor::newProjectURL("Aula").filename(), "Aula.darivuvazar");
+    writeText(Editor::folder() / "Aula.darivuvazar", "{}");
+    writeText(Editor::folder() / "Aula 3.darivuvazar", "{}");
+    EXPECT_EQ(Editor::newProjectURL("Aula").filename(), "Aula 2.darivuvazar");
+    writeText(Editor::folder() / "Aula 2.darivuvazar", "{}");
+    EXPECT_EQ(Editor::newProjectURL("Aula").filename(), "Aula 4.darivuvazar");
+    // Names from outside stay inside the projects folder.
+    EXPECT_EQ(Editor::newProjectURL("../../etc/passwd").parent_path(), Editor::folder());
+    EXPECT_EQ(Editor::newProjectURL("..").filename(), "Projeto.darivuvazar");
+}
+
+TEST_F(ProjectFiles, aFailedWriteReportsAndKeepsTheOldTimeUntilTheNextOneWorks) {
+    Editor& e = editing(folder_ / "ok.darivuvazar", withClips({2}));
+    auto saved = e.savedAt();
+    ASSERT_TRUE(saved);
+    e.setFileURL(Url::file((folder_ / "sumiu" / "x.darivuvazar").string()));
+    clock->advance(1000);
+    e.setProject(withClips({3}));
+    clock->advance(150);
+    ASSERT_TRUE(e.error());
+    EXPECT_EQ(*e.error(), "Não deu para salvar x.darivuvazar.");
+    EXPECT_EQ(e.savedAt(), saved);
+    fs::create_directories(folder_ / "sumiu");
+    e.setProject(withClips({4}));
+    clock->advance(150);
+    EXPECT_GT(*e.savedAt(), *saved);
+}
+
+TEST_F(ProjectFiles, snapshotsAreTakenAtMostEvery120Seconds) {
+    fs::path file = folder_ / "Aula.darivuvazar";
+    Editor& e = editing(file, withClips({2}));
+    ASSERT_TRUE(fs::is_directory(folder_ / ".versoes" / "Aula"));
+    EXPECT_EQ(Editor::versions(file).size(), 1u);
+    clock->advance(60'000);
+    e.setProject(withClips({3}));
+    clock->advance(150);
+    EXPECT_EQ(Editor::versions(file).size(), 1u);
+    clock->advance(61'000);
+    e.setProject(withClips({4}));
+    clock->advance(150);
+    EXPECT_EQ(Editor::versions(file).size(), 2u);
+}
+
+TEST_F(ProjectFiles, thirtyOneSnapshotsLeaveTheThirtyNewest) {
+    fs::path file = folder_ / "Aula.darivuvazar";
+    writeText(file, encode(withClips({2})));
+    writeText(Editor::versionsFolder(file) / "notes.txt", "minhas notas");
+    TimePoint start = clock->now();
+    for (int i = 0; i < 31; ++i) Editor::keepVersion(file, 30, start + std::chrono::minutes(i));
+    auto versions = Editor::versions(file);
+    ASSERT_EQ(versions.size(), 30u);
+    EXPECT_EQ(versions.front().date, std::chrono::floor<std::chrono::seconds>(start + std::chrono::minutes(30)));
+    EXPECT_EQ(versions.back().date, std::chrono::floor<std::chrono::seconds>(start + std::chrono::minutes(1)));
+    EXPECT_TRUE(fs::exists(Editor::versionsFolder(file) / "notes.txt"));
+    // Two in the same second: the second copy is refused.
+    EXPECT_THROW(Editor::keepVersion(file, 30, start + std::chrono::minutes(30)), TovikError);
+}
+
+TEST_F(ProjectFiles, snapshotNamesAreLocalDatesThatReadBack) {
+    fs::path file = folder_ / "Aula.darivuvazar";
+    writeText(file, "{}");
+    std::tm local{};
+    local.tm_year = 2025 - 1900, local.tm_mon = 2, local.tm_mday = 14, local.tm_hour = 9, local.tm_min = 5,
+    local.tm_sec = 7, local.tm_isdst = -1;
+    auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
+    Editor::keepVersion(file, 30, when);
+    EXPECT_TRUE(fs::exists(Editor::versionsFolder(file) / "2025-03-14 09.05.07.darivuvazar"));
+    EXPECT_EQ(Editor::versions(file).at(0).date, when);
+    EXPECT_TRUE(Editor::versions(folder_ / "nunca.darivuvazar").empty());
+}
+
+TEST_F(ProjectFiles, restoringAVersionIsOneUndoableStep) {
+    fs::path file = folder_ / "Aula.darivuvazar";
+    Editor& e = editing(file, withClips({2}));
+    Project old = withClips({9});
+    old.version.reset();
+    writeText(folder_ / "velha.darivuvazar", encode(old));
+    Project before = e.project();
+    e.restoreVersion(folder_ / "velha.darivuvazar");
+    EXPECT_EQ(e.project(), old);
+    EXPECT_EQ(e.notice(), "Voltou para a versão escolhida (Ctrl+Z desfaz)");
+    size_t steps = e.history().size();
+    clock->advance(150);
+    EXPECT_EQ(e.history().size(), steps);  // already committed
+    EXPECT_EQ(stored(file)["version"], 25);
+    e.undo();
+    EXPECT_EQ(e.project(), before);
+    e.redo();
+    EXPECT_EQ(e.project(), old);
+}
+
+TEST_F(ProjectFiles, aVersionFromANewerProgramOrElsewhereIsRefused) {
+    Editor& e = editing(folder_ / "Aula.darivuvazar", withClips({2}));
+    Project current = e.project();
+    Project newer = withClips({5});
+    newer.version = 26;
+    writeText(folder_ / "nova.darivuvazar", encode(newer));
+    e.restoreVersion(folder_ / "nova.darivuvazar");
+    EXPECT_EQ(e.error(), "Essa versão é de um app mais novo");
+    Project remote = withClips({5});
+    remote.source = *Url::parse("https://exemplo.com/video.mp4");
+    writeText(folder_ / "remota.darivuvazar", encode(remote));
+    e.restoreVersion(folder_ / "remota.darivuvazar");
+    EXPECT_EQ(e.error(), "Este projeto aponta para um arquivo que não está neste computador.");
+    e.restoreVersion(folder_ / "nao-existe.darivuvazar");
+    EXPECT_EQ(e.error(), "Não deu para abrir nao-existe.darivuvazar");
+    EXPECT_EQ(e.project(), current);
+}
+
+TEST_F(ProjectFiles, saveAsWithoutVideoOrWithoutAnswerDoesNothing) {
+    Editor& e = make();
+    e.saveAs();
+    e.setProject(withClips({2}));
+    e.saveAs();  // headless: the panel is cancelled
+    EXPECT_FALSE(e.fileURL());
+}
+
+struct ChosenShell : HeadlessShell {
+    std::optional<fs::path> answer;
+    fs::path askedFolder;
+    std::string proposed;
+    bool window = true;
+    int closed = 0;
+    std::optional<fs::path> chooseSaveFile(const fs::path& folder, const std::string& name,
+                                           const FileTypes&) override {
+        askedFolder = folder, proposed = name;
+        return answer;
+    }
+    bool hasWindow() const override { return window; }
+    void closeWindow() override { ++closed; }
+};
+
+TEST_F(ProjectFiles, saveAsWritesTheNewFileAndLeavesTheOldOne) {
+    auto shell = std::make_shared<ChosenShell>();
+    shell->answer = folder_ / "Nova.darivuvazar";
+    auto s = services();
+    s.shell = shell;
+    Editor& e = make(s);
+    e.setFileURL(Url::file((folder_ / "Velha.darivuvazar").string()));
+    e.setProject(withClips({2}, (folder_ / "videos" / "fala.mov").string()));
+    clock->advance(150);
+    e.saveAs();
+    EXPECT_EQ(shell->proposed, "Velha.darivuvazar");
+    EXPECT_EQ(shell->askedFolder, folder_ / "videos");
+    EXPECT_EQ(e.fileURL()->path(), (folder_ / "Nova.darivuvazar").string());
+    EXPECT_TRUE(fs::exists(folder_ / "Nova.darivuvazar"));
+    EXPECT_TRUE(fs::exists(folder_ / "Velha.darivuvazar"));
+}
+
+TEST_F(ProjectFiles, closingResetsTheDocumentAndKeepsItsFiles) {
+    fs::path file = folder_ / "Aula.darivuvazar";
+    Editor& e = editing(file, withClips({2}));
+    e.setSelection(Uuid::random());
+    e.setMarkIn(1);
+    e.setChatLog({{"eu", "oi"}});
+    e.setAba(Aba::ia);
+    e.setBigPreview(true);
+    e.setError("fica");
+    e.change([](Project& p) { p.name = "x"; });
+    e.closeProject();
+    clock->advance(150);
+    EXPECT_EQ(e.project(), Project());
+    EXPECT_TRUE(e.history().empty() && e.future().empty());
+    EXPECT_FALSE(e.fileURL() || e.savedAt() || e.selection() || e.markIn());
+    EXPECT_TRUE(e.chatLog().empty());
+    EXPECT_EQ(e.aba(), Aba::modelos);
+    EXPECT_FALSE(e.bigPreview());
+    EXPECT_EQ(e.error(), "fica");
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(Editor::versions(file).size(), 1u);
+}
+
+struct StoppableRecorder : VoiceRecorder {
+    double length = 2.5;
+    bool stopped = false;
+    double currentTime() const override { return length; }
+    void stop() override { stopped = true; }
+};
+
+TEST_F(ProjectFiles, closingStopsAVoiceOverAndKeepsTheTakeInTheFile) {
+    fs::path file = folder_ / "Aula.darivuvazar";
+    Editor& e = editing(file, withClips({4}));
+    auto recorder = std::make_shared<StoppableRecorder>();
+    e.voiceOver = Editor::VoiceOver{recorder, {1.5, std::nullopt}, Url::file((folder_ / "take.m4a").string())};
+    e.setVoiceOverSince(clock->now());
+    e.closeProject();
+    EXPECT_TRUE(recorder->stopped);
+    EXPECT_FALSE(e.voiceOver || e.voiceOverSince());
+    Project saved = decode<Project>(readText(file));
+    ASSERT_EQ(saved.overlays.size(), 1u);
+    EXPECT_EQ(saved.overlays[0].kind, Overlay::Kind::sound);
+    EXPECT_EQ(saved.overlays[0].text, "Gravação");
+    EXPECT_EQ(saved.overlays[0].sourceStart, 1.5);
+    EXPECT_EQ(saved.overlays[0].duration, 2.5);
+}
+
+TEST_F(ProjectFiles, otherEmptyIdleWindowsAreClosed) {
+    auto window = [&](Project p, bool busy) -> std::pair<Editor*, std::shared_ptr<ChosenShell>> {
+        auto shell = std::make_shared<ChosenShell>();
+        auto s = services();
+        s.shell = shell;
+        Editor& e = make(s);
+        e.setProject(std::move(p));
+        if (busy) e.setBusy("Trabalhando…");
+        return {&e, shell};
+    };
+    auto [caller, callerShell] = window(Project(), false);
+    auto [empty, emptyShell] = window(Project(), false);
+    auto [withVideo, videoShell] = window(withClips({2}), false);
+    auto [working, workingShell] = window(Project(), true);
+    caller->closeOtherEmptyWindows();
+    clock->advance(2000);
+    EXPECT_EQ(callerShell->closed, 0);
+    EXPECT_EQ(emptyShell->closed, 3);  // once per check; the window would be gone after the first
+    EXPECT_EQ(videoShell->closed, 0);
+    EXPECT_EQ(workingShell->closed, 0);
+    working->setBusy(std::nullopt);
+}
+
+TEST(AtomicWrite, aFailedReplaceLeavesTheOldFileAndNoPartial) {
+    fs::path dir = home() / "tests" / "atomic";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "alvo" / "dentro");  // a folder in the way: rename fails
+    EXPECT_THROW(writeAtomically(dir / "alvo", "novo"), TovikError);
+    EXPECT_TRUE(fs::is_directory(dir / "alvo" / "dentro"));
+    EXPECT_FALSE(fs::exists(dir / "alvo.partial"));
+
+    writeAtomically(dir / "a.txt", "um");
+    EXPECT_THROW(writeAtomically(dir / "a.txt", "dois", /*replace=*/false), TovikError);
+    EXPECT_EQ(readText(dir / "a.txt"), "um");
+    writeText(dir / "a.txt.partial", "resto de uma queda");
+    writeAtomically(dir / "a.txt", "três");
+    EXPECT_EQ(readText(dir / "a.txt"), "três");
+    EXPECT_FALSE(fs::exists(dir / "a.txt.partial"));
+}
+
+TEST(AtomicWrite, killingTheWriterBetweenWritesNeverLeavesATruncatedFile) {
+    fs::path dir = home() / "tests" / "kill";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path file = dir / "Aula.darivuvazar";
+    std::string small = encode(withClips({1}));
+    Project big = withClips(std::vector<double>(3000, 1.0));
+    std::string large = encode(big);
+    writeAtomically(file, small);
+    for (int round = 0; round < 20; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                try {
+                    writeAtomically(file, i % 2 ? small : large);
+                } catch (...) {
+                    ::_exit(3);
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + round * 700));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::string text = readText(file);
+        EXPECT_TRUE(text == small || text == large) << "round " << round << ": " << text.size() << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace tovik::testing
