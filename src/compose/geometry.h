@@ -2,23 +2,11 @@
 // Rectangles in video space (origin top-left, y down, render pixels) and the
 // few transform operations the framing needs beyond document/geometry.h.
 #include "document/geometry.h"
+#include "platform/draw/box.h"
 
 namespace tovik::Composer {
 
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    double minX() const { return x; }
-    double minY() const { return y; }
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    double midX() const { return x + width / 2; }
-    double midY() const { return y + height / 2; }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
+using Rect = draw::Box;
 
 // The inverse map; a singular transform gives the identity (nothing to undo).
 AffineTransform inverted(const AffineTransform& t);

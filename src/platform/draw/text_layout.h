@@ -7,6 +7,7 @@
 // read as markup. Positions inside the text are byte offsets of its UTF-8.
 // Layout coordinates have their origin at the top-left of the column, y
 // growing downwards, in pixels (one pixel per point of the font size).
+#include "platform/draw/box.h"
 #include "platform/draw/color.h"
 #include "platform/draw/fonts.h"
 #include "platform/image/image.h"
@@ -19,26 +20,6 @@
 #include <vector>
 
 namespace tovik::draw {
-
-// A rectangle; in layout coordinates y grows downwards.
-struct Box {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    double minX() const { return x; }
-    double minY() const { return y; }
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    double midX() const { return x + width / 2; }
-    double midY() const { return y + height / 2; }
-    // Grown by dx left and right and dy at the top and bottom (negative shrinks).
-    Box insetBy(double dx, double dy) const { return {x + dx, y + dy, width - 2 * dx, height - 2 * dy}; }
-    Box grownBy(double dx, double dy) const { return insetBy(-dx, -dy); }
-    bool empty() const { return !(width > 0) || !(height > 0); }
-    friend bool operator==(const Box&, const Box&) = default;
-};
 
 enum class Align { left, center, right };
 
