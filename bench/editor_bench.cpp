@@ -6,23 +6,20 @@
 #include "platform/defaults/defaults.h"
 #include "project_fixture.h"
 
+#include "bench_files.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -31,19 +28,14 @@ using namespace tovik;
 
 const fs::path& benchFolder() {
     static const fs::path path = [] {
-        std::string pattern = (fs::temp_directory_path() / "mervex-editor-bench-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!::mkdtemp(name.data())) std::abort();
-        fs::path folder = name.data();
+        const fs::path& folder = bench::folder();
         // New projects go to a private videos folder, named the XDG way.
         fs::create_directories(folder / "config");
-        std::ofstream(folder / "config" / "user-dirs.dirs") << "XDG_VIDEOS_DIR=\"" << (folder / "Videos").string() << "\"\n";
+        std::ofstream(folder / "config" / "user-dirs.dirs")
+            << "XDG_VIDEOS_DIR=\"" << (folder / "Videos").string() << "\"\n";
         ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
-        static const fs::path* kept = new fs::path(folder);  // the exit handler runs after statics
-        std::atexit([] { fs::remove_all(*kept); });
         return folder;
     }();
     return path;
@@ -67,28 +59,14 @@ void spinUntil(const std::function<bool()>& done) {
     }
 }
 
-void runArgv(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0 || ::waitpid(pid, &status, 0) < 0 ||
-        status != 0)
-        std::abort();
-}
-
 // Ten minutes of 1080p at 30 fps with AAC stereo sound, as a phone writes it.
 const fs::path& longVideo() {
-    static const fs::path path = [] {
-        fs::path file = benchFolder() / "longo.mp4";
-        runArgv({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                 "testsrc2=size=1920x1080:rate=30:duration=600", "-f", "lavfi", "-i",
-                 "sine=frequency=220:sample_rate=48000:duration=600", "-ac", "2", "-c:v", "libx264", "-preset",
-                 "ultrafast", "-b:v", "8M", "-g", "60", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k",
-                 "-shortest", file.string()});
-        return file;
-    }();
+    benchFolder();
+    static const fs::path path = bench::ffmpegFile(
+        "longo.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=600", "-f", "lavfi", "-i",
+                      "sine=frequency=220:sample_rate=48000:duration=600", "-ac", "2", "-c:v", "libx264", "-preset",
+                      "ultrafast", "-b:v", "8M", "-g", "60", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k",
+                      "-shortest"});
     return path;
 }
 

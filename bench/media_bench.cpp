@@ -3,19 +3,14 @@
 #include "platform/media/movie_writer.h"
 #include "platform/media/video_reader.h"
 
-#include <benchmark/benchmark.h>
+#include "bench_files.h"
 
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -24,31 +19,9 @@ using namespace tovik;
 
 // A 10 s phone-like clip: H.264 High, 30 fps, B-frames, key frame every 2 s.
 const fs::path& clip() {
-    static const fs::path path = [] {
-        std::string pattern = (fs::temp_directory_path() / "mervex-bench-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!::mkdtemp(name.data()))
-            std::abort();
-        fs::path file = fs::path(name.data()) / "retrato.mp4";
-        std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                      "testsrc2=size=1080x1920:rate=30:duration=10", "-c:v", "libx264",
-                                      "-preset", "veryfast", "-crf", "20", "-g", "60", "-pix_fmt", "yuv420p",
-                                      file.string()};
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, args.data(), environ) != 0 ||
-            ::waitpid(pid, &status, 0) < 0 || status != 0)
-            std::abort();
-        // Leaked on purpose: the exit handler runs after statics are gone.
-        static const fs::path* folder = new fs::path(file.parent_path());
-        std::atexit([] { fs::remove_all(*folder); });
-        return file;
-    }();
+    static const fs::path path = bench::ffmpegFile(
+        "retrato.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1080x1920:rate=30:duration=10", "-c:v", "libx264",
+                        "-preset", "veryfast", "-crf", "20", "-g", "60", "-pix_fmt", "yuv420p"});
     return path;
 }
 
