@@ -1,0 +1,37 @@
+#pragma once
+// Where the speaker's face is in a video at given moments: one frame per
+// time, read upright and at most 640 px on a side, searched for faces; the
+// largest face's centre is the answer. Knows nothing of projects.
+#include "platform/faces/detector.h"
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tovik::Reframe {
+
+// A point of the upright frame as fractions: x from the left edge, y from the
+// top edge.
+struct FacePosition {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const FacePosition&, const FacePosition&) = default;
+};
+
+// The centre of the largest of `boxes` (first of equal areas) on a picture
+// of `width` × `height`; nothing without boxes.
+std::optional<FacePosition> largestFaceCentre(std::span<const faces::Box> boxes, int width, int height);
+
+// One entry per time of `times` (seconds on the file's timeline), in their
+// order: the largest face's centre in the frame shown then, or nothing when
+// the frame has no face. Frames come from one reader, decoded forward while
+// the times rise. An empty list opens nothing. Throws TovikError when the
+// file does not open, has no video or a frame cannot be read, or the
+// detector fails; never a partial list.
+std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times,
+                                               faces::Detector& detector);
+// The same with the detector of the user's settings (`faces::Settings::load`).
+std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times);
+
+}  // namespace tovik::Reframe
