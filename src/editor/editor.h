@@ -39,6 +39,7 @@
 namespace tovik {
 
 struct Referencia;  // an analysed reference video (reference styles)
+struct AutoEditEngines;  // what the automatic edit runs on (auto_edit_engines.h)
 
 // The running microphone recording of a voice-over.
 class VoiceRecorder {
@@ -202,6 +203,306 @@ public:
 
     // --- Voice-over (voice_over.cpp) ---
     void stopVoiceOver();
+
+    // --- Caption editing (caption_commands.cpp) ---
+    // The look the caption controls show and change: the target caption's
+    // look with scope `current`, else the project's style and font.
+    CaptionLook editedLook() const;
+    // Runs `step` on the edited look and applies the result in the current
+    // scope: on every word of the target caption, else on the project. A
+    // plain change that the commit point gathers into one step per pause.
+    void editCaption(const std::function<void(CaptionLook&)>& step);
+    // The caption size pinched from `start` by `factor`, limited to 30–220.
+    void resizeCaption(double start, double factor);
+    // The caption font picked from the menu; "Sistema" stores no font.
+    void pickCaptionFont(const std::string& family);
+    // A caption preset by its position in `CaptionStyle::presets()`; a moved
+    // caption keeps its place. One undo step.
+    void applyCaptionPreset(int index);
+    // The font a preset brings on this computer; nothing is the system font.
+    static std::optional<std::string> presetFont(int index);
+    // The preset that `look` equals, positions aside.
+    static std::optional<int> currentPreset(const CaptionLook& look);
+    void clearCaptionLooks();
+    void clearTargetLook();
+    // Replaces the selected caption's words by `text`; blank deletes them.
+    void editCaption(const std::string& text);
+    // Corrects the spoken piece at `index` of `spoken()`.
+    void fixWord(int index, const std::string& text);
+    // Cuts the picked pieces (`wordSel`) out of the video.
+    void cutSelectedWords();
+    // Removes every keyword emphasis and emoji mark.
+    void clearMarks();
+    // Removes the whole transcript.
+    void clearCaptions();
+    // Remembers the selected text overlay's style.
+    void copyStyle();
+    bool hasCopiedStyle() const { return copiedStyle.has_value(); }
+    // Gives the remembered style (else the selected text's) to every text
+    // overlay with `all`, else to the selected ones.
+    void pasteStyle(bool all);
+
+    // --- Markers and automatic additions (marker_commands.cpp) ---
+    struct MarkerTime {
+        Uuid id;
+        double t = 0;  // timeline seconds
+        friend bool operator==(const MarkerTime&, const MarkerTime&) = default;
+    };
+    // The markers that play, by timeline time.
+    std::vector<MarkerTime> markerTimes() const;
+    // Removes the marker at the playhead, or adds one there.
+    void toggleMarker();
+    // Pauses and seeks to the next (or previous) marker.
+    void jumpMarker(bool forward);
+    // Splits the clips at every marker.
+    void splitAtMarkers();
+    // The two-person layout, captions between the halves.
+    void setPodcast(bool on);
+    // One-click looks: a caption preset by name and three switches.
+    struct Visual {
+        std::string name;
+        std::string captionPreset;
+        bool zoom = false;         // alternating zoom
+        bool sfx = false;          // sound effects
+        bool progressBar = false;
+    };
+    // "Clássico", "Limpo" and "Impacto".
+    static const std::vector<Visual>& visuals();
+    void applyVisual(int index);
+    // The look itself, for batch exports and the automatic edit; an index
+    // outside the table changes nothing.
+    static void apply(int visual, Project& to);
+    // Adds zooms on the emphasised words.
+    void keywordZooms();
+    // Turns the zoom on every second clip on, or every clip zoom off.
+    void alternateZoom();
+    // Adds the end card, or removes it.
+    void toggleEndCard();
+
+    // --- Clip timeline (clip_commands.cpp) ---
+    // Each command that changes the project records one undo step at once;
+    // one that would change nothing records none.
+    void split();
+    // Removes the part of the playhead's clip before (true) or after it.
+    void trimToPlayhead(bool keepAfter);
+    // Removes the range between the in and out marks (either order).
+    void removeMarked();
+    // The selected caption's text, or else the selected clips and overlays.
+    void deleteSelection();
+    // Copies the selected clip to the start (true) or right after itself.
+    void duplicateSelected(bool toStart);
+    // One silent second holding the frame at the playhead.
+    void freezeFrame();
+    // Moves one edge of a clip by `by` timeline seconds, within its file.
+    void trimClip(const Uuid& id, double by, bool start);
+    // Moves a clip to another place in the order.
+    void moveClip(const Uuid& id, double by);
+    // Moves (or with `resize` stretches) an overlay on the timeline, snapping
+    // to spoken pieces and cuts; a dragged member of a selected group moves all.
+    void drag(const Uuid& id, double by, bool resize);
+    // Every clip at one constant speed; refuses speeds not finite or not above 0.
+    void setSpeedAll(double speed);
+    // Copies settings of one clip to every other non-card clip (see clip_copy_rules.h).
+    using ClipRule = std::function<void(const Clip& from, Clip& to)>;
+    void applyToAll(const Uuid& from, const ClipRule& rule);
+    // Opens the speed panel on the selected clip or the one under the playhead.
+    void abrirVelocidade();
+    struct Snapped {
+        double time = 0;
+        bool snapped = false;
+        friend bool operator==(const Snapped&, const Snapped&) = default;
+    };
+    // The nearest of `times` (earliest on a tie) when strictly closer than `within`.
+    static Snapped snap(double t, const std::vector<double>& times, double within);
+    // Transport actions of the keyboard map (transport.cpp). Seeks are clamped
+    // to the project and never write `time`: the player's observer does.
+    void seekClamped(double t);
+    void playPause();
+    // L: 1, 2, 4; J: -1, -2, -4 (or 2 s back when the item cannot play backwards).
+    void shuttleForward();
+    void shuttleBackward();
+    void stepPlayhead(double by);
+    // Up and Down: the previous or next clip start (or the end).
+    void jumpCut(bool forward);
+    // Escape: leaves the enlarged preview; false when it was not shown.
+    bool leaveBigPreview();
+
+    // --- Adding overlays (overlay_adding.cpp) ---
+    // Each add anchors a new overlay at the playhead as one undo step and
+    // selects it; with no clip at the playhead nothing happens.
+    void add(Overlay::Kind kind);
+    void addCard(CardKind kind);
+    // `id` names an entry of `Composer::sounds`; an unknown id adds nothing.
+    void addSound(const std::string& id);
+    void addEmoji(const std::string& emoji);
+    // The overlay clipboard (`copied`). Each returns whether it did anything,
+    // so that a key that found nothing to do can go on to other handlers.
+    bool copyOverlay();
+    bool pasteOverlay();
+    bool duplicateOverlay();
+
+    // --- Overlay geometry, timing and keyframes (overlay_geometry.cpp) ---
+    // Seconds from the overlay's start to the playhead when the playhead is
+    // within it (1 ms either side); the time base of its keyframes.
+    std::optional<double> keyTime(const Overlay& overlay) const;
+    // The selected overlay's size as a resize gesture starts from: its key
+    // scale when keyframed, a text's font size, a shape's size factor.
+    std::optional<double> overlaySize() const;
+    // Gestures: plain changes that the commit point turns into one step per pause.
+    void resizeOverlay(double from, double by);
+    void setKeyScale(double scale);
+    // Moves the selected text, shape or windowed media, or else the captions;
+    // snaps to the centre lines and shows them in `guides`.
+    void moveText(double y, std::optional<double> x);
+    void setRotation(double degrees);
+    // Discrete commands: one undo step each.
+    void addKey();
+    void clearKeys();
+    void setOverlayStart(double start, bool keepEnd);
+    void setOverlayEnd(double end);
+
+    // --- Overlay text, styles, logo and LUT (overlay_text.cpp) ---
+    // Selects the text overlay `id`, pauses, brings the playhead inside it
+    // and asks the canvas to open it for typing (`pendingEdit`). Nothing for
+    // another kind of overlay or one that shows nowhere.
+    void editText(const Uuid& id);
+    // Keeps the selected text's look at the front of the saved text styles,
+    // named after its first words. Not undoable: the styles are the user's.
+    void saveTextStyle();
+    void deleteTextStyle(const Uuid& id);
+    // Plays from 0.5 s before the selected overlay.
+    void playOverlay();
+    // Asks for a picture and makes it the project's logo, where it lies.
+    void chooseLogo();
+    // Asks for a cube LUT file and calls `useLUT` with it.
+    void chooseLUT();
+    // Copies a cube file into `lutFolder()` and makes it the project's colour
+    // look, clearing a named look, as one undo step. A file that is not a
+    // cube text sets `error` and changes nothing.
+    void useLUT(const std::filesystem::path& file);
+    // The projects folder + "LUTs": copies shared by every project.
+    static std::filesystem::path lutFolder();
+
+    // --- Template files and recents (template_files.cpp) ---
+    struct Recent {
+        std::filesystem::path url;
+        TimePoint date;  // content modification; the distant past when unreadable
+    };
+    static constexpr const char* templateExtension = "tovikmodelo";
+    // The projects folder + "Modelos".
+    static std::filesystem::path templatesFolder();
+    // Writes the open project's template as "<name>.tovikmodelo", replacing
+    // one of that name. A name of blanks does nothing.
+    void saveTemplate(const std::string& name);
+    // The template files, sorted by file name (upper case first). Never fails.
+    static std::vector<std::filesystem::path> templates();
+    // Applies a template file to the project as one undo step.
+    void applyTemplate(const std::filesystem::path& file);
+    // Asks for a video and loads it as a new project with the template applied.
+    void newFromTemplate(const std::filesystem::path& file);
+    // The project files of the projects folder, newest first. Never fails.
+    static std::vector<Recent> recents();
+    // Copies a project file beside itself as "<name> cópia", "<name> cópia 2",
+    // …; returns the copy. Throws TovikError.
+    static std::filesystem::path duplicateProject(const std::filesystem::path& file);
+    // Gives a project file a new name in its folder, keeping its extension;
+    // never replaces a file and refuses while a live editor has it open.
+    // Returns the new path. Throws TovikError.
+    static std::filesystem::path renameProject(const std::filesystem::path& file, const std::string& name);
+
+    // --- Cache folder (cache_folder.cpp) ---
+    // "TOVIK Mervex" in the user's cache folder; nothing here creates it.
+    static std::filesystem::path cache();
+    // Bytes of every file under the cache folder, symbolic links not
+    // followed; 0 when it cannot be walked.
+    static std::uint64_t cacheSize();
+    // Asks, then deletes the treated voices, replaced backgrounds and
+    // object-removed videos. Projects are untouched: their producers make
+    // the files again when needed.
+    void clearCache();
+
+    // --- Face follow (face_follow.cpp) ---
+    struct Faced {
+        Project project;
+        int found = 0;  // clips that received a face
+    };
+    // Finds the face in about one frame per second of every clip and frames
+    // each clip on it. Throws TovikError when a file's frames cannot be read.
+    static QCoro::Task<Faced> withFaces(Project project);
+
+    // --- Automatic edit (auto_edit.cpp) ---
+    // The filler words of a comma-separated list: empty pieces dropped, each trimmed.
+    static std::vector<std::string> fillerWords(const std::string& list);
+    // Timed words of every source file with sound, in the project's language.
+    static QCoro::Task<std::vector<Word>> transcribe(Project project);
+    // The whole automatic edit on a copy; reports Portuguese step texts.
+    static QCoro::Task<Project> autoEdit(Project project, std::vector<std::string> fillers, double minSilence,
+                                         double pad, bool hook, std::function<void(std::string)> step);
+    // The commands below run as long operations and record one undo step
+    // when they change the project (edit_commands.cpp).
+    // The automatic edit of the open project; tells the length before and after.
+    void autoEdit();
+    // Keeps only the speech of every source file. No notice.
+    void cutSilence();
+    // Cuts filler words and voiced hesitations; transcribes first (a step of
+    // its own) when the project has no words.
+    void cutFillers();
+    // Cuts the earlier takes of restarted sentences; transcribes first like `cutFillers`.
+    void cutRetakes();
+    // Frames every clip on the speaker's face.
+    void followFaces();
+    // Replaces the words by a fresh transcription, ghosts left out, and opens the captions tab.
+    void autoCaptions();
+    // The engines these commands run on (see auto_edit_engines.h): the real
+    // ones, levels read through `services().media`, unless others were set.
+    AutoEditEngines autoEditEngines() const;
+    void setAutoEditEngines(AutoEditEngines engines);
+
+    // --- Export queue and export commands (export_queue.cpp, export_commands.cpp) ---
+    // Queues one export of `project` to `to`; the queue runs one job at a time.
+    // `range` is (start, duration) in timeline seconds; audio ignores it.
+    void enqueue(Project project, Url to, std::optional<std::pair<double, double>> range,
+                 std::optional<AI::Post> post, bool audioOnly);
+    // Writes one job's file, blocking, on a worker thread; fractions 0–1 go
+    // to `progress` from any thread. The media engine unless a test swaps it.
+    using Exporter = std::function<void(const ExportJob& job, const std::function<void(double)>& progress)>;
+    static void exportFile(const ExportJob& job, const std::function<void(double)>& progress);
+    Exporter exporter = &Editor::exportFile;
+    // The post text written beside a movie: title, blank line, caption,
+    // blank line, each hashtag with "#" in front, a closing line feed.
+    static std::string postText(const AI::Post& post);
+
+    // The export commands; each asks the shell for its target and queues.
+    void exportVideo();  // the project's format, with the AI post text
+    void exportAll();    // the four formats into one folder
+    void exportRange();  // between the marks
+    void exportVisuals();  // one movie per visual preset into one folder
+    void exportAudio();  // the mixed sound as ".m4a"
+    void exportSRT();    // the captions, written at once
+    // Free text as a piece of a file name: / : \ ? * " < > | become "-",
+    // the first 60 characters kept, blanks and tabs trimmed; may be empty.
+    static std::string safe(std::string_view text);
+    // The source video's name without extension; "" without a source.
+    std::string sourceBaseName() const;
+    // The saved project file's name without extension, else the source's.
+    std::string documentBaseName() const;
+    // "9x16", "1x1", "4x5" or "16x9"; no format reads as vertical.
+    static std::string formatSuffix(std::optional<Format> format);
+
+    // --- Cover (cover_commands.cpp) ---
+    // The frame under the playhead as a picture; with `withTitle` asks for a
+    // big title first (the AI post's title proposed).
+    void exportCover(bool withTitle);
+    // Marks the suggested clip and seeks to its start.
+    void selectCut(const AI::Cut& cut);
+    void exportCut(const AI::Cut& cut);
+    // One export per suggested clip into a chosen folder, numbered from 1.
+    void exportAllCuts();
+
+    // --- Batch editing (batch.cpp) ---
+    void batch();
+    // Edits each video into a new project file and queues its export into `folder`.
+    void runBatch(std::vector<Url> videos, Url folder);
 
     // --- Observable properties ---
     const std::optional<Uuid>& selection() const { return selection_; }
@@ -415,6 +716,27 @@ private:
     static QCoro::Task<> loadStrips(std::weak_ptr<Editor> editor, ProjectRef p);
     static QCoro::Task<> loadMusicLevels(std::weak_ptr<Editor> editor, ProjectRef p);
     std::optional<int> clipAt(double t) const;
+
+    // --- Private state of later commands (one block per file, each under its own line) ---
+    // caption_commands.cpp
+    // marker_commands.cpp
+    // clip_commands.cpp
+    // overlay_adding.cpp
+    // overlay_geometry.cpp
+    // overlay_text.cpp
+    // template_files.cpp
+    // cache_folder.cpp
+    // auto_edit.cpp
+    std::shared_ptr<const AutoEditEngines> autoEditEngines_;
+    // Reads a file's levels into `levels` unless it has an entry; a failure stores none.
+    QCoro::Task<> measureLevels(Url file);
+    // Transcribes the project as a step of its own when it has no words.
+    QCoro::Task<> wordsFirst();
+    // export_queue.cpp
+    static QCoro::Task<> runExports(std::shared_ptr<Editor> editor);
+    // Applies `edit` to the queued job with `id`; nothing when it is gone.
+    void updateExport(const Uuid& id, const std::function<void(ExportJob&)>& edit);
+    // batch.cpp
 
     EditorServices services_;
 

@@ -47,8 +47,8 @@ std::string_view icone(Aba aba);
 // What a caption-look edit applies to: the whole video, or the target caption.
 enum class CaptionScope { all, current };
 
-// One entry of the export queue (the queue and its runner come with the
-// export commands).
+// One entry of the export queue (export_queue.cpp runs it). A job goes
+// waiting → running → done or failed(message), and never back.
 struct ExportJob {
     struct Failed {
         std::string message;
@@ -68,13 +68,31 @@ struct ExportJob {
     Uuid id = Uuid::random();
     Project project;
     Url url;
-    std::optional<std::pair<double, double>> range;  // timeline seconds
+    std::optional<std::pair<double, double>> range;  // timeline seconds: start, duration
     std::optional<AI::Post> post;
     bool small = false;
     bool audioOnly = false;
     double progress = 0;
     State state = Waiting{};
 };
+
+// The state's case name as the command line prints it: waiting, running,
+// done, or failed("text") with `"` and `\` escaped inside the quotes.
+inline std::string stateText(const ExportJob::State& state) {
+    if (std::holds_alternative<ExportJob::Waiting>(state)) return "waiting";
+    if (std::holds_alternative<ExportJob::Running>(state)) return "running";
+    if (std::holds_alternative<ExportJob::Done>(state)) return "done";
+    std::string text = "failed(\"";
+    for (char c : std::get<ExportJob::Failed>(state).message) {
+        if (c == '"' || c == '\\') text += '\\';
+        if (c == '\n') {
+            text += "\\n";
+            continue;
+        }
+        text += c;
+    }
+    return text + "\")";
+}
 
 // One line of a chat panel.
 struct ChatLine {

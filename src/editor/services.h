@@ -45,6 +45,13 @@ public:
                                                                 const FileTypes& types) = 0;
     // True when the user confirms.
     virtual bool confirm(const std::string& title, const std::string& message, const std::string& action) = 0;
+    // An alert with one text field, filled with `initial`: the text as typed
+    // when the user presses `action`, nothing on cancel. A shell without
+    // such an alert answers cancelled.
+    virtual std::optional<std::string> askText(const std::string& /*title*/, const std::string& /*message*/,
+                                               const std::string& /*initial*/, const std::string& /*action*/) {
+        return std::nullopt;
+    }
     // Shows the files in the desktop's file manager.
     virtual void reveal(const std::vector<std::filesystem::path>& files) = 0;
     // The window that shows the Editor, held weakly: false once it is gone.
@@ -85,6 +92,8 @@ public:
     virtual double currentTime() const = 0;
     virtual double rate() const = 0;
     virtual void setRate(double rate) = 0;  // 0 pauses; negative plays backwards
+    // Whether the current item can play at a negative rate.
+    virtual bool canPlayReverse() const = 0;
     void play() { setRate(1); }
     void pause() { setRate(0); }
     virtual bool muted() const = 0;
@@ -112,6 +121,8 @@ public:
     const std::vector<double>& seeks() const { return seeks_; }
     double rate() const override { return rate_; }
     void setRate(double rate) override { rate_ = rate; }
+    bool canPlayReverse() const override { return item_ && reversible; }
+    bool reversible = false;  // what a test says its item can do
     bool muted() const override { return muted_; }
     void setMuted(bool muted) override { muted_ = muted; }
     void observeTime(std::function<void(double)> observer) override { observer_ = std::move(observer); }

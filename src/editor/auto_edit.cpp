@@ -1,0 +1,126 @@
+// The automatic edit: one pass over a copy of the project, in this order:
+//
+//   silences (per file) → words (transcribed when there are none) → ghosts
+//   → retakes, fillers and hesitations (per file) → blips → face → zoom → hook
+//
+// It reads no editor state and changes none; the caller commits the result.
+// Each file's audio is read once: the levels of the silence step also serve
+// its hesitation search.
+#include "audio/silence.h"
+#include "audio/transcribe.h"
+#include "editor/auto_edit_engines.h"
+#include "editor/worker.h"
+#include "platform/media/asset.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace tovik {
+
+namespace {
+
+// Longest wordless piece of source kept as a clip.
+constexpr double blipLength = 0.3;
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::vector<std::string> Editor::fillerWords(const std::string& list) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t comma = std::min(list.find(',', at), list.size());
+        std::string piece = list.substr(at, comma - at);
+        at = comma + 1;
+        if (piece.empty()) continue;  // a blank piece stays, as an empty word
+        std::size_t first = 0, last = piece.size();
+        while (first < last && blank(piece[first])) ++first;
+        while (last > first && blank(piece[last - 1])) --last;
+        words.push_back(piece.substr(first, last - first));
+    }
+    return words;
+}
+
+QCoro::Task<std::vector<Word>> Editor::transcribe(Project project) {
+    auto pickLanguage = [language = project.language] { return Transcribe::language(language); };
+    const std::string locale = co_await onWorker(std::move(pickLanguage));
+    std::vector<Word> all;
+    for (const Url& file : project.files()) {
+        const std::filesystem::path path = file.path();
+        auto hear = [path, locale]() -> std::vector<Word> {
+            if (!media::probe(path).audio) return {};  // a silent video adds no words
+            return Transcribe::words(path, locale);
+        };
+        std::vector<Word> words = co_await onWorker(std::move(hear));
+        for (Word& word : words) {
+            word.file = file;
+            all.push_back(std::move(word));
+        }
+    }
+    co_return all;
+}
+
+QCoro::Task<Project> autoEditOn(AutoEditEngines engines, Project p, std::vector<std::string> fillers,
+                                double minSilence, double pad, bool hook, std::function<void(std::string)> step) {
+    Editor::Levels levels;
+
+    step("Cortando silêncios…");
+    for (const Url& file : p.files()) {
+        const std::filesystem::path path = file.path();
+        auto measure = [read = engines.levels, path]() -> std::optional<std::vector<float>> {
+            // A file without readable sound keeps its pauses; that is no error.
+            try {
+                return read(path);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        };
+        std::optional<std::vector<float>> measured = co_await onWorker(std::move(measure));
+        if (!measured || measured->empty()) continue;
+        p.keepOnly(Silence::speech(*measured, minSilence, pad), file);
+        levels[file] = std::move(*measured);
+    }
+
+    if (p.words.empty()) {
+        step("Gerando legendas…");
+        p.words = co_await engines.transcribe(p);
+    }
+
+    p.dropGhosts(true);
+    step("Cortando repetições e vícios…");
+    static const std::vector<float> none;
+    for (const Url& file : p.files()) {
+        // All three searches see the file before any of its cuts.
+        auto found = levels.find(file);
+        std::vector<std::pair<double, double>> ranges = p.retakes(file, retakeWords, retakeWindow);
+        auto more = p.fillers(fillers, file);
+        ranges.insert(ranges.end(), more.begin(), more.end());
+        more = p.unwrittenFillers(found == levels.end() ? none : found->second, file);
+        ranges.insert(ranges.end(), more.begin(), more.end());
+        if (!ranges.empty()) p.cutOut(std::move(ranges), file);
+    }
+    p.dropBlips(blipLength);
+
+    step("Procurando o rosto…");
+    Editor::Faced faced = co_await engines.faces(std::move(p));
+    p = std::move(faced.project);
+
+    // The punch-in zoom only on a project with no zoom of its own.
+    if (std::none_of(p.clips.begin(), p.clips.end(), [](const Clip& c) { return c.scale.has_value(); }))
+        p.alternateZoom(true);
+
+    if (hook && !p.words.empty()) {
+        auto ask = engines.aiAvailable;
+        const bool available = co_await onWorker(std::move(ask));
+        if (available) {
+            step("Escolhendo o gancho…");
+            auto pick = [hooks = engines.hooks, project = p] { return hooks(project); };
+            std::vector<std::pair<double, double>> found = co_await onWorker(std::move(pick));
+            if (!found.empty()) p.copyToStart(found.front().first, found.front().second);
+        }
+    }
+    co_return p;
+}
+
+}  // namespace tovik

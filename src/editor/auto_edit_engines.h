@@ -1,0 +1,44 @@
+#pragma once
+// What the automatic edit and its single-step commands run on: the audio
+// levels of a file, the transcription of a project, the face framing and the
+// AI hook. `standard()` is the real engines; an editor may be given another
+// set (tests swap single members for fakes).
+//
+// The blocking members are called on worker threads with values only; the
+// two coroutine members are awaited on the main thread.
+#include "editor/editor.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tovik {
+
+// A retake: `retakeWords` word keys said again within `retakeWindow` words.
+inline constexpr int retakeWords = 5;
+inline constexpr int retakeWindow = 25;
+
+struct AutoEditEngines {
+    // 20 ms levels in dB of a file's first audio track. Blocking; throws.
+    std::function<std::vector<float>(const std::filesystem::path&)> levels;
+    // Timed words of every source file with sound (`Editor::transcribe`).
+    std::function<QCoro::Task<std::vector<Word>>(Project)> transcribe;
+    // Each clip framed on the face found in it (`Editor::withFaces`).
+    std::function<QCoro::Task<Editor::Faced>(Project)> faces;
+    // Whether some AI provider can answer now. Blocking; never throws.
+    std::function<bool()> aiAvailable;
+    // Up to three timeline ranges of opening lines, best first. Blocking; throws.
+    std::function<std::vector<std::pair<double, double>>(const Project&)> hooks;
+
+    static AutoEditEngines standard();
+};
+
+// The automatic edit of `project` on `engines`; see `Editor::autoEdit`.
+QCoro::Task<Project> autoEditOn(AutoEditEngines engines, Project project, std::vector<std::string> fillers,
+                                double minSilence, double pad, bool hook, std::function<void(std::string)> step);
+
+}  // namespace tovik

@@ -1,0 +1,135 @@
+// Batch editing: each raw video becomes a new project, edited by the
+// automatic pipeline, saved in the projects folder and queued for export.
+// The open project and its undo history are never touched.
+#include "editor/editor.h"
+
+#include "document/enum_table.h"
+#include "document/json_coding.h"
+#include "editor/atomic_file.h"
+#include "editor/auto_edit_engines.h"
+#include "editor/worker.h"
+#include "platform/media/asset.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace tovik {
+
+namespace {
+
+std::filesystem::path localVideo(const Url& url) {
+    std::string path = url.path();
+    if (!url.isFile() || path.empty() || path.find('\0') != std::string::npos)
+        throw TovikError("Só dá para editar vídeos deste computador.", url.text());
+    return path;
+}
+
+// Checked before any video is edited, so a bad folder costs no editing.
+std::filesystem::path exportFolder(const Url& url) {
+    std::filesystem::path folder = url.isFile() ? std::filesystem::path(url.path()) : std::filesystem::path();
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::is_directory(folder, error))
+        throw TovikError("A pasta para os vídeos editados não existe.", url.text());
+    if (::access(folder.c_str(), W_OK) != 0)
+        throw TovikError("Não dá para gravar na pasta " + folder.filename().string() + ".", folder.string());
+    return folder;
+}
+
+// "9:16" → "9x16"; a project without a format is vertical.
+std::string formatText(const Project& p) {
+    std::string text(rawValue(p.format.value_or(Format::vertical)));
+    std::replace(text.begin(), text.end(), ':', 'x');
+    return text;
+}
+
+std::string noticeFor(std::size_t n) {
+    std::string plural = n == 1 ? "" : "s";
+    return "Lote: " + std::to_string(n) + " vídeo" + plural + " editado" + plural + ", exportando na fila";
+}
+
+}  // namespace
+
+void Editor::batch() {
+    Shell::FileTypes movies;
+    movies.movies = true;
+    std::vector<std::filesystem::path> chosen = shell().chooseFiles("Escolha os vídeos brutos", movies);
+    if (chosen.empty()) return;
+    std::optional<std::filesystem::path> folder = shell().chooseFolder("Onde salvar os vídeos editados");
+    if (!folder || folder->empty()) return;
+    std::vector<Url> videos;
+    for (const auto& file : chosen) videos.push_back(Url::file(std::filesystem::absolute(file).string()));
+    runBatch(std::move(videos), Url::file(std::filesystem::absolute(*folder).string()));
+}
+
+void Editor::runBatch(std::vector<Url> videos, Url folder) {
+    std::vector<std::string> fillers = fillerWords(fillerList_);
+    double minSilence = minSilence_;
+    double pad = silencePad_;
+    std::optional<Look> look = look_;
+    work("Lote…", [this, videos = std::move(videos), folder = std::move(folder), fillers = std::move(fillers),
+                   minSilence, pad, look = std::move(look)]() -> QCoro::Task<> {
+        const std::size_t n = videos.size();
+        std::filesystem::path target = n ? exportFolder(folder) : std::filesystem::path();
+        for (std::size_t i = 0; i < n; ++i) {
+            std::filesystem::path video = localVideo(videos[i]);
+            std::string prefix =
+                "Lote " + std::to_string(i + 1) + " de " + std::to_string(n) + ": " + video.filename().string();
+            setBusy(prefix);
+
+            // A batch edits talking heads: a video without sound has nothing
+            // to cut by, and ends the batch like any other error.
+            auto measure = [video] {
+                media::Asset asset = media::probe(video);
+                if (!asset.audio) throw TovikError("O vídeo " + video.filename().string() + " não tem áudio.");
+                return asset.duration;
+            };
+            double duration = co_await onWorker(std::move(measure));
+
+            Project project;
+            project.source = videos[i];
+            Clip clip;
+            clip.start = 0;
+            clip.end = duration;
+            project.clips.push_back(clip);
+            if (look) look->apply(project);
+
+            // Step texts may come from any thread; each reaches `busy` on the
+            // main thread, and only while a job still shows one.
+            QPointer<Editor> self(this);
+            auto step = [self, prefix](std::string text) {
+                Editor* editor = self.data();
+                if (!editor) return;
+                QMetaObject::invokeMethod(
+                    editor,
+                    [self, line = prefix + " · " + text] {
+                        if (self && self->busy()) self->setBusy(line);
+                    },
+                    Qt::QueuedConnection);
+            };
+            // The editor's engines: the standard ones unless a test set others.
+            AutoEditEngines engines = autoEditEngines();
+            Project edited = co_await autoEditOn(std::move(engines), std::move(project), fillers, minSilence, pad,
+                                                 true, std::move(step));
+
+            // Saved on the main thread with no replacing, so two batches never
+            // take the same free name.
+            std::filesystem::path file = newProjectURL(video.stem().string());
+            Project saved = edited;
+            saved.version = Project::currentVersion;
+            writeAtomically(file, jsonText(toJson(saved)), false);
+
+            // Named after the project file, so two videos of one name ("aula",
+            // "aula 2") never export over each other.
+            std::string name = file.stem().string() + "-" + formatText(edited) + ".mp4";
+            enqueue(std::move(edited), Url::file((target / name).string()), std::nullopt, std::nullopt, false);
+        }
+        setNotice(noticeFor(n));
+    });
+}
+
+}  // namespace tovik

@@ -1,0 +1,158 @@
+// Caption editing: the look of all captions or of one (a look written on
+// each of its words), presets, transcript edits, clearing, and copying the
+// style of text overlays.
+//
+// Appearance edits are plain changes (a slider gives one step per pause);
+// transcript edits and clearing are one step each, recorded only when the
+// project actually changes.
+#include "compose/fonts.h"
+#include "document/unicode_text.h"
+#include "editor/caption_presets.h"
+#include "editor/editor.h"
+#include "editor/step_if_changed.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tovik {
+
+namespace {
+
+bool blank(const std::string& text) {
+    std::u32string decoded = unicode::decode(text);
+    return std::all_of(decoded.begin(), decoded.end(), unicode::isWhiteSpace);
+}
+
+// The valid word indices of a caption's range.
+template <class Body>
+void eachWord(Project& p, const Caption& c, Body body) {
+    const int last = std::min(c.words.second, int(p.words.size()));
+    for (int i = std::max(c.words.first, 0); i < last; ++i) body(p.words[size_t(i)]);
+}
+
+}  // namespace
+
+CaptionLook Editor::editedLook() const {
+    if (captionScope_ == CaptionScope::current)
+        if (auto c = targetCaption()) return project().look(*c);
+    return {project().style(), project().font};
+}
+
+void Editor::editCaption(const std::function<void(CaptionLook&)>& step) {
+    CaptionLook look = editedLook();
+    step(look);
+    std::optional<Caption> target;
+    if (captionScope_ == CaptionScope::current) target = targetCaption();
+    editProject([&](Project& p) {
+        if (target) {
+            eachWord(p, *target, [&](Word& w) { w.look = look; });
+            return;
+        }
+        // Writing back the default style unchanged would turn an absent style
+        // into a stored one: a change of nothing that still records a step.
+        if (look.style == p.style() && look.font == p.font) return;
+        p.captionStyle = look.style;
+        p.font = look.font;
+    });
+}
+
+void Editor::resizeCaption(double start, double factor) {
+    const double size = start * factor;
+    if (!std::isfinite(size)) return;
+    editCaption([&](CaptionLook& look) { look.style.size = std::clamp(size, 30.0, 220.0); });
+}
+
+void Editor::pickCaptionFont(const std::string& family) {
+    editCaption([&](CaptionLook& look) {
+        look.font = family == Composer::kSystemFamily ? std::nullopt : std::optional<std::string>(family);
+    });
+}
+
+void Editor::applyCaptionPreset(int index) {
+    const auto& presets = CaptionStyle::presets();
+    if (index < 0 || index >= int(presets.size())) return;
+    // An edit still waiting out its pause stays a step of its own.
+    flushPendingCommit();
+    ProjectRef before = projectRef();
+    editCaption([&](CaptionLook& look) { look = withPreset(look, presets[size_t(index)], Composer::fonts()); });
+    oneStep(before);
+}
+
+std::optional<std::string> Editor::presetFont(int index) {
+    const auto& presets = CaptionStyle::presets();
+    if (index < 0 || index >= int(presets.size())) return std::nullopt;
+    return tovik::presetFont(presets[size_t(index)], Composer::fonts());
+}
+
+std::optional<int> Editor::currentPreset(const CaptionLook& look) {
+    return matchingPreset(look, CaptionStyle::presets(), Composer::fonts());
+}
+
+void Editor::clearCaptionLooks() {
+    stepIfChanged(*this, [](Project& p) {
+        for (auto& w : p.words) w.look = std::nullopt;
+    });
+}
+
+void Editor::clearTargetLook() {
+    auto target = targetCaption();
+    if (!target) return;
+    stepIfChanged(*this, [&](Project& p) { eachWord(p, *target, [](Word& w) { w.look = std::nullopt; }); });
+}
+
+void Editor::editCaption(const std::string& text) {
+    auto c = caption();
+    if (!c) return;
+    stepIfChanged(*this, [&](Project& p) { p.replaceWords(c->words, text); });
+    if (blank(text)) setSelectedCaption(std::nullopt);
+}
+
+void Editor::fixWord(int index, const std::string& text) {
+    auto pieces = spoken();
+    if (index < 0 || index >= int(pieces.size())) return;
+    auto range = pieces[size_t(index)].words;
+    stepIfChanged(*this, [&](Project& p) { p.retext(range, text); });
+}
+
+void Editor::cutSelectedWords() {
+    if (!wordSel_) return;
+    auto [low, high] = *wordSel_;
+    auto pieces = spoken();
+    if (low < 0 || low > high || high >= int(pieces.size())) return;
+    const double from = pieces[size_t(low)].start, to = pieces[size_t(high)].end;
+    stepIfChanged(*this, [&](Project& p) { p.removeRange(from, to); });
+    setWordSel(std::nullopt);
+}
+
+void Editor::clearMarks() {
+    stepIfChanged(*this, [](Project& p) {
+        for (auto& w : p.words) w.emphasis = std::nullopt, w.emoji = std::nullopt;
+    });
+}
+
+void Editor::clearCaptions() {
+    stepIfChanged(*this, [](Project& p) { p.words.clear(); });
+}
+
+void Editor::copyStyle() {
+    auto at = selectedOverlay();
+    if (!at) return;
+    const Overlay& overlay = project().overlays[size_t(*at)];
+    if (overlay.kind != Overlay::Kind::text) return;
+    copiedStyle = overlay;
+    setNotice("Estilo copiado: selecione outro texto e cole");
+}
+
+void Editor::pasteStyle(bool all) {
+    std::optional<Overlay> source = copiedStyle;
+    if (!source)
+        if (auto at = selectedOverlay()) source = project().overlays[size_t(*at)];
+    if (!source) return;
+    const std::set<Uuid> ids = selectedIDs();
+    stepIfChanged(*this, [&](Project& p) {
+        for (auto& o : p.overlays)
+            if (o.kind == Overlay::Kind::text && (all || ids.count(o.id))) o.takeStyle(*source);
+    });
+}
+
+}  // namespace tovik

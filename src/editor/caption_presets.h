@@ -1,0 +1,25 @@
+#pragma once
+// Caption presets as this computer can draw them: a preset font the machine
+// does not offer is drawn, and recognised, as the system font. The offered
+// families are an argument so the rules do not depend on installed fonts.
+#include "document/caption_style.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovik {
+
+// The preset's font when it has none or when `offered` lists it; else none.
+std::optional<std::string> presetFont(const CaptionPreset& preset, const std::vector<std::string>& offered);
+
+// The first preset equal to `look` once its position (`x`, `y`) is taken
+// from `look`, with the font it brings here.
+std::optional<int> matchingPreset(const CaptionLook& look, const std::vector<CaptionPreset>& presets,
+                                  const std::vector<std::string>& offered);
+
+// `look` with a preset's style and font; a caption moved off the default
+// height keeps its height, and its `x` is always kept.
+CaptionLook withPreset(const CaptionLook& look, const CaptionPreset& preset, const std::vector<std::string>& offered);
+
+}  // namespace tovik

@@ -1,0 +1,226 @@
+// Clip timeline commands: split, trim to the playhead, remove the marked
+// range, delete, duplicate, freeze, edge trims, clip moves, overlay drags on
+// the timeline, speeds and copying one clip's settings to all. Each is one
+// immediate undo step around a pure operation of the document, recorded only
+// when the project changes.
+#include "editor/editor.h"
+#include "editor/step_if_changed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tovik {
+
+namespace {
+
+// Overlay drags snap this close to a spoken piece or a cut.
+constexpr double kSnapTolerance = 0.12;
+// A stretched overlay keeps at least this length.
+constexpr double kShortestOverlay = 0.3;
+// The playhead is inside a clip for the trims when this far from its edges.
+constexpr double kTrimEdge = 0.02;
+
+std::optional<int> indexOf(const std::vector<Clip>& clips, const Uuid& id) {
+    for (size_t i = 0; i < clips.size(); ++i)
+        if (clips[i].id == id) return int(i);
+    return std::nullopt;
+}
+
+std::optional<int> overlayIndex(const std::vector<Overlay>& overlays, const Uuid& id) {
+    for (size_t i = 0; i < overlays.size(); ++i)
+        if (overlays[i].id == id) return int(i);
+    return std::nullopt;
+}
+
+}  // namespace
+
+void Editor::split() {
+    const double at = time_;
+    stepIfChanged(*this, [at](Project& p) { p.split(at); });
+}
+
+void Editor::trimToPlayhead(bool keepAfter) {
+    const double t = time_;
+    double s = 0;
+    std::optional<std::pair<double, double>> clip;
+    for (const Clip& c : project().clips) {
+        double e = s + c.duration();
+        if (t > s + kTrimEdge && t < e - kTrimEdge) {
+            clip = {s, e};
+            break;
+        }
+        s = e;
+    }
+    if (!clip) return;
+    auto [start, end] = *clip;
+    bool changed = stepIfChanged(*this, [&](Project& p) {
+        if (keepAfter)
+            p.removeRange(start, t);
+        else
+            p.removeRange(t, end);
+    });
+    // The playhead lands where the kept part now begins.
+    if (changed && keepAfter) seekClamped(start);
+}
+
+void Editor::removeMarked() {
+    if (!markIn_ || !markOut_) {
+        setError("Marque a entrada (I) e a saída (O) antes");
+        return;
+    }
+    const double a = *markIn_, b = *markOut_;
+    stepIfChanged(*this, [a, b](Project& p) { p.removeRange(a, b); });
+    setMarkIn(std::nullopt);
+    setMarkOut(std::nullopt);
+    seekClamped(std::min(a, b));
+}
+
+void Editor::deleteSelection() {
+    if (caption()) {
+        // Only the caption's text goes; selected clips and overlays stay.
+        editCaption(std::string());
+        return;
+    }
+    const std::set<Uuid> ids = selectedIDs();
+    stepIfChanged(*this, [&ids](Project& p) {
+        std::erase_if(p.clips, [&](const Clip& c) { return ids.count(c.id) > 0; });
+        std::erase_if(p.overlays, [&](const Overlay& o) { return ids.count(o.id) > 0; });
+    });
+    setSelection(std::nullopt);
+    setAlso({});
+}
+
+void Editor::duplicateSelected(bool toStart) {
+    auto i = selectedClip();
+    if (!i) return;
+    change([&](Project& p) {
+        Clip copy = p.clips[size_t(*i)];
+        copy.id = Uuid::random();
+        copy.transition = std::nullopt;
+        auto at = toStart ? p.clips.begin() : p.clips.begin() + *i + 1;
+        p.clips.insert(at, std::move(copy));
+    });
+}
+
+void Editor::freezeFrame() {
+    const double at = time_;
+    stepIfChanged(*this, [at](Project& p) { p.freeze(at, 1, 1.0 / 30); });
+}
+
+void Editor::trimClip(const Uuid& id, double by, bool start) {
+    auto i = indexOf(project().clips, id);
+    if (!i) return;
+    const Clip& clip = project().clips[size_t(*i)];
+    double limit = std::numeric_limits<double>::max();
+    if (auto file = clip.file ? clip.file : project().source) {
+        auto it = durations.find(*file);
+        if (it != durations.end() && std::isfinite(it->second)) limit = it->second;
+    }
+    stepIfChanged(*this, [&](Project& p) { p.trimClip(*i, by, start, limit); });
+}
+
+void Editor::moveClip(const Uuid& id, double by) {
+    auto i = indexOf(project().clips, id);
+    if (!i) return;
+    stepIfChanged(*this, [&](Project& p) { p.moveClip(*i, by); });
+}
+
+void Editor::drag(const Uuid& id, double by, bool resize) {
+    const Project& project = this->project();
+    auto k = overlayIndex(project.overlays, id);
+    if (!k || !std::isfinite(by)) return;
+    const Overlay& dragged = project.overlays[size_t(*k)];
+    auto t = project.timelineTime(dragged.sourceStart, dragged.file);
+    if (!t) return;
+
+    std::vector<double> targets;
+    for (const Caption& piece : spoken()) targets.push_back(piece.start);
+    for (double cut : project.cutTimes()) targets.push_back(cut);
+    auto snapped = [&](double x) { return Project::snap(x, targets, kSnapTolerance); };
+
+    if (resize) {
+        double end = std::min(*t + dragged.duration, project.duration());
+        double length = std::max(snapped(end + by) - *t, kShortestOverlay);
+        stepIfChanged(*this, [&](Project& p) { p.overlays[size_t(*k)].duration = length; });
+        return;
+    }
+
+    const double c = snapped(std::max(*t + by, 0.0));
+    const std::set<Uuid> ids = selectedIDs();
+    if (ids.size() >= 2 && ids.count(id)) {
+        // The group moves by the distance snapped for the dragged overlay.
+        const double delta = c - *t;
+        std::vector<std::pair<size_t, Project::SourcePoint>> moves;
+        for (size_t i = 0; i < project.overlays.size(); ++i) {
+            const Overlay& o = project.overlays[i];
+            if (!ids.count(o.id)) continue;
+            auto ti = project.timelineTime(o.sourceStart, o.file);
+            if (!ti) continue;
+            auto anchor = project.sourceTime(std::max(*ti + delta, 0.0));
+            if (!anchor) continue;  // moved past the end
+            moves.emplace_back(i, *anchor);
+        }
+        stepIfChanged(*this, [&](Project& p) {
+            for (const auto& [i, anchor] : moves) {
+                p.overlays[i].sourceStart = anchor.time;
+                p.overlays[i].file = anchor.file;
+            }
+        });
+        return;
+    }
+
+    auto anchor = project.sourceTime(c);
+    if (!anchor) return;
+    stepIfChanged(*this, [&](Project& p) {
+        p.overlays[size_t(*k)].sourceStart = anchor->time;
+        p.overlays[size_t(*k)].file = anchor->file;
+    });
+}
+
+void Editor::setSpeedAll(double speed) {
+    if (!std::isfinite(speed) || !(speed > 0)) {
+        setError("A velocidade precisa ser um número maior que zero");
+        return;
+    }
+    stepIfChanged(*this, [speed](Project& p) {
+        for (Clip& c : p.clips) {
+            c.speed = speed == 1 ? std::nullopt : std::optional(speed);
+            c.curve = std::nullopt;
+        }
+    });
+}
+
+void Editor::applyToAll(const Uuid& from, const ClipRule& rule) {
+    auto i = indexOf(project().clips, from);
+    if (!i || !rule) return;
+    const Clip source = project().clips[size_t(*i)];
+    stepIfChanged(*this, [&](Project& p) {
+        for (Clip& c : p.clips)
+            if (c.id != from && !c.card.value_or(false)) rule(source, c);
+    });
+}
+
+void Editor::abrirVelocidade() {
+    if (selectedClip()) {
+        setVelocidadeOpen(true);
+        return;
+    }
+    auto i = clipAt(time_);
+    if (!i) return;
+    setSelection(project().clips[size_t(*i)].id);
+    setSelectedCaption(std::nullopt);
+    setAlso({});
+    setVelocidadeOpen(true);
+}
+
+Editor::Snapped Editor::snap(double t, const std::vector<double>& times, double within) {
+    if (times.empty()) return {t, false};
+    double nearest = times.front();
+    for (double x : times)
+        if (std::abs(x - t) < std::abs(nearest - t)) nearest = x;
+    if (std::abs(nearest - t) < within) return {nearest, true};
+    return {t, false};
+}
+
+}  // namespace tovik

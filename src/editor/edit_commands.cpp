@@ -1,0 +1,161 @@
+// The automatic edit and its single steps as editor commands. Each runs as a
+// long operation, awaits the engines off the main thread and records its
+// change as one undo step; one that changes nothing records none. A failure
+// leaves the project and the undo history as they were.
+#include "audio/silence.h"
+#include "document/number_text.h"
+#include "document/tovik_error.h"
+#include "editor/auto_edit_engines.h"
+#include "editor/step_if_changed.h"
+#include "editor/worker.h"
+
+#include <optional>
+
+namespace tovik {
+
+namespace {
+
+using Ranges = std::vector<std::pair<double, double>>;
+using FileCuts = std::vector<std::pair<Url, Ranges>>;
+
+// "1 vício cortado (Ctrl+Z desfaz)", "3 vícios cortados (Ctrl+Z desfaz)".
+std::string counted(std::size_t n, const std::string& one, const std::string& many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many) + " (Ctrl+Z desfaz)";
+}
+
+std::size_t rangeCount(const FileCuts& cuts) {
+    std::size_t n = 0;
+    for (const auto& [file, ranges] : cuts) n += ranges.size();
+    return n;
+}
+
+void cutAll(Project& p, const FileCuts& cuts) {
+    for (const auto& [file, ranges] : cuts) p.cutOut(ranges, file);
+}
+
+}  // namespace
+
+AutoEditEngines Editor::autoEditEngines() const {
+    if (autoEditEngines_) return *autoEditEngines_;
+    AutoEditEngines engines = AutoEditEngines::standard();
+    engines.levels = [media = services_.media](const std::filesystem::path& file) { return media->levels(file); };
+    return engines;
+}
+
+void Editor::setAutoEditEngines(AutoEditEngines engines) {
+    autoEditEngines_ = std::make_shared<const AutoEditEngines>(std::move(engines));
+}
+
+QCoro::Task<> Editor::measureLevels(Url file) {
+    if (levels_.count(file)) co_return;  // an empty list counts: that file has no sound
+    auto measure = [read = autoEditEngines().levels, path = std::filesystem::path(file.path())]()
+        -> std::optional<std::vector<float>> {
+        try {
+            return read(path);
+        } catch (const std::exception&) {
+            return std::nullopt;  // no entry, so a later command tries again
+        }
+    };
+    std::optional<std::vector<float>> measured = co_await onWorker(std::move(measure));
+    if (measured && !levels_.count(file)) setLevel(file, std::move(*measured));
+}
+
+QCoro::Task<> Editor::wordsFirst() {
+    if (!project_->words.empty()) co_return;
+    auto transcribe = autoEditEngines().transcribe;
+    std::vector<Word> words = co_await transcribe(*project_);
+    stepIfChanged(*this, [&](Project& p) { p.words = std::move(words); });
+}
+
+void Editor::autoEdit() {
+    std::vector<std::string> fillers = fillerWords(fillerList_);
+    work("Edição automática…", [this, input = project_, fillers, minSilence = minSilence_, pad = silencePad_,
+                                engines = autoEditEngines()]() -> QCoro::Task<> {
+        auto step = showStep();
+        Project result = co_await autoEditOn(engines, *input, fillers, minSilence, pad, true, step);
+        const double after = result.duration();
+        if (!stepIfChanged(*this, [&](Project& p) { p = std::move(result); })) co_return;
+        setNotice("Edição automática: " + tovik::clock(input->duration()) + " → " + tovik::clock(after) + " (Ctrl+Z desfaz)");
+    });
+}
+
+void Editor::cutSilence() {
+    work("Procurando silêncios…", [this]() -> QCoro::Task<> {
+        Project::KeepRanges speech;
+        for (const Url& file : project_->files()) {
+            co_await measureLevels(file);
+            auto found = levels_.find(file);
+            if (found == levels_.end() || found->second.empty()) continue;  // keeps all its clips
+            speech[file] = Silence::speech(found->second, minSilence_, silencePad_);
+        }
+        stepIfChanged(*this, [&](Project& p) {
+            for (const auto& [file, ranges] : speech) p.keepOnly(ranges, file);
+        });
+    });
+}
+
+void Editor::cutFillers() {
+    std::vector<std::string> fillers = fillerWords(fillerList_);
+    work("Procurando vícios…", [this, fillers]() -> QCoro::Task<> {
+        co_await wordsFirst();
+        for (const Url& file : project_->files()) co_await measureLevels(file);
+        static const std::vector<float> none;
+        FileCuts cuts;
+        for (const Url& file : project_->files()) {
+            Ranges ranges = project_->fillers(fillers, file);
+            auto found = levels_.find(file);
+            Ranges hesitations = project_->unwrittenFillers(found == levels_.end() ? none : found->second, file);
+            ranges.insert(ranges.end(), hesitations.begin(), hesitations.end());
+            if (!ranges.empty()) cuts.emplace_back(file, std::move(ranges));
+        }
+        if (cuts.empty() || !stepIfChanged(*this, [&](Project& p) { cutAll(p, cuts); })) {
+            setNotice("Nenhum vício encontrado");
+            co_return;
+        }
+        setNotice(counted(rangeCount(cuts), "vício cortado", "vícios cortados"));
+    });
+}
+
+void Editor::cutRetakes() {
+    work("Procurando repetições…", [this]() -> QCoro::Task<> {
+        co_await wordsFirst();
+        FileCuts cuts;
+        for (const Url& file : project_->files()) {
+            Ranges ranges = project_->retakes(file, retakeWords, retakeWindow);
+            if (!ranges.empty()) cuts.emplace_back(file, std::move(ranges));
+        }
+        if (cuts.empty() || !stepIfChanged(*this, [&](Project& p) { cutAll(p, cuts); })) {
+            setNotice("Nenhuma repetição encontrada");
+            co_return;
+        }
+        setNotice(counted(rangeCount(cuts), "repetição cortada", "repetições cortadas"));
+    });
+}
+
+void Editor::followFaces() {
+    work("Procurando o rosto…", [this, input = project_, faces = autoEditEngines().faces]() -> QCoro::Task<> {
+        Faced faced = co_await faces(*input);
+        const int found = faced.found;
+        const std::size_t clips = faced.project.clips.size();
+        // Changes made while the search ran are replaced by its result.
+        if (!stepIfChanged(*this, [&](Project& p) { p = std::move(faced.project); })) co_return;
+        setNotice("Rosto em " + std::to_string(found) + " de " + std::to_string(clips) + " trechos (Ctrl+Z desfaz)");
+    });
+}
+
+void Editor::autoCaptions() {
+    work("Gerando legendas no computador…", [this]() -> QCoro::Task<> {
+        auto transcribe = autoEditEngines().transcribe;
+        std::vector<Word> words = co_await transcribe(*project_);
+        if (words.empty()) throw TovikError("Não achei fala no vídeo");
+        stepIfChanged(*this, [&](Project& p) {
+            p.words = std::move(words);
+            // A ghost leaves the word list only: the clips keep its sound.
+            std::vector<int> ghosts = p.ghosts();
+            for (auto it = ghosts.rbegin(); it != ghosts.rend(); ++it) p.words.erase(p.words.begin() + *it);
+        });
+        setAba(Aba::legendas);
+    });
+}
+
+}  // namespace tovik

@@ -1,0 +1,79 @@
+// Face follow: one search per source file, clips framed on their middle face.
+#include "editor/face_follow.h"
+
+#include "document/face_track.h"
+#include "editor/worker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace tovik {
+
+namespace FaceFollow {
+
+std::vector<double> sampleTimes(double start, double end) {
+    const double d = end - start;
+    const int n = d >= 1 ? int(std::floor(d)) : 1;  // also 1 for a broken (NaN) length
+    std::vector<double> times;
+    times.reserve(size_t(n));
+    for (int k = 0; k < n; ++k) times.push_back(start + d * (k + 0.5) / n);
+    return times;
+}
+
+Editor::Faced reframed(Project project, const Search& search) {
+    Editor::Faced out{std::move(project), 0};
+    Project& p = out.project;
+    for (const Url& file : p.files()) {
+        // The file's clips, by id: ids survive while earlier files reframe theirs.
+        std::vector<Uuid> clips;
+        std::vector<std::pair<size_t, double>> samples;  // (clip position, source time)
+        for (const Clip& c : p.clips) {
+            const std::optional<Url>& url = c.file ? c.file : p.source;
+            if (!url || *url != file) continue;
+            for (double t : sampleTimes(c.start, c.end)) samples.emplace_back(clips.size(), t);
+            clips.push_back(c.id);
+        }
+        if (samples.empty()) continue;
+        std::vector<double> times;
+        times.reserve(samples.size());
+        for (const auto& s : samples) times.push_back(s.second);
+        const std::vector<std::optional<Reframe::FacePosition>> answers = search(file, times);
+
+        std::vector<std::vector<FacePoint>> points(clips.size());
+        for (size_t i = 0; i < samples.size() && i < answers.size(); ++i)
+            if (const auto& a = answers[i]) points[samples[i].first].push_back({samples[i].second, a->x, a->y});
+
+        for (size_t j = 0; j < clips.size(); ++j) {
+            if (points[j].empty()) continue;
+            auto clip = std::find_if(p.clips.begin(), p.clips.end(), [&](const Clip& c) { return c.id == clips[j]; });
+            if (clip == p.clips.end()) continue;
+            const FacePoint& middle = points[j][points[j].size() / 2];
+            clip->x = middle.x;
+            clip->y = middle.y;
+            clip->track = Reframe::smooth(points[j]);
+            ++out.found;
+        }
+    }
+    return out;
+}
+
+Search standardSearch() {
+    auto detector = std::make_shared<std::optional<faces::Detector>>();
+    return [detector](const Url& file, const std::vector<double>& times) {
+        if (times.empty()) return std::vector<std::optional<Reframe::FacePosition>>{};
+        if (!*detector) detector->emplace(faces::Settings::load());
+        return Reframe::faces(file.path(), times, **detector);
+    };
+}
+
+}  // namespace FaceFollow
+
+QCoro::Task<Editor::Faced> Editor::withFaces(Project project) {
+    auto job = [project = std::move(project)]() mutable {
+        return FaceFollow::reframed(std::move(project), FaceFollow::standardSearch());
+    };
+    co_return co_await onWorker(std::move(job));
+}
+
+}  // namespace tovik

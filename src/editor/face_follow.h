@@ -1,0 +1,34 @@
+#pragma once
+// The pure half of face follow: which source times of each clip are
+// searched, and how the answers frame the clips. `Editor::withFaces` runs it
+// on a worker with the real face search; tests give it a search of their own.
+#include "document/project.h"
+#include "editor/editor.h"
+#include "platform/faces/faces.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tovik::FaceFollow {
+
+// The centres of n equal parts of [start, end), n = the whole seconds of
+// the length but at least 1: 1.8 s gives its middle, 3.7 s three times.
+std::vector<double> sampleTimes(double start, double end);
+
+// The faces of one file at the given times, one entry per time (see
+// `Reframe::faces`).
+using Search = std::function<std::vector<std::optional<Reframe::FacePosition>>(const Url& file,
+                                                                               const std::vector<double>& times)>;
+
+// Every clip of every source file framed on the middle face found in it,
+// with its smoothed track; clips without a face keep their framing. One
+// search per file, files in `Project::files` order. What `search` throws
+// ends the call.
+Editor::Faced reframed(Project project, const Search& search);
+
+// The search of the user's settings: one detector, loaded at the first file
+// that has samples, serves every file of the call.
+Search standardSearch();
+
+}  // namespace tovik::FaceFollow

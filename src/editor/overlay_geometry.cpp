@@ -1,0 +1,220 @@
+// Where the selected overlay sits, how large and how turned it is, when it
+// starts and ends, and how it moves through keyframes. Gestures (move,
+// resize, rotate) are plain changes left to the commit point, so a drag is
+// one step per pause; the inspector's commands record their own step.
+//
+// Every argument arrives from a gesture or a text field: a value that is not
+// a finite number is ignored rather than stored, since it would not survive
+// the project file.
+#include "document/overlay_span.h"
+#include "editor/editor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tovik {
+namespace {
+
+// The playhead may sit this far outside an overlay and still key it.
+constexpr double kKeyTolerance = 0.001;
+// A start is kept at least this far before the end of the timeline, and no
+// overlay is made shorter than this.
+constexpr double kShortest = 0.1;
+// Centre lines catch a moved text within this fraction of the frame.
+constexpr double kGuideReach = 0.025;
+// Rotations snap to the right angles within this many degrees.
+constexpr double kRightAngleReach = 4;
+
+bool finite(double v) { return std::isfinite(v); }
+
+bool hasKeys(const Overlay& o) { return o.keys && !o.keys->empty(); }
+
+// Applies `body` to overlay `index` as one undo step, unless it changes nothing.
+void stepOnOverlay(Editor& e, int index, const std::function<void(Overlay&)>& body) {
+    Overlay changed = e.project().overlays[size_t(index)];
+    body(changed);
+    if (changed == e.project().overlays[size_t(index)]) return;
+    e.change([&](Project& p) { p.overlays[size_t(index)] = changed; });
+}
+
+// The same as a plain change for the commit point.
+void editOverlay(Editor& e, int index, const std::function<void(Overlay&)>& body) {
+    Overlay changed = e.project().overlays[size_t(index)];
+    body(changed);
+    if (changed == e.project().overlays[size_t(index)]) return;
+    e.editProject([&](Project& p) { p.overlays[size_t(index)] = changed; });
+}
+
+// Degrees folded into −180…180, then caught by the nearest right angle.
+double foldedRotation(double degrees) {
+    double r = std::fmod(degrees, 360.0);  // keeps the sign of `degrees`
+    if (r > 180)
+        r -= 360;
+    else if (r < -180)
+        r += 360;
+    for (double angle : {-180.0, -90.0, 0.0, 90.0, 180.0})
+        if (std::abs(r - angle) < kRightAngleReach) return angle;
+    return r;
+}
+
+}  // namespace
+
+std::optional<double> Editor::keyTime(const Overlay& overlay) const {
+    auto span = overlaySpan(project(), overlay, project().duration());
+    if (!span) return std::nullopt;
+    if (time() < span->start - kKeyTolerance || time() > span->end + kKeyTolerance) return std::nullopt;
+    return std::min(span->end - span->start, std::max(time() - span->start, 0.0));
+}
+
+std::optional<double> Editor::overlaySize() const {
+    auto index = selectedOverlay();
+    if (!index) return std::nullopt;
+    const Overlay& o = project().overlays[size_t(*index)];
+    if (auto t = hasKeys(o) ? keyTime(o) : std::nullopt) {
+        auto m = o.motion(*t);
+        return m ? m->scale : 1.0;
+    }
+    switch (o.kind) {
+        case Overlay::Kind::text:
+            return o.size.value_or(96);
+        case Overlay::Kind::shape:
+            return o.size.value_or(1);
+        default:
+            return std::nullopt;
+    }
+}
+
+void Editor::resizeOverlay(double from, double by) {
+    const double v = from * by;
+    if (!finite(v)) return;
+    auto index = selectedOverlay();
+    if (!index) return;
+    const Overlay& o = project().overlays[size_t(*index)];
+    if (hasKeys(o)) {
+        setKeyScale(std::clamp(v, 0.2, 5.0));
+        return;
+    }
+    if (o.kind == Overlay::Kind::shape)
+        editOverlay(*this, *index, [&](Overlay& s) { s.size = std::clamp(v, 0.3, 3.0); });
+    else if (o.kind == Overlay::Kind::text)
+        editOverlay(*this, *index, [&](Overlay& s) { s.size = std::clamp(v, 20.0, 300.0); });
+}
+
+void Editor::setKeyScale(double scale) {
+    // A scale at or below zero would turn the overlay inside out.
+    if (!finite(scale) || scale <= 0) return;
+    auto index = selectedOverlay();
+    if (!index) return;
+    auto t = keyTime(project().overlays[size_t(*index)]);
+    if (!t) return;
+    editOverlay(*this, *index, [&](Overlay& o) {
+        auto m = o.motion(*t);
+        Keyframe key{*t, m ? m->x : o.x.value_or(0.5), m ? m->y : o.y, scale};
+        o.setKey(key);
+    });
+}
+
+void Editor::moveText(double y, std::optional<double> x) {
+    if (!finite(y) || (x && !finite(*x))) return;
+    const Snapped Y = snap(std::clamp(y, 0.1, 0.9), {0.5}, kGuideReach);
+    const Snapped X = x ? snap(*x, {0.5}, kGuideReach) : Snapped{};
+    setGuides(Guides{X.snapped, Y.snapped});
+    std::optional<double> newX;
+    if (x) newX = std::clamp(X.time, 0.05, 0.95);
+
+    auto index = selectedOverlay();
+    const Overlay* o = index ? &project().overlays[size_t(*index)] : nullptr;
+    const bool placed = o && (o->kind == Overlay::Kind::text || o->kind == Overlay::Kind::shape ||
+                              o->layout == MediaLayout::window || o->layout == MediaLayout::react);
+    if (!placed) {
+        editCaption([&](CaptionLook& look) {
+            look.style.y = Y.time;
+            if (newX) look.style.x = newX;
+        });
+        return;
+    }
+    const std::optional<double> t = hasKeys(*o) ? keyTime(*o) : std::nullopt;
+    editOverlay(*this, *index, [&](Overlay& s) {
+        if (t) {
+            auto m = s.motion(*t);
+            s.setKey(Keyframe{*t, newX ? *newX : (m ? m->x : 0.5), Y.time, m ? m->scale : 1.0});
+            return;
+        }
+        s.y = Y.time;
+        if (newX) s.x = newX;
+    });
+}
+
+void Editor::setRotation(double degrees) {
+    if (!finite(degrees)) return;
+    auto index = selectedOverlay();
+    if (!index) return;
+    const double r = foldedRotation(degrees);
+    editOverlay(*this, *index, [&](Overlay& o) {
+        if (r == 0)
+            o.rotation.reset();
+        else
+            o.rotation = r;
+    });
+}
+
+void Editor::addKey() {
+    auto index = selectedOverlay();
+    if (!index) return;
+    const Overlay& o = project().overlays[size_t(*index)];
+    auto t = keyTime(o);
+    if (!t) {
+        setError("Leve a linha vermelha para dentro do bloco selecionado");
+        return;
+    }
+    stepOnOverlay(*this, *index, [&](Overlay& s) {
+        auto m = s.motion(*t);
+        s.setKey(m ? *m : Keyframe{*t, s.x.value_or(0.5), s.y, 1});
+    });
+}
+
+void Editor::clearKeys() {
+    auto index = selectedOverlay();
+    if (!index) return;
+    stepOnOverlay(*this, *index, [](Overlay& o) {
+        if (hasKeys(o)) {
+            // The overlay stays where its motion began; the key's scale goes.
+            o.x = o.keys->front().x;
+            o.y = o.keys->front().y;
+        }
+        o.keys.reset();
+    });
+}
+
+void Editor::setOverlayStart(double start, bool keepEnd) {
+    if (!finite(start)) return;
+    auto index = selectedOverlay();
+    if (!index) return;
+    const Project& p = project();
+    const double total = p.duration();
+    auto span = overlaySpan(p, p.overlays[size_t(*index)], total);
+    if (!span) return;
+    const double begin = std::min(std::max(total - kShortest, 0.0), std::max(start, 0.0));
+    auto at = p.sourceTime(begin);
+    if (!at) return;
+    const double end = span->end;
+    stepOnOverlay(*this, *index, [&](Overlay& o) {
+        o.sourceStart = at->time;
+        o.file = at->file;
+        if (keepEnd) o.duration = std::max(end - begin, kShortest);
+    });
+}
+
+void Editor::setOverlayEnd(double end) {
+    if (!finite(end)) return;
+    auto index = selectedOverlay();
+    if (!index) return;
+    const Project& p = project();
+    const double total = p.duration();
+    auto span = overlaySpan(p, p.overlays[size_t(*index)], total);
+    if (!span) return;
+    const double start = span->start;
+    stepOnOverlay(*this, *index, [&](Overlay& o) { o.duration = std::max(std::min(total, end) - start, kShortest); });
+}
+
+}  // namespace tovik

@@ -1,0 +1,98 @@
+#pragma once
+// Engines for the automatic edit whose answers the test writes: levels per
+// file name, a fixed transcription, face framing that marks what it saw, and
+// an AI that is there or not. Each counts its calls.
+#include "editor/auto_edit_engines.h"
+#include "editor_fixture.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace tovik::testing {
+
+struct FakeEngines {
+    struct State {
+        std::mutex mutex;
+        std::map<std::string, std::vector<float>> levels;  // by file name; others throw
+        std::vector<Word> words;
+        std::optional<std::string> transcribeError;
+        int facesFound = 0;
+        std::optional<std::string> facesError;
+        bool ai = false;
+        std::vector<std::pair<double, double>> hooks;
+        std::optional<std::string> hookError;
+        std::atomic<int> levelCalls{0}, transcribeCalls{0}, facesCalls{0}, hookCalls{0};
+        std::optional<Project> facesSaw;  // the project the face step got
+        // Worker calls take this long, so that the main loop turns (and shows
+        // queued step texts) while they run.
+        int workerMs = 0;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    static QCoro::Task<std::vector<Word>> transcribed(std::shared_ptr<State> s) {
+        ++s->transcribeCalls;
+        if (s->transcribeError) throw TovikError(*s->transcribeError);
+        std::vector<Word> words = s->words;  // QCoro's co_return moves from an lvalue
+        co_return words;
+    }
+
+    static QCoro::Task<Editor::Faced> framed(std::shared_ptr<State> s, Project p) {
+        ++s->facesCalls;
+        if (s->facesError) throw TovikError(*s->facesError);
+        s->facesSaw = p;
+        // Frames the first `facesFound` clips off centre.
+        for (int i = 0; i < s->facesFound && i < int(p.clips.size()); ++i) p.clips[size_t(i)].x = 0.4;
+        co_return Editor::Faced{std::move(p), s->facesFound};
+    }
+
+    AutoEditEngines engines() const {
+        auto s = state;
+        AutoEditEngines e;
+        e.levels = [s](const fs::path& file) {
+            ++s->levelCalls;
+            std::this_thread::sleep_for(std::chrono::milliseconds(s->workerMs));
+            std::lock_guard lock(s->mutex);
+            auto it = s->levels.find(file.filename().string());
+            if (it == s->levels.end()) throw TovikError("O vídeo não tem áudio");
+            return it->second;
+        };
+        e.transcribe = [s](Project) { return transcribed(s); };
+        e.faces = [s](Project p) { return framed(s, std::move(p)); };
+        e.aiAvailable = [s] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(s->workerMs));
+            return s->ai;
+        };
+        e.hooks = [s](const Project&) {
+            ++s->hookCalls;
+            if (s->hookError) throw TovikError(*s->hookError);
+            return s->hooks;
+        };
+        return e;
+    }
+};
+
+// 20 ms levels of pieces (seconds, loud): speech at −20 dB, silence at −100.
+inline std::vector<float> talk(std::initializer_list<std::pair<double, bool>> pieces) {
+    std::vector<float> levels;
+    for (auto [seconds, loud] : pieces)
+        levels.insert(levels.end(), std::size_t(std::lround(seconds / 0.02)), loud ? -20.0f : -100.0f);
+    return levels;
+}
+
+inline Word word(std::string text, double start, double end, std::optional<Url> file = std::nullopt) {
+    Word w;
+    w.text = std::move(text);
+    w.start = start, w.end = end;
+    w.file = std::move(file);
+    w.confidence = 1.0;
+    return w;
+}
+
+inline std::vector<std::pair<double, double>> rangesOf(const Project& p) {
+    std::vector<std::pair<double, double>> r;
+    for (const Clip& c : p.clips) r.emplace_back(c.start, c.end);
+    return r;
+}
+
+}  // namespace tovik::testing

@@ -1,0 +1,150 @@
+// Face follow without video: the sample times and how the answers of a face
+// search (written by the test) frame the clips.
+#include "editor/face_follow.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tovik {
+namespace {
+
+using Reframe::FacePosition;
+using Answers = std::vector<std::optional<FacePosition>>;
+
+Url file(const std::string& name) { return Url::file("/tmp/rostos/" + name); }
+
+Clip clip(double start, double end, std::optional<Url> of = std::nullopt) {
+    Clip c;
+    c.start = start, c.end = end, c.file = std::move(of);
+    return c;
+}
+
+// Answers per file name, in the order of the samples; every call is kept.
+struct FakeSearch {
+    std::map<std::string, Answers> answers;
+    std::vector<std::pair<std::string, std::vector<double>>> calls;
+
+    FaceFollow::Search search() {
+        return [this](const Url& f, const std::vector<double>& times) {
+            calls.emplace_back(f.lastComponent(), times);
+            auto it = answers.find(f.lastComponent());
+            return it == answers.end() ? Answers(times.size()) : it->second;
+        };
+    }
+};
+
+TEST(FaceFollowSamples, oneSampleAtTheMiddleOfEachWholeSecondOfTheClip) {
+    struct Case {
+        double start, end;
+        std::vector<double> want;
+    };
+    const Case cases[] = {
+        {10, 11.8, {10.9}},
+        {0, 3.7, {0.616667, 1.85, 3.083333}},
+        {5, 5.4, {5.2}},  // shorter than a second: still one
+        {2, 4, {2.5, 3.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end - c.start);
+        auto got = FaceFollow::sampleTimes(c.start, c.end);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-5);
+    }
+}
+
+TEST(FaceFollow, framesEachClipOnItsMiddleFaceAndCountsIt) {
+    Project p;
+    p.source = file("aula.mp4");
+    p.clips = {clip(0, 4.2), clip(10, 11.5)};
+    FakeSearch fake;
+    // Clip 0: four samples, all with a face; clip 1: one sample with a face.
+    fake.answers["aula.mp4"] = {FacePosition{0.3, 0.4}, FacePosition{0.4, 0.4}, FacePosition{0.6, 0.45},
+                                FacePosition{0.7, 0.45}, FacePosition{0.55, 0.35}};
+    Editor::Faced faced = FaceFollow::reframed(p, fake.search());
+
+    ASSERT_EQ(fake.calls.size(), 1u);  // one search for the file, all samples in order
+    EXPECT_EQ(fake.calls[0].second.size(), 5u);
+    EXPECT_EQ(faced.found, 2);
+    const Clip& four = faced.project.clips[0];
+    EXPECT_EQ(four.x, 0.6);  // the third of four, not an average
+    EXPECT_EQ(four.y, 0.45);
+    ASSERT_TRUE(four.track);
+    EXPECT_EQ(four.track->front().t, fake.calls[0].second[0]);
+    const Clip& one = faced.project.clips[1];
+    EXPECT_EQ(one.x, 0.55);
+    EXPECT_EQ(one.y, 0.35);
+    EXPECT_FALSE(one.track);  // a single point gives no track
+}
+
+TEST(FaceFollow, clipsWithoutAFaceKeepTheirFramingAndAPreviousTrackIsReplaced) {
+    Project p;
+    p.source = file("aula.mp4");
+    p.clips = {clip(0, 1.5), clip(2, 3.5)};
+    p.clips[0].x = 0.2, p.clips[0].track = std::vector<FacePoint>{{0, 0.2, 0.5}, {1, 0.3, 0.5}};
+    p.clips[1].x = 0.8, p.clips[1].track = std::vector<FacePoint>{{2, 0.8, 0.5}, {3, 0.7, 0.5}};
+    FakeSearch fake;
+    fake.answers["aula.mp4"] = {std::nullopt, FacePosition{0.5, 0.5}};
+    Editor::Faced faced = FaceFollow::reframed(p, fake.search());
+    EXPECT_EQ(faced.found, 1);
+    EXPECT_EQ(faced.project.clips[0], p.clips[0]);
+    EXPECT_EQ(faced.project.clips[1].x, 0.5);
+    EXPECT_FALSE(faced.project.clips[1].track);
+}
+
+TEST(FaceFollow, noFaceAnywhereLeavesTheProjectAsItWas) {
+    Project p;
+    p.source = file("aula.mp4");
+    p.clips = {clip(0, 2.5), clip(3, 4)};
+    p.clips[1].x = 0.7;
+    FakeSearch fake;
+    Editor::Faced faced = FaceFollow::reframed(p, fake.search());
+    EXPECT_EQ(faced.found, 0);
+    EXPECT_EQ(faced.project, p);
+}
+
+TEST(FaceFollow, eachFileIsSearchedOnceForItsOwnClips) {
+    Project p;
+    p.source = file("aula.mp4");
+    // Clips without a file play the main source; b.mp4's clip sits between them.
+    p.clips = {clip(0, 1), clip(0, 2, file("b.mp4")), clip(5, 6)};
+    FakeSearch fake;
+    fake.answers["aula.mp4"] = {FacePosition{0.1, 0.1}, FacePosition{0.9, 0.9}};
+    fake.answers["b.mp4"] = {FacePosition{0.5, 0.2}};  // one answer for two samples: the second has none
+    Editor::Faced faced = FaceFollow::reframed(p, fake.search());
+
+    ASSERT_EQ(fake.calls.size(), 2u);
+    EXPECT_EQ(fake.calls[0].first, "aula.mp4");
+    EXPECT_EQ(fake.calls[0].second, (std::vector<double>{0.5, 5.5}));
+    EXPECT_EQ(fake.calls[1].first, "b.mp4");
+    EXPECT_EQ(fake.calls[1].second, (std::vector<double>{0.5, 1.5}));
+    EXPECT_EQ(faced.found, 3);
+    EXPECT_EQ(faced.project.clips[0].x, 0.1);
+    EXPECT_EQ(faced.project.clips[1].x, 0.5);
+    EXPECT_EQ(faced.project.clips[2].x, 0.9);
+}
+
+TEST(FaceFollow, aProjectWithoutFilesSearchesNothing) {
+    Project p;
+    p.clips = {clip(0, 3)};
+    FakeSearch fake;
+    Editor::Faced faced = FaceFollow::reframed(p, fake.search());
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_EQ(faced.found, 0);
+}
+
+TEST(FaceFollow, aFailedSearchEndsTheWholeCall) {
+    Project p;
+    p.source = file("aula.mp4");
+    p.clips = {clip(0, 1), clip(0, 1, file("som.m4a"))};
+    FakeSearch fake;
+    fake.answers["aula.mp4"] = {FacePosition{0.5, 0.5}};
+    auto search = [inner = fake.search()](const Url& f, const std::vector<double>& times) {
+        if (f.lastComponent() == "som.m4a") throw TovikError("som.m4a não tem vídeo");
+        return inner(f, times);
+    };
+    EXPECT_THROW(FaceFollow::reframed(p, search), TovikError);
+}
+
+}  // namespace
+}  // namespace tovik

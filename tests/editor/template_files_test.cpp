@@ -1,0 +1,229 @@
+#include "answering_shell.h"
+#include "editor_fixture.h"
+
+#include "document/template.h"
+
+namespace tovik::testing {
+namespace {
+
+class TemplateFiles : public EditorTest {
+protected:
+    std::shared_ptr<AnsweringShell> shell = std::make_shared<AnsweringShell>();
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        writeText(folder_ / "Aula.mov", "vídeo");
+        media->durations["Aula.mov"] = 30;
+    }
+
+    Editor& editing(Project p) {
+        EditorServices s = services();
+        s.shell = shell;
+        Editor& e = make(s);
+        e.setProject(std::move(p));
+        clock->advance(150);
+        return e;
+    }
+
+    // A project with a font, music and a text anchored 2 s in.
+    Project styled() {
+        Project p = withClips({30}, (folder_ / "Aula.mov").string());
+        p.font = "Bebas Neue";
+        Overlay o;
+        o.sourceStart = 2;
+        o.duration = 3;
+        o.text = "Inscreva-se";
+        p.overlays = {o};
+        return p;
+    }
+};
+
+TEST_F(TemplateFiles, aTemplateIsSavedUnderItsCleanedNameAndReplacesOneOfThatName) {
+    Project p = styled();
+    Editor& e = editing(p);
+    e.saveTemplate("  \t ");
+    EXPECT_FALSE(e.notice());
+    EXPECT_FALSE(e.error());
+    EXPECT_FALSE(fs::exists(Editor::templatesFolder()));
+
+    e.saveTemplate(" Aula/Vendas: 1 ");
+    fs::path file = Editor::templatesFolder() / "Aula-Vendas- 1.tovikmodelo";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(e.notice(), "Modelo \"Aula-Vendas- 1\" guardado");
+    EXPECT_EQ(decode<Template>(readText(file)), Template(p));
+
+    e.setProject(withClips({30}));
+    e.saveTemplate("Aula/Vendas: 1");
+    EXPECT_EQ(decode<Template>(readText(file)), Template(withClips({30})));
+    EXPECT_EQ(Editor::templates().size(), 1u);
+}
+
+TEST_F(TemplateFiles, aTemplateThatCannotBeWrittenIsReported) {
+    Editor& e = editing(styled());
+    writeText(Editor::templatesFolder(), "um arquivo no lugar da pasta");
+    e.saveTemplate("Aula");
+    EXPECT_EQ(e.error(), "Não deu para criar a pasta Modelos.");
+    EXPECT_FALSE(e.notice());
+}
+
+TEST_F(TemplateFiles, theListHoldsOnlyTemplateFilesUpperCaseFirst) {
+    EXPECT_TRUE(Editor::templates().empty());  // no folder yet
+    for (const char* name : {"aa.tovikmodelo", "Aula.json", "Bb.tovikmodelo", "c.tovikmodelo.partial"})
+        writeText(Editor::templatesFolder() / name, "{}");
+    auto list = Editor::templates();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].filename(), "Bb.tovikmodelo");
+    EXPECT_EQ(list[1].filename(), "aa.tovikmodelo");
+}
+
+TEST_F(TemplateFiles, applyingIsOneStepThatUndoGivesBackExactly) {
+    Editor& source = editing(styled());
+    source.saveTemplate("Vendas");
+    Project plain = withClips({20}, (folder_ / "Aula.mov").string());
+    Editor& e = editing(plain);
+    auto steps = e.history().size();
+    e.applyTemplate(Editor::templatesFolder() / "Vendas.tovikmodelo");
+    EXPECT_EQ(e.project().font, "Bebas Neue");
+    ASSERT_EQ(e.project().overlays.size(), 1u);
+    EXPECT_EQ(e.project().overlays[0].text, "Inscreva-se");
+    EXPECT_EQ(e.history().size(), steps + 1);
+    EXPECT_EQ(e.notice(), "Modelo aplicado (Ctrl+Z desfaz)");
+    e.undo();
+    EXPECT_EQ(e.project(), plain);
+}
+
+TEST_F(TemplateFiles, aDamagedMissingOrRemoteTemplateChangesNothing) {
+    Project remote = styled();
+    remote.music = Music{*Url::parse("https://exemplo.com/trilha.mp3")};
+    writeText(folder_ / "remoto.tovikmodelo", encode(Template(remote)));
+    writeText(folder_ / "ruim.tovikmodelo", "{");
+    Project p = withClips({20}, (folder_ / "Aula.mov").string());
+    Editor& e = editing(p);
+    auto steps = e.history().size();
+    for (const char* name : {"ruim.tovikmodelo", "sumiu.tovikmodelo", "remoto.tovikmodelo"}) {
+        e.setError(std::nullopt);
+        e.applyTemplate(folder_ / name);
+        ASSERT_TRUE(e.error()) << name;
+        EXPECT_EQ(e.error()->rfind("Não deu para ler o modelo: ", 0), 0u) << *e.error();
+        EXPECT_GT(e.error()->size(), std::string("Não deu para ler o modelo: ").size());
+    }
+    EXPECT_EQ(e.project(), p);
+    EXPECT_EQ(e.history().size(), steps);
+    EXPECT_FALSE(e.notice());
+}
+
+TEST_F(TemplateFiles, aNewProjectFromATemplateAsksForTheVideoAndAppliesIt) {
+    Editor& source = editing(styled());
+    source.saveTemplate("Vendas");
+    fs::path file = Editor::templatesFolder() / "Vendas.tovikmodelo";
+
+    Editor& e = editing(Project());
+    e.newFromTemplate(file);  // cancelled
+    ASSERT_EQ(shell->panelTitles.size(), 1u);
+    EXPECT_EQ(shell->panelTitles[0], "Escolha o vídeo para o modelo \"Vendas\"");
+    EXPECT_TRUE(shell->panelTypes[0].movies);
+    EXPECT_FALSE(e.pendingTemplate);
+    EXPECT_FALSE(e.busy());
+
+    shell->file = folder_ / "Aula.mov";
+    e.newFromTemplate(file);
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    EXPECT_EQ(e.project().source, Url::file((folder_ / "Aula.mov").string()));
+    EXPECT_EQ(e.project().font, "Bebas Neue");
+    EXPECT_FALSE(e.pendingTemplate);
+
+    // The template deleted meanwhile: the video still loads, without a word.
+    fs::remove(file);
+    e.newFromTemplate(file);
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    EXPECT_EQ(e.project().source, Url::file((folder_ / "Aula.mov").string()));
+    EXPECT_FALSE(e.project().font);
+    EXPECT_FALSE(e.error());
+}
+
+TEST_F(TemplateFiles, recentsAreTheProjectFilesNewestFirst) {
+    EXPECT_TRUE(Editor::recents().empty());  // no folder yet
+    const fs::path dir = Editor::folder();
+    auto now = fs::file_time_type::clock::now();
+    struct File {
+        const char* name;
+        int hoursAgo;
+    };
+    for (File f : {File{"Velho.kadrel", 48}, File{"Novo.darivuvazar", 1}, File{"Meio.darivuvazar", 5},
+                   File{"notas.txt", 0}, File{"quase.darivuvazar.partial", 0}}) {
+        writeText(dir / f.name, "{}");
+        fs::last_write_time(dir / f.name, now - std::chrono::hours(f.hoursAgo));
+    }
+    writeText(dir / ".versoes" / "Novo" / "2024-01-01 10.00.00.darivuvazar", "{}");
+    writeText(dir / "Modelos" / "Vendas.tovikmodelo", "{}");
+    fs::create_directories(dir / "pasta.kadrel");
+
+    auto list = Editor::recents();
+    std::vector<std::string> names;
+    for (const auto& r : list) names.push_back(r.url.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"Novo.darivuvazar", "Meio.darivuvazar", "Velho.kadrel"}));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_GT(list[0].date, list[1].date);
+    EXPECT_EQ(list[0].url.parent_path(), dir);
+}
+
+TEST_F(TemplateFiles, duplicatesTakeTheFirstFreeCopyName) {
+    fs::path file = folder_ / "Aula.kadrel";
+    writeText(file, "{\"clips\":[]}");
+    fs::path first = Editor::duplicateProject(file);
+    fs::path second = Editor::duplicateProject(file);
+    EXPECT_EQ(first, folder_ / "Aula cópia.kadrel");
+    EXPECT_EQ(second, folder_ / "Aula cópia 2.kadrel");
+    EXPECT_EQ(readText(second), readText(file));
+    fs::remove(first);
+    EXPECT_EQ(Editor::duplicateProject(file), first);
+    EXPECT_THROW(Editor::duplicateProject(folder_ / "sumiu.kadrel"), TovikError);
+}
+
+TEST_F(TemplateFiles, renamingKeepsTheExtensionAndNeverReplacesAFile) {
+    fs::path file = folder_ / "Aula.kadrel";
+    writeText(file, "aula");
+    writeText(folder_ / "Outra.kadrel", "outra");
+
+    EXPECT_EQ(Editor::renameProject(file, "  Aula \n"), file);
+    EXPECT_EQ(readText(file), "aula");
+
+    struct Refusal {
+        std::string name, sentence;
+    };
+    for (const Refusal& r : {Refusal{"Outra", "Já existe um projeto com esse nome"},
+                             Refusal{" \n\t ", "Escreva um nome"}}) {
+        try {
+            Editor::renameProject(file, r.name);
+            ADD_FAILURE() << r.name;
+        } catch (const TovikError& e) {
+            EXPECT_EQ(std::string(e.what()), r.sentence);
+        }
+    }
+    EXPECT_EQ(readText(file), "aula");
+    EXPECT_EQ(readText(folder_ / "Outra.kadrel"), "outra");
+
+    fs::path moved = Editor::renameProject(file, "  a/b:c \n");
+    EXPECT_EQ(moved, folder_ / "a-b-c.kadrel");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(readText(moved), "aula");
+}
+
+TEST_F(TemplateFiles, aProjectOpenInAWindowIsNotRenamed) {
+    fs::path file = folder_ / "Aberto.darivuvazar";
+    writeText(file, "{}");
+    Editor& e = editing(Project());
+    e.setFileURL(Url::file(file.string()));
+    try {
+        Editor::renameProject(file, "Novo nome");
+        ADD_FAILURE();
+    } catch (const TovikError& error) {
+        EXPECT_EQ(std::string(error.what()), "Esse projeto está aberto numa janela: feche-o antes de mudar o nome");
+    }
+    EXPECT_TRUE(fs::exists(file));
+    e.setFileURL(std::nullopt);
+    EXPECT_EQ(Editor::renameProject(file, "Novo nome"), folder_ / "Novo nome.darivuvazar");
+}
+
+}  // namespace
+}  // namespace tovik::testing
