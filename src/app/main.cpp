@@ -1,20 +1,41 @@
-// The `mervex` executable. The window does not exist yet: with no mode flag
-// it lists the command-line modes and exits with status 2.
+// The `mervex` executable. A mode flag with enough arguments runs that mode
+// headless on a Qt core event loop and ends the process with its status.
+// The window does not exist yet: with no mode the program lists the modes
+// and exits with status 2.
+#include "app/mode_table.h"
+#include "app/modes.h"
+#include "editor/worker.h"
+
+#include <QCoreApplication>
+
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr const char* kModes[] = {
-    "--roteiro",          "--explicativo-video", "--remover",       "--amostra-explicativo",
-    "--amostra-inicio",   "--explicativo-roteiro", "--referencia",  "--lote",
-    "--amostras-motion",  "--amostras-legenda",  "--amostras-texto", "--teste",
-};
+int usage() {
+    std::printf("TOVIK Mervex\nModos de linha de comando:\n");
+    for (std::string_view flag : tovik::modeFlags()) std::printf("  %.*s\n", int(flag.size()), flag.data());
+    std::printf("Nenhum modo foi pedido e a janela ainda não está disponível nesta versão.\n");
+    return 2;
+}
+
+// Starts on the first turn of the loop, so that its `exit` always finds the
+// loop running.
+QCoro::Task<> runThenQuit(tovik::ModeCall call, std::vector<std::string> args) {
+    co_await tovik::nextTurn();
+    int status = co_await tovik::runMode(call, std::move(args));
+    QCoreApplication::exit(status);
+}
 
 }  // namespace
 
-int main(int, char**) {
-    std::printf("TOVIK Mervex\nModos de linha de comando:\n");
-    for (const char* mode : kModes) std::printf("  %s\n", mode);
-    std::printf("Nenhum modo foi pedido e a janela ainda não está disponível nesta versão.\n");
-    return 2;
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    std::optional<tovik::ModeCall> call = tovik::chooseMode(args);
+    if (!call) return usage();
+    QCoreApplication app(argc, argv);
+    runThenQuit(*call, args);
+    return app.exec();
 }

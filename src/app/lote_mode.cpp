@@ -1,0 +1,74 @@
+// --lote folder video…: one editor of its own edits the videos and exports
+// them through its queue; the mode waits for both, then prints the notice
+// and every job's state on one line.
+//
+// MERVEX_TIMING=1 prints, on standard error, the seconds since the start at
+// every busy text and every change of an export's state (benchmarks).
+#include "app/modes.h"
+#include "editor/editor.h"
+
+#include <QObject>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace tovik {
+
+namespace {
+
+std::string summary(const Editor& editor) {
+    std::string jobs;
+    for (const ExportJob& job : editor.exports()) {
+        if (!jobs.empty()) jobs += ' ';
+        jobs += job.url.lastComponent() + ": " + stateText(job.state);
+    }
+    return editor.notice().value_or("") + " | " + jobs;
+}
+
+void traceTimes(Editor& editor) {
+    const char* wanted = std::getenv("MERVEX_TIMING");
+    if (!wanted || !*wanted) return;
+    auto start = std::chrono::steady_clock::now();
+    auto stamp = [start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    QObject::connect(&editor, &Editor::busyChanged, &editor, [&editor, stamp] {
+        std::fprintf(stderr, "%.3f busy %s\n", stamp(), editor.busy() ? editor.busy()->c_str() : "-");
+    });
+    auto seen = std::make_shared<std::map<std::string, std::string>>();
+    QObject::connect(&editor, &Editor::exportsChanged, &editor, [&editor, stamp, seen] {
+        for (const ExportJob& job : editor.exports()) {
+            std::string state = stateText(job.state);
+            std::string& last = (*seen)[job.id.text()];
+            if (last == state) continue;
+            last = state;
+            std::fprintf(stderr, "%.3f export %s %s\n", stamp(), job.url.lastComponent().c_str(), state.c_str());
+        }
+    });
+}
+
+Url fileUrl(const std::string& argument) { return Url::file(std::filesystem::absolute(argument).string()); }
+
+}  // namespace
+
+QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k) {
+    std::shared_ptr<Editor> editor = Editor::create();
+    editor->revealsExports = false;
+    traceTimes(*editor);
+
+    std::vector<Url> videos;
+    for (std::size_t i = k + 2; i < args.size(); ++i) videos.push_back(fileUrl(args[i]));
+    editor->runBatch(std::move(videos), fileUrl(args[k + 1]));
+
+    while (editor->busy() || editor->exporting) co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+
+    printLine(summary(*editor));
+    if (editor->error()) co_return printError(*editor->error());
+    co_return 0;
+}
+
+}  // namespace tovik

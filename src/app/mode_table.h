@@ -1,0 +1,46 @@
+#pragma once
+// The command-line modes and how an argument list picks one. Flags are whole
+// arguments, compared exactly. Rows are tried in table order; a row's flag
+// counts at its first occurrence only, and applies when enough arguments
+// follow it (its arguments are taken by position, whatever they hold).
+// A row whose flag is short of arguments is skipped, and later rows may
+// still apply.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovik {
+
+enum class Mode {
+    roteiro = 1,         // --roteiro topic
+    explicativoVideo,    // --explicativo-video script audio output
+    remover,             // --remover video x y w h output [time]
+    amostraExplicativo,  // --amostra-explicativo script picture
+    amostraInicio,       // --amostra-inicio picture [width]
+    explicativoRoteiro,  // --explicativo-roteiro subject [business] [word]
+    referencia,          // --referencia video
+    lote,                // --lote folder video [video …]
+    amostrasMotion,      // --amostras-motion picture [claro|preto …]
+    amostras,            // --amostras-legenda | --amostras-texto picture
+    teste,               // --teste input output [media] [music] [more …]
+};
+
+// A mode and the position of its flag in the argument list.
+struct ModeCall {
+    Mode mode;
+    std::size_t k = 0;
+    friend bool operator==(const ModeCall&, const ModeCall&) = default;
+};
+
+// The mode the arguments ask for (index 0 is the program path), or none.
+std::optional<ModeCall> chooseMode(const std::vector<std::string>& args);
+
+// Whether `flag` is anywhere in the list, the program path included.
+bool hasArgument(const std::vector<std::string>& args, std::string_view flag);
+
+// The flags of every mode, in table order (for the usage text).
+std::vector<std::string_view> modeFlags();
+
+}  // namespace tovik

@@ -1,0 +1,50 @@
+#include "app/modes.h"
+
+#include <cstdio>
+
+namespace tovik {
+
+namespace {
+
+// Modes whose engines this build does not have: said plainly, never a
+// fall-through to something else.
+const char* absentSentence(const ModeCall& call, const std::vector<std::string>& args) {
+    switch (call.mode) {
+    case Mode::explicativoVideo: return "Os vídeos explicativos não estão disponíveis nesta versão.";
+    case Mode::remover: return "A remoção de objetos não está disponível nesta versão.";
+    case Mode::amostraExplicativo: return "A amostra da tela de vídeo explicativo não está disponível nesta versão.";
+    case Mode::amostraInicio: return "A amostra da tela inicial não está disponível nesta versão.";
+    case Mode::explicativoRoteiro: return "Os roteiros de vídeo explicativo não estão disponíveis nesta versão.";
+    case Mode::referencia: return "A análise de vídeos de referência não está disponível nesta versão.";
+    case Mode::amostrasMotion: return "As amostras de motion não estão disponíveis nesta versão.";
+    case Mode::amostras:
+        return args[call.k] == "--amostras-legenda"
+                   ? "A folha de amostras de legenda não está disponível nesta versão."
+                   : "A folha de amostras de texto não está disponível nesta versão.";
+    case Mode::teste: return "O teste roteirizado não está disponível nesta versão.";
+    case Mode::roteiro:
+    case Mode::lote: break;
+    }
+    return "Este modo não está disponível nesta versão.";
+}
+
+}  // namespace
+
+void printLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int printError(std::string_view sentence) {
+    printLine("ERRO: " + std::string(sentence));
+    return 1;
+}
+
+QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
+    if (call.mode == Mode::roteiro) co_return co_await runRoteiro(std::move(args), call.k);
+    if (call.mode == Mode::lote) co_return co_await runLote(std::move(args), call.k);
+    co_return printError(absentSentence(call, args));
+}
+
+}  // namespace tovik

@@ -1,0 +1,65 @@
+// `mervex --lote` as a user runs it: the built program as a child process,
+// in a private home, on a video with English speech and pauses.
+#include "app/media/mervex_run.h"
+#include "spoken_video.h"
+
+#include <fstream>
+
+namespace tovik::testing {
+namespace {
+
+class LoteMode : public MervexRun {};
+
+TEST_F(LoteMode, editsAndExportsASpokenVideoWithoutItsPauses) {
+    fs::path video = spokenVideo(folder_, "fala.mp4", 1500);
+    fs::path out = folder_ / "editados";
+    fs::create_directories(out);
+
+    Finished run = mervex({"--lote", out.string(), video.string()});
+    EXPECT_EQ(run.out, "Lote: 1 vídeo editado, exportando na fila | fala-9x16.mp4: done\n");
+    EXPECT_EQ(run.status, 0);
+
+    fs::path exported = out / "fala-9x16.mp4";
+    ASSERT_TRUE(fs::exists(exported));
+    EXPECT_EQ(probed(exported, "v:0", "codec_name"), "h264");
+    EXPECT_EQ(probed(exported, "v:0", "width"), "1080");
+    EXPECT_EQ(probed(exported, "v:0", "height"), "1920");
+    EXPECT_EQ(probed(exported, "a:0", "codec_name"), "aac");
+    // Two pauses of 1.5 s, each kept only as its padding.
+    EXPECT_LT(probedDuration(exported), probedDuration(video) - 2.0);
+    EXPECT_FALSE(fs::exists(out / "fala-9x16.txt"));  // the batch writes no post text
+    EXPECT_TRUE(fs::exists(folder_ / "home" / "Videos" / "TOVIK Mervex" / "fala.darivuvazar"));
+}
+
+TEST_F(LoteMode, aFailedExportIsListedAndEndsWithAnErrorLineAndStatusOne) {
+    fs::path video = spokenVideo(folder_, "fala.mp4", 600, "270x480", {"Hello there."});
+    fs::path out = folder_ / "editados";
+    fs::create_directories(out / "fala-9x16.mp4");
+    std::ofstream(out / "fala-9x16.mp4" / "ocupado") << "x";
+
+    Finished run = mervex({"--lote", out.string(), video.string()});
+    EXPECT_EQ(run.status, 1);
+    const std::string summary = "Lote: 1 vídeo editado, exportando na fila | fala-9x16.mp4: failed(\"";
+    EXPECT_TRUE(run.out.starts_with(summary)) << run.out;
+    auto second = run.out.find("\nERRO: fala-9x16.mp4: ");
+    EXPECT_NE(second, std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(out / "fala-9x16.mp4" / "ocupado"));
+}
+
+TEST_F(LoteMode, aFileThatIsNotAVideoEndsWithAnErrorLineAndStatusOne) {
+    fs::path fake = folder_ / "nota.mp4";
+    std::ofstream(fake) << "isto não é um vídeo\n";
+    fs::path out = folder_ / "editados";
+    fs::create_directories(out);
+
+    Finished run = mervex({"--lote", out.string(), fake.string()});
+    EXPECT_EQ(run.status, 1);
+    auto newline = run.out.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    EXPECT_EQ(run.out.substr(0, newline), " | ");
+    EXPECT_TRUE(run.out.substr(newline + 1).starts_with("ERRO: ")) << run.out;
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+}  // namespace
+}  // namespace tovik::testing

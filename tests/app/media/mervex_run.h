@@ -1,0 +1,78 @@
+#pragma once
+// The built `mervex` as a child process (an argv array, no shell), in a
+// home of the test's own; speech is heard as English.
+#include "platform/media/media_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace tovik::testing {
+
+struct Finished {
+    std::string out;
+    int status = -1;
+};
+
+class MervexRun : public MediaFolder {
+protected:
+    // Runs mervex with `args` in a home of this test's own; English speech.
+    Finished mervex(const std::vector<std::string>& args) {
+        fs::path home = this->home();
+        fs::create_directories(home);
+        std::vector<std::string> env{
+            "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+            "HOME=" + home.string(),
+            "XDG_CONFIG_HOME=" + (home / ".config").string(),
+            "XDG_DATA_HOME=" + (home / ".local/share").string(),
+            "XDG_CACHE_HOME=" + (home / ".cache").string(),
+            "TMPDIR=" + folder_.string(),
+            "MERVEX_SPEECH_LANGUAGE=en-US",
+        };
+        std::vector<std::string> argv{MERVEX_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+
+        int pipeFds[2];
+        EXPECT_EQ(::pipe(pipeFds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        auto pointers = [](std::vector<std::string>& list) {
+            std::vector<char*> p;
+            for (auto& s : list) p.push_back(s.data());
+            p.push_back(nullptr);
+            return p;
+        };
+        auto argp = pointers(argv);
+        auto envp = pointers(env);
+        pid_t pid = 0;
+        int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        Finished result;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, std::size_t(n));
+        ::close(pipeFds[0]);
+        EXPECT_EQ(spawned, 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+        return result;
+    }
+
+    fs::path home() const { return folder_ / "home"; }
+    // The settings file the child reads (QSettings' INI form).
+    fs::path settingsFile() const { return home() / ".config" / "TOVIK Mervex" / "TOVIK Mervex.conf"; }
+};
+
+}  // namespace tovik::testing

@@ -1,0 +1,73 @@
+#include "app/mode_table.h"
+
+#include <gtest/gtest.h>
+
+namespace tovik {
+namespace {
+
+struct Case {
+    const char* what;
+    std::vector<std::string> args;  // after the program path
+    std::optional<ModeCall> expected;
+};
+
+// Failures name the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
+class ModeTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ModeTable, picksTheEarlierCompleteRow) {
+    std::vector<std::string> args{"/usr/bin/mervex"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    EXPECT_EQ(chooseMode(args), GetParam().expected);
+}
+
+const Case kCases[] = {
+    {"no arguments", {}, std::nullopt},
+    {"an unknown flag", {"--ajuda"}, std::nullopt},
+    {"an earlier row wins whatever the positions", {"--teste", "a", "b", "--roteiro", "tema"},
+     ModeCall{Mode::roteiro, 4}},
+    {"the last-argument roteiro is skipped", {"video.mov", "--roteiro"}, std::nullopt},
+    {"a skipped row lets a later one apply", {"--lote", "out", "v.mov", "--roteiro"}, ModeCall{Mode::lote, 1}},
+    {"explicativo-video needs three", {"--explicativo-video", "a.json", "voz.m4a"}, std::nullopt},
+    {"explicativo-video with three", {"--explicativo-video", "a.json", "voz.m4a", "out.mov"},
+     ModeCall{Mode::explicativoVideo, 1}},
+    {"lote with only a folder is skipped", {"--lote", "out"}, std::nullopt},
+    {"lote with a folder and a video", {"--lote", "out", "v.mov"}, ModeCall{Mode::lote, 1}},
+    {"a flag after the lote video is a second video", {"--lote", "out", "v.mov", "--escuro"},
+     ModeCall{Mode::lote, 1}},
+    {"a value that looks like a flag is a value", {"--roteiro", "--lote"}, ModeCall{Mode::roteiro, 1}},
+    {"only the first occurrence counts", {"--roteiro", "--roteiro", "tema"}, ModeCall{Mode::roteiro, 1}},
+    {"a later occurrence is read as arguments of the first", {"--lote", "out", "a.mov", "--lote", "b", "c"},
+     ModeCall{Mode::lote, 1}},
+    {"referencia as the last argument is skipped", {"a", "--referencia"}, std::nullopt},
+    {"remover needs six", {"--remover", "v.mov", "0.1", "0.1", "0.2", "0.2"}, std::nullopt},
+    {"remover with six", {"--remover", "v.mov", "0.1", "0.1", "0.2", "0.2", "out.mov"},
+     ModeCall{Mode::remover, 1}},
+    {"texto first of the two sheet flags", {"--amostras-texto", "a.png", "--amostras-legenda", "b.png"},
+     ModeCall{Mode::amostras, 1}},
+    {"legenda first of the two sheet flags", {"--amostras-legenda", "b.png", "--amostras-texto", "a.png"},
+     ModeCall{Mode::amostras, 1}},
+    {"the second sheet flag is the first one's path", {"--amostras-texto", "--amostras-legenda"},
+     ModeCall{Mode::amostras, 1}},
+    {"a sheet flag with no path", {"x", "--amostras-legenda"}, std::nullopt},
+    {"motion before the sheets", {"--amostras-legenda", "a.png", "--amostras-motion", "b.png"},
+     ModeCall{Mode::amostrasMotion, 3}},
+    {"teste with input and output", {"--teste", "in.mov", "out.mov"}, ModeCall{Mode::teste, 1}},
+    {"teste with only an input", {"--teste", "in.mov"}, std::nullopt},
+    {"amostra-inicio with a path", {"--escuro", "--amostra-inicio", "a.png"}, ModeCall{Mode::amostraInicio, 2}},
+    {"flags are case-sensitive", {"--LOTE", "out", "v.mov"}, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModeTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(ModeModifiers, areSearchedInTheWholeList) {
+    std::vector<std::string> args{"mervex", "--amostra-inicio", "a.png", "800", "--escuro"};
+    EXPECT_TRUE(hasArgument(args, "--escuro"));
+    EXPECT_FALSE(hasArgument(args, "--sem-fala"));
+    EXPECT_TRUE(hasArgument(args, "mervex"));
+}
+
+}  // namespace
+}  // namespace tovik
