@@ -7,6 +7,7 @@
 #include "document/json_coding.h"
 #include "editor/atomic_file.h"
 #include "editor/auto_edit_engines.h"
+#include "editor/local_media.h"
 #include "editor/worker.h"
 #include "platform/media/asset.h"
 
@@ -23,10 +24,7 @@ namespace tovik {
 namespace {
 
 std::filesystem::path localVideo(const Url& url) {
-    std::string path = url.path();
-    if (!url.isFile() || path.empty() || path.find('\0') != std::string::npos)
-        throw TovikError("Só dá para editar vídeos deste computador.", url.text());
-    return path;
+    return localPath(url, "Só dá para editar vídeos deste computador.");
 }
 
 // Checked before any video is edited, so a bad folder costs no editing.

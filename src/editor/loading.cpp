@@ -14,10 +14,7 @@ namespace tovik {
 namespace {
 
 std::filesystem::path localPath(const Url& url) {
-    std::string path = url.path();
-    if (!url.isFile() || path.empty() || path.find('\0') != std::string::npos)
-        throw TovikError("Só dá para abrir arquivos deste computador.", url.text());
-    return path;
+    return tovik::localPath(url, "Só dá para abrir arquivos deste computador.");
 }
 
 bool isProjectFile(const std::filesystem::path& path) {

@@ -10,3 +10,13 @@ void requireLocalUrl(const Url& url) {
 }
 
 }  // namespace tovik::detail
+
+namespace tovik {
+
+std::filesystem::path localPath(const Url& url, const std::string& sentence) {
+    std::string path = url.path();
+    if (!url.isFile() || path.empty() || path.find('\0') != std::string::npos) throw TovikError(sentence, url.text());
+    return path;
+}
+
+}  // namespace tovik

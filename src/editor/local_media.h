@@ -7,6 +7,7 @@
 #include "document/tovik_error.h"
 #include "document/url.h"
 
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -38,6 +39,10 @@ void eachUrl(const T& value, F& visit) {
 void requireLocalUrl(const Url& url);
 
 }  // namespace detail
+
+// The path of a "file:" URL; anything else (or a path with a NUL, which
+// would name another file) throws TovikError with `sentence`.
+std::filesystem::path localPath(const Url& url, const std::string& sentence);
 
 // Throws TovikError naming (in its detail) the first reference that is not a
 // local file.
