@@ -16,7 +16,7 @@ namespace {
 
 int usage() {
     std::printf("TOVIK Mervex\nModos de linha de comando:\n");
-    for (std::string_view flag : tovik::modeFlags()) std::printf("  %.*s\n", int(flag.size()), flag.data());
+    for (const std::string& line : tovik::usageLines()) std::printf("  mervex %s\n", line.c_str());
     std::printf("Nenhum modo foi pedido e a janela ainda não está disponível nesta versão.\n");
     return 2;
 }

@@ -11,20 +11,21 @@ struct Row {
     Mode mode;
     std::array<std::string_view, 2> flags;  // the second is empty but for the sample sheets
     std::size_t required;
+    std::string_view arguments;  // as the usage text shows them
 };
 
 constexpr Row kRows[] = {
-    {Mode::roteiro, {"--roteiro", ""}, 1},
-    {Mode::explicativoVideo, {"--explicativo-video", ""}, 3},
-    {Mode::remover, {"--remover", ""}, 6},
-    {Mode::amostraExplicativo, {"--amostra-explicativo", ""}, 2},
-    {Mode::amostraInicio, {"--amostra-inicio", ""}, 1},
-    {Mode::explicativoRoteiro, {"--explicativo-roteiro", ""}, 1},
-    {Mode::referencia, {"--referencia", ""}, 1},
-    {Mode::lote, {"--lote", ""}, 2},
-    {Mode::amostrasMotion, {"--amostras-motion", ""}, 1},
-    {Mode::amostras, {"--amostras-legenda", "--amostras-texto"}, 1},
-    {Mode::teste, {"--teste", ""}, 2},
+    {Mode::roteiro, {"--roteiro", ""}, 1, "<tema>"},
+    {Mode::explicativoVideo, {"--explicativo-video", ""}, 3, "<roteiro.json> <narração> <saída> [--sem-legenda]"},
+    {Mode::remover, {"--remover", ""}, 6, "<vídeo> <x> <y> <l> <a> <saída> [<segundos>] [--guardar]"},
+    {Mode::amostraExplicativo, {"--amostra-explicativo", ""}, 2, "<roteiro.json> <imagem>"},
+    {Mode::amostraInicio, {"--amostra-inicio", ""}, 1, "<imagem> [<largura>] [--escuro]"},
+    {Mode::explicativoRoteiro, {"--explicativo-roteiro", ""}, 1, "<assunto> [<negócio>] [<palavra>]"},
+    {Mode::referencia, {"--referencia", ""}, 1, "<vídeo> [--sem-fala]"},
+    {Mode::lote, {"--lote", ""}, 2, "<pasta> <vídeo> [<vídeo> …]"},
+    {Mode::amostrasMotion, {"--amostras-motion", ""}, 1, "<imagem> [claro|preto] [janela]"},
+    {Mode::amostras, {"--amostras-legenda", "--amostras-texto"}, 1, "<imagem>"},
+    {Mode::teste, {"--teste", ""}, 2, "<entrada> <saída> [<mídia>|-] [<música>|-] [<mais> …]"},
 };
 
 }  // namespace
@@ -45,12 +46,12 @@ bool hasArgument(const std::vector<std::string>& args, std::string_view flag) {
     return std::find(args.begin(), args.end(), flag) != args.end();
 }
 
-std::vector<std::string_view> modeFlags() {
-    std::vector<std::string_view> flags;
+std::vector<std::string> usageLines() {
+    std::vector<std::string> lines;
     for (const Row& row : kRows)
         for (std::string_view f : row.flags)
-            if (!f.empty()) flags.push_back(f);
-    return flags;
+            if (!f.empty()) lines.push_back(std::string(f) + " " + std::string(row.arguments));
+    return lines;
 }
 
 }  // namespace tovik

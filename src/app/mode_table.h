@@ -40,7 +40,7 @@ std::optional<ModeCall> chooseMode(const std::vector<std::string>& args);
 // Whether `flag` is anywhere in the list, the program path included.
 bool hasArgument(const std::vector<std::string>& args, std::string_view flag);
 
-// The flags of every mode, in table order (for the usage text).
-std::vector<std::string_view> modeFlags();
+// Every mode's flag with its arguments, in table order (the usage text).
+std::vector<std::string> usageLines();
 
 }  // namespace tovik
