@@ -25,11 +25,7 @@ bool accept(const std::vector<std::string>& current, const std::vector<std::stri
 
 Reviewed review(const Project& project, const Providers& providers) {
     auto lines = support::sentenceLines(project);
-    PerLineTask task{instructions, "a linha corrigida", 1500,
-                     [](const std::string& prompt, const Session& session) {
-                         return support::askLines(session, prompt, fixes);
-                     }};
-    auto results = perLine(lines.texts, task, providers);
+    auto results = support::askEachLine(lines.texts, instructions, "a linha corrigida", fixes, providers);
 
     Reviewed out{project, 0};
     for (const auto& [block, answers] : results) {

@@ -55,12 +55,10 @@ std::vector<std::pair<int, std::string>> throughProvider(const std::vector<std::
                                languageName(languageAndRegion(target).first) + " (" + target +
                                "), com o sentido e o tom de quem fala. Responda todas as linhas, cada uma com o "
                                "seu número.";
-    PerLineTask task{instructions, "a linha traduzida", 1500, [](const std::string& prompt, const Session& session) {
-                         return support::askLines(session, prompt, translationForm);
-                     }};
-    std::vector<std::pair<int, std::string>> pairs;
+        std::vector<std::pair<int, std::string>> pairs;
     std::vector<bool> done(lines.size(), false);
-    for (const auto& [block, answers] : perLine(lines, task, providers))
+    for (const auto& [block, answers] :
+         support::askEachLine(lines, std::move(instructions), "a linha traduzida", translationForm, providers))
         for (const auto& answer : answers)
             if (auto position = shownLine(block, answer.n); position && !done[size_t(*position)]) {
                 done[size_t(*position)] = true;

@@ -28,11 +28,8 @@ bool isEmoji(std::string_view value) { return text::isEmoji(value); }
 
 Marked keywords(const Project& project, const Providers& providers) {
     auto lines = support::sentenceLines(project);
-    PerLineTask task{keywordInstructions, "a palavra, copiada como está na linha", 1500,
-                     [](const std::string& prompt, const Session& session) {
-                         return support::askLines(session, prompt, keywordForm);
-                     }};
-    auto results = perLine(lines.texts, task, providers);
+    auto results = support::askEachLine(lines.texts, keywordInstructions, "a palavra, copiada como está na linha",
+                                        keywordForm, providers);
 
     Marked out{project, 0};
     for (const auto& [block, answers] : results) {
@@ -60,11 +57,7 @@ Marked keywords(const Project& project, const Providers& providers) {
 
 Marked emojis(const Project& project, const Providers& providers) {
     auto lines = support::sentenceLines(project);
-    PerLineTask task{emojiInstructions, "um único emoji", 1500,
-                     [](const std::string& prompt, const Session& session) {
-                         return support::askLines(session, prompt, emojiForm);
-                     }};
-    auto results = perLine(lines.texts, task, providers);
+    auto results = support::askEachLine(lines.texts, emojiInstructions, "um único emoji", emojiForm, providers);
 
     Marked out{project, 0};
     for (const auto& [block, answers] : results) {

@@ -60,4 +60,13 @@ std::vector<Answer> askLines(const Session& session, const std::string& prompt, 
     }
 }
 
+std::vector<BlockAnswers> askEachLine(const std::vector<std::string>& lines, std::string instructions,
+                                      std::string field, const DeviceLines& form, const Providers& providers) {
+    PerLineTask task{std::move(instructions), std::move(field), 1500,
+                     [&form](const std::string& prompt, const Session& session) {
+                         return askLines(session, prompt, form);
+                     }};
+    return perLine(lines, task, providers);
+}
+
 }  // namespace tovik::AI::support

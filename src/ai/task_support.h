@@ -2,6 +2,7 @@
 // What the transcript tasks share: the numbered lines they read, the speech
 // text, and the on-device answer of the per-line tasks.
 #include "ai/ai.h"
+#include "ai/line_tasks.h"
 
 #include <string>
 #include <utility>
@@ -36,6 +37,11 @@ struct DeviceLines {
     const char* fieldDescription;
 };
 std::vector<Answer> askLines(const Session& session, const std::string& prompt, const DeviceLines& form);
+
+// Every block of `lines` through the provider of the moment, one answer per
+// line, on device in the shape of `form` (which must outlive the call).
+std::vector<BlockAnswers> askEachLine(const std::vector<std::string>& lines, std::string instructions,
+                                      std::string field, const DeviceLines& form, const Providers& providers);
 
 // Throws the captions sentence.
 [[noreturn]] void noCaptions();
