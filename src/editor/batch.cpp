@@ -11,8 +11,6 @@
 #include "editor/worker.h"
 #include "platform/media/asset.h"
 
-#include <QMetaObject>
-#include <QPointer>
 
 #include <unistd.h>
 
@@ -96,19 +94,9 @@ void Editor::runBatch(std::vector<Url> videos, Url folder) {
             project.clips.push_back(clip);
             if (look) look->apply(project);
 
-            // Step texts may come from any thread; each reaches `busy` on the
-            // main thread, and only while a job still shows one.
-            QPointer<Editor> self(this);
-            auto step = [self, prefix](std::string text) {
-                Editor* editor = self.data();
-                if (!editor) return;
-                QMetaObject::invokeMethod(
-                    editor,
-                    [self, line = prefix + " · " + text] {
-                        if (self && self->busy()) self->setBusy(line);
-                    },
-                    Qt::QueuedConnection);
-            };
+            // Step texts may come from any thread; each shows after the
+            // video's prefix, and only while a job still shows a label.
+            auto step = [show = showStep(), prefix](std::string text) { show(prefix + " · " + text); };
             // The editor's engines: the standard ones unless a test set others.
             AutoEditEngines engines = autoEditEngines();
             Project edited = co_await autoEditOn(std::move(engines), std::move(project), fillers, minSilence, pad,

@@ -53,19 +53,10 @@ std::function<void(std::string)> Editor::showStep() {
 }
 
 std::function<void(double)> Editor::showProgress(std::string prefix) {
-    QPointer<Editor> self(this);
-    return [self, prefix = std::move(prefix)](double fraction) {
+    return [show = showStep(), prefix = std::move(prefix)](double fraction) {
         if (!std::isfinite(fraction)) return;  // a broken reading shows nothing
         double percent = std::clamp(std::trunc(fraction * 100), 0.0, 100.0);
-        std::string text = prefix + " " + std::to_string(static_cast<int>(percent)) + "%";
-        Editor* target = self.data();
-        if (!target) return;
-        QMetaObject::invokeMethod(
-            target,
-            [self, text = std::move(text)]() mutable {
-                if (self && self->busy()) self->setBusy(std::move(text));
-            },
-            Qt::QueuedConnection);
+        show(prefix + " " + std::to_string(static_cast<int>(percent)) + "%");
     };
 }
 
