@@ -5,6 +5,7 @@
 // that change the transcript return a changed copy; the caller applies it as
 // one undoable step. Line and media numbers in answers are checked against
 // what the model was shown.
+#include "ai/ai_types.h"
 #include "ai/line_tasks.h"
 #include "ai/providers.h"
 #include "document/project.h"
@@ -51,26 +52,9 @@ std::string ask(const Project& project, const Providers& providers);
 std::string callToAction(const std::string& action, const std::string& word, const std::string& reward,
                          const std::string& language);
 
-struct Post {
-    std::string title;
-    std::string caption;
-    std::vector<std::string> hashtags;  // without "#" and spaces
-    friend bool operator==(const Post&, const Post&) = default;
-};
 Post post(const Project& project, const Providers& providers);
 
 // --- Clip suggestions (clip_suggestions.cpp) ---
-struct Cut {
-    std::string title;
-    double start = 0;  // timeline seconds
-    double end = 0;
-    std::optional<int> score;  // 0…100, Claude only
-    std::optional<std::string> hook;
-    std::optional<std::string> summary;
-    std::optional<std::string> reason;
-    std::vector<std::string> tags;  // at most 6
-    friend bool operator==(const Cut&, const Cut&) = default;
-};
 std::vector<Cut> moments(const Project& project, const std::vector<Cut>& existing,
                          const std::optional<std::string>& topic, const Providers& providers);
 // The last caption of an on-device clip that starts at caption `from`.

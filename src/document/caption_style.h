@@ -3,7 +3,7 @@
 // preset 0, "Destaque"); the style reads leniently: a missing key takes the
 // default's value. A word's `CaptionLook` rules the caption it begins.
 #include "document/enums.h"
-#include "document/json_coding.h"
+#include "document/fields.h"
 
 #include <optional>
 #include <string>

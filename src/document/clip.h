@@ -4,7 +4,7 @@
 // and volume read as 1, an absent transition length as 0.4 s.
 #include "document/enums.h"
 #include "document/geometry.h"
-#include "document/json_coding.h"
+#include "document/fields.h"
 #include "document/records.h"
 
 #include <optional>

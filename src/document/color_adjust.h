@@ -2,7 +2,7 @@
 // A colour adjustment of a whole video or a look. `ColorAdjust()` is neutral
 // (no filter at all); the four basic fields are always stored, the finer
 // controls only when set.
-#include "document/json_coding.h"
+#include "document/fields.h"
 
 #include <optional>
 #include <string>

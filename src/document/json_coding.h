@@ -12,6 +12,8 @@
 // A record that declares `static constexpr bool lenient = true` reads missing
 // or null keys of its plain fields as the values of its default instance.
 #include "document/enum_table.h"
+#include "document/fields.h"
+#include "document/json_fwd.h"
 #include "document/tovik_error.h"
 #include "document/url.h"
 #include "document/uuid.h"
@@ -26,8 +28,6 @@
 #include <vector>
 
 namespace tovik {
-
-using Json = nlohmann::ordered_json;
 
 namespace coding {
 
@@ -44,20 +44,6 @@ struct Path {
 
 [[noreturn]] void failRead(const Path& path, const std::string& reason);
 [[noreturn]] void failWrite(const Path& path, const std::string& reason);
-
-template <class R, class T>
-struct Field {
-    const char* key;
-    T R::*member;
-};
-
-template <class R, class T>
-constexpr Field<R, T> field(const char* key, T R::*member) {
-    return {key, member};
-}
-
-template <class R>
-concept Record = requires { R::fields(); };
 
 template <class R>
 constexpr bool isLenient() {
@@ -177,11 +163,6 @@ struct Codec<std::vector<T>> {
     }
 };
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
 template <Record R>
 struct Codec<R> {
     static Json write(const R& record, const Path& p) {
@@ -226,12 +207,6 @@ private:
         }
     }
 };
-
-// Memberwise equality over the field list, in field order.
-template <Record R>
-bool equal(const R& a, const R& b) {
-    return std::apply([&](const auto&... f) { return ((a.*(f.member) == b.*(f.member)) && ...); }, R::fields());
-}
 
 }  // namespace coding
 

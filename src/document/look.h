@@ -6,7 +6,7 @@
 #include "document/caption_style.h"
 #include "document/color_adjust.h"
 #include "document/enums.h"
-#include "document/json_coding.h"
+#include "document/fields.h"
 #include "document/url.h"
 
 #include <optional>

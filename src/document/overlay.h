@@ -5,7 +5,7 @@
 // anything. In `text`, words between two "*" are marked (drawn in the accent
 // colour); the "*" themselves are never shown.
 #include "document/enums.h"
-#include "document/json_coding.h"
+#include "document/fields.h"
 #include "document/records.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // A request from a client of the work group, kept whole in the project it
 // was made for. Keys keep the backend's snake_case names.
-#include "document/json_coding.h"
+#include "document/fields.h"
 
 #include <optional>
 #include <string>

@@ -6,7 +6,7 @@
 #include "document/clip.h"
 #include "document/color_adjust.h"
 #include "document/enums.h"
-#include "document/json_coding.h"
+#include "document/fields.h"
 #include "document/overlay.h"
 #include "document/pedido.h"
 #include "document/records.h"

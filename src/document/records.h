@@ -4,7 +4,7 @@
 // music and background. Plain values; equality and JSON come from each
 // field list. An absent `file` means the project's main video.
 #include "document/enum_table.h"
-#include "document/json_coding.h"
+#include "document/fields.h"
 #include "document/url.h"
 #include "document/uuid.h"
 

@@ -2,7 +2,7 @@
 // A reusable edit: a look, the music, whether the video ends on an end card,
 // and the overlays, each anchored to the start or the end of the timeline so
 // that it lands in the same place on a video of another length.
-#include "document/json_coding.h"
+#include "document/fields.h"
 #include "document/look.h"
 #include "document/overlay.h"
 #include "document/records.h"

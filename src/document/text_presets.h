@@ -3,7 +3,7 @@
 // never stored, and the user's own saved styles, which outlive any project.
 // The saved styles live in the user default `SavedTextStyle::defaultsKey`;
 // the document only turns the list into the stored bytes and back.
-#include "document/json_coding.h"
+#include "document/fields.h"
 #include "document/overlay.h"
 #include "document/uuid.h"
 

@@ -2,7 +2,7 @@
 // One transcribed word, with the punctuation the transcript attached to it.
 // Times are seconds of its file; an absent file is the project's main video.
 #include "document/caption_style.h"
-#include "document/json_coding.h"
+#include "document/fields.h"
 #include "document/url.h"
 
 #include <optional>

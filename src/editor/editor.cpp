@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "document/json_coding.h"
 
 #include "compose/build.h"
 #include "platform/defaults/defaults.h"

@@ -14,6 +14,7 @@
 // previews. The shown and committed states are shared immutable snapshots;
 // the stacks share every unchanged word, clip and overlay between states.
 #include "compose/built.h"
+#include "document/json_fwd.h"
 #include "document/look.h"
 #include "document/project.h"
 #include "document/text_presets.h"

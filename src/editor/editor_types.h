@@ -1,7 +1,7 @@
 #pragma once
 // The small value types the Editor holds besides the project: side-panel
 // tabs, caption-edit scope, export-queue entries, chat lines, film strips.
-#include "ai/ai.h"
+#include "ai/ai_types.h"
 #include "document/enum_table.h"
 #include "document/overlay.h"
 #include "document/project.h"

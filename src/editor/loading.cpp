@@ -1,5 +1,6 @@
 // Opening and loading: one loader for project files and videos.
 #include "editor/editor.h"
+#include "document/json_coding.h"
 
 #include "document/template.h"
 #include "editor/atomic_file.h"

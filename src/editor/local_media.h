@@ -3,7 +3,7 @@
 // folder): every media reference in one must be an absolute "file:" URL, so
 // opening one can never make the program fetch or play something from the
 // network, or a path other than the one written.
-#include "document/json_coding.h"
+#include "document/fields.h"
 #include "document/tovik_error.h"
 #include "document/url.h"
 

@@ -1,6 +1,7 @@
 // The project file: the projects folder, new names, the autosave writer,
 // Save As, closing, and the clean-up of other empty windows.
 #include "editor/editor.h"
+#include "document/json_coding.h"
 
 #include "editor/atomic_file.h"
 #include "editor/file_names.h"

@@ -2,6 +2,7 @@
 // look, and an AI request makes a new one; neither engine is here yet, so
 // both say so instead of doing part of the job.
 #include "editor/editor.h"
+#include "document/tovik_error.h"
 
 namespace tovik {
 

@@ -1,6 +1,7 @@
 // Version snapshots: dated copies of a project file in ".versoes/<base name>"
 // beside it, the 30 newest kept.
 #include "editor/editor.h"
+#include "document/json_coding.h"
 
 #include "editor/atomic_file.h"
 #include "editor/local_media.h"

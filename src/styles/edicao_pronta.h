@@ -5,7 +5,7 @@
 // the record and its JSON form live here so far; the user's edits are kept
 // as a JSON array of these in "modelos.json" under the application data.
 #include "document/enums.h"
-#include "document/json_coding.h"
+#include "document/fields.h"
 #include "document/uuid.h"
 
 #include <optional>

@@ -1,4 +1,5 @@
 #include "document/project.h"
+#include "document/json_coding.h"
 #include "project_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "document/caption_style.h"
+#include "document/json_coding.h"
 #include "document/color_adjust.h"
 
 #include <gtest/gtest.h>

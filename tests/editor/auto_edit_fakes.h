@@ -3,6 +3,7 @@
 // file name, a fixed transcription, face framing that marks what it saw, and
 // an AI that is there or not. Each counts its calls.
 #include "editor/auto_edit_engines.h"
+#include "document/tovik_error.h"
 #include "editor_fixture.h"
 
 #include <atomic>

@@ -4,6 +4,7 @@
 // test, a virtual clock, a silent player, a quick stand-in for the preview
 // build and media whose answers the test writes.
 #include "editor/editor.h"
+#include "document/tovik_error.h"
 #include "editor/worker.h"
 #include "platform/defaults/defaults.h"
 

@@ -4,6 +4,7 @@
 // exporter that writes a small file, fails for chosen names and can be held
 // at its start.
 #include "editor/editor_fixture.h"
+#include "document/tovik_error.h"
 
 #include <condition_variable>
 

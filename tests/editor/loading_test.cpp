@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "document/json_coding.h"
 
 #include "document/template.h"
 

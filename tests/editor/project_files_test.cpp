@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "document/json_coding.h"
 
 #include "editor/atomic_file.h"
 

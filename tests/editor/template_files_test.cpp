@@ -1,4 +1,5 @@
 #include "answering_shell.h"
+#include "document/json_coding.h"
 #include "editor_fixture.h"
 
 #include "document/template.h"

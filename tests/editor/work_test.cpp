@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "document/tovik_error.h"
 
 namespace tovik::testing {
 namespace {

@@ -2,6 +2,7 @@
 // astronaut) padded off-centre into a 1920×1080 video, framed in a vertical
 // project by the composition's own framing.
 #include "compose/framing.h"
+#include "document/tovik_error.h"
 #include "editor/editor_fixture.h"
 #include "platform/media/media_fixture.h"
 
