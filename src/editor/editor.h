@@ -13,7 +13,7 @@
 // committed state onto `history`), writes the file and refreshes the
 // previews. The shown and committed states are shared immutable snapshots;
 // the stacks share every unchanged word, clip and overlay between states.
-#include "compose/built.h"
+#include "compose/built_fwd.h"
 #include "document/json_fwd.h"
 #include "document/look.h"
 #include "document/project.h"

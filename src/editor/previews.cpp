@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 
 #include "audio/silence.h"
+#include "compose/built.h"
 #include "editor/worker.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "audio/silence.h"
 #include "platform/media/asset.h"
+#include "platform/media/video_reader.h"
 
 namespace tovik {
 

@@ -5,11 +5,11 @@
 // subsystems that are not here yet. Headless runs get honest defaults: panels
 // answer "cancelled", the player shows nothing, absent services do nothing or
 // say so.
-#include "compose/built.h"
+#include "compose/built_fwd.h"
 #include "document/geometry.h"
 #include "document/project.h"
 #include "platform/image/image.h"
-#include "platform/media/video_reader.h"
+#include "platform/media/pixel_size.h"
 
 #include <filesystem>
 #include <functional>

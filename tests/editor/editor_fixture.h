@@ -5,6 +5,7 @@
 // build and media whose answers the test writes.
 #include "editor/editor.h"
 #include "document/tovik_error.h"
+#include "compose/built.h"
 #include "editor/worker.h"
 #include "platform/defaults/defaults.h"
 

@@ -14,6 +14,7 @@
 // one frame.
 #include "platform/image/image.h"
 #include "platform/media/asset.h"
+#include "platform/media/pixel_size.h"
 
 #include <filesystem>
 #include <memory>
@@ -21,12 +22,6 @@
 
 namespace tovik::media {
 
-// A size in whole pixels.
-struct PixelSize {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
 // The largest size of the shape of `size` that fits inside `box`, rounded
 // to whole pixels (at least 1×1). A size already inside the box stays as it
 // is unless `enlarge`.
