@@ -1,5 +1,6 @@
 #include "ai/claude.h"
 
+#include "document/json_limits.h"
 #include "document/unicode_text.h"
 #include "platform/defaults/defaults.h"
 #include "platform/http/http.h"
@@ -27,6 +28,17 @@ std::string trimmed(std::string_view text) {
     while (first < last && unicode::isWhiteSpace(chars[first])) ++first;
     while (last > first && unicode::isWhiteSpace(chars[last - 1])) --last;
     return unicode::encode(std::u32string_view(chars).substr(first, last - first));
+}
+
+// A peer's JSON, or a discarded value when it is not JSON; an answer too
+// large or too deep is refused before it is parsed.
+Claude::Json parsedAnswer(std::string_view text) {
+    try {
+        checkPeerJson(text, std::string(Claude::formatSentence));
+    } catch (const TovikError& e) {
+        throw Claude::Failure(e.what(), e.detail());
+    }
+    return Claude::Json::parse(text, nullptr, false);
 }
 
 std::string statusSentence(long status, const Claude::Json& body, const std::string& raw) {
@@ -113,7 +125,7 @@ Claude::Json Claude::send(Json body, const std::atomic<bool>* cancel) const {
     request.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
 
     http::Response response = http::send(request);
-    Json answer = Json::parse(response.body, nullptr, false);
+    Json answer = parsedAnswer(response.body);
     if (!answer.is_object()) answer = Json::object();
 
     if (response.status == 200) {
@@ -160,7 +172,7 @@ Claude::Json Claude::typedBody(std::string_view system, std::string_view user, c
 Claude::Json Claude::answerJson(std::string_view system, std::string_view user, const Json& schema,
                                 std::string_view effort, int maxTokens, const std::atomic<bool>* cancel) const {
     Json response = send(typedBody(system, user, schema, effort, maxTokens), cancel);
-    Json answer = Json::parse(text(response), nullptr, false);
+    Json answer = parsedAnswer(text(response));
     if (answer.is_discarded()) throw Failure(std::string(formatSentence), "answer text is not JSON");
     return answer;
 }

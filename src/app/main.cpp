@@ -25,7 +25,12 @@ int usage() {
 // loop running.
 QCoro::Task<> runThenQuit(tovik::ModeCall call, std::vector<std::string> args) {
     co_await tovik::nextTurn();
-    int status = co_await tovik::runMode(call, std::move(args));
+    int status = 1;
+    try {
+        status = co_await tovik::runMode(call, std::move(args));
+    } catch (...) {
+        status = tovik::printFailure(std::current_exception());
+    }
     QCoreApplication::exit(status);
 }
 

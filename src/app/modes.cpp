@@ -1,6 +1,6 @@
 #include "app/modes.h"
 
-#include <cstdio>
+#include <exception>
 
 namespace tovik {
 
@@ -30,20 +30,15 @@ const char* absentSentence(const ModeCall& call, const std::vector<std::string>&
 
 }  // namespace
 
-void printLine(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-int printError(std::string_view sentence) {
-    printLine("ERRO: " + std::string(sentence));
-    return 1;
-}
-
 QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
-    if (call.mode == Mode::roteiro) co_return co_await runRoteiro(std::move(args), call.k);
-    if (call.mode == Mode::lote) co_return co_await runLote(std::move(args), call.k);
+    // An exception that got past a mode would leave the event loop running
+    // with nothing said.
+    try {
+        if (call.mode == Mode::roteiro) co_return co_await runRoteiro(std::move(args), call.k);
+        if (call.mode == Mode::lote) co_return co_await runLote(std::move(args), call.k);
+    } catch (...) {
+        co_return printFailure(std::current_exception());
+    }
     co_return printError(absentSentence(call, args));
 }
 

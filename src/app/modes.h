@@ -2,6 +2,7 @@
 // The headless command-line modes. Each prints its lines to standard output
 // and ends with a status: 0 on success, 1 after an "ERRO:" line, so a
 // failure never reads as success to a script.
+#include "app/mode_output.h"
 #include "app/mode_table.h"
 
 #include <qcoro/qcorotask.h>
@@ -12,12 +13,8 @@
 
 namespace tovik {
 
-// One line on standard output, flushed at once.
-void printLine(std::string_view line);
-// "ERRO: <sentence>"; returns the status of a failed mode.
-int printError(std::string_view sentence);
-
-// Runs the mode on the running Qt event loop and gives its exit status.
+// Runs the mode on the running Qt event loop and gives its exit status; any
+// exception ends it with an "ERRO:" line and status 1.
 QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args);
 
 // --roteiro topic: the teleprompter script.

@@ -13,8 +13,8 @@ QCoro::Task<int> runRoteiro(std::vector<std::string> args, std::size_t k) {
     try {
         std::string text = co_await onWorker(std::move(job));
         printLine(text);
-    } catch (const std::exception& e) {
-        co_return printError(e.what());
+    } catch (...) {
+        co_return printFailure(std::current_exception());
     }
     co_return 0;
 }

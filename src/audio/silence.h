@@ -47,9 +47,9 @@ std::vector<float> levels(const std::filesystem::path& file, const std::atomic<b
 // The closed ranges [start, end] in seconds that hold speech: silent runs
 // (levels below `threshold(levels)`) of at least `minSilence` seconds split
 // it, and each range keeps `pad` seconds of the pause at each side. Ranges
-// are ordered and never merged: with a pad above half a pause two
-// neighbours overlap, and a pad above `minSilence` may reach below 0 or past
-// the end.
+// are ordered and apart: with a pad above half a pause two neighbours would
+// overlap and are merged into one, and a pad above `minSilence` may reach
+// below 0 or past the end.
 //
 //   levels  ▇▇▇▇▇▁▁▁▁▁▁▁▇▇▇▇      (pause ≥ minSilence)
 //   ranges  [0 ····· a+pad]

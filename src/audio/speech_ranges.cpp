@@ -1,9 +1,18 @@
 #include "audio/silence.h"
 
+#include <algorithm>
+
 namespace tovik::Silence {
 
 std::vector<std::pair<double, double>> speech(const std::vector<float>& levels, double minSilence, double pad) {
     std::vector<std::pair<double, double>> ranges;
+    // A pad wider than half a pause makes neighbours meet: they become one.
+    auto keep = [&ranges](double from, double to) {
+        if (!ranges.empty() && from <= ranges.back().second)
+            ranges.back().second = std::max(ranges.back().second, to);
+        else
+            ranges.emplace_back(from, to);
+    };
     if (levels.empty()) return ranges;
     const float t = threshold(levels);
     const std::size_t n = levels.size();
@@ -23,12 +32,12 @@ std::vector<std::pair<double, double>> speech(const std::vector<float>& levels, 
         const double speechEnd = j == 0 ? 0.0 : double(j) * window + pad;
         const double nextStart = i == n ? total : double(i) * window - pad;
         if (double(i - j) * window >= minSilence) {
-            if (cursor < speechEnd) ranges.emplace_back(cursor, speechEnd);
+            if (cursor < speechEnd) keep(cursor, speechEnd);
             cursor = nextStart;
         }
         j = i;
     }
-    if (cursor < total) ranges.emplace_back(cursor, total);
+    if (cursor < total) keep(cursor, total);
     return ranges;
 }
 

@@ -99,7 +99,7 @@ void layMainTracks(State& s) {
         const SourceEntry* entry = s.source(clip.file ? *clip.file : *p.source);
         if (!entry) continue;
         Ticks from = ticks(clip.start);
-        TimeRange want{from, std::max<Ticks>(0, ticks(clip.end) - from)};
+        TimeRange want{from, clip.plays() ? std::max<Ticks>(0, ticks(clip.end) - from) : 0};
         TimeRange range = want.intersection(entry->videoRange);
 
         std::vector<int> videoTracks{entry->track};

@@ -7,7 +7,8 @@ namespace tovik::Composer {
 
 Ticks ticks(double seconds) {
     if (!std::isfinite(seconds)) return 0;
-    return static_cast<Ticks>(std::llround(seconds * double(kTimescale)));
+    double t = std::clamp(seconds * double(kTimescale), -double(kMaxTicks), double(kMaxTicks));
+    return static_cast<Ticks>(std::llround(t));
 }
 
 double seconds(Ticks t) { return double(t) / double(kTimescale); }

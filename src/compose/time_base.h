@@ -9,7 +9,12 @@ namespace tovik::Composer {
 using Ticks = std::int64_t;
 inline constexpr Ticks kTimescale = 600;
 
-// Seconds to the nearest tick (halves away from zero); not-finite reads as 0.
+// The largest tick count either way: far beyond any video, small enough that
+// sums of ranges and products with a frame rate's terms stay in 64 bits.
+inline constexpr Ticks kMaxTicks = Ticks(1) << 42;
+
+// Seconds to the nearest tick (halves away from zero), saturating at
+// ±kMaxTicks; not-finite reads as 0.
 Ticks ticks(double seconds);
 // Ticks to seconds.
 double seconds(Ticks t);

@@ -37,6 +37,7 @@ void speed(Track& track, const Clip& clip, Ticks at) {
 }
 
 void fill(Track& track, int silenceAsset, Ticks to) {
+    to = std::min(to, kLongestFill);
     for (;;) {
         Ticks end = track.end();
         if (to - end <= kFillSlack) return;

@@ -17,12 +17,15 @@ void insert(TimeRange range, int asset, Track& into, Ticks at);
 // curve, piece by piece; a clip at speed 1 leaves the track untouched.
 void speed(Track& track, const Clip& clip, Ticks at);
 
-// Appends silence until the track reaches `to`, in chunks of at most 10 s;
-// nothing when it is within 0.002 s already.
+// Appends silence until the track reaches `to` (at most kLongestFill), in
+// chunks of at most 10 s; nothing when it is within 0.002 s already.
 void fill(Track& track, int silenceAsset, Ticks to);
 
 // The built-in silent source: 10 s of silence that needs no file.
 int silenceTrack(Composition& composition);
 inline constexpr Ticks kSilenceLength = 10 * kTimescale;
+// Silence goes no further than four days of timeline, so a gap stretched
+// by an absurd speed costs a bounded number of chunks.
+inline constexpr Ticks kLongestFill = 4 * 86400 * kTimescale;
 
 }  // namespace tovik::Composer

@@ -57,6 +57,11 @@ struct Clip {
     friend bool operator==(const Clip& a, const Clip& b) { return coding::equal(a, b); }
 
     // --- Time mapping (time_mapping.cpp) ---
+    // The latest source time a video can hold; a clip with a time beyond it
+    // (either sign) or not finite plays nothing.
+    static constexpr double latestTime = 86400;
+    // Whether any source plays: times a video holds, the end after the start.
+    bool plays() const;
     struct Piece {
         double start = 0;
         double end = 0;

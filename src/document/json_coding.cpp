@@ -1,5 +1,10 @@
 #include "document/json_coding.h"
 
+#include "document/json_limits.h"
+
+#include <optional>
+#include <unordered_map>
+
 namespace tovik {
 namespace coding {
 
@@ -21,6 +26,25 @@ void failWrite(const Path& path, const std::string& reason) {
     throw TovikError("Não deu para gravar o documento: ele tem um " + reason + ".", path.text());
 }
 
+const Json* FieldFinder::find(const char* key) {
+    if (next_ < items_.size() && items_[next_].first == key) return &items_[next_++].second;
+    std::size_t at = items_.size();
+    if (items_.size() <= kSearchUpTo) {
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (items_[i].first == key) {
+                at = i;
+                break;
+            }
+    } else {
+        if (index_.empty())
+            for (std::size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].first, i);
+        if (auto it = index_.find(key); it != index_.end()) at = it->second;
+    }
+    if (at == items_.size()) return nullptr;
+    next_ = at + 1;
+    return &items_[at].second;
+}
+
 }  // namespace coding
 
 std::string jsonText(const Json& json) {
@@ -29,12 +53,112 @@ std::string jsonText(const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Json parseJsonText(std::string_view text) {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+namespace {
+
+// Builds the value as the parser reads it. The library's own builder finds
+// each new key by searching the object's keys in order, which makes an
+// object of n keys cost n² comparisons; here an object past a few keys gets
+// an index of its keys once. A repeated key keeps its first place and its
+// last value, as the library does. Nesting past kJsonMaxDepth and every
+// parser error (a number too large for a double too) fail the read.
+class DocumentBuilder {
+public:
+    Json root;
+
+    bool null() { put(nullptr); return true; }
+    bool boolean(bool v) { put(v); return true; }
+    bool number_integer(Json::number_integer_t v) { put(v); return true; }
+    bool number_unsigned(Json::number_unsigned_t v) { put(v); return true; }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { put(v); return true; }
+    bool string(Json::string_t& v) { put(std::move(v)); return true; }
+    bool binary(Json::binary_t& v) { put(Json::binary(std::move(v))); return true; }
+
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(Json::string_t& k) {
+        Open& o = open_.back();
+        Json::object_t::Container& items = o.value->get_ref<Json::object_t&>();
+        if (items.size() >= kIndexFrom && o.index.empty())
+            for (std::size_t i = 0; i < items.size(); ++i) o.index.emplace(items[i].first, i);
+        std::optional<std::size_t> found;
+        if (!o.index.empty()) {
+            if (auto it = o.index.find(k); it != o.index.end()) found = it->second;
+        } else {
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (items[i].first == k) {
+                    found = i;
+                    break;
+                }
+        }
+        if (!found) {
+            found = items.size();
+            items.emplace_back(std::move(k), nullptr);
+            if (!o.index.empty()) o.index.emplace(items.back().first, *found);
+        }
+        slot_ = &items[*found].second;
+        return true;
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& e) {
         throw DecodeError("", "não é um documento JSON válido", e.what());
     }
+
+private:
+    static constexpr std::size_t kIndexFrom = 16;
+
+    struct Open {
+        Json* value;
+        std::unordered_map<std::string, std::size_t> index;  // key -> place, once the object is large
+    };
+    std::vector<Open> open_;
+    Json* slot_ = nullptr;  // where the value after a key goes
+
+    // The new value's place: the root, after a key, or the end of a list.
+    // A container's place never moves while it is open, since only its
+    // last element can be open below it.
+    Json* put(Json v) {
+        if (open_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        Json& parent = *open_.back().value;
+        if (parent.is_array()) {
+            auto& list = parent.get_ref<Json::array_t&>();
+            list.push_back(std::move(v));
+            return &list.back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+
+    bool open(Json v) {
+        if (open_.size() >= static_cast<std::size_t>(kJsonMaxDepth))
+            throw DecodeError("", "tem listas ou objetos aninhados fundo demais",
+                              "deeper than " + std::to_string(kJsonMaxDepth) + " levels");
+        open_.push_back({put(std::move(v)), {}});
+        return true;
+    }
+
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+};
+
+}  // namespace
+
+Json parseJsonText(std::string_view text) {
+    DocumentBuilder builder;
+    try {
+        Json::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const Json::exception& e) {
+        throw DecodeError("", "não é um documento JSON válido", e.what());
+    }
+    return std::move(builder.root);
 }
 
 }  // namespace tovik

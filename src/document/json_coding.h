@@ -24,7 +24,9 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace tovik {
@@ -44,6 +46,23 @@ struct Path {
 
 [[noreturn]] void failRead(const Path& path, const std::string& reason);
 [[noreturn]] void failWrite(const Path& path, const std::string& reason);
+
+// Finds a record's keys in one object. Fields are asked for in stored order,
+// so in a file we wrote each key is the one after the last found; any other
+// order searches, through an index built once when the object is large, so
+// reading stays linear in the size of the object whatever it holds.
+class FieldFinder {
+public:
+    explicit FieldFinder(const Json& object) : items_(object.get_ref<const Json::object_t&>()) {}
+    // The value under `key`, or null when the object has none.
+    const Json* find(const char* key);
+
+private:
+    static constexpr std::size_t kSearchUpTo = 16;
+    const Json::object_t::Container& items_;  // the plain list, indexed by place
+    std::size_t next_ = 0;
+    std::unordered_map<std::string_view, std::size_t> index_;
+};
 
 template <class R>
 constexpr bool isLenient() {
@@ -174,7 +193,8 @@ struct Codec<R> {
     static R read(const Json& j, const Path& p) {
         if (!j.is_object()) failRead(p, "esperava um objeto");
         R record{};
-        std::apply([&](const auto&... f) { (readField(j, record, f, p), ...); }, R::fields());
+        FieldFinder keys(j);
+        std::apply([&](const auto&... f) { (readField(keys, record, f, p), ...); }, R::fields());
         return record;
     }
 
@@ -190,9 +210,9 @@ private:
     }
 
     template <class T>
-    static void readField(const Json& j, R& record, const Field<R, T>& f, const Path& p) {
-        auto it = j.find(f.key);
-        bool missing = it == j.end() || it->is_null();
+    static void readField(FieldFinder& keys, R& record, const Field<R, T>& f, const Path& p) {
+        const Json* it = keys.find(f.key);
+        bool missing = !it || it->is_null();
         if constexpr (IsOptional<T>::value) {
             if (missing)
                 record.*(f.member) = std::nullopt;

@@ -3,10 +3,11 @@
 // clip list, and curved clips walk their 12 pieces without allocating.
 //
 // Hand-edited files and zero-length freezes can carry a speed that is zero,
-// negative or not finite, or a clip whose end is not after its start. The
-// mapping reads such a speed as 1 and such a clip as zero length (it plays
-// nothing), so no duration is negative and no result is NaN; the stored clip
-// is left as it is.
+// negative or not finite, a clip whose end is not after its start, or times
+// no video holds (beyond Clip::latestTime, or not finite). The mapping reads
+// such a speed as 1 and such a clip as zero length (it plays nothing), so no
+// duration is negative or absurd and no result is NaN; the stored clip is
+// left as it is.
 #include "document/project.h"
 
 #include <algorithm>
@@ -67,11 +68,13 @@ double constantRate(const Clip& c) {
     return std::isfinite(speed) && speed > 0 ? speed : 1;
 }
 
-// Source length, 0 when the end is not after the start.
-double sourceLength(const Clip& c) { return c.end > c.start ? c.end - c.start : 0; }
+bool holdable(double t) { return std::isfinite(t) && std::fabs(t) <= Clip::latestTime; }
 
-// The clip's end as the mapping reads it: never before its start.
-double playedEnd(const Clip& c) { return c.end > c.start ? c.end : c.start; }
+// Source length, 0 when the clip plays nothing.
+double sourceLength(const Clip& c) { return c.plays() ? c.end - c.start : 0; }
+
+// The clip's end as the mapping reads it: its start when it plays nothing.
+double playedEnd(const Clip& c) { return c.plays() ? c.end : c.start; }
 
 // Calls `visit(start, end, rate)` for each curve piece until it returns true.
 template <class Visit>
@@ -91,6 +94,8 @@ const std::vector<double>& speeds(SpeedCurve curve) {
     };
     return table[static_cast<size_t>(curve)];
 }
+
+bool Clip::plays() const { return holdable(start) && holdable(end) && end > start; }
 
 std::vector<Clip::Piece> Clip::pieces() const {
     if (!curve) return {{start, playedEnd(*this), constantRate(*this)}};
@@ -119,7 +124,7 @@ double Clip::meanRate() const {
 }
 
 double Clip::offset(double x) const {
-    if (std::isnan(x)) return 0;
+    if (std::isnan(x) || !holdable(start) || !holdable(end)) return 0;
     if (!curve) return (x - start) / constantRate(*this);
     double sum = 0;
     walkCurve(*this, [&](double s, double e, double r) {
@@ -134,7 +139,7 @@ double Clip::offset(double x) const {
 }
 
 double Clip::source(double o) const {
-    if (std::isnan(o)) return start;
+    if (std::isnan(o) || !holdable(start) || !holdable(end)) return start;
     if (!curve) return start + o * constantRate(*this);
     std::optional<double> found;
     double a = 0;
@@ -192,7 +197,7 @@ std::optional<double> Project::timelineTime(double x, const std::optional<Url>& 
     for (const Clip& c : clips) {
         // The range test first: it is cheap and rejects almost every clip
         // before the file names are compared.
-        if (c.start <= x && x < c.end && same(c.file, in)) return s + c.offset(x);
+        if (c.start <= x && x < playedEnd(c) && same(c.file, in)) return s + c.offset(x);
         s += c.duration();
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include "compose/build.h"
 #include "platform/defaults/defaults.h"
+#include "platform/defaults/number_ranges.h"
 #include "platform/folders/folders.h"
 
 #include <QCoreApplication>
@@ -96,8 +97,8 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     Defaults& defaults = *services_.defaults;
     myStyles_ = SavedTextStyle::load(defaults.text(SavedTextStyle::defaultsKey));
     fillerList_ = defaults.text(kFillers).value_or(kDefaultFillers);
-    minSilence_ = defaults.number(kMinSilence).value_or(0.4);
-    silencePad_ = defaults.number(kPad).value_or(0.1);
+    minSilence_ = withinRange(kMinSilence, defaults.number(kMinSilence).value_or(0.4));
+    silencePad_ = withinRange(kPad, defaults.number(kPad).value_or(0.1));
     smallFile_ = defaults.flag(kSmallFile).value_or(false);
     look_ = storedLook(defaults);
     debounce_ = services_.clock->timer();
@@ -139,12 +140,12 @@ void Editor::setFillerList(std::string v) {
 }
 
 void Editor::setMinSilence(double v) {
-    assign(minSilence_, v, &Editor::minSilenceChanged);
+    assign(minSilence_, withinRange(kMinSilence, v), &Editor::minSilenceChanged);
     services_.defaults->setNumber(kMinSilence, minSilence_);
 }
 
 void Editor::setSilencePad(double v) {
-    assign(silencePad_, v, &Editor::silencePadChanged);
+    assign(silencePad_, withinRange(kPad, v), &Editor::silencePadChanged);
     services_.defaults->setNumber(kPad, silencePad_);
 }
 

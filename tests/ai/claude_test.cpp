@@ -82,6 +82,7 @@ TEST_F(ClaudeClient, PingSendsTheMinimalRequest) {
 
 TEST_F(ClaudeClient, StatusesAndStopReasonsGiveTheirSentences) {
     useClaude();
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     struct Case {
         fake::Reply reply;
         std::string sentence;
@@ -102,6 +103,11 @@ TEST_F(ClaudeClient, StatusesAndStopReasonsGiveTheirSentences) {
         {{200, messagesReply(R"({"text":"sem n"})").dump()}, "Resposta do Claude fora do formato esperado"},
         {{200, messagesReply(R"({"text":"x","n":"2"})").dump()}, "Resposta do Claude fora do formato esperado"},
         {{200, "não é json", "text/plain"}, "Resposta do Claude fora do formato esperado"},
+        {{200, messagesReply(R"({"text":"x","n":1e400})").dump()}, "Resposta do Claude fora do formato esperado"},
+        {{200, messagesReply(R"({"text":"x","n":)" + deep + "}").dump()},
+         "Resposta do Claude fora do formato esperado"},
+        {{200, R"({"content":)" + deep + "}"}, "Resposta do Claude fora do formato esperado"},
+        {{500, R"({"error":)" + deep + "}"}, "Resposta do Claude fora do formato esperado"},
     };
     for (const auto& c : cases) {
         anthropic.always("/v1/messages", c.reply);

@@ -84,7 +84,9 @@ TEST(SilenceSpeech, theCasesOfThePauseRules) {
     const Case cases[] = {
         {"empty", {}, 0.4, 0.1, {}},
         {"a pause splits and keeps the pad on both sides", talk, 0.4, 0.1, {{0, 1.1}, {1.4, 2.5}}},
-        {"a wide pad makes neighbours overlap, unmerged", talk, 0.4, 0.3, {{0, 1.3}, {1.2, 2.5}}},
+        {"a wide pad makes neighbours overlap: they merge", talk, 0.4, 0.3, {{0, 2.5}}},
+        {"a pad of 1e300 s is one range, not one per pause",
+         run({{50, -20}, {25, -80}, {50, -20}, {25, -80}, {50, -20}}), 0.4, 1e300, {{0, 1e300}}},
         {"a pause shorter than minSilence stays inside", talk, 0.6, 0.1, {{0, 2.5}}},
         {"digital silence as long as minSilence has no speech", std::vector<float>(20, -100), 0.4, 0.1, {}},
         {"digital silence shorter than minSilence is one range", std::vector<float>(19, -100), 0.4, 0.1, {{0, 0.38}}},

@@ -1,6 +1,7 @@
 #include "compose/build.h"
 
 #include "compose/compose_fixture.h"
+#include "compose/track_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,26 @@ TEST(Build, aClipWhollyOutsideItsSourceStillTakesItsLength) {
     EXPECT_EQ(spans(b.composition.track(2)), (std::vector<Span>{{0, 1, 1, 2}, {1, 4, -1, -1}, {4, 5, 4, 5}}));
     EXPECT_EQ(voice(b), (std::vector<Span>{{0, 1, 1, 2}, {1, 4, 0, 3}, {4, 5, 4, 5}}));
     EXPECT_DOUBLE_EQ(b.duration, 5);
+}
+
+TEST(Build, clipsWithTimesNoVideoHoldsTakeNoTime) {
+    Media m;
+    m.add("fala.mp4", movie(10));
+    Built b = build(project({clip(0, 6e14), clip(1e17, 1e17 + 1), clip(4, 5)}), m.services());
+    EXPECT_EQ(spans(b.composition.track(2)), (std::vector<Span>{{0, 1, 4, 5}}));
+    EXPECT_EQ(voice(b), (std::vector<Span>{{0, 1, 4, 5}}));
+    EXPECT_DOUBLE_EQ(b.duration, 1);
+}
+
+TEST(Build, silenceUnderAnEndlesslySlowClipStopsAtTheLongestFill) {
+    Media m;
+    m.add("fala.mp4", movie(10, {1920, 1080}, false));
+    Clip slow = clip(0, 100);
+    slow.speed = 1e-9;  // 100 s stretched over three thousand years
+    Built b = build(project({slow}), m.services());
+    const Track& sound = b.composition.track(kVoiceTrack);
+    EXPECT_EQ(sound.end(), Composer::kLongestFill);
+    EXPECT_EQ(sound.segments().size(), size_t(Composer::kLongestFill / Composer::kSilenceLength));
 }
 
 TEST(Build, aSilentFileBetweenSoundingClipsGetsSilenceOnTheVoiceTrack) {

@@ -14,6 +14,9 @@ TEST(TimeBase, secondsRoundToTheNearestTickAndBack) {
     } cases[] = {{0, 0}, {1, 600}, {0.0008, 0}, {0.00084, 1}, {-0.5, -300}, {2.0005, 1200}, {1.0 / 3, 200}};
     for (auto c : cases) EXPECT_EQ(ticks(c.seconds), c.ticks) << c.seconds;
     EXPECT_EQ(ticks(std::numeric_limits<double>::quiet_NaN()), 0);
+    // Times no video holds saturate instead of overflowing.
+    EXPECT_EQ(ticks(1e17), kMaxTicks);
+    EXPECT_EQ(ticks(-1e300), -kMaxTicks);
     EXPECT_DOUBLE_EQ(seconds(900), 1.5);
 }
 

@@ -1,5 +1,6 @@
 #include "document/project.h"
 #include "document/json_coding.h"
+#include "document/json_limits.h"
 #include "project_fixture.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,48 @@ TEST(ProjectJson, damagedTextFailsWithASentenceAndNoProject) {
             EXPECT_NE(std::string(e.what()).find("danificado"), std::string::npos);
         }
     }
+}
+
+TEST(ProjectJson, numbersTooLargeAndNestingTooDeepFailAsDamagedText) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (std::string text : {std::string(R"({"clips":[],"words":[],"overlays":[],"version":1e999})"),
+                             std::string(R"({"clips":[],"words":[],"overlays":[],"version":-1e999})"),
+                             std::string(R"({"clips":[{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","start":0,"end":1e400}],"words":[],"overlays":[]})"),
+                             R"({"clips":[],"words":[],"overlays":[],"x":)" + deep + "}"}) {
+        try {
+            decode<Project>(text);
+            ADD_FAILURE() << "read: " << text.substr(0, 80);
+        } catch (const DecodeError& e) {
+            EXPECT_NE(std::string(e.what()).find("danificado"), std::string::npos);
+        }
+    }
+    // Nesting as deep as the limit still reads.
+    EXPECT_NO_THROW(decode<Project>(R"({"clips":[],"words":[],"overlays":[],"x":)" +
+                                    std::string(kJsonMaxDepth - 1, '[') + std::string(kJsonMaxDepth - 1, ']') + "}"));
+}
+
+TEST(ProjectJson, aRepeatedKeyKeepsItsLastValueInSmallAndLargeObjects) {
+    for (int extra : {0, 40}) {
+        std::string text = R"({"clips":[],"words":[],"overlays":[],"language":"a")";
+        for (int i = 0; i < extra; ++i) text += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+        text += R"(,"language":"b"})";
+        EXPECT_EQ(decode<Project>(text).language, "b") << extra;
+    }
+}
+
+// 300,000 keys took minutes when each new key was compared with every
+// earlier one; the keys here also come out of stored order, so every field
+// is looked up.
+TEST(ProjectJson, anObjectWithHundredsOfThousandsOfKeysReads) {
+    Project p = fixture::fullProject();
+    Json j = toJson(p);
+    Json reversed = Json::object();
+    for (auto it = j.rbegin(); it != j.rend(); ++it) reversed[it.key()] = it.value();
+    std::string text = jsonText(reversed);
+    text.pop_back();
+    for (int i = 0; i < 300000; ++i) text += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+    text += "}";
+    EXPECT_EQ(decode<Project>(text), p);
 }
 
 TEST(ProjectJson, nullReadsAsAbsentForOptionalFields) {

@@ -213,6 +213,8 @@ TEST(Template, jsonNeedsLookAndItemsAndEveryItemKey) {
     EXPECT_EQ(decode<Template>(R"({"look":{},"items":[],"endCard":null})"), t);
     EXPECT_THROW(decode<Template>(R"({"items":[]})"), DecodeError);
     EXPECT_THROW(decode<Template>(R"({"look":{}})"), DecodeError);
+    EXPECT_THROW(decode<Template>(R"({"look":{},"items":[],"n":1e400})"), DecodeError);
+    EXPECT_THROW(decode<Template>(R"({"look":{},"items":[],"n":)" + std::string(200000, '[')), DecodeError);
 
     t.endCard = true;
     t.items = {item(1.5, true)};

@@ -145,6 +145,7 @@ TEST(SavedTextStyle, anyDamagedEntryLoadsAsAnEmptyList) {
         R"({"id":"x"})",
         good.substr(0, good.size() - 2),
         R"([{"id":"nada","name":"a","look":{}}])",
+        "[1e400]",
     };
     for (const auto& bytes : cases) EXPECT_TRUE(SavedTextStyle::load(bytes).empty()) << bytes;
 }

@@ -216,6 +216,26 @@ TEST(TimeMapping, aClipThatEndsAtOrBeforeItsStartHasZeroLength) {
     }
 }
 
+TEST(TimeMapping, aClipWithTimesNoVideoHoldsHasZeroLength) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> ranges[] = {{0, 6e14}, {1e17, 1e17 + 5}, {-1e17, 1}, {0, inf}, {86400.5, 86401}};
+    for (auto [start, end] : ranges) {
+        Project p;
+        p.clips = {clip(0, 2), clip(start, end), clip(5, 6)};
+        const Clip& far = p.clips[1];
+        EXPECT_FALSE(far.plays()) << start << " " << end;
+        EXPECT_EQ(far.duration(), 0);
+        EXPECT_EQ(p.duration(), 3);
+        EXPECT_EQ(p.sourceTime(2)->time, 5);
+        EXPECT_EQ(p.timelineTime(1, std::nullopt), 1);
+        EXPECT_EQ(p.timelineTime(10, std::nullopt), std::nullopt);
+        EXPECT_EQ(p.timelineTime(1e16, std::nullopt), std::nullopt);
+        EXPECT_TRUE(std::isfinite(far.offset(1e16)));
+        EXPECT_FALSE(std::isnan(far.source(3)));
+    }
+    EXPECT_TRUE(clip(86399, 86400).plays());
+}
+
 TEST(TimeMapping, aNanTimeMapsToNothingOrTheClipStart) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Project p = twoClips();

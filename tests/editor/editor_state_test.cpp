@@ -44,9 +44,34 @@ TEST_F(EditorState, storedSettingsAreReadAndOddValuesFallBack) {
     }
 }
 
+// A hand-edited folga=1e300 once cut a 12 s video into 76 clips.
+TEST_F(EditorState, numericSettingsAreKeptWithinTheirRanges) {
+    struct Case {
+        std::string pausaMinima, folga;
+        double minSilence, pad;
+    };
+    for (const Case& c : {Case{"1e300", "1e300", 10, 2}, Case{"-1", "-5", 0.1, 0}, Case{"0.3", "0.5", 0.3, 0.5}}) {
+        {
+            Defaults d(settings_);
+            d.setText("pausaMinima", c.pausaMinima);
+            d.setText("folga", c.folga);
+            d.sync();
+        }
+        Editor& e = make();
+        EXPECT_EQ(e.minSilence(), c.minSilence) << c.pausaMinima;
+        EXPECT_EQ(e.silencePad(), c.pad) << c.folga;
+    }
+    Editor& e = make();
+    e.setSilencePad(1e300);
+    e.setMinSilence(-1);
+    EXPECT_EQ(e.silencePad(), 2);
+    EXPECT_EQ(e.minSilence(), 0.1);
+    EXPECT_EQ(Defaults(settings_).number("folga"), 2);
+}
+
 TEST_F(EditorState, settingsAreStoredOnEveryAssignment) {
     Editor& e = make();
-    e.setMinSilence(-1);  // nothing validates
+    e.setMinSilence(0.2);
     e.setSilencePad(0.3);
     e.setFillerList("");
     e.setSmallFile(true);
@@ -54,7 +79,7 @@ TEST_F(EditorState, settingsAreStoredOnEveryAssignment) {
     look.font = "Inter";
     e.setLook(look);
     Editor& next = make();
-    EXPECT_EQ(next.minSilence(), -1);
+    EXPECT_EQ(next.minSilence(), 0.2);
     EXPECT_EQ(next.silencePad(), 0.3);
     EXPECT_EQ(next.fillerList(), "");
     EXPECT_TRUE(next.smallFile());

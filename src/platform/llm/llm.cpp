@@ -1,5 +1,6 @@
 #include "platform/llm/llm.h"
 
+#include "document/json_limits.h"
 #include "platform/http/http.h"
 
 #include <cctype>
@@ -100,6 +101,7 @@ nlohmann::json generate(const Server& server, const Generation& generation) {
     request.cancel = generation.cancel;
     http::Response response = http::send(request);
 
+    checkPeerJson(response.body, kFormatSentence);
     nlohmann::json answer = nlohmann::json::parse(response.body, nullptr, false);
     if (response.status != 200) {
         std::string detail = response.body;
@@ -116,6 +118,7 @@ nlohmann::json generate(const Server& server, const Generation& generation) {
     try {
         const auto& message = answer.at("choices").at(0).at("message");
         std::string content = message.at("content").get<std::string>();
+        if (jsonNestsDeeperThan(content)) throw std::runtime_error("content nests too deep");
         nlohmann::json value = nlohmann::json::parse(content);
         if (!value.is_object()) throw std::runtime_error("not an object");
         return value;

@@ -1,3 +1,4 @@
+#include "document/json_limits.h"
 #include "document/tovik_error.h"
 #include "platform/speech/server_engine.h"
 
@@ -102,6 +103,7 @@ std::vector<Run> runs(const Json& entries, bool join) {
 }  // namespace
 
 std::vector<Word> serverWords(std::string_view answer) {
+    checkPeerJson(answer, kUnreadable);
     Json json = Json::parse(answer, nullptr, false);
     if (json.is_discarded() || !json.is_object())
         throw TovikError(kUnreadable, "not a JSON object: " + std::string(answer.substr(0, 200)));

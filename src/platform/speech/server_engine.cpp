@@ -1,5 +1,6 @@
 #include "platform/speech/server_engine.h"
 
+#include "document/json_limits.h"
 #include "document/tovik_error.h"
 #include "platform/http/http.h"
 #include "platform/speech/utterances.h"
@@ -34,6 +35,7 @@ std::string primaryLanguage(std::string_view language) {
 // The server's own complaint, for developers: OpenAI's {"error": {"message"}},
 // whisper.cpp's {"error": "..."}, or the start of whatever came.
 std::string complaint(const std::string& body) {
+    if (body.size() > kPeerJsonMaxBytes || jsonNestsDeeperThan(body)) return body.substr(0, 300);
     auto json = nlohmann::json::parse(body, nullptr, false);
     if (json.is_object()) {
         if (auto e = json.find("error"); e != json.end()) {

@@ -1,6 +1,7 @@
 #include "platform/speech/settings.h"
 
 #include "platform/defaults/defaults.h"
+#include "platform/defaults/number_ranges.h"
 
 #include <cctype>
 #include <vector>
@@ -95,7 +96,7 @@ Settings Settings::load(const Defaults& defaults) {
         if (auto parsed = serverKind(*kind)) s.server = *parsed;
     if (auto model = defaults.text("fala/modelo", "MERVEX_SPEECH_MODEL"); model && !model->empty()) s.model = *model;
     if (auto timeout = defaults.number("fala/tempoLimite", "MERVEX_SPEECH_TIMEOUT"); timeout && *timeout > 0)
-        s.timeout = *timeout;
+        s.timeout = withinRange("fala/tempoLimite", *timeout);
     s.apiKey = environment("MERVEX_SPEECH_API_KEY");
 
     if (std::error_code error; std::filesystem::is_directory(packagedEnglishModel, error))

@@ -61,5 +61,20 @@ TEST_F(LoteMode, aFileThatIsNotAVideoEndsWithAnErrorLineAndStatusOne) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
+// A saved text style with a number no double holds once ended the editor's
+// constructor in an exception that left the process idle for ever.
+TEST_F(LoteMode, aDamagedSavedStylesSettingStillEndsWithALineAndAStatus) {
+    fs::create_directories(settingsFile().parent_path());
+    std::ofstream(settingsFile()) << "[General]\nestilosDeTexto=\"[1e400]\"\n";
+    fs::path fake = folder_ / "nota.mp4";
+    std::ofstream(fake) << "isto não é um vídeo\n";
+    fs::path out = folder_ / "editados";
+    fs::create_directories(out);
+
+    Finished run = mervex({"--lote", out.string(), fake.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("\nERRO: "), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace tovik::testing

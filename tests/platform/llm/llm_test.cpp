@@ -81,6 +81,7 @@ TEST(LocalModel, ModelLeftOutWhenNotChosen) {
 
 TEST(LocalModel, FailuresGiveSentences) {
     fake::HttpServer server;
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
     struct Case {
         fake::Reply reply;
         std::string sentence;
@@ -90,6 +91,9 @@ TEST(LocalModel, FailuresGiveSentences) {
         {{200, completion("isto não é json")}, "Resposta do modelo local fora do formato esperado"},
         {{200, completion("[1, 2]")}, "Resposta do modelo local fora do formato esperado"},
         {{200, R"({"choices": []})"}, "Resposta do modelo local fora do formato esperado"},
+        {{200, completion(R"({"n":1e400})")}, "Resposta do modelo local fora do formato esperado"},
+        {{200, completion(R"({"n":)" + deep + "}")}, "Resposta do modelo local fora do formato esperado"},
+        {{500, R"({"error":)" + deep + "}"}, "Resposta do modelo local fora do formato esperado"},
     };
     for (const auto& c : cases) {
         server.always("/v1/chat/completions", c.reply);

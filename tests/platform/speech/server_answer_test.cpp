@@ -64,10 +64,15 @@ TEST(SpeechServerAnswer, aSegmentWithoutWordsIsOneRun) {
 
 TEST(SpeechServerAnswer, errorsAndStrangeAnswersThrow) {
     struct Case {
-        const char* answer;
+        std::string answer;
         const char* sentence;
     };
+    // An error nested 100,000 deep overflowed the stack when it was printed.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const Case cases[] = {
+        {R"({"error":)" + deep + "}", "O servidor de transcrição deu uma resposta que não se entende."},
+        {R"({"words":[{"word":"oi","start":0,"end":1e400}]})",
+         "O servidor de transcrição deu uma resposta que não se entende."},
         {R"({"error":"failed to read WAV file"})", "O servidor de transcrição não conseguiu transcrever o áudio."},
         {"<html>bad gateway</html>", "O servidor de transcrição deu uma resposta que não se entende."},
         {R"([1,2])", "O servidor de transcrição deu uma resposta que não se entende."},
@@ -76,9 +81,9 @@ TEST(SpeechServerAnswer, errorsAndStrangeAnswersThrow) {
     for (const auto& c : cases) {
         try {
             speech::serverWords(c.answer);
-            ADD_FAILURE() << "accepted " << c.answer;
+            ADD_FAILURE() << "accepted " << c.answer.substr(0, 80);
         } catch (const TovikError& error) {
-            EXPECT_STREQ(error.what(), c.sentence) << c.answer;
+            EXPECT_STREQ(error.what(), c.sentence) << c.answer.substr(0, 80);
         }
     }
 }

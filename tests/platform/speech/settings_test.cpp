@@ -56,6 +56,11 @@ TEST_F(SpeechSettings, storedValuesAndTheEnvironmentThatOverridesThem) {
     EXPECT_EQ(stored.url, "http://127.0.0.1:8080");
     EXPECT_EQ(stored.server, speech::EngineKind::openai);
     EXPECT_EQ(stored.timeout, 45);
+    for (auto [written, read] : {std::pair{1e300, 3600.0}, std::pair{0.001, 1.0}}) {
+        Defaults(file_).setNumber("fala/tempoLimite", written);
+        EXPECT_EQ(speech::Settings::load(Defaults(file_)).timeout, read) << written;
+    }
+    Defaults(file_).setNumber("fala/tempoLimite", 45);
     EXPECT_EQ(stored.engines.at("pt-BR"), "whisper");
     EXPECT_EQ(stored.engines.at("en-US"), "pocketsphinx");
     EXPECT_EQ(stored.pocketsphinxModels.at("es"), "/modelos/es");

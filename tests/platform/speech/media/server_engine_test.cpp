@@ -173,6 +173,10 @@ TEST_F(FakeServer, refusalsAndFailuresBecomeSentences) {
     EXPECT_EQ(sentence(engine, samples), "O servidor de transcrição não conseguiu transcrever o áudio.");
     answer_ = [](int) { return std::string("not json"); };
     EXPECT_EQ(sentence(engine, samples), "O servidor de transcrição deu uma resposta que não se entende.");
+    answer_ = [](int) { return R"({"error":)" + std::string(200000, '[') + std::string(200000, ']') + "}"; };
+    EXPECT_EQ(sentence(engine, samples), "O servidor de transcrição deu uma resposta que não se entende.");
+    status_ = 500;
+    EXPECT_EQ(sentence(engine, samples), "O servidor de transcrição recusou o pedido (erro 500).");
 }
 
 TEST_F(FakeServer, aServerThatDoesNotAnswerInTimeFails) {

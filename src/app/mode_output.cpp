@@ -1,0 +1,36 @@
+#include "app/mode_output.h"
+
+#include "document/tovik_error.h"
+
+#include <cstdio>
+#include <string>
+
+namespace tovik {
+
+void printLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int printError(std::string_view sentence) {
+    printLine("ERRO: " + std::string(sentence));
+    return 1;
+}
+
+int printFailure(std::exception_ptr error) {
+    constexpr std::string_view unexpected = "Algo deu errado: o modo parou por uma falha inesperada.";
+    try {
+        std::rethrow_exception(error);
+    } catch (const TovikError& e) {
+        if (!e.detail().empty()) std::fprintf(stderr, "%s\n", e.detail().c_str());
+        return printError(e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "an exception that is not a std::exception\n");
+    }
+    return printError(unexpected);
+}
+
+}  // namespace tovik
