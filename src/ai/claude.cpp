@@ -113,10 +113,14 @@ Claude::Json Claude::send(Json body, const std::atomic<bool>* cancel) const {
     request.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
 
     http::Response response = http::send(request);
-    Json answer = Json::parse(response.body, nullptr, false);
+    return reply(response.status, response.body);
+}
+
+Claude::Json Claude::reply(long status, const std::string& body) {
+    Json answer = Json::parse(body, nullptr, false);
     if (!answer.is_object()) answer = Json::object();
 
-    if (response.status == 200) {
+    if (status == 200) {
         if (answer.contains("stop_reason") && answer["stop_reason"].is_string()) {
             const auto& reason = answer["stop_reason"].get_ref<const std::string&>();
             if (reason == "refusal") throw Failure("O Claude recusou este pedido.", "stop_reason refusal");
@@ -125,8 +129,7 @@ Claude::Json Claude::send(Json body, const std::atomic<bool>* cancel) const {
         }
         return answer;
     }
-    throw Failure(statusSentence(response.status, answer, response.body),
-                  "HTTP " + std::to_string(response.status));
+    throw Failure(statusSentence(status, answer, body), "HTTP " + std::to_string(status));
 }
 
 std::string Claude::ping(const std::atomic<bool>* cancel) const {
@@ -157,9 +160,7 @@ Claude::Json Claude::typedBody(std::string_view system, std::string_view user, c
             {"output_config", {{"effort", effort}, {"format", {{"type", "json_schema"}, {"schema", schema}}}}}};
 }
 
-Claude::Json Claude::answerJson(std::string_view system, std::string_view user, const Json& schema,
-                                std::string_view effort, int maxTokens, const std::atomic<bool>* cancel) const {
-    Json response = send(typedBody(system, user, schema, effort, maxTokens), cancel);
+Claude::Json Claude::answerJson(const Json& response) {
     Json answer = Json::parse(text(response), nullptr, false);
     if (answer.is_discarded()) throw Failure(std::string(formatSentence), "answer text is not JSON");
     return answer;
