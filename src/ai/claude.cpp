@@ -125,10 +125,14 @@ Claude::Json Claude::send(Json body, const std::atomic<bool>* cancel) const {
     request.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
 
     http::Response response = http::send(request);
-    Json answer = parsedAnswer(response.body);
+    return reply(response.status, response.body);
+}
+
+Claude::Json Claude::reply(long status, const std::string& body) {
+    Json answer = parsedAnswer(body);
     if (!answer.is_object()) answer = Json::object();
 
-    if (response.status == 200) {
+    if (status == 200) {
         if (answer.contains("stop_reason") && answer["stop_reason"].is_string()) {
             const auto& reason = answer["stop_reason"].get_ref<const std::string&>();
             if (reason == "refusal") throw Failure("O Claude recusou este pedido.", "stop_reason refusal");
@@ -137,8 +141,7 @@ Claude::Json Claude::send(Json body, const std::atomic<bool>* cancel) const {
         }
         return answer;
     }
-    throw Failure(statusSentence(response.status, answer, response.body),
-                  "HTTP " + std::to_string(response.status));
+    throw Failure(statusSentence(status, answer, body), "HTTP " + std::to_string(status));
 }
 
 std::string Claude::ping(const std::atomic<bool>* cancel) const {
@@ -169,9 +172,7 @@ Claude::Json Claude::typedBody(std::string_view system, std::string_view user, c
             {"output_config", {{"effort", effort}, {"format", {{"type", "json_schema"}, {"schema", schema}}}}}};
 }
 
-Claude::Json Claude::answerJson(std::string_view system, std::string_view user, const Json& schema,
-                                std::string_view effort, int maxTokens, const std::atomic<bool>* cancel) const {
-    Json response = send(typedBody(system, user, schema, effort, maxTokens), cancel);
+Claude::Json Claude::answerJson(const Json& response) {
     Json answer = parsedAnswer(text(response));
     if (answer.is_discarded()) throw Failure(std::string(formatSentence), "answer text is not JSON");
     return answer;

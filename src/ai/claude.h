@@ -68,9 +68,19 @@ public:
     template <class T>
     auto json(std::string_view system, std::string_view user, const Json& schema, std::string_view effort,
            int maxTokens, const std::atomic<bool>* cancel = nullptr) const {
-        Json answer = answerJson(system, user, schema, effort, maxTokens, cancel);
+        return answer<T>(send(typedBody(system, user, schema, effort, maxTokens), cancel));
+    }
+    // The answer of a reply's HTTP status and body: a 200 reply's JSON object
+    // (an empty one when the body is not an object); a refusal, a cut answer
+    // or any other status throws Failure with the user's sentence.
+    static Json reply(long status, const std::string& body);
+    // The typed answer a reply carries: its text read as JSON, then decoded
+    // by `T::decode`; anything unreadable throws Failure.
+    template <class T>
+    static auto answer(const Json& response) {
+        Json value = answerJson(response);
         try {
-            return T::decode(answer);
+            return T::decode(value);
         } catch (const std::exception& e) {
             throw Failure(std::string(formatSentence), e.what());
         }
@@ -86,8 +96,7 @@ public:
     static const Json& number();
 
 private:
-    Json answerJson(std::string_view system, std::string_view user, const Json& schema, std::string_view effort,
-                    int maxTokens, const std::atomic<bool>* cancel) const;
+    static Json answerJson(const Json& response);
 
     std::shared_ptr<secrets::Store> secrets_;
     std::optional<std::filesystem::path> settings_;

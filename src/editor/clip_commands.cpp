@@ -53,7 +53,8 @@ void Editor::trimToPlayhead(bool keepAfter) {
         s = e;
     }
     if (!clip) return;
-    auto [start, end] = *clip;
+    // Plain variables: clang 14 cannot capture a structured binding.
+    const double start = clip->first, end = clip->second;
     bool changed = stepIfChanged(*this, [&](Project& p) {
         if (keepAfter)
             p.removeRange(start, t);

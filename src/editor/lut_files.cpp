@@ -74,9 +74,13 @@ std::string readCube(const std::filesystem::path& file) {
         case Read::tooBig:
             throw TovikError("Esse arquivo é grande demais para uma LUT .cube (o máximo é 64 MB)", file.string());
     }
-    if (!isUtf8(bytes)) throw TovikError(notACube, file.string() + ": not UTF-8");
-    if (!ColorAdjust::parseCube(bytes)) throw TovikError(notACube, file.string() + ": no 3D table");
+    checkCube(bytes, file.string());
     return bytes;
+}
+
+void checkCube(std::string_view bytes, const std::string& file) {
+    if (!isUtf8(bytes)) throw TovikError(notACube, file + ": not UTF-8");
+    if (!ColorAdjust::parseCube(bytes)) throw TovikError(notACube, file + ": no 3D table");
 }
 
 std::filesystem::path keep(std::string_view bytes, const std::string& name, const std::filesystem::path& folder) {

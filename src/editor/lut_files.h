@@ -16,6 +16,10 @@ constexpr std::uintmax_t maxBytes = std::uintmax_t(64) << 20;
 // parse as a 3D cube table. Throws TovikError.
 std::string readCube(const std::filesystem::path& file);
 
+// Throws TovikError (naming `file` in its detail) unless `bytes` are UTF-8
+// text that parses as a 3D cube table.
+void checkCube(std::string_view bytes, const std::string& file);
+
 // Where `bytes` are kept in `folder` (made when missing) under `name`: a file
 // of that name with the same bytes is reused; one with other bytes keeps its
 // name and the copy goes to "<stem> 2<ext>", "<stem> 3<ext>", … Nothing is
