@@ -1,5 +1,7 @@
 #include "app/modes.h"
 
+#include "platform/log/log.h"
+
 #include <cstdio>
 
 namespace tovik {
@@ -37,6 +39,8 @@ void printLine(std::string_view line) {
 }
 
 int printError(std::string_view sentence) {
+    // The run's end goes to the log too; the failure's detail was logged where it was caught.
+    diagnosis::note("ERRO: " + std::string(sentence), {});
     printLine("ERRO: " + std::string(sentence));
     return 1;
 }

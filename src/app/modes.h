@@ -14,7 +14,8 @@ namespace tovik {
 
 // One line on standard output, flushed at once.
 void printLine(std::string_view line);
-// "ERRO: <sentence>"; returns the status of a failed mode.
+// "ERRO: <sentence>", also written to the diagnosis log; returns the status
+// of a failed mode.
 int printError(std::string_view sentence);
 
 // Runs the mode on the running Qt event loop and gives its exit status.

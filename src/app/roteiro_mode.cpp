@@ -3,6 +3,7 @@
 #include "ai/ai.h"
 #include "ai/providers.h"
 #include "app/modes.h"
+#include "editor/reported.h"
 #include "editor/worker.h"
 
 namespace tovik {
@@ -14,7 +15,7 @@ QCoro::Task<int> runRoteiro(std::vector<std::string> args, std::size_t k) {
         std::string text = co_await onWorker(std::move(job));
         printLine(text);
     } catch (const std::exception& e) {
-        co_return printError(e.what());
+        co_return printError(reported(e));
     }
     co_return 0;
 }
