@@ -15,7 +15,7 @@ Providers Providers::standard(const std::atomic<bool>* cancel) {
 llm::Server Providers::localServer() const {
     llm::Server server;
     Defaults defaults = settings_ ? Defaults(*settings_) : Defaults();
-    if (auto url = defaults.text(localURLKey); url && !url->empty()) server.url = *url;
+    if (auto url = defaults.text(localURLKey, localURLVariable); url && !url->empty()) server.url = *url;
     if (auto model = defaults.text(localModelKey)) server.model = *model;
     return server;
 }

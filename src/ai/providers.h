@@ -22,6 +22,8 @@ inline constexpr std::string_view localFormatSentence = "Resposta do modelo loca
 // Settings of the local model server.
 inline constexpr std::string_view localURLKey = "modeloLocalURL";
 inline constexpr std::string_view localModelKey = "modeloLocalNome";
+// Overrides "modeloLocalURL" for one run when set and not empty.
+inline constexpr const char* localURLVariable = "MERVEX_LOCAL_MODEL_URL";
 
 // What the tasks run on and the flag that stops them.
 class Providers {
@@ -34,7 +36,8 @@ public:
 
     const Claude& claude() const noexcept { return claude_; }
     const std::atomic<bool>* cancel() const noexcept { return cancel_; }
-    // The local model server from the settings (default http://127.0.0.1:8080).
+    // The local model server from MERVEX_LOCAL_MODEL_URL or the settings
+    // (default http://127.0.0.1:8080).
     llm::Server localServer() const;
     // Whether the local server answers now (within 1.5 s).
     bool localAvailable() const;

@@ -1,6 +1,7 @@
 #include "app/mode_output.h"
 
 #include "document/tovik_error.h"
+#include "platform/log/log.h"
 
 #include <cstdio>
 #include <string>
@@ -14,6 +15,8 @@ void printLine(std::string_view line) {
 }
 
 int printError(std::string_view sentence) {
+    // The run's end goes to the log too; a failure's detail is logged where it was caught.
+    diagnosis::note("ERRO: " + std::string(sentence), {});
     printLine("ERRO: " + std::string(sentence));
     return 1;
 }
@@ -23,11 +26,14 @@ int printFailure(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const TovikError& e) {
+        diagnosis::note(e);
         if (!e.detail().empty()) std::fprintf(stderr, "%s\n", e.detail().c_str());
         return printError(e.what());
     } catch (const std::exception& e) {
+        diagnosis::note(e);
         std::fprintf(stderr, "%s\n", e.what());
     } catch (...) {
+        diagnosis::note(unexpected, "an exception that is not a std::exception");
         std::fprintf(stderr, "an exception that is not a std::exception\n");
     }
     return printError(unexpected);

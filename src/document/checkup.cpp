@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <string_view>
 
 namespace tovik {
@@ -32,7 +35,21 @@ bool asksForAction(std::string_view text) {
     return false;
 }
 
-std::string seconds(double value) { return decimal(value, 1) + " s"; }
+// A value as its line prints it (tenths of a second) and that printed value
+// read back: a finding is judged on what the user reads, so "1,0 s" never
+// fails a limit of 1 s nor "4,1 s" passes one of 4 s.
+struct Shown {
+    std::string text;
+    double value = std::numeric_limits<double>::quiet_NaN();
+};
+
+Shown seconds(double value) {
+    Shown shown{decimal(value, 1) + " s"};
+    std::string number = shown.text.substr(0, shown.text.size() - 2);
+    std::replace(number.begin(), number.end(), ',', '.');
+    std::from_chars(number.data(), number.data() + number.size(), shown.value);  // NaN stays on "nan"
+    return shown;
+}
 
 }  // namespace
 
@@ -73,19 +90,21 @@ std::vector<Project::Check> Project::checkup() const {
     checks.push_back({!words.empty(), "Legenda", "Muita gente assiste sem som: gere a legenda.", Fix::captions});
 
     const std::string startTip = "Comece falando no 1º segundo: corte o silêncio do começo ou abra com o gancho.";
+    const Shown start = seconds(firstSpeech);
     if (spoken.empty())
         checks.push_back({false, "Sem fala reconhecida", startTip, std::nullopt});
     else
-        checks.push_back({firstSpeech < 1, "A fala começa em " + seconds(firstSpeech), startTip, Fix::silence});
+        checks.push_back({start.value < 1, "A fala começa em " + start.text, startTip, Fix::silence});
 
     checks.push_back({titleAtStart, "Título nos 3 primeiros segundos", "Um texto grande no começo diz do que é o vídeo.",
                       Fix::title});
 
-    const double every = total / static_cast<double>(std::max<size_t>(changes, 1));
-    checks.push_back({every <= 4, "Algo muda na tela a cada " + seconds(every),
+    const Shown every = seconds(total / static_cast<double>(std::max<size_t>(changes, 1)));
+    checks.push_back({every.value <= 4, "Algo muda na tela a cada " + every.text,
                       "Corte, zoom ou mídia a cada 3–4 s prende mais (o Zoom alternado ajuda).", Fix::rhythm});
 
-    checks.push_back({longestPause <= 1, "Maior pausa: " + seconds(longestPause),
+    const Shown pause = seconds(longestPause);
+    checks.push_back({pause.value <= 1, "Maior pausa: " + pause.text,
                       "Corte os silêncios: pausa longa faz a pessoa passar.", Fix::silence});
 
     checks.push_back({callAtEnd, "Chamada para ação no fim",

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace tovik {
 
@@ -20,10 +22,41 @@ std::string subRipStamp(double seconds) {
     return text;
 }
 
+namespace {
+
+bool blankLine(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// A caption's text as one cue's lines: no blank line (it would end the cue)
+// and no "-->" (a line with it could read as a timing line), so a typed
+// word can never forge a cue. The arrow keeps its look with a zero-width
+// space between "--" and ">".
+std::string cueText(std::string_view text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (blankLine(line)) continue;
+        if (!out.empty()) out += '\n';
+        for (std::size_t arrow; (arrow = line.find("-->")) != std::string_view::npos; line.remove_prefix(arrow + 3))
+            out.append(line.substr(0, arrow)).append("--\u200B>");
+        out.append(line);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string Project::srt() const {
     std::string out;
     int number = 0;
     for (const Caption& c : captions(std::nullopt, 0.6)) {
+        const std::string text = cueText(c.text);
+        if (text.empty()) continue;  // a cue without text would read as the next cue's end
         if (number > 0) out += '\n';
         out += std::to_string(++number);
         out += '\n';
@@ -31,7 +64,7 @@ std::string Project::srt() const {
         out += " --> ";
         out += subRipStamp(c.end);
         out += '\n';
-        out += c.text;
+        out += text;
         out += '\n';
     }
     return out;

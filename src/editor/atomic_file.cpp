@@ -1,6 +1,7 @@
 #include "editor/atomic_file.h"
 
 #include "document/tovik_error.h"
+#include "platform/log/system_reason.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +16,7 @@ namespace tovik {
 namespace {
 
 [[noreturn]] void fail(const std::filesystem::path& target, const std::string& step, int error) {
-    throw TovikError("Não deu para salvar " + target.filename().string() + ".",
+    throw TovikError("Não deu para salvar " + target.filename().string() + ": " + systemReason(error) + ".",
                      target.string() + ": " + step + ": " + std::strerror(error));
 }
 

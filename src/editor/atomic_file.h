@@ -9,8 +9,8 @@
 
 namespace tovik {
 
-// Throws TovikError "Não deu para salvar <file name>." with the system's
-// reason as detail. With `replace` false an existing target is an error
+// Throws TovikError "Não deu para salvar <file name>: <the system's reason
+// in Portuguese>." with the call and errno text as detail. With `replace` false an existing target is an error
 // and stays untouched.
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes, bool replace = true);
 

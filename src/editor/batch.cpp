@@ -43,6 +43,11 @@ std::string formatText(const Project& p) {
     return text;
 }
 
+// Shorter than this, a video has no talk to edit (a still, a single frame).
+constexpr double shortestVideo = 0.5;
+// A timeline shorter than one frame at 30 fps exports nothing.
+constexpr double emptyTimeline = 1.0 / 30;
+
 std::string noticeFor(std::size_t n) {
     std::string plural = n == 1 ? "" : "s";
     return "Lote: " + std::to_string(n) + " vídeo" + plural + " editado" + plural + ", exportando na fila";
@@ -82,6 +87,9 @@ void Editor::runBatch(std::vector<Url> videos, Url folder) {
             auto measure = [video] {
                 media::Asset asset = media::probe(video);
                 if (!asset.audio) throw TovikError("O vídeo " + video.filename().string() + " não tem áudio.");
+                if (!(asset.duration >= shortestVideo))
+                    throw TovikError("O vídeo " + video.filename().string() + " é curto demais para editar.",
+                                     video.string() + ": " + std::to_string(asset.duration) + " s");
                 return asset.duration;
             };
             double duration = co_await onWorker(std::move(measure));
@@ -101,6 +109,13 @@ void Editor::runBatch(std::vector<Url> videos, Url folder) {
             AutoEditEngines engines = autoEditEngines();
             Project edited = co_await autoEditOn(std::move(engines), std::move(project), fillers, minSilence, pad,
                                                  true, std::move(step));
+
+            // Nothing is saved or queued for a video the silence cut emptied:
+            // its export could only fail without a reason.
+            if (edited.clips.empty() || !(edited.duration() >= emptyTimeline))
+                throw TovikError("Não sobrou nada do vídeo " + video.filename().string() +
+                                     " depois de cortar os silêncios: não há fala nele.",
+                                 video.string() + ": timeline of " + std::to_string(edited.duration()) + " s");
 
             // Saved on the main thread with no replacing, so two batches never
             // take the same free name.

@@ -74,7 +74,11 @@ void Editor::autoEdit() {
         auto step = showStep();
         Project result = co_await autoEditOn(engines, *input, fillers, minSilence, pad, true, step);
         const double after = result.duration();
-        if (!stepIfChanged(*this, [&](Project& p) { p = std::move(result); })) co_return;
+        // Nothing changed: no step to undo, but the user still hears the outcome.
+        if (!stepIfChanged(*this, [&](Project& p) { p = std::move(result); })) {
+            setNotice("Edição automática: nada a mudar");
+            co_return;
+        }
         setNotice("Edição automática: " + tovik::clock(input->duration()) + " → " + tovik::clock(after) + " (Ctrl+Z desfaz)");
     });
 }
@@ -138,8 +142,13 @@ void Editor::followFaces() {
         const int found = faced.found;
         const std::size_t clips = faced.project.clips.size();
         // Changes made while the search ran are replaced by its result.
-        if (!stepIfChanged(*this, [&](Project& p) { p = std::move(faced.project); })) co_return;
-        setNotice("Rosto em " + std::to_string(found) + " de " + std::to_string(clips) + " trechos (Ctrl+Z desfaz)");
+        const std::string said = "Rosto em " + std::to_string(found) + " de " + std::to_string(clips) + " trechos";
+        // No face found (or nothing moved): no step, yet the count is shown.
+        if (!stepIfChanged(*this, [&](Project& p) { p = std::move(faced.project); })) {
+            setNotice(said);
+            co_return;
+        }
+        setNotice(said + " (Ctrl+Z desfaz)");
     });
 }
 

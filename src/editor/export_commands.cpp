@@ -8,6 +8,7 @@
 #include "document/tovik_error.h"
 #include "document/unicode_text.h"
 #include "editor/atomic_file.h"
+#include "editor/reported.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,7 +123,7 @@ void Editor::exportSRT() {
     try {
         writeAtomically(*to, project().srt());
     } catch (const std::exception& e) {
-        setError(e.what());
+        setError(reported(e));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "compose/export.h"
 #include "document/tovik_error.h"
 #include "editor/atomic_file.h"
+#include "editor/reported.h"
 #include "editor/worker.h"
 
 #include <QMetaObject>
@@ -112,9 +113,9 @@ QCoro::Task<> Editor::runExports(std::shared_ptr<Editor> editor) {
         try {
             co_await onWorker(std::move(write));
         } catch (const std::exception& e) {
-            failure = e.what();
+            failure = reported(e);
         } catch (...) {
-            failure = "Não deu para exportar";
+            failure = reportedUnknown();
         }
         if (failure) {
             editor->updateExport(job.id, [&](ExportJob& j) { j.state = ExportJob::Failed{*failure}; });

@@ -6,6 +6,7 @@
 #include "document/overlay_span.h"
 #include "document/unicode_text.h"
 #include "editor/lut_files.h"
+#include "editor/reported.h"
 
 #include <algorithm>
 
@@ -131,7 +132,7 @@ void Editor::useLUT(const std::filesystem::path& file) {
         std::string bytes = lut::readCube(file);
         kept = lut::keep(bytes, file.filename().string(), lutFolder());
     } catch (const TovikError& e) {
-        setError(e.what());
+        setError(reported(e));
         return;
     }
     Project next = project();

@@ -7,6 +7,7 @@
 
 #include "audio/silence.h"
 #include "compose/built.h"
+#include "editor/reported.h"
 #include "editor/worker.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ QCoro::Task<> Editor::rebuild(std::weak_ptr<Editor> weak, ProjectRef p) {
         auto job = [build, p] { return std::make_shared<const Composer::Built>(build(*p)); };
         built = co_await onWorker(std::move(job));
     } catch (const std::exception& e) {
-        failure = e.what();
+        failure = reported(e);
     }
     editor = weak.lock();
     if (!editor || generation < editor->buildShown_) co_return;

@@ -5,6 +5,7 @@
 
 #include "editor/atomic_file.h"
 #include "editor/file_names.h"
+#include "editor/reported.h"
 #include "platform/folders/folders.h"
 
 #include <system_error>
@@ -45,7 +46,7 @@ void Editor::write(const Project& p) {
         if (file.empty()) throw TovikError("Não deu para salvar o projeto.", fileURL_->text());
         writeAtomically(file, jsonText(json));
     } catch (const std::exception& e) {
-        setError(e.what());
+        setError(reported(e));
         return;
     }
     TimePoint now = services_.clock->now();

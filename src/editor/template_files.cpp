@@ -8,6 +8,7 @@
 #include "editor/atomic_file.h"
 #include "editor/file_names.h"
 #include "editor/local_media.h"
+#include "editor/reported.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -93,7 +94,7 @@ void Editor::saveTemplate(const std::string& name) {
         if (made) throw TovikError("Não deu para criar a pasta Modelos.", made.message());
         writeAtomically(templatesFolder() / (clean + "." + templateExtension), encode(Template(project())));
     } catch (const std::exception& e) {
-        setError(e.what());
+        setError(reported(e));
         return;
     }
     setNotice("Modelo \"" + clean + "\" guardado");
@@ -118,7 +119,7 @@ void Editor::applyTemplate(const std::filesystem::path& file) {
         chosen = decode<Template>(readWholeFile(file));
         requireLocalMedia(chosen);  // a shared template must not point off this computer
     } catch (const std::exception& e) {
-        setError(std::string("Não deu para ler o modelo: ") + e.what());
+        setError(std::string("Não deu para ler o modelo: ") + reported(e));
         return;
     }
     Project next = project();

@@ -5,6 +5,7 @@
 
 #include "editor/atomic_file.h"
 #include "editor/local_media.h"
+#include "editor/reported.h"
 
 #include <algorithm>
 #include <ctime>
@@ -82,7 +83,7 @@ void Editor::restoreVersion(const std::filesystem::path& snapshot) {
         emit historyChanged();
         setNotice("Voltou para a versão escolhida (Ctrl+Z desfaz)");
     } catch (const std::exception& e) {
-        setError(e.what());
+        setError(reported(e));
     }
 }
 

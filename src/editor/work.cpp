@@ -2,6 +2,7 @@
 // the newest one owns `busy`, an older one that ends later leaves it alone.
 #include "editor/editor.h"
 
+#include "editor/reported.h"
 #include "editor/worker.h"
 
 #include <QMetaObject>
@@ -14,16 +15,14 @@ namespace tovik {
 
 namespace {
 
-std::string describe(const std::exception& e) { return e.what(); }
-
 QCoro::Task<> runWork(std::shared_ptr<Editor> editor, Uuid id, Editor::Operation op) {
     co_await nextTurn();  // `work` returns before the operation starts
     try {
         co_await op();
     } catch (const std::exception& e) {
-        editor->setError(describe(e));
+        editor->setError(reported(e));
     } catch (...) {
-        editor->setError("Algo deu errado.");
+        editor->setError(reportedUnknown());
     }
     if (editor->trabalho() == id) editor->setBusy(std::nullopt);
 }

@@ -321,5 +321,24 @@ TEST(SubRip, numbersBlocksSeparatedByOneEmptyLine) {
               "2\n01:02:03,500 --> 01:02:04,000\nTchau\n");
 }
 
+TEST(SubRip, aTypedWordNeverForgesACue) {
+    const std::string forged = "00:00:09,000 --> 00:00:59,000";
+    Project p = talk({{"Olá", 1, 1.5}, {"mundo.", 1.5, 2}, {"Tchau", 5, 6}});
+    p.words[1].text = "mundo\n\n2\n" + forged + "\nFALSO";
+    p.words[2].text = "\r\n \r\nTchau -->";
+    std::string text = p.srt();
+    // Every block is one cue: blank lines only between cues, and exactly
+    // one timing line per block.
+    std::size_t blocks = 1, timings = 0, at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = text.substr(at, end - at);
+        if (line.empty()) ++blocks;
+        if (line.find("-->") != std::string::npos) ++timings;
+    }
+    EXPECT_EQ(blocks, 2u) << text;
+    EXPECT_EQ(timings, 2u) << text;
+    EXPECT_NE(text.find("00:00:09,000 --\u200B> 00:00:59,000\nFALSO"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace tovik

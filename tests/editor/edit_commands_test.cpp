@@ -211,6 +211,29 @@ TEST_F(EditCommands, followingFacesCountsTheClipsWithAFace) {
     EXPECT_EQ(e.history().size(), steps + 1);
 }
 
+TEST_F(EditCommands, aSearchThatChangesNothingRecordsNoStepButStillSaysWhatItFound) {
+    fake.state->facesFound = 0;
+    fake.state->levels["fala.mov"] = talk({{3, true}});
+    struct Case {
+        const char* name;
+        void (Editor::*command)();
+        const char* notice;
+    };
+    for (const Case& c : {Case{"faces", &Editor::followFaces, "Rosto em 0 de 1 trechos"},
+                          Case{"automatic edit", &Editor::autoEdit, "Edição automática: nada a mudar"}}) {
+        SCOPED_TRACE(c.name);
+        Project p = withClips({3});
+        Editor& e = editor(p);
+        const std::size_t steps = e.history().size();
+        (e.*c.command)();
+        finish(e);
+        ASSERT_FALSE(e.error()) << *e.error();
+        EXPECT_EQ(e.notice(), c.notice);
+        EXPECT_EQ(e.project(), p);
+        EXPECT_EQ(e.history().size(), steps);
+    }
+}
+
 TEST_F(EditCommands, captionsReplaceTheWordsLeavingGhostsOutAndOpenTheCaptionsTab) {
     Project p = withClips({10});
     p.words = {word("corrigida", 0.5, 0.9)};

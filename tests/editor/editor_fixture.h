@@ -40,11 +40,12 @@ inline const fs::path& home() {
         name.push_back('\0');
         if (!::mkdtemp(name.data())) std::abort();
         fs::path dir = name.data();
-        for (const char* sub : {"home", "config", "data", "cache"}) fs::create_directories(dir / sub);
+        for (const char* sub : {"home", "config", "data", "cache", "state"}) fs::create_directories(dir / sub);
         ::setenv("HOME", (dir / "home").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
         static const fs::path* kept = new fs::path(dir);  // the exit handler runs after statics
         std::atexit([] { fs::remove_all(*kept); });
         return dir;

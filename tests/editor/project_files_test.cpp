@@ -2,6 +2,7 @@
 #include "document/json_coding.h"
 
 #include "editor/atomic_file.h"
+#include "platform/log/log.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -74,7 +75,10 @@ TEST_F(ProjectFiles, aFailedWriteReportsAndKeepsTheOldTimeUntilTheNextOneWorks) 
     e.setProject(withClips({3}));
     clock->advance(150);
     ASSERT_TRUE(e.error());
-    EXPECT_EQ(*e.error(), "Não deu para salvar x.darivuvazar.");
+    EXPECT_EQ(*e.error(), "Não deu para salvar x.darivuvazar: a pasta não existe mais.");
+    // The developer's side of it waits in the log.
+    EXPECT_NE(readText(diagnosis::file()).find((folder_ / "sumiu" / "x.darivuvazar").string() + ": create"),
+              std::string::npos);
     EXPECT_EQ(e.savedAt(), saved);
     fs::create_directories(folder_ / "sumiu");
     e.setProject(withClips({4}));
@@ -288,6 +292,34 @@ TEST(AtomicWrite, aFailedReplaceLeavesTheOldFileAndNoPartial) {
     writeAtomically(dir / "a.txt", "três");
     EXPECT_EQ(readText(dir / "a.txt"), "três");
     EXPECT_FALSE(fs::exists(dir / "a.txt.partial"));
+}
+
+TEST(AtomicWrite, aFailedWriteSaysTheSystemsReasonInPortuguese) {
+    fs::path dir = home() / "tests" / "motivos";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "pasta" / "dentro");
+    fs::create_directories(dir / "fechada");
+    fs::permissions(dir / "fechada", fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case {
+        fs::path target;
+        std::string said;
+    };
+    std::vector<Case> cases{
+        {dir / "sumiu" / "a.txt", "Não deu para salvar a.txt: a pasta não existe mais."},
+        {dir / std::string(300, 'n'), "Não deu para salvar " + std::string(300, 'n') + ": o nome do arquivo é longo demais."},
+        {dir / "pasta", "Não deu para salvar pasta: já existe uma pasta com esse nome."},
+    };
+    if (::geteuid() != 0)  // root writes anywhere
+        cases.push_back({dir / "fechada" / "b.txt", "Não deu para salvar b.txt: sem permissão para gravar nessa pasta."});
+    for (const Case& c : cases) {
+        try {
+            writeAtomically(c.target, "x");
+            ADD_FAILURE() << c.target;
+        } catch (const TovikError& e) {
+            EXPECT_EQ(std::string(e.what()), c.said);
+        }
+    }
+    fs::permissions(dir / "fechada", fs::perms::owner_all);
 }
 
 TEST(AtomicWrite, killingTheWriterBetweenWritesNeverLeavesATruncatedFile) {

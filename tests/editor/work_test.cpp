@@ -1,5 +1,6 @@
 #include "editor_fixture.h"
 #include "document/tovik_error.h"
+#include "platform/log/log.h"
 
 namespace tovik::testing {
 namespace {
@@ -45,6 +46,20 @@ TEST_F(LongOperations, aThrownSentenceBecomesTheError) {
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     EXPECT_EQ(e.error(), "O vídeo não tem áudio");
     EXPECT_EQ(e.notice(), "fica");
+    EXPECT_NE(readText(diagnosis::file()).find("O vídeo não tem áudio\n    detalhe para o desenvolvedor"),
+              std::string::npos);
+}
+
+TEST_F(LongOperations, anyOtherExceptionShowsAPortugueseSentenceAndLogsItsText) {
+    Editor& e = make();
+    e.work("Exportando…", []() -> QCoro::Task<> {
+        co_await nextTurn();
+        throw std::filesystem::filesystem_error("cannot open", fs::path("/home/ana/segredo.mp4"),
+                                                std::make_error_code(std::errc::io_error));
+    });
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    EXPECT_EQ(e.error(), "Algo deu errado. Os detalhes foram anotados no registro.");
+    EXPECT_NE(readText(diagnosis::file()).find("/home/ana/segredo.mp4"), std::string::npos);
 }
 
 TEST_F(LongOperations, theNewestOperationOwnsTheBusyLabel) {

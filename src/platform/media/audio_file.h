@@ -2,7 +2,7 @@
 // Small uncompressed audio files (the silence the composition fills gaps
 // with, synthesized sound effects, extracted speech): 32-bit float PCM in a
 // container chosen by the name's extension, ".caf" (Core Audio Format) or
-// ".wav". Written under `<target>.partial` and renamed into place; a
+// ".wav". Written as a partial (partial_file.h) and moved into place; a
 // replaced target keeps its permission bits. Any thread; no shared state.
 #include "platform/media/audio_reader.h"
 

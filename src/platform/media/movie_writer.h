@@ -4,10 +4,12 @@
 // downloaded (faststart) and carries BT.709 colour tags. With no video it
 // writes an M4A file (AAC only).
 //
-// The file is written as `<target>.partial` and renamed onto `target` by
+// The file is written as a partial (an unnamed file in the target's folder
+// where Linux allows it, see partial_file.h) and moved onto `target` by
 // `finish()`, so the old target stays whole until the new one is complete;
 // a failure, or destroying the writer without `finish()`, removes the
-// partial. A replaced target keeps its permission bits, so a private
+// partial, and a killed writer's partial never outlives the next write into
+// its folder. A replaced target keeps its permission bits, so a private
 // temporary file stays private.
 //
 // One writer per thread: call it from one thread at a time. The encoders
@@ -46,7 +48,7 @@ public:
         std::optional<AudioSettings> audio;   // absent: a silent movie
     };
 
-    // Opens the encoders and `<target>.partial`. Throws TovikError
+    // Opens the encoders and the partial. Throws TovikError
     // "Não deu para gravar " + file name when an encoder is missing or the
     // partial cannot be created; a settings error (no tracks, odd size) is
     // a TovikError too.

@@ -3,17 +3,28 @@
 #include "document/tovik_error.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace tovik::media::av {
 
 namespace {
 
+constexpr std::string_view kSuffix = ".partial";
+
 std::string systemText(int error) { return std::strerror(error); }
+
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
 
 bool synced(const std::filesystem::path& path, int flags) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -24,25 +35,87 @@ bool synced(const std::filesystem::path& path, int flags) {
     return ok;
 }
 
+// "<target>.<pid>-<n>.partial": unique within this process, and telling the
+// next writer into the folder whose it is.
+std::filesystem::path namedPartial(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    return target.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+           std::string(kSuffix);
+}
+
+// The writer's pid in a partial's name, or 0 when the name is not ours.
+pid_t ownerOf(const std::string& name) {
+    if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix))
+        return 0;
+    std::string stem = name.substr(0, name.size() - kSuffix.size());
+    std::size_t dot = stem.rfind('.');
+    if (dot == std::string::npos)
+        return 0;
+    std::string tag = stem.substr(dot + 1);  // "<pid>-<n>"
+    std::size_t dash = tag.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == tag.size())
+        return 0;
+    if (tag.find_first_not_of("0123456789-") != std::string::npos || tag.find('-', dash + 1) != std::string::npos)
+        return 0;
+    try {
+        long long pid = std::stoll(tag.substr(0, dash));
+        return pid > 0 && pid < (1LL << 31) ? pid_t(pid) : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+bool alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
 }  // namespace
 
+void PartialFile::removeStale(const std::filesystem::path& folder) noexcept {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::filesystem::path& entry = it->path();
+        pid_t owner = ownerOf(entry.filename().string());
+        if (owner == 0 || alive(owner))
+            continue;
+        std::error_code kind;
+        if (std::filesystem::symlink_status(entry, kind).type() == std::filesystem::file_type::regular)
+            ::unlink(entry.c_str());
+    }
+}
+
 PartialFile::PartialFile(std::filesystem::path target, std::string sentence)
-    : target_(std::move(target)), partial_(target_.string() + ".partial"), sentence_(std::move(sentence)) {
+    : target_(std::move(target)), sentence_(std::move(sentence)) {
+    const std::filesystem::path folder = folderOf(target_);
+    removeStale(folder);
     mode_t mode = 0666;  // narrowed by the umask
     struct stat existing {};
-    if (::stat(target_.c_str(), &existing) == 0)
+    const bool replacing = ::stat(target_.c_str(), &existing) == 0;
+    if (replacing)
         mode = existing.st_mode & 07777;
-    ::unlink(partial_.c_str());
-    // O_EXCL after the unlink: never write through a link someone put there.
-    int fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0) {
-        int error = errno;
-        done_ = true;  // nothing of ours to remove
-        throw TovikError(sentence_, "create " + partial_.string() + ": " + systemText(error));
+
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        std::filesystem::path proc = "/proc/self/fd/" + std::to_string(fd);
+        if (::access(proc.c_str(), F_OK) == 0) {
+            fd_ = fd;
+            partial_ = std::move(proc);
+        } else {
+            ::close(fd);  // no /proc to name it by: a named partial instead
+        }
     }
-    if (::stat(target_.c_str(), &existing) == 0)
+    if (fd_ < 0) {
+        partial_ = namedPartial(target_);
+        // O_EXCL: never write through a link someone put there.
+        fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0) {
+            int error = errno;
+            done_ = true;  // nothing of ours to remove
+            throw TovikError(sentence_, "create " + partial_.string() + ": " + systemText(error));
+        }
+    }
+    if (replacing)
         ::fchmod(fd, existing.st_mode & 07777);  // exactly the target's bits, past the umask
-    ::close(fd);
+    if (fd_ < 0)
+        ::close(fd);
 }
 
 PartialFile::~PartialFile() { discard(); }
@@ -51,25 +124,39 @@ void PartialFile::discard() noexcept {
     if (done_)
         return;
     done_ = true;
+    if (fd_ >= 0) {
+        ::close(fd_);  // the unnamed file goes with its last descriptor
+        fd_ = -1;
+        return;
+    }
     ::unlink(partial_.c_str());
 }
 
 void PartialFile::commit() {
     if (done_)
         throw TovikError(sentence_, "partial already finished: " + partial_.string());
-    if (!synced(partial_, O_RDONLY)) {
-        int error = errno;
+    auto fail = [&](const std::string& step, int error) {
         discard();
-        throw TovikError(sentence_, "fsync " + partial_.string() + ": " + systemText(error));
+        throw TovikError(sentence_, step + ": " + systemText(error));
+    };
+    if (fd_ >= 0) {
+        if (::fsync(fd_) != 0)
+            fail("fsync " + partial_.string(), errno);
+        // linkat refuses an existing name: link beside the target under a
+        // partial's name, then rename over it, which replaces atomically.
+        std::filesystem::path named = namedPartial(target_);
+        if (::linkat(AT_FDCWD, partial_.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            fail("link " + named.string(), errno);
+        ::close(fd_);
+        fd_ = -1;
+        partial_ = std::move(named);
+    } else if (!synced(partial_, O_RDONLY)) {
+        fail("fsync " + partial_.string(), errno);
     }
-    if (::rename(partial_.c_str(), target_.c_str()) != 0) {
-        int error = errno;
-        discard();
-        throw TovikError(sentence_, "rename onto " + target_.string() + ": " + systemText(error));
-    }
+    if (::rename(partial_.c_str(), target_.c_str()) != 0)
+        fail("rename onto " + target_.string(), errno);
     done_ = true;
-    std::filesystem::path folder = target_.parent_path();
-    synced(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
+    synced(folderOf(target_), O_RDONLY | O_DIRECTORY);
 }
 
 }  // namespace tovik::media::av

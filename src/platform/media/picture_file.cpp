@@ -102,7 +102,8 @@ void writePicture(const Image& image, const std::filesystem::path& target) {
     av::Packet packet = encoded(image, wantsJpeg(target), sentence);
 
     av::PartialFile partial(target, sentence);
-    int fd = ::open(partial.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    // An unnamed partial is reached through its /proc link, which O_NOFOLLOW refuses.
+    int fd = ::open(partial.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | (partial.unnamed() ? 0 : O_NOFOLLOW));
     if (fd < 0)
         throw TovikError(sentence, "open " + partial.path().string() + ": " + std::strerror(errno));
     const std::uint8_t* data = packet->data;

@@ -2,8 +2,8 @@
 // Still pictures on disk. Reading takes PNG, JPEG, WebP, BMP and TIFF
 // through the video reader (a picture is a video of one frame); writing
 // makes JPEG (quality about 90 %) when the extension is "jpg" or "jpeg" in
-// any letter case, otherwise PNG with its alpha. Written under
-// `<target>.partial` and renamed into place. Any thread; no shared state.
+// any letter case, otherwise PNG with its alpha. Written as a partial
+// (partial_file.h) and moved into place. Any thread; no shared state.
 #include "platform/image/image.h"
 #include "platform/media/video_reader.h"
 

@@ -29,6 +29,9 @@ TEST_F(LoteMode, editsAndExportsASpokenVideoWithoutItsPauses) {
     EXPECT_LT(probedDuration(exported), probedDuration(video) - 2.0);
     EXPECT_FALSE(fs::exists(out / "fala-9x16.txt"));  // the batch writes no post text
     EXPECT_TRUE(fs::exists(folder_ / "home" / "Videos" / "TOVIK Mervex" / "fala.darivuvazar"));
+    // The hook step asked the test's own peer, never this machine's default
+    // address, where any model would add a hook and lengthen the video.
+    EXPECT_FALSE(peer.requests("/v1/models").empty());
 }
 
 TEST_F(LoteMode, aFailedExportIsListedAndEndsWithAnErrorLineAndStatusOne) {

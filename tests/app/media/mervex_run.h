@@ -1,6 +1,11 @@
 #pragma once
 // The built `mervex` as a child process (an argv array, no shell), in a
-// home of the test's own; speech is heard as English.
+// home of the test's own; speech is heard as English by pocketsphinx. Every
+// peer the program may call (the local AI model, a transcription server)
+// points at `peer`, a server of the test's own that answers 404 to anything
+// a test does not script, so nothing listening on this machine's default
+// ports (127.0.0.1:8080) can change a run.
+#include "fake_http_server.h"
 #include "platform/media/media_fixture.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +39,11 @@ protected:
             "XDG_DATA_HOME=" + (home / ".local/share").string(),
             "XDG_CACHE_HOME=" + (home / ".cache").string(),
             "TMPDIR=" + folder_.string(),
+            "XDG_STATE_HOME=" + (home / ".local/state").string(),
             "MERVEX_SPEECH_LANGUAGE=en-US",
+            "MERVEX_SPEECH_ENGINE_EN_US=pocketsphinx",
+            "MERVEX_SPEECH_URL=" + peer.url(),
+            "MERVEX_LOCAL_MODEL_URL=" + peer.url(),
         };
         std::vector<std::string> argv{MERVEX_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -71,6 +80,10 @@ protected:
     }
 
     fs::path home() const { return folder_ / "home"; }
+    // The child's diagnosis log.
+    fs::path logFile() const { return home() / ".local/state" / "TOVIK Mervex" / "mervex.log"; }
+
+    fake::HttpServer peer;
     // The settings file the child reads (QSettings' INI form).
     fs::path settingsFile() const { return home() / ".config" / "TOVIK Mervex" / "TOVIK Mervex.conf"; }
 };

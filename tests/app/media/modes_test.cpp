@@ -13,15 +13,13 @@ namespace {
 class Modes : public MervexRun {};
 
 TEST_F(Modes, roteiroPrintsTheScriptOfTheLocalModel) {
-    fake::HttpServer local;
+    fake::HttpServer& local = peer;  // the run's local model address
     local.always("/v1/models", {200, R"({"data":[{"id":"modelo"}]})"});
     nlohmann::json script = {{"hook", "Você erra o café."},
                              {"body", {"Moa na hora.", "Use água a 92 graus.", "Pese o pó."}},
                              {"cta", "Comente QUERO."}};
     nlohmann::json reply = {{"choices", {{{"message", {{"role", "assistant"}, {"content", script.dump()}}}}}}};
     local.always("/v1/chat/completions", {200, reply.dump()});
-    fs::create_directories(settingsFile().parent_path());
-    std::ofstream(settingsFile()) << "[General]\nmodeloLocalURL=" << local.url() << "\n";
 
     Finished run = mervex({"--roteiro", "café em casa"});
     EXPECT_EQ(run.out, "Você erra o café.\n\nMoa na hora.\n\nUse água a 92 graus.\n\nPese o pó.\n\nComente QUERO.\n");
@@ -30,12 +28,14 @@ TEST_F(Modes, roteiroPrintsTheScriptOfTheLocalModel) {
     EXPECT_NE(local.requests("/v1/chat/completions")[0].body.find("café em casa"), std::string::npos);
 }
 
-TEST_F(Modes, roteiroWithoutAProviderFailsWithAnErrorLine) {
-    fs::create_directories(settingsFile().parent_path());
-    std::ofstream(settingsFile()) << "[General]\nmodeloLocalURL=http://127.0.0.1:1\n";
-    Finished run = mervex({"--roteiro", "café em casa"});
+TEST_F(Modes, roteiroWithoutAProviderFailsWithAnErrorLineKeptInTheLog) {
+    Finished run = mervex({"--roteiro", "café em casa"});  // the peer has no model
     EXPECT_TRUE(run.out.starts_with("ERRO: ")) << run.out;
     EXPECT_EQ(run.status, 1);
+    std::ifstream log(logFile());
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("no local model at " + peer.url()), std::string::npos) << text;
+    EXPECT_NE(text.find(run.out.substr(0, run.out.size() - 1)), std::string::npos) << text;
 }
 
 TEST_F(Modes, aModeThisBuildLacksSaysSoAndFails) {

@@ -144,6 +144,31 @@ TEST_F(Batch, theFirstErrorEndsTheBatchAfterTheVideosBeforeIt) {
     EXPECT_FALSE(sawBusy("Lote 3 de 3: c.mp4"));
 }
 
+TEST_F(Batch, aSilentOrOneFrameVideoSaysWhyAndLeavesNoEmptyProject) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> input;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"calado.mp4", {"testsrc2=size=270x480:duration=2", "anullsrc=r=48000:cl=mono", "-t", "2"},
+         "Não sobrou nada do vídeo calado.mp4 depois de cortar os silêncios: não há fala nele."},
+        {"quadro.mp4", {"testsrc2=size=270x480:rate=30", "sine=f=440:r=48000", "-t", "0.034"},  // one frame
+         "O vídeo quadro.mp4 é curto demais para editar."},
+    };
+    for (const Case& c : cases) {
+        fs::path video = folder_ / c.name;
+        run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", c.input[0], "-f", "lavfi", "-i",
+             c.input[1], c.input[2], c.input[3], "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+             "-c:a", "aac", video.string()});
+        Editor& e = batchEditor(false);
+        runAndWait(e, {video});
+        EXPECT_EQ(e.error(), c.error);
+        EXPECT_TRUE(e.exports().empty());
+        EXPECT_FALSE(fs::exists(Editor::folder() / (video.stem().string() + ".darivuvazar")));
+    }
+}
+
 TEST_F(Batch, aFailedExportLeavesTheQueueGoing) {
     std::vector<std::string> one{"Hello there."};
     fs::path a = spokenVideo(folder_, "a.mp4", 600, "270x480", one);

@@ -7,11 +7,15 @@
 #include "platform/media/video_reader.h"
 #include "document/tovik_error.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 namespace tovik::media {
 namespace {
@@ -35,6 +39,12 @@ std::vector<float> toneFrames(std::size_t frames, int channels) {
     for (std::size_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
             out[i * channels + c] = 0.5f * float(std::sin(2 * M_PI * 440 * double(i) / 48000));
+    return out;
+}
+
+std::set<std::string> names(const fs::path& folder) {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) out.insert(entry.path().filename().string());
     return out;
 }
 
@@ -154,7 +164,6 @@ TEST_F(MovieWriting, audioOnlyWritesAnM4a) {
 
 TEST_F(MovieWriting, aFailedWriteLeavesTheOldTargetAndNoPartial) {
     fs::path target = folder_ / "antigo.mp4";
-    fs::path partial = target.string() + ".partial";
     MovieWriter::Settings settings;
     settings.video = MovieWriter::VideoSettings{64, 64, {30, 1}};
     settings.audio = MovieWriter::AudioSettings{};
@@ -180,11 +189,10 @@ TEST_F(MovieWriting, aFailedWriteLeavesTheOldTargetAndNoPartial) {
         std::ofstream(target, std::ios::binary) << "velho";
         {
             MovieWriter writer(target, settings);
-            EXPECT_TRUE(fs::exists(partial));
             EXPECT_THROW(c.act(writer), TovikError) << c.name;
         }
         EXPECT_EQ(contents(target), "velho") << c.name;
-        EXPECT_FALSE(fs::exists(partial)) << c.name;
+        EXPECT_EQ(names(folder_), std::set<std::string>{"antigo.mp4"}) << c.name;
     }
 
     // A folder that is not there: nothing is made anywhere.
@@ -195,6 +203,38 @@ TEST_F(MovieWriting, aFailedWriteLeavesTheOldTargetAndNoPartial) {
         EXPECT_STREQ(e.what(), "Não deu para gravar x.mp4");
     }
     EXPECT_FALSE(fs::exists(folder_ / "nao-existe"));
+}
+
+TEST_F(MovieWriting, aKilledWriterLeavesNothingPastTheNextWriteIntoItsFolder) {
+    MovieWriter::Settings settings;
+    settings.video = MovieWriter::VideoSettings{64, 64, {30, 1}};
+    // The partial of a process that is gone, and one of a process still running.
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = "velho.mp4." + std::to_string(gone) + "-0.partial";
+    const std::string running = "outro.mp4." + std::to_string(::getppid()) + "-0.partial";
+    std::ofstream(folder_ / stale) << "resto";
+    std::ofstream(folder_ / running) << "ainda gravando";
+    std::ofstream(folder_ / "notas.partial") << "de outro programa";
+
+    // A writer killed part-way through its movie.
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        MovieWriter killed(folder_ / "morto.mp4", settings);
+        writeClip(killed, 64, 64, {30, 1}, 0.2, false);
+        ::kill(::getpid(), SIGKILL);
+    }
+    ASSERT_GT(writer, 0);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    MovieWriter next(folder_ / "novo.mp4", settings);
+    writeClip(next, 64, 64, {30, 1}, 0.2, false);
+    next.finish();
+    EXPECT_EQ(names(folder_), (std::set<std::string>{"novo.mp4", running, "notas.partial"}));
 }
 
 TEST_F(MovieWriting, replacingAPrivateFileKeepsItPrivate) {

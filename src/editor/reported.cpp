@@ -1,0 +1,19 @@
+#include "editor/reported.h"
+
+#include "document/tovik_error.h"
+#include "platform/log/log.h"
+
+namespace tovik {
+
+std::string reported(const std::exception& error) {
+    diagnosis::note(error);
+    if (dynamic_cast<const TovikError*>(&error)) return error.what();
+    return unexpectedSentence;
+}
+
+std::string reportedUnknown() {
+    diagnosis::note(unexpectedSentence, "an exception that is not a std::exception");
+    return unexpectedSentence;
+}
+
+}  // namespace tovik

@@ -1,0 +1,126 @@
+#include "platform/log/log.h"
+
+#include "document/tovik_error.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <regex>
+#include <system_error>
+#include <typeinfo>
+
+namespace tovik::diagnosis {
+
+namespace {
+
+constexpr const char* kFolderName = "TOVIK Mervex";
+constexpr const char* kHidden = "[removido]";
+// An entry's part past this is dropped: the log stays small and each entry
+// quick to clean of secrets.
+constexpr std::size_t kLongest = 16 * 1024;
+
+std::mutex writing;  // one process writes whole lines, in order
+
+std::string stamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// Continuation lines of a detail stay indented under their entry.
+std::string indented(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r') continue;
+        out += c;
+        if (c == '\n') out += "    ";
+    }
+    return out;
+}
+
+void append(const std::filesystem::path& path, const std::string& line) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size + line.size() > limit) {
+        std::filesystem::path previous = path;
+        previous += ".1";
+        std::filesystem::rename(path, previous, error);
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    const char* data = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data += n;
+        left -= std::size_t(n);
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+std::filesystem::path file() {
+    std::filesystem::path base;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
+        base = state;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::filesystem::path(home) / ".local" / "state";
+    } else {
+        return {};
+    }
+    return base / kFolderName / "mervex.log";
+}
+
+std::string redacted(std::string_view text) {
+    using std::regex;
+    constexpr auto options = regex::ECMAScript | regex::icase | regex::optimize;
+    // Order matters: a whole Authorization value goes first, then named
+    // values, then anything shaped like a key wherever it stands.
+    static const std::pair<regex, std::string> rules[] = {
+        {regex(R"(((?:proxy-)?authorization)\s*[:=]\s*[^\r\n]*)", options), std::string("$1: ") + kHidden},
+        {regex(R"(\b(bearer|basic)\s+[A-Za-z0-9._~+/=\-]+)", options), std::string("$1 ") + kHidden},
+        {regex(R"(\b(x-api-key|api[-_]?key|key|access[-_]?token|refresh[-_]?token|token|password|passwd|senha|secret|client[-_]?secret)(["']?\s*[:=]\s*["']?)[^\s"'&,;]+)",
+               options),
+         std::string("$1$2") + kHidden},
+        {regex(R"(\b(?:sk|pk|rk)-[A-Za-z0-9_\-]{8,})", options), kHidden},
+        {regex(R"(\b(?=[A-Za-z0-9_]*[0-9])(?=[A-Za-z0-9_]*[A-Za-z])[A-Za-z0-9_]{32,}\b)", options), kHidden},
+    };
+    std::string out(text);
+    for (const auto& [pattern, replacement] : rules) out = std::regex_replace(out, pattern, replacement);
+    return out;
+}
+
+void note(std::string_view sentence, std::string_view detail) {
+    try {
+        std::filesystem::path path = file();
+        if (path.empty()) return;
+        auto clean = [](std::string_view text) { return indented(redacted(text.substr(0, kLongest))); };
+        std::string line = stamp() + " [" + std::to_string(::getpid()) + "] " + clean(sentence);
+        if (!detail.empty()) line += "\n    " + clean(detail);
+        line += '\n';
+        std::lock_guard lock(writing);
+        append(path, line);
+    } catch (...) {
+        // Nothing to tell: the log was the place to tell it.
+    }
+}
+
+void note(const std::exception& error) {
+    if (const auto* ours = dynamic_cast<const TovikError*>(&error)) {
+        note(ours->what(), ours->detail());
+        return;
+    }
+    note(std::string("unexpected ") + typeid(error).name(), error.what());
+}
+
+}  // namespace tovik::diagnosis

@@ -1,0 +1,31 @@
+#pragma once
+// The diagnosis log: what went wrong, with the developer detail a user never
+// reads, so a bare "Ops" can be traced later. One small file in the state
+// folder ($XDG_STATE_HOME, else ~/.local/state, + "TOVIK Mervex"), rotated at
+// `limit` bytes with one previous file kept ("mervex.log.1"). Anything that
+// looks like a key, a token or a password is removed before it is written;
+// each part of an entry keeps at most its first 16 KB.
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tovik::diagnosis {
+
+inline constexpr std::uintmax_t limit = 1024 * 1024;
+
+// The log file; empty when neither XDG_STATE_HOME nor HOME is set.
+std::filesystem::path file();
+
+// `text` with API keys, bearer tokens and password values replaced.
+std::string redacted(std::string_view text);
+
+// Appends one dated line: the sentence shown and its detail. Never throws:
+// a log that cannot be written must not turn into a second error.
+void note(std::string_view sentence, std::string_view detail);
+// The same for a caught exception: a TovikError's sentence and detail, any
+// other exception's type and text.
+void note(const std::exception& error);
+
+}  // namespace tovik::diagnosis

@@ -1,0 +1,96 @@
+#include "platform/log/log.h"
+#include "platform/log/system_reason.h"
+#include "document/tovik_error.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace tovik {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DiagnosisLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("registro-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+        setenv("HOME", root_.c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    static std::string read(const fs::path& file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    fs::path root_;
+};
+
+TEST_F(DiagnosisLog, livesInTheStateFolderOrUnderHome) {
+    EXPECT_EQ(diagnosis::file(), root_ / "state" / "TOVIK Mervex" / "mervex.log");
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(diagnosis::file(), root_ / ".local" / "state" / "TOVIK Mervex" / "mervex.log");
+}
+
+TEST_F(DiagnosisLog, keepsTheSentenceAndTheDetailOfAnError) {
+    diagnosis::note(TovikError("Não deu para exportar", "/tmp/x.mp4: avcodec_open2: Invalid argument"));
+    diagnosis::note(std::runtime_error("basic_string::substr: __pos"));
+    std::string text = read(diagnosis::file());
+    EXPECT_NE(text.find("Não deu para exportar\n    /tmp/x.mp4: avcodec_open2: Invalid argument"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("basic_string::substr: __pos"), std::string::npos) << text;
+}
+
+TEST_F(DiagnosisLog, neverKeepsAKeyATokenOrAPassword) {
+    const std::string secrets[] = {
+        "sk-ant-api03-AbCdEf0123456789xyz",
+        "AIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStUvW",
+        "c2VjcmV0LXRva2VuLXZhbHVlLTEyMzQ1Njc4OTA",
+        "hunter2",
+        "ghp_9f8e7d6c",
+    };
+    diagnosis::note("Ops", "POST /v1/messages\nAuthorization: Bearer " + secrets[0] +
+                               "\nx-api-key: " + secrets[0] + "\nGET https://host/v1?key=" + secrets[1] +
+                               "&q=1 token " + secrets[2] + "\n{\"password\": \"" + secrets[3] +
+                               "\", \"access_token\":\"" + secrets[4] + "\"}");
+    std::string text = read(diagnosis::file());
+    for (const auto& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << secret << "\n" << text;
+    EXPECT_NE(text.find("POST /v1/messages"), std::string::npos);
+    // Paths and ordinary words stay readable.
+    EXPECT_EQ(diagnosis::redacted("/home/ana/Vídeos/aula 2.mp4: No such file or directory"),
+              "/home/ana/Vídeos/aula 2.mp4: No such file or directory");
+    EXPECT_EQ(diagnosis::redacted("Uuid 5f0c2d4e-9a1b-4c3d-8e7f-0a1b2c3d4e5f"),
+              "Uuid 5f0c2d4e-9a1b-4c3d-8e7f-0a1b2c3d4e5f");
+}
+
+TEST_F(DiagnosisLog, rotatesPastTheLimitKeepingOnePreviousFile) {
+    for (int i = 0; i < 150; ++i) diagnosis::note("Ops " + std::to_string(i), std::string(16 * 1024, ' ') + ".");
+    fs::path log = diagnosis::file();
+    fs::path previous = log;
+    previous += ".1";
+    ASSERT_TRUE(fs::exists(previous));
+    EXPECT_LE(fs::file_size(log), diagnosis::limit);
+    EXPECT_LE(fs::file_size(previous), diagnosis::limit);
+    EXPECT_NE(read(log).find("Ops 149"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(log.parent_path()), fs::directory_iterator()), 2);
+}
+
+TEST(SystemReason, namesTheCommonFailuresInPortuguese) {
+    const std::pair<int, const char*> cases[] = {
+        {ENOSPC, "não há espaço livre no disco"}, {EACCES, "sem permissão para gravar nessa pasta"},
+        {EROFS, "o disco é somente leitura"},     {ENAMETOOLONG, "o nome do arquivo é longo demais"},
+    };
+    for (const auto& [error, reason] : cases) EXPECT_EQ(systemReason(error), reason) << error;
+    EXPECT_FALSE(systemReason(EPROTO).empty());
+}
+
+}  // namespace
+}  // namespace tovik
