@@ -165,8 +165,7 @@ private:
                 options.threads = 4;
                 reader.emplace(built_.composition.assets[size_t(s.asset)].url.path(), options);
             }
-            if (!last || r.seconds + 0.001 < last->time || r.seconds + 0.001 >= last->time + last->duration)
-                last = reader->frame(r.seconds);
+            if (!last || !last->shows(r.seconds)) last = reader->frame(r.seconds);
             {
                 std::lock_guard lock(mutex_);
                 pictures_[size_t(r.frame)][r.draw] = last->image;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace tovik::Composer {
 
@@ -67,10 +68,12 @@ void instruct(State& s) {
     // Bases and the first time points.
     std::vector<Base> bases;
     std::set<double> points{0, duration};
-    for (const Clip& clip : p.clips) {
+    const std::vector<double> starts = p.cutTimes();
+    for (size_t i = 0; i < p.clips.size(); ++i) {
+        const Clip& clip = p.clips[i];
         const SourceEntry* e = s.source(clip.file ? *clip.file : mainSource);
         if (!e) continue;
-        double start = bases.empty() ? 0 : bases.back().end;
+        const double start = starts[i];
         Base b{start, start + clip.duration(), clip, e->natural, clip.oriented(e->preferred), e->layer};
         points.insert(start);
         if (clip.transition == Transition::zoom) points.insert(start + std::min(clip.duration(), 0.3));

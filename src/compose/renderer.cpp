@@ -112,7 +112,7 @@ Image ReaderFrames::frame(const Draw& draw) {
     }
     auto& [reader, last] = it->second;
     const double t = draw.sourceSeconds;
-    if (!last || t + 0.001 < last->time || t + 0.001 >= last->time + last->duration) last = reader.frame(t);
+    if (!last || !last->shows(t)) last = reader.frame(t);
     return last->image;
 }
 

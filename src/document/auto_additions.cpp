@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tovik {
 namespace {
@@ -140,11 +141,9 @@ std::vector<Project::AutoSound> Project::autoSounds() const {
         else
             sounds.push_back({*t, "pop"});
     }
-    double s = 0;
-    for (const auto& clip : clips) {
-        if (clip.transition && s > 0) sounds.push_back({std::max(s - 0.15, 0.0), "vush"});
-        s += clip.duration();
-    }
+    const std::vector<double> starts = cutTimes();
+    for (size_t i = 0; i < clips.size(); ++i)
+        if (clips[i].transition && starts[i] > 0) sounds.push_back({std::max(starts[i] - 0.15, 0.0), "vush"});
     for (const auto& caption : captions(std::nullopt, 0.6))
         for (const auto& part : caption.parts)
             if (part.emphasis) sounds.push_back({part.start, "ding"});

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tovik {
 
@@ -59,8 +60,10 @@ std::vector<Piece> timelinePieces(const Project& p) {
     std::vector<FileWords> groups = wordsByFile(p);
     std::vector<Piece> pieces;
     pieces.reserve(p.words.size());
-    double offset = 0;
-    for (const Clip& clip : p.clips) {
+    const std::vector<double> starts = p.cutTimes();
+    for (size_t k = 0; k < p.clips.size(); ++k) {
+        const Clip& clip = p.clips[k];
+        const double offset = starts[k];
         const std::optional<Url>& file = clip.file ? clip.file : p.source;
         auto group = std::find_if(groups.begin(), groups.end(), [&](const FileWords& g) { return *g.file == file; });
         if (!clip.card.value_or(false) && group != groups.end()) {
@@ -83,7 +86,6 @@ std::vector<Piece> timelinePieces(const Project& p) {
                     pieces.push_back({*it, start, end});
             }
         }
-        offset += clip.duration();
     }
     return pieces;
 }

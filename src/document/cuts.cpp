@@ -173,24 +173,23 @@ void Project::removeRange(double a, double b) {
     if (!(hi - lo > kShortestPiece)) return;
     split(hi);
     split(lo);
+    const std::vector<double> starts = cutTimes();
     std::vector<Clip> kept;
     kept.reserve(clips.size());
-    double s = 0;
-    for (Clip& clip : clips) {
-        double d = clip.duration();
-        bool inside = s >= lo - kRemovalMargin && s + d <= hi + kRemovalMargin;
-        s += d;
-        if (!inside) kept.push_back(std::move(clip));
+    for (size_t i = 0; i < clips.size(); ++i) {
+        double s = starts[i];
+        bool inside = s >= lo - kRemovalMargin && s + clips[i].duration() <= hi + kRemovalMargin;
+        if (!inside) kept.push_back(std::move(clips[i]));
     }
     clips = std::move(kept);
 }
 
 void Project::split(double t) {
-    double s = 0;
+    const std::vector<double> starts = cutTimes();
     for (size_t i = 0; i < clips.size(); ++i) {
         Clip& clip = clips[i];
         double d = clip.duration();
-        double o = t - s;
+        double o = t - starts[i];
         if (o > kSplitEdge && o < d - kSplitEdge) {
             double p = clip.source(o);
             Clip second = clip;
@@ -209,7 +208,6 @@ void Project::split(double t) {
             clips.insert(clips.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(second));
             return;
         }
-        s += d;
     }
 }
 
@@ -224,10 +222,10 @@ void Project::dropBlips(double maxLength) {
 
 void Project::copyToStart(double a, double b) {
     std::vector<Clip> copies;
-    double s = 0;
-    for (const Clip& clip : clips) {
-        double d = clip.duration();
-        double e = s + d;
+    const std::vector<double> starts = cutTimes();
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const Clip& clip = clips[i];
+        double s = starts[i], e = s + clip.duration();
         double g = std::max(a, s), h = std::min(b, e);
         if (h - g > kShortestCopy) {
             Clip copy = clip;
@@ -244,7 +242,6 @@ void Project::copyToStart(double a, double b) {
             }
             copies.push_back(std::move(copy));
         }
-        s = e;
     }
     if (copies.empty()) return;
     size_t count = copies.size();
@@ -260,15 +257,13 @@ void Project::freeze(double t, double seconds, double frame) {
     std::optional<SourcePoint> at = sourceTime(t);
     if (!at) return;
     split(t);
+    const std::vector<double> starts = cutTimes();
     size_t index = clips.size();
-    double s = 0;
-    for (size_t i = 0; i < clips.size(); ++i) {
-        if (s >= t - kRemovalMargin) {
+    for (size_t i = 0; i < clips.size(); ++i)
+        if (starts[i] >= t - kRemovalMargin) {
             index = i;
             break;
         }
-        s += clips[i].duration();
-    }
     Clip held;
     held.start = at->time;
     held.end = at->time + frame;
@@ -294,14 +289,8 @@ void Project::trimClip(int at, double by, bool start, double limit) {
 void Project::moveClip(int at, double by) {
     if (at < 0 || static_cast<size_t>(at) >= clips.size() || std::isnan(by)) return;
     const size_t i = static_cast<size_t>(at);
-    std::vector<double> midpoints;
-    midpoints.reserve(clips.size());
-    double s = 0;
-    for (const Clip& clip : clips) {
-        double d = clip.duration();
-        midpoints.push_back(s + d / 2);
-        s += d;
-    }
+    std::vector<double> midpoints = cutTimes();
+    for (size_t j = 0; j < clips.size(); ++j) midpoints[j] += clips[j].duration() / 2;
     double moved = midpoints[i] + by;
     size_t n = 0;
     for (size_t j = 0; j < clips.size(); ++j)
@@ -325,9 +314,10 @@ std::vector<Range> Project::removedBands(const KeepRanges& keep) const {
     auto add = [&](double from, double to) {
         if (to - from > kShortestBand) bands.emplace_back(from, to);
     };
-    double s = 0;
-    for (const Clip& clip : clips) {
-        double d = clip.duration();
+    const std::vector<double> starts = cutTimes();
+    for (size_t k = 0; k < clips.size(); ++k) {
+        const Clip& clip = clips[k];
+        const double s = starts[k];
         const std::optional<Url>& file = clip.file ? clip.file : source;
         auto entry = file && !clip.card.value_or(false) ? sorted.find(*file) : sorted.end();
         if (entry != sorted.end()) {
@@ -340,9 +330,8 @@ std::vector<Range> Project::removedBands(const KeepRanges& keep) const {
                 if (c < lo) add(s + clip.offset(c), s + clip.offset(lo));
                 c = std::max(c, hi);
             }
-            if (c < clip.end) add(s + clip.offset(c), s + d);
+            if (c < clip.end) add(s + clip.offset(c), s + clip.duration());
         }
-        s += d;
     }
     return bands;
 }

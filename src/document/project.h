@@ -98,7 +98,8 @@ struct Project {
     };
     // Timeline length: the sum of the clips' durations.
     double duration() const;
-    // Timeline start of each clip.
+    // Timeline start of each clip: the running sum of the durations before
+    // it. Everything that places a clip on the timeline starts from here.
     std::vector<double> cutTimes() const;
     // The distinct media files the clips play, in order of first use.
     std::vector<Url> files() const;

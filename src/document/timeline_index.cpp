@@ -4,15 +4,9 @@
 
 namespace tovik {
 
-TimelineIndex::TimelineIndex(const Project& project) : project_(&project) {
-    starts_.reserve(project.clips.size());
-    ends_.reserve(project.clips.size());
-    double s = 0;
-    for (const Clip& c : project.clips) {
-        starts_.push_back(s);
-        s += c.duration();
-        ends_.push_back(s);
-    }
+TimelineIndex::TimelineIndex(const Project& project) : project_(&project), starts_(project.cutTimes()) {
+    ends_.reserve(starts_.size());
+    for (size_t i = 0; i < starts_.size(); ++i) ends_.push_back(starts_[i] + project.clips[i].duration());
 }
 
 std::optional<Project::SourcePoint> TimelineIndex::sourceTime(double t) const {

@@ -4,7 +4,7 @@
 #include "editor/editor.h"
 
 #include "document/enum_table.h"
-#include "document/json_coding.h"
+#include "document/project_file.h"
 #include "editor/atomic_file.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/local_media.h"
@@ -120,9 +120,7 @@ void Editor::runBatch(std::vector<Url> videos, Url folder) {
             // Saved on the main thread with no replacing, so two batches never
             // take the same free name.
             std::filesystem::path file = newProjectURL(video.stem().string());
-            Project saved = edited;
-            saved.version = Project::currentVersion;
-            writeAtomically(file, jsonText(toJson(saved)), false);
+            writeAtomically(file, projectFileText(edited), false);
 
             // Named after the project file, so two videos of one name ("aula",
             // "aula 2") never export over each other.

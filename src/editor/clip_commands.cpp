@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tovik {
 
@@ -42,15 +43,15 @@ void Editor::split() {
 
 void Editor::trimToPlayhead(bool keepAfter) {
     const double t = time_;
-    double s = 0;
+    const auto& clips = project().clips;
+    const std::vector<double> starts = project().cutTimes();
     std::optional<std::pair<double, double>> clip;
-    for (const Clip& c : project().clips) {
-        double e = s + c.duration();
+    for (size_t i = 0; i < clips.size(); ++i) {
+        double s = starts[i], e = s + clips[i].duration();
         if (t > s + kTrimEdge && t < e - kTrimEdge) {
             clip = {s, e};
             break;
         }
-        s = e;
     }
     if (!clip) return;
     // Plain variables: clang 14 cannot capture a structured binding.

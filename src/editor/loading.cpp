@@ -1,6 +1,7 @@
 // Opening and loading: one loader for project files and videos.
 #include "editor/editor.h"
 #include "document/json_coding.h"
+#include "document/project_file.h"
 
 #include "document/template.h"
 #include "editor/atomic_file.h"
@@ -81,7 +82,7 @@ QCoro::Task<> Editor::carregar(Url url, std::optional<Pedido> pedido, std::vecto
 
     Project loaded;
     if (projectFile) {
-        auto read = [path] { return decode<Project>(readWholeFile(path)); };
+        auto read = [path] { return readProjectFile(readWholeFile(path)); };
         loaded = co_await onWorker(std::move(read));
         requireLocalMedia(loaded);
         if (!loaded.source) throw TovikError("Projeto sem vídeo");

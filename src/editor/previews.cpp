@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tovik {
 
@@ -225,11 +226,9 @@ std::vector<std::pair<double, double>> Editor::silenceBands() const {
 std::optional<int> Editor::clipAt(double t) const {
     const auto& clips = project().clips;
     if (clips.empty()) return std::nullopt;
-    double end = 0;
-    for (size_t i = 0; i < clips.size(); ++i) {
-        end += clips[i].duration();
-        if (end > t) return int(i);  // a playhead on a cut belongs to the clip that starts there
-    }
+    const std::vector<double> starts = project().cutTimes();
+    for (size_t i = 0; i < clips.size(); ++i)
+        if (starts[i] + clips[i].duration() > t) return int(i);  // a playhead on a cut belongs to the clip that starts there
     return int(clips.size()) - 1;
 }
 

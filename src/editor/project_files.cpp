@@ -1,13 +1,17 @@
 // The project file: the projects folder, new names, the autosave writer,
 // Save As, closing, and the clean-up of other empty windows.
 #include "editor/editor.h"
-#include "document/json_coding.h"
+#include "document/project_file.h"
+#include "document/tovik_error.h"
 
 #include "editor/atomic_file.h"
 #include "editor/file_names.h"
 #include "editor/reported.h"
 #include "platform/folders/folders.h"
 
+#include <nlohmann/json.hpp>  // the chat history holds JSON values
+
+#include <string>
 #include <system_error>
 
 namespace tovik {
@@ -34,17 +38,9 @@ void Editor::write(const Project& p) {
     if (!fileURL_ || !p.source) return;
     std::filesystem::path file = fileURL_->path();
     try {
-        Json json = toJson(p);
-        if (json.contains("version")) {
-            json["version"] = Project::currentVersion;
-        } else {
-            Json first = Json::object();  // keeps "version" the first key, as the record lists it
-            first["version"] = Project::currentVersion;
-            for (auto& item : json.items()) first[item.key()] = std::move(item.value());
-            json = std::move(first);
-        }
+        std::string text = projectFileText(p);
         if (file.empty()) throw TovikError("Não deu para salvar o projeto.", fileURL_->text());
-        writeAtomically(file, jsonText(json));
+        writeAtomically(file, text);
     } catch (const std::exception& e) {
         setError(reported(e));
         return;

@@ -1,7 +1,7 @@
 // Version snapshots: dated copies of a project file in ".versoes/<base name>"
 // beside it, the 30 newest kept.
 #include "editor/editor.h"
-#include "document/json_coding.h"
+#include "document/project_file.h"
 
 #include "editor/atomic_file.h"
 #include "editor/local_media.h"
@@ -71,7 +71,7 @@ void Editor::keepVersion(const std::filesystem::path& file, int keep, TimePoint 
 
 void Editor::restoreVersion(const std::filesystem::path& snapshot) {
     try {
-        Project restored = decode<Project>(readWholeFile(snapshot));
+        Project restored = readProjectFile(readWholeFile(snapshot));
         requireLocalMedia(restored);
         if (restored.version && *restored.version > Project::currentVersion)
             throw TovikError("Essa versão é de um app mais novo");

@@ -167,6 +167,25 @@ TEST(SpeakerShift, easesInAfterAWaitAndNeverMovesInShortRanges) {
     EXPECT_EQ(speakerShift(ranges, 0.2, face, vertical), AffineTransform{});
 }
 
+TEST(SpeakerShift, putsTheFaceInTheLowerBoxWithinItsEdges) {
+    // At full strength the face lands mid-way across the box at y 0.44 H…0.97 H,
+    // 42 % of the way down it; the picture never leaves the box's sides.
+    std::vector<std::pair<double, double>> ranges{{0, 3}};
+    struct Case {
+        Point face;
+        Point lands;
+    } cases[] = {
+        {{540, 960}, {540, 0.44 * 1920 + 0.42 * 0.53 * 1920}},
+        {{0, 960}, {0.045 * 1080, 0.44 * 1920 + 0.42 * 0.53 * 1920}},     // the picture's left edge on the box's
+        {{1080, 960}, {0.955 * 1080, 0.44 * 1920 + 0.42 * 0.53 * 1920}},  // its right edge on the box's
+    };
+    for (const Case& c : cases) {
+        Point p = speakerShift(ranges, 1.5, c.face, vertical).apply(c.face);
+        EXPECT_NEAR(p.x, c.lands.x, 1e-9) << c.face.x;
+        EXPECT_NEAR(p.y, c.lands.y, 1e-9) << c.face.x;
+    }
+}
+
 TEST(PodcastHalves, showTheLeftHalfOnTopAndTheRightHalfBelow) {
     std::array<Half, 2> h = podcastHalves({1920, 1080}, {}, vertical);
     // Each 960 × 1080 half is scaled by 1.125 to 1080 × 1215 and centred in its 1080 × 960 half.

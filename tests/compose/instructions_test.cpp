@@ -78,6 +78,17 @@ TEST(Instructions, fadeAnimationsLastHalfAShortClip) {
     EXPECT_EQ(l.opacityAt(ticks(1.6)), 0);  // the track's end
 }
 
+TEST(Instructions, fadeAnimationsLastHalfASecondOnALongClip) {
+    Clip c = clip(0, 3);
+    c.animIn = ClipAnimation::fade, c.animOut = ClipAnimation::fade;
+    Built b = Fixture{}(project({c}));
+    const LayerInstruction& l = mainLayer(b);
+    EXPECT_NEAR(l.opacityAt(ticks(0.25)), 0.5, 1e-9);
+    EXPECT_EQ(l.opacityAt(ticks(0.5)), 1);
+    EXPECT_EQ(l.opacityAt(ticks(2.5)), 1);
+    EXPECT_NEAR(l.opacityAt(ticks(2.75)), 0.5, 1e-9);
+}
+
 TEST(Instructions, behindMediaCutsTheTimelineIntoThreeInstructions) {
     Project p = project({clip(0, 10)});
     Overlay o = overlay(Overlay::Kind::media, 2, 3);

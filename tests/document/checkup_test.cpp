@@ -129,6 +129,8 @@ TEST(Checkup, eachFindingFailsOnItsOwnFault) {
          "Algo muda na tela a cada 5,0 s"},
         {"a pause of 1.1 s", [](Project& p) { p.words[5].start = 4.6; p.words[5].end = 4.9; }, 6, false,
          "Maior pausa: 1,1 s"},
+        {"a pause of exactly 1 s still passes", [](Project& p) { p.words[5].start = 4.5; p.words[5].end = 4.9; }, 6,
+         true, "Maior pausa: 1,0 s"},
         {"no call in the last captions", [](Project& p) { p.words[p.words.size() - 2].text = "Tchau"; }, 7, false,
          "Chamada para ação no fim"},
         {"a call in an early text that ends 5 s before the end",

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace tovik {
 namespace {
@@ -136,6 +138,14 @@ TEST(Cuts, ghostsAreUnsureWordsFarFromTheirNeighbours) {
     // A neighbour of another file does not count, nor does a close one.
     p.words = {word(0, 1, 0.5), word(1.1, 1.2, 0.3, other), word(1.5, 2, 0.95), word(9, 9.5)};
     EXPECT_EQ(p.ghosts(), (std::vector<int>{0, 1}));
+
+    // Alone means 2 s or more of quiet on each side.
+    for (auto [gap, ghost] : {std::pair{2.0, true}, {1.95, false}}) {
+        p.words = {word(0, 1), word(1 + gap, 1.5 + gap, 0.5), word(1.5 + 2 * gap, 2 + 2 * gap)};
+        EXPECT_EQ(p.ghosts(), ghost ? std::vector<int>{1} : std::vector<int>{}) << gap;
+        p.words.erase(p.words.begin());
+        EXPECT_EQ(p.ghosts(), ghost ? std::vector<int>{0} : std::vector<int>{}) << gap;  // the gap after alone decides
+    }
 }
 
 TEST(Cuts, dropGhostsDeletesTheWordsAndCutsTheirSoundWhenAsked) {
@@ -179,6 +189,17 @@ TEST(Cuts, removeRangeClosesTheGap) {
     across.removeRange(4, 7);
     EXPECT_EQ(sourceRanges(across), (std::vector<Range>{{0, 8}, {22, 30}}));
     EXPECT_EQ(across.duration(), 12);
+
+    // Starting 0.057 s into B leaves a sliver of B that goes with the range;
+    // 0.063 s in, the sliver lies outside the 0.06 s margin and stays.
+    for (auto [from, sliverKept] : {std::pair{3.057, false}, {3.063, true}}) {
+        Project margin = withClips({clip(0, 3), clip(3, 6), clip(6, 10)});
+        margin.removeRange(from, 6);
+        std::vector<Range> expected{{0, 3}};
+        if (sliverKept) expected.emplace_back(3, from);
+        expected.emplace_back(6, 10);
+        EXPECT_EQ(sourceRanges(margin), expected) << from;
+    }
 }
 
 TEST(Cuts, splitLeavesSliversAlone) {
@@ -246,6 +267,13 @@ TEST(Cuts, dropBlipsRemovesShortClipsNoWordOverlaps) {
     Project noWords = withClips({clip(0, 0.25), clip(1, 2)});
     noWords.dropBlips(0.3);
     EXPECT_EQ(sourceRanges(noWords), (std::vector<Range>{{1, 2}}));
+
+    // A card is a clip like any other: short and wordless, it goes.
+    Project cards = withClips({clip(0, 0.25), clip(1, 1.25), clip(2, 4)});
+    cards.clips[0].card = true, cards.clips[1].card = true;
+    cards.words = {word(1.1, 1.2)};
+    cards.dropBlips(0.3);
+    EXPECT_EQ(sourceRanges(cards), (std::vector<Range>{{1, 1.25}, {2, 4}}));
 }
 
 TEST(Cuts, copyToStartPutsTheCopyFirstWithAFlash) {

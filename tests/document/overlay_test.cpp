@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace tovik {
 namespace {
@@ -79,6 +80,11 @@ TEST(OverlayKeys, motionEasesBetweenKeys) {
     EXPECT_EQ(*o.motion(1), (Keyframe{1, 0.5, 0.25, 1.5}));
     EXPECT_EQ(*o.motion(-1), (Keyframe{-1, 0, 0, 1}));
     EXPECT_EQ(*o.motion(5), (Keyframe{5, 1, 0.5, 2}));
+    // Off the midpoint the ease is a smoothstep, slow at both keys: a quarter
+    // of the way gives 5/32 of the change, three quarters 27/32.
+    EXPECT_DOUBLE_EQ(o.motion(0.5)->x, 5.0 / 32);
+    EXPECT_DOUBLE_EQ(o.motion(1.5)->x, 27.0 / 32);
+    EXPECT_DOUBLE_EQ(o.motion(1.5)->scale, 1 + 27.0 / 32);
 }
 
 TEST(OverlayKeys, equalOrUnsortedTimesHoldTheEarlierValue) {
@@ -102,6 +108,14 @@ TEST(OverlayKeys, setKeyReplacesNearbyKeysAndKeepsOrder) {
     o.setKey({1.08, 0.5, 0.5, 1});
     EXPECT_EQ(o.keys->size(), 3u);
     EXPECT_EQ((*o.keys)[1].t, 1.08);
+
+    // A key replaces those closer than 0.05 s, and only those.
+    for (auto [t, replaced] : {std::pair{1.049, true}, {1.051, false}, {0.951, true}, {0.949, false}}) {
+        Overlay near;
+        near.setKey({1.0, 0.1, 0.1, 1});
+        near.setKey({t, 0.2, 0.2, 1});
+        EXPECT_EQ(near.keys->size(), replaced ? 1u : 2u) << t;
+    }
 }
 
 TEST(OverlayStyle, takeStyleCopiesStylingOnlyAbsentValuesIncluded) {

@@ -98,6 +98,7 @@ TEST(UnwrittenFillers, findPausesThatAreMostlySound) {
     } cases[] = {
         {"a loud 0.5 s pause", 1.51, levels(4, {{50, 75}}), {{1.04, 1.48}}},
         {"60% loud is enough", 1.51, levels(4, {{50, 65}}), {{1.04, 1.48}}},
+        {"56% loud is not", 1.51, levels(4, {{50, 64}}), {}},
         {"half loud is not", 1.51, levels(4, {{50, 62}}), {}},
         {"a 0.44 s pause never is", 1.45, levels(4, {{50, 75}}), {}},
         {"levels cut short are read as far as they go", 1.51, levels(1.3, {{50, 65}}), {{1.04, 1.48}}},
@@ -149,6 +150,18 @@ TEST(Retakes, cutTheEarlierTakeOfARepeatedStart) {
         Ranges expected;
         for (auto [a, b] : c.takes) expected.emplace_back(p.words[a].start, p.words[b].start);
         expectRanges(p.retakes(std::nullopt, c.minWords, 25), expected, c.what);
+    }
+}
+
+TEST(Retakes, aPauseOfAtLeast0_6sStartsTheRepeatsSentence) {
+    // "falar" ends at 2.4 s; "agora" follows after the pause.
+    for (auto [pause, startWord] : {std::pair{0.6, 5}, {0.55, 3}}) {
+        std::vector<Word> words = spoken("então hoje eu vou falar");
+        for (Word& w : spoken("agora hoje eu vou falar sobre vendas", 2.4 + pause)) words.push_back(w);
+        Project p = talk(words);
+        // Without the pause the repeat's sentence reaches back three words.
+        expectRanges(p.retakes(std::nullopt, 4, 25), {{p.words[0].start, p.words[startWord].start}},
+                     std::to_string(pause));
     }
 }
 

@@ -25,11 +25,7 @@ public:
 
 class BatchPanels : public EditorTest {
 protected:
-    Editor& withShell() {
-        EditorServices s = services();
-        s.shell = shell;
-        return make(s);
-    }
+    Editor& withShell() { return make(servicesWith(shell)); }
     std::shared_ptr<PanelShell> shell = std::make_shared<PanelShell>();
 };
 

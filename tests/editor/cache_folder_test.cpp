@@ -19,11 +19,7 @@ protected:
         EditorTest::TearDown();
     }
 
-    Editor& editor() {
-        EditorServices s = services();
-        s.shell = shell;
-        return make(s);
-    }
+    Editor& editor() { return make(servicesWith(shell)); }
 
     static void fill(const fs::path& file, size_t bytes) { writeText(file, std::string(bytes, 'x')); }
 

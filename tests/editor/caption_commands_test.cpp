@@ -10,16 +10,11 @@ protected:
     // Clips of 2, 3 and 4 s playing the source straight; the captions are
     // words [0,2) "Oi gente.", [2,4) "Tudo bem?" and [4,7) "Vamos lá agora.".
     Editor& editing() {
-        Editor& e = make();
         Project p = withClips({2, 3, 4});
         p.words = {Word{"Oi", 0.0, 0.4},  Word{"gente.", 0.5, 1.0}, Word{"Tudo", 4.0, 4.5}, Word{"bem?", 4.5, 5.0},
                    Word{"Vamos", 5.0, 5.6}, Word{"lá", 5.7, 6.0},    Word{"agora.", 6.1, 6.6}};
-        e.setProject(p);
-        clock->advance(150);
-        base_ = e.history().size();
-        return e;
+        return opened(p);
     }
-    size_t steps(const Editor& e) const { return e.history().size() - base_; }
 
     static Overlay text(std::string words, double x) {
         Overlay o;
@@ -29,8 +24,6 @@ protected:
         o.sourceStart = 1;
         return o;
     }
-
-    size_t base_ = 0;
 };
 
 TEST_F(CaptionCommands, theCaptionsAreAsTheFixtureSays) {
@@ -57,7 +50,7 @@ TEST_F(CaptionCommands, scopeCurrentWritesOneLookOnEveryWordOfTheTargetCaption) 
     EXPECT_EQ(e.editedLook(), (CaptionLook{CaptionStyle(), std::nullopt}));
     // Both edits fall in one pause: one step.
     clock->advance(150);
-    EXPECT_EQ(steps(e), 1u);
+    EXPECT_EQ(steps(e), 1);
 }
 
 TEST_F(CaptionCommands, withNoTargetCaptionTheEditGoesToTheWholeVideo) {
@@ -75,7 +68,7 @@ TEST_F(CaptionCommands, anEditThatChangesNothingStoresNoStyleAndRecordsNoStep) {
     e.editCaption([](CaptionLook&) {});
     clock->advance(150);
     EXPECT_FALSE(e.project().captionStyle);
-    EXPECT_EQ(steps(e), 0u);
+    EXPECT_EQ(steps(e), 0);
 }
 
 TEST_F(CaptionCommands, resizingIsTheStartTimesTheFactorWithinLimits) {
@@ -111,13 +104,13 @@ TEST_F(CaptionCommands, aPresetKeepsAMovedCaptionsPlaceAndIsOneStepOfItsOwn) {
         e.editCaption([&](CaptionLook& look) { look.style.y = c.y, look.style.x = 0.4; });
         e.applyCaptionPreset(pop);
         // The pending move stays a step of its own; the preset is the next one.
-        EXPECT_EQ(steps(e), 2u);
+        EXPECT_EQ(steps(e), 2);
         EXPECT_EQ(e.project().captionStyle->y, c.after);
         EXPECT_EQ(e.project().captionStyle->x, 0.4);
         EXPECT_EQ(e.project().captionStyle->size, 140);
         EXPECT_EQ(e.project().font, Editor::presetFont(pop));
         clock->advance(150);
-        EXPECT_EQ(steps(e), 2u);
+        EXPECT_EQ(steps(e), 2);
         e.undo();
         EXPECT_EQ(e.project().captionStyle->y, c.y);
         EXPECT_EQ(e.project().captionStyle->size, 80);
@@ -128,7 +121,7 @@ TEST_F(CaptionCommands, aPresetOutsideTheTableChangesNothing) {
     Editor& e = editing();
     e.applyCaptionPreset(-1);
     e.applyCaptionPreset(int(CaptionStyle::presets().size()));
-    EXPECT_EQ(steps(e), 0u);
+    EXPECT_EQ(steps(e), 0);
     EXPECT_FALSE(Editor::presetFont(99));
 }
 
@@ -172,23 +165,23 @@ TEST_F(CaptionCommands, clearingLooksIsOneStepAndNothingToClearIsNone) {
     Editor& e = editing();
     e.clearCaptionLooks();
     e.clearTargetLook();  // the caption under the playhead has no look
-    EXPECT_EQ(steps(e), 0u);
+    EXPECT_EQ(steps(e), 0);
 
     e.change([](Project& p) {
         for (auto& w : p.words) w.look = CaptionLook{CaptionStyle(), "Georgia"};
     });
-    base_ = e.history().size();
+    stepsFromHere(e);
     e.setTime(4.2);  // under the second caption
     e.clearTargetLook();
-    EXPECT_EQ(steps(e), 1u);
+    EXPECT_EQ(steps(e), 1);
     EXPECT_FALSE(e.project().words[2].look);
     EXPECT_FALSE(e.project().words[3].look);
     EXPECT_TRUE(e.project().words[4].look);
     e.setTime(3.0);  // a pause, nothing selected
     e.clearTargetLook();
-    EXPECT_EQ(steps(e), 1u);
+    EXPECT_EQ(steps(e), 1);
     e.clearCaptionLooks();
-    EXPECT_EQ(steps(e), 2u);
+    EXPECT_EQ(steps(e), 2);
     for (const auto& w : e.project().words) EXPECT_FALSE(w.look);
 }
 
@@ -196,16 +189,16 @@ TEST_F(CaptionCommands, editingTheSelectedCaptionsText) {
     Editor& e = editing();
     e.setTime(0.2);  // the caption under the playhead is not used
     e.editCaption(std::string("Olá mundo"));
-    EXPECT_EQ(steps(e), 0u);
+    EXPECT_EQ(steps(e), 0);
 
     e.select(std::nullopt, 4);
     e.editCaption(std::string("Olá mundo"));
-    EXPECT_EQ(steps(e), 1u);
+    EXPECT_EQ(steps(e), 1);
     EXPECT_EQ(e.caption()->text, "Olá mundo");
     EXPECT_EQ(e.project().words.size(), 6u);
 
     e.editCaption(std::string(" \t\u00a0 "));
-    EXPECT_EQ(steps(e), 2u);
+    EXPECT_EQ(steps(e), 2);
     EXPECT_EQ(e.project().words.size(), 4u);
     EXPECT_FALSE(e.selectedCaption());
 }
@@ -214,17 +207,17 @@ TEST_F(CaptionCommands, fixingOnePieceRetextsItsWords) {
     Editor& e = editing();
     e.fixWord(1, "gentes.");
     EXPECT_EQ(e.project().words[1].text, "gentes.");
-    EXPECT_EQ(steps(e), 1u);
+    EXPECT_EQ(steps(e), 1);
     for (int index : {-1, 7}) e.fixWord(index, "x");
     e.fixWord(1, "gentes.");  // already so
-    EXPECT_EQ(steps(e), 1u);
+    EXPECT_EQ(steps(e), 1);
 }
 
 TEST_F(CaptionCommands, cuttingPickedPiecesRemovesFromTheFirstStartToTheLastEnd) {
     Editor& e = editing();
     e.setWordSel(std::pair{3, 5});  // "bem?" 4.5 … "lá" 6.0
     e.cutSelectedWords();
-    EXPECT_EQ(steps(e), 1u);
+    EXPECT_EQ(steps(e), 1);
     EXPECT_FALSE(e.wordSel());
     EXPECT_NEAR(e.project().duration(), 9 - 1.5, 1e-9);
     EXPECT_FALSE(e.project().timelineTime(5.0, std::nullopt));
@@ -237,24 +230,24 @@ TEST_F(CaptionCommands, cuttingPickedPiecesRemovesFromTheFirstStartToTheLastEnd)
     }
     e.setWordSel(std::nullopt);
     e.cutSelectedWords();
-    EXPECT_EQ(steps(e), 1u);
+    EXPECT_EQ(steps(e), 1);
 }
 
 TEST_F(CaptionCommands, clearingMarksAndCaptions) {
     Editor& e = editing();
     e.clearMarks();
-    EXPECT_EQ(steps(e), 0u);
+    EXPECT_EQ(steps(e), 0);
     e.change([](Project& p) { p.words[1].emphasis = true, p.words[4].emoji = "🔥"; });
-    base_ = e.history().size();
+    stepsFromHere(e);
     e.clearMarks();
-    EXPECT_EQ(steps(e), 1u);
+    EXPECT_EQ(steps(e), 1);
     EXPECT_FALSE(e.project().words[1].emphasis);
     EXPECT_FALSE(e.project().words[4].emoji);
     e.clearCaptions();
     EXPECT_TRUE(e.project().words.empty());
     EXPECT_TRUE(e.captions().empty());
     e.clearCaptions();
-    EXPECT_EQ(steps(e), 2u);
+    EXPECT_EQ(steps(e), 2);
 }
 
 TEST_F(CaptionCommands, copyingAStyleNeedsATextAndShowsTheNoticeEachTime) {
@@ -291,12 +284,12 @@ TEST_F(CaptionCommands, pastingGivesTheStyleButNeverTextPlaceOrTiming) {
     Overlay shape = other;
     shape.id = Uuid::random(), shape.kind = Overlay::Kind::shape;
     e.change([&](Project& p) { p.overlays = {source, other, shape}; });
-    base_ = e.history().size();
+    stepsFromHere(e);
 
     e.setSelection(source.id);
     e.copyStyle();
     e.pasteStyle(true);
-    EXPECT_EQ(steps(e), 1u);
+    EXPECT_EQ(steps(e), 1);
     const Overlay& pasted = e.project().overlays[1];
     EXPECT_EQ(pasted.color, "#FF0000");
     EXPECT_EQ(pasted.font, "Georgia");
@@ -315,18 +308,18 @@ TEST_F(CaptionCommands, pastingReachesOnlyTheSelectedTexts) {
     Overlay a = text("A", 0.5), b = text("B", 0.5), c = text("C", 0.5);
     a.color = "#111111";
     e.change([&](Project& p) { p.overlays = {a, b, c}; });
-    base_ = e.history().size();
+    stepsFromHere(e);
 
     e.pasteStyle(false);  // nothing copied, nothing selected
     e.setSelection(a.id);
     e.pasteStyle(false);  // its own style onto itself: nothing changes, no step
-    EXPECT_EQ(steps(e), 0u);
+    EXPECT_EQ(steps(e), 0);
 
     e.copyStyle();
     e.setSelection(b.id);
     e.setAlso({c.id});
     e.pasteStyle(false);
-    EXPECT_EQ(steps(e), 1u);
+    EXPECT_EQ(steps(e), 1);
     EXPECT_EQ(e.project().overlays[1].color, "#111111");
     EXPECT_EQ(e.project().overlays[2].color, "#111111");
 }

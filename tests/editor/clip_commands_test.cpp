@@ -26,24 +26,7 @@ class ClipCommands : public EditorTest {
 protected:
     // An editor showing `p` with its load already committed, so every later
     // step is a command's own.
-    Editor& editing(Project p) {
-        Editor& e = make();
-        e.setProject(std::move(p));
-        clock->advance(Editor::commitDelayMs + 10);
-        steps_ = e.history().size();
-        seeks_ = playerOf(e).seeks().size();
-        return e;
-    }
-    // Seeks asked for since `editing` (the preview rebuild of the load seeks too).
-    std::vector<double> seeks(Editor& e) {
-        const auto& all = playerOf(e).seeks();
-        return {all.begin() + std::ptrdiff_t(seeks_), all.end()};
-    }
-    // Undo steps recorded since `editing`.
-    int steps(const Editor& e) const { return int(e.history().size() - steps_); }
-
-    std::size_t steps_ = 0;
-    std::size_t seeks_ = 0;
+    Editor& editing(Project p) { return opened(std::move(p)); }
 };
 
 TEST_F(ClipCommands, trimToPlayheadRemovesOneSideOfTheClipUnderThePlayhead) {

@@ -6,15 +6,7 @@ namespace {
 class CommitPoint : public EditorTest {
 protected:
     // An editor whose project has a video and a file to write.
-    Editor& editing() {
-        Editor& e = make();
-        clock->advance(150);
-        e.setFileURL(Url::file((folder_ / "Aula.darivuvazar").string()));
-        Project p = withClips({4, 4});
-        e.setProject(p);
-        clock->advance(150);
-        return e;
-    }
+    Editor& editing() { return opened(withClips({4, 4}), std::nullopt, file()); }
     static Project renamed(Project p, const std::string& name) {
         p.name = name;
         return p;

@@ -8,10 +8,8 @@ namespace {
 class EditCommands : public EditorTest {
 protected:
     Editor& editor(const Project& p) {
-        Editor& e = make();
+        Editor& e = opened(p);
         e.setAutoEditEngines(fake.engines());
-        e.setProject(p);
-        clock->advance(150);  // the opened project is a step of its own
         return e;
     }
 

@@ -16,6 +16,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -23,10 +24,12 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tovik::testing {
 
@@ -227,6 +230,35 @@ protected:
 
     SilentPlayer& playerOf(Editor& e) { return static_cast<SilentPlayer&>(e.player()); }
 
+    // An editor showing `p` (writing `file`, when given) with its load
+    // already committed as a step of its own, so that every later step,
+    // write and seek is the test's. `with` replaces the standard services.
+    Editor& opened(Project p, std::optional<EditorServices> with = std::nullopt,
+                   std::optional<fs::path> file = std::nullopt) {
+        Editor& e = make(std::move(with));
+        if (file) e.setFileURL(Url::file(file->string()));
+        e.setProject(std::move(p));
+        e.flushPendingCommit();
+        openedSteps_ = e.history().size();
+        openedSeeks_ = playerOf(e).seeks().size();
+        return e;
+    }
+    // The standard services with this shell.
+    EditorServices servicesWith(std::shared_ptr<Shell> shell) {
+        EditorServices s = services();
+        s.shell = std::move(shell);
+        return s;
+    }
+    // Counts steps from now on, not from `opened`.
+    void stepsFromHere(const Editor& e) { openedSteps_ = e.history().size(); }
+    // Undo steps recorded since `opened`.
+    int steps(const Editor& e) const { return int(e.history().size() - openedSteps_); }
+    // Seeks asked for since `opened` (the preview of the load may seek too).
+    std::vector<double> seeks(Editor& e) {
+        const auto& all = playerOf(e).seeks();
+        return {all.begin() + std::ptrdiff_t(std::min(openedSeeks_, all.size())), all.end()};
+    }
+
     // Waits for the refresh tasks that the last commits started.
     void settle(int ms = 300) {
         QElapsedTimer t;
@@ -243,6 +275,8 @@ protected:
     std::shared_ptr<FakeMedia> media = std::make_shared<FakeMedia>();
     FakeBuild build;
     std::vector<std::shared_ptr<Editor>> editors_;
+    std::size_t openedSteps_ = 0;
+    std::size_t openedSeeks_ = 0;
 };
 
 }  // namespace tovik::testing

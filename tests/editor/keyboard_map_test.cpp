@@ -10,20 +10,16 @@ class Keys : public EditorTest {
 protected:
     // Clips starting at 0, 5 and 12 s; 20 s in all; the player has an item.
     Editor& editing() {
-        Editor& e = make();
-        e.setProject(withClips({5, 7, 8}));
-        clock->advance(Editor::commitDelayMs + 10);
+        Editor& e = opened(withClips({5, 7, 8}));
         e.player().replaceItem(std::make_shared<Composer::Built>());
-        seeks_ = playerOf(e).seeks().size();
         return e;
     }
     bool key(Editor& e, int k, Qt::KeyboardModifiers m = Qt::NoModifier) { return KeyboardMap::handle(e, press(k, m)); }
     // The last seek asked for since `editing` (the preview rebuild of the load seeks too).
     std::optional<double> lastSeek(Editor& e) {
-        const auto& seeks = playerOf(e).seeks();
-        return seeks.size() > seeks_ ? std::optional(seeks.back()) : std::nullopt;
+        std::vector<double> since = seeks(e);
+        return since.empty() ? std::nullopt : std::optional(since.back());
     }
-    std::size_t seeks_ = 0;
 };
 
 TEST_F(Keys, lShuttlesForwardUpToFourAndJBackwards) {

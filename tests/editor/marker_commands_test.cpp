@@ -7,28 +7,19 @@ class MarkerCommands : public EditorTest {
 protected:
     // Clips of 2, 3 and 4 s playing the source straight, so source and
     // timeline times agree until something is cut.
-    Editor& editing(std::vector<double> lengths = {2, 3, 4}) {
-        Editor& e = make();
-        e.setProject(withClips(std::move(lengths)));
-        clock->advance(150);
-        base_ = e.history().size();
-        return e;
-    }
-    size_t steps(const Editor& e) const { return e.history().size() - base_; }
+    Editor& editing(std::vector<double> lengths = {2, 3, 4}) { return opened(withClips(std::move(lengths))); }
     void markAt(Editor& e, std::vector<double> times) {
         e.change([&](Project& p) {
             p.markers.emplace();
             for (double t : times) p.markers->push_back(Marker{Uuid::random(), t, std::nullopt});
         });
-        base_ = e.history().size();
+        stepsFromHere(e);
     }
     static std::vector<double> timesOf(const Editor& e) {
         std::vector<double> times;
         for (const auto& m : e.markerTimes()) times.push_back(m.t);
         return times;
     }
-
-    size_t base_ = 0;
 };
 
 TEST_F(MarkerCommands, theMarkerKeyAddsThenRemovesAndANearbyPressAddsAnother) {
@@ -43,7 +34,7 @@ TEST_F(MarkerCommands, theMarkerKeyAddsThenRemovesAndANearbyPressAddsAnother) {
     e.toggleMarker();
     EXPECT_FALSE(e.project().markers);
     EXPECT_FALSE(e.notice());  // removing says nothing
-    EXPECT_EQ(steps(e), 2u);
+    EXPECT_EQ(steps(e), 2);
 
     e.toggleMarker();
     e.setTime(1.7);  // 0.2 s away: a second marker
@@ -58,7 +49,7 @@ TEST_F(MarkerCommands, noMarkerPastTheEnd) {
     Editor& e = editing();
     e.setTime(9.5);
     e.toggleMarker();
-    EXPECT_EQ(steps(e), 0u);
+    EXPECT_EQ(steps(e), 0);
     EXPECT_FALSE(e.notice());
 }
 
@@ -116,7 +107,7 @@ TEST_F(MarkerCommands, jumpingSkipsAMarkerRightAtThePlayheadAndPauses) {
         EXPECT_EQ(player.seeks().back(), *c.to) << c.from;
         EXPECT_EQ(player.rate(), 0) << c.from;
     }
-    EXPECT_EQ(steps(e), 0u);
+    EXPECT_EQ(steps(e), 0);
 }
 
 TEST_F(MarkerCommands, splittingAtMarkersCountsThemInTheNotice) {
@@ -124,7 +115,7 @@ TEST_F(MarkerCommands, splittingAtMarkersCountsThemInTheNotice) {
         Editor& e = editing();
         e.splitAtMarkers();
         EXPECT_EQ(e.error(), "Ponha marcadores antes (tecla M)");
-        EXPECT_EQ(steps(e), 0u);
+        EXPECT_EQ(steps(e), 0);
     }
     {
         Editor& e = editing();
@@ -132,14 +123,14 @@ TEST_F(MarkerCommands, splittingAtMarkersCountsThemInTheNotice) {
         e.splitAtMarkers();
         EXPECT_EQ(e.notice(), "Dividido em 3 marcadores");
         EXPECT_EQ(e.project().cutTimes(), (std::vector<double>{0, 1, 2, 3, 5, 6.5}));
-        EXPECT_EQ(steps(e), 1u);
+        EXPECT_EQ(steps(e), 1);
     }
     {
         // A marker on a cut splits nothing: no step and no notice.
         Editor& e = editing();
         markAt(e, {2.0});
         e.splitAtMarkers();
-        EXPECT_EQ(steps(e), 0u);
+        EXPECT_EQ(steps(e), 0);
         EXPECT_FALSE(e.notice());
         EXPECT_FALSE(e.error());
     }
@@ -156,7 +147,7 @@ TEST_F(MarkerCommands, thePodcastLayoutPutsCaptionsInTheMiddleAndLeavesThemThere
     EXPECT_FALSE(e.project().podcast);
     EXPECT_EQ(e.project().captionStyle->y, 0.5);
     e.setPodcast(false);
-    EXPECT_EQ(steps(e), 2u);
+    EXPECT_EQ(steps(e), 2);
 }
 
 TEST_F(MarkerCommands, visualPresetsSetCaptionsZoomSoundsAndBar) {
@@ -182,12 +173,12 @@ TEST_F(MarkerCommands, visualPresetsSetCaptionsZoomSoundsAndBar) {
     EXPECT_EQ(e.project().captionStyle, CaptionStyle::presets()[2].style);
     EXPECT_EQ(e.project().font, Editor::presetFont(2));
     for (const auto& clip : e.project().clips) EXPECT_FALSE(clip.scale);
-    EXPECT_EQ(steps(e), 3u);
+    EXPECT_EQ(steps(e), 3);
 
     e.applyVisual(1);
     e.applyVisual(3);
     e.applyVisual(-1);
-    EXPECT_EQ(steps(e), 3u);
+    EXPECT_EQ(steps(e), 3);
 }
 
 TEST_F(MarkerCommands, keywordZoomsLandOnEmphasisedWords) {
@@ -195,10 +186,10 @@ TEST_F(MarkerCommands, keywordZoomsLandOnEmphasisedWords) {
     e.change([](Project& p) {
         p.words = {Word{"Olha", 0.2, 0.6}, Word{"isso.", 0.6, 1.0}, Word{"Agora", 5.0, 5.5}, Word{"sim.", 5.5, 6.0}};
     });
-    base_ = e.history().size();
+    stepsFromHere(e);
     e.keywordZooms();
     EXPECT_EQ(e.notice(), "Destaque as palavras-chave antes (aba IA)");
-    EXPECT_EQ(steps(e), 0u);
+    EXPECT_EQ(steps(e), 0);
 
     struct Case {
         std::vector<int> marked;
@@ -210,19 +201,19 @@ TEST_F(MarkerCommands, keywordZoomsLandOnEmphasisedWords) {
             p.overlays.clear();
             for (int i : c.marked) p.words[size_t(i)].emphasis = true;
         });
-        base_ = e.history().size();
+        stepsFromHere(e);
         e.keywordZooms();
         EXPECT_EQ(e.notice(), c.notice);
         EXPECT_EQ(e.project().overlays.size(), c.marked.size());
         for (const auto& o : e.project().overlays) EXPECT_EQ(o.kind, Overlay::Kind::zoom);
-        EXPECT_EQ(steps(e), 1u);
+        EXPECT_EQ(steps(e), 1);
     }
 }
 
 TEST_F(MarkerCommands, alternatingZoomTurnsOffWhenAnyClipHasAZoom) {
     Editor& e = editing({1, 1, 1, 1, 1});
     e.change([](Project& p) { p.clips[3].scale = 1.3; });  // a zoom set by hand
-    base_ = e.history().size();
+    stepsFromHere(e);
     e.alternateZoom();
     EXPECT_EQ(e.notice(), "Zoom alternado tirado");
     for (const auto& clip : e.project().clips) EXPECT_FALSE(clip.scale);
@@ -232,14 +223,14 @@ TEST_F(MarkerCommands, alternatingZoomTurnsOffWhenAnyClipHasAZoom) {
     EXPECT_EQ(e.project().clips[1].scale, 1.15);
     EXPECT_EQ(e.project().clips[3].scale, 1.15);
     EXPECT_FALSE(e.project().clips[2].scale);
-    EXPECT_EQ(steps(e), 2u);
+    EXPECT_EQ(steps(e), 2);
 }
 
 TEST_F(MarkerCommands, alternatingZoomWithNothingToZoomIsNoStep) {
     for (auto lengths : {std::vector<double>{}, std::vector<double>{3}}) {
         Editor& e = editing(lengths);
         e.alternateZoom();
-        EXPECT_EQ(steps(e), 0u) << lengths.size();
+        EXPECT_EQ(steps(e), 0) << lengths.size();
         EXPECT_FALSE(e.notice());
     }
 }
@@ -255,14 +246,14 @@ TEST_F(MarkerCommands, theEndCardComesAndGoes) {
     e.toggleEndCard();
     EXPECT_EQ(e.notice(), "Tela final tirada");
     EXPECT_EQ(e.project().clips.size(), 3u);
-    EXPECT_EQ(steps(e), 2u);
+    EXPECT_EQ(steps(e), 2);
 }
 
 TEST_F(MarkerCommands, noEndCardWithoutAFrameToHold) {
     {
         Editor& e = editing({});
         e.toggleEndCard();
-        EXPECT_EQ(steps(e), 0u);
+        EXPECT_EQ(steps(e), 0);
         EXPECT_FALSE(e.notice());
         EXPECT_FALSE(e.error());
     }
@@ -270,7 +261,7 @@ TEST_F(MarkerCommands, noEndCardWithoutAFrameToHold) {
         // A last clip with no length would make the held frame's speed zero.
         Editor& e = editing({2, 0});
         e.toggleEndCard();
-        EXPECT_EQ(steps(e), 0u);
+        EXPECT_EQ(steps(e), 0);
         EXPECT_FALSE(e.notice());
         EXPECT_TRUE(e.error());
         for (const auto& clip : e.project().clips) EXPECT_FALSE(clip.card);

@@ -9,12 +9,7 @@ class AddingOverlays : public EditorTest {
 protected:
     // Clip A plays 0–6 s of the main video, clip B 0–6 s of another file:
     // a 12 s timeline whose second half anchors overlays in `kOther`.
-    Editor& editing(Project p = twoFiles()) {
-        Editor& e = make();
-        e.setProject(std::move(p));
-        e.flushPendingCommit();
-        return e;
-    }
+    Editor& editing(Project p = twoFiles()) { return opened(std::move(p)); }
     static Project twoFiles() {
         Project p = withClips({6, 6});
         p.clips[1].start = 0, p.clips[1].end = 6, p.clips[1].file = kOther;

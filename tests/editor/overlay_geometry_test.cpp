@@ -15,9 +15,7 @@ protected:
         Overlay o;
         o.kind = kind, o.sourceStart = 2, o.duration = 3, o.y = 0.75;
         p.overlays = {o};
-        Editor& e = make();
-        e.setProject(p);
-        e.flushPendingCommit();
+        Editor& e = opened(p);
         e.setSelection(o.id);
         return e;
     }

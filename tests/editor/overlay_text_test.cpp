@@ -14,11 +14,7 @@ protected:
     std::map<Editor*, size_t> shownSeeks_;
 
     Editor& editing(Project p) {
-        EditorServices s = services();
-        s.shell = shell;
-        Editor& e = make(s);
-        e.setProject(std::move(p));
-        clock->advance(150);
+        Editor& e = opened(std::move(p), servicesWith(shell));
         // The preview that the commit builds seeks the player once it shows.
         EXPECT_TRUE(spinUntil([&] { return e.preview() != nullptr; }));
         shownSeeks_[&e] = playerOf(e).seeks().size();

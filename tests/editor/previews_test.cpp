@@ -6,12 +6,7 @@ namespace {
 class Previews : public EditorTest {
 protected:
     const std::string video = "/tmp/mervex-nao-existe/fala.mov";
-    Editor& editing(Project p) {
-        Editor& e = make();
-        e.setProject(std::move(p));
-        clock->advance(150);
-        return e;
-    }
+    Editor& editing(Project p) { return opened(std::move(p)); }
 };
 
 TEST_F(Previews, aProjectWithoutVideoOrClipsHasNoPreviewAndNoBuild) {

@@ -13,13 +13,7 @@ namespace {
 
 class ProjectFiles : public EditorTest {
 protected:
-    Editor& editing(const fs::path& file, Project p) {
-        Editor& e = make();
-        e.setFileURL(Url::file(file.string()));
-        e.setProject(std::move(p));
-        clock->advance(150);
-        return e;
-    }
+    Editor& editing(const fs::path& file, Project p) { return opened(std::move(p), std::nullopt, file); }
     Json stored(const fs::path& file) { return parseJsonText(readText(file)); }
 };
 

@@ -7,12 +7,10 @@ class Selecting : public EditorTest {
 protected:
     // Clips of 2, 3 and 4 s; words in three captions ("Oi gente." "Tudo bem?" "Vamos lá.").
     Editor& editing() {
-        Editor& e = make();
         Project p = withClips({2, 3, 4});
         p.words = {Word{"Oi", 0.0, 0.4},  Word{"gente.", 0.5, 1.0}, Word{"Tudo", 4.0, 4.5},
                    Word{"bem?", 4.5, 5.0}, Word{"Vamos", 5.0, 5.6}, Word{"lá.", 5.7, 6.2}};
-        e.setProject(p);
-        return e;
+        return opened(p);
     }
 };
 

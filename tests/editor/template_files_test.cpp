@@ -17,14 +17,7 @@ protected:
         media->durations["Aula.mov"] = 30;
     }
 
-    Editor& editing(Project p) {
-        EditorServices s = services();
-        s.shell = shell;
-        Editor& e = make(s);
-        e.setProject(std::move(p));
-        clock->advance(150);
-        return e;
-    }
+    Editor& editing(Project p) { return opened(std::move(p), servicesWith(shell)); }
 
     // A project with a font, music and a text anchored 2 s in.
     Project styled() {

@@ -13,9 +13,6 @@ namespace tovik::media {
 
 namespace {
 
-// Times closer than this are the same instant: callers reckon in ticks of
-// 1/600 s, frames in their own time base, and the two round differently.
-constexpr double kSameTime = 0.001;
 // Reading on to a later time is cheaper than seeking when it is this near.
 constexpr double kReadOnWithin = 2.0;
 
@@ -94,7 +91,7 @@ struct VideoReader::State {
 
     // Drops ready frames that another frame at or before `seconds` replaces.
     void advanceTo(double seconds) {
-        while (fill(2) && ready[1].time <= seconds + kSameTime)
+        while (fill(2) && ready[1].time <= seconds + kSameFrameTime)
             ready.pop_front();
     }
 
@@ -120,7 +117,7 @@ struct VideoReader::State {
             double from = seconds - back;
             bool atStart = from <= track.start;
             rewind(atStart ? streamStart : av::timestampOf(from, stream->time_base, input.get()));
-            if (!fill(1) || atStart || ready.front().time <= seconds + kSameTime)
+            if (!fill(1) || atStart || ready.front().time <= seconds + kSameFrameTime)
                 break;
         }
         advanceTo(seconds);
@@ -196,8 +193,7 @@ VideoReader::Frame VideoReader::frame(double seconds) {
     State& s = *state_;
     if (s.last) {
         const Frame& last = *s.last;
-        if (seconds >= last.time - kSameTime && seconds < last.time + last.duration - kSameTime)
-            return last;
+        if (last.shows(seconds)) return last;
         if (seconds > last.time && seconds - last.time < kReadOnWithin) {
             s.advanceTo(seconds);
             if (s.ready.empty())

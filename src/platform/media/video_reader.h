@@ -27,6 +27,10 @@ namespace tovik::media {
 // is unless `enlarge`.
 PixelSize fitted(PixelSize size, PixelSize box, bool enlarge = false);
 
+// Times closer than this are the same instant: callers reckon in ticks of
+// 1/600 s, frames in their own time base, and the two round differently.
+inline constexpr double kSameFrameTime = 0.001;
+
 class VideoReader {
 public:
     struct Options {
@@ -48,6 +52,9 @@ public:
         Image image;
         double time = 0;       // exact presentation time, seconds on the file's timeline
         double duration = 0;   // until the next frame (the stream's frame duration for the last)
+
+        // Whether this frame is the one on screen at `seconds`, within kSameFrameTime.
+        bool shows(double seconds) const { return seconds >= time - kSameFrameTime && seconds < time + duration - kSameFrameTime; }
     };
 
     // Opens `path`. Throws TovikError "Não deu para abrir " + file name when
