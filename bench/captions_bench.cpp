@@ -8,10 +8,7 @@
 namespace tovik {
 namespace {
 
-const Project& longProject() {
-    static const Project p = fixture::largeProject(5000, 300, 200);
-    return p;
-}
+using fixture::longProject;
 
 // The same project with every fifth clip on a speed curve.
 const Project& curvedProject() {

@@ -9,10 +9,7 @@
 namespace tovik {
 namespace {
 
-const Project& longProject() {
-    static const Project p = fixture::largeProject(5000, 300, 200);
-    return p;
-}
+using fixture::longProject;
 
 void BM_EncodeProject(benchmark::State& state) {
     const Project& p = longProject();

@@ -3,6 +3,7 @@
 // 10-minute 1080p video (its length and audio levels). The video is made
 // once by the ffmpeg CLI into a private folder.
 #include "editor/editor.h"
+#include "compose/built.h"
 #include "platform/defaults/defaults.h"
 #include "project_fixture.h"
 

@@ -13,7 +13,6 @@ namespace tovik {
 namespace {
 
 const Shell::FileTypes kPicture{.pictures = true, .extensions = {"png"}};
-const Shell::FileTypes kMovie{.movies = true, .extensions = {"mp4"}};
 
 // A clip's title in a file name: cleaned, and also free of control
 // characters (an AI title may hold line breaks) and short enough in bytes
@@ -56,7 +55,8 @@ void Editor::selectCut(const AI::Cut& cut) {
 
 void Editor::exportCut(const AI::Cut& cut) {
     if (!project().source) return;
-    auto to = shell().chooseSaveFile(folder(), documentBaseName() + " - " + titlePiece(cut) + ".mp4", kMovie);
+    auto to = shell().chooseSaveFile(folder(), documentBaseName() + " - " + titlePiece(cut) + ".mp4",
+                                     Shell::FileTypes::movie());
     if (!to) return;
     enqueue(project(), Url::file(to->string()), rangeOf(cut), std::nullopt, false);
 }

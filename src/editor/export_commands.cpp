@@ -17,7 +17,6 @@ namespace tovik {
 
 namespace {
 
-const Shell::FileTypes kMovie{.movies = true, .extensions = {"mp4"}};
 const Shell::FileTypes kAudio{.audio = true, .extensions = {"m4a"}};
 const Shell::FileTypes kSubRip{.extensions = {"srt"}};
 
@@ -64,7 +63,7 @@ std::string Editor::formatSuffix(std::optional<Format> format) {
 void Editor::exportVideo() {
     if (!project().source) return;
     auto to = shell().chooseSaveFile(folder(), sourceBaseName() + "-" + formatSuffix(project().format) + ".mp4",
-                                     kMovie);
+                                     Shell::FileTypes::movie());
     if (!to) return;
     enqueue(project(), Url::file(to->string()), std::nullopt, post_, false);
 }
@@ -88,7 +87,8 @@ void Editor::exportRange() {
         return;
     }
     double from = std::min(*markIn_, *markOut_), to = std::max(*markIn_, *markOut_);
-    auto target = shell().chooseSaveFile(folder(), documentBaseName() + "-trecho.mp4", kMovie);
+    auto target =
+        shell().chooseSaveFile(folder(), documentBaseName() + "-trecho.mp4", Shell::FileTypes::movie());
     if (!target) return;
     enqueue(project(), Url::file(target->string()), std::pair{from, to - from}, std::nullopt, false);
 }

@@ -34,6 +34,9 @@ public:
         bool pictures = false;
         bool audio = false;
         std::vector<std::string> extensions;  // without the dot, e.g. "darivuvazar"
+
+        // What the export panels offer.
+        static FileTypes movie() { return {.movies = true, .extensions = {"mp4"}}; }
     };
 
     virtual ~Shell() = default;

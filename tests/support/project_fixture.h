@@ -99,4 +99,10 @@ inline Project largeProject(int words, int clips, int overlays) {
     return p;
 }
 
+// The long project the benchmarks share, made once.
+inline const Project& longProject() {
+    static const Project p = largeProject(5000, 300, 200);
+    return p;
+}
+
 }  // namespace tovik::fixture
