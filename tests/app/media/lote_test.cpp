@@ -4,11 +4,22 @@
 #include "spoken_video.h"
 
 #include <fstream>
+#include <utility>
 
 namespace tovik::testing {
 namespace {
 
-class LoteMode : public MervexRun {};
+class LoteMode : public MervexRun {
+protected:
+    // A file named like a video that holds text, and an empty export folder.
+    std::pair<fs::path, fs::path> notAVideo() const {
+        fs::path fake = folder_ / "nota.mp4";
+        std::ofstream(fake) << "isto não é um vídeo\n";
+        fs::path out = folder_ / "editados";
+        fs::create_directories(out);
+        return {fake, out};
+    }
+};
 
 TEST_F(LoteMode, editsAndExportsASpokenVideoWithoutItsPauses) {
     fs::path video = spokenVideo(folder_, "fala.mp4", 1500);
@@ -50,10 +61,7 @@ TEST_F(LoteMode, aFailedExportIsListedAndEndsWithAnErrorLineAndStatusOne) {
 }
 
 TEST_F(LoteMode, aFileThatIsNotAVideoEndsWithAnErrorLineAndStatusOne) {
-    fs::path fake = folder_ / "nota.mp4";
-    std::ofstream(fake) << "isto não é um vídeo\n";
-    fs::path out = folder_ / "editados";
-    fs::create_directories(out);
+    auto [fake, out] = notAVideo();
 
     Finished run = mervex({"--lote", out.string(), fake.string()});
     EXPECT_EQ(run.status, 1);
@@ -69,10 +77,7 @@ TEST_F(LoteMode, aFileThatIsNotAVideoEndsWithAnErrorLineAndStatusOne) {
 TEST_F(LoteMode, aDamagedSavedStylesSettingStillEndsWithALineAndAStatus) {
     fs::create_directories(settingsFile().parent_path());
     std::ofstream(settingsFile()) << "[General]\nestilosDeTexto=\"[1e400]\"\n";
-    fs::path fake = folder_ / "nota.mp4";
-    std::ofstream(fake) << "isto não é um vídeo\n";
-    fs::path out = folder_ / "editados";
-    fs::create_directories(out);
+    auto [fake, out] = notAVideo();
 
     Finished run = mervex({"--lote", out.string(), fake.string()});
     EXPECT_EQ(run.status, 1);
