@@ -1,7 +1,7 @@
 // Encoding and decoding a long project: every commit writes the file and
 // every open reads it.
-#include "document/project.h"
 #include "document/json_coding.h"
+#include "document/project.h"
 #include "project_fixture.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // video (the equality test, the caption list, the file write) and loading a
 // 10-minute 1080p video (its length and audio levels). The video is made
 // once by the ffmpeg CLI into a private folder.
-#include "editor/editor.h"
 #include "compose/built.h"
+#include "editor/editor.h"
 #include "platform/defaults/defaults.h"
 #include "project_fixture.h"
 

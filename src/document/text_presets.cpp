@@ -1,4 +1,5 @@
 #include "document/text_presets.h"
+
 #include "document/json_coding.h"
 
 namespace tovik {

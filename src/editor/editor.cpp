@@ -1,7 +1,7 @@
 #include "editor/editor.h"
-#include "document/json_coding.h"
 
 #include "compose/build.h"
+#include "document/json_coding.h"
 #include "platform/defaults/defaults.h"
 #include "platform/defaults/number_ranges.h"
 #include "platform/folders/folders.h"

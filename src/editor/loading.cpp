@@ -1,7 +1,7 @@
 // Opening and loading: one loader for project files and videos.
-#include "editor/editor.h"
 #include "document/json_coding.h"
 #include "document/project_file.h"
+#include "editor/editor.h"
 
 #include "document/template.h"
 #include "editor/atomic_file.h"

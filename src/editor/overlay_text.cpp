@@ -1,7 +1,7 @@
 // Commands behind single controls of the studio: typing into a text overlay,
 // the user's saved text styles, playing an overlay, the logo and the LUT.
-#include "editor/editor.h"
 #include "document/tovik_error.h"
+#include "editor/editor.h"
 
 #include "document/overlay_span.h"
 #include "document/unicode_text.h"

@@ -1,8 +1,8 @@
 // The project file: the projects folder, new names, the autosave writer,
 // Save As, closing, and the clean-up of other empty windows.
-#include "editor/editor.h"
 #include "document/project_file.h"
 #include "document/tovik_error.h"
+#include "editor/editor.h"
 
 #include "editor/atomic_file.h"
 #include "editor/file_names.h"

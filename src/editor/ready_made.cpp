@@ -1,8 +1,8 @@
 // Ready-made edits. Applying one runs the automatic edit and the edit's own
 // look, and an AI request makes a new one; neither engine is here yet, so
 // both say so instead of doing part of the job.
-#include "editor/editor.h"
 #include "document/tovik_error.h"
+#include "editor/editor.h"
 
 namespace tovik {
 

@@ -1,7 +1,7 @@
 // Template files in the "Modelos" folder, the recent-project list, and the
 // two file operations of the start screen: duplicate and rename.
-#include "editor/editor.h"
 #include "document/json_coding.h"
+#include "editor/editor.h"
 
 #include "document/template.h"
 #include "document/unicode_text.h"

@@ -1,5 +1,5 @@
-#include "document/look.h"
 #include "document/json_coding.h"
+#include "document/look.h"
 #include "document/project.h"
 #include "project_fixture.h"
 

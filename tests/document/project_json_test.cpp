@@ -1,6 +1,6 @@
-#include "document/project.h"
 #include "document/json_coding.h"
 #include "document/json_limits.h"
+#include "document/project.h"
 #include "project_fixture.h"
 
 #include <gtest/gtest.h>

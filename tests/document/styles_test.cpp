@@ -1,6 +1,6 @@
 #include "document/caption_style.h"
-#include "document/json_coding.h"
 #include "document/color_adjust.h"
+#include "document/json_coding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "document/template.h"
 #include "document/json_coding.h"
 #include "document/project.h"
+#include "document/template.h"
 #include "project_fixture.h"
 
 #include <gtest/gtest.h>

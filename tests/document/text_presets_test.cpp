@@ -1,5 +1,5 @@
-#include "document/text_presets.h"
 #include "document/json_coding.h"
+#include "document/text_presets.h"
 #include "project_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // Engines for the automatic edit whose answers the test writes: levels per
 // file name, a fixed transcription, face framing that marks what it saw, and
 // an AI that is there or not. Each counts its calls.
-#include "editor/auto_edit_engines.h"
 #include "document/tovik_error.h"
+#include "editor/auto_edit_engines.h"
 #include "editor_fixture.h"
 
 #include <atomic>

@@ -3,9 +3,9 @@
 // in a private temporary folder of this process, settings in a file of each
 // test, a virtual clock, a silent player, a quick stand-in for the preview
 // build and media whose answers the test writes.
-#include "editor/editor.h"
-#include "document/tovik_error.h"
 #include "compose/built.h"
+#include "document/tovik_error.h"
+#include "editor/editor.h"
 #include "editor/worker.h"
 #include "platform/defaults/defaults.h"
 

@@ -3,8 +3,8 @@
 // which records what it was asked and what it revealed, and a stand-in
 // exporter that writes a small file, fails for chosen names and can be held
 // at its start.
-#include "editor/editor_fixture.h"
 #include "document/tovik_error.h"
+#include "editor/editor_fixture.h"
 
 #include <condition_variable>
 

@@ -1,7 +1,7 @@
 // Face follow without video: the sample times and how the answers of a face
 // search (written by the test) frame the clips.
-#include "editor/face_follow.h"
 #include "document/tovik_error.h"
+#include "editor/face_follow.h"
 
 #include <gtest/gtest.h>
 

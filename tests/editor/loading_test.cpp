@@ -1,6 +1,6 @@
 #include "editor_fixture.h"
-#include "document/json_coding.h"
 
+#include "document/json_coding.h"
 #include "document/template.h"
 
 namespace tovik::testing {

@@ -1,7 +1,7 @@
 #include "answering_shell.h"
-#include "document/json_coding.h"
 #include "editor_fixture.h"
 
+#include "document/json_coding.h"
 #include "document/template.h"
 
 namespace tovik::testing {

@@ -1,5 +1,5 @@
-#include "editor_fixture.h"
 #include "document/tovik_error.h"
+#include "editor_fixture.h"
 #include "platform/log/log.h"
 
 namespace tovik::testing {

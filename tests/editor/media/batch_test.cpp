@@ -1,7 +1,7 @@
 // Batch editing on an editor over real files: spoken lavfi videos, the real
 // silence levels, and exports through the editor's queue.
-#include "editor/auto_edit_engines.h"
 #include "document/json_coding.h"
+#include "editor/auto_edit_engines.h"
 #include "editor/editor_fixture.h"
 #include "spoken_video.h"
 

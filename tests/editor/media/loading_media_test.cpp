@@ -1,7 +1,7 @@
 // The Editor over real files: lavfi videos made by the ffmpeg CLI, read
 // through platform/media and the audio engine.
-#include "editor/editor_fixture.h"
 #include "document/json_coding.h"
+#include "editor/editor_fixture.h"
 #include "platform/media/media_fixture.h"
 
 namespace tovik::testing {

@@ -1,6 +1,6 @@
+#include "document/tovik_error.h"
 #include "platform/log/log.h"
 #include "platform/log/system_reason.h"
-#include "document/tovik_error.h"
 
 #include <gtest/gtest.h>
 
