@@ -58,13 +58,20 @@ std::string noticeFor(std::size_t n) {
 void Editor::batch() {
     Shell::FileTypes movies;
     movies.movies = true;
-    std::vector<std::filesystem::path> chosen = shell().chooseFiles("Escolha os vídeos brutos", movies);
-    if (chosen.empty()) return;
-    std::optional<std::filesystem::path> folder = shell().chooseFolder("Onde salvar os vídeos editados");
-    if (!folder || folder->empty()) return;
-    std::vector<Url> videos;
-    for (const auto& file : chosen) videos.push_back(Url::file(std::filesystem::absolute(file).string()));
-    runBatch(std::move(videos), Url::file(std::filesystem::absolute(*folder).string()));
+    // The videos first, then where their exports go.
+    auto chosenVideos = [](Editor& asking, std::vector<std::filesystem::path> chosen) {
+        if (chosen.empty()) return;
+        auto chosenFolder = [chosen](Editor& e, ChosenPath folder) {
+            if (!folder || folder->empty()) return;
+            std::vector<Url> videos;
+            for (const auto& file : chosen) videos.push_back(Url::file(std::filesystem::absolute(file).string()));
+            e.runBatch(std::move(videos), Url::file(std::filesystem::absolute(*folder).string()));
+        };
+        asking.shell().chooseFolder("Onde salvar os vídeos editados",
+                                    asking.onAnswer<ChosenPath>(std::move(chosenFolder)));
+    };
+    shell().chooseFiles("Escolha os vídeos brutos", movies,
+                        onAnswer<std::vector<std::filesystem::path>>(std::move(chosenVideos)));
 }
 
 void Editor::runBatch(std::vector<Url> videos, Url folder) {

@@ -45,12 +45,15 @@ std::uint64_t Editor::cacheSize() {
 void Editor::clearCache() {
     std::string message = "Voz tratada, fundos trocados e vídeos com objeto removido (" + byteCount(cacheSize()) +
                           "). Os projetos continuam iguais: o app refaz quando precisar, o que leva um tempo.";
-    if (!shell().confirm("Limpar os arquivos guardados?", message, "Limpar")) return;
-    for (const char* name : cleared) {
-        std::error_code skipped;  // a missing or stubborn folder is no reason to stop
-        std::filesystem::remove_all(cache() / name, skipped);
-    }
-    setNotice("Arquivos guardados limpos");
+    auto confirmed = [](Editor& e, bool yes) {
+        if (!yes) return;
+        for (const char* name : cleared) {
+            std::error_code skipped;  // a missing or stubborn folder is no reason to stop
+            std::filesystem::remove_all(cache() / name, skipped);
+        }
+        e.setNotice("Arquivos guardados limpos");
+    };
+    shell().confirm("Limpar os arquivos guardados?", message, "Limpar", onAnswer<bool>(confirmed));
 }
 
 }  // namespace tovik

@@ -28,23 +28,33 @@ std::pair<double, double> rangeOf(const AI::Cut& cut) {
 
 void Editor::exportCover(bool withTitle) {
     if (!project().source) return;
-    std::optional<std::string> title;
-    if (withTitle) {
-        title = shell().askText("Título da capa", "Vai grande no meio da capa, no lugar da legenda.",
-                                post_ ? post_->title : "", "Continuar");
-        if (!title || title->empty()) return;
+    // The title first (when asked for), then the picture's file.
+    auto askFile = [](Editor& asking, std::optional<std::string> title) {
+        auto drawTo = [title](Editor& e, ChosenPath to) {
+            if (!to) return;
+            Project copy = e.project();
+            double at = e.time_;
+            auto target = *to;
+            std::weak_ptr<Editor> weak = e.weak_from_this();
+            e.work("Gerando a capa…", [copy, at, target, title, weak]() -> QCoro::Task<> {
+                auto draw = [copy, at, target, title] { Composer::cover(copy, at, Url::file(target.string()), title); };
+                co_await onWorker(std::move(draw));
+                if (auto editor = weak.lock()) editor->shell().reveal({target});
+            });
+        };
+        asking.shell().chooseSaveFile(folder(), asking.documentBaseName() + "-capa.png", kPicture,
+                                      asking.onAnswer<ChosenPath>(std::move(drawTo)));
+    };
+    if (!withTitle) {
+        askFile(*this, std::nullopt);
+        return;
     }
-    auto to = shell().chooseSaveFile(folder(), documentBaseName() + "-capa.png", kPicture);
-    if (!to) return;
-    Project copy = project();
-    double at = time_;
-    auto target = *to;
-    std::weak_ptr<Editor> weak = weak_from_this();
-    work("Gerando a capa…", [copy, at, target, title, weak]() -> QCoro::Task<> {
-        auto draw = [copy, at, target, title] { Composer::cover(copy, at, Url::file(target.string()), title); };
-        co_await onWorker(std::move(draw));
-        if (auto editor = weak.lock()) editor->shell().reveal({target});
-    });
+    auto titled = [askFile](Editor& e, std::optional<std::string> title) {
+        if (!title || title->empty()) return;
+        askFile(e, std::move(title));
+    };
+    shell().askText("Título da capa", "Vai grande no meio da capa, no lugar da legenda.", post_ ? post_->title : "",
+                    "Continuar", onAnswer<std::optional<std::string>>(titled));
 }
 
 void Editor::selectCut(const AI::Cut& cut) {
@@ -55,22 +65,26 @@ void Editor::selectCut(const AI::Cut& cut) {
 
 void Editor::exportCut(const AI::Cut& cut) {
     if (!project().source) return;
-    auto to = shell().chooseSaveFile(folder(), documentBaseName() + " - " + titlePiece(cut) + ".mp4",
-                                     Shell::FileTypes::movie());
-    if (!to) return;
-    enqueue(project(), Url::file(to->string()), rangeOf(cut), std::nullopt, false);
+    auto chosen = [range = rangeOf(cut)](Editor& e, ChosenPath to) {
+        if (!to) return;
+        e.enqueue(e.project(), Url::file(to->string()), range, std::nullopt, false);
+    };
+    shell().chooseSaveFile(folder(), documentBaseName() + " - " + titlePiece(cut) + ".mp4", Shell::FileTypes::movie(),
+                           onAnswer<ChosenPath>(chosen));
 }
 
 void Editor::exportAllCuts() {
     if (!project().source || cuts_.empty()) return;
-    auto chosen = shell().chooseFolder("Exportar aqui");
-    if (!chosen) return;
-    std::string base = documentBaseName();
-    std::vector<AI::Cut> cuts = cuts_;
-    for (size_t i = 0; i < cuts.size(); ++i) {
-        std::string name = base + " " + std::to_string(i + 1) + " - " + titlePiece(cuts[i]) + ".mp4";
-        enqueue(project(), Url::file((*chosen / name).string()), rangeOf(cuts[i]), std::nullopt, false);
-    }
+    auto chosen = [](Editor& e, ChosenPath folder) {
+        if (!folder) return;
+        std::string base = e.documentBaseName();
+        std::vector<AI::Cut> cuts = e.cuts_;
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            std::string name = base + " " + std::to_string(i + 1) + " - " + titlePiece(cuts[i]) + ".mp4";
+            e.enqueue(e.project(), Url::file((*folder / name).string()), rangeOf(cuts[i]), std::nullopt, false);
+        }
+    };
+    shell().chooseFolder("Exportar aqui", onAnswer<ChosenPath>(chosen));
 }
 
 }  // namespace tovik

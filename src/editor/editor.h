@@ -700,6 +700,17 @@ private:
         emit(this->*changed)();
     }
 
+    // The rest of a command, run on this editor when the shell answers: the
+    // editor is held weakly, so a window closed meanwhile takes the answer
+    // nowhere.
+    using ChosenPath = std::optional<std::filesystem::path>;
+    template <class T, class Then>
+    ShellAnswer<T> onAnswer(Then then) {
+        return [weak = weak_from_this(), then = std::move(then)](T answer) mutable {
+            if (auto editor = weak.lock()) then(*editor, std::move(answer));
+        };
+    }
+
     // commit.cpp
     void projectAssigned();
     void setCaptions(std::vector<Caption> captions);

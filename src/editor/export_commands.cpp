@@ -62,23 +62,27 @@ std::string Editor::formatSuffix(std::optional<Format> format) {
 
 void Editor::exportVideo() {
     if (!project().source) return;
-    auto to = shell().chooseSaveFile(folder(), sourceBaseName() + "-" + formatSuffix(project().format) + ".mp4",
-                                     Shell::FileTypes::movie());
-    if (!to) return;
-    enqueue(project(), Url::file(to->string()), std::nullopt, post_, false);
+    auto chosen = [](Editor& e, ChosenPath to) {
+        if (!to) return;
+        e.enqueue(e.project(), Url::file(to->string()), std::nullopt, e.post_, false);
+    };
+    shell().chooseSaveFile(folder(), sourceBaseName() + "-" + formatSuffix(project().format) + ".mp4",
+                           Shell::FileTypes::movie(), onAnswer<ChosenPath>(chosen));
 }
 
 void Editor::exportAll() {
     if (!project().source) return;
-    auto chosen = shell().chooseFolder("Exportar aqui");
-    if (!chosen) return;
-    std::string base = documentBaseName();
-    for (Format format : {Format::vertical, Format::square, Format::portrait, Format::horizontal}) {
-        Project copy = project();
-        copy.format = format;
-        enqueue(std::move(copy), inFolder(*chosen, base + "-" + formatSuffix(format) + ".mp4"), std::nullopt,
-                std::nullopt, false);
-    }
+    auto chosen = [](Editor& e, ChosenPath folder) {
+        if (!folder) return;
+        std::string base = e.documentBaseName();
+        for (Format format : {Format::vertical, Format::square, Format::portrait, Format::horizontal}) {
+            Project copy = e.project();
+            copy.format = format;
+            e.enqueue(std::move(copy), inFolder(*folder, base + "-" + formatSuffix(format) + ".mp4"), std::nullopt,
+                      std::nullopt, false);
+        }
+    };
+    shell().chooseFolder("Exportar aqui", onAnswer<ChosenPath>(chosen));
 }
 
 void Editor::exportRange() {
@@ -87,30 +91,36 @@ void Editor::exportRange() {
         return;
     }
     double from = std::min(*markIn_, *markOut_), to = std::max(*markIn_, *markOut_);
-    auto target =
-        shell().chooseSaveFile(folder(), documentBaseName() + "-trecho.mp4", Shell::FileTypes::movie());
-    if (!target) return;
-    enqueue(project(), Url::file(target->string()), std::pair{from, to - from}, std::nullopt, false);
+    auto chosen = [from, to](Editor& e, ChosenPath target) {
+        if (!target) return;
+        e.enqueue(e.project(), Url::file(target->string()), std::pair{from, to - from}, std::nullopt, false);
+    };
+    shell().chooseSaveFile(folder(), documentBaseName() + "-trecho.mp4", Shell::FileTypes::movie(),
+                           onAnswer<ChosenPath>(chosen));
 }
 
 void Editor::exportVisuals() {
     if (!project().source) return;
-    auto chosen = shell().chooseFolder("Exportar aqui");
-    if (!chosen) return;
-    std::string base = documentBaseName();
-    for (size_t i = 0; i < visuals().size(); ++i) {
-        Project copy = project();
-        apply(int(i), copy);
-        enqueue(std::move(copy), inFolder(*chosen, base + " - " + visuals()[i].name + ".mp4"), std::nullopt,
-                std::nullopt, false);
-    }
+    auto chosen = [](Editor& e, ChosenPath folder) {
+        if (!folder) return;
+        std::string base = e.documentBaseName();
+        for (size_t i = 0; i < visuals().size(); ++i) {
+            Project copy = e.project();
+            e.apply(int(i), copy);
+            e.enqueue(std::move(copy), inFolder(*folder, base + " - " + visuals()[i].name + ".mp4"), std::nullopt,
+                      std::nullopt, false);
+        }
+    };
+    shell().chooseFolder("Exportar aqui", onAnswer<ChosenPath>(chosen));
 }
 
 void Editor::exportAudio() {
     if (!project().source) return;
-    auto to = shell().chooseSaveFile(folder(), documentBaseName() + ".m4a", kAudio);
-    if (!to) return;
-    enqueue(project(), Url::file(to->string()), std::nullopt, std::nullopt, true);
+    auto chosen = [](Editor& e, ChosenPath to) {
+        if (!to) return;
+        e.enqueue(e.project(), Url::file(to->string()), std::nullopt, std::nullopt, true);
+    };
+    shell().chooseSaveFile(folder(), documentBaseName() + ".m4a", kAudio, onAnswer<ChosenPath>(chosen));
 }
 
 void Editor::exportSRT() {
@@ -118,13 +128,15 @@ void Editor::exportSRT() {
         setError("Gere as legendas antes");
         return;
     }
-    auto to = shell().chooseSaveFile(folder(), sourceBaseName() + ".srt", kSubRip);
-    if (!to) return;
-    try {
-        writeAtomically(*to, project().srt());
-    } catch (const std::exception& e) {
-        setError(reported(e));
-    }
+    auto chosen = [](Editor& e, ChosenPath to) {
+        if (!to) return;
+        try {
+            writeAtomically(*to, e.project().srt());
+        } catch (const std::exception& failure) {
+            e.setError(reported(failure));
+        }
+    };
+    shell().chooseSaveFile(folder(), sourceBaseName() + ".srt", kSubRip, onAnswer<ChosenPath>(chosen));
 }
 
 }  // namespace tovik

@@ -46,9 +46,11 @@ void Editor::open() {
     Shell::FileTypes types;
     types.movies = true;
     types.extensions = {projectExtension, oldProjectExtension};
-    auto chosen = shell().chooseFile("Abrir", types);
-    if (!chosen || chosen->empty()) return;
-    load(Url::file(std::filesystem::absolute(*chosen).string()));
+    auto chosen = [](Editor& e, ChosenPath file) {
+        if (!file || file->empty()) return;
+        e.load(Url::file(std::filesystem::absolute(*file).string()));
+    };
+    shell().chooseFile("Abrir", types, onAnswer<ChosenPath>(chosen));
 }
 
 void Editor::load(const Url& url) {

@@ -110,10 +110,12 @@ void Editor::playOverlay() {
 void Editor::chooseLogo() {
     Shell::FileTypes types;
     types.pictures = true;
-    auto chosen = shell().chooseFile("Escolha o logo", types);
-    if (!chosen || chosen->empty()) return;
-    Url logo = Url::file(std::filesystem::absolute(*chosen).lexically_normal().string());
-    editProject([&](Project& p) { p.logo = logo; });
+    auto chosen = [](Editor& e, ChosenPath file) {
+        if (!file || file->empty()) return;
+        Url logo = Url::file(std::filesystem::absolute(*file).lexically_normal().string());
+        e.editProject([&](Project& p) { p.logo = logo; });
+    };
+    shell().chooseFile("Escolha o logo", types, onAnswer<ChosenPath>(chosen));
 }
 
 std::filesystem::path Editor::lutFolder() { return folder() / "LUTs"; }
@@ -121,9 +123,11 @@ std::filesystem::path Editor::lutFolder() { return folder() / "LUTs"; }
 void Editor::chooseLUT() {
     Shell::FileTypes types;
     types.extensions = {"cube"};
-    auto chosen = shell().chooseFile("Escolha a LUT", types);
-    if (!chosen || chosen->empty()) return;
-    useLUT(*chosen);
+    auto chosen = [](Editor& e, ChosenPath file) {
+        if (!file || file->empty()) return;
+        e.useLUT(*file);
+    };
+    shell().chooseFile("Escolha a LUT", types, onAnswer<ChosenPath>(chosen));
 }
 
 void Editor::useLUT(const std::filesystem::path& file) {

@@ -63,10 +63,13 @@ void Editor::saveAs() {
     std::filesystem::path named = fileURL_ ? std::filesystem::path(fileURL_->path()) : video;
     Shell::FileTypes types;
     types.extensions = {projectExtension};
-    auto chosen = shell().chooseSaveFile(video.parent_path(), named.stem().string() + "." + projectExtension, types);
-    if (!chosen || chosen->empty()) return;
-    setFileURL(Url::file(std::filesystem::absolute(*chosen).string()));
-    write(project());
+    auto chosen = [](Editor& e, ChosenPath file) {
+        if (!file || file->empty()) return;
+        e.setFileURL(Url::file(std::filesystem::absolute(*file).string()));
+        e.write(e.project());
+    };
+    shell().chooseSaveFile(video.parent_path(), named.stem().string() + "." + projectExtension, types,
+                           onAnswer<ChosenPath>(chosen));
 }
 
 void Editor::closeProject() {

@@ -3,8 +3,8 @@
 // so that the Editor runs without widgets: the window side (panels, alerts,
 // the file manager), the preview player, the media files, and the services of
 // subsystems that are not here yet. Headless runs get honest defaults: panels
-// answer "cancelled", the player shows nothing, absent services do nothing or
-// say so.
+// answer "cancelled" at once, the player shows nothing, absent services do
+// nothing or say so.
 #include "compose/built_fwd.h"
 #include "document/geometry.h"
 #include "document/project.h"
@@ -24,10 +24,22 @@ namespace tovik {
 class Clock;
 class Defaults;
 
+// What a panel or an alert answers: a function that takes the answer.
+template <class T>
+using ShellAnswer = std::function<void(T)>;
+
 // The window's side of the Editor: panels, alerts and the file manager. All
-// calls come on the main thread and may block while the user answers.
+// calls come on the main thread and return at once: the window shows its
+// panels window-modally and never runs an event loop inside an Editor call.
+// Answers come on the main thread, exactly once: at once (headless and test
+// shells) or later, when the user closes the dialog (the window). A command
+// continues in its answer, holding its editor weakly (the window may close
+// meanwhile).
 class Shell {
 public:
+    template <class T>
+    using ShellAnswer = tovik::ShellAnswer<T>;
+
     // What an open or save panel accepts.
     struct FileTypes {
         bool movies = false;
@@ -40,20 +52,24 @@ public:
     };
 
     virtual ~Shell() = default;
-    virtual std::optional<std::filesystem::path> chooseFile(const std::string& title, const FileTypes& types) = 0;
-    virtual std::vector<std::filesystem::path> chooseFiles(const std::string& title, const FileTypes& types) = 0;
-    virtual std::optional<std::filesystem::path> chooseFolder(const std::string& title) = 0;
-    virtual std::optional<std::filesystem::path> chooseSaveFile(const std::filesystem::path& folder,
-                                                                const std::string& proposedName,
-                                                                const FileTypes& types) = 0;
+    // Nothing, or no files, when the user cancels.
+    virtual void chooseFile(const std::string& title, const FileTypes& types,
+                            ShellAnswer<std::optional<std::filesystem::path>> answer) = 0;
+    virtual void chooseFiles(const std::string& title, const FileTypes& types,
+                             ShellAnswer<std::vector<std::filesystem::path>> answer) = 0;
+    virtual void chooseFolder(const std::string& title, ShellAnswer<std::optional<std::filesystem::path>> answer) = 0;
+    virtual void chooseSaveFile(const std::filesystem::path& folder, const std::string& proposedName,
+                                const FileTypes& types, ShellAnswer<std::optional<std::filesystem::path>> answer) = 0;
     // True when the user confirms.
-    virtual bool confirm(const std::string& title, const std::string& message, const std::string& action) = 0;
+    virtual void confirm(const std::string& title, const std::string& message, const std::string& action,
+                         ShellAnswer<bool> answer) = 0;
     // An alert with one text field, filled with `initial`: the text as typed
     // when the user presses `action`, nothing on cancel. A shell without
     // such an alert answers cancelled.
-    virtual std::optional<std::string> askText(const std::string& /*title*/, const std::string& /*message*/,
-                                               const std::string& /*initial*/, const std::string& /*action*/) {
-        return std::nullopt;
+    virtual void askText(const std::string& /*title*/, const std::string& /*message*/,
+                         const std::string& /*initial*/, const std::string& /*action*/,
+                         ShellAnswer<std::optional<std::string>> answer) {
+        answer(std::nullopt);
     }
     // Shows the files in the desktop's file manager.
     virtual void reveal(const std::vector<std::filesystem::path>& files) = 0;
@@ -64,17 +80,27 @@ public:
     virtual void endTextEditing() = 0;
 };
 
-// No window: every panel is cancelled, nothing is confirmed or shown.
+// No window: every panel is cancelled at once, nothing is confirmed or shown.
 class HeadlessShell : public Shell {
 public:
-    std::optional<std::filesystem::path> chooseFile(const std::string&, const FileTypes&) override { return {}; }
-    std::vector<std::filesystem::path> chooseFiles(const std::string&, const FileTypes&) override { return {}; }
-    std::optional<std::filesystem::path> chooseFolder(const std::string&) override { return {}; }
-    std::optional<std::filesystem::path> chooseSaveFile(const std::filesystem::path&, const std::string&,
-                                                        const FileTypes&) override {
-        return {};
+    void chooseFile(const std::string&, const FileTypes&,
+                    ShellAnswer<std::optional<std::filesystem::path>> answer) override {
+        answer(std::nullopt);
     }
-    bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
+    void chooseFiles(const std::string&, const FileTypes&,
+                     ShellAnswer<std::vector<std::filesystem::path>> answer) override {
+        answer({});
+    }
+    void chooseFolder(const std::string&, ShellAnswer<std::optional<std::filesystem::path>> answer) override {
+        answer(std::nullopt);
+    }
+    void chooseSaveFile(const std::filesystem::path&, const std::string&, const FileTypes&,
+                        ShellAnswer<std::optional<std::filesystem::path>> answer) override {
+        answer(std::nullopt);
+    }
+    void confirm(const std::string&, const std::string&, const std::string&, ShellAnswer<bool> answer) override {
+        answer(false);
+    }
     void reveal(const std::vector<std::filesystem::path>&) override {}
     bool hasWindow() const override { return false; }
     void closeWindow() override {}

@@ -132,10 +132,13 @@ void Editor::applyTemplate(const std::filesystem::path& file) {
 void Editor::newFromTemplate(const std::filesystem::path& file) {
     Shell::FileTypes types;
     types.movies = true;
-    auto video = shell().chooseFile("Escolha o vídeo para o modelo \"" + file.stem().string() + "\"", types);
-    if (!video || video->empty()) return;
-    pendingTemplate = Url::file(std::filesystem::absolute(file).lexically_normal().string());
-    load(Url::file(std::filesystem::absolute(*video).lexically_normal().string()));
+    auto chosen = [file](Editor& e, ChosenPath video) {
+        if (!video || video->empty()) return;
+        e.pendingTemplate = Url::file(std::filesystem::absolute(file).lexically_normal().string());
+        e.load(Url::file(std::filesystem::absolute(*video).lexically_normal().string()));
+    };
+    shell().chooseFile("Escolha o vídeo para o modelo \"" + file.stem().string() + "\"", types,
+                       onAnswer<ChosenPath>(chosen));
 }
 
 std::vector<Editor::Recent> Editor::recents() {

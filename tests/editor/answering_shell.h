@@ -22,14 +22,16 @@ public:
     std::vector<FileTypes> panelTypes;
     std::vector<Alert> alerts;
 
-    std::optional<std::filesystem::path> chooseFile(const std::string& title, const FileTypes& types) override {
+    void chooseFile(const std::string& title, const FileTypes& types,
+                    ShellAnswer<std::optional<std::filesystem::path>> answer) override {
         panelTitles.push_back(title);
         panelTypes.push_back(types);
-        return file;
+        answer(file);
     }
-    bool confirm(const std::string& title, const std::string& message, const std::string& action) override {
+    void confirm(const std::string& title, const std::string& message, const std::string& action,
+                 ShellAnswer<bool> answer) override {
         alerts.push_back({title, message, action});
-        return confirms;
+        answer(confirms);
     }
 };
 

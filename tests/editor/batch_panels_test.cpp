@@ -12,14 +12,15 @@ public:
     std::vector<std::string> asked;
     std::vector<bool> moviesOnly;
 
-    std::vector<fs::path> chooseFiles(const std::string& title, const FileTypes& types) override {
+    void chooseFiles(const std::string& title, const FileTypes& types,
+                     ShellAnswer<std::vector<fs::path>> answer) override {
         asked.push_back(title);
         moviesOnly.push_back(types.movies && !types.pictures && !types.audio);
-        return videos;
+        answer(videos);
     }
-    std::optional<fs::path> chooseFolder(const std::string& title) override {
+    void chooseFolder(const std::string& title, ShellAnswer<std::optional<fs::path>> answer) override {
         asked.push_back(title);
-        return folder;
+        answer(folder);
     }
 };
 

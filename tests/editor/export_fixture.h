@@ -26,19 +26,19 @@ public:
     std::vector<std::string> textInitials;
     std::vector<std::vector<fs::path>> reveals;
 
-    std::optional<fs::path> chooseFolder(const std::string& title) override {
+    void chooseFolder(const std::string& title, ShellAnswer<std::optional<fs::path>> answer) override {
         folderPrompts.push_back(title);
-        return folderAnswer;
+        answer(folderAnswer);
     }
-    std::optional<fs::path> chooseSaveFile(const fs::path& folder, const std::string& proposed,
-                                           const FileTypes& types) override {
+    void chooseSaveFile(const fs::path& folder, const std::string& proposed, const FileTypes& types,
+                        ShellAnswer<std::optional<fs::path>> answer) override {
         saves.push_back({folder, proposed, types});
-        return saveAnswer;
+        answer(saveAnswer);
     }
-    std::optional<std::string> askText(const std::string&, const std::string&, const std::string& initial,
-                                       const std::string&) override {
+    void askText(const std::string&, const std::string&, const std::string& initial, const std::string&,
+                 ShellAnswer<std::optional<std::string>> answer) override {
         textInitials.push_back(initial);
-        return textAnswer;
+        answer(textAnswer);
     }
     void reveal(const std::vector<fs::path>& files) override { reveals.push_back(files); }
 };

@@ -175,10 +175,10 @@ struct ChosenShell : HeadlessShell {
     std::string proposed;
     bool window = true;
     int closed = 0;
-    std::optional<fs::path> chooseSaveFile(const fs::path& folder, const std::string& name,
-                                           const FileTypes&) override {
+    void chooseSaveFile(const fs::path& folder, const std::string& name, const FileTypes&,
+                        ShellAnswer<std::optional<fs::path>> answered) override {
         askedFolder = folder, proposed = name;
-        return answer;
+        answered(answer);
     }
     bool hasWindow() const override { return window; }
     void closeWindow() override { ++closed; }
