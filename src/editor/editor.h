@@ -198,6 +198,27 @@ public:
     // shows it in every live editor, so two windows never undo each other.
     void storeTextStyles(const std::function<void(std::vector<SavedTextStyle>&)>& edit);
 
+    // --- Commands of subsystems not in this build (absent_commands.cpp) ---
+    // The menus and panels already offer them; each says in `error` that it
+    // is not available yet and changes nothing.
+    void addVideos();
+    void addMedia();
+    void addMusic();
+    void addSoundFile();
+    // Files dropped on the window: the first project or video is opened while
+    // no video is open; importing files into an open project is not built yet.
+    void drop(const std::vector<Url>& urls);
+    void addRemix(std::optional<MediaLayout> layout);
+    void stitch();
+    void addMotion(MotionTemplate kind);
+    void explain();
+    void startVoiceOver();
+    void exportHooks();
+    void autoCover();
+    void saveToBox();
+    void analyzeReference();
+    void openPedido(const std::string& id);
+
     // --- Ready-made edits (ready_made.cpp) ---
     void aplicar(const EdicaoPronta& edit);
     void criarModelo(const std::string& pedido);

@@ -59,6 +59,8 @@ inline const fs::path& home() {
 inline QCoreApplication& app() {
     static QCoreApplication* instance = [] {
         home();
+        // The window tests make a QApplication of their own first.
+        if (QCoreApplication* existing = QCoreApplication::instance()) return existing;
         static int argc = 1;
         static char name[] = "editor_tests";
         static char* argv[] = {name, nullptr};

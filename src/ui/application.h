@@ -1,0 +1,23 @@
+#pragma once
+// The windowed application: the look, the first window, the menus' shared
+// commands, the keyboard map of each window and the launch argument.
+#include <string>
+#include <vector>
+
+namespace tovik::ui {
+
+// Runs the windows until the user quits; the process's exit status.
+int runWindows(int& argc, char** argv, const std::vector<std::string>& args);
+
+// The file named by the launch arguments: the last one, when there are at
+// least two and something exists at that path.
+std::string launchFile(const std::vector<std::string>& args);
+
+class EditorWindow;
+// A new editor window, shown.
+EditorWindow* openWindow();
+
+// Routes key presses to the keyboard map of the window that receives them.
+void installKeyboardMap();
+
+}  // namespace tovik::ui

@@ -1,0 +1,251 @@
+#include "ui/controls.h"
+
+#include "ui/icons.h"
+#include "ui/look.h"
+#include "ui/marca.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <utility>
+
+namespace tovik::ui {
+
+namespace {
+
+// Cosmetic borders drawn inside the shape, as the looks ask.
+QRectF inset(const QRectF& r, double width) { return r.adjusted(width / 2, width / 2, -width / 2, -width / 2); }
+
+struct Medidas {
+    double fonte;
+    QFont::Weight peso;
+    double margem;
+    int altura;
+    double raio;
+};
+
+Medidas medidas(BotaoDeTexto::Estilo estilo) {
+    switch (estilo) {
+    case BotaoDeTexto::Estilo::principal: return {12.5, QFont::DemiBold, 12, 28, 6};
+    case BotaoDeTexto::Estilo::painel: return {12, QFont::Medium, 10, 28, 6};
+    case BotaoDeTexto::Estilo::atalho: return {11, QFont::Medium, 7, 22, 4};
+    }
+    return {12, QFont::Normal, 10, 28, 6};
+}
+
+constexpr double kIconGap = 5;
+
+}  // namespace
+
+BotaoDeTexto::BotaoDeTexto(Estilo estilo, const QString& text, QWidget* parent) : QAbstractButton(parent), estilo_(estilo) {
+    setText(text);
+    setFont(sistema(medidas(estilo).fonte, medidas(estilo).peso));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void BotaoDeTexto::setSimbolo(std::string simbolo) {
+    simbolo_ = std::move(simbolo);
+    updateGeometry();
+    update();
+}
+
+void BotaoDeTexto::setCheio(bool cheio) {
+    cheio_ = cheio;
+    setSizePolicy(cheio ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+void BotaoDeTexto::setAtivo(bool ativo) {
+    ativo_ = ativo;
+    update();
+}
+
+QSize BotaoDeTexto::sizeHint() const {
+    const Medidas m = medidas(estilo_);
+    double width = fontMetrics().horizontalAdvance(text()) + 2 * m.margem;
+    if (!simbolo_.empty()) width += m.fonte + (text().isEmpty() ? 0 : kIconGap);
+    return {static_cast<int>(std::ceil(width)), m.altura};
+}
+
+void BotaoDeTexto::paintEvent(QPaintEvent*) {
+    const Medidas m = medidas(estilo_);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool pressed = isDown();
+    QRectF r = QRectF(rect()).adjusted(0, (height() - m.altura) / 2.0, 0, -(height() - m.altura) / 2.0);
+    if (estilo_ != Estilo::atalho && !isEnabled()) p.setOpacity(0.35);
+
+    QColor fill, label, border = Qt::transparent;
+    switch (estilo_) {
+    case Estilo::principal:
+        fill = QColor(255, 255, 255, pressed ? 204 : 255);
+        label = Marca::fundo;
+        break;
+    case Estilo::painel:
+        fill = pressed ? Marca::bordaForte : Marca::campo;
+        label = Marca::texto;
+        border = Marca::bordaForte;
+        border.setAlphaF(0.6);
+        break;
+    case Estilo::atalho:
+        fill = ativo_ ? QColor(Qt::white) : pressed ? Marca::bordaForte : Marca::campo;
+        label = ativo_ ? Marca::fundo : Marca::texto2;
+        border = ativo_ ? QColor(Qt::transparent) : Marca::bordaForte;
+        break;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(r, m.raio, m.raio);
+    if (border.alpha() > 0) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(border, 1));
+        p.drawRoundedRect(inset(r, 1), m.raio - 0.5, m.raio - 0.5);
+    }
+
+    // Title and symbol centred together, cut to one line.
+    const double iconWidth = simbolo_.empty() ? 0 : m.fonte + (text().isEmpty() ? 0 : kIconGap);
+    const double room = r.width() - 2 * m.margem - iconWidth;
+    QString title = fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(std::max(0.0, room)));
+    const double content = iconWidth + fontMetrics().horizontalAdvance(title);
+    double x = r.left() + (r.width() - content) / 2;
+    if (!simbolo_.empty()) {
+        p.drawPixmap(QPointF(x, r.center().y() - m.fonte / 2),
+                     Icons::pixmap(simbolo_, m.fonte, label, devicePixelRatioF()));
+        x += iconWidth;
+    }
+    p.setPen(label);
+    p.setFont(font());
+    p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, title);
+}
+
+BotaoIcone::BotaoIcone(std::string icone, const QString& nome, const QString& dica, QWidget* parent)
+    : QAbstractButton(parent), icone_(std::move(icone)) {
+    setAccessibleName(nome);
+    setToolTip(dica);
+    setFixedSize(28, 26);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void BotaoIcone::setAtivo(bool ativo) {
+    ativo_ = ativo;
+    update();
+}
+
+void BotaoIcone::setIcone(std::string icone) {
+    icone_ = std::move(icone);
+    update();
+}
+
+void BotaoIcone::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) p.setOpacity(0.35);
+    const bool hovered = isEnabled() && underMouse();
+    QColor fill = ativo_ ? Marca::campo : hovered ? Marca::superficie2 : QColor(Qt::transparent);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), 6, 6);
+    QColor symbol = (ativo_ || hovered) ? QColor(Qt::white) : Marca::texto2;
+    constexpr double size = 15;  // the 13-point symbol's box
+    p.drawPixmap(QPointF((width() - size) / 2, (height() - size) / 2),
+                 Icons::pixmap(icone_, size, symbol, devicePixelRatioF()));
+}
+
+RotuloDeSecao::RotuloDeSecao(const QString& texto, QWidget* parent) : QLabel(parent) {
+    // QString::toUpper is the Unicode default mapping, not the locale's.
+    setText(texto.toUpper());
+    QFont font = sistema(10.5, QFont::Medium);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    setFont(font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Marca::texto3);
+    setPalette(pal);
+    setStyleSheet(QString("color: %1;").arg(Marca::texto3.name()));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+}
+
+AmostraDeIcone::AmostraDeIcone(std::string icone, QColor cor, QWidget* parent)
+    : QWidget(parent), icone_(std::move(icone)), cor_(cor) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AmostraDeIcone::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Marca::superficie2);
+    constexpr double size = 20;  // the 17-point symbol's box
+    p.drawPixmap(QPointF((width() - size) / 2, (height() - size) / 2),
+                 Icons::pixmap(icone_, size, cor_, devicePixelRatioF()));
+}
+
+CartaoDeGaleria::CartaoDeGaleria(const QString& nome, double proporcao, QWidget* amostra, QWidget* parent)
+    : QAbstractButton(parent), nome_(nome), proporcao_(proporcao > 0 ? proporcao : 1), amostra_(amostra) {
+    setToolTip(nome);
+    setAccessibleName(nome);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFont(sistema(11));
+    if (amostra_) {
+        amostra_->setParent(this);
+        amostra_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void CartaoDeGaleria::setEscolhido(bool escolhido) {
+    escolhido_ = escolhido;
+    setAccessibleDescription(escolhido ? "selecionado" : "");
+    update();
+}
+
+QSize CartaoDeGaleria::sizeHint() const { return {96, heightForWidth(96)}; }
+
+int CartaoDeGaleria::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(width / proporcao_ + 4 + fontMetrics().height()));
+}
+
+QRectF CartaoDeGaleria::sampleRect() const {
+    const double textHeight = fontMetrics().height() + 4;
+    double w = width(), h = w / proporcao_;
+    const double room = std::max(0.0, height() - textHeight);
+    if (h > room) {
+        h = room;
+        w = h * proporcao_;
+    }
+    return {(width() - w) / 2, 0, w, h};
+}
+
+void CartaoDeGaleria::resizeEvent(QResizeEvent*) {
+    if (!amostra_) return;
+    // Inside the outline, clipped to the tile's rounded shape.
+    QRect inner = sampleRect().adjusted(1.5, 1.5, -1.5, -1.5).toRect();
+    amostra_->setGeometry(inner);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, inner.width(), inner.height()), 5, 5);
+    amostra_->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void CartaoDeGaleria::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF sample = sampleRect();
+    QPainterPath shape;
+    shape.addRoundedRect(sample, 6, 6);
+    if (!amostra_) p.fillPath(shape, Marca::superficie2);
+    const bool hovered = underMouse();
+    const double line = escolhido_ ? 1.5 : 1;
+    QColor outline = escolhido_ ? QColor(Qt::white) : hovered ? Marca::bordaForte : Marca::borda;
+    p.setPen(QPen(outline, line));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(inset(sample, line), 6 - line / 2, 6 - line / 2);
+    p.setPen(escolhido_ ? QColor(Qt::white) : Marca::texto2);
+    p.setFont(font());
+    QRectF label(0, sample.bottom() + 4, width(), height() - sample.bottom() - 4);
+    p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, fontMetrics().elidedText(nome_, Qt::ElideRight, width()));
+}
+
+}  // namespace tovik::ui

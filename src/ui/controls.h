@@ -1,0 +1,127 @@
+#pragma once
+// The few controls the panels and sheets are built from. Each paints itself
+// from the palette only and reports clicks through Qt's `clicked`; none
+// holds editing logic. Hover and pressed states switch at once.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+namespace tovik::ui {
+
+// A button look: the primary action (white), the ordinary panel button, or
+// a small chip (`Atalho`) that shows a chosen value.
+class BotaoDeTexto : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Estilo { principal, painel, atalho };
+    BotaoDeTexto(Estilo estilo, const QString& text, QWidget* parent = nullptr);
+    // An optional symbol before the title.
+    void setSimbolo(std::string simbolo);
+    // Full available width (primary and panel looks).
+    void setCheio(bool cheio);
+    // The chip's chosen state.
+    void setAtivo(bool ativo);
+    bool ativo() const { return ativo_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Estilo estilo_;
+    std::string simbolo_;
+    bool cheio_ = false;
+    bool ativo_ = false;
+};
+
+// The primary action of a sheet or screen.
+class BotaoPrincipal : public BotaoDeTexto {
+    Q_OBJECT
+public:
+    explicit BotaoPrincipal(const QString& text, QWidget* parent = nullptr)
+        : BotaoDeTexto(Estilo::principal, text, parent) {}
+};
+
+// The ordinary panel button.
+class BotaoDoPainel : public BotaoDeTexto {
+    Q_OBJECT
+public:
+    explicit BotaoDoPainel(const QString& text, QWidget* parent = nullptr)
+        : BotaoDeTexto(Estilo::painel, text, parent) {}
+};
+
+// A small chip, such as a choice of the speed panel.
+class Atalho : public BotaoDeTexto {
+    Q_OBJECT
+public:
+    explicit Atalho(const QString& text, QWidget* parent = nullptr) : BotaoDeTexto(Estilo::atalho, text, parent) {}
+};
+
+// A symbol button with a tooltip: 28 × 26, white when active or hovered.
+class BotaoIcone : public QAbstractButton {
+    Q_OBJECT
+public:
+    BotaoIcone(std::string icone, const QString& nome, const QString& dica, QWidget* parent = nullptr);
+    void setAtivo(bool ativo);
+    bool ativo() const { return ativo_; }
+    void setIcone(std::string icone);
+    bool sobre() const { return underMouse(); }
+    QSize sizeHint() const override { return {28, 26}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string icone_;
+    bool ativo_ = false;
+};
+
+// The heading of a group of controls: upper case, small, tertiary colour.
+class RotuloDeSecao : public QLabel {
+    Q_OBJECT
+public:
+    explicit RotuloDeSecao(const QString& texto, QWidget* parent = nullptr);
+};
+
+// A sample of a symbol on the raised surface, for gallery tiles.
+class AmostraDeIcone : public QWidget {
+    Q_OBJECT
+public:
+    AmostraDeIcone(std::string icone, QColor cor, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string icone_;
+    QColor cor_;
+};
+
+// One tile of a gallery: a sample view held to `proporcao` over its name.
+class CartaoDeGaleria : public QAbstractButton {
+    Q_OBJECT
+public:
+    CartaoDeGaleria(const QString& nome, double proporcao, QWidget* amostra, QWidget* parent = nullptr);
+    void setEscolhido(bool escolhido);
+    bool escolhido() const { return escolhido_; }
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRectF sampleRect() const;
+    QString nome_;
+    double proporcao_;
+    QWidget* amostra_;
+    bool escolhido_ = false;
+};
+
+}  // namespace tovik::ui

@@ -1,0 +1,148 @@
+#include "ui/icons.h"
+
+#include "platform/log/log.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace tovik::ui::Icons {
+
+namespace {
+
+struct Row {
+    std::string_view symbol;  // the name the screens use
+    char16_t glyph;           // its Material Icons code point
+};
+
+// Symbol name → Material Icons glyph (name in the comment).
+constexpr Row kRows[] = {
+    {"photo.on.rectangle.angled", 0xe413},  // photo_library
+    {"wand.and.stars", 0xe663},             // auto_fix_high
+    {"captions.bubble", 0xe01c},            // closed_caption
+    {"text.quote", 0xe244},                 // format_quote
+    {"textformat", 0xe262},                 // text_fields
+    {"music.note", 0xe405},                 // music_note
+    {"sparkles", 0xe65f},                   // auto_awesome
+    {"square.split.2x1", 0xe949},           // vertical_split
+    {"camera.filters", 0xe43b},             // photo_filter
+    {"square.on.circle", 0xe574},           // category
+    {"brain.head.profile", 0xea4a},         // psychology
+    {"chevron.left", 0xe5cb},               // chevron_left
+    {"chevron.right", 0xe5cc},              // chevron_right
+    {"chevron.down", 0xe5cf},               // expand_more
+    {"chevron.up", 0xe5ce},                 // expand_less
+    {"arrow.uturn.backward", 0xe166},       // undo
+    {"arrow.uturn.forward", 0xe15a},        // redo
+    {"square.and.arrow.up", 0xe6b8},        // ios_share
+    {"xmark", 0xe5cd},                      // close
+    {"minus", 0xe15b},                      // remove
+    {"plus", 0xe145},                       // add
+    {"magnifyingglass", 0xe8b6},            // search
+    {"trash", 0xe872},                      // delete
+    {"pencil", 0xe3c9},                     // edit
+    {"gearshape", 0xe8b8},                  // settings
+    {"folder", 0xe2c7},                     // folder
+    {"clock.arrow.circlepath", 0xe889},     // history
+    {"keyboard", 0xe312},                   // keyboard
+    {"ellipsis", 0xe5d3},                   // more_horiz
+    {"play.fill", 0xe037},                  // play_arrow
+    {"pause.fill", 0xe034},                 // pause
+    {"film", 0xe02c},                       // movie
+    {"record.circle", 0xe061},              // fiber_manual_record
+    {"line.3.horizontal", 0xe5d2},          // menu
+    {"square", 0xe3c6},                     // crop_square
+    {"square.on.square", 0xe3e0},           // filter_none
+    {"checkmark", 0xe5ca},                  // check
+    {"exclamationmark.triangle", 0xe002},   // warning
+    {"exclamationmark.circle", 0xe000},     // error
+    {"video", 0xe04b},                      // videocam
+    {"doc.on.doc", 0xe14d},                 // content_copy
+    {"icloud.and.arrow.up", 0xe2c3},        // cloud_upload
+    {"icloud", 0xe2bd},                     // cloud
+    {"calendar.badge.clock", 0xe8b5},       // schedule
+    {"person.crop.circle", 0xe853},         // account_circle
+    {"mic", 0xe029},                        // mic
+    {"waveform", 0xe1b8},                   // graphic_eq
+    {"speedometer", 0xe9e4},                // speed
+    {"arrow.clockwise", 0xe5d5},            // refresh
+    {"arrow.counterclockwise", 0xe8b3},     // restore
+    {"photo", 0xe3f4},                      // image
+    {"command", 0xeae7},                    // keyboard_command_key
+};
+
+const Row* find(std::string_view symbol) {
+    for (const Row& row : kRows)
+        if (row.symbol == symbol) return &row;
+    return nullptr;
+}
+
+
+QString& familyName() {
+    static QString name;
+    return name;
+}
+
+void logMissing(std::string_view symbol) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> logged;
+    std::lock_guard lock(mutex);
+    if (logged.insert(std::string(symbol)).second) diagnosis::note("", "icon without a glyph: " + std::string(symbol));
+}
+
+}  // namespace
+
+bool load() {
+    if (!familyName().isEmpty()) return true;
+    int id = QFontDatabase::addApplicationFont(fontFile);
+    if (id < 0) {
+        diagnosis::note("", std::string("icon font missing: ") + fontFile + " (package fonts-material-design-icons-iconfont)");
+        return false;
+    }
+    QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (!families.isEmpty()) familyName() = families.front();
+    return !familyName().isEmpty();
+}
+
+bool known(std::string_view symbol) { return find(symbol) != nullptr; }
+
+QPixmap pixmap(std::string_view symbol, double size, const QColor& colour, qreal ratio) {
+    const int side = static_cast<int>(std::ceil(size * ratio));
+    QPixmap out(side, side);
+    out.fill(Qt::transparent);
+    out.setDevicePixelRatio(ratio);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const Row* row = find(symbol);
+    if (!row) logMissing(symbol);
+    if (!row || !load()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(QRectF(size * 0.35, size * 0.35, size * 0.3, size * 0.3));
+        return out;
+    }
+    QFont font(familyName());
+    font.setPixelSize(qMax(1, qRound(size)));
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString(QChar(row->glyph)));
+    return out;
+}
+
+QIcon icon(std::string_view symbol, double size, const QColor& colour) {
+    QIcon out;
+    QColor disabled = colour;
+    disabled.setAlphaF(colour.alphaF() * 0.35);
+    for (qreal ratio : {1.0, 2.0}) {
+        out.addPixmap(pixmap(symbol, size, colour, ratio), QIcon::Normal);
+        out.addPixmap(pixmap(symbol, size, disabled, ratio), QIcon::Disabled);
+    }
+    return out;
+}
+
+}  // namespace tovik::ui::Icons

@@ -1,0 +1,28 @@
+#include "ui/preferences.h"
+
+#include "platform/defaults/defaults.h"
+
+namespace tovik::ui {
+
+Preferences& Preferences::shared() {
+    static Preferences* preferences = new Preferences;
+    return *preferences;
+}
+
+bool Preferences::areaSegura() const { return Defaults().flag("areaSegura").value_or(false); }
+
+void Preferences::setAreaSegura(bool on) {
+    Defaults defaults;
+    defaults.setFlag("areaSegura", on);
+    defaults.sync();
+    emit areaSeguraChanged(on);
+}
+
+void Preferences::resetGuide() {
+    Defaults defaults;
+    defaults.setFlag("guiaVisto", false);
+    defaults.sync();
+    emit guideReset();
+}
+
+}  // namespace tovik::ui

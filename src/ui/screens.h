@@ -1,0 +1,30 @@
+#pragma once
+// The screens a window is made of, each built over the window's Editor by
+// its own file. A screen reads the Editor, listens to the signals it needs
+// and calls one Editor method per control; it keeps no copy of the project.
+#include <QDialog>
+#include <QWidget>
+
+namespace tovik {
+class Editor;
+}
+
+namespace tovik::ui {
+
+// Start screen (home.cpp).
+QWidget* makeHome(Editor& ed, QWidget* parent);
+// The studio's top bar, tab rail and library frame (top_bar.cpp, library.cpp).
+QWidget* makeTopBar(Editor& ed, QWidget* parent);
+QWidget* makeRail(Editor& ed, QWidget* parent);
+QWidget* makeLibrary(Editor& ed, QWidget* parent);
+// The export queue's status (exports_view.cpp).
+QWidget* makeExportsView(Editor& ed, QWidget* parent);
+// Sheets (versions_sheet.cpp, shortcuts_sheet.cpp).
+QDialog* makeVersionsSheet(Editor& ed, QWidget* parent);
+QDialog* makeShortcutsSheet(QWidget* parent);
+// A sheet whose subsystem is not in this build: its title and one sentence.
+QDialog* makeAbsentSheet(const QString& title, const QString& sentence, QWidget* parent);
+// A studio area that a later version fills: one plain sentence.
+QWidget* makeAbsentArea(const QString& sentence, QWidget* parent);
+
+}  // namespace tovik::ui

@@ -1,0 +1,68 @@
+#pragma once
+// Windows for tests: a QApplication on the offscreen platform with the
+// application's look, the user's folders private to the process (as the
+// editor tests have them), editors over fake media and a quick preview
+// build, and PNG snapshots of every screen a test drives, written into the
+// build folder for people to look at.
+#include "editor/editor_fixture.h"
+#include "ui/application.h"
+#include "ui/editor_window.h"
+#include "ui/look.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
+#include <string>
+
+namespace tovik::testing {
+
+inline QApplication& guiApp() {
+    static QApplication* instance = [] {
+        home();
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "ui_tests";
+        static char* argv[] = {name, nullptr};
+        auto* app = new QApplication(argc, argv);
+        ui::applyLook(*app);
+        ui::installKeyboardMap();
+        app->setQuitOnLastWindowClosed(false);
+        return app;
+    }();
+    return *instance;
+}
+
+// Writes `widget` as "<name>.png" into the snapshot folder.
+inline void snapshot(QWidget* widget, const std::string& name) {
+    const char* folder = std::getenv("MERVEX_SNAPSHOTS");
+    fs::path dir = folder && *folder ? fs::path(folder) : fs::temp_directory_path() / "mervex-snapshots";
+    fs::create_directories(dir);
+    QApplication::processEvents();
+    widget->grab().save(QString::fromStdString((dir / (name + ".png")).string()));
+}
+
+class WindowTest : public EditorTest {
+protected:
+    void SetUp() override {
+        guiApp();
+        EditorTest::SetUp();
+    }
+    void TearDown() override {
+        for (ui::EditorWindow* w : ui::EditorWindow::windows()) delete w;
+        settle(10);
+        EditorTest::TearDown();
+    }
+    // A shown window over the test's services.
+    ui::EditorWindow* window(EditorServices s) {
+        auto* w = new ui::EditorWindow(std::move(s));
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+};
+
+}  // namespace tovik::testing

@@ -1,0 +1,224 @@
+// The window as a whole: start screen or studio, title, close rule, busy
+// card, the "Ops" alert, sheets bound to editor flags, the menu table and
+// the keyboard map of each window.
+#include "ui_fixture.h"
+
+#include "editor/keyboard_map.h"
+#include "ui/key_positions.h"
+#include "ui/menu_table.h"
+#include "ui/preferences.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStackedWidget>
+
+namespace tovik::testing {
+namespace {
+
+// The action titled `path` ("Arquivo/Exportar…") of a window's menu.
+QAction* menuAction(ui::EditorWindow* w, const std::vector<QString>& path) {
+    QMenu* menu = w->appMenu();
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        QAction* found = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == path[i]) found = a;
+        if (!found) return nullptr;
+        if (i + 1 == path.size()) return found;
+        menu = found->menu();
+        if (!menu) return nullptr;
+    }
+    return nullptr;
+}
+
+class WindowScreens : public WindowTest {};
+
+TEST_F(WindowScreens, StartScreenUntilTheProjectHasAVideoThenTheStudio) {
+    auto* w = window(services());
+    EXPECT_EQ(w->windowTitle(), "TOVIK Mervex");
+    EXPECT_FALSE(w->showsStudio());
+    EXPECT_EQ(w->barra(), 38);
+    EXPECT_EQ(w->minimumSize(), QSize(1080, 680));
+    snapshot(w, "window-home");
+
+    Project p = withClips({4, 3});
+    p.format = Format::vertical;
+    w->editor().setFileURL(Url::file((folder_ / "Aula de violão.darivuvazar").string()));
+    w->editor().setProject(p);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->showsStudio());
+    EXPECT_EQ(w->barra(), 48);
+    EXPECT_EQ(w->windowTitle(), "Aula de violão");
+    snapshot(w, "window-studio");
+
+    w->editor().setBigPreview(true);
+    QApplication::processEvents();
+    snapshot(w, "window-studio-big-preview");
+}
+
+TEST_F(WindowScreens, CloseInTheStudioClosesTheProjectAndKeepsTheWindow) {
+    auto* w = window(services());
+    w->editor().setProject(withClips({2}));
+    QApplication::processEvents();
+    QPointer<ui::EditorWindow> alive = w;
+    w->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_FALSE(w->showsStudio());
+    EXPECT_FALSE(w->editor().project().source);
+    w->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(WindowScreens, CloseWritesAnEditStillWaitingOutItsPause) {
+    fs::path file = folder_ / "aula.darivuvazar";
+    auto* w = window(services());
+    w->editor().setFileURL(Url::file(file.string()));
+    w->editor().setProject(withClips({2, 2}));
+    w->editor().flushPendingCommit();
+    Project edited = w->editor().project();
+    edited.name = "editado";
+    w->editor().setProject(edited);  // still inside the 150 ms pause
+    ASSERT_TRUE(w->editor().commitPending());
+    w->close();
+    QApplication::processEvents();
+    EXPECT_NE(readText(file).find("editado"), std::string::npos);
+}
+
+TEST_F(WindowScreens, BusyDisablesTheContentAndShowsTheCard) {
+    auto* w = window(services());
+    w->editor().setBusy("Abrindo…");
+    QApplication::processEvents();
+    auto* content = w->findChild<QStackedWidget*>();
+    ASSERT_TRUE(content);
+    EXPECT_FALSE(content->isEnabled());
+    snapshot(w, "window-busy");
+    w->editor().setBusy(std::nullopt);
+    QApplication::processEvents();
+    EXPECT_TRUE(content->isEnabled());
+}
+
+TEST_F(WindowScreens, TheOpsAlertShowsTheErrorAndDismissingItClearsIt) {
+    auto* w = window(services());
+    w->editor().setError("Não deu para abrir aula.mov");
+    QApplication::processEvents();
+    auto* alert = w->findChild<QMessageBox*>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->windowTitle(), "Ops");
+    EXPECT_EQ(alert->text(), "Não deu para abrir aula.mov");
+    snapshot(alert, "window-ops");
+    alert->accept();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->editor().error());
+    w->editor().setError("De novo");
+    QApplication::processEvents();
+    EXPECT_TRUE(w->findChild<QMessageBox*>());
+}
+
+TEST_F(WindowScreens, ASheetShowsWhileItsFlagIsSetAndClosingItClearsTheFlag) {
+    auto* w = window(services());
+    w->editor().setShortcutsOpen(true);
+    QApplication::processEvents();
+    QDialog* sheet = w->openSheet("shortcuts");
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->reject();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->editor().shortcutsOpen());
+
+    // Sheets stay usable while a long operation runs.
+    w->editor().setBusy("Exportando…");
+    w->editor().setVersionsOpen(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->openSheet("versions"));
+    EXPECT_TRUE(w->openSheet("versions")->isEnabled());
+    w->editor().setVersionsOpen(false);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w->openSheet("versions"));
+}
+
+TEST(MenuTable, TimelineZoomSteps) {
+    struct Case {
+        double zoom, duration, in;
+    } cases[] = {{40, 60, 50}, {40, 300, 60}, {140, 300, 150}, {150, 300, 150}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(ui::zoomedIn(c.zoom, c.duration), c.in) << c.zoom << " " << c.duration;
+    EXPECT_DOUBLE_EQ(ui::zoomedOut(1.2), 1);
+    EXPECT_DOUBLE_EQ(ui::zoomedOut(1), 1);
+    EXPECT_DOUBLE_EQ(ui::zoomedOut(3), 2);
+}
+
+TEST_F(WindowScreens, MenuItemsActOnTheirWindowsEditorOnly) {
+    auto* a = window(services());
+    auto* b = window(services());
+    a->editor().setProject(withClips({5}));
+    QApplication::processEvents();
+
+    // The source guard: no video, no export sheet.
+    menuAction(b, {"Arquivo", "Exportar…"})->trigger();
+    EXPECT_FALSE(b->editor().exportarOpen());
+    menuAction(a, {"Arquivo", "Exportar…"})->trigger();
+    EXPECT_TRUE(a->editor().exportarOpen());
+    EXPECT_FALSE(b->editor().exportarOpen());
+    a->editor().setExportarOpen(false);
+
+    // Tab toggle: open, switch, close.
+    QAction* legendas = menuAction(a, {"Visualizar", "Legendas"});
+    ASSERT_TRUE(legendas);
+    EXPECT_EQ(legendas->shortcut(), QKeySequence("Ctrl+3"));
+    a->editor().setAba(Aba::midia);
+    legendas->trigger();
+    EXPECT_EQ(a->editor().aba(), Aba::legendas);
+    legendas->trigger();
+    EXPECT_FALSE(a->editor().aba());
+    EXPECT_TRUE(menuAction(a, {"Visualizar", "Elementos"})->shortcut().isEmpty());
+    EXPECT_EQ(b->editor().aba(), Aba::modelos);
+
+    // A command that is not in this build says so.
+    menuAction(a, {"Inserir", "Música…"})->trigger();
+    ASSERT_TRUE(a->editor().error());
+    EXPECT_NE(a->editor().error()->find("não está disponível"), std::string::npos);
+    EXPECT_FALSE(b->editor().error());
+}
+
+TEST_F(WindowScreens, TheSafeAreaItemNeedsNoEditorAndShowsInEveryWindow) {
+    auto* a = window(services());
+    auto* b = window(services());
+    const bool before = ui::Preferences::shared().areaSegura();
+    menuAction(a, {"Visualizar", "Área segura (9:16)"})->trigger();
+    EXPECT_EQ(ui::Preferences::shared().areaSegura(), !before);
+    EXPECT_EQ(menuAction(b, {"Visualizar", "Área segura (9:16)"})->isChecked(), !before);
+    ui::Preferences::shared().setAreaSegura(before);
+}
+
+TEST_F(WindowScreens, TheKeyboardMapActsOnTheWindowThatGetsTheKey) {
+    auto* a = window(services());
+    auto* b = window(services());
+    a->editor().setProject(withClips({5}));
+    b->editor().setProject(withClips({5}));
+    a->editor().setTime(2);
+    b->editor().setTime(3);
+    QApplication::processEvents();
+    QTest::keyClick(a, Qt::Key_I);
+    EXPECT_EQ(a->editor().markIn(), 2);
+    EXPECT_FALSE(b->editor().markIn());
+    QTest::keyClick(b, Qt::Key_O);
+    EXPECT_EQ(b->editor().markOut(), 3);
+    EXPECT_FALSE(a->editor().markOut());
+}
+
+TEST(KeyPositions, NativeCodesReadAsTheUSLayoutsKeys) {
+    // AZERTY's A sits where US has Q (code 24); QWERTZ's Y where US has Z (52).
+    EXPECT_EQ(ui::usKeyAt(24, Qt::Key_A), Qt::Key_Q);
+    EXPECT_EQ(ui::usKeyAt(52, Qt::Key_Y), Qt::Key_Z);
+    EXPECT_EQ(ui::usKeyAt(25, Qt::Key_Z), Qt::Key_W);
+    EXPECT_EQ(ui::usKeyAt(0, Qt::Key_Q), Qt::Key_Q);  // synthesized: its own key
+    EXPECT_EQ(ui::usKeyAt(65, Qt::Key_Space), Qt::Key_Space);
+}
+
+}  // namespace
+}  // namespace tovik::testing
