@@ -6,11 +6,13 @@
 #include "editor/keyboard_map.h"
 #include "ui/key_positions.h"
 #include "ui/menu_table.h"
+#include "ui/marca.h"
 #include "ui/preferences.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -218,6 +220,48 @@ TEST(KeyPositions, NativeCodesReadAsTheUSLayoutsKeys) {
     EXPECT_EQ(ui::usKeyAt(25, Qt::Key_Z), Qt::Key_W);
     EXPECT_EQ(ui::usKeyAt(0, Qt::Key_Q), Qt::Key_Q);  // synthesized: its own key
     EXPECT_EQ(ui::usKeyAt(65, Qt::Key_Space), Qt::Key_Space);
+}
+
+}  // namespace
+}  // namespace tovik::testing
+
+namespace tovik::testing {
+namespace {
+
+TEST(WordMark, PictureWhenItReadsElseTheBoldName) {
+    guiApp();
+    fs::path dir = home() / "marca";
+    fs::create_directories(dir);
+    ::setenv("MERVEX_RESOURCES", dir.c_str(), 1);
+    // Missing, then present but not a picture: the text at 1.1 × the height.
+    for (bool broken : {false, true}) {
+        if (broken) writeText(dir / "marca-palavra-escuro.png", "não é png");
+        std::unique_ptr<QWidget> mark(ui::Marca::palavra(true, 14));
+        auto* label = qobject_cast<QLabel*>(mark.get());
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), "TOVIK Mervex");
+        EXPECT_TRUE(label->font().bold());
+        EXPECT_NEAR(label->font().pointSizeF() * 96 / 72, 15.4, 0.01);
+    }
+    // The two pictures: different artwork, the same height, no text.
+    fs::path shipped = fs::path(MERVEX_SOURCE_DIR) / "resources";
+    ::setenv("MERVEX_RESOURCES", shipped.c_str(), 1);
+    std::unique_ptr<QWidget> dark(ui::Marca::palavra(true, 14)), light(ui::Marca::palavra(false, 14));
+    auto* d = qobject_cast<QLabel*>(dark.get());
+    auto* l = qobject_cast<QLabel*>(light.get());
+    EXPECT_TRUE(d->text().isEmpty());
+    EXPECT_EQ(d->height(), 14);
+    EXPECT_EQ(l->height(), 14);
+    EXPECT_NE(d->pixmap().toImage(), l->pixmap().toImage());
+    ::unsetenv("MERVEX_RESOURCES");
+}
+
+TEST(Palette, HexValuesAndBordersDarkerThanFields) {
+    EXPECT_EQ(ui::Marca::fundo.name(), "#0a0a0b");
+    EXPECT_EQ(ui::Marca::bordaForte.name(), "#3a3a3f");
+    EXPECT_EQ(ui::Marca::blocoMusica.name(), "#2f4a3a");
+    EXPECT_EQ(ui::Marca::cor, QColor(59, 130, 245));  // 0.23, 0.51, 0.96 rounded
+    EXPECT_LT(ui::Marca::borda.lightness(), ui::Marca::campo.lightness());
 }
 
 }  // namespace
