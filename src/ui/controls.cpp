@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <utility>
 
 namespace tovik::ui {
@@ -65,7 +66,7 @@ QSize BotaoDeTexto::sizeHint() const {
     const Medidas m = medidas(estilo_);
     double width = fontMetrics().horizontalAdvance(text()) + 2 * m.margem;
     if (!simbolo_.empty()) width += m.fonte + (text().isEmpty() ? 0 : kIconGap);
-    return {static_cast<int>(std::ceil(width)), m.altura};
+    return {static_cast<int>(std::ceil(width)) + 2, m.altura};  // room for subpixel advances
 }
 
 void BotaoDeTexto::paintEvent(QPaintEvent*) {
@@ -106,7 +107,7 @@ void BotaoDeTexto::paintEvent(QPaintEvent*) {
     // Title and symbol centred together, cut to one line.
     const double iconWidth = simbolo_.empty() ? 0 : m.fonte + (text().isEmpty() ? 0 : kIconGap);
     const double room = r.width() - 2 * m.margem - iconWidth;
-    QString title = fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(std::max(0.0, room)));
+    QString title = fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(std::ceil(std::max(0.0, room))) + 1);
     const double content = iconWidth + fontMetrics().horizontalAdvance(title);
     double x = r.left() + (r.width() - content) / 2;
     if (!simbolo_.empty()) {

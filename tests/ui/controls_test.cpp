@@ -1,0 +1,118 @@
+// The shared controls' looks, read back from their pixels, and a sheet of
+// all of them for people to look at.
+#include "ui_fixture.h"
+
+#include "ui/controls.h"
+#include "ui/marca.h"
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QVBoxLayout>
+
+namespace tovik::testing {
+namespace {
+
+// A control on the window background, painted into a picture.
+QImage painted(QWidget* control, QSize size) {
+    QWidget back;
+    back.setAutoFillBackground(true);
+    QPalette pal = back.palette();
+    pal.setColor(QPalette::Window, ui::Marca::fundo);
+    back.setPalette(pal);
+    back.resize(size + QSize(20, 20));
+    control->setParent(&back);
+    control->setGeometry(QRect(QPoint(10, 10), size));
+    back.show();
+    QApplication::processEvents();
+    QImage image = back.grab().toImage();
+    control->setParent(nullptr);
+    return image;
+}
+
+QColor at(const QImage& image, int x, int y) { return image.pixelColor(x + 10, y + 10); }
+
+TEST(Controls, DisabledButtonsAreDrawnAtAThirdOfTheirOpacity) {
+    guiApp();
+    ui::BotaoPrincipal on("Exportar"), off("Exportar");
+    off.setEnabled(false);
+    QColor full = at(painted(&on, {100, 28}), 2, 14);
+    QColor faded = at(painted(&off, {100, 28}), 2, 14);
+    EXPECT_EQ(full, QColor(Qt::white));
+    // White at 0.35 over the background.
+    EXPECT_NEAR(faded.red(), 0.35 * 255 + 0.65 * ui::Marca::fundo.red(), 2);
+}
+
+TEST(Controls, AnActiveIconButtonKeepsItsFieldFill) {
+    guiApp();
+    ui::BotaoIcone active("sparkles", "Efeitos", "Efeitos"), rest("sparkles", "Efeitos", "Efeitos");
+    active.setAtivo(true);
+    EXPECT_EQ(at(painted(&active, {28, 26}), 3, 13), ui::Marca::campo);
+    EXPECT_EQ(at(painted(&rest, {28, 26}), 3, 13), ui::Marca::fundo);
+}
+
+TEST(Controls, AnActiveChipIsWhiteWithoutBorder) {
+    guiApp();
+    ui::Atalho chosen("1x"), other("2x");
+    chosen.setAtivo(true);
+    QImage c = painted(&chosen, {40, 22});
+    EXPECT_EQ(at(c, 20, 1), QColor(Qt::white));  // where the border would be
+    EXPECT_EQ(at(painted(&other, {40, 22}), 20, 0), ui::Marca::bordaForte);
+}
+
+TEST(Controls, SectionLabelsUpperCaseByUnicodeRules) {
+    guiApp();
+    ui::RotuloDeSecao label("posição e animação");
+    EXPECT_EQ(label.text(), "POSIÇÃO E ANIMAÇÃO");
+}
+
+TEST(Controls, SheetOfEveryControl) {
+    guiApp();
+    QWidget sheet;
+    sheet.setAutoFillBackground(true);
+    QPalette pal = sheet.palette();
+    pal.setColor(QPalette::Window, ui::Marca::superficie);
+    sheet.setPalette(pal);
+    auto* column = new QVBoxLayout(&sheet);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    column->addWidget(new ui::RotuloDeSecao("Botões"));
+    auto* buttons = new QHBoxLayout;
+    auto* principal = new ui::BotaoPrincipal("Exportar");
+    principal->setSimbolo("square.and.arrow.up");
+    auto* painel = new ui::BotaoDoPainel("Automático");
+    painel->setSimbolo("wand.and.stars");
+    auto* disabled = new ui::BotaoDoPainel("Desligado");
+    disabled->setEnabled(false);
+    buttons->addWidget(principal);
+    buttons->addWidget(painel);
+    buttons->addWidget(disabled);
+    for (const char* chip : {"0,5x", "1x", "2x"}) {
+        auto* a = new ui::Atalho(chip);
+        a->setAtivo(std::string(chip) == "1x");
+        buttons->addWidget(a);
+    }
+    auto* icon = new ui::BotaoIcone("arrow.uturn.backward", "Desfazer", "Desfazer");
+    auto* activeIcon = new ui::BotaoIcone("sparkles", "Efeitos", "Efeitos");
+    activeIcon->setAtivo(true);
+    buttons->addWidget(icon);
+    buttons->addWidget(activeIcon);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    column->addWidget(new ui::RotuloDeSecao("Galeria"));
+    auto* tiles = new QHBoxLayout;
+    const char* names[] = {"Whoosh", "Pop", "Um nome de som comprido demais"};
+    for (int i = 0; i < 3; ++i) {
+        auto* tile = new ui::CartaoDeGaleria(names[i], 1.4, new ui::AmostraDeIcone("music.note", ui::Marca::texto2));
+        tile->setEscolhido(i == 1);
+        tile->setFixedWidth(110);
+        tiles->addWidget(tile);
+    }
+    tiles->addStretch(1);
+    column->addLayout(tiles);
+    sheet.resize(640, 220);
+    sheet.show();
+    snapshot(&sheet, "controls");
+}
+
+}  // namespace
+}  // namespace tovik::testing
