@@ -1,6 +1,7 @@
 #pragma once
 // The windowed application: the look, the first window, the menus' shared
-// commands, the keyboard map of each window and the launch argument.
+// commands, the keyboard map of each window, the launch argument and the
+// files and links a later launch hands over.
 #include <string>
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 #include "editor/keyboard_map.h"
 #include "ui/controls.h"
+#include "ui/entries.h"
 #include "ui/icons.h"
 #include "ui/key_positions.h"
 #include "ui/look.h"
@@ -554,9 +555,7 @@ void EditorWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void EditorWindow::dropEvent(QDropEvent* event) {
-    std::vector<Url> urls;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) urls.push_back(Url::file(url.toLocalFile().toStdString()));
+    std::vector<Url> urls = droppedFiles(*event->mimeData());
     if (urls.empty()) {
         event->ignore();
         return;
