@@ -5,7 +5,7 @@
 #include "ui/editor_window.h"
 #include "ui/look.h"
 #include "ui/menu_table.h"
-#include "ui/screens.h"
+#include "ui/settings_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -73,13 +73,7 @@ int runWindows(int& argc, char** argv, const std::vector<std::string>& args) {
     applyLook(app);
     installKeyboardMap();
     setAppCommands({
-        .openSettings =
-            [] {
-                QWidget* parent = QApplication::activeWindow();
-                QDialog* sheet = makeAbsentSheet("Configurações", "As configurações chegam numa próxima versão.", parent);
-                sheet->setAttribute(Qt::WA_DeleteOnClose);
-                sheet->open();
-            },
+        .openSettings = [] { SettingsWindow::open(); },
         .quit = [] { QApplication::closeAllWindows(); },
     });
     // An edit still waiting out its pause is written before the process ends.
