@@ -81,7 +81,7 @@ struct PingResult {
 
 QPointer<SettingsWindow> SettingsWindow::current_;
 
-SettingsServices SettingsServices::standard() { return {secrets::keychain(), std::nullopt}; }
+SettingsServices SettingsServices::standard() { return {secrets::keychain(), std::nullopt, std::string(Claude::defaultEndpoint)}; }
 
 QString maskedKey(const std::string& key) {
     const QString dots = QString(8, QChar(0x2022));
@@ -286,7 +286,7 @@ void SettingsWindow::store(const std::optional<std::string>& key) {
 void SettingsWindow::testConnection() {
     testing_ = true;
     refresh();
-    Claude claude(services_.secrets, services_.settings);
+    Claude claude(services_.secrets, services_.settings, services_.claudeEndpoint);
     auto* watcher = new QFutureWatcher<PingResult>(this);
     connect(watcher, &QFutureWatcher<PingResult>::finished, this, [this, watcher] {
         PingResult result = watcher->result();

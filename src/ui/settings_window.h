@@ -28,6 +28,8 @@ struct SettingsServices {
     std::shared_ptr<secrets::Store> secrets;
     // The settings file; none: the user's own.
     std::optional<std::filesystem::path> settings;
+    // Where the connection test goes (scheme and host); only tests change it.
+    std::string claudeEndpoint = "https://api.anthropic.com";
     // The desktop keychain and the user's settings.
     static SettingsServices standard();
 };

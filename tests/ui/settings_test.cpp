@@ -4,6 +4,8 @@
 // has one window.
 #include "ui_fixture.h"
 
+#include "fake_http_server.h"
+
 #include "ai/claude.h"
 #include "ai/providers.h"
 #include "platform/defaults/defaults.h"
@@ -37,7 +39,7 @@ protected:
     }
 
     ui::SettingsWindow* settingsWindow() {
-        auto* w = ui::SettingsWindow::open(ui::SettingsServices{keychain, settings_});
+        auto* w = ui::SettingsWindow::open(ui::SettingsServices{keychain, settings_, anthropic.url()});
         QApplication::processEvents();
         return w;
     }
@@ -72,6 +74,7 @@ protected:
     }
 
     std::shared_ptr<secrets::MemorySecrets> keychain = std::make_shared<secrets::MemorySecrets>();
+    fake::HttpServer anthropic;
 };
 
 TEST_F(Settings, SavingAKeyStoresItTrimmedInTheKeychainAndShowsItMasked) {
@@ -146,6 +149,38 @@ TEST_F(Settings, AKeychainThatRefusesIsSaidAndNothingIsStored) {
         EXPECT_FALSE(anyFileHolds(kKey));
     }
     snapshot(w, "settings-window-refused");
+}
+
+TEST_F(Settings, ConnectionTestShowsTheReplyCutTo40CharactersOrTheFailure) {
+    keychain->write(std::string(Claude::keyService), std::string(Claude::keyAccount), kKey);
+    auto* w = settingsWindow();
+    auto answer = [](const std::string& text) {
+        return nlohmann::json{{"content", {{{"type", "text"}, {"text", text}}}}, {"stop_reason", "end_turn"}}.dump();
+    };
+    const std::string longReply = "ok, tudo certo por aqui: a conexão funciona bem e rápido";
+    anthropic.reply("/v1/messages", {200, answer(longReply)});
+    anthropic.reply("/v1/messages", {200, answer("ok")});
+    anthropic.reply("/v1/messages", {401, R"({"type":"error","error":{"type":"authentication_error"}})"});
+
+    const std::string expected[] = {
+        "Conectado: o Claude respondeu \"" + QString::fromStdString(longReply).left(40).toStdString() + "\".",
+        "Conectado: o Claude respondeu \"ok\".",
+    };
+    for (const std::string& status : expected) {
+        // Pressed without turning the loop, so the answer cannot land first.
+        part<QAbstractButton>(w, "testar")->click();
+        EXPECT_EQ(part<QAbstractButton>(w, "testar")->text(), "Testando…");
+        EXPECT_FALSE(part<QAbstractButton>(w, "testar")->isEnabled());
+        ASSERT_TRUE(spinUntil([&] { return part<QAbstractButton>(w, "testar")->isEnabled(); }));
+        EXPECT_EQ(w->status().toStdString(), status);
+    }
+    click(w, "testar");
+    ASSERT_TRUE(spinUntil([&] { return part<QAbstractButton>(w, "testar")->isEnabled(); }));
+    EXPECT_FALSE(w->status().startsWith("Conectado")) << w->status().toStdString();
+    EXPECT_FALSE(w->status().isEmpty());
+    EXPECT_FALSE(w->status().contains(QString::fromStdString(kKey)));
+    ASSERT_EQ(anthropic.requests("/v1/messages").size(), 3u);
+    EXPECT_EQ(anthropic.requests("/v1/messages")[0].headers.count("x-api-key"), 1u);
 }
 
 TEST_F(Settings, SwitchAndLocalAddressGoToTheSettings) {
