@@ -5,6 +5,12 @@
 
 namespace tovik::AI {
 
+std::string unavailableSentence(std::string_view localURL) {
+    return "Nenhuma IA disponível: ponha a chave da Claude nas configurações (ou em ANTHROPIC_API_KEY) ou ligue o "
+           "modelo local em " +
+           std::string(localURL) + ".";
+}
+
 Providers::Providers(Claude claude, std::optional<std::filesystem::path> settings, const std::atomic<bool>* cancel)
     : claude_(std::move(claude)), settings_(std::move(settings)), cancel_(cancel) {}
 
@@ -34,7 +40,8 @@ bool anyAvailable(const Providers& providers) {
 
 Session Session::open(std::string instructions, const Providers& providers) {
     llm::Server server = providers.localServer();
-    if (!llm::available(server)) throw TovikError(std::string(unavailableSentence), "no local model at " + server.url);
+    if (!llm::available(server)) 
+        throw TovikError(unavailableSentence(server.url), "no local model at " + server.url);
     return Session(std::move(instructions), std::move(server), providers.cancel());
 }
 

@@ -15,8 +15,9 @@
 
 namespace tovik::AI {
 
-inline constexpr std::string_view unavailableSentence =
-    "O modelo local não está disponível neste computador. Ligue o modelo local nas configurações do sistema.";
+// What to do when no AI answers: the key or the local model at `localURL`,
+// the address the settings give (what `Providers::localServer` asks).
+std::string unavailableSentence(std::string_view localURL);
 inline constexpr std::string_view localFormatSentence = "Resposta do modelo local fora do formato esperado";
 
 // Settings of the local model server.
@@ -58,8 +59,8 @@ bool anyAvailable(const Providers& providers);
 // builds the value.
 class Session {
 public:
-    // Throws TovikError with `unavailableSentence` when the local model does
-    // not answer; nothing is asked then.
+    // Throws TovikError with `unavailableSentence` of its address when the
+    // local model does not answer; nothing is asked then.
     static Session open(std::string instructions, const Providers& providers);
 
     template <class T>

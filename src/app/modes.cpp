@@ -8,7 +8,7 @@ namespace {
 
 // Modes whose engines this build does not have: said plainly, never a
 // fall-through to something else.
-const char* absentSentence(const ModeCall& call, const std::vector<std::string>& args) {
+const char* absentSentence(const ModeCall& call) {
     switch (call.mode) {
     case Mode::explicativoVideo: return "Os vídeos explicativos não estão disponíveis nesta versão.";
     case Mode::remover: return "A remoção de objetos não está disponível nesta versão.";
@@ -17,13 +17,10 @@ const char* absentSentence(const ModeCall& call, const std::vector<std::string>&
     case Mode::explicativoRoteiro: return "Os roteiros de vídeo explicativo não estão disponíveis nesta versão.";
     case Mode::referencia: return "A análise de vídeos de referência não está disponível nesta versão.";
     case Mode::amostrasMotion: return "As amostras de motion não estão disponíveis nesta versão.";
-    case Mode::amostras:
-        return args[call.k] == "--amostras-legenda"
-                   ? "A folha de amostras de legenda não está disponível nesta versão."
-                   : "A folha de amostras de texto não está disponível nesta versão.";
     case Mode::teste: return "O teste roteirizado não está disponível nesta versão.";
     case Mode::roteiro:
-    case Mode::lote: break;
+    case Mode::lote:
+    case Mode::amostras: break;
     }
     return "Este modo não está disponível nesta versão.";
 }
@@ -36,10 +33,11 @@ QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
     try {
         if (call.mode == Mode::roteiro) co_return co_await runRoteiro(std::move(args), call.k);
         if (call.mode == Mode::lote) co_return co_await runLote(std::move(args), call.k);
+        if (call.mode == Mode::amostras) co_return runAmostras(args, call.k);
     } catch (...) {
         co_return printFailure(std::current_exception());
     }
-    co_return printError(absentSentence(call, args));
+    co_return printError(absentSentence(call));
 }
 
 }  // namespace tovik

@@ -21,5 +21,8 @@ QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args);
 QCoro::Task<int> runRoteiro(std::vector<std::string> args, std::size_t k);
 // --lote folder video…: the batch edit, then its summary line.
 QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k);
+// --amostras-legenda / --amostras-texto picture: the contact sheet of the
+// caption styles or text looks, then "amostras: N"; runs at once.
+int runAmostras(const std::vector<std::string>& args, std::size_t k);
 
 }  // namespace tovik

@@ -6,8 +6,12 @@
 #include "ui/entries.h"
 #include "ui/look.h"
 #include "ui/menu_table.h"
+<<<<<<< HEAD
 #include "ui/screens.h"
 #include "ui/single_instance.h"
+=======
+#include "ui/settings_window.h"
+>>>>>>> h16-settings
 
 #include <QAction>
 #include <QApplication>
@@ -137,13 +141,7 @@ int runWindows(int& argc, char** argv, const std::vector<std::string>& args) {
     applyLook(app);
     installKeyboardMap();
     setAppCommands({
-        .openSettings =
-            [] {
-                QWidget* parent = QApplication::activeWindow();
-                QDialog* sheet = makeAbsentSheet("Configurações", "As configurações chegam numa próxima versão.", parent);
-                sheet->setAttribute(Qt::WA_DeleteOnClose);
-                sheet->open();
-            },
+        .openSettings = [] { SettingsWindow::open(); },
         .quit = [] { QApplication::closeAllWindows(); },
     });
     // An edit still waiting out its pause is written before the process ends.

@@ -4,6 +4,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -62,9 +63,16 @@ void BotaoDeTexto::setAtivo(bool ativo) {
     update();
 }
 
+void BotaoDeTexto::setDestrutivo(bool destrutivo) {
+    destrutivo_ = destrutivo;
+    update();
+}
+
 QSize BotaoDeTexto::sizeHint() const {
     const Medidas m = medidas(estilo_);
-    double width = fontMetrics().horizontalAdvance(text()) + 2 * m.margem;
+    // The real advance, a pixel over: the whole-pixel one can be a fraction
+    // short, and the title would then be cut.
+    double width = QFontMetricsF(font()).horizontalAdvance(text()) + 1 + 2 * m.margem;
     if (!simbolo_.empty()) width += m.fonte + (text().isEmpty() ? 0 : kIconGap);
     return {static_cast<int>(std::ceil(width)) + 2, m.altura};  // room for subpixel advances
 }
@@ -95,6 +103,7 @@ void BotaoDeTexto::paintEvent(QPaintEvent*) {
         border = ativo_ ? QColor(Qt::transparent) : Marca::bordaForte;
         break;
     }
+    if (destrutivo_) label = Marca::perigo;
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(r, m.raio, m.raio);

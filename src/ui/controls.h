@@ -25,6 +25,8 @@ public:
     // The chip's chosen state.
     void setAtivo(bool ativo);
     bool ativo() const { return ativo_; }
+    // A button that deletes something: its title in the danger colour.
+    void setDestrutivo(bool destrutivo);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -36,6 +38,7 @@ private:
     std::string simbolo_;
     bool cheio_ = false;
     bool ativo_ = false;
+    bool destrutivo_ = false;
 };
 
 // The primary action of a sheet or screen.

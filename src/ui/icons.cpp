@@ -58,6 +58,7 @@ constexpr Row kRows[] = {
     {"square", 0xe3c6},                     // crop_square
     {"square.on.square", 0xe3e0},           // filter_none
     {"checkmark", 0xe5ca},                  // check
+    {"checkmark.seal.fill", 0xef76},        // verified
     {"exclamationmark.triangle", 0xe002},   // warning
     {"exclamationmark.circle", 0xe000},     // error
     {"video", 0xe04b},                      // videocam

@@ -20,6 +20,7 @@ inline constexpr QColor texto{242, 242, 243};
 inline constexpr QColor texto2{161, 161, 168};
 inline constexpr QColor texto3{107, 107, 115};
 inline constexpr QColor perigo{255, 69, 58};
+inline constexpr QColor sucesso{48, 209, 88};
 inline constexpr QColor marcador{255, 214, 10};
 inline constexpr QColor blocoVideo{42, 42, 46};
 inline constexpr QColor blocoLegenda{74, 64, 48};

@@ -5,8 +5,10 @@ using namespace tovik::testing;
 
 namespace {
 
+// The fixture's local model address is http://127.0.0.1:1, where nothing listens.
 const std::string unavailable =
-    "O modelo local não está disponível neste computador. Ligue o modelo local nas configurações do sistema.";
+    "Nenhuma IA disponível: ponha a chave da Claude nas configurações (ou em ANTHROPIC_API_KEY) ou ligue o modelo "
+    "local em http://127.0.0.1:1.";
 const std::string noCaptions = "Gere as legendas antes (Legendar, em cima da timeline)";
 
 struct Task {

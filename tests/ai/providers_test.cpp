@@ -23,16 +23,29 @@ TEST_F(Provider, NameFollowsKeySwitchAndLocalModel) {
     EXPECT_EQ(AI::provider(providers()), "Claude (Anthropic)");
 }
 
-TEST_F(Provider, SessionFailsWithTheUnavailableSentenceAndAsksNothing) {
-    try {
-        AI::Session::open("instruções", providers());
-        FAIL();
-    } catch (const TovikError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "O modelo local não está disponível neste computador. Ligue o modelo local nas configurações do "
-                  "sistema.");
-    }
+TEST_F(Provider, SessionFailsWithTheUnavailableSentenceNamingTheSettingsAddress) {
+    auto failure = [&] {
+        try {
+            AI::Session::open("instruções", providers());
+        } catch (const TovikError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(failure(),
+              "Nenhuma IA disponível: ponha a chave da Claude nas configurações (ou em ANTHROPIC_API_KEY) ou ligue o "
+              "modelo local em http://127.0.0.1:1.");
+    settings().setText(AI::localURLKey, "http://127.0.0.1:2");
+    EXPECT_NE(failure().find("ligue o modelo local em http://127.0.0.1:2."), std::string::npos);
     EXPECT_TRUE(local.requests("/v1/chat/completions").empty());
+}
+
+TEST_F(Provider, UnavailableSentenceNamesTheDefaultAddressWithNoSetting) {
+    settings().remove(AI::localURLKey);
+    ::unsetenv(AI::localURLVariable);
+    EXPECT_EQ(AI::unavailableSentence(providers().localServer().url),
+              "Nenhuma IA disponível: ponha a chave da Claude nas configurações (ou em ANTHROPIC_API_KEY) ou ligue o "
+              "modelo local em http://127.0.0.1:8080.");
 }
 
 namespace {

@@ -1,0 +1,88 @@
+#pragma once
+// The settings window: one per process, raised when asked for again. It
+// keeps the Claude key in the desktop's keychain (never in a file, never on
+// screen in the clear), the "usarClaude" switch and the local model's
+// address in the user's settings. The account and the updater are not in
+// this build and say so.
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+namespace tovik::secrets {
+class Store;
+}
+
+namespace tovik::ui {
+
+class BotaoDeTexto;
+
+struct SettingsServices {
+    std::shared_ptr<secrets::Store> secrets;
+    // The settings file; none: the user's own.
+    std::optional<std::filesystem::path> settings;
+    // Where the connection test goes (scheme and host); only tests change it.
+    std::string claudeEndpoint = "https://api.anthropic.com";
+    // The desktop keychain and the user's settings.
+    static SettingsServices standard();
+};
+
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsWindow(SettingsServices services, QWidget* parent = nullptr);
+    ~SettingsWindow() override;
+
+    // The process's window, shown and raised; made over `services` (the
+    // standard ones when none are given) only when none is open.
+    static SettingsWindow* open(std::optional<SettingsServices> services = std::nullopt);
+    // The open window, if any.
+    static SettingsWindow* current();
+
+    // What the window shows, for tests.
+    QString status() const;
+    QString localStatus() const;
+    bool saved() const { return saved_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void store(const std::optional<std::string>& key);
+    void testConnection();
+    void saveAddress();
+    void refresh();
+    // The height of the content at the fixed width.
+    void fitHeight();
+
+    SettingsServices services_;
+    bool saved_ = false;
+    bool testing_ = false;
+
+    QWidget* savedRow_ = nullptr;
+    QLabel* savedLabel_ = nullptr;
+    QLineEdit* key_ = nullptr;
+    BotaoDeTexto* guardar_ = nullptr;
+    BotaoDeTexto* testar_ = nullptr;
+    BotaoDeTexto* apagar_ = nullptr;
+    QCheckBox* usarClaude_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLineEdit* address_ = nullptr;
+    BotaoDeTexto* guardarEndereco_ = nullptr;
+    QLabel* localStatus_ = nullptr;
+
+    static QPointer<SettingsWindow> current_;
+};
+
+// The key as shown once saved: its fixed prefix and last four characters
+// around dots; a short key shows only dots.
+QString maskedKey(const std::string& key);
+
+}  // namespace tovik::ui
