@@ -43,7 +43,7 @@ Claude::Json parsedAnswer(std::string_view text) {
 
 std::string statusSentence(long status, const Claude::Json& body, const std::string& raw) {
     switch (status) {
-    case 401: return "Chave da Anthropic inválida (Ajustes › Claude).";
+    case 401: return "Chave da Anthropic inválida (Configurações › Claude).";
     case 403: return "A chave não tem permissão para esse modelo.";
     case 429: return "Limite de uso do Claude: tente de novo em instantes.";
     case 529: return "O Claude está sobrecarregado: tente de novo em instantes.";

@@ -35,9 +35,9 @@ public:
     static constexpr std::string_view keyService = "TOVIK Mervex · Claude";
     static constexpr std::string_view keyAccount = "api-key";
 
-    static constexpr std::string_view noKeySentence = "Cole a sua chave da Anthropic em TOVIK Mervex › Ajustes › Claude";
+    static constexpr std::string_view noKeySentence = "Cole a sua chave da Anthropic em TOVIK Mervex › Configurações › Claude";
     static constexpr std::string_view badKeySentence =
-        "A chave da Anthropic tem caracteres inválidos (Ajustes › Claude).";
+        "A chave da Anthropic tem caracteres inválidos (Configurações › Claude).";
     static constexpr std::string_view formatSentence = "Resposta do Claude fora do formato esperado";
 
     // `settings` is the settings file ("usarClaude"; none: the user's own).

@@ -87,7 +87,7 @@ TEST_F(ClaudeClient, StatusesAndStopReasonsGiveTheirSentences) {
         fake::Reply reply;
         std::string sentence;
     } cases[] = {
-        {{401, R"({"error":{"message":"invalid x-api-key"}})"}, "Chave da Anthropic inválida (Ajustes › Claude)."},
+        {{401, R"({"error":{"message":"invalid x-api-key"}})"}, "Chave da Anthropic inválida (Configurações › Claude)."},
         {{403, R"({"error":{"message":"forbidden"}})"}, "A chave não tem permissão para esse modelo."},
         {{429, "{}"}, "Limite de uso do Claude: tente de novo em instantes."},
         {{529, R"({"error":{"message":"Overloaded"}})"}, "O Claude está sobrecarregado: tente de novo em instantes."},
@@ -155,7 +155,7 @@ TEST_F(ClaudeClient, NoKeySendsNothing) {
     EXPECT_FALSE(claude().key());
     EXPECT_FALSE(claude().enabled());
     EXPECT_EQ(sentenceOf([&] { claude().send({}); }),
-              "Cole a sua chave da Anthropic em TOVIK Mervex › Ajustes › Claude");
+              "Cole a sua chave da Anthropic em TOVIK Mervex › Configurações › Claude");
     EXPECT_TRUE(anthropic.requests().empty());
 }
 
