@@ -259,7 +259,9 @@ QWidget* makeTopBar(Editor& ed, QWidget* parent) {
         if (!at) return;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at->time_since_epoch()).count();
         const QTime time = QDateTime::fromMSecsSinceEpoch(ms).time();
-        salvo->setText("salvo às " + QLocale().toString(time, QLocale::ShortFormat));
+        // The short time of the language the screens speak ("09:05"), whatever
+        // the process's locale.
+        salvo->setText("salvo às " + QLocale(QLocale::Portuguese, QLocale::Brazil).toString(time, QLocale::ShortFormat));
     };
     auto showHistory = [&ed, desfazer, refazer] {
         desfazer->setEnabled(!ed.history().empty());

@@ -67,7 +67,7 @@ TEST_F(Studio, TopBarNamesTheProjectAndItsSaveTime) {
     EXPECT_EQ(text(bar, "nomeDoProjeto"), "Aula");
     auto* saved = find<QLabel>(bar, "salvoAs");
     EXPECT_TRUE(saved->isVisible());
-    EXPECT_EQ(saved->text(), "salvo às " + QLocale().toString(QTime(9, 5), QLocale::ShortFormat));
+    EXPECT_EQ(saved->text(), "salvo às 09:05");
 
     // Nothing of the row sits under the window's own buttons.
     QWidget* menu = nullptr;
