@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -460,6 +461,32 @@ TEST(EstiloCartao, PressedIsDarkerThanRestingEvenWhileHovered) {
     EXPECT_DOUBLE_EQ(brilho(false, true), 0.06);
     EXPECT_DOUBLE_EQ(brilho(true, true), -0.05);
     EXPECT_DOUBLE_EQ(brilho(true, false), -0.05);
+}
+
+TEST_F(Studio, CardLookBrightensUnderThePointerAndDarkensWhilePressed) {
+    // A card whose own drawing never changes: only the look moves it.
+    struct Card : QAbstractButton {
+        using QAbstractButton::QAbstractButton;
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(60, 60, 60)); }
+    };
+    QWidget box;
+    box.resize(160, 48);
+    auto* card = new Card(&box);
+    card->setGeometry(10, 10, 140, 28);
+    ui::EstiloCartao::aplicar(card);
+    box.show();
+    auto grey = [&] {
+        QApplication::processEvents();
+        return qGray(card->grab().toImage().pixel(8, 14));
+    };
+    const int rest = grey();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(card, &enter);
+    settle(200);  // the 0.12 s ease
+    EXPECT_GT(grey(), rest);
+    card->setDown(true);
+    emit card->pressed();
+    EXPECT_LT(grey(), rest);  // pressed wins over the pointer
 }
 
 }  // namespace
