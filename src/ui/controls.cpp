@@ -116,7 +116,11 @@ void BotaoDeTexto::paintEvent(QPaintEvent*) {
     // Title and symbol centred together, cut to one line.
     const double iconWidth = simbolo_.empty() ? 0 : m.fonte + (text().isEmpty() ? 0 : kIconGap);
     const double room = r.width() - 2 * m.margem - iconWidth;
-    QString title = fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(std::ceil(std::max(0.0, room))) + 1);
+    // The title at its own width fits the width `sizeHint` gave it; elide
+    // only when squeezed, as the eliding metrics round differently.
+    QString title = fontMetrics().horizontalAdvance(text()) <= room
+                        ? text()
+                        : fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(std::ceil(std::max(0.0, room))) + 1);
     const double content = iconWidth + fontMetrics().horizontalAdvance(title);
     double x = r.left() + (r.width() - content) / 2;
     if (!simbolo_.empty()) {

@@ -240,6 +240,13 @@ void EditorWindow::build() {
     chromeRow->addWidget(menuButton);
     chrome_->adjustSize();
 
+    // Ctrl+W closes the window, which in the studio closes the project.
+    auto* closing = new QAction("Fechar", this);
+    closing->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closing->setShortcutContext(Qt::WindowShortcut);
+    connect(closing, &QAction::triggered, this, &QWidget::close);
+    addAction(closing);
+
     appMenu_ = new QMenu(this);
     buildMenus();
     connect(menuButton, &QAbstractButton::clicked, this, [this, menuButton] {

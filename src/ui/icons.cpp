@@ -74,6 +74,7 @@ constexpr Row kRows[] = {
     {"arrow.counterclockwise", 0xe8b3},     // restore
     {"photo", 0xe3f4},                      // image
     {"command", 0xeae7},                    // keyboard_command_key
+    {"sidebar.left", 0xe9bd},               // menu_open
 };
 
 const Row* find(std::string_view symbol) {

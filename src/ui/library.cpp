@@ -1,9 +1,146 @@
 // The library panel's frame.
+#include "ui/library.h"
+
 #include "editor/editor.h"
+#include "platform/defaults/defaults.h"
+#include "ui/controls.h"
+#include "ui/look.h"
+#include "ui/marca.h"
 #include "ui/screens.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace tovik::ui {
 
-QWidget* makeLibrary(Editor&, QWidget* parent) { return makeAbsentArea("A biblioteca chega numa próxima versão.", parent); }
+namespace biblioteca {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// The three tabs whose panels fill the area and scroll by themselves.
+bool painelProprio(Aba aba) { return aba == Aba::legendas || aba == Aba::fala || aba == Aba::ia; }
+
+// What each tab says while its section is not in this version.
+QString ausente(Aba aba) {
+    switch (aba) {
+    case Aba::legendas: return "O painel de legendas ainda não está nesta versão.";
+    case Aba::fala: return "A edição pela fala ainda não está nesta versão.";
+    case Aba::ia: return "O painel de inteligência artificial ainda não está nesta versão.";
+    default: return QString("A seção “%1” ainda não está nesta versão.").arg(qs(titulo(aba)));
+    }
+}
+
+QLabel* frase(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName("ausente");
+    label->setWordWrap(true);
+    label->setFont(sistema(12));
+    label->setStyleSheet(QString("color: %1;").arg(Marca::texto3.name()));
+    return label;
+}
+
+}  // namespace biblioteca
+
+Biblioteca::Biblioteca(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
+    setObjectName("biblioteca");
+    setFixedWidth(largura);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 1, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setFixedHeight(38);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 0, 8, 0);
+    titulo_ = new QLabel(header);
+    titulo_->setObjectName("titulo");
+    titulo_->setFont(sistema(13, QFont::DemiBold));
+    titulo_->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
+    auto* fechar = new BotaoIcone("sidebar.left", "Fechar a biblioteca",
+                                  "Fecha a biblioteca (a prévia cresce). Clique numa aba para abrir de novo.", header);
+    fechar->setObjectName("fecharBiblioteca");
+    connect(fechar, &QAbstractButton::clicked, this, [this] { ed_.setAba(std::nullopt); });
+    row->addWidget(titulo_);
+    row->addStretch(1);
+    row->addWidget(fechar);
+    column->addWidget(header);
+
+    corpo_ = new QVBoxLayout;
+    corpo_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(corpo_, 1);
+
+    // The panel leaves the screen with no tab open or with the enlarged
+    // preview on; what its sections shared goes with it.
+    auto fechada = [this] {
+        if (!ed_.aba() || ed_.bigPreview()) {
+            pedido.clear();
+            quadro.reset();
+        }
+    };
+    connect(&ed, &Editor::abaChanged, this, [this, fechada] {
+        fechada();
+        mostrarAba();
+    });
+    connect(&ed, &Editor::bigPreviewChanged, this, fechada);
+    mostrarAba();
+}
+
+QString Biblioteca::narrador() const {
+    const auto& defaults = ed_.services().defaults;
+    return defaults ? QString::fromStdString(defaults->text("vozNarracao").value_or("")) : QString();
+}
+
+void Biblioteca::setNarrador(const QString& voz) {
+    if (const auto& defaults = ed_.services().defaults) {
+        defaults->setText("vozNarracao", voz.toStdString());
+        defaults->sync();
+    }
+}
+
+void Biblioteca::mostrarAba() {
+    using namespace biblioteca;
+    const std::optional<Aba> aba = ed_.aba();
+    if (!aba) return;  // the window hides the panel
+    titulo_->setText(qs(titulo(*aba)));
+    delete conteudo_;
+    if (painelProprio(*aba)) {
+        // A panel of its own, made afresh each time its tab is chosen.
+        auto* painel = new QWidget(this);
+        auto* layout = new QVBoxLayout(painel);
+        layout->setContentsMargins(14, 8, 14, 14);
+        layout->addWidget(frase(ausente(*aba), painel));
+        layout->addStretch(1);
+        conteudo_ = painel;
+    } else {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName("rolagem");
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* column = new QWidget;
+        column->setObjectName("coluna");
+        column->setStyleSheet("QWidget#coluna { background: transparent; }");
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(14, 8, 14, 14);
+        layout->setSpacing(16);
+        layout->addWidget(frase(ausente(*aba), column));
+        layout->addStretch(1);
+        scroll->setWidget(column);
+        conteudo_ = scroll;
+    }
+    corpo_->addWidget(conteudo_);
+}
+
+void Biblioteca::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Marca::superficie);
+    p.fillRect(QRect(width() - 1, 0, 1, height()), Marca::borda);
+}
+
+QWidget* makeLibrary(Editor& ed, QWidget* parent) { return new Biblioteca(ed, parent); }
 
 }  // namespace tovik::ui
