@@ -106,7 +106,11 @@ void BotaoDeTexto::paintEvent(QPaintEvent*) {
     // Title and symbol centred together, cut to one line.
     const double iconWidth = simbolo_.empty() ? 0 : m.fonte + (text().isEmpty() ? 0 : kIconGap);
     const double room = r.width() - 2 * m.margem - iconWidth;
-    QString title = fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(std::max(0.0, room)));
+    // Elided only when it does not fit: elidedText measures finer than the
+    // whole-pixel advance the size hint is made of.
+    QString title = fontMetrics().horizontalAdvance(text()) <= room
+                        ? text()
+                        : fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(std::max(0.0, room)));
     const double content = iconWidth + fontMetrics().horizontalAdvance(title);
     double x = r.left() + (r.width() - content) / 2;
     if (!simbolo_.empty()) {
