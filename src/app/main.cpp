@@ -5,9 +5,12 @@
 #include "app/modes.h"
 #include "editor/worker.h"
 #include "ui/application.h"
+#include "ui/look.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     std::optional<tovik::ModeCall> call = tovik::chooseMode(args);
     if (!call) return tovik::ui::runWindows(argc, argv, args);
-    QCoreApplication app(argc, argv);
+    // The sample modes draw screens: widgets on the offscreen platform.
+    // Every other mode stays on Qt Core, with no display at all.
+    std::unique_ptr<QCoreApplication> app;
+    if (tovik::needsWidgets(call->mode)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* gui = new QApplication(argc, argv);
+        tovik::ui::applyLook(*gui);
+        app.reset(gui);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     runThenQuit(*call, args);
-    return app.exec();
+    return app->exec();
 }

@@ -21,5 +21,10 @@ QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args);
 QCoro::Task<int> runRoteiro(std::vector<std::string> args, std::size_t k);
 // --lote folder video…: the batch edit, then its summary line.
 QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k);
+// --amostra-inicio picture [width]: the start screen as PNG (needs a QApplication).
+QCoro::Task<int> runAmostraInicio(std::vector<std::string> args, std::size_t k);
+
+// Whether the mode draws widgets, and so needs a QApplication.
+bool needsWidgets(Mode mode);
 
 }  // namespace tovik
