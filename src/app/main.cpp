@@ -1,13 +1,18 @@
 // The `mervex` executable. A mode flag with enough arguments runs that mode
 // headless on a Qt core event loop and ends the process with its status;
 // with no mode it opens the window.
+#include "app/mode_output.h"
 #include "app/mode_table.h"
 #include "app/modes.h"
 #include "editor/worker.h"
 #include "ui/application.h"
+#include "ui/look.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,13 +31,39 @@ QCoro::Task<> runThenQuit(tovik::ModeCall call, std::vector<std::string> args) {
     QCoreApplication::exit(status);
 }
 
+// Qt aborts when no display answers; without one the modes are all there is.
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
+
+int noDisplay() {
+    tovik::printLine("ERRO: Não há uma tela para abrir a janela. Sem tela, use um dos modos:");
+    for (const std::string& line : tovik::usageLines()) tovik::printLine("  mervex " + line);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     std::optional<tovik::ModeCall> call = tovik::chooseMode(args);
-    if (!call) return tovik::ui::runWindows(argc, argv, args);
-    QCoreApplication app(argc, argv);
+    if (!call) {
+        if (!hasDisplay()) return noDisplay();
+        return tovik::ui::runWindows(argc, argv, args);
+    }
+    // The sample modes draw screens: widgets on the offscreen platform.
+    // Every other mode stays on Qt Core, with no display at all.
+    std::unique_ptr<QCoreApplication> app;
+    if (tovik::needsWidgets(call->mode)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* gui = new QApplication(argc, argv);
+        tovik::ui::applyLook(*gui);
+        app.reset(gui);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     runThenQuit(*call, args);
-    return app.exec();
+    return app->exec();
 }

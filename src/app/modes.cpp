@@ -13,19 +13,21 @@ const char* absentSentence(const ModeCall& call) {
     case Mode::explicativoVideo: return "Os vídeos explicativos não estão disponíveis nesta versão.";
     case Mode::remover: return "A remoção de objetos não está disponível nesta versão.";
     case Mode::amostraExplicativo: return "A amostra da tela de vídeo explicativo não está disponível nesta versão.";
-    case Mode::amostraInicio: return "A amostra da tela inicial não está disponível nesta versão.";
     case Mode::explicativoRoteiro: return "Os roteiros de vídeo explicativo não estão disponíveis nesta versão.";
     case Mode::referencia: return "A análise de vídeos de referência não está disponível nesta versão.";
     case Mode::amostrasMotion: return "As amostras de motion não estão disponíveis nesta versão.";
     case Mode::teste: return "O teste roteirizado não está disponível nesta versão.";
     case Mode::roteiro:
     case Mode::lote:
-    case Mode::amostras: break;
+    case Mode::amostras:
+    case Mode::amostraInicio: break;
     }
     return "Este modo não está disponível nesta versão.";
 }
 
 }  // namespace
+
+bool needsWidgets(Mode mode) { return mode == Mode::amostraInicio; }
 
 QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
     // An exception that got past a mode would leave the event loop running
@@ -34,6 +36,7 @@ QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
         if (call.mode == Mode::roteiro) co_return co_await runRoteiro(std::move(args), call.k);
         if (call.mode == Mode::lote) co_return co_await runLote(std::move(args), call.k);
         if (call.mode == Mode::amostras) co_return runAmostras(args, call.k);
+        if (call.mode == Mode::amostraInicio) co_return co_await runAmostraInicio(std::move(args), call.k);
     } catch (...) {
         co_return printFailure(std::current_exception());
     }

@@ -25,4 +25,10 @@ QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k);
 // caption styles or text looks, then "amostras: N"; runs at once.
 int runAmostras(const std::vector<std::string>& args, std::size_t k);
 
+// --amostra-inicio picture [width]: the start screen as PNG (needs a QApplication).
+QCoro::Task<int> runAmostraInicio(std::vector<std::string> args, std::size_t k);
+
+// Whether the mode draws widgets, and so needs a QApplication.
+bool needsWidgets(Mode mode);
+
 }  // namespace tovik

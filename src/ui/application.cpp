@@ -6,12 +6,9 @@
 #include "ui/entries.h"
 #include "ui/look.h"
 #include "ui/menu_table.h"
-<<<<<<< HEAD
 #include "ui/screens.h"
-#include "ui/single_instance.h"
-=======
 #include "ui/settings_window.h"
->>>>>>> h16-settings
+#include "ui/single_instance.h"
 
 #include <QAction>
 #include <QApplication>

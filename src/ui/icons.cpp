@@ -75,6 +75,11 @@ constexpr Row kRows[] = {
     {"photo", 0xe3f4},                      // image
     {"command", 0xeae7},                    // keyboard_command_key
     {"sidebar.left", 0xe9bd},               // menu_open
+    {"square.stack.3d.up", 0xe53b},         // layers
+    {"cloud", 0xe2bd},                      // cloud
+    {"play.rectangle.on.rectangle", 0xe41b},  // slideshow
+    {"eye", 0xe8f4},                        // visibility
+    {"rectangle.stack", 0xe431},            // collections_bookmark
 };
 
 const Row* find(std::string_view symbol) {

@@ -1,11 +1,15 @@
 // The modes besides the batch, run as the built program: the script writer
-// over a local model on 127.0.0.1, and the modes this build lacks.
+// over a local model on 127.0.0.1, the start-screen picture, and the modes
+// this build lacks.
 #include "app/media/mervex_run.h"
+#include "document/project.h"
+#include "document/project_file.h"
 #include "fake_http_server.h"
 
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <utility>
 
 namespace tovik::testing {
 namespace {
@@ -44,8 +48,48 @@ TEST_F(Modes, aModeThisBuildLacksSaysSoAndFails) {
     EXPECT_TRUE(run.out.starts_with("ERRO: ")) << run.out;
     EXPECT_NE(run.out.find("não está disponível nesta versão"), std::string::npos);
 
+    // A short row is no mode: the window, which needs a display.
     Finished none = mervex({"--lote", "so-a-pasta"});
-    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(none.out.starts_with("ERRO: Não há uma tela")) << none.out;
+    EXPECT_NE(none.out.find("mervex --lote"), std::string::npos);
 }
+// Width and height from a PNG's header; zeros when it is not one.
+std::pair<int, int> pngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char head[24] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (in.gcount() != 24 || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return {0, 0};
+    auto be = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+    return {be(16), be(20)};
+}
+
+TEST_F(Modes, amostraInicioDrawsTheStartScreenWithItsProjectsAsPng) {
+    // One project whose thumbnail the screen waits for before it is drawn.
+    fs::path video = make("cor.mp4", {"testsrc2=size=320x568:rate=25:duration=2"});
+    Project p;
+    p.source = Url::file(video.string());
+    Clip clip;
+    clip.start = 0, clip.end = 2;
+    p.clips.push_back(clip);
+    fs::path projects = home() / "Videos" / "TOVIK Mervex";
+    fs::create_directories(projects);
+    std::ofstream(projects / "Aula.darivuvazar") << projectFileText(p);
+
+    fs::path picture = folder_ / "inicio.png";
+    Finished run = mervex({"--amostra-inicio", picture.string(), "800", "--escuro"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(pngSize(picture), std::make_pair(800, 1000));
+    fs::path thumbs = home() / ".cache" / "TOVIK Mervex" / "miniaturas-projetos";
+    EXPECT_TRUE(fs::exists(thumbs) && !fs::is_empty(thumbs));
+
+    // Without a width: 1100; a picture that cannot be written still ends with 0.
+    fs::path wide = folder_ / "largo.png";
+    EXPECT_EQ(mervex({"--amostra-inicio", wide.string()}).status, 0);
+    EXPECT_EQ(pngSize(wide), std::make_pair(1100, 1000));
+    EXPECT_EQ(mervex({"--amostra-inicio", (folder_ / "nao-existe" / "x.png").string()}).status, 0);
+}
+
 }  // namespace
 }  // namespace tovik::testing
