@@ -71,6 +71,7 @@ TimelineView::TimelineView(Editor& ed, QWidget* parent) : QWidget(parent), ed_(e
     setFocusPolicy(Qt::ClickFocus);
     setMinimumWidth(areaLeft + 200);
     setAccessibleName("Timeline");
+    duration_ = ed_.project().duration();
     for (auto signal : {&Editor::projectChanged, &Editor::selectionChanged, &Editor::alsoChanged,
                         &Editor::selectedCaptionChanged, &Editor::captionsChanged, &Editor::levelsChanged,
                         &Editor::thumbsChanged, &Editor::stripsChanged, &Editor::vistosChanged,
@@ -84,9 +85,12 @@ TimelineView::TimelineView(Editor& ed, QWidget* parent) : QWidget(parent), ed_(e
 
 TimelineView::~TimelineView() = default;
 
-TimelineScale TimelineView::scale() const { return {areaWidth(), ed_.zoom(), ed_.project().duration()}; }
+// The duration is a sum over every clip: kept from the last project change,
+// not summed again for every block drawn.
+TimelineScale TimelineView::scale() const { return {areaWidth(), ed_.zoom(), duration_}; }
 
 void TimelineView::stale() {
+    duration_ = ed_.project().duration();
     rows_.reset();
     keepPlayheadOnScaleChange();
     update();

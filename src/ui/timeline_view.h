@@ -91,6 +91,7 @@ private:
     mutable std::optional<TimelineRows> rows_;
     mutable std::vector<double> markers_;
     mutable std::vector<std::pair<double, double>> silence_;
+    double duration_ = 0;  // the project's, kept from its last change
     double offset_ = 0;
     double programado_ = -1;
     std::optional<std::chrono::system_clock::time_point> mexeu_;  // the user's last scroll
