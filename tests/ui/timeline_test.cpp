@@ -242,6 +242,21 @@ TEST_F(Timeline, RulerClickSeeksAndPanScrubs) {
     drag(v, at(v, 11, 2), at(v, 11, 2) + QPointF(100000, 0));
     EXPECT_EQ(v->offset(), 0);
     EXPECT_EQ(steps(ed()), 0);
+
+    // A wheel scroll while playing pauses and seeks; for 0.3 s after it the
+    // playhead does not pull the content back, then it does again.
+    ed().player().play();
+    QWheelEvent wheel(QPointF(400, 60), v->mapToGlobal(QPointF(400, 60)), QPoint(), QPoint(0, -240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(v, &wheel);
+    EXPECT_EQ(ed().player().rate(), 0);
+    EXPECT_NEAR(allSeeks().back(), v->offset() / pps, 1e-9);
+    const double scrolled = v->offset();
+    ed().setTime(6);
+    EXPECT_EQ(v->offset(), scrolled);
+    clock->advance(301);
+    ed().setTime(6);
+    EXPECT_NEAR(v->offset(), 6 * pps, 1e-9);
 }
 
 TEST_F(Timeline, ZoomByWheelAndStripStaysWithinLimits) {
