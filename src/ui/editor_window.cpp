@@ -11,6 +11,8 @@
 #include "ui/menu_table.h"
 #include "ui/preferences.h"
 #include "ui/screens.h"
+#include "ui/timeline_view.h"
+#include "ui/tool_strip.h"
 #include "ui/window_shell.h"
 
 #include <QAbstractSpinBox>
@@ -425,7 +427,9 @@ QWidget* EditorWindow::makeStudio() {
     timelineArea_ = new Surface(Marca::superficie, Qt::TopEdge, studio);
     auto* timelineLayout = new QVBoxLayout(timelineArea_);
     timelineLayout->setContentsMargins(0, 0, 0, 0);
-    timelineLayout->addWidget(makeAbsentArea("A timeline chega numa próxima versão.", timelineArea_));
+    timelineLayout->setSpacing(0);
+    timelineLayout->addWidget(makeToolStrip(ed, timelineArea_));
+    timelineLayout->addWidget(new TimelineView(ed, timelineArea_), 1);
     right->addWidget(timelineArea_);
     row->addLayout(right, 1);
     column->addLayout(row, 1);
@@ -453,7 +457,8 @@ void EditorWindow::updateTimelineHeight() {
     for (const auto& [id, lane] : p.lanes()) highest = std::max(highest, lane);
     const int lanes = std::clamp(highest + 1, 1, 4);
     const int n = lanes + (p.music ? 1 : 0);
-    timelineArea_->setFixedHeight(42 * n + 128);
+    // The tool strip (34) over the timeline, which gets 42 per row beyond the clip and caption rows, plus 128.
+    timelineArea_->setFixedHeight(34 + 42 * n + 128);
 }
 
 void EditorWindow::showContent() {

@@ -80,6 +80,19 @@ constexpr Row kRows[] = {
     {"play.rectangle.on.rectangle", 0xe41b},  // slideshow
     {"eye", 0xe8f4},                        // visibility
     {"rectangle.stack", 0xe431},            // collections_bookmark
+    {"scissors", 0xe14e},                  // content_cut
+    {"arrow.right.to.line", 0xe5dd},       // last_page
+    {"arrow.left.to.line", 0xe5dc},        // first_page
+    {"snowflake", 0xeb3b},                 // ac_unit
+    {"gauge.with.dots.needle.67percent", 0xe9e4},  // speed
+    {"flag", 0xe153},                      // flag
+    {"eraser", 0xe3f3},                    // healing
+    {"waveform.slash", 0xe94a},            // voice_over_off
+    {"arrow.right.to.line.compact", 0xea77},  // login
+    {"arrow.left.to.line.compact", 0xe9ba},   // logout
+    {"delete.backward", 0xe14a},           // backspace
+    {"square.3.layers.3d", 0xe53b},        // layers
+    {"arrow.left.arrow.right", 0xe8d4},    // swap_horiz
 };
 
 const Row* find(std::string_view symbol) {
