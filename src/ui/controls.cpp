@@ -4,6 +4,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -61,9 +62,16 @@ void BotaoDeTexto::setAtivo(bool ativo) {
     update();
 }
 
+void BotaoDeTexto::setTinta(QColor tinta) {
+    tinta_ = tinta;
+    update();
+}
+
 QSize BotaoDeTexto::sizeHint() const {
     const Medidas m = medidas(estilo_);
-    double width = fontMetrics().horizontalAdvance(text()) + 2 * m.margem;
+    // Fractional advances: the integer one can be short of what the title
+    // needs when painted, and the title would be cut.
+    double width = QFontMetricsF(font()).horizontalAdvance(text()) + 1 + 2 * m.margem;
     if (!simbolo_.empty()) width += m.fonte + (text().isEmpty() ? 0 : kIconGap);
     return {static_cast<int>(std::ceil(width)), m.altura};
 }
@@ -87,6 +95,13 @@ void BotaoDeTexto::paintEvent(QPaintEvent*) {
         label = Marca::texto;
         border = Marca::bordaForte;
         border.setAlphaF(0.6);
+        if (tinta_.isValid()) {
+            fill = tinta_;
+            fill.setAlphaF(pressed ? 0.32 : 0.18);
+            label = tinta_;
+            border = tinta_;
+            border.setAlphaF(0.45);
+        }
         break;
     case Estilo::atalho:
         fill = ativo_ ? QColor(Qt::white) : pressed ? Marca::bordaForte : Marca::campo;

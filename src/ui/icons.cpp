@@ -73,6 +73,14 @@ constexpr Row kRows[] = {
     {"arrow.counterclockwise", 0xe8b3},     // restore
     {"photo", 0xe3f4},                      // image
     {"command", 0xeae7},                    // keyboard_command_key
+    {"stop.circle.fill", 0xe047},           // stop
+    {"rectangle.dashed", 0xe162},           // select_all
+    {"arrow.up.left.and.arrow.down.right", 0xe5d0},  // fullscreen
+    {"arrow.down.right.and.arrow.up.left", 0xe5d1},  // fullscreen_exit
+    {"square.and.arrow.down", 0xe2c4},      // file_download
+    {"cloud", 0xe2bd},                      // cloud
+    {"calendar", 0xe878},                   // event
+    {"gauge.with.dots.needle.67percent", 0xe9e4},  // speed
 };
 
 const Row* find(std::string_view symbol) {
