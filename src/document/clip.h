@@ -8,6 +8,7 @@
 #include "document/records.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tovik {
@@ -97,6 +98,9 @@ struct Clip {
     Position position(double at) const;
 };
 
+// The (position 0–1 over the source range, rate) points a speed curve is
+// drawn through; its pieces' rates are sampled from them.
+std::vector<std::pair<double, double>> curvePoints(SpeedCurve curve);
 // The 12 piece rates of a speed curve.
 const std::vector<double>& speeds(SpeedCurve curve);
 

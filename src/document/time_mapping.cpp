@@ -27,7 +27,7 @@ struct CurvePoint {
     double rate;
 };
 
-std::vector<CurvePoint> curvePoints(SpeedCurve curve) {
+std::vector<CurvePoint> pointsOf(SpeedCurve curve) {
     switch (curve) {
     case SpeedCurve::montage: return {{0, 1}, {0.2, 3}, {0.4, 0.6}, {0.6, 3}, {0.8, 0.6}, {1, 1.5}};
     case SpeedCurve::hero: return {{0, 1.5}, {0.35, 1.5}, {0.5, 0.3}, {0.65, 1.5}, {1, 1.5}};
@@ -41,7 +41,7 @@ std::vector<CurvePoint> curvePoints(SpeedCurve curve) {
 
 // The rate at the centre of each twelfth, interpolated between the points.
 std::vector<double> sampledSpeeds(SpeedCurve curve) {
-    std::vector<CurvePoint> points = curvePoints(curve);
+    std::vector<CurvePoint> points = pointsOf(curve);
     std::vector<double> rates;
     rates.reserve(kPieces);
     for (int k = 0; k < kPieces; ++k) {
@@ -86,6 +86,12 @@ void walkCurve(const Clip& c, Visit visit) {
 }
 
 }  // namespace
+
+std::vector<std::pair<double, double>> curvePoints(SpeedCurve curve) {
+    std::vector<std::pair<double, double>> out;
+    for (const CurvePoint& point : pointsOf(curve)) out.emplace_back(point.position, point.rate);
+    return out;
+}
 
 const std::vector<double>& speeds(SpeedCurve curve) {
     static const std::array<std::vector<double>, 6> table = {

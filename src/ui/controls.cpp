@@ -68,6 +68,11 @@ void BotaoDeTexto::setDestrutivo(bool destrutivo) {
     update();
 }
 
+void BotaoDeTexto::setTinta(QColor tinta) {
+    tinta_ = tinta;
+    update();
+}
+
 QSize BotaoDeTexto::sizeHint() const {
     const Medidas m = medidas(estilo_);
     // The real advance, a pixel over: the whole-pixel one can be a fraction
@@ -96,6 +101,13 @@ void BotaoDeTexto::paintEvent(QPaintEvent*) {
         label = Marca::texto;
         border = Marca::bordaForte;
         border.setAlphaF(0.6);
+        if (tinta_.isValid()) {
+            fill = tinta_;
+            fill.setAlphaF(pressed ? 0.32 : 0.18);
+            label = tinta_;
+            border = tinta_;
+            border.setAlphaF(0.45);
+        }
         break;
     case Estilo::atalho:
         fill = ativo_ ? QColor(Qt::white) : pressed ? Marca::bordaForte : Marca::campo;

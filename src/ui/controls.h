@@ -3,6 +3,7 @@
 // from the palette only and reports clicks through Qt's `clicked`; none
 // holds editing logic. Hover and pressed states switch at once.
 #include <QAbstractButton>
+#include <QColor>
 #include <QLabel>
 #include <QWidget>
 
@@ -24,6 +25,9 @@ public:
     void setCheio(bool cheio);
     // The chip's chosen state.
     void setAtivo(bool ativo);
+    // A colour for the panel look's title, symbol and wash (a red stop
+    // button); invalid for the ordinary look.
+    void setTinta(QColor tinta);
     bool ativo() const { return ativo_; }
     // A button that deletes something: its title in the danger colour.
     void setDestrutivo(bool destrutivo);
@@ -39,6 +43,7 @@ private:
     bool cheio_ = false;
     bool ativo_ = false;
     bool destrutivo_ = false;
+    QColor tinta_;
 };
 
 // The primary action of a sheet or screen.

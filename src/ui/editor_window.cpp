@@ -13,6 +13,7 @@
 #include "ui/screens.h"
 #include "ui/timeline_view.h"
 #include "ui/tool_strip.h"
+#include "ui/speed_panel.h"
 #include "ui/window_shell.h"
 
 #include <QAbstractSpinBox>
@@ -358,7 +359,7 @@ void EditorWindow::bindSheets() {
     flag("box", &Editor::boxOpen, &Editor::setBoxOpen, &Editor::boxOpenChanged,
          absent("DRAV Box", "O DRAV Box ainda não está disponível nesta versão."));
     flag("exportar", &Editor::exportarOpen, &Editor::setExportarOpen, &Editor::exportarOpenChanged,
-         absent("Exportar", "A janela de exportação chega numa próxima versão. Use Exportar direto para um arquivo (Ctrl+Shift+E)."));
+         [this, ed] { return makeExportSheet(*ed, this); });
     flag("remover", &Editor::removerOpen, &Editor::setRemoverOpen, &Editor::removerOpenChanged,
          absent("Remover objeto", "A remoção de objetos ainda não está disponível nesta versão."));
     // The reference sheet is bound to a value, not a flag.
@@ -416,7 +417,13 @@ QWidget* EditorWindow::makeStudio() {
     panels->setSpacing(0);
     library_ = makeLibrary(ed, studio);
     panels->addWidget(library_);
-    panels->addWidget(makeStage(), 1);
+    auto* stageColumn = new QVBoxLayout;
+    stageColumn->setSpacing(0);
+    stageColumn->addWidget(makeStage(), 1);
+    QWidget* transport = makeTransport(ed, studio);
+    stageColumn->addWidget(transport);
+    bindSpeedPopover(ed, transport);  // under the transport until the timeline's tool strip hosts it
+    panels->addLayout(stageColumn, 1);
     inspector_ = new Surface(Marca::superficie, Qt::LeftEdge, studio);
     inspector_->setFixedWidth(288);
     auto* inspectorLayout = new QVBoxLayout(inspector_);

@@ -93,6 +93,12 @@ constexpr Row kRows[] = {
     {"delete.backward", 0xe14a},           // backspace
     {"square.3.layers.3d", 0xe53b},        // layers
     {"arrow.left.arrow.right", 0xe8d4},    // swap_horiz
+    {"stop.circle.fill", 0xe047},           // stop
+    {"rectangle.dashed", 0xe162},           // select_all
+    {"arrow.up.left.and.arrow.down.right", 0xe5d0},  // fullscreen
+    {"arrow.down.right.and.arrow.up.left", 0xe5d1},  // fullscreen_exit
+    {"square.and.arrow.down", 0xe2c4},      // file_download
+    {"calendar", 0xe878},                   // event
 };
 
 const Row* find(std::string_view symbol) {

@@ -17,11 +17,15 @@ QWidget* makeHome(Editor& ed, QWidget* parent);
 QWidget* makeTopBar(Editor& ed, QWidget* parent);
 QWidget* makeRail(Editor& ed, QWidget* parent);
 QWidget* makeLibrary(Editor& ed, QWidget* parent);
+// The strip under the preview: time, interval, format, guides, play (transport.cpp).
+QWidget* makeTransport(Editor& ed, QWidget* parent);
 // The export queue's status (exports_view.cpp).
 QWidget* makeExportsView(Editor& ed, QWidget* parent);
 // Sheets (versions_sheet.cpp, shortcuts_sheet.cpp).
 QDialog* makeVersionsSheet(Editor& ed, QWidget* parent);
 QDialog* makeShortcutsSheet(QWidget* parent);
+// The ways to get the finished video out (export_sheet.cpp).
+QDialog* makeExportSheet(Editor& ed, QWidget* parent);
 // A sheet whose subsystem is not in this build: its title and one sentence.
 QDialog* makeAbsentSheet(const QString& title, const QString& sentence, QWidget* parent);
 // A studio area that a later version fills: one plain sentence.
