@@ -324,7 +324,7 @@ public:
 };
 
 // Stills with a picture in them: an evening gradient, 9:16.
-class PaintedMedia : public FakeMedia {
+class CoverMedia : public FakeMedia {
 public:
     class Painted : public Frames {
     public:
@@ -385,7 +385,7 @@ TEST_F(ExportSheet, FactsFollowTheProjectFormat) {
 }
 
 TEST_F(ExportSheet, ShowsTheCoverAndPersistsTheSmallFileSwitch) {
-    media = std::make_shared<PaintedMedia>();
+    media = std::make_shared<CoverMedia>();
     media->durations["fala.mov"] = 60;
     Editor& e = exporting(withClips({4, 3}));
     e.setFileURL(Url::file((folder_ / "Aula de violão.darivuvazar").string()));
