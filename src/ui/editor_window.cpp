@@ -13,7 +13,6 @@
 #include "ui/screens.h"
 #include "ui/timeline_view.h"
 #include "ui/tool_strip.h"
-#include "ui/speed_panel.h"
 #include "ui/window_shell.h"
 
 #include <QAbstractSpinBox>
@@ -422,7 +421,6 @@ QWidget* EditorWindow::makeStudio() {
     stageColumn->addWidget(makeStage(), 1);
     QWidget* transport = makeTransport(ed, studio);
     stageColumn->addWidget(transport);
-    bindSpeedPopover(ed, transport);  // under the transport until the timeline's tool strip hosts it
     panels->addLayout(stageColumn, 1);
     inspector_ = new Surface(Marca::superficie, Qt::LeftEdge, studio);
     inspector_->setFixedWidth(288);

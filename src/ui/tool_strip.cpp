@@ -1,5 +1,7 @@
 #include "ui/tool_strip.h"
 
+#include "ui/speed_panel.h"
+
 #include "editor/editor.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
@@ -197,30 +199,10 @@ QWidget* makeToolStrip(Editor& ed, QWidget* parent) {
         e->setZoom(std::exp(top * value / kSliderSteps));
     });
 
-    // The speed popover, open while the editor's flag is.
-    auto* popover = new QFrame(strip, Qt::Popup);
-    popover->setObjectName("popoverDeVelocidade");
-    popover->setStyleSheet(QString("#popoverDeVelocidade { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                               .arg(Marca::superficie.name(), Marca::bordaForte.name()));
-    popover->setFixedWidth(320);
-    auto* popoverLayout = new QVBoxLayout(popover);
-    popoverLayout->setContentsMargins(16, 14, 16, 14);
-    auto* popoverText = new QLabel(popover);
-    popoverText->setWordWrap(true);
-    popoverText->setFont(sistema(12));
-    popoverText->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
-    popoverLayout->addWidget(popoverText);
-    struct Fechando : QObject {
-        Editor* e;
-        explicit Fechando(Editor* ed, QObject* parent) : QObject(parent), e(ed) {}
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Hide && e->velocidadeOpen()) e->setVelocidadeOpen(false);
-            return false;
-        }
-    };
-    popover->installEventFilter(new Fechando(e, popover));
+    // The speed panel opens under its button while the editor's flag is set.
+    bindSpeedPopover(ed, velocidade);
 
-    auto refresh = [e, apagar, intervalo, aviso, slider, velocidade, popover, popoverText] {
+    auto refresh = [e, apagar, intervalo, aviso, slider] {
         apagar->setEnabled(!e->selectedIDs().empty() || e->selectedCaption().has_value());
         intervalo->setEnabled(e->markIn().has_value() && e->markOut().has_value());
         aviso->setTexto(e->notice() ? QString::fromStdString(*e->notice()) : QString());
@@ -230,20 +212,10 @@ QWidget* makeToolStrip(Editor& ed, QWidget* parent) {
         slider->blockSignals(true);
         slider->setValue(top > 0 ? int(std::lround(std::log(at) / top * kSliderSteps)) : 0);
         slider->blockSignals(false);
-        if (e->velocidadeOpen() && !popover->isVisible()) {
-            const auto clip = e->selection() ? e->selectedClip() : std::nullopt;
-            popoverText->setText(clip ? "O painel de velocidade do trecho chega numa próxima versão." : QString());
-            popoverText->setVisible(clip.has_value());
-            popover->adjustSize();
-            popover->move(velocidade->mapToGlobal(QPoint(velocidade->width() / 2 - popover->width() / 2, velocidade->height() + 4)));
-            popover->show();
-        } else if (!e->velocidadeOpen() && popover->isVisible()) {
-            popover->hide();
-        }
     };
     for (auto signal : {&Editor::selectionChanged, &Editor::alsoChanged, &Editor::selectedCaptionChanged,
                         &Editor::markInChanged, &Editor::markOutChanged, &Editor::noticeChanged, &Editor::zoomChanged,
-                        &Editor::projectChanged, &Editor::velocidadeOpenChanged})
+                        &Editor::projectChanged})
         QObject::connect(&ed, signal, strip, refresh);
     refresh();
     return strip;
