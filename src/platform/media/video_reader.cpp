@@ -58,9 +58,15 @@ struct VideoReader::State {
     int keyFrameAt(double seconds) const {
         if (avformat_index_get_entries_count(stream) <= 0)
             return -1;
-        return av_index_search_timestamp(stream, av::timestampOf(seconds, stream->time_base, input.get()),
-                                         AVSEEK_FLAG_BACKWARD);
+        // Half a millisecond of slack: a key frame's time in ticks rounds both ways.
+        return av_index_search_timestamp(
+            stream, av::timestampOf(seconds - reorder() + kSameFrameTime / 2, stream->time_base, input.get()),
+            AVSEEK_FLAG_BACKWARD);
     }
+
+    // Indexes and seeks go by decode time, which runs ahead of presentation
+    // by the frames the decoder holds back for reordering.
+    double reorder() const { return std::max(0, stream->codecpar->video_delay) * period; }
 
     // Whether reaching `seconds` from the last frame costs less by decoding on
     // than by seeking: no key frame lies between them.
