@@ -1,6 +1,7 @@
 #include "compose/renderer.h"
 
 #include "compose/composite.h"
+#include "platform/media/asset.h"
 #include "platform/media/video_reader.h"
 
 #include <algorithm>
@@ -59,15 +60,39 @@ bool covers(const Draw& draw, const Image& picture, const PixelBox& box) {
 
 }  // namespace
 
+media::PixelSize renderSize(const Built& built, double scale) {
+    return {std::max(1, int(std::lround(built.size.width * scale))),
+            std::max(1, int(std::lround(built.size.height * scale)))};
+}
+
+Draw placed(const Draw& draw, media::PixelSize natural, media::PixelSize picture, double scaleX, double scaleY) {
+    const bool same = natural.width <= 0 || natural.height <= 0 || picture.width <= 0 || picture.height <= 0 ||
+                      (natural.width == picture.width && natural.height == picture.height);
+    if (same && scaleX == 1 && scaleY == 1) return draw;
+    Draw out = draw;
+    AffineTransform t = draw.transform;
+    if (!same) {
+        const double kx = double(picture.width) / natural.width, ky = double(picture.height) / natural.height;
+        t = AffineTransform::scale(1 / kx, 1 / ky).concatenating(t);
+        if (draw.crop) out.crop = Rect{draw.crop->x * kx, draw.crop->y * ky, draw.crop->width * kx, draw.crop->height * ky};
+    }
+    if (scaleX != 1 || scaleY != 1) t = t.concatenating(AffineTransform::scale(scaleX, scaleY));
+    out.transform = t;
+    return out;
+}
+
 void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures,
                  Image& canvas) {
     const int W = canvas.width(), H = canvas.height();
     // With a content rectangle the video is masked to it; the blurred
     // background that fills the rest is not drawn yet, so the rest stays black.
     PixelBox clip{0, 0, W, H};
-    if (built.content)
-        clip = {int(std::lround(built.content->minX())), int(std::lround(built.content->minY())),
-                int(std::lround(built.content->maxX())), int(std::lround(built.content->maxY()))};
+    if (built.content) {
+        const double sx = built.size.width > 0 ? W / built.size.width : 1;
+        const double sy = built.size.height > 0 ? H / built.size.height : 1;
+        clip = {int(std::lround(built.content->minX() * sx)), int(std::lround(built.content->minY() * sy)),
+                int(std::lround(built.content->maxX() * sx)), int(std::lround(built.content->maxY() * sy))};
+    }
     bool covered = !draws.empty() && !pictures.empty() && !built.content && covers(draws[0], pictures[0], clip);
     if (!covered) fillBlack(canvas, {0, 0, W, H});
     for (size_t i = 0; i < draws.size() && i < pictures.size(); ++i)
@@ -81,12 +106,23 @@ Image renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, c
     return canvas;
 }
 
-Image renderFrame(const Built& built, Ticks t, FrameSource& frames) {
+Image renderFrame(const Built& built, Ticks t, FrameSource& frames) { return renderFrame(built, t, frames, 1); }
+
+Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale) {
+    const media::PixelSize size = renderSize(built, scale);
+    const double sx = built.size.width > 0 ? size.width / built.size.width : 1;
+    const double sy = built.size.height > 0 ? size.height / built.size.height : 1;
     std::vector<Draw> draws = drawsAt(built, t);
     std::vector<Image> pictures;
     pictures.reserve(draws.size());
-    for (const Draw& d : draws) pictures.push_back(frames.frame(d));
-    return renderFrame(built, t, draws, pictures);
+    for (Draw& d : draws) {
+        pictures.push_back(frames.frame(d));
+        const Image& p = pictures.back();
+        d = placed(d, frames.natural(d), {p.width(), p.height()}, sx, sy);
+    }
+    Image canvas(size.width, size.height);
+    renderFrame(built, t, draws, pictures, canvas);
+    return canvas;
 }
 
 struct ReaderFrames::Readers {
@@ -95,25 +131,54 @@ struct ReaderFrames::Readers {
         std::optional<media::VideoReader::Frame> last;  // a second layer of the same file at the same time reuses it
     };
     const Composition& composition;
+    double scale = 1;
+    int threads = 1;
     std::map<int, Open> byAsset;
+
+    Open* open(int index) {
+        const Asset& asset = composition.assets.at(size_t(index));
+        if (asset.silent) return nullptr;
+        auto it = byAsset.find(index);
+        if (it == byAsset.end()) {
+            media::VideoReader::Options options;
+            options.threads = threads;
+            if (scale != 1) {
+                const media::Asset probed = media::probe(asset.url.path());
+                const media::VideoTrack track = probed.video.value_or(media::VideoTrack{});
+                if (track.width > 0 && track.height > 0)
+                    options.size = {std::max(1, int(std::lround(track.width * scale))),
+                                std::max(1, int(std::lround(track.height * scale)))};
+            }
+            it = byAsset.emplace(index, Open{media::VideoReader(asset.url.path(), options), {}}).first;
+        }
+        return &it->second;
+    }
 };
 
-ReaderFrames::ReaderFrames(const Composition& composition) : readers_(new Readers{composition, {}}) {}
+ReaderFrames::ReaderFrames(const Composition& composition, double pictureScale, int decoderThreads)
+    : readers_(new Readers{composition, pictureScale, decoderThreads, {}}) {}
 ReaderFrames::~ReaderFrames() = default;
 
 Image ReaderFrames::frame(const Draw& draw) {
-    const Asset& asset = readers_->composition.assets.at(size_t(draw.asset));
-    if (asset.silent) return {};
-    auto it = readers_->byAsset.find(draw.asset);
-    if (it == readers_->byAsset.end()) {
-        media::VideoReader::Options options;
-        options.threads = 1;
-        it = readers_->byAsset.emplace(draw.asset, Readers::Open{media::VideoReader(asset.url.path(), options), {}}).first;
-    }
-    auto& [reader, last] = it->second;
+    Readers::Open* open = readers_->open(draw.asset);
+    if (!open) return {};
+    auto& [reader, last] = *open;
     const double t = draw.sourceSeconds;
     if (!last || !last->shows(t)) last = reader.frame(t);
     return last->image;
+}
+
+media::PixelSize ReaderFrames::natural(const Draw& draw) {
+    Readers::Open* open = readers_->open(draw.asset);
+    if (!open) return {};
+    const media::VideoTrack& track = open->reader.track();
+    return {track.width, track.height};
+}
+
+long ReaderFrames::seeks() const {
+    long n = 0;
+    for (const auto& [index, open] : readers_->byAsset) n += open.reader.seeks();
+    return n;
 }
 
 }  // namespace tovik::Composer

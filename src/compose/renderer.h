@@ -6,6 +6,7 @@
 // shows; then the content mask, then the overlay tree.
 #include "compose/built.h"
 #include "platform/image/image.h"
+#include "platform/media/pixel_size.h"
 
 #include <memory>
 #include <optional>
@@ -28,32 +29,57 @@ struct Draw {
 std::vector<Draw> drawsAt(const Built& built, Ticks t);
 
 // Where source pictures come from: the frame of an asset's video showing at a
-// source time, at its natural size. An empty image draws nothing.
+// source time. An empty image draws nothing. A source may hand pictures
+// smaller than the video's natural size (a preview decodes at its own
+// scale); `natural` then says the size the picture stands for.
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
     virtual Image frame(const Draw& draw) = 0;
+    // The natural size of the draw's picture; {0, 0}: the picture's own.
+    virtual media::PixelSize natural(const Draw& /*draw*/) { return {}; }
 };
 
-// Reads source frames on demand with one reader per asset (the preview).
+// Reads source frames on demand with one reader per asset, kept open between
+// calls so that walking forward decodes on (the preview, scrubbing). With a
+// `pictureScale` below 1 pictures are decoded at that fraction of their
+// natural size.
 class ReaderFrames : public FrameSource {
 public:
-    explicit ReaderFrames(const Composition& composition);
+    explicit ReaderFrames(const Composition& composition, double pictureScale = 1, int decoderThreads = 1);
     ~ReaderFrames() override;
     Image frame(const Draw& draw) override;
+    media::PixelSize natural(const Draw& draw) override;
+    // How many times the readers went back to a key frame (tests, benchmarks).
+    long seeks() const;
 
 private:
     struct Readers;
     std::unique_ptr<Readers> readers_;
 };
 
+// The canvas of a render at `scale`: the render size times the scale,
+// rounded, at least 1×1.
+media::PixelSize renderSize(const Built& built, double scale = 1);
+
+// `draw` laid on a canvas `scale` times the render size, for a picture of
+// `picture` pixels that stands for `natural` pixels: the transform and crop
+// are mapped so the picture lands where its natural self would, scaled.
+Draw placed(const Draw& draw, media::PixelSize natural, media::PixelSize picture, double scaleX, double scaleY);
+
 // The frame at `t` from pictures already fetched, one per draw, drawn into
-// `canvas` (of the render size; whatever it held is replaced).
+// `canvas` (whatever it held is replaced). The draws are in canvas pixels;
+// on a canvas other than the render size the content mask and the overlay
+// are scaled to it.
 void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures,
                  Image& canvas);
 // The same into a new image.
 Image renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures);
 // The frame at `t`, fetching its pictures from `frames`.
 Image renderFrame(const Built& built, Ticks t, FrameSource& frames);
+// The frame at `t` on a canvas of renderSize(built, scale): the same
+// drawing at a smaller size, which the preview shows. Scale 1 is the export's
+// frame exactly.
+Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale);
 
 }  // namespace tovik::Composer

@@ -9,7 +9,9 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/menu_table.h"
+#include "ui/player_view.h"
 #include "ui/preferences.h"
+#include "ui/preview_player.h"
 #include "ui/screens.h"
 #include "ui/timeline_view.h"
 #include "ui/tool_strip.h"
@@ -188,7 +190,14 @@ struct EditorWindow::Sheet {
     QPointer<QDialog> dialog;
 };
 
-EditorWindow::EditorWindow(QWidget* parent) : EditorWindow(EditorServices::standard(), parent) {}
+EditorWindow::EditorWindow(QWidget* parent)
+    : EditorWindow(
+          [] {
+              EditorServices s = EditorServices::standard();
+              s.player = std::make_shared<PreviewPlayer>();
+              return s;
+          }(),
+          parent) {}
 
 EditorWindow::EditorWindow(EditorServices services, QWidget* parent) : QWidget(parent) {
     services.shell = std::make_shared<WindowShell>(this);
@@ -393,7 +402,10 @@ QDialog* EditorWindow::openSheet(const char* name) const {
 }
 
 QWidget* EditorWindow::makeStage() {
-    auto* stage = makeAbsentArea("A prévia do vídeo chega numa próxima versão.", nullptr);
+    auto* stage = new QWidget(content_);
+    auto* layout = new QVBoxLayout(stage);
+    layout->setContentsMargins(16, 12, 16, 2);
+    layout->addWidget(new PlayerView(*editor_, stage), 1);
     stage->setMinimumWidth(240);
     return stage;
 }

@@ -51,6 +51,35 @@ struct VideoReader::State {
     bool flushing = false;      // the demuxer is at its end and the decoder was told
     double lastDecoded = 0;
     std::optional<Frame> last;  // the frame `next()` returned last
+    long seeks = 0;
+
+    // The index entry of the key frame at or before `seconds`; -1 without an
+    // index or before the first key frame.
+    int keyFrameAt(double seconds) const {
+        if (avformat_index_get_entries_count(stream) <= 0)
+            return -1;
+        // Half a millisecond of slack: a key frame's time in ticks rounds both ways.
+        return av_index_search_timestamp(
+            stream, av::timestampOf(seconds - reorder() + kSameFrameTime / 2, stream->time_base, input.get()),
+            AVSEEK_FLAG_BACKWARD);
+    }
+
+    // Indexes and seeks go by decode time, which runs ahead of presentation
+    // by the frames the decoder holds back for reordering.
+    double reorder() const { return std::max(0, stream->codecpar->video_delay) * period; }
+
+    // Whether reaching `seconds` from the last frame costs less by decoding on
+    // than by seeking: no key frame lies between them.
+    bool readsOn(double seconds) const {
+        const double from = last->time;
+        if (seconds <= from)
+            return false;
+        if (avformat_index_get_entries_count(stream) > 0) {
+            const int target = keyFrameAt(seconds);
+            return target >= 0 && target == keyFrameAt(from);
+        }
+        return seconds - from < kReadOnWithin;
+    }
 
     // The decoder's next frame in presentation order, or none at the end.
     std::optional<Decoded> decode() {
@@ -101,6 +130,7 @@ struct VideoReader::State {
             r = avformat_seek_file(input.get(), stream->index, INT64_MIN, ts, ts, 0);
         if (r < 0)
             throw av::error(readSentence, r, "seek " + path.string());
+        ++seeks;
         avcodec_flush_buffers(codec.get());
         ready.clear();
         drained = false;
@@ -184,6 +214,7 @@ VideoReader& VideoReader::operator=(VideoReader&&) noexcept = default;
 
 const VideoTrack& VideoReader::track() const noexcept { return state_->track; }
 PixelSize VideoReader::outputSize() const noexcept { return state_->outSize; }
+long VideoReader::seeks() const noexcept { return state_->seeks; }
 
 void VideoReader::seek(double seconds) { state_->seek(seconds); }
 
@@ -194,7 +225,7 @@ VideoReader::Frame VideoReader::frame(double seconds) {
     if (s.last) {
         const Frame& last = *s.last;
         if (last.shows(seconds)) return last;
-        if (seconds > last.time && seconds - last.time < kReadOnWithin) {
+        if (s.readsOn(seconds)) {
             s.advanceTo(seconds);
             if (s.ready.empty())
                 return last;  // past the end: the last frame stays

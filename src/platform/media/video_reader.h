@@ -80,9 +80,13 @@ public:
     // failure.
     std::optional<Frame> next();
     // The frame shown at `seconds` (the last frame for a time past the end).
-    // Reading forward within a couple of seconds decodes on instead of
-    // seeking, so walking forward in small steps stays cheap.
+    // Reading forward decodes on instead of seeking while no key frame lies
+    // between the last frame and the target (by the file's index; within a
+    // couple of seconds when the file has none), so scrubbing forward inside
+    // a group of pictures never seeks again.
     Frame frame(double seconds);
+    // How many times the demuxer was sent back to a key frame so far.
+    long seeks() const noexcept;
 
 private:
     struct State;

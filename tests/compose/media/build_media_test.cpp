@@ -138,4 +138,33 @@ TEST_F(BuildFromFiles, aSidewaysSourceIsDrawnUpright) {
 }
 
 }  // namespace
+TEST_F(BuildFromFiles, aRenderAtAPreviewScaleIsTheSameFrameSmaller) {
+    fs::path portrait = talking("retrato.mp4", "270x480", 3);
+    Project p;
+    p.source = url(portrait);
+    p.clips = {clip(0.5, 2.5)};
+    Built b = build(p);
+    for (double scale : {0.5, 0.3}) {
+        ReaderFrames first(b.composition, scale), second(b.composition, scale);
+        Image a = renderFrame(b, ticks(1.2), first, scale);
+        Image again = renderFrame(b, ticks(1.2), second, scale);
+        media::PixelSize size = renderSize(b, scale);
+        EXPECT_EQ(a.width(), size.width);
+        EXPECT_EQ(a.height(), size.height);
+        EXPECT_EQ(size.width, int(std::lround(1080 * scale)));
+        EXPECT_TRUE(a.samePixels(again)) << scale;
+        // The full frame made smaller by the same decoder's scaler.
+        ReaderFrames full(b.composition);
+        Image big = renderFrame(b, ticks(1.2), full);
+        media::VideoReader::Options fit;
+        fit.size = {size.width, size.height};
+        Image source = media::VideoReader(portrait, fit).frame(1.7).image;
+        EXPECT_LT(difference(a, source), 6) << scale;
+        EXPECT_EQ(big.width(), 1080);
+    }
+    // Scale 1 is the export's frame.
+    ReaderFrames one(b.composition, 1), plain(b.composition);
+    EXPECT_TRUE(renderFrame(b, ticks(1.2), one, 1).samePixels(renderFrame(b, ticks(1.2), plain)));
+}
+
 }  // namespace tovik::compose_test

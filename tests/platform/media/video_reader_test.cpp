@@ -81,6 +81,26 @@ TEST_F(VideoReading, frameAtWalksForwardAndJumpsBack) {
     }
 }
 
+TEST_F(VideoReading, scrubbingForwardInsideAGroupOfPicturesSeeksOnce) {
+    // Key frames every 4 s: a walk from 0.5 to 3.9 stays in the first group,
+    // farther than any fixed read-on distance; 4.2 starts the next group.
+    fs::path file = make("gop.mp4", {"testsrc2=size=180x320:rate=30:duration=6"},
+                         {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "2", "-g", "120", "-keyint_min", "120",
+                          "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    auto frames = all(file);
+    VideoReader reader(file);
+    for (double t : {0.5, 0.6, 2.7, 3.9}) {
+        VideoReader::Frame f = reader.frame(t);
+        EXPECT_TRUE(f.image.samePixels(frames[std::size_t(std::floor(t * 30 + 1e-9))].image)) << t;
+    }
+    EXPECT_EQ(reader.seeks(), 1);
+    EXPECT_TRUE(reader.frame(4.2).image.samePixels(frames[126].image));
+    EXPECT_EQ(reader.seeks(), 2);
+    // Back inside a group: to its key frame, once.
+    EXPECT_TRUE(reader.frame(4.1).image.samePixels(frames[123].image));
+    EXPECT_EQ(reader.seeks(), 3);
+}
+
 TEST_F(VideoReading, scalesToTheAskedSizeOrFitsABox) {
     auto file = clip();
     VideoReader::Options exact;

@@ -1,0 +1,75 @@
+#pragma once
+// Which preview frames to render and which to show, without threads or
+// widgets: render workers take jobs and hand in pictures, the display asks at
+// each tick what to show. While playing, workers render a few frames ahead of
+// the clock; a frame that is late when asked for is skipped and one that comes
+// in late is thrown away, never queued, so a slow frame costs that frame and
+// playback stays on time. A still (a seek or a paused item) is the frame at
+// exactly its time. All members are safe to call from any thread.
+#include "compose/time_base.h"
+#include "platform/image/image.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace tovik::ui {
+
+class FrameScheduler {
+public:
+    struct Job {
+        long generation = 0;
+        std::int64_t index = -1;  // frame number while playing; -1 for a still
+        double seconds = 0;       // the timeline time to render
+        double takenAt = 0;       // the clock when a worker took it
+    };
+    struct Frame {
+        Image image;
+        double seconds = 0;
+        std::int64_t index = -1;
+    };
+
+    explicit FrameScheduler(Composer::FrameRate rate = {30, 1}, int ahead = 3);
+
+    // Playing forward from the clock's position: frames on the rate's grid.
+    void play();
+    // Paused on the frame at exactly `seconds`.
+    void still(double seconds);
+    // Forgets every job and frame (a new item, a new scale).
+    void reset();
+
+    // The next frame a worker should render when the clock reads `now`;
+    // nothing when the queue is full or there is nothing to do. Workers aim
+    // at the frame that will be due when they finish, by the recent cost of
+    // a frame, so a source slower than the frame rate still shows every
+    // frame it can.
+    std::optional<Job> take(double now);
+    // A worker's picture for `job`, kept only when still wanted at `now`.
+    void done(const Job& job, Image image, double now);
+    // The frame to show at `now`; nothing when the one shown stays.
+    std::optional<Frame> show(double now);
+
+    // Frames of the grid passed over without being shown while playing.
+    long dropped() const;
+    long shown() const;
+    long generation() const;
+    std::int64_t indexAt(double seconds) const;
+
+private:
+    mutable std::mutex mutex_;
+    Composer::FrameRate rate_;
+    int ahead_;
+    long generation_ = 0;
+    bool playing_ = false;
+    std::optional<Job> still_;     // the still to render, until taken
+    std::optional<Frame> stillFrame_;
+    std::int64_t next_ = 0;        // next index to hand out
+    std::int64_t lastShown_ = -1;
+    std::map<std::int64_t, Image> ready_;
+    long inFlight_ = 0;
+    double cost_ = 0;  // recent time to render a frame, in clock seconds
+    long dropped_ = 0, shown_ = 0;
+};
+
+}  // namespace tovik::ui

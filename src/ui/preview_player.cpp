@@ -1,0 +1,358 @@
+#include "ui/preview_player.h"
+
+#include "compose/audio_mixdown.h"
+#include "compose/built.h"
+#include "compose/renderer.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+
+namespace tovik::ui {
+
+QImage toQImage(const Image& image) {
+    if (image.empty()) return {};
+    // Our BGRA premultiplied bytes are Qt's ARGB32 premultiplied words on a
+    // little-endian machine; the copy of the Image keeps the buffer alive.
+    auto* hold = new Image(image);
+    return QImage(static_cast<const uchar*>(hold->data()), hold->width(), hold->height(), hold->stride(),
+                  QImage::Format_ARGB32_Premultiplied, [](void* p) { delete static_cast<Image*>(p); }, hold);
+}
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kChannels = 2;
+constexpr std::size_t kAheadFrames = kRate * 3 / 10;  // sound mixed ahead of the card
+constexpr std::size_t kChunk = kRate / 50;
+
+double wallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// What the sound card pulls: samples a mixing thread keeps about 0.3 s
+// ahead. When the mix falls behind the card hears silence, so its clock
+// keeps running.
+class MixFeed : public QIODevice {
+public:
+    void start(std::shared_ptr<const Composer::Built> built, double position) {
+        stop();
+        built_ = std::move(built);
+        {
+            std::lock_guard lock(mutex_);
+            samples_.clear();
+            quit_ = false;
+        }
+        mixer_ = std::thread([this, position] { mix(position); });
+        open(QIODevice::ReadOnly);
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        if (mixer_.joinable()) mixer_.join();
+        if (isOpen()) close();
+    }
+    ~MixFeed() override { stop(); }
+
+    qint64 bytesAvailable() const override { return qint64(kAheadFrames * kChannels * sizeof(float)) + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const std::size_t want = std::size_t(maxSize) / sizeof(float) / kChannels * kChannels;
+        std::size_t got = 0;
+        {
+            std::lock_guard lock(mutex_);
+            got = std::min(want, samples_.size());
+            std::copy_n(samples_.begin(), got, reinterpret_cast<float*>(data));
+            samples_.erase(samples_.begin(), samples_.begin() + std::ptrdiff_t(got));
+        }
+        std::fill(reinterpret_cast<float*>(data) + got, reinterpret_cast<float*>(data) + want, 0.f);
+        wake_.notify_all();
+        return qint64(want * sizeof(float));
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    void mix(double position) {
+        try {
+            Composer::AudioMixdown mixdown(*built_, {kRate, kChannels});
+            mixdown.seek(Composer::ticks(position));
+            for (;;) {
+                {
+                    std::unique_lock lock(mutex_);
+                    wake_.wait(lock, [&] { return quit_ || samples_.size() < kAheadFrames * kChannels; });
+                    if (quit_) return;
+                }
+                std::vector<float> chunk = mixdown.read(kChunk);
+                std::lock_guard lock(mutex_);
+                samples_.insert(samples_.end(), chunk.begin(), chunk.end());
+            }
+        } catch (const std::exception&) {
+            // A source that stops reading leaves the rest silent.
+        }
+    }
+
+    std::shared_ptr<const Composer::Built> built_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<float> samples_;
+    bool quit_ = false;
+    std::thread mixer_;
+};
+
+}  // namespace
+
+// The sound card's side: a sink over the mix, and its processed-audio count.
+class AudioOut {
+public:
+    // Nothing when the machine has no sound output or it cannot play float stereo.
+    static std::unique_ptr<AudioOut> open() {
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull()) return nullptr;
+        QAudioFormat format;
+        format.setSampleRate(kRate);
+        format.setChannelCount(kChannels);
+        format.setSampleFormat(QAudioFormat::Float);
+        if (!device.isFormatSupported(format)) return nullptr;
+        auto out = std::unique_ptr<AudioOut>(new AudioOut);
+        out->sink_ = std::make_unique<QAudioSink>(device, format);
+        out->sink_->setBufferSize(int(kRate / 10 * kChannels * sizeof(float)));
+        return out;
+    }
+    void start(std::shared_ptr<const Composer::Built> built, double position) {
+        sink_->stop();
+        feed_.start(std::move(built), position);
+        sink_->start(&feed_);
+    }
+    void stop() {
+        sink_->stop();
+        feed_.stop();
+    }
+    void setMuted(bool muted) { sink_->setVolume(muted ? 0 : 1); }
+    double elapsed() const { return double(sink_->processedUSecs()) / 1e6; }
+    bool failed() const {
+        const QAudio::Error e = sink_->error();
+        return e == QAudio::OpenError || e == QAudio::IOError || e == QAudio::FatalError;
+    }
+    QAudioSink* sink() const { return sink_.get(); }
+
+private:
+    AudioOut() = default;
+    MixFeed feed_;
+    std::unique_ptr<QAudioSink> sink_;
+};
+
+PreviewPlayer::PreviewPlayer(QObject* parent) : PreviewPlayer(Options{}, parent) {}
+
+PreviewPlayer::PreviewPlayer(Options options, QObject* parent)
+    : QObject(parent), options_(options), clock_(wallSeconds) {
+    sharedScale_ = options_.scale;
+    if (options_.sound) audio_ = AudioOut::open();
+    if (audio_)
+        connect(audio_->sink(), &QAudioSink::stateChanged, this, [this] {
+            // A sound card that fails hands the clock to the wall.
+            if (!audio_ || !audio_->failed()) return;
+            const double at = currentTime();
+            clock_.setMaster({});
+            if (rate_ != 0) clock_.start(at, rate_);
+            QMetaObject::invokeMethod(this, [this] { audio_.reset(); }, Qt::QueuedConnection);
+        });
+    display_ = new QTimer(this);
+    display_->setTimerType(Qt::PreciseTimer);
+    display_->setInterval(8);
+    connect(display_, &QTimer::timeout, this, &PreviewPlayer::tick);
+    observerTimer_ = new QTimer(this);
+    observerTimer_->setTimerType(Qt::PreciseTimer);
+    observerTimer_->setInterval(1000 / 30);
+    connect(observerTimer_, &QTimer::timeout, this, [this] {
+        if (rate_ != 0 && observer_) observer_(currentTime());
+    });
+    startWorkers();
+}
+
+PreviewPlayer::~PreviewPlayer() {
+    stopWorkers();
+    if (audio_) audio_->stop();
+}
+
+void PreviewPlayer::startWorkers() {
+    for (int i = 0; i < std::max(1, options_.workers); ++i) workers_.emplace_back([this] { work(); });
+}
+
+void PreviewPlayer::stopWorkers() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
+}
+
+void PreviewPlayer::work() {
+    long epoch = -1;
+    std::shared_ptr<const Composer::Built> built;
+    std::unique_ptr<Composer::ReaderFrames> frames;
+    double scale = 1;
+    for (;;) {
+        std::optional<FrameScheduler::Job> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(20), [&] {
+                if (quit_) return true;
+                job = scheduler_.take(now_.load());
+                return job.has_value();
+            });
+            if (quit_) return;
+            if (!job) continue;
+            if (epoch != epoch_) {
+                // Readers stay open for the item; a new item or scale opens new ones.
+                epoch = epoch_, built = shared_, scale = sharedScale_;
+                frames.reset();
+                if (built) frames = std::make_unique<Composer::ReaderFrames>(built->composition, scale, 1);
+            }
+        }
+        Image image;
+        if (built) try {
+                image = Composer::renderFrame(*built, Composer::ticks(job->seconds), *frames, scale);
+            } catch (const std::exception&) {
+                // A source that does not read shows black, as the export would fail on it.
+            }
+        scheduler_.done(*job, std::move(image), now_.load());
+        if (job->index < 0) QMetaObject::invokeMethod(this, [this] { present(); }, Qt::QueuedConnection);
+    }
+}
+
+double PreviewPlayer::currentTime() const { return rate_ != 0 ? clock_.position() : position_; }
+
+QSizeF PreviewPlayer::renderSize() const {
+    if (!built_) return {1080, 1920};
+    return {built_->size.width, built_->size.height};
+}
+
+void PreviewPlayer::tick() {
+    double now = currentTime();
+    if (rate_ > 0 && built_ && now >= built_->duration) {
+        stopAt(built_->duration);
+        return;
+    }
+    now_.store(now);
+    wake_.notify_all();
+    present();
+}
+
+void PreviewPlayer::present() {
+    auto shown = scheduler_.show(now_.load());
+    if (!shown) return;
+    frame_ = toQImage(shown->image);
+    frameTime_ = shown->seconds;
+    emit frameChanged();
+}
+
+void PreviewPlayer::restartScheduler() {
+    {
+        std::lock_guard lock(mutex_);
+        now_.store(currentTime());
+        if (rate_ != 0)
+            scheduler_.play();
+        else if (built_)
+            scheduler_.still(position_);
+        else
+            scheduler_.reset();
+    }
+    wake_.notify_all();
+}
+
+void PreviewPlayer::stopAt(double seconds) {
+    position_ = seconds;
+    rate_ = 0;
+    clock_.stop(seconds);
+    if (audio_) audio_->stop();
+    display_->stop();
+    observerTimer_->stop();
+    if (observer_) observer_(seconds);
+    restartScheduler();
+}
+
+void PreviewPlayer::replaceItem(std::shared_ptr<const Composer::Built> built) {
+    if (rate_ != 0) stopAt(currentTime());
+    built_ = std::move(built);
+    if (built_) position_ = std::clamp(position_, 0.0, std::max(0.0, built_->duration));
+    {
+        std::lock_guard lock(mutex_);
+        shared_ = built_;
+        ++epoch_;
+    }
+    if (!built_) {
+        frame_ = QImage();
+        emit frameChanged();
+    }
+    restartScheduler();
+}
+
+void PreviewPlayer::seek(double seconds) {
+    const double limit = built_ ? std::max(0.0, built_->duration) : 0;
+    position_ = std::clamp(seconds, 0.0, limit);
+    if (rate_ != 0) {
+        if (audio_ && !clock_.onWall()) audio_->start(built_, position_);
+        clock_.start(position_, rate_);
+    }
+    restartScheduler();
+}
+
+void PreviewPlayer::setRate(double rate) {
+    if (!built_ || !(rate > 0)) rate = 0;
+    if (rate == rate_) return;
+    if (rate == 0) {
+        stopAt(currentTime());
+        return;
+    }
+    if (rate_ == 0 && built_->duration > 0 && position_ >= built_->duration) position_ = 0;
+    const double from = currentTime();
+    rate_ = rate;
+    // Sound plays at normal speed only; other speeds run on the wall clock.
+    if (audio_ && rate == 1) {
+        audio_->start(built_, from);
+        audio_->setMuted(muted_);
+        clock_.setMaster([out = audio_.get()] { return out->elapsed(); });
+    } else {
+        if (audio_) audio_->stop();
+        clock_.setMaster({});
+    }
+    clock_.start(from, rate);
+    lastObserved_ = -1;
+    display_->start();
+    observerTimer_->start();
+    restartScheduler();
+}
+
+void PreviewPlayer::setMuted(bool muted) {
+    muted_ = muted;
+    if (audio_) audio_->setMuted(muted);
+}
+
+void PreviewPlayer::setScale(double scale) {
+    scale = std::clamp(scale, 0.1, 1.0);
+    if (scale == options_.scale) return;
+    options_.scale = scale;
+    {
+        std::lock_guard lock(mutex_);
+        sharedScale_ = scale;
+        ++epoch_;
+    }
+    restartScheduler();
+}
+
+}  // namespace tovik::ui

@@ -1,0 +1,107 @@
+#pragma once
+// The window's preview player: the export's renderer at a preview scale on
+// worker threads that render a few frames ahead, the build's audio mix
+// through the sound card, whose processed-audio count is the master clock
+// (the wall clock when there is no sound device or it fails). Late frames are
+// dropped, never queued; a seek shows the frame at exactly its time. Each
+// worker keeps its decoders open between frames, so scrubbing forward inside
+// a group of pictures decodes on without seeking.
+#include "editor/services.h"
+#include "ui/frame_scheduler.h"
+#include "ui/playback_clock.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QTimer;
+
+namespace tovik::ui {
+
+class AudioOut;
+
+// The picture of an Image without copying its pixels: the QImage holds a
+// share of the buffer for as long as it lives.
+QImage toQImage(const Image& image);
+
+class PreviewPlayer : public QObject, public Player {
+    Q_OBJECT
+public:
+    struct Options {
+        int workers = 2;
+        double scale = 0.5;  // of the render size
+        bool sound = true;   // false: always on the wall clock, silent
+    };
+    explicit PreviewPlayer(QObject* parent = nullptr);
+    PreviewPlayer(Options options, QObject* parent = nullptr);
+    ~PreviewPlayer() override;
+
+    void replaceItem(std::shared_ptr<const Composer::Built> built) override;
+    bool hasItem() const override { return built_ != nullptr; }
+    void seek(double seconds) override;
+    double currentTime() const override;
+    double rate() const override { return rate_; }
+    void setRate(double rate) override;
+    // Reverse play would seek on every frame: not offered.
+    bool canPlayReverse() const override { return false; }
+    bool muted() const override { return muted_; }
+    void setMuted(bool muted) override;
+    void observeTime(std::function<void(double)> observer) override { observer_ = std::move(observer); }
+
+    // The item's render size (1080 × 1920 without an item).
+    QSizeF renderSize() const;
+    double scale() const { return options_.scale; }
+    // The scale frames are rendered at; the view asks for what it shows.
+    void setScale(double scale);
+    // The frame on screen (null before the first) and the time it shows.
+    const QImage& frame() const { return frame_; }
+    double frameTime() const { return frameTime_; }
+    long droppedFrames() const { return scheduler_.dropped(); }
+    // Whether the sound card is the clock.
+    bool onSoundClock() const { return !clock_.onWall(); }
+
+signals:
+    void frameChanged();
+
+private:
+    void startWorkers();
+    void stopWorkers();
+    void work();
+    void tick();
+    void present();
+    void restartScheduler();
+    void stopAt(double seconds);
+
+    Options options_;
+    std::shared_ptr<const Composer::Built> built_;
+    FrameScheduler scheduler_;
+    PlaybackClock clock_;
+    std::unique_ptr<AudioOut> audio_;
+    double rate_ = 0;
+    bool muted_ = false;
+    double position_ = 0;  // while paused
+    double lastObserved_ = -1;
+    std::function<void(double)> observer_;
+    QTimer* display_ = nullptr;
+    QTimer* observerTimer_ = nullptr;
+    QImage frame_;
+    double frameTime_ = 0;
+
+    // What the workers share with the main thread.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool quit_ = false;
+    long epoch_ = 0;  // item and scale: workers reopen their readers when it moves
+    std::shared_ptr<const Composer::Built> shared_;
+    double sharedScale_ = 0.5;
+    std::atomic<double> now_{0};  // the clock as the main thread last read it
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace tovik::ui

@@ -1,0 +1,234 @@
+// The preview player: which frames it renders and shows against its clock
+// (virtual time, simulated workers), its decoders while scrubbing, the exact
+// frame of a seek, and the studio showing a real frame.
+#include "ui_fixture.h"
+
+#include "compose/build.h"
+#include "compose/renderer.h"
+#include "platform/media/media_fixture.h"
+#include "ui/frame_scheduler.h"
+#include "ui/playback_clock.h"
+#include "ui/player_view.h"
+#include "ui/preferences.h"
+#include "ui/preview_player.h"
+
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <functional>
+
+namespace tovik::testing {
+namespace {
+
+using ui::FrameScheduler;
+using ui::PlaybackClock;
+
+// Render workers on virtual time: each takes a job when idle and hands it in
+// after `cost(index)` seconds; the display looks every `tick`.
+struct Simulation {
+    FrameScheduler scheduler;
+    PlaybackClock clock;
+    double wall = 0;
+    int workers = 2;
+    std::function<double(std::int64_t)> cost = [](std::int64_t) { return 0.010; };
+    std::vector<std::int64_t> shown;
+    std::vector<double> shownAt;
+
+    explicit Simulation(std::function<double()> master = {})
+        : clock([this] { return wall; }) {
+        if (master) clock.setMaster(std::move(master));
+    }
+
+    void run(double seconds, double step = 0.001, double tick = 1.0 / 120) {
+        struct Busy {
+            std::optional<FrameScheduler::Job> job;
+            double until = 0;
+        };
+        std::vector<Busy> busy(static_cast<std::size_t>(workers));
+        clock.start(0, 1);
+        scheduler.play();
+        double nextTick = 0;
+        for (; wall <= seconds + 1e-9; wall += step) {
+            const double now = clock.position();
+            for (Busy& b : busy) {
+                if (b.job && wall >= b.until) {
+                    scheduler.done(*b.job, Image(2, 2), now);
+                    b.job.reset();
+                }
+                if (!b.job)
+                    if ((b.job = scheduler.take(now))) b.until = wall + cost(b.job->index);
+            }
+            if (wall >= nextTick) {
+                if (auto f = scheduler.show(now)) shown.push_back(f->index), shownAt.push_back(now);
+                nextTick += tick;
+            }
+        }
+    }
+};
+
+TEST(PreviewFrames, aSlowFrameIsDroppedAndPlaybackStaysOnTime) {
+    for (int workers : {1, 2}) {
+        Simulation sim;
+        sim.workers = workers;
+        // Frame 45 takes five frame periods; every other frame 10 ms.
+        sim.cost = [](std::int64_t i) { return i == 45 ? 5.0 / 30 : 0.010; };
+        sim.run(4);
+        EXPECT_EQ(std::count(sim.shown.begin(), sim.shown.end(), 45), 0) << workers;
+        // Shown in order, each on its time: never ahead of the clock and at
+        // most one frame behind, except across the slow one.
+        for (size_t i = 0; i < sim.shown.size(); ++i) {
+            const std::int64_t due = sim.scheduler.indexAt(sim.shownAt[i]);
+            EXPECT_LE(sim.shown[i], due);
+            if (i > 0) EXPECT_GT(sim.shown[i], sim.shown[i - 1]);
+        }
+        EXPECT_GE(sim.shown.back(), sim.scheduler.indexAt(4) - 1) << workers;
+        // Two workers lose only the slow frame; one worker also the frames due while it drew.
+        if (workers == 2)
+            EXPECT_EQ(sim.scheduler.dropped(), 1);
+        else
+            EXPECT_LE(sim.scheduler.dropped(), 6);
+    }
+}
+
+TEST(PreviewFrames, aFrameSourceSlowerThanTheRateDropsFramesInsteadOfFallingBehind) {
+    Simulation sim;
+    sim.workers = 1;
+    sim.cost = [](std::int64_t) { return 0.050; };  // 20 frames a second for a 30 fps item
+    sim.run(3);
+    EXPECT_GT(sim.scheduler.dropped(), 20);
+    EXPECT_GE(sim.shown.back(), sim.scheduler.indexAt(3) - 2);
+}
+
+TEST(PreviewFrames, followsASoundClockThatRunsFast) {
+    // The sound card's clock runs 2 % fast against the wall: the picture
+    // follows the sound, not the wall.
+    double* wall = nullptr;
+    Simulation sim([&] { return *wall * 1.02; });
+    wall = &sim.wall;
+    sim.run(10);
+    const double heard = sim.clock.position();
+    EXPECT_NEAR(heard, 10.2, 0.01);
+    EXPECT_LE(std::abs(sim.shown.back() - sim.scheduler.indexAt(heard)), 1);
+    EXPECT_EQ(sim.scheduler.dropped(), 0);
+}
+
+TEST(PreviewFrames, aStillIsTheFrameAtExactlyItsTimeAndOutlivesNoReset) {
+    FrameScheduler s;
+    s.still(1.2345);
+    auto job = s.take(0);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->seconds, 1.2345);
+    EXPECT_FALSE(s.take(0));
+    s.done(*job, Image(2, 2), 0);
+    auto f = s.show(0);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->seconds, 1.2345);
+    // A job of an earlier item is thrown away.
+    s.still(2);
+    auto old = s.take(0);
+    s.reset();
+    s.done(*old, Image(2, 2), 0);
+    EXPECT_FALSE(s.show(0));
+}
+
+class PlayerMedia : public WindowTest {
+protected:
+    fs::path video(const std::string& name, const std::string& gop = "60", double seconds = 2) {
+        fs::path out = folder_ / name;
+        run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             "testsrc2=size=360x640:rate=30:duration=" + std::to_string(seconds), "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds), "-c:v", "libx264",
+             "-preset", "ultrafast", "-g", gop, "-keyint_min", gop, "-sc_threshold", "0", "-pix_fmt", "yuv420p",
+             "-c:a", "aac", "-shortest", out.string()});
+        return out;
+    }
+    static Project project(const fs::path& file, double length) {
+        Project p;
+        p.source = Url::file(file.string());
+        Clip c;
+        c.start = 0, c.end = length;
+        p.clips = {c};
+        return p;
+    }
+    // Waits (events running) until `done`, at most a few seconds.
+    static bool waitFor(const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+};
+
+TEST_F(PlayerMedia, scrubbingForwardThroughAGroupOfPicturesSeeksOnce) {
+    fs::path file = video("gop.mp4", "120", 6);
+    auto built = Composer::build(project(file, 6));
+    Composer::ReaderFrames frames(built.composition, 0.5);
+    for (double t = 0.2; t < 3.9; t += 0.37) Composer::renderFrame(built, Composer::ticks(t), frames, 0.5);
+    EXPECT_EQ(frames.seeks(), 1);
+    Composer::renderFrame(built, Composer::ticks(4.1), frames, 0.5);
+    EXPECT_EQ(frames.seeks(), 2);
+}
+
+TEST_F(PlayerMedia, aSeekShowsTheRenderersFrameAtExactlyThatTime) {
+    fs::path file = video("fala.mp4");
+    auto built = std::make_shared<const Composer::Built>(Composer::build(project(file, 2)));
+    ui::PreviewPlayer player({.workers = 2, .scale = 0.5, .sound = false});
+    player.replaceItem(built);
+    for (double t : {1.234, 0.4, 1.9}) {
+        player.seek(t);
+        ASSERT_TRUE(waitFor([&] { return !player.frame().isNull() && player.frameTime() == t; })) << t;
+        Composer::ReaderFrames frames(built->composition, 0.5);
+        Image expected = Composer::renderFrame(*built, Composer::ticks(t), frames, 0.5);
+        QImage shown = player.frame();
+        ASSERT_EQ(shown.width(), expected.width());
+        ASSERT_EQ(shown.height(), expected.height());
+        bool same = true;
+        for (int y = 0; y < shown.height() && same; ++y)
+            same = std::memcmp(shown.constScanLine(y), expected.row(y), size_t(expected.width()) * 4) == 0;
+        EXPECT_TRUE(same) << t;
+    }
+}
+
+TEST_F(PlayerMedia, playingMovesTheTimeAndTellsTheObserver) {
+    fs::path file = video("fala.mp4");
+    auto built = std::make_shared<const Composer::Built>(Composer::build(project(file, 2)));
+    ui::PreviewPlayer player({.workers = 2, .scale = 0.25, .sound = false});
+    player.replaceItem(built);
+    std::vector<double> times;
+    player.observeTime([&](double t) { times.push_back(t); });
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.rate() == 0; }));  // stops at the end
+    EXPECT_EQ(player.currentTime(), built->duration);
+    EXPECT_GT(times.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_FALSE(player.canPlayReverse());
+}
+
+TEST_F(PlayerMedia, theStudioShowsTheFrameWithTheSafeAreaGuide) {
+    fs::path file = video("aula.mp4");
+    EditorServices s = services();
+    s.player = std::make_shared<ui::PreviewPlayer>(ui::PreviewPlayer::Options{.workers = 2, .scale = 0.5, .sound = false});
+    s.media = std::make_shared<StandardMedia>();
+    s.build = [](const Project& p) { return Composer::build(p); };
+    ui::Preferences::shared().setAreaSegura(true);
+    auto* w = window(s);
+    Project p = project(file, 2);
+    p.format = Format::vertical;
+    w->editor().setProject(p);
+    w->editor().flushPendingCommit();
+    auto& player = static_cast<ui::PreviewPlayer&>(w->editor().player());
+    ASSERT_TRUE(waitFor([&] { return !player.frame().isNull(); }))
+        << w->editor().error().value_or("") << " preview " << (w->editor().preview() != nullptr);
+    auto* view = w->findChild<ui::PlayerView*>();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->showsSafeArea());
+    const QRectF r = view->videoRect();
+    EXPECT_NEAR(r.width() / r.height(), 1080.0 / 1920, 0.01);
+    snapshot(w, "studio-player");
+    ui::Preferences::shared().setAreaSegura(false);
+    QApplication::processEvents();
+    snapshot(view, "studio-player-view");
+}
+
+}  // namespace
+}  // namespace tovik::testing
