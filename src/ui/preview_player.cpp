@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <deque>
 
 namespace tovik::ui {
@@ -303,8 +304,10 @@ void PreviewPlayer::replaceItem(std::shared_ptr<const Composer::Built> built) {
 }
 
 void PreviewPlayer::seek(double seconds) {
-    const double limit = built_ ? std::max(0.0, built_->duration) : 0;
-    position_ = std::clamp(seconds, 0.0, limit);
+    // Before the first build arrives the position is kept as asked; the
+    // build clamps it to its length.
+    const double limit = built_ ? std::max(0.0, built_->duration) : std::numeric_limits<double>::max();
+    position_ = std::isfinite(seconds) ? std::clamp(seconds, 0.0, limit) : 0.0;
     if (rate_ != 0) {
         if (audio_ && !clock_.onWall()) audio_->start(built_, position_);
         clock_.start(position_, rate_);
