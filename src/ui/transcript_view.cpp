@@ -61,6 +61,15 @@ int faladaEm(const Editor& ed) {
     return -1;
 }
 
+// The hairline between the text and its controls.
+class Linha : public QWidget {
+public:
+    explicit Linha(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Marca::borda); }
+};
+
 QLabel* rotulo(const QString& text, double size, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -158,11 +167,27 @@ void PalavrasDaFala::paintEvent(QPaintEvent* event) {
     p.setFont(font());
     const auto all = pecas(ed_);
     const size_t n = std::min(all.size(), chips_.size());
+    // A selection reads as one band per row, as selected text does: the
+    // chips of a row and the gaps between them in one shape.
+    const auto& sel = ed_.wordSel();
+    if (sel) {
+        const int last = std::min(sel->second, static_cast<int>(n) - 1);
+        for (int i = std::max(0, sel->first); i <= last;) {
+            QRect band = chips_[size_t(i)];
+            int j = i + 1;
+            for (; j <= last && chips_[size_t(j)].top() == band.top(); ++j) band = band.united(chips_[size_t(j)]);
+            p.setPen(Qt::NoPen);
+            p.setBrush(preenchimento(i));
+            p.drawRoundedRect(QRectF(band), kRaio, kRaio);
+            i = j;
+        }
+    }
     for (size_t i = 0; i < n; ++i) {
         const QRect& r = chips_[i];
         if (!r.intersects(event->rect())) continue;
-        QColor fill = preenchimento(static_cast<int>(i));
-        if (fill.alpha() == 0 && static_cast<int>(i) == sobMouse_) fill = Marca::campo;
+        const bool escolhida = sel && sel->first <= static_cast<int>(i) && static_cast<int>(i) <= sel->second;
+        QColor fill = escolhida ? QColor(Qt::transparent) : preenchimento(static_cast<int>(i));
+        if (!escolhida && fill.alpha() == 0 && static_cast<int>(i) == sobMouse_) fill = Marca::campo;
         if (fill.alpha() > 0) {
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
@@ -220,7 +245,10 @@ TranscriptView::TranscriptView(Editor& ed, QWidget* parent) : QWidget(parent), e
     rolagem_->viewport()->setAutoFillBackground(false);
     palavras_ = new PalavrasDaFala(ed, rolagem_);
     rolagem_->setWidget(palavras_);
+    palavras_->setAutoFillBackground(false);  // the panel's surface shows through
     stack->addWidget(rolagem_, 1);
+    linha_ = new Linha(this);
+    stack->addWidget(linha_);
 
     acoes_ = new QWidget(this);
     acoes_->setObjectName("acoesDaFala");
@@ -278,7 +306,8 @@ QString TranscriptView::fix() const { return campo_->text(); }
 void TranscriptView::mostrar() {
     const bool vazia = pecas(ed_).empty();
     vazio_->setVisible(vazia);
-    for (QWidget* w : {static_cast<QWidget*>(rolagem_), acoes_, static_cast<QWidget*>(dica_)}) w->setVisible(!vazia);
+    for (QWidget* w : {static_cast<QWidget*>(rolagem_), linha_, acoes_, static_cast<QWidget*>(dica_)})
+        w->setVisible(!vazia);
     // The stretch under the message takes the room only while it is alone.
     auto* stack = static_cast<QVBoxLayout*>(layout());
     stack->setStretch(stack->count() - 1, vazia ? 1 : 0);
@@ -294,7 +323,18 @@ void TranscriptView::selecaoMudou(bool nova) {
     // The field is filled as its row comes on screen and on each new
     // selection, never under the user's typing otherwise.
     if (unica && (nova || correcao_->isHidden())) campo_->setText(qs(pecas(ed_)[size_t(*unica)]->text));
+    const bool aparece = unica && correcao_->isHidden();
     correcao_->setVisible(unica.has_value());
+    // The row takes height from the words: keep the word being corrected
+    // in view once the layout has settled.
+    if (aparece)
+        QMetaObject::invokeMethod(
+            this,
+            [this, i = *unica] {
+                const QRect r = palavras_->chip(i);
+                if (!r.isEmpty()) rolagem_->ensureVisible(r.center().x(), r.center().y(), 0, r.height());
+            },
+            Qt::QueuedConnection);
 }
 
 void TranscriptView::corrigir() {

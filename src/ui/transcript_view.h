@@ -72,6 +72,7 @@ private:
     QLabel* vazio_;
     QScrollArea* rolagem_;
     PalavrasDaFala* palavras_;
+    QWidget* linha_;
     QWidget* acoes_;
     BotaoDoPainel* cortar_;
     BotaoDoPainel* limpar_;

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,11 +21,13 @@ namespace {
 
 // Three sentences of speech on one straight clip: words of 0.3 s, 0.1 s
 // apart, with a longer breath after each sentence.
-Project falado() {
-    const std::string fala =
+Project falado(int vezes = 1) {
+    const std::string frase =
         "Oi, pessoal. Hoje eu vou mostrar como editar um vídeo inteiro pelo texto da fala. "
         "Você clica numa palavra e a agulha vai até ela; com Shift, seleciona um trecho e corta. "
-        "Errou uma palavra na legenda? Corrige aqui mesmo, sem mexer no tempo.";
+        "Errou uma palavra na legenda? Corrige aqui mesmo, sem mexer no tempo. ";
+    std::string fala;
+    for (int i = 0; i < vezes; ++i) fala += frase;
     std::vector<Word> words;
     std::istringstream in(fala);
     double at = 0.2;
@@ -100,7 +104,7 @@ TEST_F(Transcript, ClicksSeekToTheWordAndShiftClicksStretchTheSelection) {
     QColor selected = ui::Marca::cor, spokenFill = ui::Marca::marcador;
     selected.setAlphaF(0.6);
     spokenFill.setAlphaF(0.35);
-    ed.setWordSel(std::pair{12, 15});
+    ed.setWordSel(std::pair{9, 15});
     ed.setTime(spoken[13].start + 0.1);
     EXPECT_EQ(words->preenchimento(13), selected);
     ed.setTime(spoken[17].start + 0.1);
@@ -152,6 +156,7 @@ TEST_F(Transcript, CorrectingOneWordKeepsItsTimeInOneStep) {
     ASSERT_TRUE(part("correcao")->isVisible());
     EXPECT_EQ(field->text().toStdString(), original.text);
     EXPECT_EQ(view->fix(), field->text());
+    snapshot(view, "transcript-correction");
 
     field->setFocus();
     field->selectAll();
@@ -191,6 +196,23 @@ TEST_F(Transcript, AProjectWithoutSpeechShowsOnlyTheMessage) {
     EXPECT_FALSE(part("vazio")->isVisible());
     EXPECT_TRUE(part("rolagemDaFala")->isVisible());
     EXPECT_TRUE(part("dica")->isVisible());
+}
+
+TEST_F(Transcript, ALongTranscriptScrollsWithinThePanel) {
+    auto* w = open(falado(8));
+    const int last = int(w->editor().spoken().size()) - 1;
+    auto* scroll = part<QScrollArea>("rolagemDaFala");
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(words->chip(last).bottom(), words->height());
+    EXPECT_LE(words->chip(last).right(), scroll->viewport()->width());
+    // A word below the fold is reached by scrolling and still seeks.
+    scroll->ensureVisible(0, words->chip(last).center().y());
+    clickWord(last);
+    EXPECT_EQ(w->editor().wordSel(), (std::pair{last, last}));
+    // The correction row comes up without covering the word.
+    const QRect shown(words->mapTo(scroll->viewport(), words->chip(last).topLeft()), words->chip(last).size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+    snapshot(view, "transcript-long");
 }
 
 }  // namespace
