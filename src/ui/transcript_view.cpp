@@ -129,20 +129,21 @@ QRect PalavrasDaFala::chip(int index) const {
 }
 
 QColor PalavrasDaFala::preenchimento(int index) const {
+    const auto all = pecas(ed_);
+    return preenchimento(index, index >= 0 && index < static_cast<int>(all.size()) ? all[size_t(index)] : nullptr);
+}
+
+QColor PalavrasDaFala::preenchimento(int index, const Caption* piece) const {
     const auto& sel = ed_.wordSel();
     if (sel && sel->first <= index && index <= sel->second) {
         QColor c = Marca::cor;
         c.setAlphaF(0.6);
         return c;
     }
-    const auto all = pecas(ed_);
-    if (index >= 0 && index < static_cast<int>(all.size())) {
-        const Caption& piece = *all[size_t(index)];
-        if (piece.start <= ed_.time() && ed_.time() < piece.end) {
-            QColor c = Marca::marcador;
-            c.setAlphaF(0.35);
-            return c;
-        }
+    if (piece && piece->start <= ed_.time() && ed_.time() < piece->end) {
+        QColor c = Marca::marcador;
+        c.setAlphaF(0.35);
+        return c;
     }
     return Qt::transparent;
 }
@@ -177,7 +178,7 @@ void PalavrasDaFala::paintEvent(QPaintEvent* event) {
             int j = i + 1;
             for (; j <= last && chips_[size_t(j)].top() == band.top(); ++j) band = band.united(chips_[size_t(j)]);
             p.setPen(Qt::NoPen);
-            p.setBrush(preenchimento(i));
+            p.setBrush(preenchimento(i, all[size_t(i)]));
             p.drawRoundedRect(QRectF(band), kRaio, kRaio);
             i = j;
         }
@@ -186,7 +187,7 @@ void PalavrasDaFala::paintEvent(QPaintEvent* event) {
         const QRect& r = chips_[i];
         if (!r.intersects(event->rect())) continue;
         const bool escolhida = sel && sel->first <= static_cast<int>(i) && static_cast<int>(i) <= sel->second;
-        QColor fill = escolhida ? QColor(Qt::transparent) : preenchimento(static_cast<int>(i));
+        QColor fill = escolhida ? QColor(Qt::transparent) : preenchimento(static_cast<int>(i), all[i]);
         if (!escolhida && fill.alpha() == 0 && static_cast<int>(i) == sobMouse_) fill = Marca::campo;
         if (fill.alpha() > 0) {
             p.setPen(Qt::NoPen);

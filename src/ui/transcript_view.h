@@ -17,6 +17,7 @@ class QScrollArea;
 
 namespace tovik {
 class Editor;
+struct Caption;
 }
 
 namespace tovik::ui {
@@ -48,6 +49,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QColor preenchimento(int index, const Caption* piece) const;
     std::vector<QRect> dispor(int width) const;
     int sob(const QPoint& point) const;
     void tempoMudou();

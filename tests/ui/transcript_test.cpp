@@ -95,9 +95,12 @@ TEST_F(Transcript, ClicksSeekToTheWordAndShiftClicksStretchTheSelection) {
     // selection it stretches the ends; a plain click starts afresh.
     for (const Case& c : {Case{5, true, {5, 5}}, Case{9, true, {5, 9}}, Case{2, true, {2, 9}}, Case{4, true, {2, 9}},
                           Case{7, false, {7, 7}}}) {
+        // The click's own seek (a preview refresh may seek again later).
+        const size_t before = playerOf(ed).seeks().size();
         clickWord(c.word, c.shift);
         EXPECT_EQ(ed.wordSel(), c.after) << c.word;
-        EXPECT_NEAR(playerOf(ed).seeks().back(), spoken[size_t(c.word)].start + 0.01, 1e-9) << c.word;
+        ASSERT_GT(playerOf(ed).seeks().size(), before);
+        EXPECT_NEAR(playerOf(ed).seeks()[before], spoken[size_t(c.word)].start + 0.01, 1e-9) << c.word;
     }
 
     // The selection's fill wins over the word being spoken.
