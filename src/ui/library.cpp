@@ -7,6 +7,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/screens.h"
+#include "ui/transcript_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +28,6 @@ bool painelProprio(Aba aba) { return aba == Aba::legendas || aba == Aba::fala ||
 QString ausente(Aba aba) {
     switch (aba) {
     case Aba::legendas: return "O painel de legendas ainda não está nesta versão.";
-    case Aba::fala: return "A edição pela fala ainda não está nesta versão.";
     case Aba::ia: return "O painel de inteligência artificial ainda não está nesta versão.";
     default: return QString("A seção “%1” ainda não está nesta versão.").arg(qs(titulo(aba)));
     }
@@ -106,7 +106,9 @@ void Biblioteca::mostrarAba() {
     if (!aba) return;  // the window hides the panel
     titulo_->setText(qs(titulo(*aba)));
     delete conteudo_;
-    if (painelProprio(*aba)) {
+    if (*aba == Aba::fala) {
+        conteudo_ = new TranscriptView(ed_, this);
+    } else if (painelProprio(*aba)) {
         // A panel of its own, made afresh each time its tab is chosen.
         auto* painel = new QWidget(this);
         auto* layout = new QVBoxLayout(painel);

@@ -7,6 +7,7 @@
 #include "ui/library.h"
 #include "ui/menu_table.h"
 #include "ui/small_controls.h"
+#include "ui/transcript_view.h"
 
 #include <QAction>
 #include <QDialog>
@@ -16,6 +17,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <string_view>
 
 namespace tovik::testing {
 namespace {
@@ -168,7 +171,11 @@ TEST_F(Studio, RailTogglesTheLibraryAndTheLibraryClosesItself) {
     for (const char* own : {"aba-legendas", "aba-fala", "aba-ia"}) {
         open(own);
         EXPECT_EQ(library->findChild<QScrollArea*>("rolagem"), nullptr) << own;
-        EXPECT_TRUE(text(library, "ausente").contains("ainda não está nesta versão")) << own;
+        if (std::string_view(own) == "aba-fala") {
+            EXPECT_NE(library->findChild<ui::TranscriptView*>("transcricao"), nullptr);
+        } else {
+            EXPECT_TRUE(text(library, "ausente").contains("ainda não está nesta versão")) << own;
+        }
     }
     snapshot(w, "studio-library-ia");
 
