@@ -8,11 +8,13 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScreen>
+#include <QTextDocument>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tovik::ui {
 
@@ -70,14 +72,14 @@ void InlineText::accept() {
 }
 
 void InlineText::fitLines() {
-    // One to four lines; more scroll.
-    const QFontMetrics metrics(field_->font());
-    const int lines = std::clamp(field_->document()->blockCount(), 1, 4);
+    // One to four lines as wrapped; more scroll.
     int wrapped = 0;
     for (QTextBlock b = field_->document()->begin(); b.isValid(); b = b.next())
         wrapped += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
-    const int shown = std::clamp(std::max(lines, wrapped), 1, 4);
-    field_->setFixedHeight(shown * metrics.lineSpacing() + 14);
+    const int shown = std::clamp(wrapped, 1, 4);
+    field_->setVerticalScrollBarPolicy(wrapped > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const double margins = field_->document()->documentMargin() * 2 + field_->frameWidth() * 2 + 4;
+    field_->setFixedHeight(int(std::ceil(shown * QFontMetricsF(field_->font()).lineSpacing() + margins)));
 }
 
 bool InlineText::eventFilter(QObject* watched, QEvent* event) {

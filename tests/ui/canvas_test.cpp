@@ -290,6 +290,18 @@ TEST_F(Canvas, theTextCardCorrectsAnOverlayAsOneStepAndCancelRecordsNone) {
     EXPECT_EQ(box->editor()->field()->toPlainText(), "Seu texto");
     EXPECT_TRUE(box->editor()->isVisible());
     snapshot(box->editor(), "canvas-inline-text");
+    // The field grows from one line to four, then scrolls.
+    QPlainTextEdit* field = box->editor()->field();
+    const int one = field->height();
+    field->setPlainText("um\ndois\ntrês");
+    const int three = field->height();
+    field->setPlainText("1\n2\n3\n4");
+    const int four = field->height();
+    field->setPlainText("1\n2\n3\n4\n5\n6");
+    EXPECT_GT(three, one);
+    EXPECT_GT(four, three);
+    EXPECT_EQ(field->height(), four);
+    field->setPlainText("Seu texto");
     box->editor()->close();
     QApplication::processEvents();
     EXPECT_FALSE(box->editor());
@@ -453,10 +465,12 @@ TEST_F(CanvasMedia, snapshotsOfTheBoxesOverAFrame) {
     auto& preview = static_cast<ui::PreviewPlayer&>(ed().player());
     auto* view = w_->findChild<ui::PlayerView*>();
     ed().setAba(Aba::legendas);
+    ASSERT_TRUE(waitFor([&] { return ed().preview() != nullptr; }));
     ed().seekClamped(0.6);
+    ed().setTime(0.6);
     int frames = 0;
     QObject::connect(&preview, &ui::PreviewPlayer::frameChanged, [&] { ++frames; });
-    ASSERT_TRUE(waitFor([&] { return !preview.frame().isNull() && ed().time() == 0.6; }));
+    ASSERT_TRUE(waitFor([&] { return !preview.frame().isNull() && preview.frameTime() == 0.6; }));
     ASSERT_TRUE(layer()->captionBox());
     snapshot(view, "canvas-caption-box");
 
