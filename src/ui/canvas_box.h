@@ -43,6 +43,8 @@ public:
     // The open text card, while the box edits its text.
     InlineText* editor() const;
     bool editing() const { return editor() != nullptr; }
+    // The tooltip over a part; empty for none.
+    virtual QString tip(Part part) const = 0;
 
 protected:
     CanvasBox(Editor& ed, QWidget* layer, bool rotates);
@@ -54,7 +56,6 @@ protected:
     // The size a resize drag starts from; nothing when this box cannot resize.
     virtual std::optional<double> startSize() const = 0;
     virtual void resize(double base, double factor) = 0;
-    virtual QString tip(Part part) const = 0;
     virtual QColor outline() const = 0;
 
     // Opens the text card with `text`; `done` gets the final text.

@@ -16,6 +16,7 @@ public:
     const Caption& caption() const { return caption_; }
     // Another state of the same caption, laid at `box` (layer coordinates).
     void present(Caption caption, QRectF box);
+    QString tip(Part part) const override;
 
 protected:
     void clicked() override;
@@ -23,7 +24,6 @@ protected:
     void beforeMove() override;
     std::optional<double> startSize() const override;
     void resize(double base, double factor) override;
-    QString tip(Part part) const override;
     QColor outline() const override;
 
 private:

@@ -19,12 +19,12 @@ public:
     void present(Overlay overlay, QRectF box);
     // Opens the text card when the editor asks for this overlay, once.
     void openIfNew();
+    QString tip(Part part) const override;
 
 protected:
     void doubleClicked() override;
     std::optional<double> startSize() const override;
     void resize(double base, double factor) override;
-    QString tip(Part part) const override;
     QColor outline() const override;
 
 private:

@@ -359,7 +359,25 @@ TEST_F(Canvas, aShapeOpensNoTextCardAndItsTipSaysNoDoubleClick) {
     ASSERT_TRUE(box);
     doubleClick(box->box().center());
     EXPECT_FALSE(box->editor());
-    EXPECT_EQ(box->toolTip(), "");  // the tip is given per part, by the box
+    EXPECT_EQ(box->tip(Part::body), "Arraste para mudar o lugar; a bolinha muda o tamanho");
+    EXPECT_EQ(box->tip(Part::rotate), "Arraste em volta para girar (perto de reto ou de lado, gruda)");
+    EXPECT_EQ(box->tip(Part::none), "");
+}
+
+TEST_F(Canvas, aTinyTextStillGetsABoxToHold) {
+    studio(project(false));
+    addText(1);
+    const double normal = layer()->overlayBox()->box().width();
+    ed().change([](Project& p) { p.overlays.back().text = "."; });
+    QApplication::processEvents();
+    ui::OverlayBox* box = layer()->overlayBox();
+    ASSERT_TRUE(box);
+    EXPECT_LT(box->box().width(), normal);
+    EXPECT_GE(box->box().width(), 24);
+    EXPECT_GE(box->box().height(), 18);
+    EXPECT_EQ(box->tip(Part::body),
+              "Arraste para mudar o lugar; duplo clique corrige o texto; a bolinha muda o tamanho");
+    snapshot(layer(), "canvas-overlay-box-tiny");
 }
 
 TEST_F(Canvas, theCaptionBoxSelectsMovesResizesAndCorrectsItsCaption) {
@@ -368,6 +386,10 @@ TEST_F(Canvas, theCaptionBoxSelectsMovesResizesAndCorrectsItsCaption) {
     ui::CaptionBox* box = layer()->captionBox();
     ASSERT_TRUE(box);
     EXPECT_FALSE(ed().selectedCaption());
+    EXPECT_TRUE(box->tip(Part::body).startsWith("Arraste para mudar o lugar de todas as legendas"));
+    ed().setCaptionScope(CaptionScope::current);
+    EXPECT_EQ(box->tip(Part::body), "Arraste para mudar o lugar só desta legenda. Duplo clique corrige o texto.");
+    ed().setCaptionScope(CaptionScope::all);
     snapshot(layer(), "canvas-caption-box-plain");
 
     // Dragging a caption not yet selected selects it, then moves the captions.
