@@ -318,7 +318,6 @@ TEST_F(Canvas, theTextCardCorrectsAnOverlayAsOneStepAndCancelRecordsNone) {
     box = layer()->overlayBox();
     doubleClick(box->box().center());
     ASSERT_TRUE(box->editor());
-    auto buttons = box->editor()->findChildren<QAbstractButton*>();
     auto button = [&](const QString& title) -> QAbstractButton* {
         for (auto* b : box->editor()->findChildren<QAbstractButton*>())
             if (b->text() == title) return b;
