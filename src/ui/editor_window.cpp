@@ -2,6 +2,7 @@
 
 #include "editor/editor.h"
 #include "editor/keyboard_map.h"
+#include "ui/canvas_layer.h"
 #include "ui/controls.h"
 #include "ui/entries.h"
 #include "ui/icons.h"
@@ -405,7 +406,9 @@ QWidget* EditorWindow::makeStage() {
     auto* stage = new QWidget(content_);
     auto* layout = new QVBoxLayout(stage);
     layout->setContentsMargins(16, 12, 16, 2);
-    layout->addWidget(new PlayerView(*editor_, stage), 1);
+    auto* preview = new PlayerView(*editor_, stage);
+    new CanvasLayer(*editor_, preview);
+    layout->addWidget(preview, 1);
     stage->setMinimumWidth(240);
     return stage;
 }

@@ -30,7 +30,8 @@ PlayerView::PlayerView(Editor& editor, QWidget* parent)
 }
 
 QRectF PlayerView::videoRect() const {
-    const QSizeF size = player_ ? player_->renderSize() : QSizeF(1080, 1920);
+    const Size own = editor_.project().size();
+    const QSizeF size(own.width, own.height);
     const double W = width(), H = height();
     const double s = std::min(W / size.width(), H / size.height());
     const double w = size.width() * s, h = size.height() * s;

@@ -6,6 +6,7 @@
 #include "platform/image/image.h"
 #include "ui/controls.h"
 #include "ui/marca.h"
+#include "ui/overlay_box.h"
 #include "ui/timeline_scale.h"
 #include "ui/timeline_view.h"
 #include "ui/tool_strip.h"
@@ -199,7 +200,12 @@ TEST_F(Timeline, OverlayGesturesAndClicks) {
     send(v, QEvent::MouseButtonRelease, at(v, 3, 2), Qt::NoButton);
     send(v, QEvent::MouseButtonDblClick, at(v, 3, 2), Qt::LeftButton);
     send(v, QEvent::MouseButtonRelease, at(v, 3, 2), Qt::NoButton);
-    EXPECT_EQ(ed().pendingEdit(), text);
+    // The preview's box takes the request and opens the text for typing.
+    EXPECT_FALSE(ed().pendingEdit());
+    auto* box = v->window()->findChild<ui::OverlayBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->overlay().id, text);
+    EXPECT_TRUE(box->editing());
     EXPECT_EQ(steps(ed()), 2);
 }
 
