@@ -62,9 +62,9 @@ int faladaEm(const Editor& ed) {
 }
 
 // The hairline between the text and its controls.
-class Linha : public QWidget {
+class Divisoria : public QWidget {
 public:
-    explicit Linha(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+    explicit Divisoria(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Marca::borda); }
@@ -248,7 +248,7 @@ TranscriptView::TranscriptView(Editor& ed, QWidget* parent) : QWidget(parent), e
     rolagem_->setWidget(palavras_);
     palavras_->setAutoFillBackground(false);  // the panel's surface shows through
     stack->addWidget(rolagem_, 1);
-    linha_ = new Linha(this);
+    linha_ = new Divisoria(this);
     stack->addWidget(linha_);
 
     acoes_ = new QWidget(this);
