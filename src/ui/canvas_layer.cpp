@@ -37,6 +37,9 @@ QRectF onScreen(const Composer::Rect& r, double k) {
 
 }  // namespace
 
+CaptionBox* CanvasLayer::captionBox() const { return captionBox_; }
+OverlayBox* CanvasLayer::overlayBox() const { return overlayBox_; }
+
 CanvasLayer::CanvasLayer(Editor& ed, PlayerView* view) : QWidget(view), ed_(ed), view_(view) {
     setObjectName("camadaDaPrevia");
     grabGesture(Qt::PinchGesture);

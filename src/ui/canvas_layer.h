@@ -36,8 +36,8 @@ class CanvasLayer : public QWidget {
 public:
     CanvasLayer(Editor& ed, PlayerView* view);
 
-    CaptionBox* captionBox() const { return captionBox_; }
-    OverlayBox* overlayBox() const { return overlayBox_; }
+    CaptionBox* captionBox() const;
+    OverlayBox* overlayBox() const;
 
     // One change of a pinch at total magnification `m`, and its end.
     void pinch(double m);

@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+#include <QVariant>
 
 #include <sys/stat.h>
 #include <unistd.h>
