@@ -11,6 +11,8 @@
 #include "document/color_adjust.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tovik::Composer {
 
@@ -25,6 +27,9 @@ struct Built {
     std::optional<Rect> content;       // the letter-boxed video's rectangle, with the blurred background
     std::optional<ColorAdjust> color;
     double duration = 0;               // the project's timeline length, seconds
+    // What the project asks for that this build cannot draw yet, one
+    // Portuguese sentence each, in the order met; never left out silently.
+    std::vector<std::string> notDrawn;
 };
 
 }  // namespace tovik::Composer

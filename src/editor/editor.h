@@ -749,6 +749,9 @@ private:
     static QCoro::Task<> loadStrips(std::weak_ptr<Editor> editor, ProjectRef p);
     static QCoro::Task<> loadMusicLevels(std::weak_ptr<Editor> editor, ProjectRef p);
     std::optional<int> clipAt(double t) const;
+    // Shows what the preview build could not draw as a notice, once per list.
+    void tellNotDrawn(const Composer::Built& built);
+    std::vector<std::string> notDrawnTold_;
 
     // --- Private state of later commands (one block per file, each under its own line) ---
     // caption_commands.cpp

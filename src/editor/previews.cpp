@@ -74,8 +74,19 @@ QCoro::Task<> Editor::rebuild(std::weak_ptr<Editor> weak, ProjectRef p) {
     double time = editor->time();
     editor->player().replaceItem(built);
     editor->setPreview(built);
+    editor->tellNotDrawn(*built);
     double duration = editor->project().duration();  // of the project now, not of p
     editor->player().seek(std::max(0.0, std::min(time, duration)));
+}
+
+void Editor::tellNotDrawn(const Composer::Built& built) {
+    // Told once per different list, so an edit elsewhere does not repeat it.
+    if (built.notDrawn == notDrawnTold_) return;
+    notDrawnTold_ = built.notDrawn;
+    if (built.notDrawn.empty()) return;
+    std::string text;
+    for (const std::string& sentence : built.notDrawn) text += (text.empty() ? "" : " ") + sentence;
+    setNotice(text);
 }
 
 std::string Editor::thumbKey(const Clip& clip, const Project& p) const {

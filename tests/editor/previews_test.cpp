@@ -198,3 +198,31 @@ TEST_F(Previews, aStillFrameIsTheMiddleOfTheClipUnderThePlayhead) {
 
 }  // namespace
 }  // namespace tovik::testing
+
+namespace tovik::testing {
+namespace {
+
+TEST_F(Previews, whatABuildCannotDrawIsToldOnceAsANotice) {
+    media->durations["fala.mov"] = 10;
+    EditorServices s = services();
+    s.build = [](const Project& p) {
+        Composer::Built built;
+        built.duration = p.duration();
+        if (p.name == "com efeito") built.notDrawn = {"O efeito Tremor ainda não é desenhado nesta versão."};
+        return built;
+    };
+    Project p = withClips({3}, video);
+    p.name = "com efeito";
+    Editor& e = opened(p, s);
+    ASSERT_TRUE(spinUntil([&] { return e.notice().has_value(); }));
+    EXPECT_EQ(*e.notice(), "O efeito Tremor ainda não é desenhado nesta versão.");
+    // The same list again after an unrelated edit says nothing more.
+    e.setNotice(std::nullopt);
+    e.change([](Project& q) { q.clips.front().end = 2.5; });
+    clock->advance(150);
+    ASSERT_TRUE(spinUntil([&] { return e.preview() && e.preview()->duration == 2.5; }));
+    EXPECT_FALSE(e.notice());
+}
+
+}  // namespace
+}  // namespace tovik::testing
