@@ -130,12 +130,12 @@ struct VideoReader::State {
             ready.pop_front();
     }
 
-    // Skips unseen frames on the way to `seconds`: those two frames or more
-    // before it. Whether that was safe shows once there: the frame landed on
+    // Skips unseen frames on the way to `seconds`: those a frame and a half
+    // or more before it. Whether that was safe shows once there: the frame landed on
     // must lie after every frame that may have been skipped (always so at a
     // steady frame rate; a long gap in a variable one may not be).
     void skipUntil(double seconds) {
-        unseenBefore = av::timestampOf(seconds - 2 * period, stream->time_base, input.get());
+        unseenBefore = av::timestampOf(seconds - 1.5 * period, stream->time_base, input.get());
     }
     bool skippedSafely() const {
         return ready.empty() || unseenBefore == AV_NOPTS_VALUE ||
