@@ -131,10 +131,13 @@ struct VideoReader::State {
     }
 
     // Skips unseen frames on the way to `seconds`: those a frame and a half
-    // or more before it. Whether that was safe shows once there: the frame landed on
-    // must lie after every frame that may have been skipped (always so at a
-    // steady frame rate; a long gap in a variable one may not be).
+    // or more before it (or before the track's end, for a time past it).
+    // Whether that was safe shows once there: the frame landed on must lie
+    // after every frame that may have been skipped (always so at a steady
+    // frame rate; a long gap in a variable one may not be).
     void skipUntil(double seconds) {
+        if (track.duration > 0)
+            seconds = std::min(seconds, track.start + track.duration);
         unseenBefore = av::timestampOf(seconds - 1.5 * period, stream->time_base, input.get());
     }
     bool skippedSafely() const {

@@ -113,8 +113,9 @@ TEST_F(VideoReading, seeksSkipUnreferencedFramesAndStayExact) {
     ASSERT_EQ(frames.size(), 150u);
     for (int threads : {1, 2}) {
         VideoReader reader(file, {.threads = threads});
-        // Key frames, a hair and a frame after them, deep inside a group, the end.
-        for (double t : {2.0, 2.0005, 2.0 + 1.0 / 30, 3.95, 0.0, 1.99, 4.0, 4.97, 3.3, 2.5}) {
+        // Key frames, a hair and a frame after them, deep inside a group, the
+        // end and past it.
+        for (double t : {2.0, 2.0005, 2.0 + 1.0 / 30, 3.95, 0.0, 1.99, 4.0, 4.97, 3.3, 2.5, 7.0}) {
             const std::size_t k = std::min<std::size_t>(149, std::size_t(std::floor(t * 30 + 1e-6)));
             const long before = reader.decoded();
             reader.seek(t);
