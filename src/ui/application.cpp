@@ -9,16 +9,21 @@
 #include "ui/screens.h"
 #include "ui/settings_window.h"
 #include "ui/single_instance.h"
+#include "ui/window_shell.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <variant>
 
 namespace tovik::ui {
 
@@ -71,42 +76,149 @@ void smokeFailed(const std::string& why) {
     QCoreApplication::exit(1);
 }
 
+// The action `path` ("Cortes/Cortar silêncios") of a button's own menu, or
+// the button itself for a single name, among the window's controls.
+QAction* buttonAction(EditorWindow* w, const QString& path) {
+    const QStringList names = path.split('/');
+    if (names.size() > 2) return nullptr;
+    for (QAbstractButton* button : w->findChildren<QAbstractButton*>()) {
+        if (button->text() != names[0] && button->accessibleName() != names[0]) continue;
+        if (!button->isVisible() || !button->isEnabled()) continue;
+        if (names.size() == 1) {
+            auto* click = new QAction(button);
+            QObject::connect(click, &QAction::triggered, button, &QAbstractButton::click);
+            return click;
+        }
+        for (QMenu* menu : button->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+            for (QAction* a : menu->actions())
+                if (a->text() == names[1]) return a;
+    }
+    return nullptr;
+}
+
+// A shown, enabled button named `name` in any window or sheet.
+QAbstractButton* shownButton(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
+            if ((button->text() == name || button->accessibleName() == name) && button->isVisible() && button->isEnabled())
+                return button;
+    }
+    return nullptr;
+}
+
 // The end-to-end check of the built program: once the launch file is open,
-// runs the steps of MERVEX_SMOKE_SCRIPT ("@1.5" puts the playhead at 1.5 s,
-// "Editar/Dividir no cursor" triggers that menu item), then closes every
-// window, which writes the project.
-void runSmokeScript(EditorWindow* w, const QString& script) {
-    auto started = std::make_shared<bool>(false);
-    auto check = [w, script, started] {
-        Editor& ed = w->editor();
-        if (*started || ed.busy()) return;
-        if (!ed.project().source) {
-            if (ed.error()) smokeFailed("the launch file did not open: " + *ed.error());
+// runs the steps of MERVEX_SMOKE_SCRIPT one by one, each after the editor is
+// no longer busy, then closes every window, which writes the project. Steps:
+//   "@1.5"                       puts the playhead at 1.5 s;
+//   "Editar/Dividir no cursor"   a menu item (or "Cortes/Cortar silêncios",
+//                                an item of a button's own menu);
+//   "play:1"                     plays until the player's time has moved 1 s;
+//   "clicar:Salvar no computador…"  clicks that button once a window shows it;
+//   "esperar:exportações"        waits until every queued export ended well.
+// A step that cannot finish within two minutes fails the run.
+class SmokeScript : public QObject {
+public:
+    SmokeScript(EditorWindow* w, const QString& script) : QObject(w), w_(w), steps_(script.split(';', Qt::SkipEmptyParts)) {
+        w->editor().revealsExports = false;  // no file manager to open
+        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.start(50);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kStepLimit{120};
+
+    void fail(const std::string& why) {
+        timer_.stop();
+        smokeFailed(why);
+    }
+
+    void poll() {
+        Editor& ed = w_->editor();
+        if (!opened_) {
+            if (ed.busy()) return;
+            if (!ed.project().source) {
+                if (ed.error()) fail("the launch file did not open: " + *ed.error());
+                return;
+            }
+            if (!ed.player().hasItem()) return;  // the preview's first build
+            opened_ = true;
+        }
+        if (ed.busy() || (until_ && !until_())) {
+            if (Clock::now() - since_ > kStepLimit) fail("the step " + steps_[next_ - 1].toStdString() + " did not end");
             return;
         }
-        *started = true;
-        for (const QString& step : script.split(';', Qt::SkipEmptyParts)) {
-            if (step.startsWith('@')) {
-                bool ok = false;
-                const double t = step.mid(1).toDouble(&ok);
-                if (!ok) return smokeFailed("bad time step " + step.toStdString());
-                ed.seekClamped(t);
-                ed.setTime(ed.player().currentTime());
-            } else if (QAction* action = menuAction(w, step)) {
-                action->trigger();
-            } else {
-                return smokeFailed("no menu item " + step.toStdString());
-            }
-            QCoreApplication::processEvents();
+        until_ = nullptr;
+        if (ed.error()) return fail("the script ended with an error: " + *ed.error());
+        if (next_ == steps_.size()) {
+            timer_.stop();
+            // The first close closes the project (and writes it), the second the window.
+            QApplication::closeAllWindows();
+            QApplication::closeAllWindows();
+            QCoreApplication::quit();
+            return;
         }
-        if (ed.error()) return smokeFailed("the script ended with an error: " + *ed.error());
-        // The first close closes the project (and writes it), the second the window.
-        QApplication::closeAllWindows();
-        QApplication::closeAllWindows();
-        QCoreApplication::quit();
-    };
-    QObject::connect(&w->editor(), &Editor::busyChanged, w, [check] { QTimer::singleShot(0, check); });
-}
+        since_ = Clock::now();
+        run(steps_[next_++]);
+    }
+
+    void run(const QString& step) {
+        Editor& ed = w_->editor();
+        if (step.startsWith('@')) {
+            bool ok = false;
+            const double t = step.mid(1).toDouble(&ok);
+            if (!ok) return fail("bad time step " + step.toStdString());
+            ed.seekClamped(t);
+            ed.setTime(ed.player().currentTime());
+        } else if (step.startsWith("play:")) {
+            bool ok = false;
+            const double seconds = step.mid(5).toDouble(&ok);
+            if (!ok) return fail("bad play step " + step.toStdString());
+            const double from = ed.player().currentTime();
+            until_ = [&ed, from, seconds] {
+                // A new build of the preview stops the player: play on.
+                if (ed.player().rate() == 0 && ed.player().currentTime() < from + seconds) ed.playPause();
+                if (ed.player().currentTime() < from + seconds) return false;
+                ed.playPause();
+                return true;
+            };
+        } else if (step.startsWith("clicar:")) {
+            const QString name = step.mid(7);
+            until_ = [name] {
+                QAbstractButton* button = shownButton(name);
+                if (button) button->click();
+                return button != nullptr;
+            };
+        } else if (step == "esperar:exportações") {
+            until_ = [this, &ed] {
+                if (ed.exports().empty()) return false;
+                for (const ExportJob& job : ed.exports()) {
+                    if (auto* failed = std::get_if<ExportJob::Failed>(&job.state)) {
+                        fail("the export failed: " + failed->message);
+                        return false;
+                    }
+                    if (!std::holds_alternative<ExportJob::Done>(job.state)) return false;
+                }
+                return true;
+            };
+        } else if (QAction* action = menuAction(w_, step)) {
+            action->trigger();
+        } else if (QAction* action = buttonAction(w_, step)) {
+            action->trigger();
+        } else {
+            fail("no menu item " + step.toStdString());
+        }
+    }
+
+    EditorWindow* w_;
+    QStringList steps_;
+    qsizetype next_ = 0;
+    bool opened_ = false;
+    std::function<bool()> until_;  // the running step's end, when it takes time
+    Clock::time_point since_;
+    QTimer timer_;
+};
 
 }  // namespace
 
@@ -159,8 +271,11 @@ int runWindows(int& argc, char** argv, const std::vector<std::string>& args) {
     }
 
     EditorWindow* first = openWindow();
-    if (const char* script = std::getenv("MERVEX_SMOKE_SCRIPT"); script && *script)
-        runSmokeScript(first, QString::fromUtf8(script));
+    if (const char* script = std::getenv("MERVEX_SMOKE_SCRIPT"); script && *script) {
+        new SmokeScript(first, QString::fromUtf8(script));
+        if (const char* saveTo = std::getenv("MERVEX_SMOKE_SAVE_TO"); saveTo && *saveTo)
+            WindowShell::answerSavePanelsWith(saveTo);
+    }
     if (std::string file = launchFile(args); !file.empty())
         first->editor().load(Url::file(std::filesystem::absolute(file).string()));
     else if (args.size() >= 2)

@@ -44,6 +44,11 @@ QFileDialog* panel(QWidget* window, const QString& title) {
 
 std::filesystem::path pathOf(const QString& file) { return std::filesystem::path(file.toStdString()); }
 
+std::filesystem::path& savePanelAnswer() {
+    static std::filesystem::path path;
+    return path;
+}
+
 }  // namespace
 
 QStringList WindowShell::filters(const FileTypes& types) {
@@ -112,9 +117,12 @@ void WindowShell::chooseFolder(const std::string& title, ShellAnswer<std::option
     dialog->open();
 }
 
+void WindowShell::answerSavePanelsWith(const std::filesystem::path& path) { savePanelAnswer() = path; }
+
 void WindowShell::chooseSaveFile(const std::filesystem::path& folder, const std::string& proposedName,
                                  const FileTypes& types, ShellAnswer<std::optional<std::filesystem::path>> answer) {
     if (!window_) return answer(std::nullopt);
+    if (!savePanelAnswer().empty()) return answer(savePanelAnswer());
     auto once = std::make_shared<Once<std::optional<std::filesystem::path>>>(Once<std::optional<std::filesystem::path>>{std::move(answer)});
     QFileDialog* dialog = panel(window_, "Salvar");
     dialog->setAcceptMode(QFileDialog::AcceptSave);

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <filesystem>
+
 namespace tovik::ui {
 
 class WindowShell : public Shell {
@@ -31,6 +33,9 @@ public:
 
     // The name filter of a panel ("Vídeos (*.mp4 *.mov …)").
     static QStringList filters(const FileTypes& types);
+    // End-to-end runs of the built program only: every save panel answers
+    // `path` at once instead of opening (empty: panels open again).
+    static void answerSavePanelsWith(const std::filesystem::path& path);
 
 private:
     QPointer<QWidget> window_;

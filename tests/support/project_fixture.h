@@ -105,4 +105,29 @@ inline const Project& longProject() {
     return p;
 }
 
+// Four seconds of a landscape `source` in the vertical frame, framed on a
+// face that moves across it and held a little closer (the clip's scale),
+// with spoken-word captions all along and a smooth zoom from 1 to 2.5 s:
+// what a preview and an export must both show alike.
+inline Project framedCaptionedProject(const Url& source) {
+    Project p;
+    p.source = source;
+    Clip c;
+    c.start = 0, c.end = 4;
+    c.scale = 1.2;
+    c.track = std::vector<FacePoint>{{0, 0.3, 0.45}, {1.5, 0.55, 0.4}, {3, 0.7, 0.5}, {4, 0.6, 0.55}};
+    p.clips = {c};
+    const char* texts[] = {"hoje", "a gente", "vai", "ver", "um", "corte", "de", "perto"};
+    for (int i = 0; i < 8; ++i) {
+        Word w;
+        w.text = texts[i];
+        w.start = 0.5 * i, w.end = w.start + 0.45;
+        p.words.push_back(w);
+    }
+    Overlay zoom;
+    zoom.kind = Overlay::Kind::zoom, zoom.sourceStart = 1, zoom.duration = 1.5, zoom.scale = 1.4, zoom.smooth = true;
+    p.overlays = {zoom};
+    return p;
+}
+
 }  // namespace tovik::fixture

@@ -6,6 +6,7 @@
 #include "compose/build.h"
 #include "compose/renderer.h"
 #include "platform/media/media_fixture.h"
+#include "project_fixture.h"
 #include "ui/frame_scheduler.h"
 #include "ui/playback_clock.h"
 #include "ui/player_view.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace tovik::testing {
@@ -170,22 +172,34 @@ TEST_F(PlayerMedia, scrubbingForwardThroughAGroupOfPicturesSeeksOnce) {
 }
 
 TEST_F(PlayerMedia, aSeekShowsTheRenderersFrameAtExactlyThatTime) {
-    fs::path file = video("fala.mp4");
-    auto built = std::make_shared<const Composer::Built>(Composer::build(project(file, 2)));
-    ui::PreviewPlayer player({.workers = 2, .scale = 0.5, .sound = false});
-    player.replaceItem(built);
-    for (double t : {1.234, 0.4, 1.9}) {
-        player.seek(t);
-        ASSERT_TRUE(waitFor([&] { return !player.frame().isNull() && player.frameTime() == t; })) << t;
-        Composer::ReaderFrames frames(built->composition, 0.5);
-        Image expected = Composer::renderFrame(*built, Composer::ticks(t), frames, 0.5);
-        QImage shown = player.frame();
-        ASSERT_EQ(shown.width(), expected.width());
-        ASSERT_EQ(shown.height(), expected.height());
-        bool same = true;
-        for (int y = 0; y < shown.height() && same; ++y)
-            same = std::memcmp(shown.constScanLine(y), expected.row(y), size_t(expected.width()) * 4) == 0;
-        EXPECT_TRUE(same) << t;
+    // A plain clip, and a landscape source framed on a moving face with
+    // captions and a zoom (times inside the zoom's ramps and its hold).
+    struct Case {
+        Project project;
+        std::vector<double> times;
+    };
+    fs::path landscape = folder_ / "paisagem.mp4";
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=4",
+         "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", landscape.string()});
+    std::vector<Case> cases{{project(video("fala.mp4"), 2), {1.234, 0.4, 1.9}},
+                            {fixture::framedCaptionedProject(Url::file(landscape.string())), {1.2, 0.6, 2.0, 2.4, 3.1}}};
+    for (const Case& c : cases) {
+        auto built = std::make_shared<const Composer::Built>(Composer::build(c.project));
+        ui::PreviewPlayer player({.workers = 2, .scale = 0.5, .sound = false});
+        player.replaceItem(built);
+        for (double t : c.times) {
+            player.seek(t);
+            ASSERT_TRUE(waitFor([&] { return !player.frame().isNull() && player.frameTime() == t; })) << t;
+            Composer::ReaderFrames frames(built->composition, 0.5);
+            Image expected = Composer::renderFrame(*built, Composer::ticks(t), frames, 0.5);
+            QImage shown = player.frame();
+            ASSERT_EQ(shown.width(), expected.width());
+            ASSERT_EQ(shown.height(), expected.height());
+            bool same = true;
+            for (int y = 0; y < shown.height() && same; ++y)
+                same = std::memcmp(shown.constScanLine(y), expected.row(y), size_t(expected.width()) * 4) == 0;
+            EXPECT_TRUE(same) << t;
+        }
     }
 }
 

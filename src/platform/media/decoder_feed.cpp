@@ -5,7 +5,7 @@
 namespace tovik::media::av {
 
 void feedDecoder(AVFormatContext* input, AVCodecContext* codec, int streamIndex, AVPacket* packet, bool& flushing,
-                 const std::string& sentence, const std::filesystem::path& path) {
+                 const std::string& sentence, const std::filesystem::path& path, std::int64_t unseenBefore) {
     int r = av_read_frame(input, packet);
     if (r == AVERROR_EOF) {
         flushing = true;
@@ -14,6 +14,9 @@ void feedDecoder(AVFormatContext* input, AVCodecContext* codec, int streamIndex,
     }
     if (r < 0) throw error(sentence, r, "read " + path.string());
     if (packet->stream_index == streamIndex) {
+        // Read per packet, also by frame threads.
+        const bool unseen = unseenBefore != AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE && packet->pts < unseenBefore;
+        codec->skip_frame = unseen ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         r = avcodec_send_packet(codec, packet);
         if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
             av_packet_unref(packet);

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -15,7 +16,11 @@ namespace tovik::media::av {
 // `streamIndex` (a damaged packet is dropped: the decoder conceals what
 // follows). At the end of the file the decoder is told to flush and
 // `flushing` is set. Throws the reader's `sentence` on a read failure.
+// A packet presented before `unseenBefore` (stream time base) is decoded
+// only when other frames refer to it: a frame nobody will see or refer to
+// is skipped, which leaves every other frame as it would be.
 void feedDecoder(AVFormatContext* input, AVCodecContext* codec, int streamIndex, AVPacket* packet, bool& flushing,
-                 const std::string& sentence, const std::filesystem::path& path);
+                 const std::string& sentence, const std::filesystem::path& path,
+                 std::int64_t unseenBefore = AV_NOPTS_VALUE);
 
 }  // namespace tovik::media::av

@@ -52,6 +52,10 @@ struct VideoReader::State {
     double lastDecoded = 0;
     std::optional<Frame> last;  // the frame `next()` returned last
     long seeks = 0;
+    long decoded = 0;
+    // Frames presented before this (stream time base) that no other frame
+    // refers to are not decoded: the way to a far target skips them.
+    std::int64_t unseenBefore = AV_NOPTS_VALUE;
 
     // The index entry of the key frame at or before `seconds`; -1 without an
     // index or before the first key frame.
@@ -100,11 +104,13 @@ struct VideoReader::State {
                 drained = true;
                 return std::nullopt;
             }
-            av::feedDecoder(input.get(), codec.get(), stream->index, packet.get(), flushing, readSentence, path);
+            av::feedDecoder(input.get(), codec.get(), stream->index, packet.get(), flushing, readSentence, path,
+                            unseenBefore);
         }
         std::int64_t ts = frame->best_effort_timestamp;
         double time = ts == AV_NOPTS_VALUE ? lastDecoded + period : av::secondsOf(ts, stream->time_base, input.get());
         lastDecoded = time;
+        ++decoded;
         return Decoded{std::move(frame), time};
     }
 
@@ -124,6 +130,21 @@ struct VideoReader::State {
             ready.pop_front();
     }
 
+    // Skips unseen frames on the way to `seconds`: those a frame and a half
+    // or more before it (or before the track's end, for a time past it).
+    // Whether that was safe shows once there: the frame landed on must lie
+    // after every frame that may have been skipped (always so at a steady
+    // frame rate; a long gap in a variable one may not be).
+    void skipUntil(double seconds) {
+        if (track.duration > 0)
+            seconds = std::min(seconds, track.start + track.duration);
+        unseenBefore = av::timestampOf(seconds - 1.5 * period, stream->time_base, input.get());
+    }
+    bool skippedSafely() const {
+        return ready.empty() || unseenBefore == AV_NOPTS_VALUE ||
+               ready.front().time >= av::secondsOf(unseenBefore, stream->time_base, input.get()) - kSameFrameTime;
+    }
+
     void rewind(std::int64_t ts) {
         int r = av_seek_frame(input.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD);
         if (r < 0)
@@ -138,6 +159,15 @@ struct VideoReader::State {
     }
 
     void seek(double seconds) {
+        skipUntil(seconds);
+        seekFrom(seconds);
+        if (!skippedSafely()) {
+            unseenBefore = AV_NOPTS_VALUE;
+            seekFrom(seconds);
+        }
+    }
+
+    void seekFrom(double seconds) {
         last.reset();
         // The index may land after the wanted frame (key frames indexed by
         // decode time, sparse indexes); step further back until the first
@@ -215,6 +245,7 @@ VideoReader& VideoReader::operator=(VideoReader&&) noexcept = default;
 const VideoTrack& VideoReader::track() const noexcept { return state_->track; }
 PixelSize VideoReader::outputSize() const noexcept { return state_->outSize; }
 long VideoReader::seeks() const noexcept { return state_->seeks; }
+long VideoReader::decoded() const noexcept { return state_->decoded; }
 
 void VideoReader::seek(double seconds) { state_->seek(seconds); }
 
@@ -226,10 +257,12 @@ VideoReader::Frame VideoReader::frame(double seconds) {
         const Frame& last = *s.last;
         if (last.shows(seconds)) return last;
         if (s.readsOn(seconds)) {
+            s.skipUntil(seconds);
             s.advanceTo(seconds);
             if (s.ready.empty())
                 return last;  // past the end: the last frame stays
-            return *s.next();
+            if (s.skippedSafely())
+                return *s.next();
         }
     }
     s.seek(seconds);

@@ -73,7 +73,8 @@ public:
     // `seconds`: the last frame whose time is at or before it, within a
     // millisecond (the first frame when `seconds` lies before it, the last
     // frame when it lies past the end). Frame-accurate: it seeks to the key
-    // frame before and decodes forward, converting only the frame it lands on.
+    // frame before and decodes forward, converting only the frame it lands on
+    // and leaving out frames on the way that no other frame refers to.
     void seek(double seconds);
     // The next frame in presentation order; nothing at the end of the track.
     // Throws TovikError "Não deu para ler o vídeo " + file name on a decode
@@ -87,6 +88,9 @@ public:
     Frame frame(double seconds);
     // How many times the demuxer was sent back to a key frame so far.
     long seeks() const noexcept;
+    // How many frames the decoder gave so far (a seek skips the frames on
+    // its way that nothing refers to).
+    long decoded() const noexcept;
 
 private:
     struct State;

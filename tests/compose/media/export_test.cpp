@@ -1,13 +1,17 @@
 #include "compose/media/compose_media_fixture.h"
 
 #include "compose/export.h"
+#include "compose/renderer.h"
 #include "document/tovik_error.h"
 #include "platform/media/asset.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/video_reader.h"
+#include "project_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 
 namespace tovik::compose_test {
@@ -68,6 +72,44 @@ TEST_F(Export, aTwoClipMovieWithASpeedChangeHasTheRightStreamsLengthAndFrames) {
     EXPECT_GT(difference(shown, original.frame(6.0 + 1.0 / 30).image), 2 * same);
     Image first = written.frame(0.5).image;  // 0.5 s into the first clip: source 1.5 s
     EXPECT_LT(difference(first, original.frame(1.5).image), 4);
+}
+
+// Luma PSNR of two same-size opaque images, in dB (BT.709 weights).
+double lumaPsnr(const Image& a, const Image& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const std::uint8_t* p = a.row(y) + x * 4;  // BGRA
+            const std::uint8_t* q = b.row(y) + x * 4;
+            const double d = 0.0722 * (p[0] - q[0]) + 0.7152 * (p[1] - q[1]) + 0.2126 * (p[2] - q[2]);
+            sum += d * d;
+        }
+    const double mse = sum / (double(a.width()) * a.height());
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+}
+
+// The exported movie shows what the renderer draws at full size: a landscape
+// source framed on a moving face, captions and a zoom, frame by frame within
+// the encoder's loss; a neighbouring frame is much further off.
+TEST_F(Export, theMovieShowsTheRenderersFrames) {
+    fs::path source = make("paisagem.mp4", {"testsrc2=size=640x360:rate=30:duration=4"}, kH264);
+    const Project p = fixture::framedCaptionedProject(url(source));
+    fs::path out = folder_ / "filme.mp4";
+    exportMovie(p, url(out));
+
+    const Built built = build(p);
+    ReaderFrames frames(built.composition);
+    media::VideoReader written(out);
+    for (int n : {18, 36, 45, 70, 93}) {  // inside the zoom's ramps and its hold, captions on screen
+        const Image expected = renderFrame(built, frameTime(n, {30, 1}), frames);
+        const Image shown = written.frame((n + 0.5) / 30).image;
+        ASSERT_EQ(shown.width(), expected.width());
+        ASSERT_EQ(shown.height(), expected.height());
+        const double psnr = lumaPsnr(shown, expected);
+        EXPECT_GE(psnr, 40) << "frame " << n;
+        const Image next = renderFrame(built, frameTime(n + 1, {30, 1}), frames);
+        EXPECT_LT(lumaPsnr(shown, next), psnr - 3) << "frame " << n;
+    }
 }
 
 TEST_F(Export, anAudioExportOfTheSameProjectIsOneAacStreamOfTheSameLength) {

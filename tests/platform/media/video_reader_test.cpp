@@ -101,6 +101,71 @@ TEST_F(VideoReading, scrubbingForwardInsideAGroupOfPicturesSeeksOnce) {
     EXPECT_EQ(reader.seeks(), 3);
 }
 
+// B-frames in a pyramid (some are references, some not) and a key frame
+// every two seconds: a seek to a far frame leaves out the frames on the way
+// that nothing refers to, and every frame it lands on is still the one
+// sequential decoding gives.
+TEST_F(VideoReading, seeksSkipUnreferencedFramesAndStayExact) {
+    fs::path file = make("piramide.mp4", {"testsrc2=size=180x320:rate=30:duration=5"},
+                         {"-c:v", "libx264", "-preset", "veryfast", "-bf", "3", "-b-pyramid", "normal", "-g", "60",
+                          "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    auto frames = all(file);
+    ASSERT_EQ(frames.size(), 150u);
+    for (int threads : {1, 2}) {
+        VideoReader reader(file, {.threads = threads});
+        // Key frames, a hair and a frame after them, deep inside a group, the
+        // end and past it.
+        for (double t : {2.0, 2.0005, 2.0 + 1.0 / 30, 3.95, 0.0, 1.99, 4.0, 4.97, 3.3, 2.5, 7.0}) {
+            const std::size_t k = std::min<std::size_t>(149, std::size_t(std::floor(t * 30 + 1e-6)));
+            const long before = reader.decoded();
+            reader.seek(t);
+            auto f = reader.next();
+            ASSERT_TRUE(f) << t;
+            EXPECT_NEAR(f->time, frames[k].time, 1e-9) << t;
+            EXPECT_TRUE(f->image.samePixels(frames[k].image)) << "threads " << threads << " at " << t;
+            // From the key frame at or before the target: no group too early,
+            // and fewer frames than lie between them once there are many.
+            const long decodedHere = reader.decoded() - before;
+            const long fromKey = long(k % 60) + 1;
+            EXPECT_LE(decodedHere, fromKey + 8) << t;
+            if (fromKey > 30) EXPECT_LT(decodedHere, fromKey) << t;
+            auto after = reader.next();
+            if (k + 1 < frames.size()) {
+                ASSERT_TRUE(after) << t;
+                EXPECT_TRUE(after->image.samePixels(frames[k + 1].image)) << t;
+            }
+        }
+        // Scrubbing forward inside a group skips as well, and stays exact.
+        for (double t : {0.1, 0.9, 1.5, 1.97}) {
+            const std::size_t k = std::size_t(std::floor(t * 30 + 1e-6));
+            EXPECT_TRUE(reader.frame(t).image.samePixels(frames[k].image)) << t;
+        }
+    }
+}
+
+// A variable frame rate with one-second gaps: a frame long on screen, well
+// before the target, is still the one shown when nothing comes between.
+TEST_F(VideoReading, seekIntoALongFrameOfAVariableRateIsExact) {
+    fs::path file = make("lacunas.mp4", {"testsrc2=size=180x320:rate=30:duration=5"},
+                         {"-vf", "setpts=(N/30+gte(N\\,40)+gte(N\\,81)+gte(N\\,122))/TB", "-fps_mode", "passthrough",
+                          "-c:v", "libx264", "-preset", "veryfast", "-bf", "3", "-b-pyramid", "normal", "-g", "60",
+                          "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    auto frames = all(file);
+    ASSERT_EQ(frames.size(), 150u);
+    ASSERT_GT(frames[40].time - frames[39].time, 0.9);
+    VideoReader reader(file);
+    for (std::size_t k : {39u, 80u, 121u, 38u, 79u, 120u}) {
+        for (double into : {0.05, 0.5, 0.9}) {
+            const double t = frames[k].time + into * frames[k].duration;
+            reader.seek(t);
+            auto f = reader.next();
+            ASSERT_TRUE(f) << t;
+            EXPECT_TRUE(f->image.samePixels(frames[k].image)) << "frame " << k << " at " << t;
+            EXPECT_TRUE(reader.frame(t + 0.001).image.samePixels(frames[k].image)) << t;
+        }
+    }
+}
+
 TEST_F(VideoReading, scalesToTheAskedSizeOrFitsABox) {
     auto file = clip();
     VideoReader::Options exact;
