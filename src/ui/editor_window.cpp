@@ -14,6 +14,7 @@
 #include "ui/preferences.h"
 #include "ui/preview_player.h"
 #include "ui/screens.h"
+#include "ui/text.h"
 #include "ui/timeline_view.h"
 #include "ui/tool_strip.h"
 #include "ui/window_shell.h"
@@ -52,7 +53,6 @@ std::vector<EditorWindow*>& registry() {
     return windows;
 }
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // The close, minimise and zoom buttons of the frameless window.
 class WindowButton : public QAbstractButton {
@@ -292,16 +292,16 @@ void EditorWindow::buildMenus() {
         for (const MenuItem& item : items) {
             switch (item.kind) {
             case MenuItem::Kind::separator: menu->addSeparator(); break;
-            case MenuItem::Kind::submenu: fill(menu->addMenu(q(item.title)), item.items); break;
+            case MenuItem::Kind::submenu: fill(menu->addMenu(qtext(item.title)), item.items); break;
             case MenuItem::Kind::action:
             case MenuItem::Kind::check: {
-                QAction* action = menu->addAction(q(item.title));
+                QAction* action = menu->addAction(qtext(item.title));
                 if (!item.shortcut.empty()) {
-                    action->setShortcut(QKeySequence(q(item.shortcut), QKeySequence::PortableText));
+                    action->setShortcut(QKeySequence(qtext(item.shortcut), QKeySequence::PortableText));
                     action->setShortcutContext(Qt::WindowShortcut);
                     addAction(action);  // the shortcut works while the menu is closed
                 }
-                if (!item.tip.empty()) action->setToolTip(q(item.tip));
+                if (!item.tip.empty()) action->setToolTip(qtext(item.tip));
                 if (item.kind == MenuItem::Kind::check) {
                     action->setCheckable(true);
                     action->setChecked(item.checked && item.checked());
@@ -317,7 +317,7 @@ void EditorWindow::buildMenus() {
             }
         }
     };
-    for (const Menu& menu : menuTable()) fill(appMenu_->addMenu(q(menu.title)), menu.items);
+    for (const Menu& menu : menuTable()) fill(appMenu_->addMenu(qtext(menu.title)), menu.items);
 }
 
 void EditorWindow::bindSheets() {

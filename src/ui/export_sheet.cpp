@@ -7,6 +7,7 @@
 #include "ui/marca.h"
 #include "ui/screens.h"
 #include "ui/tabular.h"
+#include "ui/text.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -36,7 +37,6 @@ constexpr double kCapaMaxima = 220;
 // The still is rendered this wide, whatever the box's size.
 constexpr int kAmostra = 480;
 
-QString formatText(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // Our picture (premultiplied BGRA rows) as a QImage of its own.
 QImage paraQImage(const Image& image) {
@@ -301,7 +301,7 @@ void ExportarView::atualizar() {
     nome_->setText(QFontMetricsF(nome_->font()).elidedText(name, Qt::ElideRight, 320));
     nome_->setToolTip(name);
 
-    static_cast<Dado*>(dados_[0])->setValor(formatText(rawValue(p.format.value_or(Format::vertical))));
+    static_cast<Dado*>(dados_[0])->setValor(qtext(rawValue(p.format.value_or(Format::vertical))));
     static_cast<Dado*>(dados_[1])->setValor(QString::fromStdString(clock(p.duration())));
     static_cast<Dado*>(dados_[2])->setValor(QString("%1×%2").arg(size.width()).arg(size.height()));
 

@@ -7,6 +7,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/screens.h"
+#include "ui/text.h"
 #include "ui/transcript_view.h"
 
 #include <QHBoxLayout>
@@ -19,7 +20,6 @@ namespace tovik::ui {
 
 namespace biblioteca {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // The three tabs whose panels fill the area and scroll by themselves.
 bool painelProprio(Aba aba) { return aba == Aba::legendas || aba == Aba::fala || aba == Aba::ia; }
@@ -29,7 +29,7 @@ QString ausente(Aba aba) {
     switch (aba) {
     case Aba::legendas: return "O painel de legendas ainda não está nesta versão.";
     case Aba::ia: return "O painel de inteligência artificial ainda não está nesta versão.";
-    default: return QString("A seção “%1” ainda não está nesta versão.").arg(qs(titulo(aba)));
+    default: return QString("A seção “%1” ainda não está nesta versão.").arg(qtext(titulo(aba)));
     }
 }
 
@@ -104,7 +104,7 @@ void Biblioteca::mostrarAba() {
     using namespace biblioteca;
     const std::optional<Aba> aba = ed_.aba();
     if (!aba) return;  // the window hides the panel
-    titulo_->setText(qs(titulo(*aba)));
+    titulo_->setText(qtext(titulo(*aba)));
     delete conteudo_;
     if (*aba == Aba::fala) {
         conteudo_ = new TranscriptView(ed_, this);

@@ -7,6 +7,7 @@
 #include "ui/icons.h"
 #include "ui/look.h"
 #include "ui/marca.h"
+#include "ui/text.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -40,7 +41,6 @@ constexpr int kColumnMax = 160;
 constexpr int kColumnGap = 14;
 constexpr int kRowGap = 16;
 
-QString gridText(const std::string& s) { return QString::fromStdString(s); }
 
 QString projectName(const std::filesystem::path& file) { return QString::fromStdString(file.stem().string()); }
 
@@ -117,7 +117,7 @@ std::optional<CardInfo> readCard(const std::filesystem::path& file, const MediaA
     return info;
 }
 
-QString badgeClock(double seconds) { return gridText(clock(seconds)); }
+QString badgeClock(double seconds) { return qtext(clock(seconds)); }
 
 }  // namespace
 

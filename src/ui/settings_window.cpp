@@ -9,6 +9,7 @@
 #include "ui/icons.h"
 #include "ui/look.h"
 #include "ui/marca.h"
+#include "ui/text.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -31,7 +32,6 @@ constexpr std::string_view kKeyPrefix = "sk-ant-";
 constexpr const char* kKeyVariable = "ANTHROPIC_API_KEY";
 constexpr std::string_view kDefaultAddress = "http://127.0.0.1:8080";
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 QString trimmedBlanks(const QString& text) {
     qsizetype start = 0, end = text.size();
@@ -87,7 +87,7 @@ QString maskedKey(const std::string& key) {
     const QString dots = QString(8, QChar(0x2022));
     // Only keys long enough keep something hidden between the ends shown.
     if (key.size() < 24) return dots;
-    QString prefix = key.starts_with(kKeyPrefix) ? qs(kKeyPrefix) : QString();
+    QString prefix = key.starts_with(kKeyPrefix) ? qtext(kKeyPrefix) : QString();
     return prefix + dots + QString::fromUtf8(key.substr(key.size() - 4));
 }
 
@@ -129,7 +129,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     key_ = new QLineEdit(this);
     key_->setObjectName("chave");
     key_->setEchoMode(QLineEdit::Password);
-    key_->setPlaceholderText(qs(kKeyPrefix) + QChar(0x2026));
+    key_->setPlaceholderText(qtext(kKeyPrefix) + QChar(0x2026));
     key_->setFont(sistema(13));
     keyLine->addWidget(fieldTitle("Chave da API", this));
     keyLine->addWidget(key_, 1);
@@ -159,7 +159,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     }
     claude->addWidget(usarClaude_);
     claude->addWidget(sentence(
-        "Com o Claude (" + qs(Claude::defaultModel) +
+        "Com o Claude (" + qtext(Claude::defaultModel) +
             ") ligado, os cortes de podcast, o gancho, a revisão da legenda, o post, o roteiro, o B-roll, a edição "
             "avançada e o chat de edição usam a nuvem da Anthropic (pago por uso, na sua conta). Sem ele, o modelo "
             "local, no computador (sem internet, menos preciso). A chave se cria em console.anthropic.com › API keys.",
@@ -172,7 +172,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     auto* addressLine = new QHBoxLayout;
     address_ = new QLineEdit(this);
     address_->setObjectName("endereco");
-    address_->setPlaceholderText(qs(kDefaultAddress));
+    address_->setPlaceholderText(qtext(kDefaultAddress));
     address_->setFont(sistema(13));
     {
         Defaults defaults = services_.settings ? Defaults(*services_.settings) : Defaults();
@@ -187,7 +187,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     local->addWidget(sentence(
         "Um servidor neste computador com a API de chat compatível com a da OpenAI (llama-server, Ollama). Só "
         "endereços deste computador (127.0.0.1, localhost); vazio: " +
-            qs(kDefaultAddress) + ".",
+            qtext(kDefaultAddress) + ".",
         11, Marca::texto2, this));
     localStatus_ = sentence({}, 12, Marca::texto, this);
     localStatus_->setObjectName("statusLocal");
@@ -313,7 +313,7 @@ void SettingsWindow::saveAddress() {
     Defaults defaults = services_.settings ? Defaults(*services_.settings) : Defaults();
     if (address.empty()) {
         defaults.remove(AI::localURLKey);
-        localStatus_->setText("Endereço de volta ao padrão, " + qs(kDefaultAddress) + ".");
+        localStatus_->setText("Endereço de volta ao padrão, " + qtext(kDefaultAddress) + ".");
     } else if (!llm::isLoopback(address)) {
         localStatus_->setText("O modelo local precisa de um endereço neste computador (127.0.0.1).");
         refresh();

@@ -7,6 +7,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/tabular.h"
+#include "ui/text.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -35,7 +36,6 @@ const double kLogMax = std::log(10.0);
 // Positions of the slider; fine enough that a drag feels continuous.
 constexpr int kPassos = 10000;
 
-QString curveText(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 const Clip* achar(const Project& p, const Uuid& id) {
     for (const Clip& c : p.clips)
@@ -127,9 +127,9 @@ private:
 class TileDaCurva : public QAbstractButton {
 public:
     TileDaCurva(SpeedCurve curve, QWidget* parent) : QAbstractButton(parent) {
-        setToolTip(curveText(tip(curve)));
-        setAccessibleName(curveText(name(curve)));
-        setText(curveText(name(curve)));
+        setToolTip(qtext(tip(curve)));
+        setAccessibleName(qtext(name(curve)));
+        setText(qtext(name(curve)));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setMinimumWidth(10);

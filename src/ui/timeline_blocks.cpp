@@ -6,6 +6,7 @@
 #include "document/timeline_index.h"
 #include "editor/editor.h"
 #include "ui/marca.h"
+#include "ui/text.h"
 #include "ui/timeline_scale.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@ namespace {
 
 constexpr double kLevelStep = 0.02;  // seconds per measured level
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::string stem(const Url& url) { return std::filesystem::path(url.lastComponent()).stem().string(); }
 
@@ -95,7 +95,7 @@ std::vector<CutBadge> cutsWithTransition(const Project& p) {
     std::vector<CutBadge> badges;
     double t = 0;
     for (std::size_t i = 0; i < p.clips.size(); ++i) {
-        if (i > 0 && p.clips[i].transition) badges.push_back({t, q(name(*p.clips[i].transition))});
+        if (i > 0 && p.clips[i].transition) badges.push_back({t, qtext(name(*p.clips[i].transition))});
         t += p.clips[i].duration();
     }
     return badges;
@@ -108,19 +108,19 @@ QString overlayLabel(const Overlay& o) {
     case Overlay::Kind::media: return o.media ? QString::fromStdString(o.media->lastComponent()) : "Mídia";
     case Overlay::Kind::shape: return "Forma";
     case Overlay::Kind::card: {
-        QString label = q(name(o.card.value_or(CardKind::title)));
+        QString label = qtext(name(o.card.value_or(CardKind::title)));
         if (!o.text.empty()) label += ": " + QString::fromStdString(o.text);
         return label;
     }
     case Overlay::Kind::sound: {
         QString label = "♪ ";
-        if (auto known = o.sound ? Composer::sound(*o.sound) : std::nullopt) return label + q(known->name);
+        if (auto known = o.sound ? Composer::sound(*o.sound) : std::nullopt) return label + qtext(known->name);
         if (!o.text.empty()) return label + "Narração: " + QString::fromStdString(o.text);
         if (!o.media) return label + "Som";
         return label + QString::fromStdString(stem(*o.media));
     }
     case Overlay::Kind::motion: {
-        QString label = "✦ " + q(name(o.template_.value_or(MotionTemplate::title)));
+        QString label = "✦ " + qtext(name(o.template_.value_or(MotionTemplate::title)));
         if (!o.text.empty()) label += ": " + QString::fromStdString(o.text);
         return label;
     }

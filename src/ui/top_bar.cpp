@@ -5,6 +5,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/screens.h"
+#include "ui/text.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -28,7 +29,6 @@ namespace barra_de_cima {
 // button (x 14 to 130), which the window draws over the bar's left end.
 constexpr int kRowStart = 142;
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // The bar's surface. Presses that no control takes go on to the window,
 // which moves itself.
@@ -93,10 +93,10 @@ QLabel* rotulo(const QString& name, QFont font, QColor colour, QWidget* parent) 
 class AbaDoTrilho : public QAbstractButton {
 public:
     AbaDoTrilho(Aba aba, QWidget* parent) : QAbstractButton(parent), aba_(aba) {
-        setText(qs(nome(aba)));
-        setToolTip(qs(dica(aba)));
-        setAccessibleName(qs(titulo(aba)));
-        setObjectName(QString("aba-") + qs(enumCases<Aba>[static_cast<std::size_t>(aba)].raw));
+        setText(qtext(nome(aba)));
+        setToolTip(qtext(dica(aba)));
+        setAccessibleName(qtext(titulo(aba)));
+        setObjectName(QString("aba-") + qtext(enumCases<Aba>[static_cast<std::size_t>(aba)].raw));
         setCheckable(true);  // read out as selected while open
         setFixedSize(48, 44);
         setAttribute(Qt::WA_Hover);

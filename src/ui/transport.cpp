@@ -10,6 +10,7 @@
 #include "ui/preferences.h"
 #include "ui/screens.h"
 #include "ui/tabular.h"
+#include "ui/text.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,7 +29,6 @@ namespace {
 
 constexpr int kAltura = 40;
 
-QString ratioText(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 QString relogio(double seconds) { return QString::fromStdString(clock(seconds)); }
 
 // The format shown and marked: an absent one reads as 9:16.
@@ -138,7 +138,7 @@ Transporte::Transporte(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
     formato_->setToolTip("Formato do vídeo: 9:16 (Reels, TikTok, Shorts), 1:1, 4:5 (feed) ou 16:9 (YouTube)");
     menuDeFormato_ = new QMenu(formato_);
     for (const auto& c : enumCases<Format>) {
-        QAction* item = menuDeFormato_->addAction(ratioText(c.raw));
+        QAction* item = menuDeFormato_->addAction(qtext(c.raw));
         item->setData(static_cast<int>(c.value));
         connect(item, &QAction::triggered, this, [this, f = c.value] {
             ed_.change([f](Project& p) { p.format = f == Format::vertical ? std::nullopt : std::optional(f); });
@@ -201,7 +201,7 @@ void Transporte::atualizar() {
     atualizarVoz();
 
     const Format atual = formatoAtual(p);
-    formato_->setText(ratioText(rawValue(atual)));
+    formato_->setText(qtext(rawValue(atual)));
     formato_->setAccessibleName("Formato " + formato_->text());
     formato_->updateGeometry();
     for (QAction* item : menuDeFormato_->actions()) {

@@ -1,5 +1,7 @@
 #include "ui/window_shell.h"
 
+#include "ui/text.h"
+
 #include <QDBusMessage>
 #include <QDBusConnection>
 #include <QDesktopServices>
@@ -19,7 +21,6 @@ namespace tovik::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Every answer is given once, also when the window goes away first.
 template <class T>
@@ -49,6 +50,19 @@ std::filesystem::path& savePanelAnswer() {
     return path;
 }
 
+using ChosenOnce = Once<std::optional<std::filesystem::path>>;
+
+// Opens `dialog` and answers with its first chosen file, or nothing.
+void answerWithOneFile(QFileDialog* dialog, std::shared_ptr<ChosenOnce> once) {
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, once](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result != QDialog::Accepted || files.isEmpty()) return (*once)(std::nullopt);
+        (*once)(pathOf(files.front()));
+    });
+    QObject::connect(dialog, &QObject::destroyed, [once] { (*once)(std::nullopt); });
+    dialog->open();
+}
+
 }  // namespace
 
 QStringList WindowShell::filters(const FileTypes& types) {
@@ -60,7 +74,7 @@ QStringList WindowShell::filters(const FileTypes& types) {
     if (types.pictures) add({"png", "jpg", "jpeg", "heic", "webp", "gif", "tiff"});
     if (types.audio) add({"m4a", "mp3", "wav", "aac", "aiff", "flac", "ogg"});
     for (const std::string& e : types.extensions) {
-        QString pattern = QString("*.%1").arg(q(e));
+        QString pattern = QString("*.%1").arg(qtext(e));
         if (!patterns.contains(pattern)) patterns << pattern;
     }
     QStringList out;
@@ -72,24 +86,18 @@ QStringList WindowShell::filters(const FileTypes& types) {
 void WindowShell::chooseFile(const std::string& title, const FileTypes& types,
                              ShellAnswer<std::optional<std::filesystem::path>> answer) {
     if (!window_) return answer(std::nullopt);
-    auto once = std::make_shared<Once<std::optional<std::filesystem::path>>>(Once<std::optional<std::filesystem::path>>{std::move(answer)});
-    QFileDialog* dialog = panel(window_, q(title));
+    auto once = std::make_shared<ChosenOnce>(ChosenOnce{std::move(answer)});
+    QFileDialog* dialog = panel(window_, qtext(title));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(filters(types));
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, once](int result) {
-        const QStringList files = dialog->selectedFiles();
-        if (result != QDialog::Accepted || files.isEmpty()) return (*once)(std::nullopt);
-        (*once)(pathOf(files.front()));
-    });
-    QObject::connect(dialog, &QObject::destroyed, [once] { (*once)(std::nullopt); });
-    dialog->open();
+    answerWithOneFile(dialog, once);
 }
 
 void WindowShell::chooseFiles(const std::string& title, const FileTypes& types,
                               ShellAnswer<std::vector<std::filesystem::path>> answer) {
     if (!window_) return answer({});
     auto once = std::make_shared<Once<std::vector<std::filesystem::path>>>(Once<std::vector<std::filesystem::path>>{std::move(answer)});
-    QFileDialog* dialog = panel(window_, q(title));
+    QFileDialog* dialog = panel(window_, qtext(title));
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilters(filters(types));
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, once](int result) {
@@ -104,17 +112,11 @@ void WindowShell::chooseFiles(const std::string& title, const FileTypes& types,
 
 void WindowShell::chooseFolder(const std::string& title, ShellAnswer<std::optional<std::filesystem::path>> answer) {
     if (!window_) return answer(std::nullopt);
-    auto once = std::make_shared<Once<std::optional<std::filesystem::path>>>(Once<std::optional<std::filesystem::path>>{std::move(answer)});
-    QFileDialog* dialog = panel(window_, q(title));
+    auto once = std::make_shared<ChosenOnce>(ChosenOnce{std::move(answer)});
+    QFileDialog* dialog = panel(window_, qtext(title));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, once](int result) {
-        const QStringList files = dialog->selectedFiles();
-        if (result != QDialog::Accepted || files.isEmpty()) return (*once)(std::nullopt);
-        (*once)(pathOf(files.front()));
-    });
-    QObject::connect(dialog, &QObject::destroyed, [once] { (*once)(std::nullopt); });
-    dialog->open();
+    answerWithOneFile(dialog, once);
 }
 
 void WindowShell::answerSavePanelsWith(const std::filesystem::path& path) { savePanelAnswer() = path; }
@@ -123,31 +125,25 @@ void WindowShell::chooseSaveFile(const std::filesystem::path& folder, const std:
                                  const FileTypes& types, ShellAnswer<std::optional<std::filesystem::path>> answer) {
     if (!window_) return answer(std::nullopt);
     if (!savePanelAnswer().empty()) return answer(savePanelAnswer());
-    auto once = std::make_shared<Once<std::optional<std::filesystem::path>>>(Once<std::optional<std::filesystem::path>>{std::move(answer)});
+    auto once = std::make_shared<ChosenOnce>(ChosenOnce{std::move(answer)});
     QFileDialog* dialog = panel(window_, "Salvar");
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDirectory(q(folder.string()));
-    dialog->selectFile(q(proposedName));
+    dialog->setDirectory(qtext(folder.string()));
+    dialog->selectFile(qtext(proposedName));
     dialog->setNameFilters(filters(types));
-    if (!types.extensions.empty()) dialog->setDefaultSuffix(q(types.extensions.front()));
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, once](int result) {
-        const QStringList files = dialog->selectedFiles();
-        if (result != QDialog::Accepted || files.isEmpty()) return (*once)(std::nullopt);
-        (*once)(pathOf(files.front()));
-    });
-    QObject::connect(dialog, &QObject::destroyed, [once] { (*once)(std::nullopt); });
-    dialog->open();
+    if (!types.extensions.empty()) dialog->setDefaultSuffix(qtext(types.extensions.front()));
+    answerWithOneFile(dialog, once);
 }
 
 void WindowShell::confirm(const std::string& title, const std::string& message, const std::string& action,
                           ShellAnswer<bool> answer) {
     if (!window_) return answer(false);
     auto once = std::make_shared<Once<bool>>(Once<bool>{std::move(answer)});
-    auto* box = new QMessageBox(QMessageBox::Warning, q(title), q(message), QMessageBox::NoButton, window_);
+    auto* box = new QMessageBox(QMessageBox::Warning, qtext(title), qtext(message), QMessageBox::NoButton, window_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    QPushButton* yes = box->addButton(q(action), QMessageBox::AcceptRole);
+    QPushButton* yes = box->addButton(qtext(action), QMessageBox::AcceptRole);
     box->addButton("Cancelar", QMessageBox::RejectRole);
     box->setDefaultButton(yes);
     QObject::connect(box, &QMessageBox::finished, box, [box, yes, once](int) { (*once)(box->clickedButton() == yes); });
@@ -162,17 +158,17 @@ void WindowShell::askText(const std::string& title, const std::string& message, 
     auto* dialog = new QDialog(window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(q(title));
+    dialog->setWindowTitle(qtext(title));
     auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(q(title), dialog);
+    auto* heading = new QLabel(qtext(title), dialog);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    auto* text = new QLabel(q(message), dialog);
+    auto* text = new QLabel(qtext(message), dialog);
     text->setWordWrap(true);
-    auto* field = new QLineEdit(q(initial), dialog);
+    auto* field = new QLineEdit(qtext(initial), dialog);
     auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* ok = buttons->addButton(q(action), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = buttons->addButton(qtext(action), QDialogButtonBox::AcceptRole);
     buttons->addButton("Cancelar", QDialogButtonBox::RejectRole);
     ok->setDefault(true);
     layout->addWidget(heading);
@@ -195,13 +191,13 @@ void WindowShell::reveal(const std::vector<std::filesystem::path>& files) {
     // The file manager's own "show items" call selects the files; without
     // it, xdg-open shows the folder of the first one.
     QStringList uris;
-    for (const auto& f : files) uris << QUrl::fromLocalFile(q(f.string())).toString();
+    for (const auto& f : files) uris << QUrl::fromLocalFile(qtext(f.string())).toString();
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
     call << uris << QString();
     QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     if (reply.type() == QDBusMessage::ReplyMessage) return;
-    QProcess::startDetached("xdg-open", {q(files.front().parent_path().string())});
+    QProcess::startDetached("xdg-open", {qtext(files.front().parent_path().string())});
 }
 
 void WindowShell::closeWindow() {
