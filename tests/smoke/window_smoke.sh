@@ -6,18 +6,7 @@
 set -euo pipefail
 mervex=$1
 
-if ! command -v xvfb-run >/dev/null; then
-  echo "SKIPPED: xvfb-run is missing (scripts/setup installs xvfb and xauth)"
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-pid=
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache \
-  XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/private_home.sh"
 
 video=$work/aula.mp4
 ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25:duration=3 -f lavfi -i sine=frequency=440:duration=3 \
