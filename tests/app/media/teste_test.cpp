@@ -113,6 +113,11 @@ TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
          "(.darivuvazar).\n"},
         {"the automatic cover", {project.string(), movie.string(), "--capa-auto"},
          "ERRO: A capa automática (--capa-auto) não está disponível nesta versão.\n"},
+        {"the AI printout", {project.string(), movie.string(), "--ia"},
+         "ERRO: Os ganchos e cortes da IA (--ia) ainda não estão disponíveis no teste roteirizado desta versão.\n"},
+        {"a translation", {project.string(), movie.string(), "--traduzir", "en", "--intervalo", "0", "1"},
+         "ERRO: A tradução das legendas (--traduzir) ainda não está disponível no teste roteirizado desta "
+         "versão.\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"--teste"};
