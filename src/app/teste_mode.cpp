@@ -1,0 +1,127 @@
+// --teste input output …: a saved project gets one action (a cover at a
+// time, the export of a range, or the whole export with its closing line)
+// and the run ends. Every engine runs on a worker, one after another.
+//
+// What this build cannot do yet (a video input, the automatic cover, the AI
+// printout, translation) ends the run with a sentence that says so, never
+// with another action in its place.
+#include "app/modes.h"
+#include "app/teste_flags.h"
+#include "compose/build.h"
+#include "compose/cover.h"
+#include "compose/export.h"
+#include "document/enums.h"
+#include "document/project.h"
+#include "document/project_file.h"
+#include "document/tovik_error.h"
+#include "editor/worker.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace tovik {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Project readProject(const fs::path& file) {
+    const std::string name = file.filename().string();
+    std::error_code error;
+    if (!fs::exists(file, error)) throw TovikError("O projeto " + name + " não existe.", file.string());
+    if (!fs::is_regular_file(file, error))
+        throw TovikError("O projeto " + name + " não é um arquivo.", file.string());
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in || in.bad()) throw TovikError("Não deu para ler o projeto " + name + ".", file.string());
+    return readProjectFile(text.str());
+}
+
+// Said once each on standard error, so a script's lines stay the run's own.
+void tellNotDrawn(const Composer::Built& built) {
+    for (const std::string& sentence : built.notDrawn) std::fprintf(stderr, "%s\n", sentence.c_str());
+}
+
+// A point, whatever the desktop's locale.
+std::string fixed2(double value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    return std::string(buffer, result.ptr);
+}
+
+std::string exportedLine(const Project& project) {
+    auto captions = project.captions(std::nullopt, 0.6).size();
+    return "projeto exportado: " + fixed2(project.duration()) + "s, " + std::to_string(captions) +
+           " legendas, formato " + std::string(rawValue(project.format.value_or(Format::vertical)));
+}
+
+QCoro::Task<void> makeCover(Project project, TesteAction action, Url to) {
+    auto build = [project, action] {
+        return std::make_shared<Composer::Built>(
+            Composer::build(Composer::withCoverTitle(project, action.time, action.title)));
+    };
+    std::shared_ptr<Composer::Built> built = co_await onWorker(std::move(build));
+    tellNotDrawn(*built);
+    auto write = [project = std::move(project), action, to] { Composer::cover(project, action.time, to, action.title); };
+    co_await onWorker(std::move(write));
+}
+
+QCoro::Task<void> makeMovie(Project project, std::optional<std::pair<double, double>> range, Url to) {
+    auto build = [project = std::move(project)] { return std::make_shared<Composer::Built>(Composer::build(project)); };
+    std::shared_ptr<Composer::Built> built = co_await onWorker(std::move(build));
+    tellNotDrawn(*built);
+    Composer::MovieOptions options;
+    if (range) options.range = std::pair{range->first, range->second - range->first};  // start and length
+    auto write = [built, options, to] { Composer::writeMovie(*built, to, options); };
+    co_await onWorker(std::move(write));
+}
+
+}  // namespace
+
+QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k) {
+    if (!isProjectPath(args[k + 1]))
+        co_return printError("O teste roteirizado de um vídeo ainda não está disponível nesta versão; "
+                             "dê a ele um projeto salvo (.darivuvazar).");
+    const fs::path input = fs::absolute(args[k + 1]);
+    const fs::path output = fs::absolute(args[k + 2]);
+    try {
+        Project project = readProject(input);
+        const TesteAction action = projectAction(args);
+        if (action.translateTo)
+            co_return printError("A tradução das legendas (--traduzir) ainda não está disponível no teste "
+                                 "roteirizado desta versão.");
+        if (action.kind == TesteAction::Kind::autoCover)
+            co_return printError("A capa automática (--capa-auto) não está disponível nesta versão.");
+        if (action.kind == TesteAction::Kind::ai)
+            co_return printError("Os ganchos e cortes da IA (--ia) ainda não estão disponíveis no teste "
+                                 "roteirizado desta versão.");
+
+        std::error_code error;
+        if (!fs::is_directory(output.parent_path(), error))
+            co_return printError("A pasta " + output.parent_path().string() + " não existe.");
+        const Url to = Url::file(output.string());
+
+        if (action.kind == TesteAction::Kind::cover) {
+            co_await makeCover(std::move(project), action, to);
+            co_return 0;
+        }
+        if (action.kind == TesteAction::Kind::range) {
+            if (auto problem = rangeProblem(action.range, project.duration())) co_return printError(*problem);
+            co_await makeMovie(std::move(project), action.range, to);
+            co_return 0;
+        }
+        const std::string line = exportedLine(project);
+        co_await makeMovie(std::move(project), std::nullopt, to);
+        printLine(line);
+    } catch (...) {
+        co_return printFailure(std::current_exception());
+    }
+    co_return 0;
+}
+
+}  // namespace tovik

@@ -1,0 +1,141 @@
+// `mervex --teste` on a saved project, as a script runs it: the built
+// program as a child process, over a project the test writes around a short
+// made-up video.
+#include "app/media/mervex_run.h"
+#include "document/project.h"
+#include "document/project_file.h"
+#include "spoken_video.h"
+
+#include <fstream>
+
+namespace tovik::testing {
+namespace {
+
+class TesteMode : public MervexRun {
+protected:
+    // A 3 s project cut from a 4 s video, with two captions' worth of words.
+    fs::path savedProject(std::optional<Format> format = std::nullopt) {
+        fs::path video = make("fonte.mp4", {"testsrc2=size=320x568:rate=25:duration=4", "sine=frequency=440:duration=4"},
+                              {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+        Project p;
+        p.source = Url::file(video.string());
+        Clip clip;
+        clip.start = 0.5, clip.end = 3.5;
+        p.clips.push_back(clip);
+        p.words = {{"Oi.", 0.6, 0.9}, {"tudo", 1.8, 2.1}, {"bem", 2.1, 2.4}};
+        p.format = format;
+        fs::path file = folder_ / "Aula.darivuvazar";
+        std::ofstream(file) << projectFileText(p);
+        return file;
+    }
+    std::string projectBytes(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(TesteMode, theWholeExportWritesAnH264MovieOfTheProjectAndItsLine) {
+    fs::path project = savedProject();
+    const std::string before = projectBytes(project);
+    fs::path movie = folder_ / "saida.mp4";
+
+    Finished run = mervex({"--teste", project.string(), movie.string()});
+    EXPECT_EQ(run.out, "projeto exportado: 3.00s, 2 legendas, formato 9:16\n");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(fs::exists(movie));
+    EXPECT_EQ(probed(movie, "v:0", "codec_name"), "h264");
+    EXPECT_EQ(probed(movie, "v:0", "width"), "1080");
+    EXPECT_EQ(probed(movie, "v:0", "height"), "1920");
+    EXPECT_NEAR(probedDuration(movie), 3.0, 0.15);
+    EXPECT_EQ(projectBytes(project), before);  // the project file is never written back
+}
+
+TEST_F(TesteMode, aRangeExportsOnlyThatPartAndPrintsNothing) {
+    fs::path project = savedProject(Format::square);
+    fs::path movie = folder_ / "trecho.mp4";
+    Finished run = mervex({"--teste", project.string(), movie.string(), "--intervalo", "1", "2.5"});
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(fs::exists(movie));
+    EXPECT_EQ(probed(movie, "v:0", "codec_name"), "h264");
+    EXPECT_EQ(probed(movie, "v:0", "width"), probed(movie, "v:0", "height"));
+    EXPECT_NEAR(probedDuration(movie), 1.5, 0.15);
+
+    // A range whose end is no number exports the whole project, with its line.
+    Finished whole = mervex({"--teste", project.string(), movie.string(), "--intervalo", "1", "x"});
+    EXPECT_EQ(whole.out, "projeto exportado: 3.00s, 2 legendas, formato 1:1\n");
+    EXPECT_NEAR(probedDuration(movie), 3.0, 0.15);
+}
+
+TEST_F(TesteMode, aCoverWritesAPictureAtTheTimeAndPrintsNothing) {
+    fs::path project = savedProject();
+    fs::path png = folder_ / "capa.png";
+    Finished run = mervex({"--teste", project.string(), png.string(), "--capa", "1.5", "--titulo", "Oi", "--ia"});
+    EXPECT_EQ(run.out, "");  // the cover wins over the AI printout
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(probed(png, "v:0", "codec_name"), "png");
+    EXPECT_EQ(probed(png, "v:0", "width"), "1080");
+
+    fs::path jpg = folder_ / "capa.JPEG";
+    EXPECT_EQ(mervex({"--teste", project.string(), jpg.string(), "--capa", "2"}).status, 0);
+    EXPECT_EQ(probed(jpg, "v:0", "codec_name"), "mjpeg");
+}
+
+TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
+    fs::path project = savedProject();
+    fs::path movie = folder_ / "saida.mp4";
+    fs::path damaged = folder_ / "Quebrado.darivuvazar";
+    std::ofstream(damaged) << "isto não é um projeto";
+    fs::path folder = folder_ / "Pasta.darivuvazar";
+    fs::create_directories(folder);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a missing project", {(folder_ / "Sumiu.darivuvazar").string(), movie.string()},
+         "ERRO: O projeto Sumiu.darivuvazar não existe.\n"},
+        {"a folder for a project", {folder.string(), movie.string()},
+         "ERRO: O projeto Pasta.darivuvazar não é um arquivo.\n"},
+        {"an output folder that does not exist", {project.string(), (folder_ / "nao" / "saida.mp4").string()},
+         "ERRO: A pasta " + (folder_ / "nao").string() + " não existe.\n"},
+        {"a range past the end", {project.string(), movie.string(), "--intervalo", "2", "5"},
+         "ERRO: O intervalo de 2,00 s a 5,00 s fica fora do projeto, que tem 3,00 s.\n"},
+        {"a reversed range", {project.string(), movie.string(), "--intervalo", "2", "1"},
+         "ERRO: O intervalo precisa terminar depois de começar: de 2,00 s a 1,00 s.\n"},
+        {"a video input", {(folder_ / "fonte.mp4").string(), movie.string()},
+         "ERRO: O teste roteirizado de um vídeo ainda não está disponível nesta versão; dê a ele um projeto salvo "
+         "(.darivuvazar).\n"},
+        {"an upper-case project extension is a video", {(folder_ / "Aula.DARIVUVAZAR").string(), movie.string()},
+         "ERRO: O teste roteirizado de um vídeo ainda não está disponível nesta versão; dê a ele um projeto salvo "
+         "(.darivuvazar).\n"},
+        {"the automatic cover", {project.string(), movie.string(), "--capa-auto"},
+         "ERRO: A capa automática (--capa-auto) não está disponível nesta versão.\n"},
+        {"the AI printout", {project.string(), movie.string(), "--ia"},
+         "ERRO: Os ganchos e cortes da IA (--ia) ainda não estão disponíveis no teste roteirizado desta versão.\n"},
+        {"a translation", {project.string(), movie.string(), "--traduzir", "en", "--intervalo", "0", "1"},
+         "ERRO: A tradução das legendas (--traduzir) ainda não está disponível no teste roteirizado desta "
+         "versão.\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--teste"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Finished run = mervex(args);
+        EXPECT_EQ(run.out, c.line) << c.what;
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_FALSE(fs::exists(movie)) << c.what;
+    }
+
+    // A file that is no project document: the decoder's own sentence.
+    Finished run = mervex({"--teste", damaged.string(), movie.string()});
+    EXPECT_TRUE(run.out.starts_with("ERRO: ")) << run.out;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(movie));
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_))
+        EXPECT_EQ(entry.path().filename().string().find("saida"), std::string::npos) << entry.path();
+}
+
+}  // namespace
+}  // namespace tovik::testing
