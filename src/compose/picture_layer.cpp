@@ -12,9 +12,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <string>
+#include <system_error>
 
 namespace tovik::Composer {
 
@@ -61,6 +66,40 @@ Layer filled(const Rect& frame) {
     return l;
 }
 
+// Builds come again with every edit: a picture file read once is kept
+// while its size and time of change stay the same.
+Image readKept(const std::string& path, media::PixelSize box) {
+    struct Kept {
+        std::string path;
+        std::uintmax_t bytes = 0;
+        std::filesystem::file_time_type changed;
+        media::PixelSize box;
+        Image picture;
+    };
+    static std::mutex mutex;
+    static std::deque<Kept> kept;
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (error) return {};
+    const auto changed = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    {
+        std::lock_guard lock(mutex);
+        for (const Kept& k : kept)
+            if (k.path == path && k.bytes == bytes && k.changed == changed && k.box == box) return k.picture;
+    }
+    Image picture;
+    try {
+        picture = media::readPicture(path, box);
+    } catch (const TovikError&) {
+        return {};
+    }
+    std::lock_guard lock(mutex);
+    kept.push_back({path, bytes, changed, box, picture});
+    if (kept.size() > 16) kept.pop_front();
+    return picture;
+}
+
 }  // namespace
 
 bool isPicture(const Url& media) {
@@ -80,12 +119,8 @@ std::shared_ptr<const Contents> pictureContents(Image picture, Size size, Gravit
 void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<std::string>& notDrawn) {
     const double W = root.size.width, H = root.size.height;
     const Size frame{W, H};
-    Image picture;
-    try {
-        // Read at most twice the frame: only the aspect and the look at frame size matter.
-        picture = media::readPicture(o.media->path(), {int(std::ceil(2 * W)), int(std::ceil(2 * H))});
-    } catch (const TovikError&) {
-    }
+    // Read at most twice the frame: only the aspect and the look at frame size matter.
+    Image picture = readKept(o.media->path(), {int(std::ceil(2 * W)), int(std::ceil(2 * H))});
     if (picture.empty()) {
         notDrawn.push_back("A imagem " + o.media->lastComponent() + " não pôde ser aberta e ficou fora do vídeo.");
         return;

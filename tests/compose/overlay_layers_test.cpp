@@ -360,6 +360,43 @@ TEST(PictureLayers, aWindowWithoutXSitsTopLeftAndAReactPictureHasAHole) {
     EXPECT_TRUE(isRed(rgb(frame, int(hole.midX()), outside)));
 }
 
+TEST(PictureLayers, aTurnedWindowKeepsItsFrameAndOtherLayoutsIgnoreTheTurn) {
+    const fs::path red = solidPicture("girada.png", 200, 100, 0xFFFF0000);
+    Project p = talk();
+    Overlay turned = picture(red, MediaLayout::window);
+    turned.rotation = 90, turned.animation = TextAnimation::typewriter;
+    Overlay plain = turned;
+    plain.rotation = std::nullopt;
+    p.overlays = {turned, plain};
+    OverlayTree tree = overlay(p);
+    ASSERT_EQ(tree.root.sublayers.size(), 2u);
+    const Layer& a = tree.root.sublayers[0];
+    const Layer& b = tree.root.sublayers[1];
+    EXPECT_EQ(a.frame(), b.frame());
+    EXPECT_FALSE(a.contents);
+    ASSERT_EQ(a.sublayers.size(), 1u);
+    EXPECT_NEAR(a.sublayers[0].rotation, -std::numbers::pi / 2, 1e-12);
+    EXPECT_TRUE(b.contents);
+    // Every picture grows by 6 % while on screen; a typewriter entrance fades in.
+    ASSERT_NE(a.animation("zoom"), nullptr);
+    EXPECT_EQ(a.animation("zoom")->values.back().x, 1.06);
+    ASSERT_NE(a.animation("entra"), nullptr);
+
+    p.overlays = {picture(red, MediaLayout::split)};
+    p.overlays[0].rotation = 90;
+    EXPECT_TRUE(overlay(p).root.sublayers.at(0).sublayers.empty());
+}
+
+TEST(PictureLayers, aPictureChangedOnDiskIsReadAgain) {
+    const fs::path file = solidPicture("muda.png", 200, 100, 0xFFFF0000);
+    Project p = talk();
+    p.overlays = {picture(file, std::nullopt)};
+    EXPECT_TRUE(isRed(rgb(frameAt(p, 3), 540, 960)));
+    solidPicture("muda.png", 100, 100, 0xFF0000FF);
+    const Rgb c = rgb(frameAt(p, 3), 540, 960);
+    EXPECT_TRUE(c.b > 200 && c.r < 40) << c.r << " " << c.b;
+}
+
 TEST(PictureLayers, aMissingPictureIsNamedAndAMovieIsLeftToItsTrack) {
     Project p = talk();
     p.overlays = {picture(scratch() / "sumiu.png", std::nullopt), picture("/media/clipe.mp4", std::nullopt)};
