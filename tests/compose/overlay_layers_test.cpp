@@ -287,6 +287,9 @@ TEST(CardLayers, everyLayerLeavesWithTheCardsExitAndPanelsScaleWithTheWidth) {
         EXPECT_NEAR(out->start(), 4.7, 1e-9);
     }
     EXPECT_NEAR(root.sublayers[0].cornerRadius, 28 * 1920.0 / 1080, 1e-9);
+    const TextContents* line = text(root.sublayers[1].sublayers.at(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->styled().font.size, 84 * 1920.0 / 1080, 1e-9);
     EXPECT_NEAR(root.sublayers[0].borderWidth, 3 * 1920.0 / 1080, 1e-9);
 }
 
