@@ -32,6 +32,7 @@ enum class KeyPath {
     translation,   // (x, y)
     translationX,
     translationY,
+    strokeEnd,     // how much of a shape's line is drawn, 0 to 1
 };
 
 // One animated value: a number, or a pair for `translation`.

@@ -57,6 +57,7 @@ Built finish(State& s) {
     out.video.instructions = order(p, s.composition.duration(), s.main, s.lanes, s.people);
     out.video.layers = std::move(s.layers);
     out.overlay = overlay(p);
+    out.notDrawn.insert(out.notDrawn.end(), out.overlay.notDrawn.begin(), out.overlay.notDrawn.end());
     if (!mix.inputs.empty()) out.audioMix = std::move(mix);
     out.color = p.color;
     out.duration = p.duration();

@@ -38,7 +38,7 @@ const Animation* Layer::animation(const std::string& key) const {
 }
 
 Layer::State Layer::at(double t) const {
-    State s{opacity, position.x, position.y, scaleX, scaleY, rotation, translationX, translationY};
+    State s{opacity, position.x, position.y, scaleX, scaleY, rotation, translationX, translationY, 1};
     for (const Animation& a : animations) {
         std::optional<AnimationValue> v = a.valueAt(t);
         if (!v) continue;
@@ -54,6 +54,7 @@ Layer::State Layer::at(double t) const {
         case KeyPath::translation: put(s.translationX, v->x), put(s.translationY, v->y); break;
         case KeyPath::translationX: put(s.translationX, v->x); break;
         case KeyPath::translationY: put(s.translationY, v->x); break;
+        case KeyPath::strokeEnd: put(s.strokeEnd, v->x); break;
         }
     }
     return s;

@@ -29,6 +29,12 @@ class Contents {
 public:
     virtual ~Contents() = default;
     virtual Image image(double scale) const = 0;
+    // The picture with only the first `strokeEnd` (0 to 1) of its line drawn;
+    // contents that are no line ignore it.
+    virtual Image image(double scale, double strokeEnd) const {
+        (void)strokeEnd;
+        return image(scale);
+    }
 };
 
 struct Layer {
@@ -42,6 +48,8 @@ struct Layer {
     double translationY = 0;
     std::optional<draw::Color> background;
     double cornerRadius = 0;
+    std::optional<draw::Color> borderColor;  // drawn inside the bounds over the contents
+    double borderWidth = 0;
     std::shared_ptr<const Contents> contents;
     draw::Blend blend = draw::Blend::normal;  // how the layer and its sublayers land on what lies below
     std::shared_ptr<const Layer> mask;        // its opaque parts, in this layer's bounds, let the layer show
@@ -73,6 +81,7 @@ struct Layer {
         double rotation = 0;
         double translationX = 0;
         double translationY = 0;
+        double strokeEnd = 1;
     };
     State at(double t) const;
 

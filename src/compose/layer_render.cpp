@@ -1,5 +1,6 @@
 #include "compose/layer_render.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovik::Composer {
@@ -24,13 +25,17 @@ void drawLayer(draw::Canvas& canvas, const Layer& layer, const draw::Matrix& par
         canvas.fillRoundedBox({0, 0, layer.size.width, layer.size.height}, layer.cornerRadius, *layer.background,
                               toCanvas, own);
     if (layer.contents) {
-        Image picture = layer.contents->image(scale);
+        Image picture = s.strokeEnd < 1 ? layer.contents->image(scale, std::max(0.0, s.strokeEnd))
+                                        : layer.contents->image(scale);
         if (!picture.empty()) {
             // Picture pixels run down from the top-left corner of the bounds.
             draw::Matrix pictureToLayer{1 / scale, 0, 0, -1 / scale, 0, layer.size.height};
             canvas.drawImage(picture, pictureToLayer.then(toCanvas), own);
         }
     }
+    if (layer.borderColor)
+        canvas.strokeRoundedBox({0, 0, layer.size.width, layer.size.height}, layer.cornerRadius, layer.borderWidth,
+                                *layer.borderColor, toCanvas, own);
     for (const Layer& child : layer.sublayers) drawLayer(canvas, child, toCanvas, own, t, scale);
 
     if (layer.mask) {

@@ -1,10 +1,13 @@
 #include "compose/overlay_tree.h"
 
+#include "compose/card_layer.h"
 #include "compose/caption_layers.h"
 #include "compose/fonts.h"
 #include "compose/framing.h"
 #include "compose/layer_animations.h"
 #include "compose/layer_render.h"
+#include "compose/picture_layer.h"
+#include "compose/shape_layer.h"
 #include "compose/text_layer.h"
 #include "document/unicode_text.h"
 
@@ -131,18 +134,58 @@ void textPass(const Project& project, Layer& root) {
     }
 }
 
+void picturePass(const Project& project, OverlayTree& tree) {
+    bool unkeyed = false;
+    for (const Overlay& o : project.overlays) {
+        if (!o.media || !isPicture(*o.media)) continue;
+        std::optional<OverlayWindow> w = window(project, o);
+        if (!w) continue;
+        unkeyed = unkeyed || o.chroma || o.cutPerson.value_or(false) || o.windowShape || o.borderColor ||
+                  o.borderWidth || o.feather;
+        addPicture(o, w->start, w->end, tree.root, tree.notDrawn);
+    }
+    if (unkeyed)
+        tree.notDrawn.push_back(
+            "O recorte por cor ou de pessoa, a forma, a borda e o esfumado de imagens sobrepostas ainda não são "
+            "desenhados nesta versão.");
+}
+
+draw::Color projectAccent(const Project& project) { return draw::Color::fromHex(project.style().color); }
+
+void cardPass(const Project& project, Layer& root) {
+    for (const Overlay& o : project.overlays) {
+        if (o.kind != Overlay::Kind::card) continue;
+        std::optional<OverlayWindow> w = window(project, o);
+        if (!w) continue;
+        const draw::Color accent = o.color ? draw::Color::fromHex(*o.color) : projectAccent(project);
+        addCard(o, w->start, w->end, accent, project.font, target(o, root));
+    }
+}
+
+void shapePass(const Project& project, Layer& root) {
+    for (const Overlay& o : project.overlays) {
+        if (o.kind != Overlay::Kind::shape) continue;
+        std::optional<OverlayWindow> w = window(project, o);
+        if (!w) continue;
+        addShape(o, w->start, w->end, projectAccent(project), target(o, root));
+    }
+}
+
 }  // namespace
 
 OverlayTree overlay(const Project& project) {
     const Size size = project.size();
     OverlayTree tree;
     tree.root = Layer::withFrame({0, 0, size.width, size.height});
-    // Pictures and transition flashes lie below the captions; they come with their own layers.
+    picturePass(project, tree);
+    // Transition flashes lie here, below the captions; they come with their own layers.
     captionPass(project, tree.root);
     subtitlePass(project, project.style(), tree.root);
     textPass(project, tree.root);
-    // Cards, shapes, end screens, the handle, the logo, the fades and the
-    // progress bar lie above, in that order; they come with their own layers.
+    cardPass(project, tree.root);
+    shapePass(project, tree.root);
+    // End screens, the handle, the logo, the fades and the progress bar lie
+    // above, in that order; they come with their own layers.
     return tree;
 }
 

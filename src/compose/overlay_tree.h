@@ -4,8 +4,8 @@
 // composition clock, so preview and export draw the same tree. The root has
 // the render size; its sublayers come in a fixed order of passes, bottom
 // first (pictures, transition flashes, captions, subtitles, texts, cards,
-// shapes, end screens, handle, logo, fades, progress bar); the passes other
-// than captions, subtitles and texts come with their own layers.
+// shapes, end screens, handle, logo, fades, progress bar); the transition
+// flashes and the passes after shapes come with their own layers.
 #include "compose/geometry.h"
 #include "compose/layer.h"
 #include "document/project.h"
@@ -13,11 +13,16 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tovik::Composer {
 
 struct OverlayTree {
     Layer root;  // frame (0, 0, W, H) in layer space
+    // What the project asks for that the tree leaves out, one Portuguese
+    // sentence each (an unreadable picture, a look not drawn yet).
+    std::vector<std::string> notDrawn;
 
     // The layers below the root.
     std::size_t layerCount() const { return root.count() - 1; }

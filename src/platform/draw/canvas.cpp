@@ -73,12 +73,9 @@ void Canvas::drawImage(const Image& picture, const Matrix& m, double opacity) {
     cairo_surface_destroy(source);
 }
 
-void Canvas::fillRoundedBox(const Box& box, double radius, const Color& color, const Matrix& m, double opacity) {
-    if (box.empty() || !(opacity > 0) || !(color.alpha > 0)) return;
-    cairo_t* cr = cairo_->cr;
-    cairo_save(cr);
-    cairo_matrix_t cm = cairoMatrix(m);
-    cairo_transform(cr, &cm);
+namespace {
+
+void roundedPath(cairo_t* cr, const Box& box, double radius) {
     double r = std::clamp(radius, 0.0, std::min(box.width, box.height) / 2);
     cairo_new_path(cr);
     if (r > 0) {
@@ -91,6 +88,40 @@ void Canvas::fillRoundedBox(const Box& box, double radius, const Color& color, c
     } else {
         cairo_rectangle(cr, box.x, box.y, box.width, box.height);
     }
+}
+
+}  // namespace
+
+void Canvas::fillRoundedBox(const Box& box, double radius, const Color& color, const Matrix& m, double opacity) {
+    if (box.empty() || !(opacity > 0) || !(color.alpha > 0)) return;
+    cairo_t* cr = cairo_->cr;
+    cairo_save(cr);
+    cairo_matrix_t cm = cairoMatrix(m);
+    cairo_transform(cr, &cm);
+    roundedPath(cr, box, radius);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha * std::min(opacity, 1.0));
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::strokeRoundedBox(const Box& box, double radius, double width, const Color& color, const Matrix& m,
+                              double opacity) {
+    if (box.empty() || !(width > 0) || !(opacity > 0) || !(color.alpha > 0)) return;
+    cairo_t* cr = cairo_->cr;
+    cairo_save(cr);
+    cairo_matrix_t cm = cairoMatrix(m);
+    cairo_transform(cr, &cm);
+    // Outer edge minus inner edge, so the border never spills outside.
+    roundedPath(cr, box, radius);
+    cairo_path_t* outer = cairo_copy_path(cr);
+    roundedPath(cr, box.insetBy(width, width), std::max(0.0, radius - width));
+    cairo_path_t* inner = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    cairo_append_path(cr, outer);
+    if (!box.insetBy(width, width).empty()) cairo_append_path(cr, inner);
+    cairo_path_destroy(outer);
+    cairo_path_destroy(inner);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha * std::min(opacity, 1.0));
     cairo_fill(cr);
     cairo_restore(cr);

@@ -39,6 +39,9 @@ public:
     void drawImage(const Image& picture, const Matrix& m, double opacity);
     // `box` with corners rounded by `radius`, in local units mapped by `m`.
     void fillRoundedBox(const Box& box, double radius, const Color& color, const Matrix& m, double opacity);
+    // The border of that box, `width` wide, lying wholly inside it.
+    void strokeRoundedBox(const Box& box, double radius, double width, const Color& color, const Matrix& m,
+                          double opacity);
 
     // What is drawn between begin and end is gathered first, then laid on
     // what lies below with `blend` and `opacity`.
