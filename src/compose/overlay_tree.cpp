@@ -2,6 +2,7 @@
 
 #include "compose/caption_layers.h"
 #include "compose/fonts.h"
+#include "compose/frame_furniture.h"
 #include "compose/framing.h"
 #include "compose/layer_animations.h"
 #include "compose/layer_render.h"
@@ -137,12 +138,14 @@ OverlayTree overlay(const Project& project) {
     const Size size = project.size();
     OverlayTree tree;
     tree.root = Layer::withFrame({0, 0, size.width, size.height});
-    // Pictures and transition flashes lie below the captions; they come with their own layers.
+    // Pictures lie below the flashes; they come with their own layers.
+    flashPass(project, tree.root);
     captionPass(project, tree.root);
     subtitlePass(project, project.style(), tree.root);
     textPass(project, tree.root);
-    // Cards, shapes, end screens, the handle, the logo, the fades and the
-    // progress bar lie above, in that order; they come with their own layers.
+    // Cards and shapes lie between the texts and the end screens; they come
+    // with their own layers.
+    furniturePasses(project, tree.root);
     return tree;
 }
 
