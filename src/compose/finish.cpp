@@ -60,6 +60,8 @@ Built finish(State& s) {
     if (!mix.inputs.empty()) out.audioMix = std::move(mix);
     out.color = p.color;
     out.duration = p.duration();
+    out.freezes = freezeFrames(p, s.fps);
+    out.notDrawn = stageGaps(p);
     out.composition = std::move(s.composition);
     return out;
 }

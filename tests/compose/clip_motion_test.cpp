@@ -1,6 +1,7 @@
 #include "compose/clip_motion.h"
 
 #include "compose/compose_fixture.h"
+#include "compose/freeze.h"
 #include "compose/renderer.h"
 
 #include <gtest/gtest.h>
@@ -182,19 +183,113 @@ Image solid(Size natural, std::uint8_t r, std::uint8_t g, std::uint8_t bl) {
     return out;
 }
 
-TEST(MotionInBuild, aPushedClipEntersFromTheRightOfTheFrame) {
+// Each draw's picture in its file's colour: vermelho.mp4 red, the rest blue.
+std::vector<Image> paint(const Built& b, const std::vector<Draw>& draws) {
+    std::vector<Image> out;
+    for (const Draw& d : draws) {
+        bool red = b.composition.assets[size_t(d.asset)].url.lastComponent() == "vermelho.mp4";
+        out.push_back(red ? solid({108, 192}, 255, 0, 0) : solid({108, 192}, 0, 0, 255));
+    }
+    return out;
+}
+
+struct RedToBlue {
     Media media;
-    media.add("fala.mp4", movie(60, {108, 192}));
-    Clip push = withTransition(5, 7, Transition::push);
-    Built b = build(project({clip(0, 2), push}), media.services());
-    const Ticks t = ticks(2.2);  // halfway: the picture stands half a frame to the right
-    std::vector<Draw> draws = drawsAt(b, t);
-    ASSERT_EQ(draws.size(), 1u);
-    Image frame = renderFrame(b, t, draws, {solid({108, 192}, 255, 0, 0)});
-    EXPECT_EQ(frame.pixel(200, 960) & 0xFFFFFF, 0u);
-    EXPECT_EQ(frame.pixel(900, 960), 0xFFFF0000u);
-    Image later = renderFrame(b, ticks(3), drawsAt(b, ticks(3)), {solid({108, 192}, 255, 0, 0)});
-    EXPECT_EQ(later.pixel(200, 960), 0xFFFF0000u);
+    RedToBlue() { media.add("vermelho.mp4", movie(60, {108, 192})).add("azul.mp4", movie(60, {108, 192})); }
+    Built operator()(Transition t, std::optional<double> time = std::nullopt) const {
+        Clip in = clip(0, 2, "azul.mp4");
+        in.transition = t, in.transitionTime = time;
+        return build(project({clip(0, 2, "vermelho.mp4"), in}, "vermelho.mp4"), media.services());
+    }
+    static Image at(const Built& b, double t) { return renderFrame(b, ticks(t), drawsAt(b, ticks(t)), paint(b, drawsAt(b, ticks(t)))); }
+};
+
+TEST(MotionInBuild, aPushedClipEntersFromTheRightWhileTheLastFrameLeavesToTheLeft) {
+    Built b = RedToBlue{}(Transition::push);
+    ASSERT_EQ(b.freezes.size(), 1u);
+    std::vector<Draw> draws = drawsAt(b, ticks(2.2));
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_FALSE(draws[0].frozen);
+    EXPECT_TRUE(draws[1].frozen);
+    // Halfway: the old frame holds the left half, the new clip the right half.
+    Image frame = RedToBlue::at(b, 2.2);
+    EXPECT_EQ(frame.pixel(200, 960), 0xFFFF0000u);
+    EXPECT_EQ(frame.pixel(900, 960), 0xFF0000FFu);
+    EXPECT_EQ(RedToBlue::at(b, 3).pixel(200, 960), 0xFF0000FFu);
+}
+
+TEST(MotionInBuild, theRedToBlueDissolveFadesTheFrozenFrameOut) {
+    Built b = RedToBlue{}(Transition::dissolve);
+    // The frame of 1/30 s before the cut, from the red clip.
+    ASSERT_EQ(b.freezes.size(), 1u);
+    EXPECT_EQ(b.freezes[0].frame, ticks(2 - 1.0 / 30));
+    EXPECT_NEAR(drawsAt(b, ticks(2.2)).back().sourceSeconds, 2 - 1.0 / 30, 1e-9);
+    EXPECT_EQ(RedToBlue::at(b, 1.9).pixel(540, 960), 0xFFFF0000u);
+    EXPECT_EQ(RedToBlue::at(b, 2).pixel(540, 960), 0xFFFF0000u);
+    std::uint32_t half = RedToBlue::at(b, 2.2).pixel(540, 960);
+    EXPECT_NEAR(double(half >> 16 & 0xFF), 127.5, 2);
+    EXPECT_NEAR(double(half & 0xFF), 127.5, 2);
+    EXPECT_EQ(RedToBlue::at(b, 2.4).pixel(540, 960), 0xFF0000FFu);
+}
+
+TEST(MotionInBuild, wipesAndTheIrisUncoverTheNewClip) {
+    RedToBlue make;
+    struct Case {
+        Transition t;
+        int x, y;  // a point the new clip already shows halfway
+        int keptX, keptY;  // one the frozen frame still covers
+    };
+    for (Case c : {Case{Transition::wipeLeft, 1000, 960, 100, 960}, Case{Transition::wipeRight, 100, 960, 1000, 960},
+                   Case{Transition::wipeUp, 540, 1800, 540, 100}, Case{Transition::wipeDown, 540, 100, 540, 1800},
+                   Case{Transition::iris, 540, 960, 10, 10}}) {
+        Built b = make(c.t);
+        Image frame = RedToBlue::at(b, 2.2);
+        EXPECT_EQ(frame.pixel(c.x, c.y), 0xFF0000FFu) << int(c.t);
+        EXPECT_EQ(frame.pixel(c.keptX, c.keptY), 0xFFFF0000u) << int(c.t);
+    }
+    // Zoom-through enlarges the frame 1.3 times halfway while it fades to 0.9.
+    FreezeLook z = freezeLook({Transition::zoomThrough, 2, 0.4, 0}, 2.2, {1080, 1920});
+    EXPECT_NEAR(z.opacity, 0.9, 1e-12);
+    EXPECT_NEAR(z.transform.a, 1.3, 1e-12);
+    EXPECT_NEAR(z.transform.apply({540, 960}).x, 540, 1e-9);
+    // The iris hole reaches the corners at the end.
+    FreezeLook iris = freezeLook({Transition::iris, 2, 0.4, 0}, 2.4 - 1e-9, {1080, 1920});
+    EXPECT_NEAR(*iris.hole, std::hypot(1080, 1920) / 2, 0.01);
+}
+
+TEST(FreezeFrames, cutsAndTimesOfTheFrozenFrames) {
+    auto at = [](std::vector<Clip> clips, double fps) { return freezeFrames(project(std::move(clips)), fps); };
+    Clip d = withTransition(5, 7, Transition::dissolve);
+    // Never on the first clip, nor on a clip whose start is 0.
+    EXPECT_TRUE(at({d}, 30).empty());
+    EXPECT_TRUE(at({clip(3, 3), d}, 30).empty());
+    // The frame 1/fps before the cut, clamped at 0; a rate of 1 or less counts as 1.
+    EXPECT_EQ(at({clip(0, 0.02), d}, 30)[0].frame, 0);
+    for (double fps : {0.0, -5.0, 1.0}) EXPECT_EQ(at({clip(0, 3), d}, fps)[0].frame, ticks(2)) << fps;
+    EXPECT_EQ(at({clip(0, 3), d}, 29.97)[0].frame, ticks(3 - 1 / 29.97));
+    // The length: transitionTime, 0.4 s unset, never more than the clip.
+    EXPECT_EQ(at({clip(0, 3), d}, 30)[0].duration, 0.4);
+    Clip shortClip = withTransition(5, 5.25, Transition::iris);
+    EXPECT_EQ(at({clip(0, 3), shortClip}, 30)[0].duration, 0.25);
+    d.transitionTime = 5;
+    EXPECT_EQ(at({clip(0, 3), d}, 30)[0].duration, 2);
+    // Other transitions have none.
+    EXPECT_TRUE(at({clip(0, 3), withTransition(5, 7, Transition::slide)}, 30).empty());
+}
+
+TEST(FreezeFrames, stageLooksNotDrawnYetAreToldOnceEach) {
+    Media media;
+    media.add("fala.mp4", movie(60));
+    Project p = project({clip(0, 2), clip(3, 4)});
+    EXPECT_TRUE(build(p, media.services()).notDrawn.empty());
+    p.clips[0].effect = VideoEffect::vhs;
+    p.clips[1].effect = VideoEffect::letterbox;
+    p.color = ColorAdjust{};
+    p.color->grain = 0.5;
+    std::vector<std::string> told = build(p, media.services()).notDrawn;
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0].find("VHS"), std::string::npos);
+    EXPECT_NE(told[1].find("granulado"), std::string::npos);
 }
 
 }  // namespace
