@@ -24,6 +24,7 @@ struct Built {
     Composition composition;
     VideoComposition video;
     OverlayTree overlay;
+    OverlayTree stage;                 // effect layers over the video, below the overlay
     std::optional<AudioMix> audioMix;  // absent when the mix has no input
     std::optional<Rect> content;       // the letter-boxed video's rectangle, with the blurred background
     std::optional<ColorAdjust> color;

@@ -3,6 +3,7 @@
 // the sound lanes) and the instructions, gathered into the Built.
 #include "compose/build.h"
 #include "compose/build_state.h"
+#include "compose/stage.h"
 #include "document/envelope.h"
 
 #include <cmath>
@@ -57,6 +58,7 @@ Built finish(State& s) {
     out.video.instructions = order(p, s.composition.duration(), s.main, s.lanes, s.people);
     out.video.layers = std::move(s.layers);
     out.overlay = overlay(p);
+    out.stage = stage(p);
     if (!mix.inputs.empty()) out.audioMix = std::move(mix);
     out.color = p.color;
     out.duration = p.duration();

@@ -153,6 +153,7 @@ void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, co
             const double sy = built.size.height > 0 ? H / built.size.height : 1;
             layFreeze(canvas, frozen, freezeLook(*f, seconds(t), built.size), sx, sy, clip);
         }
+    drawOverlay(built.stage, t, canvas);
     drawOverlay(built.overlay, t, canvas);
 }
 
