@@ -63,7 +63,6 @@ Built finish(State& s) {
     out.color = p.color;
     out.duration = p.duration();
     out.freezes = freezeFrames(p, s.fps);
-    out.notDrawn = stageGaps(p);
     out.composition = std::move(s.composition);
     return out;
 }

@@ -80,17 +80,4 @@ FreezeLook freezeLook(const Freeze& f, double seconds, Size size) {
     return look;
 }
 
-std::vector<std::string> stageGaps(const Project& project) {
-    std::vector<std::string> out;
-    bool effects = false;
-    for (const Clip& clip : project.clips)
-        if (clip.effect && (*clip.effect == VideoEffect::grain || *clip.effect == VideoEffect::vhs ||
-                            *clip.effect == VideoEffect::oldFilm))
-            effects = true;
-    if (effects) out.push_back("Os efeitos de granulado, VHS e filme antigo ainda não aparecem no vídeo.");
-    if (project.color && project.color->grain && *project.color->grain > 0)
-        out.push_back("O granulado da correção de cor ainda não aparece no vídeo.");
-    return out;
-}
-
 }  // namespace tovik::Composer

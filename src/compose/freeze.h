@@ -10,7 +10,6 @@
 #include "document/project.h"
 
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace tovik::Composer {
@@ -42,8 +41,5 @@ struct FreezeLook {
     std::optional<double> hole;          // the iris's radius around the centre
 };
 FreezeLook freezeLook(const Freeze& freeze, double seconds, Size size);
-
-// What the project asks of the stage that is not drawn yet, one sentence each.
-std::vector<std::string> stageGaps(const Project& project);
 
 }  // namespace tovik::Composer

@@ -277,20 +277,5 @@ TEST(FreezeFrames, cutsAndTimesOfTheFrozenFrames) {
     EXPECT_TRUE(at({clip(0, 3), withTransition(5, 7, Transition::slide)}, 30).empty());
 }
 
-TEST(FreezeFrames, stageLooksNotDrawnYetAreToldOnceEach) {
-    Media media;
-    media.add("fala.mp4", movie(60));
-    Project p = project({clip(0, 2), clip(3, 4)});
-    EXPECT_TRUE(build(p, media.services()).notDrawn.empty());
-    p.clips[0].effect = VideoEffect::vhs;
-    p.clips[1].effect = VideoEffect::letterbox;
-    p.color = ColorAdjust{};
-    p.color->grain = 0.5;
-    std::vector<std::string> told = build(p, media.services()).notDrawn;
-    ASSERT_EQ(told.size(), 2u);
-    EXPECT_NE(told[0].find("VHS"), std::string::npos);
-    EXPECT_NE(told[1].find("granulado"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace tovik::compose_test

@@ -80,3 +80,66 @@ TEST(Stage, aStrobeFlashLiesOverTheVideoInTheRenderedFrame) {
 
 }  // namespace
 }  // namespace tovik::compose_test
+
+namespace tovik::compose_test {
+namespace {
+
+TEST(Stage, grainJittersThroughSixOffsetsAndTheColourGrainCoversTheVideo) {
+    Project p = withEffect(VideoEffect::oldFilm, 1);
+    p.color = ColorAdjust{};
+    p.color->grain = 1;
+    const OverlayTree tree = stage(p);
+    ASSERT_EQ(tree.root.sublayers.size(), 2u);  // the old-film container, then the colour grain
+    const Layer& g = tree.root.sublayers[1];
+    EXPECT_EQ(g.frame(), (Rect{-108, -192, 1.2 * 1080, 1.2 * 1920}));
+    EXPECT_EQ(g.blend, draw::Blend::overlay);
+    EXPECT_NEAR(g.at(0.01).opacity, 0.5, 1e-9);
+    EXPECT_EQ(g.at(2.01).opacity, 0);
+    // Each offset holds 1/12 s: (31, −17) second.
+    EXPECT_NEAR(g.at(0.1).positionX, 540 + 31, 1e-9);
+    EXPECT_NEAR(g.at(0.1).positionY, 960 - 17, 1e-9);
+    EXPECT_NEAR(g.at(0.55).positionX, 540, 1e-9);
+    // The specks: mid greys only, the same every time.
+    Image specks = g.contents->image(1.0 / 6);
+    std::uint32_t lo = 255, hi = 0;
+    for (int x = 0; x < specks.width(); ++x) {
+        std::uint32_t v = specks.pixel(x, 7) & 0xFF;
+        lo = std::min(lo, v), hi = std::max(hi, v);
+    }
+    EXPECT_GE(lo, 96u);
+    EXPECT_LE(hi, 159u);
+    EXPECT_LT(lo + 20, hi);
+
+    // The old film's flicker steps through its eight darks every 0.66 s.
+    const Layer& flicker = tree.root.sublayers[0].sublayers.at(1);
+    EXPECT_NEAR(flicker.at(1.0).opacity, 0.05, 1e-9);
+    EXPECT_NEAR(flicker.at(1.0 + 0.66 / 8 * 1.5).opacity, 0.14, 1e-9);
+    EXPECT_NEAR(flicker.at(1.66 + 0.66 / 8 * 4.5).opacity, 0, 1e-9);
+
+    EXPECT_TRUE(stage(withEffect(VideoEffect::bw, 1)).empty());
+    p.color->grain = 0;
+    EXPECT_EQ(stage(p).root.sublayers.size(), 1u);
+}
+
+TEST(Stage, vhsLaysScanLinesGrainAndABlinkingPlay) {
+    for (auto [format, lines] : {std::pair{Format::vertical, 320}, std::pair{Format::horizontal, 180}}) {
+        Project p = withEffect(VideoEffect::vhs, 2);
+        p.format = format;
+        const OverlayTree tree = stage(p);
+        const Layer& c = tree.root.sublayers.at(0);
+        ASSERT_EQ(c.sublayers.size(), 3u);
+        Image scan = c.sublayers[0].contents->image(1);
+        int dark = 0;
+        for (int y = 0; y < scan.height(); ++y) dark += (scan.pixel(0, y) >> 24) > 0;
+        EXPECT_EQ(dark, 2 * lines) << lines;
+        EXPECT_EQ(c.sublayers[1].blend, draw::Blend::overlay);
+        const Layer& blink = c.sublayers[2];
+        EXPECT_EQ(blink.at(1.1).opacity, 1);
+        EXPECT_EQ(blink.at(1.7).opacity, 0);
+        EXPECT_EQ(blink.at(2.3).opacity, 1);
+        EXPECT_FALSE(blink.sublayers.empty());
+    }
+}
+
+}  // namespace
+}  // namespace tovik::compose_test
