@@ -191,12 +191,17 @@ void vhs(Layer& c, double from, double to) {
     r.words = {{"PLAY ▶", from, false}};
     r.from = from, r.to = to;
     r.width = 0.5;
-    r.x = 0.07 + 0.25, r.y = (0.86 * H + 35) / H;
+    r.y = (0.86 * H + 35) / H;
     r.font = font(std::string("Menlo"), 52, 9);
     r.align = draw::Align::left;
     r.look.outline = 0;
     r.look.shadow = draw::Shadow{draw::Color::black(0.8), 4, 0, 0};
     addText(r, blink);
+    // Placed text is centred on x; this one starts at 7 % of the width.
+    if (!blink.sublayers.empty()) {
+        Layer& text = blink.sublayers.back();
+        text.position.x += 0.07 * W - text.frame().x;
+    }
     c.add(std::move(blink));
 }
 
