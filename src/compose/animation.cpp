@@ -85,6 +85,12 @@ std::optional<AnimationValue> Animation::valueAt(double t) const {
     // The interval of the key times that holds p.
     // Missing key times spread the values evenly.
     const size_t n = values.size();
+    if (discrete) {
+        if (keyTimes.size() < n) return values[std::min(size_t(p * double(n)), n - 1)];
+        size_t i = 0;
+        while (i + 1 < n && p >= keyTimes[i + 1]) ++i;
+        return values[i];
+    }
     const bool given = keyTimes.size() >= n;
     auto timeAt = [&](size_t i) { return given ? keyTimes[i] : double(i) / double(n - 1); };
     if (p <= timeAt(0)) return values.front();

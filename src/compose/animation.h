@@ -68,6 +68,9 @@ struct Animation {
     bool autoreverses = false;
     bool fillsForwards = false;
     bool additive = false;
+    // Jumps from value to value instead of moving between them; without key
+    // times each value holds for an equal share of the duration.
+    bool discrete = false;
     bool removedOnCompletion = false;
     std::string key;  // empty: added without a key
 

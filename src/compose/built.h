@@ -5,6 +5,7 @@
 // the voice track. Made anew by every build; nothing in it refers to another.
 #include "compose/audio_mix.h"
 #include "compose/composition.h"
+#include "compose/freeze.h"
 #include "compose/geometry.h"
 #include "compose/overlay_tree.h"
 #include "compose/video_composition.h"
@@ -23,10 +24,12 @@ struct Built {
     Composition composition;
     VideoComposition video;
     OverlayTree overlay;
+    OverlayTree stage;                 // effect layers over the video, below the overlay
     std::optional<AudioMix> audioMix;  // absent when the mix has no input
     std::optional<Rect> content;       // the letter-boxed video's rectangle, with the blurred background
     std::optional<ColorAdjust> color;
     double duration = 0;               // the project's timeline length, seconds
+    std::vector<Freeze> freezes;       // freeze frames of the mixing transitions, in clip order
     // What the project asks for that this build cannot draw yet, one
     // Portuguese sentence each, in the order met; never left out silently.
     std::vector<std::string> notDrawn;

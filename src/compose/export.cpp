@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace tovik::Composer {
 
@@ -69,14 +70,16 @@ public:
         pictures_.resize(size_t(frames));
         pending_.resize(size_t(frames));
         rendered_.resize(size_t(frames));
-        std::map<std::pair<int, int>, size_t> streamOf;
+        // A freeze frame's pictures come from a stream of their own, so the
+        // live stream of the same file keeps decoding forwards.
+        std::map<std::tuple<int, int, bool>, size_t> streamOf;
         for (std::int64_t n = 0; n < frames; ++n) {
             draws_[size_t(n)] = drawsAt(built, start + frameTime(n, rate));
             const auto& draws = draws_[size_t(n)];
             pictures_[size_t(n)].resize(draws.size());
             pending_[size_t(n)] = int(draws.size());
             for (size_t i = 0; i < draws.size(); ++i) {
-                auto key = std::pair{draws[i].asset, draws[i].track};
+                auto key = std::tuple{draws[i].asset, draws[i].track, draws[i].frozen};
                 auto [it, added] = streamOf.emplace(key, streams_.size());
                 if (added) streams_.push_back({draws[i].asset, {}});
                 streams_[it->second].requests.push_back({n, i, draws[i].sourceSeconds});

@@ -3,6 +3,7 @@
 // the sound lanes) and the instructions, gathered into the Built.
 #include "compose/build.h"
 #include "compose/build_state.h"
+#include "compose/stage.h"
 #include "document/envelope.h"
 
 #include <cmath>
@@ -58,9 +59,11 @@ Built finish(State& s) {
     out.video.layers = std::move(s.layers);
     out.overlay = overlay(p);
     out.notDrawn.insert(out.notDrawn.end(), out.overlay.notDrawn.begin(), out.overlay.notDrawn.end());
+    out.stage = stage(p);
     if (!mix.inputs.empty()) out.audioMix = std::move(mix);
     out.color = p.color;
     out.duration = p.duration();
+    out.freezes = freezeFrames(p, s.fps);
     out.composition = std::move(s.composition);
     return out;
 }

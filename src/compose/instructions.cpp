@@ -83,7 +83,8 @@ void instruct(State& s) {
     }
 
     const std::vector<OverlayWindow> wins = windows(p);
-    for (double t : s.services.motion->motionPoints(p)) points.insert(t);
+    // A sample just before a cut at the start counts from the start.
+    for (double t : s.services.motion->motionPoints(p)) points.insert(std::max(t, 0.0));
     for (const OverlayWindow& w : wins) {
         const Overlay& o = *w.overlay;
         if (o.kind == Overlay::Kind::zoom) {

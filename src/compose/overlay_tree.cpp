@@ -3,6 +3,7 @@
 #include "compose/card_layer.h"
 #include "compose/caption_layers.h"
 #include "compose/fonts.h"
+#include "compose/frame_furniture.h"
 #include "compose/framing.h"
 #include "compose/layer_animations.h"
 #include "compose/layer_render.h"
@@ -177,15 +178,16 @@ OverlayTree overlay(const Project& project) {
     const Size size = project.size();
     OverlayTree tree;
     tree.root = Layer::withFrame({0, 0, size.width, size.height});
+    // Pictures lie below the flashes.
     picturePass(project, tree);
-    // Transition flashes lie here, below the captions; they come with their own layers.
+    flashPass(project, tree.root);
     captionPass(project, tree.root);
     subtitlePass(project, project.style(), tree.root);
     textPass(project, tree.root);
+    // Cards and shapes lie between the texts and the end screens.
     cardPass(project, tree.root);
     shapePass(project, tree.root);
-    // End screens, the handle, the logo, the fades and the progress bar lie
-    // above, in that order; they come with their own layers.
+    furniturePasses(project, tree.root);
     return tree;
 }
 

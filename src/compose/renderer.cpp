@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -21,10 +22,11 @@ void drawOverlay(const OverlayTree& tree, Ticks t, Image& canvas) {
 
 }  // namespace
 
-std::vector<Draw> drawsAt(const Built& built, Ticks t) {
-    std::vector<Draw> out;
+namespace {
+
+void liveDraws(const Built& built, Ticks t, std::vector<Draw>& out) {
     const Instruction* instruction = built.video.instructionAt(t);
-    if (!instruction) return out;
+    if (!instruction) return;
     for (auto it = instruction->layers.rbegin(); it != instruction->layers.rend(); ++it) {
         const LayerInstruction& layer = built.video.layers.at(size_t(*it));
         double opacity = layer.opacityAt(t);
@@ -33,6 +35,47 @@ std::vector<Draw> drawsAt(const Built& built, Ticks t) {
         if (!segment || !segment->source) continue;
         out.push_back({segment->source->asset, layer.trackID, segment->sourceSeconds(t), layer.transformAt(t),
                        layer.cropAt(t), opacity});
+    }
+}
+
+// The frozen frame (opaque inside `clip`) laid over the canvas as it looks
+// now; the look is in render pixels, the canvas `sx` × `sy` times that.
+void layFreeze(Image& canvas, const Image& frozen, const FreezeLook& look, double sx, double sy, const PixelBox& clip) {
+    if (!(look.opacity > 0)) return;
+    const AffineTransform toCanvas = AffineTransform::scale(1 / sx, 1 / sy)
+                                         .concatenating(look.transform)
+                                         .concatenating(AffineTransform::scale(sx, sy));
+    std::optional<Rect> crop;
+    if (look.visible) crop = Rect{look.visible->x * sx, look.visible->y * sy, look.visible->width * sx, look.visible->height * sy};
+    if (!look.hole) {
+        composite(canvas, frozen, toCanvas, crop, look.opacity, clip);
+        return;
+    }
+    // The iris: the frame shows outside a circle around the centre.
+    const double cx = canvas.width() / 2.0, cy = canvas.height() / 2.0;
+    const double rx = *look.hole * sx, ry = *look.hole * sy;
+    const int a = int(std::lround(look.opacity * 256));
+    for (int y = clip.y0; y < clip.y1; ++y) {
+        std::uint8_t* d = canvas.row(y);
+        const std::uint8_t* s = frozen.row(y);
+        const double dy = (y + 0.5 - cy) / ry;
+        for (int x = clip.x0; x < clip.x1; ++x) {
+            const double dx = (x + 0.5 - cx) / rx;
+            if (dx * dx + dy * dy < 1) continue;
+            for (int c = 0; c < 4; ++c) d[x * 4 + c] = std::uint8_t((s[x * 4 + c] * a + d[x * 4 + c] * (256 - a)) >> 8);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Draw> drawsAt(const Built& built, Ticks t) {
+    std::vector<Draw> out;
+    liveDraws(built, t, out);
+    if (std::optional<Freeze> f = freezeAt(built.freezes, seconds(t))) {
+        const size_t live = out.size();
+        liveDraws(built, f->frame, out);
+        for (size_t i = live; i < out.size(); ++i) out[i].frozen = true;
     }
     return out;
 }
@@ -93,10 +136,24 @@ void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, co
         clip = {int(std::lround(built.content->minX() * sx)), int(std::lround(built.content->minY() * sy)),
                 int(std::lround(built.content->maxX() * sx)), int(std::lround(built.content->maxY() * sy))};
     }
-    bool covered = !draws.empty() && !pictures.empty() && !built.content && covers(draws[0], pictures[0], clip);
+    const size_t n = std::min(draws.size(), pictures.size());
+    bool covered = n > 0 && !draws[0].frozen && !built.content && covers(draws[0], pictures[0], clip);
     if (!covered) fillBlack(canvas, {0, 0, W, H});
-    for (size_t i = 0; i < draws.size() && i < pictures.size(); ++i)
+    size_t i = 0;
+    for (; i < n && !draws[i].frozen; ++i)
         composite(canvas, pictures[i], draws[i].transform, draws[i].crop, draws[i].opacity, clip);
+    if (i < n)
+        if (std::optional<Freeze> f = freezeAt(built.freezes, seconds(t))) {
+            // The frozen frame is drawn whole first, then laid over as one picture.
+            Image frozen(W, H);
+            fillBlack(frozen, clip);
+            for (; i < n; ++i)
+                composite(frozen, pictures[i], draws[i].transform, draws[i].crop, draws[i].opacity, clip);
+            const double sx = built.size.width > 0 ? W / built.size.width : 1;
+            const double sy = built.size.height > 0 ? H / built.size.height : 1;
+            layFreeze(canvas, frozen, freezeLook(*f, seconds(t), built.size), sx, sy, clip);
+        }
+    drawOverlay(built.stage, t, canvas);
     drawOverlay(built.overlay, t, canvas);
 }
 
@@ -133,12 +190,12 @@ struct ReaderFrames::Readers {
     const Composition& composition;
     double scale = 1;
     int threads = 1;
-    std::map<int, Open> byAsset;
+    std::map<std::pair<int, bool>, Open> byAsset;  // a freeze frame reads apart from the live picture
 
-    Open* open(int index) {
+    Open* open(int index, bool frozen = false) {
         const Asset& asset = composition.assets.at(size_t(index));
         if (asset.silent) return nullptr;
-        auto it = byAsset.find(index);
+        auto it = byAsset.find({index, frozen});
         if (it == byAsset.end()) {
             media::VideoReader::Options options;
             options.threads = threads;
@@ -149,7 +206,7 @@ struct ReaderFrames::Readers {
                     options.size = {std::max(1, int(std::lround(track.width * scale))),
                                 std::max(1, int(std::lround(track.height * scale)))};
             }
-            it = byAsset.emplace(index, Open{media::VideoReader(asset.url.path(), options), {}}).first;
+            it = byAsset.emplace(std::pair{index, frozen}, Open{media::VideoReader(asset.url.path(), options), {}}).first;
         }
         return &it->second;
     }
@@ -160,7 +217,7 @@ ReaderFrames::ReaderFrames(const Composition& composition, double pictureScale, 
 ReaderFrames::~ReaderFrames() = default;
 
 Image ReaderFrames::frame(const Draw& draw) {
-    Readers::Open* open = readers_->open(draw.asset);
+    Readers::Open* open = readers_->open(draw.asset, draw.frozen);
     if (!open) return {};
     auto& [reader, last] = *open;
     const double t = draw.sourceSeconds;

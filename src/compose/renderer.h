@@ -22,10 +22,12 @@ struct Draw {
     AffineTransform transform;
     std::optional<Rect> crop;
     double opacity = 1;
+    bool frozen = false;  // part of the freeze frame on screen, drawn after every live picture
 };
 
 // The pictures of frame time `t`, bottom first; empty stretches and layers
-// at opacity 0 are left out.
+// at opacity 0 are left out. While a freeze frame shows, the pictures of its
+// frame follow, marked frozen.
 std::vector<Draw> drawsAt(const Built& built, Ticks t);
 
 // Where source pictures come from: the frame of an asset's video showing at a

@@ -3,8 +3,9 @@
 // build can be tested with injected media and so that subsystems not built
 // yet have a plain default that does the honest thing: no treated voice (the
 // file's own sound plays), no object removal, no background replacement, no
-// person cut-outs, no clip or cut motion, no media lanes, no music or sound
-// lanes, no speech ranges. Each default is named after what it leaves out.
+// person cut-outs, no media lanes, no music or sound lanes, no speech
+// ranges. Each default is named after what it leaves out; the clip motion
+// default is the real one (StillClips leaves it out).
 #include "compose/audio_mix.h"
 #include "compose/composition.h"
 #include "compose/geometry.h"
@@ -121,6 +122,14 @@ public:
     double punchScale(const Project&, double) const override { return 1; }
     std::vector<double> motionPoints(const Project&) const override { return {}; }
 };
+// The movements themselves (compose/clip_motion.h).
+class ClipMovements : public ClipMotion {
+public:
+    AffineTransform clipMotion(const Project& project, double t, Size size) const override;
+    AffineTransform cutMotion(const Project& project, double t, Size size) const override;
+    double punchScale(const Project& project, double t) const override;
+    std::vector<double> motionPoints(const Project& project) const override;
+};
 
 // Media and motion overlays on extra video tracks: adds its tracks and layer
 // instructions, returns the lanes' layer indices, the last-made lane first.
@@ -167,7 +176,7 @@ struct Services {
     std::shared_ptr<VideoProcessing> processing = std::make_shared<UnprocessedVideo>();
     std::shared_ptr<PersonCutout> cutout = std::make_shared<NoPersonCutout>();
     std::shared_ptr<SpeechRanges> speech = std::make_shared<NoSpeechRanges>();
-    std::shared_ptr<const ClipMotion> motion = std::make_shared<StillClips>();
+    std::shared_ptr<const ClipMotion> motion = std::make_shared<ClipMovements>();
     std::shared_ptr<MediaLanes> lanes = std::make_shared<NoMediaLanes>();
     std::shared_ptr<SoundLanes> sounds = std::make_shared<VoiceOnly>();
 

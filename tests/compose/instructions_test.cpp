@@ -239,5 +239,17 @@ TEST(Finish, theVoiceEnvelopeBecomesPointsAndRampsOfTheOnlyMixInput) {
         if (e.from == e.to) EXPECT_EQ(v.volumeAt(double(ticks(e.start))), e.from);
 }
 
+TEST(Ramps, theSettingThatStartsLastWinsAndAnEmptyRampIsItsEndValue) {
+    Ramps<double> r;
+    r.ramp(0, 1, {0, ticks(2)});
+    r.ramp(1, 0, TimeRange::between(ticks(1), ticks(1.5)));
+    EXPECT_NEAR(r.at(double(ticks(0.5)), 9), 0.25, 1e-12);
+    EXPECT_NEAR(r.at(double(ticks(1.25)), 9), 0.5, 1e-12);
+    EXPECT_EQ(r.at(double(ticks(1.8)), 9), 0);  // the later ramp holds its end; the earlier one does not come back
+    r.ramp(0.3, 0.7, {ticks(3), 0});
+    EXPECT_EQ(r.at(double(ticks(3)), 9), 0.7);
+    EXPECT_EQ(r.at(-1, 9), 9);
+}
+
 }  // namespace
 }  // namespace tovik::compose_test
