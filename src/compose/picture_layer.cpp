@@ -25,9 +25,9 @@ namespace tovik::Composer {
 
 namespace {
 
-class PictureContents : public Contents {
+class PlacedPictureContents : public Contents {
 public:
-    PictureContents(Image picture, Size size, Gravity gravity)
+    PlacedPictureContents(Image picture, Size size, Gravity gravity)
         : picture_(std::move(picture)), size_(size), gravity_(gravity) {}
 
     Image image(double scale) const override {
@@ -113,7 +113,7 @@ bool isPicture(const Url& media) {
 }
 
 std::shared_ptr<const Contents> pictureContents(Image picture, Size size, Gravity gravity) {
-    return std::make_shared<PictureContents>(std::move(picture), size, gravity);
+    return std::make_shared<PlacedPictureContents>(std::move(picture), size, gravity);
 }
 
 void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<std::string>& notDrawn) {
