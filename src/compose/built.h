@@ -5,6 +5,7 @@
 // the voice track. Made anew by every build; nothing in it refers to another.
 #include "compose/audio_mix.h"
 #include "compose/composition.h"
+#include "compose/filters.h"
 #include "compose/geometry.h"
 #include "compose/overlay_tree.h"
 #include "compose/video_composition.h"
@@ -26,6 +27,9 @@ struct Built {
     std::optional<AudioMix> audioMix;  // absent when the mix has no input
     std::optional<Rect> content;       // the letter-boxed video's rectangle, with the blurred background
     std::optional<ColorAdjust> color;
+    // The effect filters of the video over time, in the order they apply
+    // after the colour chain.
+    std::vector<EffectTrack> effects;
     double duration = 0;               // the project's timeline length, seconds
     // What the project asks for that this build cannot draw yet, one
     // Portuguese sentence each, in the order met; never left out silently.

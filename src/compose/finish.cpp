@@ -3,9 +3,12 @@
 // the sound lanes) and the instructions, gathered into the Built.
 #include "compose/build.h"
 #include "compose/build_state.h"
+#include "document/enum_table.h"
 #include "document/envelope.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace tovik::Composer {
 
@@ -59,6 +62,19 @@ Built finish(State& s) {
     out.overlay = overlay(p);
     if (!mix.inputs.empty()) out.audioMix = std::move(mix);
     out.color = p.color;
+    if (hasLook(p.color)) out.notDrawn.push_back("O visual de cor escolhido ainda não é aplicado nesta versão.");
+    out.effects = effectTracks(p, s.size);
+    std::vector<VideoEffect> told;
+    for (const Clip& c : p.clips) {
+        if (!c.effect || std::find(told.begin(), told.end(), *c.effect) != told.end()) continue;
+        for (const EffectSpec& spec : effectSpecs(*c.effect, s.size))
+            if (!filterDrawn(spec.filter.kind)) {
+                told.push_back(*c.effect);
+                out.notDrawn.push_back("O efeito " + std::string(name(*c.effect)) +
+                                       " ainda não é desenhado por completo nesta versão.");
+                break;
+            }
+    }
     out.duration = p.duration();
     out.composition = std::move(s.composition);
     return out;

@@ -1,6 +1,7 @@
 #include "compose/renderer.h"
 
 #include "compose/composite.h"
+#include "compose/filter_render.h"
 #include "platform/media/asset.h"
 #include "platform/media/video_reader.h"
 
@@ -81,22 +82,56 @@ Draw placed(const Draw& draw, media::PixelSize natural, media::PixelSize picture
     return out;
 }
 
+namespace {
+
+// The blurred background of a letter-boxed video, laid on the canvas outside
+// the content box: the same pictures enlarged about the centre until the
+// content covers the frame, blurred, darkened and coloured. It is made at a
+// fraction of the canvas size, as the blur leaves no detail to lose.
+void drawBackground(const Built& built, const std::vector<Draw>& draws, const std::vector<Image>& pictures,
+                    const PixelBox& clip, double pixelScale, Image& canvas) {
+    const int W = canvas.width(), H = canvas.height();
+    const double s = backgroundScale(*built.content, built.size);
+    const int d = std::max(1, int(12 * pixelScale / 3));
+    Image bg((W + d - 1) / d, (H + d - 1) / d);
+    fillBlack(bg, {0, 0, bg.width(), bg.height()});
+    const AffineTransform enlarge = AffineTransform::translation(-W / 2.0, -H / 2.0)
+                                        .concatenating(AffineTransform::scale(s, s))
+                                        .concatenating(AffineTransform::translation(W / 2.0, H / 2.0))
+                                        .concatenating(AffineTransform::scale(1.0 / d, 1.0 / d));
+    for (size_t i = 0; i < draws.size() && i < pictures.size(); ++i)
+        composite(bg, pictures[i], draws[i].transform.concatenating(enlarge), draws[i].crop, draws[i].opacity,
+                  {0, 0, bg.width(), bg.height()});
+    applyFilters(bg, backgroundFilters(built.color), pixelScale / d, {0, 0, bg.width(), bg.height()});
+    const AffineTransform up = AffineTransform::scale(d, d);
+    for (const PixelBox& margin : {PixelBox{0, 0, W, clip.y0}, PixelBox{0, clip.y1, W, H},
+                                   PixelBox{0, clip.y0, clip.x0, clip.y1}, PixelBox{clip.x1, clip.y0, W, clip.y1}})
+        if (margin.x1 > margin.x0 && margin.y1 > margin.y0) composite(canvas, bg, up, std::nullopt, 1, margin);
+}
+
+}  // namespace
+
 void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures,
                  Image& canvas) {
     const int W = canvas.width(), H = canvas.height();
-    // With a content rectangle the video is masked to it; the blurred
-    // background that fills the rest is not drawn yet, so the rest stays black.
+    const double sx = built.size.width > 0 ? W / built.size.width : 1;
+    const double sy = built.size.height > 0 ? H / built.size.height : 1;
+    // With a content rectangle the video is masked to it and the blurred
+    // background fills the rest.
     PixelBox clip{0, 0, W, H};
-    if (built.content) {
-        const double sx = built.size.width > 0 ? W / built.size.width : 1;
-        const double sy = built.size.height > 0 ? H / built.size.height : 1;
+    if (built.content)
         clip = {int(std::lround(built.content->minX() * sx)), int(std::lround(built.content->minY() * sy)),
                 int(std::lround(built.content->maxX() * sx)), int(std::lround(built.content->maxY() * sy))};
-    }
     bool covered = !draws.empty() && !pictures.empty() && !built.content && covers(draws[0], pictures[0], clip);
     if (!covered) fillBlack(canvas, {0, 0, W, H});
     for (size_t i = 0; i < draws.size() && i < pictures.size(); ++i)
         composite(canvas, pictures[i], draws[i].transform, draws[i].crop, draws[i].opacity, clip);
+    // The video's filters: the colour chain, then the effects at this time.
+    const double pixelScale = std::sqrt(sx * sy);
+    std::vector<Filter> filters = colorFilters(built.color);
+    for (const EffectTrack& track : built.effects) filters.push_back(track.at(seconds(t)));
+    if (!filters.empty()) applyFilters(canvas, filters, pixelScale, clip);
+    if (built.content) drawBackground(built, draws, pictures, clip, pixelScale, canvas);
     drawOverlay(built.overlay, t, canvas);
 }
 

@@ -1,0 +1,382 @@
+#include "compose/filter_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace tovik::Composer {
+
+namespace {
+
+constexpr double kLumaR = 0.2126, kLumaG = 0.7152, kLumaB = 0.0722;
+
+bool allFinite(const Filter& f) {
+    for (const auto& [k, v] : f.inputs)
+        if (!std::isfinite(v)) return false;
+    for (double c : f.color)
+        if (!std::isfinite(c)) return false;
+    return true;
+}
+
+bool pointWise(FilterKind k) {
+    switch (k) {
+    case FilterKind::exposure:
+    case FilterKind::highlightShadow:
+    case FilterKind::colorControls:
+    case FilterKind::colorMatrix:
+    case FilterKind::sepia:
+    case FilterKind::vibrance:
+    case FilterKind::posterize:
+    case FilterKind::hueAdjust:
+    case FilterKind::colorMonochrome: return true;
+    default: return false;
+    }
+}
+
+// Whether the filter at these inputs leaves every pixel as it is.
+bool neutralFilter(const Filter& f, double pixelScale) {
+    switch (f.kind) {
+    case FilterKind::exposure: return f.input("inputEV", 0.5) == 0;
+    case FilterKind::highlightShadow:
+        return f.input("inputHighlightAmount", 1) == 1 && f.input("inputShadowAmount", 0) == 0;
+    case FilterKind::colorControls:
+        return f.input("inputBrightness", 0) == 0 && f.input("inputContrast", 1) == 1 &&
+               f.input("inputSaturation", 1) == 1;
+    case FilterKind::colorMatrix:
+        return f.input("r", 1) == 1 && f.input("g", 1) == 1 && f.input("b", 1) == 1 && f.input("bias", 0) == 0;
+    case FilterKind::sepia: return f.input("inputIntensity", 1) == 0;
+    case FilterKind::vibrance: return f.input("inputAmount", 0) == 0;
+    case FilterKind::posterize: return f.input("inputLevels", 6) >= 256;
+    case FilterKind::hueAdjust: return f.input("inputAngle", 0) == 0;
+    case FilterKind::colorMonochrome: return f.input("inputIntensity", 1) == 0;
+    case FilterKind::gaussianBlur: return f.input("inputRadius", 10) * pixelScale < 0.2;
+    case FilterKind::pixellate: return f.input("inputScale", 8) * pixelScale <= 1;
+    case FilterKind::vignette: return f.input("inputIntensity", 0) == 0;
+    case FilterKind::sharpenLuminance: return f.input("inputSharpness", 0.4) == 0;
+    case FilterKind::unsharpMask: return f.input("inputIntensity", 0.5) == 0 || f.input("inputRadius", 2.5) <= 0;
+    default: return true;  // not drawn here
+    }
+}
+
+double srgbToLinear(double v) {
+    const double a = std::abs(v), l = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
+    return std::copysign(l, v);
+}
+double linearToSrgb(double v) {
+    const double a = std::abs(v), e = a <= 0.0031308 ? a * 12.92 : 1.055 * std::pow(a, 1 / 2.4) - 0.055;
+    return std::copysign(e, v);
+}
+
+struct Rgb3 {
+    double r, g, b;
+    double luma() const { return kLumaR * r + kLumaG * g + kLumaB * b; }
+};
+
+Rgb3 mixRgb(const Rgb3& a, const Rgb3& b, double u) {
+    return {a.r + (b.r - a.r) * u, a.g + (b.g - a.g) * u, a.b + (b.b - a.b) * u};
+}
+
+// One point-wise filter on encoded (gamma) values; exposure works in linear light.
+Rgb3 pointFilter(const Filter& f, Rgb3 c) {
+    switch (f.kind) {
+    case FilterKind::exposure: {
+        const double m = std::exp2(f.input("inputEV", 0.5));
+        return {linearToSrgb(srgbToLinear(c.r) * m), linearToSrgb(srgbToLinear(c.g) * m), linearToSrgb(srgbToLinear(c.b) * m)};
+    }
+    case FilterKind::highlightShadow: {
+        const double h = f.input("inputHighlightAmount", 1), s = f.input("inputShadowAmount", 0);
+        const double l = std::clamp(c.luma(), 0.0, 1.0);
+        // Shadows lift the dark tones, highlights below 1 pull the bright ones down.
+        double l2 = l + s * 0.6 * l * (1 - l) * (1 - l) - (1 - h) * 0.4 * l * l * l;
+        if (l > 1e-6) {
+            const double k = l2 / l;
+            return {c.r * k, c.g * k, c.b * k};
+        }
+        return {c.r + l2, c.g + l2, c.b + l2};
+    }
+    case FilterKind::colorControls: {
+        const double l = c.luma(), s = f.input("inputSaturation", 1), br = f.input("inputBrightness", 0),
+                     k = f.input("inputContrast", 1);
+        Rgb3 o = mixRgb({l, l, l}, c, s);
+        auto ch = [&](double v) { return (v + br - 0.5) * k + 0.5; };
+        return {ch(o.r), ch(o.g), ch(o.b)};
+    }
+    case FilterKind::colorMatrix: {
+        const double bias = f.input("bias", 0);
+        return {c.r * f.input("r", 1) + bias, c.g * f.input("g", 1) + bias, c.b * f.input("b", 1) + bias};
+    }
+    case FilterKind::sepia: {
+        const Rgb3 s{0.393 * c.r + 0.769 * c.g + 0.189 * c.b, 0.349 * c.r + 0.686 * c.g + 0.168 * c.b,
+                    0.272 * c.r + 0.534 * c.g + 0.131 * c.b};
+        return mixRgb(c, s, f.input("inputIntensity", 1));
+    }
+    case FilterKind::vibrance: {
+        // Muted colours gain (or lose) more saturation than vivid ones.
+        const double sat = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}), l = c.luma();
+        return mixRgb({l, l, l}, c, 1 + f.input("inputAmount", 0) * std::clamp(1 - sat, 0.0, 1.0));
+    }
+    case FilterKind::posterize: {
+        const double n = std::max(2.0, f.input("inputLevels", 6));
+        auto ch = [&](double v) { return std::round(std::clamp(v, 0.0, 1.0) * (n - 1)) / (n - 1); };
+        return {ch(c.r), ch(c.g), ch(c.b)};
+    }
+    case FilterKind::hueAdjust: {
+        // Rotation about the grey axis, keeping luma.
+        const double a = f.input("inputAngle", 0), co = std::cos(a), si = std::sin(a);
+        const double m[9] = {0.213 + co * 0.787 - si * 0.213, 0.715 - co * 0.715 - si * 0.715, 0.072 - co * 0.072 + si * 0.928,
+                             0.213 - co * 0.213 + si * 0.143, 0.715 + co * 0.285 + si * 0.140, 0.072 - co * 0.072 - si * 0.283,
+                             0.213 - co * 0.213 - si * 0.787, 0.715 - co * 0.715 + si * 0.715, 0.072 + co * 0.928 + si * 0.072};
+        return {m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
+                m[6] * c.r + m[7] * c.g + m[8] * c.b};
+    }
+    case FilterKind::colorMonochrome: {
+        // Luminance mapped through the colour: black, the colour at mid-grey, white.
+        const double l = std::clamp(c.luma(), 0.0, 1.0);
+        auto ch = [&](double k) { return l < 0.5 ? 2 * l * k : k + (2 * l - 1) * (1 - k); };
+        return mixRgb(c, {ch(f.color[0]), ch(f.color[1]), ch(f.color[2])}, f.input("inputIntensity", 1));
+    }
+    default: return c;
+    }
+}
+
+constexpr int kLut = 33;
+
+struct ColorTable {
+    std::vector<float> rgb;  // kLut³ triples, red fastest
+};
+
+// The inputs of a run of point-wise filters as one key.
+std::vector<double> keyOf(const std::vector<const Filter*>& run) {
+    std::vector<double> key;
+    for (const Filter* f : run) {
+        key.push_back(double(int(f->kind)) + 1000);
+        for (const auto& [k, v] : f->inputs) {
+            for (char ch : k) key.push_back(ch);
+            key.push_back(v);
+        }
+        key.insert(key.end(), f->color.begin(), f->color.end());
+    }
+    return key;
+}
+
+std::shared_ptr<const ColorTable> lutFor(const std::vector<const Filter*>& run) {
+    // Per thread, so the preview and an export never wait on each other.
+    thread_local std::vector<std::pair<std::vector<double>, std::shared_ptr<const ColorTable>>> cache;
+    std::vector<double> key = keyOf(run);
+    for (size_t i = 0; i < cache.size(); ++i)
+        if (cache[i].first == key) {
+            std::rotate(cache.begin(), cache.begin() + long(i), cache.begin() + long(i) + 1);
+            return cache.front().second;
+        }
+    auto lut = std::make_shared<ColorTable>();
+    lut->rgb.resize(size_t(kLut) * kLut * kLut * 3);
+    float* out = lut->rgb.data();
+    for (int b = 0; b < kLut; ++b)
+        for (int g = 0; g < kLut; ++g)
+            for (int r = 0; r < kLut; ++r) {
+                Rgb3 c{r / double(kLut - 1), g / double(kLut - 1), b / double(kLut - 1)};
+                for (const Filter* f : run) c = pointFilter(*f, c);
+                *out++ = float(std::clamp(c.r, 0.0, 1.0) * 255);
+                *out++ = float(std::clamp(c.g, 0.0, 1.0) * 255);
+                *out++ = float(std::clamp(c.b, 0.0, 1.0) * 255);
+            }
+    cache.insert(cache.begin(), {std::move(key), lut});
+    if (cache.size() > 8) cache.pop_back();
+    return lut;
+}
+
+void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
+    // Where each 8-bit value falls between the table's nodes.
+    int idx[256];
+    float frac[256];
+    for (int v = 0; v < 256; ++v) {
+        const double pos = v * double(kLut - 1) / 255;
+        idx[v] = std::min(int(pos), kLut - 2);
+        frac[v] = float(pos - idx[v]);
+    }
+    const float* t = lut.rgb.data();
+    constexpr int sx = 3, sy = 3 * kLut, sz = 3 * kLut * kLut;
+    for (int y = box.y0; y < box.y1; ++y) {
+        std::uint8_t* p = image.row(y) + box.x0 * 4;
+        for (int x = box.x0; x < box.x1; ++x, p += 4) {
+            const int a = p[3];
+            if (a == 0) continue;
+            int bv = p[0], gv = p[1], rv = p[2];
+            if (a < 255) {
+                bv = std::min(255, (bv * 255 + a / 2) / a);
+                gv = std::min(255, (gv * 255 + a / 2) / a);
+                rv = std::min(255, (rv * 255 + a / 2) / a);
+            }
+            const float fr = frac[rv], fg = frac[gv], fb = frac[bv];
+            const float* c = t + idx[rv] * sx + idx[gv] * sy + idx[bv] * sz;
+            float o[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                const float c00 = c[ch] + (c[ch + sx] - c[ch]) * fr;
+                const float c10 = c[ch + sy] + (c[ch + sy + sx] - c[ch + sy]) * fr;
+                const float c01 = c[ch + sz] + (c[ch + sz + sx] - c[ch + sz]) * fr;
+                const float c11 = c[ch + sz + sy] + (c[ch + sz + sy + sx] - c[ch + sz + sy]) * fr;
+                const float c0 = c00 + (c10 - c00) * fg, c1 = c01 + (c11 - c01) * fg;
+                o[ch] = c0 + (c1 - c0) * fb;
+            }
+            if (a < 255)
+                for (float& v : o) v = v * float(a) / 255.0f;
+            p[2] = std::uint8_t(o[0] + 0.5f);
+            p[1] = std::uint8_t(o[1] + 0.5f);
+            p[0] = std::uint8_t(o[2] + 0.5f);
+        }
+    }
+}
+
+// One box pass along rows (horizontal) or columns, window 2r + 1, edges repeated.
+void boxRows(Image& image, int r) {
+    const int W = image.width();
+    std::vector<std::uint8_t> line(size_t(W) * 4);
+    const std::uint64_t mul = (std::uint64_t(1) << 24) / std::uint64_t(2 * r + 1);
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint8_t* p = image.row(y);
+        std::memcpy(line.data(), p, line.size());
+        for (int ch = 0; ch < 4; ++ch) {
+            const std::uint8_t* s = line.data() + ch;
+            std::uint32_t acc = std::uint32_t(r + 1) * s[0];
+            for (int i = 1; i <= r; ++i) acc += s[std::min(i, W - 1) * 4];
+            for (int x = 0; x < W; ++x) {
+                p[x * 4 + ch] = std::uint8_t((acc * mul + (1u << 23)) >> 24);
+                acc += s[std::min(x + r + 1, W - 1) * 4];
+                acc -= s[std::max(x - r, 0) * 4];
+            }
+        }
+    }
+}
+
+void boxColumns(Image& image, int r) {
+    const int W = image.width(), H = image.height(), n = W * 4;
+    const Image src = image.clone();
+    std::vector<std::uint32_t> acc(static_cast<size_t>(n));
+    const std::uint64_t mul = (std::uint64_t(1) << 24) / std::uint64_t(2 * r + 1);
+    const std::uint8_t* first = src.row(0);
+    for (int i = 0; i < n; ++i) acc[size_t(i)] = std::uint32_t(r + 1) * first[i];
+    for (int k = 1; k <= r; ++k) {
+        const std::uint8_t* row = src.row(std::min(k, H - 1));
+        for (int i = 0; i < n; ++i) acc[size_t(i)] += row[i];
+    }
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t* out = image.row(y);
+        const std::uint8_t* add = src.row(std::min(y + r + 1, H - 1));
+        const std::uint8_t* sub = src.row(std::max(y - r, 0));
+        for (int i = 0; i < n; ++i) {
+            out[i] = std::uint8_t((acc[size_t(i)] * mul + (1u << 23)) >> 24);
+            acc[size_t(i)] += add[i];
+            acc[size_t(i)] -= sub[i];
+        }
+    }
+}
+
+void cellsOf(Image& image, double cell) {
+    const int W = image.width(), H = image.height();
+    const int n = std::max(1, int(std::lround(cell)));
+    for (int y0 = 0; y0 < H; y0 += n) {
+        const int y1 = std::min(H, y0 + n), cy = (y0 + y1 - 1) / 2;
+        std::vector<std::uint32_t> centre(size_t((W + n - 1) / n));
+        for (int x0 = 0, i = 0; x0 < W; x0 += n, ++i)
+            std::memcpy(&centre[size_t(i)], image.row(cy) + ((x0 + std::min(W, x0 + n) - 1) / 2) * 4, 4);
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* p = image.row(y);
+            for (int x = 0; x < W; ++x) std::memcpy(p + x * 4, &centre[size_t(x / n)], 4);
+        }
+    }
+}
+
+void darkenEdges(Image& image, double intensity, double radius) {
+    // Darkening grows with the squared distance from the centre (1 at the
+    // corner); a larger radius spreads it out.
+    const int W = image.width(), H = image.height();
+    const double cx = W / 2.0, cy = H / 2.0, half = std::hypot(cx, cy);
+    if (!(half > 0) || !(radius > 0)) return;
+    const double k = intensity * 0.4 * (1.6 / radius) * (1.6 / radius);
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t* p = image.row(y);
+        const double dy = (y + 0.5 - cy) / half;
+        for (int x = 0; x < W; ++x, p += 4) {
+            const double dx = (x + 0.5 - cx) / half;
+            const float m = float(std::clamp(1 - k * (dx * dx + dy * dy), 0.0, 1.0));
+            for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t(p[ch] * m + 0.5f);
+        }
+    }
+}
+
+// Adds `amount` times the detail (picture minus its blur) to each pixel; on
+// the luminance alone when `luma`.
+void addDetail(Image& image, double amount, double sigma, bool luma) {
+    Image soft = image.clone();
+    blur(soft, sigma);
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint8_t* p = image.row(y);
+        const std::uint8_t* s = soft.row(y);
+        for (int x = 0; x < image.width(); ++x, p += 4, s += 4) {
+            if (luma) {
+                const double d = amount * (kLumaB * (p[0] - s[0]) + kLumaG * (p[1] - s[1]) + kLumaR * (p[2] - s[2]));
+                for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t(std::clamp(std::lround(p[ch] + d), 0L, long(p[3])));
+            } else {
+                for (int ch = 0; ch < 3; ++ch)
+                    p[ch] = std::uint8_t(std::clamp(std::lround(p[ch] + amount * (p[ch] - s[ch])), 0L, long(p[3])));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void blur(Image& image, double sigma) {
+    if (image.empty() || !(sigma > 0) || !std::isfinite(sigma)) return;
+    // Three boxes whose variances add up to sigma² (the usual split).
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int wl = int(std::floor(ideal));
+    if (wl % 2 == 0) --wl;
+    const int wu = wl + 2;
+    const int m = int(std::lround((12 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
+    for (int i = 0; i < 3; ++i) {
+        const int r = ((i < m ? wl : wu) - 1) / 2;
+        if (r <= 0) continue;
+        boxRows(image, r);
+        boxColumns(image, r);
+    }
+}
+
+void applyFilters(Image& image, const std::vector<Filter>& filters, double pixelScale, const PixelBox& given) {
+    if (image.empty()) return;
+    const PixelBox box{std::max(0, given.x0), std::max(0, given.y0), std::min(image.width(), given.x1),
+                       std::min(image.height(), given.y1)};
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+    std::vector<const Filter*> run;
+    auto flush = [&] {
+        if (run.empty()) return;
+        applyLut(image, *lutFor(run), box);
+        run.clear();
+    };
+    for (const Filter& f : filters) {
+        if (!allFinite(f) || !filterDrawn(f.kind) || neutralFilter(f, pixelScale)) continue;
+        if (pointWise(f.kind)) {
+            run.push_back(&f);
+            continue;
+        }
+        flush();
+        switch (f.kind) {
+        case FilterKind::gaussianBlur: blur(image, f.input("inputRadius", 10) * pixelScale); break;
+        case FilterKind::pixellate: cellsOf(image, f.input("inputScale", 8) * pixelScale); break;
+        case FilterKind::vignette: darkenEdges(image, f.input("inputIntensity", 0), f.input("inputRadius", 1)); break;
+        case FilterKind::sharpenLuminance:
+            addDetail(image, f.input("inputSharpness", 0.4), std::max(0.6, 1.0 * pixelScale), true);
+            break;
+        case FilterKind::unsharpMask:
+            addDetail(image, f.input("inputIntensity", 0.5), std::max(0.6, f.input("inputRadius", 2.5) * pixelScale), false);
+            break;
+        default: break;
+        }
+    }
+    flush();
+}
+
+}  // namespace tovik::Composer
