@@ -230,22 +230,30 @@ void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
     }
 }
 
-// One box pass along rows (horizontal) or columns, window 2r + 1, edges repeated.
+// One box pass along rows (horizontal) or columns, window 2r + 1, edges
+// repeated. The four channels run together; the window's sum is scaled by a
+// 24-bit reciprocal, exact for a flat colour.
 void boxRows(Image& image, int r) {
     const int W = image.width();
-    std::vector<std::uint8_t> line(size_t(W) * 4);
+    std::vector<std::uint8_t> line(size_t(W + 2 * r + 1) * 4);
     const std::uint64_t mul = (std::uint64_t(1) << 24) / std::uint64_t(2 * r + 1);
     for (int y = 0; y < image.height(); ++y) {
         std::uint8_t* p = image.row(y);
-        std::memcpy(line.data(), p, line.size());
-        for (int ch = 0; ch < 4; ++ch) {
-            const std::uint8_t* s = line.data() + ch;
-            std::uint32_t acc = std::uint32_t(r + 1) * s[0];
-            for (int i = 1; i <= r; ++i) acc += s[std::min(i, W - 1) * 4];
-            for (int x = 0; x < W; ++x) {
-                p[x * 4 + ch] = std::uint8_t((acc * mul + (1u << 23)) >> 24);
-                acc += s[std::min(x + r + 1, W - 1) * 4];
-                acc -= s[std::max(x - r, 0) * 4];
+        // The row with r + 1 repeats of its edge pixels on either side.
+        std::uint8_t* l = line.data();
+        for (int i = 0; i < r; ++i) std::memcpy(l + i * 4, p, 4);
+        std::memcpy(l + r * 4, p, size_t(W) * 4);
+        for (int i = 0; i <= r; ++i) std::memcpy(l + (r + W + i) * 4, p + (W - 1) * 4, 4);
+        std::uint32_t acc[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 2 * r; ++i)
+            for (int ch = 0; ch < 4; ++ch) acc[ch] += l[i * 4 + ch];
+        for (int x = 0; x < W; ++x) {
+            const std::uint8_t* in = l + (x + 2 * r) * 4;
+            const std::uint8_t* out = l + x * 4;
+            for (int ch = 0; ch < 4; ++ch) {
+                acc[ch] += in[ch];
+                p[x * 4 + ch] = std::uint8_t((acc[ch] * mul + (1u << 23)) >> 24);
+                acc[ch] -= out[ch];
             }
         }
     }
@@ -253,23 +261,25 @@ void boxRows(Image& image, int r) {
 
 void boxColumns(Image& image, int r) {
     const int W = image.width(), H = image.height(), n = W * 4;
-    const Image src = image.clone();
-    std::vector<std::uint32_t> acc(static_cast<size_t>(n));
+    // The original rows, read after the pass has overwritten them.
+    std::unique_ptr<std::uint8_t[]> src(new std::uint8_t[size_t(n) * size_t(H)]);
+    for (int y = 0; y < H; ++y) std::memcpy(src.get() + size_t(y) * size_t(n), image.row(y), size_t(n));
+    auto row = [&](int y) { return src.get() + size_t(std::clamp(y, 0, H - 1)) * size_t(n); };
+    std::vector<std::uint32_t> acc(static_cast<size_t>(n), 0);
     const std::uint64_t mul = (std::uint64_t(1) << 24) / std::uint64_t(2 * r + 1);
-    const std::uint8_t* first = src.row(0);
-    for (int i = 0; i < n; ++i) acc[size_t(i)] = std::uint32_t(r + 1) * first[i];
-    for (int k = 1; k <= r; ++k) {
-        const std::uint8_t* row = src.row(std::min(k, H - 1));
-        for (int i = 0; i < n; ++i) acc[size_t(i)] += row[i];
+    for (int k = -r; k < r; ++k) {
+        const std::uint8_t* in = row(k);
+        for (int i = 0; i < n; ++i) acc[size_t(i)] += in[i];
     }
     for (int y = 0; y < H; ++y) {
         std::uint8_t* out = image.row(y);
-        const std::uint8_t* add = src.row(std::min(y + r + 1, H - 1));
-        const std::uint8_t* sub = src.row(std::max(y - r, 0));
+        const std::uint8_t* add = row(y + r);
+        const std::uint8_t* sub = row(y - r);
+        std::uint32_t* a = acc.data();
         for (int i = 0; i < n; ++i) {
-            out[i] = std::uint8_t((acc[size_t(i)] * mul + (1u << 23)) >> 24);
-            acc[size_t(i)] += add[i];
-            acc[size_t(i)] -= sub[i];
+            a[i] += add[i];
+            out[i] = std::uint8_t((a[i] * mul + (1u << 23)) >> 24);
+            a[i] -= sub[i];
         }
     }
 }
@@ -296,13 +306,18 @@ void darkenEdges(Image& image, double intensity, double radius) {
     const double cx = W / 2.0, cy = H / 2.0, half = std::hypot(cx, cy);
     if (!(half > 0) || !(radius > 0)) return;
     const double k = intensity * 0.4 * (1.6 / radius) * (1.6 / radius);
+    std::vector<float> across(static_cast<size_t>(W));
+    for (int x = 0; x < W; ++x) {
+        const double dx = (x + 0.5 - cx) / half;
+        across[size_t(x)] = float(k * dx * dx);
+    }
     for (int y = 0; y < H; ++y) {
         std::uint8_t* p = image.row(y);
         const double dy = (y + 0.5 - cy) / half;
+        const float down = float(k * dy * dy);
         for (int x = 0; x < W; ++x, p += 4) {
-            const double dx = (x + 0.5 - cx) / half;
-            const float m = float(std::clamp(1 - k * (dx * dx + dy * dy), 0.0, 1.0));
-            for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t(p[ch] * m + 0.5f);
+            const std::uint32_t m = std::uint32_t(std::clamp(1.0f - down - across[size_t(x)], 0.0f, 1.0f) * 65536.0f);
+            for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t((p[ch] * m + 32768) >> 16);
         }
     }
 }
@@ -312,16 +327,19 @@ void darkenEdges(Image& image, double intensity, double radius) {
 void addDetail(Image& image, double amount, double sigma, bool luma) {
     Image soft = image.clone();
     blur(soft, sigma);
+    const int k = int(std::lround(std::clamp(amount, -64.0, 64.0) * 256));  // 8 fractional bits
     for (int y = 0; y < image.height(); ++y) {
         std::uint8_t* p = image.row(y);
         const std::uint8_t* s = soft.row(y);
         for (int x = 0; x < image.width(); ++x, p += 4, s += 4) {
+            const int a = p[3];
             if (luma) {
-                const double d = amount * (kLumaB * (p[0] - s[0]) + kLumaG * (p[1] - s[1]) + kLumaR * (p[2] - s[2]));
-                for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t(std::clamp(std::lround(p[ch] + d), 0L, long(p[3])));
+                // Rec. 709 weights in 8 bits: 54, 183, 19.
+                const int d = (k * (19 * (p[0] - s[0]) + 183 * (p[1] - s[1]) + 54 * (p[2] - s[2]))) >> 16;
+                for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t(std::clamp(p[ch] + d, 0, a));
             } else {
                 for (int ch = 0; ch < 3; ++ch)
-                    p[ch] = std::uint8_t(std::clamp(std::lround(p[ch] + amount * (p[ch] - s[ch])), 0L, long(p[3])));
+                    p[ch] = std::uint8_t(std::clamp(p[ch] + ((k * (p[ch] - s[ch])) >> 8), 0, a));
             }
         }
     }

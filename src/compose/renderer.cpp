@@ -92,7 +92,7 @@ void drawBackground(const Built& built, const std::vector<Draw>& draws, const st
                     const PixelBox& clip, double pixelScale, Image& canvas) {
     const int W = canvas.width(), H = canvas.height();
     const double s = backgroundScale(*built.content, built.size);
-    const int d = std::max(1, int(12 * pixelScale / 3));
+    const int d = std::max(1, int(12 * pixelScale / 2));
     Image bg((W + d - 1) / d, (H + d - 1) / d);
     fillBlack(bg, {0, 0, bg.width(), bg.height()});
     const AffineTransform enlarge = AffineTransform::translation(-W / 2.0, -H / 2.0)
