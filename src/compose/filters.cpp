@@ -9,23 +9,19 @@
 
 namespace tovik::Composer {
 
-bool filterDrawn(FilterKind kind) {
-    switch (kind) {
-    case FilterKind::exposure:
-    case FilterKind::highlightShadow:
-    case FilterKind::colorControls:
-    case FilterKind::colorMatrix:
-    case FilterKind::sharpenLuminance:
-    case FilterKind::vignette:
-    case FilterKind::sepia:
-    case FilterKind::gaussianBlur:
-    case FilterKind::pixellate:
-    case FilterKind::vibrance:
-    case FilterKind::posterize:
-    case FilterKind::hueAdjust:
-    case FilterKind::colorMonochrome:
-    case FilterKind::unsharpMask: return true;
-    default: return false;
+bool drawnWhole(VideoEffect effect) {
+    switch (effect) {
+    case VideoEffect::shake:
+    case VideoEffect::pulse:
+    case VideoEffect::sway:
+    case VideoEffect::kenBurns:
+    case VideoEffect::letterbox:
+    case VideoEffect::strobe:
+    case VideoEffect::lightLeak:
+    case VideoEffect::grain:
+    case VideoEffect::vhs:
+    case VideoEffect::oldFilm: return false;
+    default: return true;
     }
 }
 

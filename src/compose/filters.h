@@ -47,8 +47,9 @@ enum class FilterKind {
     vortexDistortion,   // "inputAngle", "inputRadius"
 };
 
-// Whether this renderer draws the kind; the others are told in Built::notDrawn.
-bool filterDrawn(FilterKind kind);
+// Whether the renderer draws all of an effect: those that move the frame or
+// draw on a stage over it are not drawn yet and are told in Built::notDrawn.
+bool drawnWhole(VideoEffect effect);
 
 struct Filter {
     FilterKind kind = FilterKind::colorControls;

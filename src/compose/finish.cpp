@@ -65,16 +65,15 @@ Built finish(State& s) {
     if (hasLook(p.color)) out.notDrawn.push_back("O visual de cor escolhido ainda não é aplicado nesta versão.");
     out.effects = effectTracks(p, s.size);
     std::vector<VideoEffect> told;
-    for (const Clip& c : p.clips) {
-        if (!c.effect || std::find(told.begin(), told.end(), *c.effect) != told.end()) continue;
-        for (const EffectSpec& spec : effectSpecs(*c.effect, s.size))
-            if (!filterDrawn(spec.filter.kind)) {
-                told.push_back(*c.effect);
-                out.notDrawn.push_back("O efeito " + std::string(name(*c.effect)) +
-                                       " ainda não é desenhado por completo nesta versão.");
-                break;
-            }
-    }
+    for (const Clip& c : p.clips)
+        if (c.effect && !drawnWhole(*c.effect) && std::find(told.begin(), told.end(), *c.effect) == told.end()) {
+            told.push_back(*c.effect);
+            out.notDrawn.push_back("O efeito " + std::string(name(*c.effect)) +
+                                   (effectSpecs(*c.effect, s.size).empty() ? " ainda não é desenhado nesta versão."
+                                                                          : " ainda não é desenhado por completo nesta versão."));
+        }
+    if (p.color && p.color->grain.value_or(0) > 0)
+        out.notDrawn.push_back("O grão de filme ainda não é desenhado nesta versão.");
     out.duration = p.duration();
     out.composition = std::move(s.composition);
     return out;

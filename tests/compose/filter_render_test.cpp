@@ -43,7 +43,7 @@ struct FilterCase {
 
 std::vector<FilterCase> filterCases() {
     using K = FilterKind;
-    return {
+    std::vector<FilterCase> all{
         {"exposure", make(K::exposure, {{"inputEV", 0}}), make(K::exposure, {{"inputEV", 1.1}})},
         {"highlights and shadows", make(K::highlightShadow, {{"inputHighlightAmount", 1}, {"inputShadowAmount", 0}}),
          make(K::highlightShadow, {{"inputHighlightAmount", 0.5}, {"inputShadowAmount", 0.6}})},
@@ -63,9 +63,28 @@ std::vector<FilterCase> filterCases() {
         {"hue", make(K::hueAdjust, {{"inputAngle", 0}}), make(K::hueAdjust, {{"inputAngle", -0.9}})},
         {"monochrome", make(K::colorMonochrome, {{"inputIntensity", 0}}, {0.2, 1, 0.35}),
          make(K::colorMonochrome, {{"inputIntensity", 0.85}}, {0.2, 1, 0.35})},
+        {"bloom", make(K::bloom, {{"inputIntensity", 0}, {"inputRadius", 14}}),
+         make(K::bloom, {{"inputIntensity", 0.9}, {"inputRadius", 14}})},
+        {"gloom", make(K::gloom, {{"inputIntensity", 0}, {"inputRadius", 12}}),
+         make(K::gloom, {{"inputIntensity", 1}, {"inputRadius", 12}})},
+        {"motion blur", make(K::motionBlur, {{"inputRadius", 0}, {"inputAngle", 0}}),
+         make(K::motionBlur, {{"inputRadius", 18}, {"inputAngle", 0}})},
+        {"zoom blur", make(K::zoomBlur, {{"inputAmount", 0}}), make(K::zoomBlur, {{"inputAmount", 16}})},
+        {"crystallize", make(K::crystallize, {{"inputRadius", 1}}), make(K::crystallize, {{"inputRadius", 22}})},
+        {"hexagons", make(K::hexagonalPixellate, {{"inputScale", 1}}), make(K::hexagonalPixellate, {{"inputScale", 24}})},
+        {"bump", make(K::bumpDistortion, {{"inputScale", 0}, {"inputRadius", 20}}),
+         make(K::bumpDistortion, {{"inputScale", 0.55}, {"inputRadius", 20}})},
+        {"twirl", make(K::twirlDistortion, {{"inputAngle", 0}, {"inputRadius", 24}}),
+         make(K::twirlDistortion, {{"inputAngle", 2.6}, {"inputRadius", 24}})},
+        {"pinch", make(K::pinchDistortion, {{"inputScale", 0}, {"inputRadius", 24}}),
+         make(K::pinchDistortion, {{"inputScale", 0.5}, {"inputRadius", 24}})},
+        {"vortex", make(K::vortexDistortion, {{"inputAngle", 0}, {"inputRadius", 24}}),
+         make(K::vortexDistortion, {{"inputAngle", 70}, {"inputRadius", 24}})},
         {"unsharp mask", make(K::unsharpMask, {{"inputIntensity", 0}, {"inputRadius", 2.5}}),
          make(K::unsharpMask, {{"inputIntensity", 1.2}, {"inputRadius", 2.5}})},
     };
+    for (FilterCase& c : all) c.neutral.center = c.active.center = Point{32, 24};  // the picture's middle
+    return all;
 }
 
 TEST(FilterRender, eachFilterAtItsNeutralValueLeavesThePixelsAndChangesThemWhenActive) {
@@ -146,6 +165,41 @@ TEST(FilterRender, aBlurKeepsAFlatColourAndSoftensAnEdge) {
     EXPECT_LT(at(edge, 22, 5, 0), 250);
     EXPECT_EQ(at(edge, 0, 5, 0), 0);
     EXPECT_EQ(at(edge, 39, 5, 0), 255);
+}
+
+TEST(FilterRender, spatialEffectsKeepWhatTheyShouldKeep) {
+    // Rows of one colour each: a blur along the rows changes nothing.
+    Image rows(40, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            std::uint8_t* p = rows.row(y) + x * 4;
+            p[0] = p[1] = p[2] = std::uint8_t(y * 12), p[3] = 255;
+        }
+    Image streaked = rows.clone();
+    applyFilters(streaked, {make(FilterKind::motionBlur, {{"inputRadius", 18}, {"inputAngle", 0}})}, 1, {0, 0, 40, 20});
+    EXPECT_TRUE(streaked.samePixels(rows));
+    // A twirl turns only inside its radius.
+    const Image original = checks(64, 48);
+    Image turned = original.clone();
+    Filter twirl = make(FilterKind::twirlDistortion, {{"inputAngle", 2.6}, {"inputRadius", 10}});
+    twirl.center = Point{32, 24};
+    applyFilters(turned, {twirl}, 1, {0, 0, 64, 48});
+    EXPECT_EQ(turned.pixel(2, 2), original.pixel(2, 2));
+    EXPECT_EQ(turned.pixel(60, 40), original.pixel(60, 40));
+    int moved = 0;
+    for (int y = 18; y < 30; ++y)
+        for (int x = 26; x < 38; ++x) moved += turned.pixel(x, y) != original.pixel(x, y);
+    EXPECT_GT(moved, 40);
+    // Pixellation: every pixel of a cell has one colour.
+    Image cells = original.clone();
+    applyFilters(cells, {make(FilterKind::pixellate, {{"inputScale", 8}})}, 1, {0, 0, 64, 48});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(cells.pixel(x, y), cells.pixel(0, 0));
+    // At a preview scale the cells shrink with the picture.
+    Image half = original.clone();
+    applyFilters(half, {make(FilterKind::pixellate, {{"inputScale", 8}})}, 0.5, {0, 0, 64, 48});
+    EXPECT_EQ(half.pixel(3, 3), half.pixel(0, 0));
+    EXPECT_NE(half.pixel(4, 0), half.pixel(0, 0));
 }
 
 // A horizontal picture letter-boxed in a vertical frame.
