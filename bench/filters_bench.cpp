@@ -26,7 +26,8 @@ Scene scene(bool look, bool background, int effect) {
     if (look) {
         ColorAdjust c;
         c.warmth = 0.4, c.contrast = 1.1, c.saturation = 1.2, c.fade = 0.3, c.vignette = 0.4, c.sharpen = 0.3;
-        s.built.color = c;
+        c.look = "cinema";
+        s.built.colorChain = colorFilters(c);
     }
     auto track = [](const char* name, FilterKind kind, const char* key, double on) {
         EffectTrack t{name, key, 0, {}, {{0, on}, {10, on}}};

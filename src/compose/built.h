@@ -27,6 +27,7 @@ struct Built {
     std::optional<AudioMix> audioMix;  // absent when the mix has no input
     std::optional<Rect> content;       // the letter-boxed video's rectangle, with the blurred background
     std::optional<ColorAdjust> color;
+    std::vector<Filter> colorChain;    // colorFilters(color), its look read once
     // The effect filters of the video over time, in the order they apply
     // after the colour chain.
     std::vector<EffectTrack> effects;

@@ -31,7 +31,8 @@ bool pointWise(FilterKind k) {
     case FilterKind::vibrance:
     case FilterKind::posterize:
     case FilterKind::hueAdjust:
-    case FilterKind::colorMonochrome: return true;
+    case FilterKind::colorMonochrome:
+    case FilterKind::colorCube: return true;
     default: return false;
     }
 }
@@ -52,6 +53,8 @@ bool neutralFilter(const Filter& f, double pixelScale) {
     case FilterKind::posterize: return f.input("inputLevels", 6) >= 256;
     case FilterKind::hueAdjust: return f.input("inputAngle", 0) == 0;
     case FilterKind::colorMonochrome: return f.input("inputIntensity", 1) == 0;
+    case FilterKind::colorCube:
+        return !f.cube || f.cubeSize < 2 || f.cube->size() < size_t(f.cubeSize) * f.cubeSize * f.cubeSize * 3;
     case FilterKind::gaussianBlur: return f.input("inputRadius", 10) * pixelScale < 0.2;
     case FilterKind::pixellate: return f.input("inputScale", 8) * pixelScale <= 1;
     case FilterKind::vignette: return f.input("inputIntensity", 0) == 0;
@@ -148,6 +151,30 @@ Rgb3 pointFilter(const Filter& f, Rgb3 c) {
         auto ch = [&](double k) { return l < 0.5 ? 2 * l * k : k + (2 * l - 1) * (1 - k); };
         return mixRgb(c, {ch(f.color[0]), ch(f.color[1]), ch(f.color[2])}, f.input("inputIntensity", 1));
     }
+    case FilterKind::colorCube: {
+        // Trilinear in the table, on values clamped to its domain.
+        const int n = f.cubeSize;
+        const float* t = f.cube->data();
+        auto at = [&](double v, int& i, double& u) {
+            const double pos = std::clamp(v, 0.0, 1.0) * (n - 1);
+            i = std::min(int(pos), n - 2);
+            u = pos - i;
+        };
+        int ir, ig, ib;
+        double ur, ug, ub;
+        at(c.r, ir, ur), at(c.g, ig, ug), at(c.b, ib, ub);
+        double o[3];
+        for (int ch = 0; ch < 3; ++ch) {
+            auto v = [&](int r, int g, int b) { return double(t[((size_t(b) * n + g) * n + r) * 3 + ch]); };
+            const double c00 = v(ir, ig, ib) + (v(ir + 1, ig, ib) - v(ir, ig, ib)) * ur;
+            const double c10 = v(ir, ig + 1, ib) + (v(ir + 1, ig + 1, ib) - v(ir, ig + 1, ib)) * ur;
+            const double c01 = v(ir, ig, ib + 1) + (v(ir + 1, ig, ib + 1) - v(ir, ig, ib + 1)) * ur;
+            const double c11 = v(ir, ig + 1, ib + 1) + (v(ir + 1, ig + 1, ib + 1) - v(ir, ig + 1, ib + 1)) * ur;
+            const double c0 = c00 + (c10 - c00) * ug, c1 = c01 + (c11 - c01) * ug;
+            o[ch] = c0 + (c1 - c0) * ub;
+        }
+        return {o[0], o[1], o[2]};
+    }
     default: return c;
     }
 }
@@ -168,6 +195,7 @@ std::vector<double> keyOf(const std::vector<const Filter*>& run) {
             key.push_back(v);
         }
         key.insert(key.end(), f->color.begin(), f->color.end());
+        if (f->cube) key.insert(key.end(), {double(f->cubeSize), double(f->cubeDigest >> 32), double(f->cubeDigest & 0xffffffffu)});
     }
     return key;
 }

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 namespace tovik::Composer {
 
@@ -79,17 +82,87 @@ std::vector<Filter> colorFilters(const std::optional<ColorAdjust>& adjust) {
     if (sharpen && *sharpen > 0) out.push_back(makeFilter(FilterKind::sharpenLuminance, {{"inputSharpness", 1.5 * *sharpen}}));
     if (vignette && *vignette > 0)
         out.push_back(makeFilter(FilterKind::vignette, {{"inputIntensity", 2 * *vignette}, {"inputRadius", 1.6}}));
+    if (auto look = lookFilter(a)) out.push_back(std::move(*look));
     return out;
 }
 
-bool hasLook(const std::optional<ColorAdjust>& adjust) {
-    return adjust && ((adjust->look && !adjust->look->empty()) || (adjust->lut && !adjust->lut->empty()));
+bool isPhotoEffect(const std::string& look) {
+    for (const char* name : {"noir", "fade", "instant", "chrome", "process", "transfer", "tonal"})
+        if (look == name) return true;
+    return false;
 }
 
-std::vector<Filter> backgroundFilters(const std::optional<ColorAdjust>& adjust) {
+namespace {
+
+std::vector<float> identityCube(int n) {
+    std::vector<float> out;
+    out.reserve(size_t(n) * n * n * 3);
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r)
+                out.insert(out.end(), {float(r) / float(n - 1), float(g) / float(n - 1), float(b) / float(n - 1)});
+    return out;
+}
+
+Filter cubeFilter(std::vector<float> rgb, int size, const std::optional<double>& amount) {
+    if (amount && *amount < 1) {
+        const float t = float(std::max(finiteOr(*amount, 1.0), 0.0));
+        const std::vector<float> id = identityCube(size);
+        for (size_t i = 0; i < rgb.size() && i < id.size(); ++i) rgb[i] = id[i] + t * (rgb[i] - id[i]);
+    }
+    Filter f = makeFilter(FilterKind::colorCube, {});
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the table's bytes
+    for (float v : rgb) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        for (int k = 0; k < 4; ++k) h = (h ^ ((bits >> (8 * k)) & 0xff)) * 1099511628211ull;
+    }
+    f.cube = std::make_shared<const std::vector<float>>(std::move(rgb));
+    f.cubeSize = size;
+    f.cubeDigest = h;
+    return f;
+}
+
+}  // namespace
+
+std::optional<std::vector<float>> lookCube(const std::string& name, int size) {
+    if (name != "cinema" && name != "dourado" && name != "vintage") return std::nullopt;
+    std::vector<float> c = identityCube(size);
+    for (size_t i = 0; i + 2 < c.size(); i += 3) {
+        float r = c[i], g = c[i + 1], b = c[i + 2];
+        const float L = 0.3f * r + 0.59f * g + 0.11f * b;
+        if (name == "cinema") {
+            const float u = 1 - L;
+            r = r + 0.07f * L - 0.06f * u, g = g + 0.01f * L + 0.02f * u, b = b - 0.07f * L + 0.07f * u;
+            r += (r - 0.5f) * 0.12f, g += (g - 0.5f) * 0.12f, b += (b - 0.5f) * 0.12f;
+        } else if (name == "dourado") {
+            r = (0.97f * r + 0.03f) + 0.05f, g = (0.97f * g + 0.02f) + 0.02f, b = (0.95f * b + 0.02f) - 0.04f;
+        } else {
+            auto d = [&](float v) { return L + (v - L) * 0.75f; };
+            r = (0.86f * d(r) + 0.08f) + 0.03f, g = 0.84f * d(g) + 0.08f, b = 0.8f * d(b) + 0.08f;
+        }
+        c[i] = std::clamp(r, 0.0f, 1.0f), c[i + 1] = std::clamp(g, 0.0f, 1.0f), c[i + 2] = std::clamp(b, 0.0f, 1.0f);
+    }
+    return c;
+}
+
+std::optional<Filter> lookFilter(const ColorAdjust& a) {
+    if (a.lut) {
+        std::ifstream in(*a.lut, std::ios::binary);
+        std::stringstream text;
+        if (in) text << in.rdbuf();
+        if (in)
+            if (auto cube = ColorAdjust::parseCube(text.str())) return cubeFilter(std::move(cube->rgb), cube->size, a.amount);
+    }
+    if (!a.look || isPhotoEffect(*a.look)) return std::nullopt;
+    if (auto cube = lookCube(*a.look, 16)) return cubeFilter(std::move(*cube), 16, a.amount);
+    return std::nullopt;
+}
+
+std::vector<Filter> backgroundFilters(const std::vector<Filter>& chain) {
     std::vector<Filter> out{makeFilter(FilterKind::gaussianBlur, {{"inputRadius", 12}}),
                             makeFilter(FilterKind::colorControls, {{"inputBrightness", -0.12}})};
-    for (Filter& f : colorFilters(adjust)) out.push_back(std::move(f));
+    out.insert(out.end(), chain.begin(), chain.end());
     return out;
 }
 

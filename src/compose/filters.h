@@ -8,6 +8,8 @@
 #include "document/geometry.h"
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,6 +47,7 @@ enum class FilterKind {
     unsharpMask,        // "inputIntensity", "inputRadius"
     pinchDistortion,    // "inputScale", "inputRadius"
     vortexDistortion,   // "inputAngle", "inputRadius"
+    colorCube,          // `cube`: a table of encoded sRGB values
 };
 
 // Whether the renderer draws all of an effect: those that move the frame or
@@ -56,6 +59,11 @@ struct Filter {
     std::vector<std::pair<std::string, double>> inputs;  // those not set keep their defaults
     std::array<double, 3> color{0, 0, 0};                // "inputColor" of a monochrome
     std::optional<Point> center;                         // "inputCenter", render pixels
+    // A colour cube's table, n³ RGB triples with red fastest, and a digest
+    // of it that tells tables apart.
+    std::shared_ptr<const std::vector<float>> cube;
+    int cubeSize = 0;
+    std::uint64_t cubeDigest = 0;
 
     // The input `key`, or `fallback` when not set.
     double input(const std::string& key, double fallback) const;
@@ -67,11 +75,17 @@ struct Filter {
 // sharpening and vignette as present. A field that is not a finite number
 // counts as its neutral value.
 std::vector<Filter> colorFilters(const std::optional<ColorAdjust>& adjust);
-// Whether the adjustment's look or LUT asks for a filter this build does not draw.
-bool hasLook(const std::optional<ColorAdjust>& adjust);
+// The chain ends with the look: a cube LUT file that reads and parses, else
+// a built-in look cube of size 16, blended toward the identity by `amount`
+// below 1. Reads the LUT file: made once per build, not per frame.
+std::optional<Filter> lookFilter(const ColorAdjust& adjust);
+// The look names of the platform's photo effects, which this build does not draw.
+bool isPhotoEffect(const std::string& look);
+// The cube of a built-in look ("cinema", "dourado", "vintage"), or nothing.
+std::optional<std::vector<float>> lookCube(const std::string& name, int size);
 
 // The blurred background: blur 12, darkening −0.12, then the colour chain.
-std::vector<Filter> backgroundFilters(const std::optional<ColorAdjust>& adjust);
+std::vector<Filter> backgroundFilters(const std::vector<Filter>& chain);
 // The uniform scale about the frame's centre that makes a centred content
 // rectangle cover the frame: max(W / w, H / h); 1 for an empty rectangle.
 double backgroundScale(const Rect& content, const Size& size);

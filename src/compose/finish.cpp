@@ -62,7 +62,12 @@ Built finish(State& s) {
     out.overlay = overlay(p);
     if (!mix.inputs.empty()) out.audioMix = std::move(mix);
     out.color = p.color;
-    if (hasLook(p.color)) out.notDrawn.push_back("O visual de cor escolhido ainda não é aplicado nesta versão.");
+    out.colorChain = colorFilters(p.color);
+    if (p.color && p.color->look && isPhotoEffect(*p.color->look) &&
+        !(p.color->lut && lookFilter(ColorAdjust{.lut = p.color->lut})))
+        for (const ColorAdjust::LookKey& k : ColorAdjust::lookKeys())
+            if (k.key == *p.color->look)
+                out.notDrawn.push_back("O visual de cor " + std::string(k.name) + " ainda não é aplicado nesta versão.");
     out.effects = effectTracks(p, s.size);
     std::vector<VideoEffect> told;
     for (const Clip& c : p.clips)

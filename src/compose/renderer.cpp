@@ -102,7 +102,7 @@ void drawBackground(const Built& built, const std::vector<Draw>& draws, const st
     for (size_t i = 0; i < draws.size() && i < pictures.size(); ++i)
         composite(bg, pictures[i], draws[i].transform.concatenating(enlarge), draws[i].crop, draws[i].opacity,
                   {0, 0, bg.width(), bg.height()});
-    applyFilters(bg, backgroundFilters(built.color), pixelScale / d, {0, 0, bg.width(), bg.height()});
+    applyFilters(bg, backgroundFilters(built.colorChain), pixelScale / d, {0, 0, bg.width(), bg.height()});
     const AffineTransform up = AffineTransform::scale(d, d);
     for (const PixelBox& margin : {PixelBox{0, 0, W, clip.y0}, PixelBox{0, clip.y1, W, H},
                                    PixelBox{0, clip.y0, clip.x0, clip.y1}, PixelBox{clip.x1, clip.y0, W, clip.y1}})
@@ -128,7 +128,7 @@ void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, co
         composite(canvas, pictures[i], draws[i].transform, draws[i].crop, draws[i].opacity, clip);
     // The video's filters: the colour chain, then the effects at this time.
     const double pixelScale = std::sqrt(sx * sy);
-    std::vector<Filter> filters = colorFilters(built.color);
+    std::vector<Filter> filters = built.colorChain;
     for (const EffectTrack& track : built.effects) filters.push_back(track.at(seconds(t)));
     if (!filters.empty()) applyFilters(canvas, filters, pixelScale, clip);
     if (built.content) drawBackground(built, draws, pictures, clip, pixelScale, canvas);

@@ -205,11 +205,11 @@ TEST(Build, effectsAndLooksNotDrawnAreToldOnceEach) {
     EXPECT_FALSE(plain.effects.empty());
     p.clips = {c};
     ColorAdjust look;
-    look.look = "cinema";
+    look.look = "noir";
     look.grain = 0.5;
     p.color = look;
     EXPECT_EQ(build(p, m.services()).notDrawn,
-              (std::vector<std::string>{"O visual de cor escolhido ainda não é aplicado nesta versão.",
+              (std::vector<std::string>{"O visual de cor Noir ainda não é aplicado nesta versão.",
                                         "O grão de filme ainda não é desenhado nesta versão."}));
 }
 

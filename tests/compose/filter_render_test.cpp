@@ -80,6 +80,11 @@ std::vector<FilterCase> filterCases() {
          make(K::pinchDistortion, {{"inputScale", 0.5}, {"inputRadius", 24}})},
         {"vortex", make(K::vortexDistortion, {{"inputAngle", 0}, {"inputRadius", 24}}),
          make(K::vortexDistortion, {{"inputAngle", 70}, {"inputRadius", 24}})},
+        {"look", make(K::colorCube, {}), *lookFilter([] {
+             ColorAdjust a;
+             a.look = "cinema";
+             return a;
+         }())},
         {"unsharp mask", make(K::unsharpMask, {{"inputIntensity", 0}, {"inputRadius", 2.5}}),
          make(K::unsharpMask, {{"inputIntensity", 1.2}, {"inputRadius", 2.5}})},
     };
@@ -98,6 +103,7 @@ TEST(FilterRender, eachFilterAtItsNeutralValueLeavesThePixelsAndChangesThemWhenA
         EXPECT_FALSE(img.samePixels(original));
         // A non-finite input is taken as the neutral value.
         Filter broken = c.active;
+        if (broken.inputs.empty()) continue;  // the cube has no number to break
         broken.inputs[0].second = std::nan("");
         Image same = original.clone();
         applyFilters(same, {broken}, 1, {0, 0, 64, 48});
@@ -246,7 +252,7 @@ TEST(FilterRender, theBlurredBackgroundFillsTheMarginsWithABlurredCopy) {
     // A colour chain reaches the background too: saturation 0 makes it grey.
     ColorAdjust grey;
     grey.saturation = 0;
-    b.built.color = grey;
+    b.built.colorChain = colorFilters(grey);
     Image greyed = renderFrame(b.built, 0, b.draws, b.pictures);
     for (int y : {10, 80, 150}) {
         EXPECT_NEAR(at(greyed, 30, y, 0), at(greyed, 30, y, 2), 1);

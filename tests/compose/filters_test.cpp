@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 namespace tovik::Composer {
@@ -29,9 +31,9 @@ const Filter& find(const std::vector<Filter>& fs, FilterKind k) {
 TEST(ColorFilters, noAdjustmentOrTheNeutralOneGivesNoFilters) {
     EXPECT_TRUE(colorFilters(std::nullopt).empty());
     EXPECT_TRUE(colorFilters(ColorAdjust()).empty());
-    EXPECT_EQ(kinds(backgroundFilters(std::nullopt)), (std::vector{FilterKind::gaussianBlur, FilterKind::colorControls}));
-    EXPECT_EQ(backgroundFilters(std::nullopt)[0].input("inputRadius", 0), 12);
-    EXPECT_EQ(backgroundFilters(std::nullopt)[1].input("inputBrightness", 0), -0.12);
+    EXPECT_EQ(kinds(backgroundFilters({})), (std::vector{FilterKind::gaussianBlur, FilterKind::colorControls}));
+    EXPECT_EQ(backgroundFilters({})[0].input("inputRadius", 0), 12);
+    EXPECT_EQ(backgroundFilters({})[1].input("inputBrightness", 0), -0.12);
 }
 
 TEST(ColorFilters, theMatrixCarriesWarmthTintAndFade) {
@@ -101,6 +103,71 @@ TEST(ColorFilters, aValueThatIsNotANumberCountsAsNeutral) {
     ASSERT_EQ(kinds(fs), (std::vector{FilterKind::colorControls, FilterKind::colorMatrix}));
     EXPECT_EQ(fs[0].input("inputSaturation", 9), 1);
     EXPECT_EQ(fs[1].input("r", 9), 1);
+}
+
+TEST(LookFilter, theBuiltInCubesMapBlackGreyAndWhiteAsDesigned) {
+    struct Case {
+        const char* name;
+        std::array<float, 3> black, grey, white;
+    };
+    for (const Case& c : {Case{"cinema", {0, 0, 0.0184f}, {0.5056f, 0.5168f, 0.5f}, {1, 1, 0.9816f}},
+                          Case{"dourado", {0.08f, 0.04f, 0}, {0.565f, 0.525f, 0.455f}, {1, 1, 0.93f}},
+                          Case{"vintage", {0.11f, 0.08f, 0.08f}, {0.54f, 0.5f, 0.48f}, {0.97f, 0.92f, 0.88f}}}) {
+        SCOPED_TRACE(c.name);
+        auto cube = lookCube(c.name, 3);  // nodes 0, 0.5 and 1
+        ASSERT_TRUE(cube);
+        const size_t grey = ((1 * 3 + 1) * 3 + 1) * 3, white = cube->size() - 3;
+        for (int ch = 0; ch < 3; ++ch) {
+            EXPECT_NEAR((*cube)[size_t(ch)], c.black[size_t(ch)], 5e-5);
+            EXPECT_NEAR((*cube)[grey + size_t(ch)], c.grey[size_t(ch)], 5e-5);
+            EXPECT_NEAR((*cube)[white + size_t(ch)], c.white[size_t(ch)], 5e-5);
+        }
+    }
+    EXPECT_FALSE(lookCube("sepia", 16));
+}
+
+TEST(LookFilter, aLutFileWinsOverTheLookAndTheAmountBlendsTowardTheIdentity) {
+    ColorAdjust a;
+    a.look = "dourado";
+    a.amount = 0.5;
+    auto f = lookFilter(a);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->kind, FilterKind::colorCube);
+    EXPECT_EQ(f->cubeSize, 16);
+    EXPECT_NEAR((*f->cube)[0], 0.04, 1e-6);
+    EXPECT_NEAR((*f->cube)[1], 0.02, 1e-6);
+    EXPECT_NEAR((*f->cube)[2], 0, 1e-6);
+    a.amount = -1;
+    EXPECT_NEAR((*lookFilter(a)->cube)[0], 0, 1e-7);  // the identity
+
+    // A look alone: neutral controls and matrix, then the look last.
+    ColorAdjust only;
+    only.look = "vintage";
+    EXPECT_EQ(kinds(colorFilters(only)), (std::vector{FilterKind::colorControls, FilterKind::colorMatrix, FilterKind::colorCube}));
+    only.look = "noir";  // a photo effect: not drawn here
+    EXPECT_EQ(kinds(colorFilters(only)), (std::vector{FilterKind::colorControls, FilterKind::colorMatrix}));
+    only.look = "sepia";
+    EXPECT_EQ(kinds(colorFilters(only)), (std::vector{FilterKind::colorControls, FilterKind::colorMatrix}));
+
+    // A size-2 table that swaps red and blue, with a title and a comment.
+    const std::string path = ::testing::TempDir() + "troca.cube";
+    {
+        std::ofstream out(path);
+        out << "TITLE \"troca\"\n# swap\nLUT_3D_SIZE 2\n";
+        for (int b = 0; b < 2; ++b)
+            for (int g = 0; g < 2; ++g)
+                for (int r = 0; r < 2; ++r) out << b << " " << g << " " << r << "\n";
+    }
+    ColorAdjust lut;
+    lut.lut = path;
+    lut.look = "cinema";
+    auto swapped = lookFilter(lut);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(swapped->cubeSize, 2);
+    EXPECT_EQ((*swapped->cube)[3], 0);  // red (1, 0, 0) maps to blue
+    EXPECT_EQ((*swapped->cube)[5], 1);
+    lut.lut = path + ".missing";  // unreadable: the look instead
+    EXPECT_EQ(lookFilter(lut)->cubeSize, 16);
 }
 
 TEST(ColorFilters, theBackgroundScaleMakesTheContentCoverTheFrame) {
