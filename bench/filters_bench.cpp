@@ -1,6 +1,7 @@
 // One preview frame (540×960) of a horizontal video letter-boxed in a
 // vertical frame: the plain frame, then with a colour look, the blurred
 // background and an effect, on one core.
+#include "compose/filter_render.h"
 #include "compose/renderer.h"
 #include "document/color_adjust.h"
 
@@ -68,6 +69,33 @@ BENCHMARK(BM_PreviewFrameFilters)
     ->Args({1, 1, 2})
     ->Args({1, 1, 3})
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tovik
+
+namespace tovik {
+namespace {
+
+// The parts of the look alone on a 540×960 frame: the fused colour table,
+// the sharpening, the vignette.
+void BM_PreviewFramePart(benchmark::State& state) {
+    using namespace Composer;
+    Image frame(540, 960);
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) {
+            std::uint8_t* p = frame.row(y) + x * 4;
+            p[0] = std::uint8_t(x / 3), p[1] = std::uint8_t(y / 4), p[2] = std::uint8_t((x ^ y) & 0xff), p[3] = 255;
+        }
+    Filter f;
+    if (state.range(0) == 0) f.kind = FilterKind::colorControls, f.inputs = {{"inputSaturation", 1.2}};
+    if (state.range(0) == 1) f.kind = FilterKind::sharpenLuminance, f.inputs = {{"inputSharpness", 0.45}};
+    if (state.range(0) == 2) f.kind = FilterKind::vignette, f.inputs = {{"inputIntensity", 0.8}, {"inputRadius", 1.6}};
+    for (auto _ : state) {
+        applyFilters(frame, {f}, 0.5, {0, 0, 540, 960});
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(BM_PreviewFramePart)->ArgName("table_sharpen_vignette")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tovik

@@ -182,7 +182,7 @@ Rgb3 pointFilter(const Filter& f, Rgb3 c) {
 constexpr int kLut = 33;
 
 struct ColorTable {
-    std::vector<float> rgb;  // kLut³ triples, red fastest
+    std::vector<float> rgb;  // kLut³ nodes of four floats (R, G, B, unused), red fastest: one vector load a node
 };
 
 // The inputs of a run of point-wise filters as one key.
@@ -210,7 +210,7 @@ std::shared_ptr<const ColorTable> lutFor(const std::vector<const Filter*>& run) 
             return cache.front().second;
         }
     auto lut = std::make_shared<ColorTable>();
-    lut->rgb.resize(size_t(kLut) * kLut * kLut * 3);
+    lut->rgb.resize(size_t(kLut) * kLut * kLut * 4);
     float* out = lut->rgb.data();
     for (int b = 0; b < kLut; ++b)
         for (int g = 0; g < kLut; ++g)
@@ -220,6 +220,7 @@ std::shared_ptr<const ColorTable> lutFor(const std::vector<const Filter*>& run) 
                 *out++ = float(std::clamp(c.r, 0.0, 1.0) * 255);
                 *out++ = float(std::clamp(c.g, 0.0, 1.0) * 255);
                 *out++ = float(std::clamp(c.b, 0.0, 1.0) * 255);
+                *out++ = 0;
             }
     cache.insert(cache.begin(), {std::move(key), lut});
     if (cache.size() > 8) cache.pop_back();
@@ -236,7 +237,7 @@ void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
         frac[v] = float(pos - idx[v]);
     }
     const float* t = lut.rgb.data();
-    constexpr int sx = 3, sy = 3 * kLut, sz = 3 * kLut * kLut;
+    constexpr int sx = 4, sy = 4 * kLut, sz = 4 * kLut * kLut;
     for (int y = box.y0; y < box.y1; ++y) {
         std::uint8_t* p = image.row(y) + box.x0 * 4;
         for (int x = box.x0; x < box.x1; ++x, p += 4) {
@@ -250,8 +251,8 @@ void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
             }
             const float fr = frac[rv], fg = frac[gv], fb = frac[bv];
             const float* c = t + idx[rv] * sx + idx[gv] * sy + idx[bv] * sz;
-            float o[3];
-            for (int ch = 0; ch < 3; ++ch) {
+            float o[4];
+            for (int ch = 0; ch < 4; ++ch) {
                 const float c00 = c[ch] + (c[ch + sx] - c[ch]) * fr;
                 const float c10 = c[ch + sy] + (c[ch + sy + sx] - c[ch + sy]) * fr;
                 const float c01 = c[ch + sz] + (c[ch + sz + sx] - c[ch + sz]) * fr;
@@ -266,6 +267,18 @@ void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
             p[0] = std::uint8_t(o[2] + 0.5f);
         }
     }
+}
+
+// A copy of `src` in a buffer kept by the thread between frames, so a
+// filter does not pay for a fresh allocation on every frame. Slot 0 serves
+// the detail and glow filters, slot 1 the warps and cells.
+Image& scratchCopy(const Image& src, int slot) {
+    thread_local Image slots[2];
+    Image& out = slots[slot];
+    if (out.width() != src.width() || out.height() != src.height() || !out.unique())
+        out = Image(src.width(), src.height());
+    for (int y = 0; y < src.height(); ++y) std::memcpy(out.row(y), src.row(y), size_t(src.width()) * 4);
+    return out;
 }
 
 // One box pass along rows (horizontal) or columns, window 2r + 1, edges
@@ -300,10 +313,12 @@ void boxRows(Image& image, int r) {
 void boxColumns(Image& image, int r) {
     const int W = image.width(), H = image.height(), n = W * 4;
     // The original rows, read after the pass has overwritten them.
-    std::unique_ptr<std::uint8_t[]> src(new std::uint8_t[size_t(n) * size_t(H)]);
-    for (int y = 0; y < H; ++y) std::memcpy(src.get() + size_t(y) * size_t(n), image.row(y), size_t(n));
-    auto row = [&](int y) { return src.get() + size_t(std::clamp(y, 0, H - 1)) * size_t(n); };
-    std::vector<std::uint32_t> acc(static_cast<size_t>(n), 0);
+    thread_local std::vector<std::uint8_t> src;
+    src.resize(size_t(n) * size_t(H));
+    for (int y = 0; y < H; ++y) std::memcpy(src.data() + size_t(y) * size_t(n), image.row(y), size_t(n));
+    auto row = [&](int y) { return src.data() + size_t(std::clamp(y, 0, H - 1)) * size_t(n); };
+    thread_local std::vector<std::uint32_t> acc;
+    acc.assign(static_cast<size_t>(n), 0);
     const std::uint64_t mul = (std::uint64_t(1) << 24) / std::uint64_t(2 * r + 1);
     for (int k = -r; k < r; ++k) {
         const std::uint8_t* in = row(k);
@@ -363,7 +378,7 @@ void darkenEdges(Image& image, double intensity, double radius) {
 // Adds `amount` times the detail (picture minus its blur) to each pixel; on
 // the luminance alone when `luma`.
 void addDetail(Image& image, double amount, double sigma, bool luma) {
-    Image soft = image.clone();
+    Image& soft = scratchCopy(image, 0);
     blur(soft, sigma);
     const int k = int(std::lround(std::clamp(amount, -64.0, 64.0) * 256));  // 8 fractional bits
     for (int y = 0; y < image.height(); ++y) {
@@ -386,7 +401,7 @@ void addDetail(Image& image, double amount, double sigma, bool luma) {
 // Light from a blur of the picture: added like a screen (bloom), or
 // multiplied in (gloom), by `intensity`.
 void glowOf(Image& image, double intensity, double sigma, bool dull) {
-    Image soft = image.clone();
+    Image& soft = scratchCopy(image, 0);
     blur(soft, sigma);
     const int k = int(std::lround(std::clamp(intensity, 0.0, 8.0) * 256));
     for (int y = 0; y < image.height(); ++y) {
@@ -413,7 +428,7 @@ void streak(Image& image, double radius) {
 // bilinearly from a copy; outside the picture the edges repeat.
 template <class F>
 void warp(Image& image, F from) {
-    const Image src = image.clone();
+    const Image& src = scratchCopy(image, 1);
     const int W = image.width(), H = image.height();
     for (int y = 0; y < H; ++y) {
         std::uint8_t* p = image.row(y);
@@ -456,7 +471,7 @@ void distort(Image& image, FilterKind kind, double amount, Point centre, double 
 
 // A radial blur: the mean of samples on the way to the centre.
 void zoomStreak(Image& image, double amount, Point centre) {
-    const Image src = image.clone();
+    const Image& src = scratchCopy(image, 1);
     const int W = image.width(), H = image.height(), n = 12;
     const double span = std::clamp(amount / 100, 0.0, 1.0);
     for (int y = 0; y < H; ++y) {
@@ -478,7 +493,7 @@ void zoomStreak(Image& image, double amount, Point centre) {
 // Cells of a hexagonal grid of `size` pixels, or the cells around jittered
 // points `size` apart (crystals), each the colour of its own centre.
 void cellsAround(Image& image, double size, bool hexagonal) {
-    const Image src = image.clone();
+    const Image& src = scratchCopy(image, 1);
     const int W = image.width(), H = image.height();
     auto jitter = [](int i, int j, int salt) {
         std::uint32_t h = std::uint32_t(i) * 73856093u ^ std::uint32_t(j) * 19349663u ^ std::uint32_t(salt) * 83492791u;
@@ -516,8 +531,42 @@ void cellsAround(Image& image, double size, bool hexagonal) {
 
 }  // namespace
 
+namespace {
+
+// A wide blur at a fraction of the size: the d × d block means, blurred by
+// sigma / d, laid back bilinearly. What it loses is finer than the blur.
+bool blurSmaller(Image& image, double sigma) {
+    const int d = int(sigma / 4);
+    const int W = image.width(), H = image.height();
+    if (d < 2 || W < 4 * d || H < 4 * d) return false;
+    const int w = (W + d - 1) / d, h = (H + d - 1) / d;
+    Image small(w, h);
+    std::vector<std::uint32_t> acc(size_t(w) * 4);
+    for (int j = 0; j < h; ++j) {
+        std::fill(acc.begin(), acc.end(), 0u);
+        const int y0 = j * d, y1 = std::min(H, y0 + d);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* p = image.row(y);
+            for (int x = 0; x < W; ++x)
+                for (int ch = 0; ch < 4; ++ch) acc[size_t(x / d) * 4 + size_t(ch)] += p[x * 4 + ch];
+        }
+        std::uint8_t* q = small.row(j);
+        for (int i = 0; i < w; ++i) {
+            const std::uint32_t n = std::uint32_t((std::min(W, (i + 1) * d) - i * d) * (y1 - y0));
+            for (int ch = 0; ch < 4; ++ch) q[i * 4 + ch] = std::uint8_t((acc[size_t(i) * 4 + size_t(ch)] + n / 2) / n);
+        }
+    }
+    blur(small, sigma / d);
+    for (int y = 0; y < H; ++y) std::memset(image.row(y), 0, size_t(W) * 4);
+    composite(image, small, AffineTransform::scale(d, d), std::nullopt, 1, {0, 0, W, H});
+    return true;
+}
+
+}  // namespace
+
 void blur(Image& image, double sigma) {
     if (image.empty() || !(sigma > 0) || !std::isfinite(sigma)) return;
+    if (sigma >= 8 && blurSmaller(image, sigma)) return;
     // Three boxes whose variances add up to sigma² (the usual split).
     const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
     int wl = int(std::floor(ideal));

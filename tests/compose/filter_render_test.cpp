@@ -165,6 +165,20 @@ TEST(FilterRender, aBlurKeepsAFlatColourAndSoftensAnEdge) {
     const Image flatBefore = flat.clone();
     blur(flat, 6);
     EXPECT_TRUE(flat.samePixels(flatBefore));
+    blur(flat, 12);  // wide: made at a fraction of the size
+    EXPECT_TRUE(flat.samePixels(flatBefore));
+    Image wide(120, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x) {
+            std::uint8_t* p = wide.row(y) + x * 4;
+            p[0] = p[1] = p[2] = x < 60 ? 0 : 255, p[3] = 255;
+        }
+    blur(wide, 12);
+    EXPECT_NEAR(at(wide, 60, 20, 0), 128, 25);
+    EXPECT_GT(at(wide, 50, 20, 0), 30);   // a sigma of 12 reaches 10 pixels out
+    EXPECT_LT(at(wide, 50, 20, 0), 110);
+    EXPECT_LT(at(wide, 2, 20, 0), 5);
+    EXPECT_EQ(at(wide, 60, 20, 3), 255);
     blur(edge, 3);
     EXPECT_NEAR(at(edge, 19, 5, 0), 128 - 17, 20);
     EXPECT_GT(at(edge, 17, 5, 0), 5);
