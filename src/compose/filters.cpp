@@ -366,6 +366,8 @@ std::vector<EffectTrack> effectTracks(const Project& project, const Size& size) 
     std::vector<EffectTrack> out;
     for (auto& [name, tr] : tracks) {  // std::map orders names by code point
         EffectTrack t{name, tr.spec.key, tr.spec.off, tr.spec.filter, {}};
+        // A point whose time or value is not a number has no place on the curve.
+        std::erase_if(tr.points, [](const auto& pt) { return !std::isfinite(pt.first) || !std::isfinite(pt.second); });
         double initial = tr.spec.off, best = -INFINITY;
         for (const auto& [time, value] : tr.points)
             if (time <= 0.001 && time > best) best = time, initial = value;

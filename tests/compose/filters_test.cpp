@@ -245,6 +245,20 @@ TEST(EffectTracks, adjustmentsAnimationsAndTransitionsAddTheirTracks) {
     EXPECT_NEAR(named(ts, "anBlur")->valueAt(1.25), 15, 0.01);  // 30 → 0 over half the clip
 }
 
+TEST(EffectTracks, pointsThatAreNotNumbersAreLeftOut) {
+    Clip a = clip(0, 1), b = clip(1, 2);
+    a.animIn = ClipAnimation::blur;
+    a.animTime = std::numeric_limits<double>::quiet_NaN();
+    b.ajuste = AjusteTrecho{};
+    b.ajuste->brilho = std::numeric_limits<double>::infinity();
+    auto ts = effectTracks(project({a, b}), {1080, 1920});
+    for (const EffectTrack& t : ts)
+        for (const auto& [time, value] : t.keys) {
+            EXPECT_TRUE(std::isfinite(time)) << t.name;
+            EXPECT_TRUE(std::isfinite(value)) << t.name;
+        }
+}
+
 TEST(EffectSpecs, distortionsAreCentredAndSizedByTheFrame) {
     auto specs = effectSpecs(VideoEffect::twirl, {1080, 1920});
     ASSERT_EQ(specs.size(), 1u);
