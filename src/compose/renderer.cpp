@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -130,7 +131,19 @@ void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, co
     const double pixelScale = std::sqrt(sx * sy);
     std::vector<Filter> filters = built.colorChain;
     for (const EffectTrack& track : built.effects) filters.push_back(track.at(seconds(t)));
-    if (!filters.empty()) applyFilters(canvas, filters, pixelScale, clip);
+    if (!filters.empty() && built.content && clip.x1 > clip.x0 && clip.y1 > clip.y0) {
+        // Filtered on the content alone, so blurs and distortions repeat its
+        // edges instead of pulling in the margin.
+        const int w = clip.x1 - clip.x0, h = clip.y1 - clip.y0;
+        Image part(w, h);
+        for (int y = 0; y < h; ++y) std::memcpy(part.row(y), canvas.row(clip.y0 + y) + clip.x0 * 4, size_t(w) * 4);
+        for (Filter& f : filters)
+            if (f.center) f.center = Point{f.center->x - built.content->minX(), f.center->y - built.content->minY()};
+        applyFilters(part, filters, pixelScale, {0, 0, w, h});
+        for (int y = 0; y < h; ++y) std::memcpy(canvas.row(clip.y0 + y) + clip.x0 * 4, part.row(y), size_t(w) * 4);
+    } else if (!filters.empty()) {
+        applyFilters(canvas, filters, pixelScale, clip);
+    }
     if (built.content) drawBackground(built, draws, pictures, clip, pixelScale, canvas);
     drawOverlay(built.overlay, t, canvas);
 }

@@ -274,6 +274,23 @@ TEST(FilterRender, theBlurredBackgroundFillsTheMarginsWithABlurredCopy) {
     }
 }
 
+TEST(FilterRender, effectsOnALetterBoxedVideoDoNotPullInTheMargin) {
+    Boxed b;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 90; ++x) {
+            std::uint8_t* p = b.pictures[0].row(y) + x * 4;
+            p[0] = 40, p[1] = 160, p[2] = 220, p[3] = 255;
+        }
+    EffectTrack soft{"fxBlur", "inputRadius", 0, {}, {{0, 16}, {2, 16}}};
+    soft.filter.kind = FilterKind::gaussianBlur;
+    b.built.effects.push_back(soft);
+    Image frame = renderFrame(b.built, ticks(1), b.draws, b.pictures);
+    for (int x : {0, 45, 89}) {
+        EXPECT_NEAR(at(frame, x, 55, 1), 160, 1) << x;  // the content's top row keeps its colour
+        EXPECT_NEAR(at(frame, x, 104, 2), 220, 1) << x;
+    }
+}
+
 TEST(FilterRender, theEffectsApplyAtTheirTimeAndNeutralOnesLeaveTheFrameAlone) {
     Boxed b;
     b.built.content.reset();
