@@ -375,6 +375,37 @@ void darkenEdges(Image& image, double intensity, double radius) {
     }
 }
 
+// Luminance sharpening against the 3 × 3 mean, straight from a luma plane:
+// the small blur the general path would make, without a copy of the picture.
+void sharpenLuma3(Image& image, double amount) {
+    const int W = image.width(), H = image.height();
+    thread_local std::vector<std::uint16_t> luma;
+    thread_local std::vector<std::uint32_t> across;  // three-pixel sums along each row
+    luma.resize(size_t(W) * size_t(H));
+    across.resize(size_t(W) * size_t(H));
+    for (int y = 0; y < H; ++y) {
+        const std::uint8_t* p = image.row(y);
+        std::uint16_t* l = luma.data() + size_t(y) * size_t(W);
+        for (int x = 0; x < W; ++x) l[x] = std::uint16_t((19 * p[x * 4] + 183 * p[x * 4 + 1] + 54 * p[x * 4 + 2]) >> 2);
+        std::uint32_t* a = across.data() + size_t(y) * size_t(W);
+        for (int x = 0; x < W; ++x) a[x] = l[std::max(x - 1, 0)] + l[x] + l[std::min(x + 1, W - 1)];
+    }
+    const std::int64_t k = std::lround(std::clamp(amount, -64.0, 64.0) * 256);  // 8 fractional bits
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t* p = image.row(y);
+        const std::uint16_t* l = luma.data() + size_t(y) * size_t(W);
+        const std::uint32_t* up = across.data() + size_t(std::max(y - 1, 0)) * size_t(W);
+        const std::uint32_t* mid = across.data() + size_t(y) * size_t(W);
+        const std::uint32_t* down = across.data() + size_t(std::min(y + 1, H - 1)) * size_t(W);
+        for (int x = 0; x < W; ++x, p += 4) {
+            // luma is 64 × the 8-bit value; the detail back in 8 bits, times k / 256.
+            const std::int64_t detail = std::int64_t(l[x]) * 9 - std::int64_t(up[x] + mid[x] + down[x]);
+            const int d = int((k * detail) / (9 * 64 * 256));
+            for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t(std::clamp(p[ch] + d, 0, int(p[3])));
+        }
+    }
+}
+
 // Adds `amount` times the detail (picture minus its blur) to each pixel; on
 // the luminance alone when `luma`.
 void addDetail(Image& image, double amount, double sigma, bool luma) {
@@ -608,7 +639,10 @@ void applyFilters(Image& image, const std::vector<Filter>& filters, double pixel
         case FilterKind::pixellate: cellsOf(image, f.input("inputScale", 8) * pixelScale); break;
         case FilterKind::vignette: darkenEdges(image, f.input("inputIntensity", 0), f.input("inputRadius", 1)); break;
         case FilterKind::sharpenLuminance:
-            addDetail(image, f.input("inputSharpness", 0.4), std::max(0.6, 1.0 * pixelScale), true);
+            if (pixelScale <= 1.2)
+                sharpenLuma3(image, f.input("inputSharpness", 0.4));
+            else
+                addDetail(image, f.input("inputSharpness", 0.4), pixelScale, true);
             break;
         case FilterKind::unsharpMask:
             addDetail(image, f.input("inputIntensity", 0.5), std::max(0.6, f.input("inputRadius", 2.5) * pixelScale), false);
