@@ -5,6 +5,7 @@
 // the voice track. Made anew by every build; nothing in it refers to another.
 #include "compose/audio_mix.h"
 #include "compose/composition.h"
+#include "compose/filters.h"
 #include "compose/freeze.h"
 #include "compose/geometry.h"
 #include "compose/overlay_tree.h"
@@ -28,6 +29,10 @@ struct Built {
     std::optional<AudioMix> audioMix;  // absent when the mix has no input
     std::optional<Rect> content;       // the letter-boxed video's rectangle, with the blurred background
     std::optional<ColorAdjust> color;
+    std::vector<Filter> colorChain;    // colorFilters(color), its look read once
+    // The effect filters of the video over time, in the order they apply
+    // after the colour chain.
+    std::vector<EffectTrack> effects;
     double duration = 0;               // the project's timeline length, seconds
     std::vector<Freeze> freezes;       // freeze frames of the mixing transitions, in clip order
     // What the project asks for that this build cannot draw yet, one

@@ -1,12 +1,14 @@
 #include "compose/renderer.h"
 
 #include "compose/composite.h"
+#include "compose/filter_render.h"
 #include "platform/media/asset.h"
 #include "platform/media/video_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -124,24 +126,54 @@ Draw placed(const Draw& draw, media::PixelSize natural, media::PixelSize picture
     return out;
 }
 
+namespace {
+
+// The blurred background of a letter-boxed video, laid on the canvas outside
+// the content box: the same pictures enlarged about the centre until the
+// content covers the frame, blurred, darkened and coloured. It is made at a
+// fraction of the canvas size, as the blur leaves no detail to lose.
+// `live`: how many of the draws are the live video (frozen ones follow).
+void drawBackground(const Built& built, const std::vector<Draw>& draws, const std::vector<Image>& pictures,
+                    size_t live, const PixelBox& clip, double pixelScale, Image& canvas) {
+    const int W = canvas.width(), H = canvas.height();
+    const double s = backgroundScale(*built.content, built.size);
+    const int d = std::max(1, int(12 * pixelScale / 2));
+    Image bg((W + d - 1) / d, (H + d - 1) / d);
+    fillBlack(bg, {0, 0, bg.width(), bg.height()});
+    const AffineTransform enlarge = AffineTransform::translation(-W / 2.0, -H / 2.0)
+                                        .concatenating(AffineTransform::scale(s, s))
+                                        .concatenating(AffineTransform::translation(W / 2.0, H / 2.0))
+                                        .concatenating(AffineTransform::scale(1.0 / d, 1.0 / d));
+    for (size_t i = 0; i < live; ++i)
+        composite(bg, pictures[i], draws[i].transform.concatenating(enlarge), draws[i].crop, draws[i].opacity,
+                  {0, 0, bg.width(), bg.height()});
+    applyFilters(bg, backgroundFilters(built.colorChain), pixelScale / d, {0, 0, bg.width(), bg.height()});
+    const AffineTransform up = AffineTransform::scale(d, d);
+    for (const PixelBox& margin : {PixelBox{0, 0, W, clip.y0}, PixelBox{0, clip.y1, W, H},
+                                   PixelBox{0, clip.y0, clip.x0, clip.y1}, PixelBox{clip.x1, clip.y0, W, clip.y1}})
+        if (margin.x1 > margin.x0 && margin.y1 > margin.y0) composite(canvas, bg, up, std::nullopt, 1, margin);
+}
+
+}  // namespace
+
 void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures,
                  Image& canvas) {
     const int W = canvas.width(), H = canvas.height();
-    // With a content rectangle the video is masked to it; the blurred
-    // background that fills the rest is not drawn yet, so the rest stays black.
+    const double sx = built.size.width > 0 ? W / built.size.width : 1;
+    const double sy = built.size.height > 0 ? H / built.size.height : 1;
+    // With a content rectangle the video is masked to it and the blurred
+    // background fills the rest.
     PixelBox clip{0, 0, W, H};
-    if (built.content) {
-        const double sx = built.size.width > 0 ? W / built.size.width : 1;
-        const double sy = built.size.height > 0 ? H / built.size.height : 1;
+    if (built.content)
         clip = {int(std::lround(built.content->minX() * sx)), int(std::lround(built.content->minY() * sy)),
                 int(std::lround(built.content->maxX() * sx)), int(std::lround(built.content->maxY() * sy))};
-    }
     const size_t n = std::min(draws.size(), pictures.size());
     bool covered = n > 0 && !draws[0].frozen && !built.content && covers(draws[0], pictures[0], clip);
     if (!covered) fillBlack(canvas, {0, 0, W, H});
     size_t i = 0;
     for (; i < n && !draws[i].frozen; ++i)
         composite(canvas, pictures[i], draws[i].transform, draws[i].crop, draws[i].opacity, clip);
+    const size_t live = i;
     if (i < n)
         if (std::optional<Freeze> f = freezeAt(built.freezes, seconds(t))) {
             // The frozen frame is drawn whole first, then laid over as one picture.
@@ -149,10 +181,26 @@ void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, co
             fillBlack(frozen, clip);
             for (; i < n; ++i)
                 composite(frozen, pictures[i], draws[i].transform, draws[i].crop, draws[i].opacity, clip);
-            const double sx = built.size.width > 0 ? W / built.size.width : 1;
-            const double sy = built.size.height > 0 ? H / built.size.height : 1;
             layFreeze(canvas, frozen, freezeLook(*f, seconds(t), built.size), sx, sy, clip);
         }
+    // The video's filters: the colour chain, then the effects at this time.
+    const double pixelScale = std::sqrt(sx * sy);
+    std::vector<Filter> filters = built.colorChain;
+    for (const EffectTrack& track : built.effects) filters.push_back(track.at(seconds(t)));
+    if (!filters.empty() && built.content && clip.x1 > clip.x0 && clip.y1 > clip.y0) {
+        // Filtered on the content alone, so blurs and distortions repeat its
+        // edges instead of pulling in the margin.
+        const int w = clip.x1 - clip.x0, h = clip.y1 - clip.y0;
+        Image part(w, h);
+        for (int y = 0; y < h; ++y) std::memcpy(part.row(y), canvas.row(clip.y0 + y) + clip.x0 * 4, size_t(w) * 4);
+        for (Filter& f : filters)
+            if (f.center) f.center = Point{f.center->x - built.content->minX(), f.center->y - built.content->minY()};
+        applyFilters(part, filters, pixelScale, {0, 0, w, h});
+        for (int y = 0; y < h; ++y) std::memcpy(canvas.row(clip.y0 + y) + clip.x0 * 4, part.row(y), size_t(w) * 4);
+    } else if (!filters.empty()) {
+        applyFilters(canvas, filters, pixelScale, clip);
+    }
+    if (built.content) drawBackground(built, draws, pictures, live, clip, pixelScale, canvas);
     drawOverlay(built.stage, t, canvas);
     drawOverlay(built.overlay, t, canvas);
 }

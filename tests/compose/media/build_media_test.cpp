@@ -138,6 +138,46 @@ TEST_F(BuildFromFiles, aSidewaysSourceIsDrawnUpright) {
 }
 
 }  // namespace
+TEST_F(BuildFromFiles, aLetterBoxedVideoGetsItsBlurredBackgroundAndColourInPreviewAndExport) {
+    fs::path wide = talking("largo.mp4", "320x180", 2);
+    Project p;
+    p.source = url(wide);
+    p.clips = {clip(0, 1.5)};
+    Built plain = build(p);
+    p.blur = true;
+    ColorAdjust grey;
+    grey.saturation = 0;
+    p.color = grey;
+    Built b = build(p);
+    ASSERT_TRUE(b.content);
+    for (double scale : {1.0, 0.5}) {
+        SCOPED_TRACE(scale);
+        ReaderFrames frames(b.composition, scale), plainFrames(plain.composition, scale);
+        Image frame = renderFrame(b, ticks(0.7), frames, scale);
+        Image without = renderFrame(plain, ticks(0.7), plainFrames, scale);
+        const int W = frame.width(), H = frame.height();
+        // Margins: lit (not black), grey, and a soft copy: no hard steps along a row.
+        long lit = 0;
+        int step = 0;
+        for (int y : {H / 20, H / 5, H - H / 10})
+            for (int x = 0; x < W; ++x) {
+                const std::uint8_t* q = frame.row(y) + x * 4;
+                lit += q[0] + q[1] + q[2];
+                EXPECT_NEAR(q[0], q[2], 2);
+                if (x > 0) step = std::max(step, std::abs(int(q[1]) - int(frame.row(y)[(x - 1) * 4 + 1])));
+            }
+        EXPECT_GT(lit, long(3 * W) * 3 * 15);
+        EXPECT_LT(step, 30);  // the sharp test picture steps by over 100
+        // The content: the same picture, without its colour.
+        const int mid = H / 2;
+        for (int x = 0; x < W; x += 7) {
+            const std::uint8_t* q = frame.row(mid) + x * 4;
+            EXPECT_NEAR(q[0], q[2], 2);
+        }
+        EXPECT_GT(difference(frame, without, 0, mid - 5, W, mid + 5), 1);
+    }
+}
+
 TEST_F(BuildFromFiles, aRenderAtAPreviewScaleIsTheSameFrameSmaller) {
     fs::path portrait = talking("retrato.mp4", "270x480", 3);
     Project p;

@@ -1,0 +1,101 @@
+// One preview frame (540×960) of a horizontal video letter-boxed in a
+// vertical frame: the plain frame, then with a colour look, the blurred
+// background and an effect, on one core.
+#include "compose/filter_render.h"
+#include "compose/renderer.h"
+#include "document/color_adjust.h"
+
+#include <benchmark/benchmark.h>
+
+namespace tovik {
+namespace {
+
+using namespace Composer;
+
+struct Scene {
+    Built built;
+    std::vector<Draw> draws;
+    std::vector<Image> pictures;
+};
+
+// `effect`: 0 none, 1 a sepia tone (point-wise), 2 a blur of 16, 3 pixellation.
+Scene scene(bool look, bool background, int effect) {
+    Scene s;
+    s.built.size = {1080, 1920};
+    s.built.video.renderSize = s.built.size;
+    if (background) s.built.content = Rect{0, 656, 1080, 608};
+    if (look) {
+        ColorAdjust c;
+        c.warmth = 0.4, c.contrast = 1.1, c.saturation = 1.2, c.fade = 0.3, c.vignette = 0.4, c.sharpen = 0.3;
+        c.look = "cinema";
+        s.built.colorChain = colorFilters(c);
+    }
+    auto track = [](const char* name, FilterKind kind, const char* key, double on) {
+        EffectTrack t{name, key, 0, {}, {{0, on}, {10, on}}};
+        t.filter.kind = kind;
+        return t;
+    };
+    if (effect == 1) s.built.effects.push_back(track("fxSepia", FilterKind::sepia, "inputIntensity", 0.9));
+    if (effect == 2) s.built.effects.push_back(track("fxBlur", FilterKind::gaussianBlur, "inputRadius", 16));
+    if (effect == 3) s.built.effects.push_back(track("fxPixel", FilterKind::pixellate, "inputScale", 26));
+    // The picture as the preview decodes it: 960×540, laid at half the render size.
+    Image pic(960, 540);
+    for (int y = 0; y < 540; ++y)
+        for (int x = 0; x < 960; ++x) {
+            std::uint8_t* p = pic.row(y) + x * 4;
+            p[0] = std::uint8_t(x / 4), p[1] = std::uint8_t(y / 3), p[2] = std::uint8_t((x ^ y) & 0xff), p[3] = 255;
+        }
+    Draw d;
+    d.transform = AffineTransform::scale(0.5625, 0.5625).concatenating(AffineTransform::translation(0, 328));
+    s.draws = {d};
+    s.pictures = {pic};
+    return s;
+}
+
+void BM_PreviewFrameFilters(benchmark::State& state) {
+    const Scene s = scene(state.range(0) != 0, state.range(1) != 0, int(state.range(2)));
+    Image canvas(540, 960);
+    for (auto _ : state) {
+        renderFrame(s.built, ticks(1), s.draws, s.pictures, canvas);
+        benchmark::DoNotOptimize(canvas.data());
+    }
+}
+BENCHMARK(BM_PreviewFrameFilters)
+    ->ArgNames({"look", "background", "effect"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 2})
+    ->Args({1, 1, 3})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tovik
+
+namespace tovik {
+namespace {
+
+// The parts of the look alone on a 540×960 frame: the fused colour table,
+// the sharpening, the vignette.
+void BM_PreviewFramePart(benchmark::State& state) {
+    using namespace Composer;
+    Image frame(540, 960);
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) {
+            std::uint8_t* p = frame.row(y) + x * 4;
+            p[0] = std::uint8_t(x / 3), p[1] = std::uint8_t(y / 4), p[2] = std::uint8_t((x ^ y) & 0xff), p[3] = 255;
+        }
+    Filter f;
+    if (state.range(0) == 0) f.kind = FilterKind::colorControls, f.inputs = {{"inputSaturation", 1.2}};
+    if (state.range(0) == 1) f.kind = FilterKind::sharpenLuminance, f.inputs = {{"inputSharpness", 0.45}};
+    if (state.range(0) == 2) f.kind = FilterKind::vignette, f.inputs = {{"inputIntensity", 0.8}, {"inputRadius", 1.6}};
+    for (auto _ : state) {
+        applyFilters(frame, {f}, 0.5, {0, 0, 540, 960});
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(BM_PreviewFramePart)->ArgName("table_sharpen_vignette")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tovik

@@ -1,0 +1,673 @@
+#include "compose/filter_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace tovik::Composer {
+
+namespace {
+
+constexpr double kLumaR = 0.2126, kLumaG = 0.7152, kLumaB = 0.0722;
+
+bool allFinite(const Filter& f) {
+    for (const auto& [k, v] : f.inputs)
+        if (!std::isfinite(v)) return false;
+    for (double c : f.color)
+        if (!std::isfinite(c)) return false;
+    return true;
+}
+
+bool pointWise(FilterKind k) {
+    switch (k) {
+    case FilterKind::exposure:
+    case FilterKind::highlightShadow:
+    case FilterKind::colorControls:
+    case FilterKind::colorMatrix:
+    case FilterKind::sepia:
+    case FilterKind::vibrance:
+    case FilterKind::posterize:
+    case FilterKind::hueAdjust:
+    case FilterKind::colorMonochrome:
+    case FilterKind::colorCube: return true;
+    default: return false;
+    }
+}
+
+// Whether the filter at these inputs leaves every pixel as it is.
+bool neutralFilter(const Filter& f, double pixelScale) {
+    switch (f.kind) {
+    case FilterKind::exposure: return f.input("inputEV", 0.5) == 0;
+    case FilterKind::highlightShadow:
+        return f.input("inputHighlightAmount", 1) == 1 && f.input("inputShadowAmount", 0) == 0;
+    case FilterKind::colorControls:
+        return f.input("inputBrightness", 0) == 0 && f.input("inputContrast", 1) == 1 &&
+               f.input("inputSaturation", 1) == 1;
+    case FilterKind::colorMatrix:
+        return f.input("r", 1) == 1 && f.input("g", 1) == 1 && f.input("b", 1) == 1 && f.input("bias", 0) == 0;
+    case FilterKind::sepia: return f.input("inputIntensity", 1) == 0;
+    case FilterKind::vibrance: return f.input("inputAmount", 0) == 0;
+    case FilterKind::posterize: return f.input("inputLevels", 6) >= 256;
+    case FilterKind::hueAdjust: return f.input("inputAngle", 0) == 0;
+    case FilterKind::colorMonochrome: return f.input("inputIntensity", 1) == 0;
+    case FilterKind::colorCube:
+        return !f.cube || f.cubeSize < 2 || f.cube->size() < size_t(f.cubeSize) * f.cubeSize * f.cubeSize * 3;
+    case FilterKind::gaussianBlur: return f.input("inputRadius", 10) * pixelScale < 0.2;
+    case FilterKind::pixellate: return f.input("inputScale", 8) * pixelScale <= 1;
+    case FilterKind::vignette: return f.input("inputIntensity", 0) == 0;
+    case FilterKind::sharpenLuminance: return f.input("inputSharpness", 0.4) == 0;
+    case FilterKind::unsharpMask: return f.input("inputIntensity", 0.5) == 0 || f.input("inputRadius", 2.5) <= 0;
+    case FilterKind::bloom:
+    case FilterKind::gloom: return f.input("inputIntensity", 0.5) == 0 || f.input("inputRadius", 10) * pixelScale < 0.2;
+    case FilterKind::motionBlur: return f.input("inputRadius", 20) * pixelScale < 1;
+    case FilterKind::zoomBlur: return f.input("inputAmount", 20) == 0;
+    case FilterKind::crystallize: return f.input("inputRadius", 20) * pixelScale <= 1;
+    case FilterKind::hexagonalPixellate: return f.input("inputScale", 8) * pixelScale <= 1;
+    case FilterKind::twirlDistortion:
+    case FilterKind::vortexDistortion: return f.input("inputAngle", 0) == 0;
+    case FilterKind::bumpDistortion:
+    case FilterKind::pinchDistortion: return f.input("inputScale", 0.5) == 0;
+    default: return true;  // not drawn here
+    }
+}
+
+double srgbToLinear(double v) {
+    const double a = std::abs(v), l = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
+    return std::copysign(l, v);
+}
+double linearToSrgb(double v) {
+    const double a = std::abs(v), e = a <= 0.0031308 ? a * 12.92 : 1.055 * std::pow(a, 1 / 2.4) - 0.055;
+    return std::copysign(e, v);
+}
+
+struct Rgb3 {
+    double r, g, b;
+    double luma() const { return kLumaR * r + kLumaG * g + kLumaB * b; }
+};
+
+Rgb3 mixRgb(const Rgb3& a, const Rgb3& b, double u) {
+    return {a.r + (b.r - a.r) * u, a.g + (b.g - a.g) * u, a.b + (b.b - a.b) * u};
+}
+
+// One point-wise filter on encoded (gamma) values; exposure works in linear light.
+Rgb3 pointFilter(const Filter& f, Rgb3 c) {
+    switch (f.kind) {
+    case FilterKind::exposure: {
+        const double m = std::exp2(f.input("inputEV", 0.5));
+        return {linearToSrgb(srgbToLinear(c.r) * m), linearToSrgb(srgbToLinear(c.g) * m), linearToSrgb(srgbToLinear(c.b) * m)};
+    }
+    case FilterKind::highlightShadow: {
+        const double h = f.input("inputHighlightAmount", 1), s = f.input("inputShadowAmount", 0);
+        const double l = std::clamp(c.luma(), 0.0, 1.0);
+        // Shadows lift the dark tones, highlights below 1 pull the bright ones down.
+        double l2 = l + s * 0.6 * l * (1 - l) * (1 - l) - (1 - h) * 0.4 * l * l * l;
+        if (l > 1e-6) {
+            const double k = l2 / l;
+            return {c.r * k, c.g * k, c.b * k};
+        }
+        return {c.r + l2, c.g + l2, c.b + l2};
+    }
+    case FilterKind::colorControls: {
+        const double l = c.luma(), s = f.input("inputSaturation", 1), br = f.input("inputBrightness", 0),
+                     k = f.input("inputContrast", 1);
+        Rgb3 o = mixRgb({l, l, l}, c, s);
+        auto ch = [&](double v) { return (v + br - 0.5) * k + 0.5; };
+        return {ch(o.r), ch(o.g), ch(o.b)};
+    }
+    case FilterKind::colorMatrix: {
+        const double bias = f.input("bias", 0);
+        return {c.r * f.input("r", 1) + bias, c.g * f.input("g", 1) + bias, c.b * f.input("b", 1) + bias};
+    }
+    case FilterKind::sepia: {
+        const Rgb3 s{0.393 * c.r + 0.769 * c.g + 0.189 * c.b, 0.349 * c.r + 0.686 * c.g + 0.168 * c.b,
+                    0.272 * c.r + 0.534 * c.g + 0.131 * c.b};
+        return mixRgb(c, s, f.input("inputIntensity", 1));
+    }
+    case FilterKind::vibrance: {
+        // Muted colours gain (or lose) more saturation than vivid ones.
+        const double sat = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}), l = c.luma();
+        return mixRgb({l, l, l}, c, 1 + f.input("inputAmount", 0) * std::clamp(1 - sat, 0.0, 1.0));
+    }
+    case FilterKind::posterize: {
+        const double n = std::max(2.0, f.input("inputLevels", 6));
+        auto ch = [&](double v) { return std::round(std::clamp(v, 0.0, 1.0) * (n - 1)) / (n - 1); };
+        return {ch(c.r), ch(c.g), ch(c.b)};
+    }
+    case FilterKind::hueAdjust: {
+        // Rotation about the grey axis, keeping luma.
+        const double a = f.input("inputAngle", 0), co = std::cos(a), si = std::sin(a);
+        const double m[9] = {0.213 + co * 0.787 - si * 0.213, 0.715 - co * 0.715 - si * 0.715, 0.072 - co * 0.072 + si * 0.928,
+                             0.213 - co * 0.213 + si * 0.143, 0.715 + co * 0.285 + si * 0.140, 0.072 - co * 0.072 - si * 0.283,
+                             0.213 - co * 0.213 - si * 0.787, 0.715 - co * 0.715 + si * 0.715, 0.072 + co * 0.928 + si * 0.072};
+        return {m[0] * c.r + m[1] * c.g + m[2] * c.b, m[3] * c.r + m[4] * c.g + m[5] * c.b,
+                m[6] * c.r + m[7] * c.g + m[8] * c.b};
+    }
+    case FilterKind::colorMonochrome: {
+        // Luminance mapped through the colour: black, the colour at mid-grey, white.
+        const double l = std::clamp(c.luma(), 0.0, 1.0);
+        auto ch = [&](double k) { return l < 0.5 ? 2 * l * k : k + (2 * l - 1) * (1 - k); };
+        return mixRgb(c, {ch(f.color[0]), ch(f.color[1]), ch(f.color[2])}, f.input("inputIntensity", 1));
+    }
+    case FilterKind::colorCube: {
+        // Trilinear in the table, on values clamped to its domain.
+        const int n = f.cubeSize;
+        const float* t = f.cube->data();
+        auto at = [&](double v, int& i, double& u) {
+            const double pos = std::clamp(v, 0.0, 1.0) * (n - 1);
+            i = std::min(int(pos), n - 2);
+            u = pos - i;
+        };
+        int ir, ig, ib;
+        double ur, ug, ub;
+        at(c.r, ir, ur), at(c.g, ig, ug), at(c.b, ib, ub);
+        double o[3];
+        for (int ch = 0; ch < 3; ++ch) {
+            auto v = [&](int r, int g, int b) { return double(t[((size_t(b) * n + g) * n + r) * 3 + ch]); };
+            const double c00 = v(ir, ig, ib) + (v(ir + 1, ig, ib) - v(ir, ig, ib)) * ur;
+            const double c10 = v(ir, ig + 1, ib) + (v(ir + 1, ig + 1, ib) - v(ir, ig + 1, ib)) * ur;
+            const double c01 = v(ir, ig, ib + 1) + (v(ir + 1, ig, ib + 1) - v(ir, ig, ib + 1)) * ur;
+            const double c11 = v(ir, ig + 1, ib + 1) + (v(ir + 1, ig + 1, ib + 1) - v(ir, ig + 1, ib + 1)) * ur;
+            const double c0 = c00 + (c10 - c00) * ug, c1 = c01 + (c11 - c01) * ug;
+            o[ch] = c0 + (c1 - c0) * ub;
+        }
+        return {o[0], o[1], o[2]};
+    }
+    default: return c;
+    }
+}
+
+constexpr int kLut = 33;
+
+struct ColorTable {
+    std::vector<float> rgb;  // kLut³ nodes of four floats (R, G, B, unused), red fastest: one vector load a node
+};
+
+// The inputs of a run of point-wise filters as one key.
+std::vector<double> keyOf(const std::vector<const Filter*>& run) {
+    std::vector<double> key;
+    for (const Filter* f : run) {
+        key.push_back(double(int(f->kind)) + 1000);
+        for (const auto& [k, v] : f->inputs) {
+            for (char ch : k) key.push_back(ch);
+            key.push_back(v);
+        }
+        key.insert(key.end(), f->color.begin(), f->color.end());
+        if (f->cube) key.insert(key.end(), {double(f->cubeSize), double(f->cubeDigest >> 32), double(f->cubeDigest & 0xffffffffu)});
+    }
+    return key;
+}
+
+std::shared_ptr<const ColorTable> lutFor(const std::vector<const Filter*>& run) {
+    // Per thread, so the preview and an export never wait on each other.
+    thread_local std::vector<std::pair<std::vector<double>, std::shared_ptr<const ColorTable>>> cache;
+    std::vector<double> key = keyOf(run);
+    for (size_t i = 0; i < cache.size(); ++i)
+        if (cache[i].first == key) {
+            std::rotate(cache.begin(), cache.begin() + long(i), cache.begin() + long(i) + 1);
+            return cache.front().second;
+        }
+    auto lut = std::make_shared<ColorTable>();
+    lut->rgb.resize(size_t(kLut) * kLut * kLut * 4);
+    float* out = lut->rgb.data();
+    for (int b = 0; b < kLut; ++b)
+        for (int g = 0; g < kLut; ++g)
+            for (int r = 0; r < kLut; ++r) {
+                Rgb3 c{r / double(kLut - 1), g / double(kLut - 1), b / double(kLut - 1)};
+                for (const Filter* f : run) c = pointFilter(*f, c);
+                *out++ = float(std::clamp(c.r, 0.0, 1.0) * 255);
+                *out++ = float(std::clamp(c.g, 0.0, 1.0) * 255);
+                *out++ = float(std::clamp(c.b, 0.0, 1.0) * 255);
+                *out++ = 0;
+            }
+    cache.insert(cache.begin(), {std::move(key), lut});
+    if (cache.size() > 8) cache.pop_back();
+    return lut;
+}
+
+void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
+    // Where each 8-bit value falls between the table's nodes.
+    int idx[256];
+    float frac[256];
+    for (int v = 0; v < 256; ++v) {
+        const double pos = v * double(kLut - 1) / 255;
+        idx[v] = std::min(int(pos), kLut - 2);
+        frac[v] = float(pos - idx[v]);
+    }
+    const float* t = lut.rgb.data();
+    constexpr int sx = 4, sy = 4 * kLut, sz = 4 * kLut * kLut;
+    for (int y = box.y0; y < box.y1; ++y) {
+        std::uint8_t* p = image.row(y) + box.x0 * 4;
+        for (int x = box.x0; x < box.x1; ++x, p += 4) {
+            const int a = p[3];
+            if (a == 0) continue;
+            int bv = p[0], gv = p[1], rv = p[2];
+            if (a < 255) {
+                bv = std::min(255, (bv * 255 + a / 2) / a);
+                gv = std::min(255, (gv * 255 + a / 2) / a);
+                rv = std::min(255, (rv * 255 + a / 2) / a);
+            }
+            const float fr = frac[rv], fg = frac[gv], fb = frac[bv];
+            const float* c = t + idx[rv] * sx + idx[gv] * sy + idx[bv] * sz;
+            float o[4];
+            for (int ch = 0; ch < 4; ++ch) {
+                const float c00 = c[ch] + (c[ch + sx] - c[ch]) * fr;
+                const float c10 = c[ch + sy] + (c[ch + sy + sx] - c[ch + sy]) * fr;
+                const float c01 = c[ch + sz] + (c[ch + sz + sx] - c[ch + sz]) * fr;
+                const float c11 = c[ch + sz + sy] + (c[ch + sz + sy + sx] - c[ch + sz + sy]) * fr;
+                const float c0 = c00 + (c10 - c00) * fg, c1 = c01 + (c11 - c01) * fg;
+                o[ch] = c0 + (c1 - c0) * fb;
+            }
+            if (a < 255)
+                for (float& v : o) v = v * float(a) / 255.0f;
+            p[2] = std::uint8_t(o[0] + 0.5f);
+            p[1] = std::uint8_t(o[1] + 0.5f);
+            p[0] = std::uint8_t(o[2] + 0.5f);
+        }
+    }
+}
+
+// A copy of `src` in a buffer kept by the thread between frames, so a
+// filter does not pay for a fresh allocation on every frame. Slot 0 serves
+// the detail and glow filters, slot 1 the warps and cells.
+Image& scratchCopy(const Image& src, int slot) {
+    thread_local Image slots[2];
+    Image& out = slots[slot];
+    if (out.width() != src.width() || out.height() != src.height() || !out.unique())
+        out = Image(src.width(), src.height());
+    for (int y = 0; y < src.height(); ++y) std::memcpy(out.row(y), src.row(y), size_t(src.width()) * 4);
+    return out;
+}
+
+// One box pass along rows (horizontal) or columns, window 2r + 1, edges
+// repeated. The four channels run together; the window's sum is scaled by a
+// 24-bit reciprocal, exact for a flat colour.
+void boxRows(Image& image, int r) {
+    const int W = image.width();
+    std::vector<std::uint8_t> line(size_t(W + 2 * r + 1) * 4);
+    const std::uint64_t mul = (std::uint64_t(1) << 24) / std::uint64_t(2 * r + 1);
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint8_t* p = image.row(y);
+        // The row with r + 1 repeats of its edge pixels on either side.
+        std::uint8_t* l = line.data();
+        for (int i = 0; i < r; ++i) std::memcpy(l + i * 4, p, 4);
+        std::memcpy(l + r * 4, p, size_t(W) * 4);
+        for (int i = 0; i <= r; ++i) std::memcpy(l + (r + W + i) * 4, p + (W - 1) * 4, 4);
+        std::uint32_t acc[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 2 * r; ++i)
+            for (int ch = 0; ch < 4; ++ch) acc[ch] += l[i * 4 + ch];
+        for (int x = 0; x < W; ++x) {
+            const std::uint8_t* in = l + (x + 2 * r) * 4;
+            const std::uint8_t* out = l + x * 4;
+            for (int ch = 0; ch < 4; ++ch) {
+                acc[ch] += in[ch];
+                p[x * 4 + ch] = std::uint8_t((acc[ch] * mul + (1u << 23)) >> 24);
+                acc[ch] -= out[ch];
+            }
+        }
+    }
+}
+
+void boxColumns(Image& image, int r) {
+    const int W = image.width(), H = image.height(), n = W * 4;
+    // The original rows, read after the pass has overwritten them.
+    thread_local std::vector<std::uint8_t> src;
+    src.resize(size_t(n) * size_t(H));
+    for (int y = 0; y < H; ++y) std::memcpy(src.data() + size_t(y) * size_t(n), image.row(y), size_t(n));
+    auto row = [&](int y) { return src.data() + size_t(std::clamp(y, 0, H - 1)) * size_t(n); };
+    thread_local std::vector<std::uint32_t> acc;
+    acc.assign(static_cast<size_t>(n), 0);
+    const std::uint64_t mul = (std::uint64_t(1) << 24) / std::uint64_t(2 * r + 1);
+    for (int k = -r; k < r; ++k) {
+        const std::uint8_t* in = row(k);
+        for (int i = 0; i < n; ++i) acc[size_t(i)] += in[i];
+    }
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t* out = image.row(y);
+        const std::uint8_t* add = row(y + r);
+        const std::uint8_t* sub = row(y - r);
+        std::uint32_t* a = acc.data();
+        for (int i = 0; i < n; ++i) {
+            a[i] += add[i];
+            out[i] = std::uint8_t((a[i] * mul + (1u << 23)) >> 24);
+            a[i] -= sub[i];
+        }
+    }
+}
+
+void cellsOf(Image& image, double cell) {
+    const int W = image.width(), H = image.height();
+    const int n = std::max(1, int(std::lround(cell)));
+    for (int y0 = 0; y0 < H; y0 += n) {
+        const int y1 = std::min(H, y0 + n), cy = (y0 + y1 - 1) / 2;
+        std::vector<std::uint32_t> centre(size_t((W + n - 1) / n));
+        for (int x0 = 0, i = 0; x0 < W; x0 += n, ++i)
+            std::memcpy(&centre[size_t(i)], image.row(cy) + ((x0 + std::min(W, x0 + n) - 1) / 2) * 4, 4);
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* p = image.row(y);
+            for (int x = 0; x < W; ++x) std::memcpy(p + x * 4, &centre[size_t(x / n)], 4);
+        }
+    }
+}
+
+void darkenEdges(Image& image, double intensity, double radius) {
+    // Darkening grows with the squared distance from the centre (1 at the
+    // corner); a larger radius spreads it out.
+    const int W = image.width(), H = image.height();
+    const double cx = W / 2.0, cy = H / 2.0, half = std::hypot(cx, cy);
+    if (!(half > 0) || !(radius > 0)) return;
+    const double k = intensity * 0.4 * (1.6 / radius) * (1.6 / radius);
+    std::vector<float> across(static_cast<size_t>(W));
+    for (int x = 0; x < W; ++x) {
+        const double dx = (x + 0.5 - cx) / half;
+        across[size_t(x)] = float(k * dx * dx);
+    }
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t* p = image.row(y);
+        const double dy = (y + 0.5 - cy) / half;
+        const float down = float(k * dy * dy);
+        for (int x = 0; x < W; ++x, p += 4) {
+            const std::uint32_t m = std::uint32_t(std::clamp(1.0f - down - across[size_t(x)], 0.0f, 1.0f) * 65536.0f);
+            for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t((p[ch] * m + 32768) >> 16);
+        }
+    }
+}
+
+// Luminance sharpening against the 3 × 3 mean, straight from a luma plane:
+// the small blur the general path would make, without a copy of the picture.
+void sharpenLuma3(Image& image, double amount) {
+    const int W = image.width(), H = image.height();
+    thread_local std::vector<std::uint16_t> luma;
+    thread_local std::vector<std::uint32_t> across;  // three-pixel sums along each row
+    luma.resize(size_t(W) * size_t(H));
+    across.resize(size_t(W) * size_t(H));
+    for (int y = 0; y < H; ++y) {
+        const std::uint8_t* p = image.row(y);
+        std::uint16_t* l = luma.data() + size_t(y) * size_t(W);
+        for (int x = 0; x < W; ++x) l[x] = std::uint16_t((19 * p[x * 4] + 183 * p[x * 4 + 1] + 54 * p[x * 4 + 2]) >> 2);
+        std::uint32_t* a = across.data() + size_t(y) * size_t(W);
+        for (int x = 0; x < W; ++x) a[x] = l[std::max(x - 1, 0)] + l[x] + l[std::min(x + 1, W - 1)];
+    }
+    const std::int64_t k = std::lround(std::clamp(amount, -64.0, 64.0) * 256);  // 8 fractional bits
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t* p = image.row(y);
+        const std::uint16_t* l = luma.data() + size_t(y) * size_t(W);
+        const std::uint32_t* up = across.data() + size_t(std::max(y - 1, 0)) * size_t(W);
+        const std::uint32_t* mid = across.data() + size_t(y) * size_t(W);
+        const std::uint32_t* down = across.data() + size_t(std::min(y + 1, H - 1)) * size_t(W);
+        for (int x = 0; x < W; ++x, p += 4) {
+            // luma is 64 × the 8-bit value; the detail back in 8 bits, times k / 256.
+            const std::int64_t detail = std::int64_t(l[x]) * 9 - std::int64_t(up[x] + mid[x] + down[x]);
+            const int d = int((k * detail) / (9 * 64 * 256));
+            for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t(std::clamp(p[ch] + d, 0, int(p[3])));
+        }
+    }
+}
+
+// Adds `amount` times the detail (picture minus its blur) to each pixel; on
+// the luminance alone when `luma`.
+void addDetail(Image& image, double amount, double sigma, bool luma) {
+    Image& soft = scratchCopy(image, 0);
+    blur(soft, sigma);
+    const int k = int(std::lround(std::clamp(amount, -64.0, 64.0) * 256));  // 8 fractional bits
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint8_t* p = image.row(y);
+        const std::uint8_t* s = soft.row(y);
+        for (int x = 0; x < image.width(); ++x, p += 4, s += 4) {
+            const int a = p[3];
+            if (luma) {
+                // Rec. 709 weights in 8 bits: 54, 183, 19.
+                const int d = (k * (19 * (p[0] - s[0]) + 183 * (p[1] - s[1]) + 54 * (p[2] - s[2]))) >> 16;
+                for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t(std::clamp(p[ch] + d, 0, a));
+            } else {
+                for (int ch = 0; ch < 3; ++ch)
+                    p[ch] = std::uint8_t(std::clamp(p[ch] + ((k * (p[ch] - s[ch])) >> 8), 0, a));
+            }
+        }
+    }
+}
+
+// Light from a blur of the picture: added like a screen (bloom), or
+// multiplied in (gloom), by `intensity`.
+void glowOf(Image& image, double intensity, double sigma, bool dull) {
+    Image& soft = scratchCopy(image, 0);
+    blur(soft, sigma);
+    const int k = int(std::lround(std::clamp(intensity, 0.0, 8.0) * 256));
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint8_t* p = image.row(y);
+        const std::uint8_t* g = soft.row(y);
+        for (int x = 0; x < image.width(); ++x, p += 4, g += 4)
+            for (int ch = 0; ch < 3; ++ch) {
+                const int c = p[ch], l = g[ch];
+                // screen: c + l − c·l/255; multiply: c·l/255; mixed in by k/256.
+                const int target = dull ? c * l / 255 : c + l - c * l / 255;
+                p[ch] = std::uint8_t(std::clamp(c + (((target - c) * k) >> 8), 0, int(p[3])));
+            }
+    }
+}
+
+// A blur along the rows only, the length of `radius` pixels (angle 0).
+void streak(Image& image, double radius) {
+    const int r = std::max(1, int(std::lround(radius / 2)));
+    boxRows(image, r);
+    boxRows(image, r);
+}
+
+// Every pixel takes the picture at `from(x, y)` (pixel centres), sampled
+// bilinearly from a copy; outside the picture the edges repeat.
+template <class F>
+void warp(Image& image, F from) {
+    const Image& src = scratchCopy(image, 1);
+    const int W = image.width(), H = image.height();
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t* p = image.row(y);
+        for (int x = 0; x < W; ++x, p += 4) {
+            auto [sx, sy] = from(x + 0.5, y + 0.5);
+            const double fx = std::clamp(sx - 0.5, 0.0, W - 1.0), fy = std::clamp(sy - 0.5, 0.0, H - 1.0);
+            const int x0 = std::min(int(fx), W - 2 < 0 ? 0 : W - 2), y0 = std::min(int(fy), H - 2 < 0 ? 0 : H - 2);
+            const int x1 = std::min(x0 + 1, W - 1), y1 = std::min(y0 + 1, H - 1);
+            const float u = float(fx - x0), v = float(fy - y0);
+            const std::uint8_t *a = src.row(y0) + x0 * 4, *b = src.row(y0) + x1 * 4, *c = src.row(y1) + x0 * 4,
+                               *d = src.row(y1) + x1 * 4;
+            for (int ch = 0; ch < 4; ++ch) {
+                const float top = a[ch] + (b[ch] - a[ch]) * u, bottom = c[ch] + (d[ch] - c[ch]) * u;
+                p[ch] = std::uint8_t(top + (bottom - top) * v + 0.5f);
+            }
+        }
+    }
+}
+
+// The distortions about a centre: twirl and vortex turn, bump and pinch
+// move along the radius.
+void distort(Image& image, FilterKind kind, double amount, Point centre, double radius) {
+    if (!(radius > 0)) return;
+    warp(image, [&](double x, double y) -> std::pair<double, double> {
+        const double dx = x - centre.x, dy = y - centre.y, d = std::hypot(dx, dy);
+        if (d >= radius || d == 0) return {x, y};
+        const double t = 1 - d / radius;  // 1 at the centre, 0 at the radius
+        double k = 1, turn = 0;
+        switch (kind) {
+        case FilterKind::twirlDistortion: turn = amount * t * t; break;
+        case FilterKind::vortexDistortion: turn = amount * t * t * t; break;
+        case FilterKind::bumpDistortion: k = 1 - amount * t * t; break;       // magnifies the middle
+        case FilterKind::pinchDistortion: k = std::pow(d / radius, -amount * t); break;  // pulls it in
+        default: break;
+        }
+        const double co = std::cos(turn), si = std::sin(turn);
+        return {centre.x + k * (dx * co - dy * si), centre.y + k * (dx * si + dy * co)};
+    });
+}
+
+// A radial blur: the mean of samples on the way to the centre.
+void zoomStreak(Image& image, double amount, Point centre) {
+    const Image& src = scratchCopy(image, 1);
+    const int W = image.width(), H = image.height(), n = 12;
+    const double span = std::clamp(amount / 100, 0.0, 1.0);
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t* p = image.row(y);
+        for (int x = 0; x < W; ++x, p += 4) {
+            const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
+            int sum[4] = {0, 0, 0, 0};
+            for (int i = 0; i < n; ++i) {
+                const double k = 1 - span * i / n;
+                const int sx = std::clamp(int(centre.x + dx * k), 0, W - 1), sy = std::clamp(int(centre.y + dy * k), 0, H - 1);
+                const std::uint8_t* q = src.row(sy) + sx * 4;
+                for (int ch = 0; ch < 4; ++ch) sum[ch] += q[ch];
+            }
+            for (int ch = 0; ch < 4; ++ch) p[ch] = std::uint8_t((sum[ch] + n / 2) / n);
+        }
+    }
+}
+
+// Cells of a hexagonal grid of `size` pixels, or the cells around jittered
+// points `size` apart (crystals), each the colour of its own centre.
+void cellsAround(Image& image, double size, bool hexagonal) {
+    const Image& src = scratchCopy(image, 1);
+    const int W = image.width(), H = image.height();
+    auto jitter = [](int i, int j, int salt) {
+        std::uint32_t h = std::uint32_t(i) * 73856093u ^ std::uint32_t(j) * 19349663u ^ std::uint32_t(salt) * 83492791u;
+        h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+        return (h & 0xffff) / 65535.0;
+    };
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t* p = image.row(y);
+        for (int x = 0; x < W; ++x, p += 4) {
+            double cx = 0, cy = 0;
+            if (hexagonal) {
+                // Axial coordinates of pointy hexagons of side `size`, rounded to the nearest cell.
+                const double px = x + 0.5, py = y + 0.5;
+                const double q = (std::sqrt(3.0) / 3 * px - py / 3) / size, r = (2.0 / 3 * py) / size;
+                double rx = std::round(q), rz = std::round(r), ry = std::round(-q - r);
+                const double ex = std::abs(rx - q), ez = std::abs(rz - r), ey = std::abs(ry + q + r);
+                if (ex > ey && ex > ez) rx = -ry - rz;
+                else if (ez > ey) rz = -rx - ry;
+                cx = size * std::sqrt(3.0) * (rx + rz / 2), cy = size * 1.5 * rz;
+            } else {
+                const int gi = int(x / size), gj = int(y / size);
+                double best = 1e300;
+                for (int j = gj - 1; j <= gj + 1; ++j)
+                    for (int i = gi - 1; i <= gi + 1; ++i) {
+                        const double ox = (i + jitter(i, j, 1)) * size, oy = (j + jitter(i, j, 2)) * size;
+                        const double dd = (ox - x) * (ox - x) + (oy - y) * (oy - y);
+                        if (dd < best) best = dd, cx = ox, cy = oy;
+                    }
+            }
+            const int sx = std::clamp(int(cx), 0, W - 1), sy = std::clamp(int(cy), 0, H - 1);
+            std::memcpy(p, src.row(sy) + sx * 4, 4);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A wide blur at a fraction of the size: the d × d block means, blurred by
+// sigma / d, laid back bilinearly. What it loses is finer than the blur.
+bool blurSmaller(Image& image, double sigma) {
+    const int d = int(sigma / 4);
+    const int W = image.width(), H = image.height();
+    if (d < 2 || W < 4 * d || H < 4 * d) return false;
+    const int w = (W + d - 1) / d, h = (H + d - 1) / d;
+    Image small(w, h);
+    std::vector<std::uint32_t> acc(size_t(w) * 4);
+    for (int j = 0; j < h; ++j) {
+        std::fill(acc.begin(), acc.end(), 0u);
+        const int y0 = j * d, y1 = std::min(H, y0 + d);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* p = image.row(y);
+            for (int x = 0; x < W; ++x)
+                for (int ch = 0; ch < 4; ++ch) acc[size_t(x / d) * 4 + size_t(ch)] += p[x * 4 + ch];
+        }
+        std::uint8_t* q = small.row(j);
+        for (int i = 0; i < w; ++i) {
+            const std::uint32_t n = std::uint32_t((std::min(W, (i + 1) * d) - i * d) * (y1 - y0));
+            for (int ch = 0; ch < 4; ++ch) q[i * 4 + ch] = std::uint8_t((acc[size_t(i) * 4 + size_t(ch)] + n / 2) / n);
+        }
+    }
+    blur(small, sigma / d);
+    for (int y = 0; y < H; ++y) std::memset(image.row(y), 0, size_t(W) * 4);
+    composite(image, small, AffineTransform::scale(d, d), std::nullopt, 1, {0, 0, W, H});
+    return true;
+}
+
+}  // namespace
+
+void blur(Image& image, double sigma) {
+    if (image.empty() || !(sigma > 0) || !std::isfinite(sigma)) return;
+    if (sigma >= 8 && blurSmaller(image, sigma)) return;
+    // Three boxes whose variances add up to sigma² (the usual split).
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int wl = int(std::floor(ideal));
+    if (wl % 2 == 0) --wl;
+    const int wu = wl + 2;
+    const int m = int(std::lround((12 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
+    for (int i = 0; i < 3; ++i) {
+        const int r = ((i < m ? wl : wu) - 1) / 2;
+        if (r <= 0) continue;
+        boxRows(image, r);
+        boxColumns(image, r);
+    }
+}
+
+void applyFilters(Image& image, const std::vector<Filter>& filters, double pixelScale, const PixelBox& given) {
+    if (image.empty()) return;
+    const PixelBox box{std::max(0, given.x0), std::max(0, given.y0), std::min(image.width(), given.x1),
+                       std::min(image.height(), given.y1)};
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+    std::vector<const Filter*> run;
+    auto centre = [&](const Filter& f) {
+        const Point c = f.center.value_or(Point{150, 150});
+        return Point{c.x * pixelScale, c.y * pixelScale};
+    };
+    auto flush = [&] {
+        if (run.empty()) return;
+        applyLut(image, *lutFor(run), box);
+        run.clear();
+    };
+    for (const Filter& f : filters) {
+        if (!allFinite(f) || neutralFilter(f, pixelScale)) continue;
+        if (pointWise(f.kind)) {
+            run.push_back(&f);
+            continue;
+        }
+        flush();
+        switch (f.kind) {
+        case FilterKind::gaussianBlur: blur(image, f.input("inputRadius", 10) * pixelScale); break;
+        case FilterKind::pixellate: cellsOf(image, f.input("inputScale", 8) * pixelScale); break;
+        case FilterKind::vignette: darkenEdges(image, f.input("inputIntensity", 0), f.input("inputRadius", 1)); break;
+        case FilterKind::sharpenLuminance:
+            if (pixelScale <= 1.2)
+                sharpenLuma3(image, f.input("inputSharpness", 0.4));
+            else
+                addDetail(image, f.input("inputSharpness", 0.4), pixelScale, true);
+            break;
+        case FilterKind::unsharpMask:
+            addDetail(image, f.input("inputIntensity", 0.5), std::max(0.6, f.input("inputRadius", 2.5) * pixelScale), false);
+            break;
+        case FilterKind::bloom:
+        case FilterKind::gloom:
+            glowOf(image, f.input("inputIntensity", 0.5), f.input("inputRadius", 10) * pixelScale,
+                   f.kind == FilterKind::gloom);
+            break;
+        case FilterKind::motionBlur: streak(image, f.input("inputRadius", 20) * pixelScale); break;
+        case FilterKind::zoomBlur: zoomStreak(image, f.input("inputAmount", 20), centre(f)); break;
+        case FilterKind::crystallize: cellsAround(image, f.input("inputRadius", 20) * pixelScale, false); break;
+        case FilterKind::hexagonalPixellate: cellsAround(image, f.input("inputScale", 8) * pixelScale, true); break;
+        case FilterKind::twirlDistortion:
+        case FilterKind::vortexDistortion:
+            distort(image, f.kind, f.input("inputAngle", 0), centre(f), f.input("inputRadius", 300) * pixelScale);
+            break;
+        case FilterKind::bumpDistortion:
+        case FilterKind::pinchDistortion:
+            distort(image, f.kind, f.input("inputScale", 0.5), centre(f), f.input("inputRadius", 300) * pixelScale);
+            break;
+        default: break;
+        }
+    }
+    flush();
+}
+
+}  // namespace tovik::Composer

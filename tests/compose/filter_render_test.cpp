@@ -1,0 +1,308 @@
+#include "compose/filter_render.h"
+
+#include "compose/renderer.h"
+#include "document/color_adjust.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace tovik::Composer {
+namespace {
+
+// An opaque picture with every hue and level somewhere, and sharp edges.
+Image checks(int w, int h) {
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = img.row(y) + x * 4;
+            p[0] = std::uint8_t(x * 255 / std::max(1, w - 1));
+            p[1] = std::uint8_t(y * 255 / std::max(1, h - 1));
+            p[2] = std::uint8_t(((x / 4 + y / 4) % 2) ? 220 : 30);
+            p[3] = 255;
+        }
+    return img;
+}
+
+int at(const Image& img, int x, int y, int c) { return img.row(y)[x * 4 + c]; }
+
+Filter make(FilterKind kind, std::vector<std::pair<std::string, double>> inputs, std::array<double, 3> color = {}) {
+    Filter f;
+    f.kind = kind;
+    f.inputs = std::move(inputs);
+    f.color = color;
+    return f;
+}
+
+struct FilterCase {
+    const char* what;
+    Filter neutral;
+    Filter active;
+};
+
+std::vector<FilterCase> filterCases() {
+    using K = FilterKind;
+    std::vector<FilterCase> all{
+        {"exposure", make(K::exposure, {{"inputEV", 0}}), make(K::exposure, {{"inputEV", 1.1}})},
+        {"highlights and shadows", make(K::highlightShadow, {{"inputHighlightAmount", 1}, {"inputShadowAmount", 0}}),
+         make(K::highlightShadow, {{"inputHighlightAmount", 0.5}, {"inputShadowAmount", 0.6}})},
+        {"brightness", make(K::colorControls, {{"inputBrightness", 0}}), make(K::colorControls, {{"inputBrightness", 0.2}})},
+        {"contrast", make(K::colorControls, {{"inputContrast", 1}}), make(K::colorControls, {{"inputContrast", 1.35}})},
+        {"saturation", make(K::colorControls, {{"inputSaturation", 1}}), make(K::colorControls, {{"inputSaturation", 0}})},
+        {"matrix", make(K::colorMatrix, {{"r", 1}, {"g", 1}, {"b", 1}, {"bias", 0}}),
+         make(K::colorMatrix, {{"r", 0.84}, {"g", 0.84}, {"b", 0.84}, {"bias", 0.16}})},
+        {"sharpen", make(K::sharpenLuminance, {{"inputSharpness", 0}}), make(K::sharpenLuminance, {{"inputSharpness", 1.5}})},
+        {"vignette", make(K::vignette, {{"inputIntensity", 0}, {"inputRadius", 1.6}}),
+         make(K::vignette, {{"inputIntensity", 1}, {"inputRadius", 1.6}})},
+        {"sepia", make(K::sepia, {{"inputIntensity", 0}}), make(K::sepia, {{"inputIntensity", 0.9}})},
+        {"blur", make(K::gaussianBlur, {{"inputRadius", 0}}), make(K::gaussianBlur, {{"inputRadius", 16}})},
+        {"pixellate", make(K::pixellate, {{"inputScale", 1}}), make(K::pixellate, {{"inputScale", 26}})},
+        {"vibrance", make(K::vibrance, {{"inputAmount", 0}}), make(K::vibrance, {{"inputAmount", 1}})},
+        {"posterize", make(K::posterize, {{"inputLevels", 256}}), make(K::posterize, {{"inputLevels", 6}})},
+        {"hue", make(K::hueAdjust, {{"inputAngle", 0}}), make(K::hueAdjust, {{"inputAngle", -0.9}})},
+        {"monochrome", make(K::colorMonochrome, {{"inputIntensity", 0}}, {0.2, 1, 0.35}),
+         make(K::colorMonochrome, {{"inputIntensity", 0.85}}, {0.2, 1, 0.35})},
+        {"bloom", make(K::bloom, {{"inputIntensity", 0}, {"inputRadius", 14}}),
+         make(K::bloom, {{"inputIntensity", 0.9}, {"inputRadius", 14}})},
+        {"gloom", make(K::gloom, {{"inputIntensity", 0}, {"inputRadius", 12}}),
+         make(K::gloom, {{"inputIntensity", 1}, {"inputRadius", 12}})},
+        {"motion blur", make(K::motionBlur, {{"inputRadius", 0}, {"inputAngle", 0}}),
+         make(K::motionBlur, {{"inputRadius", 18}, {"inputAngle", 0}})},
+        {"zoom blur", make(K::zoomBlur, {{"inputAmount", 0}}), make(K::zoomBlur, {{"inputAmount", 16}})},
+        {"crystallize", make(K::crystallize, {{"inputRadius", 1}}), make(K::crystallize, {{"inputRadius", 22}})},
+        {"hexagons", make(K::hexagonalPixellate, {{"inputScale", 1}}), make(K::hexagonalPixellate, {{"inputScale", 24}})},
+        {"bump", make(K::bumpDistortion, {{"inputScale", 0}, {"inputRadius", 20}}),
+         make(K::bumpDistortion, {{"inputScale", 0.55}, {"inputRadius", 20}})},
+        {"twirl", make(K::twirlDistortion, {{"inputAngle", 0}, {"inputRadius", 24}}),
+         make(K::twirlDistortion, {{"inputAngle", 2.6}, {"inputRadius", 24}})},
+        {"pinch", make(K::pinchDistortion, {{"inputScale", 0}, {"inputRadius", 24}}),
+         make(K::pinchDistortion, {{"inputScale", 0.5}, {"inputRadius", 24}})},
+        {"vortex", make(K::vortexDistortion, {{"inputAngle", 0}, {"inputRadius", 24}}),
+         make(K::vortexDistortion, {{"inputAngle", 70}, {"inputRadius", 24}})},
+        {"look", make(K::colorCube, {}), *lookFilter([] {
+             ColorAdjust a;
+             a.look = "cinema";
+             return a;
+         }())},
+        {"unsharp mask", make(K::unsharpMask, {{"inputIntensity", 0}, {"inputRadius", 2.5}}),
+         make(K::unsharpMask, {{"inputIntensity", 1.2}, {"inputRadius", 2.5}})},
+    };
+    for (FilterCase& c : all) c.neutral.center = c.active.center = Point{32, 24};  // the picture's middle
+    return all;
+}
+
+TEST(FilterRender, eachFilterAtItsNeutralValueLeavesThePixelsAndChangesThemWhenActive) {
+    const Image original = checks(64, 48);
+    for (const FilterCase& c : filterCases()) {
+        SCOPED_TRACE(c.what);
+        Image img = original.clone();
+        applyFilters(img, {c.neutral}, 1, {0, 0, 64, 48});
+        EXPECT_TRUE(img.samePixels(original));
+        applyFilters(img, {c.active}, 1, {0, 0, 64, 48});
+        EXPECT_FALSE(img.samePixels(original));
+        // A non-finite input is taken as the neutral value.
+        Filter broken = c.active;
+        if (broken.inputs.empty()) continue;  // the cube has no number to break
+        broken.inputs[0].second = std::nan("");
+        Image same = original.clone();
+        applyFilters(same, {broken}, 1, {0, 0, 64, 48});
+        EXPECT_TRUE(same.samePixels(original));
+    }
+}
+
+TEST(FilterRender, pointFiltersDoWhatTheySay) {
+    ColorAdjust grey;
+    grey.saturation = 0;
+    Image img = checks(64, 48);
+    applyFilters(img, colorFilters(grey), 1, {0, 0, 64, 48});
+    for (int y = 0; y < 48; y += 5)
+        for (int x = 0; x < 64; x += 3) {
+            EXPECT_NEAR(at(img, x, y, 0), at(img, x, y, 1), 1);
+            EXPECT_NEAR(at(img, x, y, 1), at(img, x, y, 2), 1);
+        }
+
+    // Warmth raises red and lowers blue by 6 % at 0.5; fade lifts black to 0.16.
+    Image mid(4, 4), black(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            std::uint8_t* p = mid.row(y) + x * 4;
+            p[0] = p[1] = p[2] = 200, p[3] = 255;
+            std::uint8_t* q = black.row(y) + x * 4;
+            q[0] = q[1] = q[2] = 0, q[3] = 255;
+        }
+    ColorAdjust warm;
+    warm.warmth = 0.5;
+    applyFilters(mid, colorFilters(warm), 1, {0, 0, 4, 4});
+    EXPECT_NEAR(at(mid, 1, 1, 2), 212, 1);
+    EXPECT_NEAR(at(mid, 1, 1, 1), 200, 1);
+    EXPECT_NEAR(at(mid, 1, 1, 0), 188, 1);
+    ColorAdjust faded;
+    faded.fade = 1;
+    applyFilters(black, colorFilters(faded), 1, {0, 0, 4, 4});
+    EXPECT_NEAR(at(black, 2, 2, 1), 41, 1);
+
+    // Only the box is touched.
+    Image part = checks(16, 16);
+    const Image before = part.clone();
+    applyFilters(part, colorFilters(grey), 1, {4, 4, 8, 8});
+    EXPECT_EQ(part.pixel(0, 0), before.pixel(0, 0));
+    EXPECT_NE(part.pixel(5, 5), before.pixel(5, 5));
+}
+
+TEST(FilterRender, aBlurKeepsAFlatColourAndSoftensAnEdge) {
+    Image flat(20, 20), edge(40, 10);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            std::uint8_t* p = flat.row(y) + x * 4;
+            p[0] = 10, p[1] = 120, p[2] = 240, p[3] = 255;
+        }
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 40; ++x) {
+            std::uint8_t* p = edge.row(y) + x * 4;
+            p[0] = p[1] = p[2] = x < 20 ? 0 : 255, p[3] = 255;
+        }
+    const Image flatBefore = flat.clone();
+    blur(flat, 6);
+    EXPECT_TRUE(flat.samePixels(flatBefore));
+    blur(flat, 12);  // wide: made at a fraction of the size
+    EXPECT_TRUE(flat.samePixels(flatBefore));
+    Image wide(120, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x) {
+            std::uint8_t* p = wide.row(y) + x * 4;
+            p[0] = p[1] = p[2] = x < 60 ? 0 : 255, p[3] = 255;
+        }
+    blur(wide, 12);
+    EXPECT_NEAR(at(wide, 60, 20, 0), 128, 25);
+    EXPECT_GT(at(wide, 50, 20, 0), 30);   // a sigma of 12 reaches 10 pixels out
+    EXPECT_LT(at(wide, 50, 20, 0), 110);
+    EXPECT_LT(at(wide, 2, 20, 0), 5);
+    EXPECT_EQ(at(wide, 60, 20, 3), 255);
+    blur(edge, 3);
+    EXPECT_NEAR(at(edge, 19, 5, 0), 128 - 17, 20);
+    EXPECT_GT(at(edge, 17, 5, 0), 5);
+    EXPECT_LT(at(edge, 22, 5, 0), 250);
+    EXPECT_EQ(at(edge, 0, 5, 0), 0);
+    EXPECT_EQ(at(edge, 39, 5, 0), 255);
+}
+
+TEST(FilterRender, spatialEffectsKeepWhatTheyShouldKeep) {
+    // Rows of one colour each: a blur along the rows changes nothing.
+    Image rows(40, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            std::uint8_t* p = rows.row(y) + x * 4;
+            p[0] = p[1] = p[2] = std::uint8_t(y * 12), p[3] = 255;
+        }
+    Image streaked = rows.clone();
+    applyFilters(streaked, {make(FilterKind::motionBlur, {{"inputRadius", 18}, {"inputAngle", 0}})}, 1, {0, 0, 40, 20});
+    EXPECT_TRUE(streaked.samePixels(rows));
+    // A twirl turns only inside its radius.
+    const Image original = checks(64, 48);
+    Image turned = original.clone();
+    Filter twirl = make(FilterKind::twirlDistortion, {{"inputAngle", 2.6}, {"inputRadius", 10}});
+    twirl.center = Point{32, 24};
+    applyFilters(turned, {twirl}, 1, {0, 0, 64, 48});
+    EXPECT_EQ(turned.pixel(2, 2), original.pixel(2, 2));
+    EXPECT_EQ(turned.pixel(60, 40), original.pixel(60, 40));
+    int moved = 0;
+    for (int y = 18; y < 30; ++y)
+        for (int x = 26; x < 38; ++x) moved += turned.pixel(x, y) != original.pixel(x, y);
+    EXPECT_GT(moved, 40);
+    // Pixellation: every pixel of a cell has one colour.
+    Image cells = original.clone();
+    applyFilters(cells, {make(FilterKind::pixellate, {{"inputScale", 8}})}, 1, {0, 0, 64, 48});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(cells.pixel(x, y), cells.pixel(0, 0));
+    // At a preview scale the cells shrink with the picture.
+    Image half = original.clone();
+    applyFilters(half, {make(FilterKind::pixellate, {{"inputScale", 8}})}, 0.5, {0, 0, 64, 48});
+    EXPECT_EQ(half.pixel(3, 3), half.pixel(0, 0));
+    EXPECT_NE(half.pixel(4, 0), half.pixel(0, 0));
+}
+
+// A horizontal picture letter-boxed in a vertical frame.
+struct Boxed {
+    Built built;
+    std::vector<Draw> draws;
+    std::vector<Image> pictures;
+    Boxed() {
+        built.size = {90, 160};
+        built.content = Rect{0, 55, 90, 50};
+        built.video.renderSize = built.size;
+        Draw d;
+        d.transform = AffineTransform::translation(0, 55);
+        draws.push_back(d);
+        pictures.push_back(checks(90, 50));
+    }
+};
+
+TEST(FilterRender, theBlurredBackgroundFillsTheMarginsWithABlurredCopy) {
+    Boxed b;
+    Image plain = renderFrame(b.built, 0, b.draws, b.pictures);
+    b.built.content.reset();
+    Image unboxed = renderFrame(b.built, 0, b.draws, b.pictures);
+    b = Boxed();
+    Image frame = renderFrame(b.built, 0, b.draws, b.pictures);
+    (void)plain;
+    // The content is the picture as it was.
+    for (int y = 56; y < 104; y += 7)
+        for (int x = 0; x < 90; x += 11) EXPECT_EQ(frame.pixel(x, y), unboxed.pixel(x, y)) << x << "," << y;
+    // The margins are not black, and are smooth: no step of the 4-pixel checks remains.
+    long lit = 0;
+    int biggestStep = 0;
+    for (int y : {2, 20, 40, 120, 150})
+        for (int x = 0; x < 90; ++x) {
+            lit += at(frame, x, y, 2) + at(frame, x, y, 1);
+            if (x > 0) biggestStep = std::max(biggestStep, std::abs(at(frame, x, y, 2) - at(frame, x - 1, y, 2)));
+        }
+    EXPECT_GT(lit, 5 * 90 * 40);
+    EXPECT_LT(biggestStep, 20);
+    // Darkened: the checks average 125 in red, the background is below that.
+    EXPECT_LT(at(frame, 45, 20, 2), 125);
+    EXPECT_GT(at(frame, 45, 20, 2), 60);
+
+    // A colour chain reaches the background too: saturation 0 makes it grey.
+    ColorAdjust grey;
+    grey.saturation = 0;
+    b.built.colorChain = colorFilters(grey);
+    Image greyed = renderFrame(b.built, 0, b.draws, b.pictures);
+    for (int y : {10, 80, 150}) {
+        EXPECT_NEAR(at(greyed, 30, y, 0), at(greyed, 30, y, 2), 1);
+        EXPECT_NEAR(at(greyed, 30, y, 1), at(greyed, 30, y, 2), 1);
+    }
+}
+
+TEST(FilterRender, effectsOnALetterBoxedVideoDoNotPullInTheMargin) {
+    Boxed b;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 90; ++x) {
+            std::uint8_t* p = b.pictures[0].row(y) + x * 4;
+            p[0] = 40, p[1] = 160, p[2] = 220, p[3] = 255;
+        }
+    EffectTrack soft{"fxBlur", "inputRadius", 0, {}, {{0, 16}, {2, 16}}};
+    soft.filter.kind = FilterKind::gaussianBlur;
+    b.built.effects.push_back(soft);
+    Image frame = renderFrame(b.built, ticks(1), b.draws, b.pictures);
+    for (int x : {0, 45, 89}) {
+        EXPECT_NEAR(at(frame, x, 55, 1), 160, 1) << x;  // the content's top row keeps its colour
+        EXPECT_NEAR(at(frame, x, 104, 2), 220, 1) << x;
+    }
+}
+
+TEST(FilterRender, theEffectsApplyAtTheirTimeAndNeutralOnesLeaveTheFrameAlone) {
+    Boxed b;
+    b.built.content.reset();
+    const Image before = renderFrame(b.built, 0, b.draws, b.pictures);
+    EffectTrack bw{"fxBW", "inputSaturation", 1, {}, {{0, 1}, {1, 1}, {1.001, 0}, {2, 0}}};
+    bw.filter.kind = FilterKind::colorControls;
+    b.built.effects.push_back(bw);
+    EXPECT_TRUE(renderFrame(b.built, ticks(0.5), b.draws, b.pictures).samePixels(before));
+    Image grey = renderFrame(b.built, ticks(1.5), b.draws, b.pictures);
+    EXPECT_NEAR(at(grey, 10, 10, 0), at(grey, 10, 10, 2), 1);
+    EXPECT_FALSE(grey.samePixels(before));
+}
+
+}  // namespace
+}  // namespace tovik::Composer
