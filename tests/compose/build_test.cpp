@@ -192,16 +192,15 @@ TEST(Build, fortyClipsOverThreeFilesMakeThreeVideoTracks) {
 }
 
 }  // namespace
-TEST(Build, effectsAndLooksNotDrawnAreToldOnceEach) {
+TEST(Build, onlyThePhotoEffectLooksAreToldAsNotDrawn) {
     Media m;
     m.add("fala.mp4", movie(10));
     Clip a = clip(0, 1), b = clip(1, 2), c = clip(2, 3), d = clip(3, 4);
     a.effect = VideoEffect::shake, b.effect = VideoEffect::shake, c.effect = VideoEffect::bw, d.effect = VideoEffect::vhs;
     Project p = project({a, b, c, d});
     Built plain = build(p, m.services());
-    EXPECT_EQ(plain.notDrawn,
-              (std::vector<std::string>{"O efeito Tremor ainda não é desenhado nesta versão.",
-                                        "O efeito VHS ainda não é desenhado por completo nesta versão."}));
+    // Motion, stage and filters together draw every effect.
+    EXPECT_TRUE(plain.notDrawn.empty());
     EXPECT_FALSE(plain.effects.empty());
     p.clips = {c};
     ColorAdjust look;
@@ -209,8 +208,7 @@ TEST(Build, effectsAndLooksNotDrawnAreToldOnceEach) {
     look.grain = 0.5;
     p.color = look;
     EXPECT_EQ(build(p, m.services()).notDrawn,
-              (std::vector<std::string>{"O visual de cor Noir ainda não é aplicado nesta versão.",
-                                        "O grão de filme ainda não é desenhado nesta versão."}));
+              (std::vector<std::string>{"O visual de cor Noir ainda não é aplicado nesta versão."}));
 }
 
 }  // namespace tovik::compose_test

@@ -43,10 +43,10 @@ std::vector<std::string> texts(const Layer& l) {
 }
 
 // The first layer below `l` that shows text.
-const Layer* textLayer(const Layer& l) {
+const Layer* furnitureText(const Layer& l) {
     for (const Layer& child : l.sublayers) {
         if (text(child)) return &child;
-        if (const Layer* inner = textLayer(child)) return inner;
+        if (const Layer* inner = furnitureText(child)) return inner;
     }
     return nullptr;
 }
@@ -152,7 +152,7 @@ TEST(FrameFurniture, endScreensAndTheHandleLabel) {
     const Layer& label = root.sublayers[6];
     EXPECT_EQ(label.opacity, 0.7);
     // The label ends at D minus both end cards, wherever they stand: 11 − 3 = 8.
-    const Layer* words = textLayer(label);
+    const Layer* words = furnitureText(label);
     ASSERT_TRUE(words);
     EXPECT_GT(words->at(7.9).opacity, 0);
     EXPECT_EQ(words->at(8).opacity, 0);
