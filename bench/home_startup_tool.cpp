@@ -7,7 +7,7 @@
 #include "document/project_file.h"
 #include "editor/editor.h"
 #include "ui/editor_window.h"
-#include "ui/look.h"
+#include "window_bench.h"
 #include "ui/project_grid.h"
 
 #include <QApplication>
@@ -40,24 +40,12 @@ double startScreenMs() {
     return ms;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     char pattern[] = "/tmp/mervex-home-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) return 1;
-    const fs::path root = pattern;
-    ::setenv("HOME", root.c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    tovik::ui::applyLook(app);
+    const fs::path root = tovik::bench::privateHome(pattern);
+    auto app = tovik::bench::windowApp(argc, argv);
 
     // 60 projects over 6 different 10 s 1080 × 1920 videos.
     const fs::path projects = tovik::Editor::folder();
@@ -83,8 +71,8 @@ int main(int argc, char** argv) {
         cold.push_back(startScreenMs());
         warm.push_back(startScreenMs());
     }
-    std::printf("start screen, 60 projects, thumbnail cache empty: %.0f ms (median of 3)\n", median(cold));
-    std::printf("start screen, 60 projects, thumbnail cache filled: %.0f ms (median of 3)\n", median(warm));
+    std::printf("start screen, 60 projects, thumbnail cache empty: %.0f ms (median of 3)\n", tovik::bench::median(cold));
+    std::printf("start screen, 60 projects, thumbnail cache filled: %.0f ms (median of 3)\n", tovik::bench::median(warm));
     fs::remove_all(root);
     return 0;
 }

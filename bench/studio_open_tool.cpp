@@ -8,7 +8,7 @@
 #include "document/project_file.h"
 #include "editor/editor.h"
 #include "ui/editor_window.h"
-#include "ui/look.h"
+#include "window_bench.h"
 #include "ui/preview_player.h"
 
 #include <QApplication>
@@ -65,24 +65,12 @@ Opened openOnce(const fs::path& file) {
     return out;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     char pattern[] = "/tmp/mervex-studio-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) return 1;
-    const fs::path root = pattern;
-    ::setenv("HOME", root.c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    tovik::ui::applyLook(app);
+    const fs::path root = tovik::bench::privateHome(pattern);
+    auto app = tovik::bench::windowApp(argc, argv);
 
     const fs::path video = root / "aula.mp4";
     const std::string command =
@@ -116,7 +104,7 @@ int main(int argc, char** argv) {
         frame.push_back(o.frameMs);
     }
     std::printf("10-minute project (120 clips, 2,000 words, 100 texts) to the studio: %.0f ms, to the first preview frame: %.0f ms (median of 3)\n",
-                median(studio), median(frame));
+                tovik::bench::median(studio), tovik::bench::median(frame));
     fs::remove_all(root);
     return 0;
 }

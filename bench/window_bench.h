@@ -1,0 +1,42 @@
+#pragma once
+// What the window benchmarks share: the user's folders in a private
+// temporary home, the offscreen platform with the application's look, and
+// the median of a few runs.
+#include "ui/look.h"
+
+#include <QApplication>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace tovik::bench {
+
+// Makes the home under `pattern` (a mkdtemp pattern), points HOME and the
+// XDG folders at it, and starts the offscreen application.
+inline std::filesystem::path privateHome(char* pattern) {
+    if (!::mkdtemp(pattern)) std::abort();
+    const std::filesystem::path root = pattern;
+    ::setenv("HOME", root.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return root;
+}
+
+inline std::unique_ptr<QApplication> windowApp(int& argc, char** argv) {
+    auto app = std::make_unique<QApplication>(argc, argv);
+    ui::applyLook(*app);
+    return app;
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace tovik::bench
