@@ -211,4 +211,19 @@ TEST(Build, onlyThePhotoEffectLooksAreToldAsNotDrawn) {
               (std::vector<std::string>{"O visual de cor Noir ainda não é aplicado nesta versão."}));
 }
 
+TEST(Build, videoAndMotionLanesNotDrawnAreTold) {
+    Media m;
+    m.add("fala.mp4", movie(10));
+    Project p = project({clip(0, 3)});
+    Overlay video, motion;
+    video.kind = Overlay::Kind::media, video.media = Url::file("/tmp/mervex-nao-existe/outro.mp4"), video.duration = 1;
+    motion.kind = Overlay::Kind::motion, motion.duration = 1;
+    p.overlays = {video, motion};
+    EXPECT_EQ(build(p, m.services()).notDrawn,
+              (std::vector<std::string>{"Os vídeos sobrepostos (mídia, remix e react) ainda não são desenhados nesta versão.",
+                                        "Os motions ainda não são desenhados nesta versão."}));
+    p.overlays = {};
+    EXPECT_TRUE(build(p, m.services()).notDrawn.empty());
+}
+
 }  // namespace tovik::compose_test
