@@ -6,6 +6,8 @@
 #include "document/project_file.h"
 #include "spoken_video.h"
 
+#include <array>
+#include <cstdlib>
 #include <fstream>
 
 namespace tovik::testing {
@@ -135,6 +137,69 @@ TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
     EXPECT_FALSE(fs::exists(movie));
     for (const fs::directory_entry& entry : fs::directory_iterator(folder_))
         EXPECT_EQ(entry.path().filename().string().find("saida"), std::string::npos) << entry.path();
+}
+
+}  // namespace
+}  // namespace tovik::testing
+
+namespace tovik::testing {
+namespace {
+
+// A wide source in the vertical frame with the blurred background, colour
+// saturation 0 and one effect: the margins are a blurred copy of the picture,
+// not black, and every pixel is grey.
+TEST_F(TesteMode, aBlurredBackgroundGreyAndAnEffectAreInTheMovie) {
+    fs::path video = make("largo.mp4", {"testsrc2=size=640x360:rate=25:duration=2,noise=alls=60:allf=t+u", "sine=frequency=440:duration=2"},
+                          {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+    Project p;
+    p.source = Url::file(video.string());
+    Clip clip;
+    clip.start = 0, clip.end = 2;
+    clip.effect = VideoEffect::vignette;
+    p.clips.push_back(clip);
+    p.blur = true;
+    ColorAdjust grey;
+    grey.saturation = 0;
+    p.color = grey;
+    fs::path project = folder_ / "Cinza.darivuvazar";
+    std::ofstream(project) << projectFileText(p);
+    fs::path movie = folder_ / "cinza.mp4";
+    Finished exported = mervex({"--teste", project.string(), movie.string()});
+    ASSERT_EQ(exported.status, 0) << exported.out;
+
+    // One frame as 8-bit RGB, 1080 × 1920.
+    fs::path raw = folder_ / "quadro.rgb";
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-ss", "1", "-i", movie.string(), "-frames:v", "1",
+         "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string()});
+    std::ifstream in(raw, std::ios::binary);
+    std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(pixels.size(), std::size_t(1080) * 1920 * 3);
+    auto at = [&](int x, int y) {
+        const unsigned char* px = reinterpret_cast<const unsigned char*>(pixels.data()) + (std::size_t(y) * 1080 + x) * 3;
+        return std::array<int, 3>{px[0], px[1], px[2]};
+    };
+    int greyish = 0, total = 0;
+    double marginLight = 0;
+    for (int y = 20; y < 1920; y += 97)
+        for (int x = 20; x < 1080; x += 89) {
+            auto c = at(x, y);
+            ++total;
+            if (std::abs(c[0] - c[1]) <= 6 && std::abs(c[1] - c[2]) <= 6) ++greyish;
+        }
+    // The content is 1080 × 607.5 in the middle; the top margin is above y 656.
+    for (int y = 100; y < 600; y += 50)
+        for (int x = 40; x < 1080; x += 100) marginLight += at(x, y)[1];
+    EXPECT_EQ(greyish, total);
+    EXPECT_GT(marginLight / (10 * 11), 20);  // a dark but lit copy, not black
+    // Blurred: neighbouring pixels of the margin differ far less than those
+    // of the sharp picture in the middle.
+    auto roughness = [&](int y) {
+        double sum = 0;
+        for (int x = 40; x < 1040; x += 2) sum += std::abs(at(x, y)[1] - at(x + 2, y)[1]);
+        return sum / 500;
+    };
+    const double margin = (roughness(300) + roughness(1600)) / 2, picture = (roughness(900) + roughness(1000)) / 2;
+    EXPECT_LT(margin * 4, picture) << margin << " " << picture;
 }
 
 }  // namespace
