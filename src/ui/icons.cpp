@@ -6,9 +6,11 @@
 #include <QPainter>
 
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace tovik::ui::Icons {
 
@@ -136,7 +138,9 @@ bool load() {
 
 bool known(std::string_view symbol) { return find(symbol) != nullptr; }
 
-QPixmap pixmap(std::string_view symbol, double size, const QColor& colour, qreal ratio) {
+namespace {
+
+QPixmap drawn(std::string_view symbol, double size, const QColor& colour, qreal ratio) {
     const int side = static_cast<int>(std::ceil(size * ratio));
     QPixmap out(side, side);
     out.fill(Qt::transparent);
@@ -158,6 +162,19 @@ QPixmap pixmap(std::string_view symbol, double size, const QColor& colour, qreal
     painter.setPen(colour);
     painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString(QChar(row->glyph)));
     return out;
+}
+
+}  // namespace
+
+QPixmap pixmap(std::string_view symbol, double size, const QColor& colour, qreal ratio) {
+    // Buttons repaint on every hover and the transport bar while playing:
+    // each glyph is drawn once per look. Pixmaps live on the GUI thread only.
+    using Key = std::tuple<std::string, double, QRgb, qreal>;
+    static std::map<Key, QPixmap> cache;
+    Key key{std::string(symbol), size, colour.rgba(), ratio};
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() > 1024) cache.clear();
+    return cache.emplace(std::move(key), drawn(symbol, size, colour, ratio)).first->second;
 }
 
 QIcon icon(std::string_view symbol, double size, const QColor& colour) {

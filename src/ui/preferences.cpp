@@ -9,12 +9,13 @@ Preferences& Preferences::shared() {
     return *preferences;
 }
 
-bool Preferences::areaSegura() const { return Defaults().flag("areaSegura").value_or(false); }
+Preferences::Preferences() : areaSegura_(Defaults().flag("areaSegura").value_or(false)) {}
 
 void Preferences::setAreaSegura(bool on) {
     Defaults defaults;
     defaults.setFlag("areaSegura", on);
     defaults.sync();
+    areaSegura_ = on;
     emit areaSeguraChanged(on);
 }
 

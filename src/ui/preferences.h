@@ -11,8 +11,9 @@ class Preferences : public QObject {
 public:
     static Preferences& shared();
 
-    // "areaSegura": the 9:16 safe-area guide over the preview.
-    bool areaSegura() const;
+    // "areaSegura": the 9:16 safe-area guide over the preview. Read from the
+    // settings once; the preview asks for it on every frame.
+    bool areaSegura() const { return areaSegura_; }
     void setAreaSegura(bool on);
     // "guiaVisto" back to false, so the getting-started guide shows again.
     void resetGuide();
@@ -20,6 +21,10 @@ public:
 signals:
     void areaSeguraChanged(bool on);
     void guideReset();
+
+private:
+    Preferences();
+    bool areaSegura_ = false;
 };
 
 }  // namespace tovik::ui
