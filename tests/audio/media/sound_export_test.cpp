@@ -1,0 +1,140 @@
+// The sound side end to end: treated voices rendered from spoken videos, and
+// exports of projects with music and treatment measured on what they wrote.
+#include "audio/silence.h"
+#include "audio/sound_lanes.h"
+#include "audio/voice.h"
+#include "compose/export.h"
+#include "document/tovik_error.h"
+#include "platform/media/audio_filter.h"
+#include "platform/media/audio_reader.h"
+#include "platform/media/media_fixture.h"
+#include "spoken_video.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace tovik {
+namespace {
+
+using testing::MediaFolder;
+
+class SoundExport : public MediaFolder {
+protected:
+    Composer::Services services() {
+        Composer::Services s = Sounds::services();
+        s.voice = std::make_shared<Voice::VoiceCache>(folder_ / "voz");
+        return s;
+    }
+    std::vector<float> mono(const std::filesystem::path& file) {
+        return media::readAudio(file, {Voice::kVoiceRate, 1});
+    }
+    std::size_t filesIn(const std::filesystem::path& folder) {
+        std::size_t n = 0;
+        if (std::filesystem::exists(folder))
+            for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++n;
+        return n;
+    }
+};
+
+// RMS in dB of [from, to) seconds of `s` at 48 kHz.
+double windowDb(const std::vector<float>& s, double from, double to) {
+    double sum = 0;
+    auto a = std::size_t(from * 48000), b = std::min(s.size(), std::size_t(to * 48000));
+    for (std::size_t i = a; i < b; ++i) sum += double(s[i]) * s[i];
+    return 10 * std::log10(sum / double(b - a) + 1e-20);
+}
+
+TEST_F(SoundExport, TheCleanedVoiceIsAtTheTargetLevelAndRenderedOnce) {
+    const auto video = testing::spokenVideo(folder_, "fala.mp4", 800);
+    Voice::VoiceCache cache(folder_ / "voz");
+    std::atomic<int> renders{0};
+    Url first, second;
+    auto ask = [&](Url& into) {
+        bool counted = false;
+        into = cache.cleaned(video, [&](double) {
+            if (!counted) counted = true, ++renders;
+        });
+    };
+    std::thread a([&] { ask(first); }), b([&] { ask(second); });
+    a.join(), b.join();
+    EXPECT_EQ(renders.load(), 1);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(filesIn(folder_ / "voz"), 1u) << "no partial file stays behind";
+
+    const std::vector<float> voice = mono(first.path());
+    EXPECT_NEAR(double(voice.size()) / 48000, media::probe(video).audio->duration, 0.05);
+    EXPECT_NEAR(*Voice::gatedLevel(voice, 48000), -18, 0.5);
+
+    // The effect on the cleaned voice reuses the cleaned file.
+    const Url deep = cache.effected(video, VoiceEffect::deep, true, {});
+    EXPECT_EQ(filesIn(folder_ / "voz"), 2u);
+    EXPECT_NEAR(double(mono(deep.path()).size()), double(voice.size()), 1);
+}
+
+TEST_F(SoundExport, ASourceWithoutSoundLeavesNoFile) {
+    const auto mute = make("mudo.mp4", {"color=c=blue:size=64x64:rate=10:duration=1"}, {"-c:v", "libx264"});
+    Voice::VoiceCache cache(folder_ / "voz");
+    try {
+        cache.cleaned(mute, {});
+        ADD_FAILURE() << "treated a silent file";
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "O vídeo não tem áudio");
+    }
+    EXPECT_EQ(filesIn(folder_ / "voz"), 0u);
+}
+
+TEST_F(SoundExport, AnExportWithVoiceTreatmentIsAtTheTargetLevel) {
+    const auto video = testing::spokenVideo(folder_, "fala.mp4", 800, "160x284");
+    Project p;
+    p.source = Url::file(video.string());
+    p.clips = {Clip{}};
+    p.clips[0].start = 0, p.clips[0].end = testing::probedDuration(video);
+    p.voice = true;
+    const auto out = folder_ / "tratado.mp4";
+    Composer::exportMovie(p, Url::file(out.string()), {}, {}, nullptr, services());
+    EXPECT_NEAR(*Voice::gatedLevel(mono(out), 48000), -18, 0.5);
+}
+
+TEST_F(SoundExport, MusicFillsThePausesAndDucksUnderTheVoice) {
+    const auto video = testing::spokenVideo(folder_, "fala.mp4", 2500, "160x284");
+    // A 5 kHz tone: the voice has next to nothing in the narrow band it is measured in.
+    const auto music = make("musica.wav", {"sine=frequency=5000:sample_rate=48000:duration=8"});
+    const double length = testing::probedDuration(video);
+    Project p;
+    p.source = Url::file(video.string());
+    p.clips = {Clip{}};
+    p.clips[0].start = 0, p.clips[0].end = length;
+    // One word per stretch of speech, so the captions span the sentences.
+    const auto spans = Silence::speech(Silence::levels(video), 0.35, 0.0);
+    ASSERT_EQ(spans.size(), 3u);
+    for (auto [a, b] : spans) p.words.push_back(Word{"fala", a, b});
+    p.music = Music{Url::file(music.string()), 0.2, std::nullopt, std::nullopt};
+
+    const auto out = folder_ / "musica.mp4";
+    Composer::exportMovie(p, Url::file(out.string()), {}, {}, nullptr, services());
+    const std::vector<float> mix = mono(out);
+    const std::vector<float> band = media::filterAudio(
+        mix, 48000, "bandpass=f=5000:width_type=h:w=40,bandpass=f=5000:width_type=h:w=40", "filtro");
+
+    // Mid-sentence and mid-pause windows, clear of the 0.3 s ramps and of
+    // the fade-out over the last 1.5 s.
+    std::vector<double> under, pauses;
+    for (auto [a, b] : spans)
+        if ((a + b) / 2 + 0.2 < length - 1.5) under.push_back(windowDb(band, (a + b) / 2 - 0.2, (a + b) / 2 + 0.2));
+    ASSERT_EQ(under.size(), 2u);
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        const double mid = (spans[i - 1].second + spans[i].first) / 2;
+        pauses.push_back(windowDb(band, mid - 0.3, mid + 0.3));
+    }
+    const double lowered = 20 * std::log10(3.0);  // 0.6 in the pauses, 0.2 under speech
+    for (double u : under)
+        for (double q : pauses) EXPECT_NEAR(q - u, lowered, 1.0) << "pause " << q << " dB, speech " << u << " dB";
+    // The pause level is the tone's (−21.07 dB) at gain 0.6, less the band filters' ripple.
+    for (double q : pauses) EXPECT_NEAR(q, -21.07 + 20 * std::log10(0.6), 1.5);
+}
+
+}  // namespace
+}  // namespace tovik
