@@ -2,6 +2,9 @@
 // exports of projects with music and treatment measured on what they wrote.
 #include "audio/silence.h"
 #include "audio/sound_lanes.h"
+#include "audio/sound_synth.h"
+#include "compose/audio_mixdown.h"
+#include "compose/build.h"
 #include "audio/voice.h"
 #include "compose/export.h"
 #include "document/tovik_error.h"
@@ -134,6 +137,37 @@ TEST_F(SoundExport, MusicFillsThePausesAndDucksUnderTheVoice) {
         for (double q : pauses) EXPECT_NEAR(q - u, lowered, 1.0) << "pause " << q << " dB, speech " << u << " dB";
     // The pause level is the tone's (−21.07 dB) at gain 0.6, less the band filters' ripple.
     for (double q : pauses) EXPECT_NEAR(q, -21.07 + 20 * std::log10(0.6), 1.5);
+}
+
+}  // namespace
+}  // namespace tovik
+
+namespace tovik {
+namespace {
+
+TEST_F(SoundExport, SpeechOfTheBuiltVoiceAndEffectsPlayedFromMemory) {
+    const auto video = testing::spokenVideo(folder_, "fala.mp4", 1500, "160x284");
+    Project p;
+    p.source = Url::file(video.string());
+    p.clips = {Clip{}};
+    p.clips[0].start = 0, p.clips[0].end = testing::probedDuration(video);
+    Overlay ding;
+    ding.kind = Overlay::Kind::sound, ding.sound = "ding", ding.sourceStart = 2.0, ding.duration = 0.4;
+    p.overlays = {ding};
+    Composer::Built built = Composer::build(p, services());
+
+    auto speech = Sounds::VoiceSpeech().speech(built.composition, Composer::kVoiceTrack);
+    ASSERT_TRUE(speech);
+    EXPECT_EQ(speech->size(), 3u);
+
+    // The ding's lane alone: its samples, untouched, from 2.0 s.
+    ASSERT_EQ(built.audioMix->inputs.size(), 2u);
+    Composer::AudioMixdown lane(built, {48000, 1}, built.audioMix->inputs[1].trackID);
+    lane.seek(Composer::ticks(2.0));
+    const std::vector<float> got = lane.read(19200);
+    const std::vector<float> want = Sounds::synthesize("ding", Sounds::effectSeed("ding"));
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); i += 97) ASSERT_FLOAT_EQ(got[i], want[i]) << i;
 }
 
 }  // namespace
