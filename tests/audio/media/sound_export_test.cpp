@@ -77,6 +77,24 @@ TEST_F(SoundExport, TheCleanedVoiceIsAtTheTargetLevelAndRenderedOnce) {
     EXPECT_NEAR(double(mono(deep.path()).size()), double(voice.size()), 1);
 }
 
+TEST_F(SoundExport, ALateSoundBecomesLeadingSilenceAndAQuietVoiceGainsAtMost18Decibels) {
+    // A −45 dB tone whose track starts 0.5 s into the file.
+    const auto late = make("tarde.mp4", {"color=c=gray:size=64x64:rate=10:duration=3"},
+                           {"-itsoffset", "0.5", "-f", "lavfi", "-i", "sine=frequency=300:duration=2.5,volume=-24dB",
+                            "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-c:a", "pcm_s16le", "-f", "mov"});
+    Voice::VoiceCache cache(folder_ / "voz");
+    const std::vector<float> voice = mono(cache.effected(late, VoiceEffect::deep, false, {}).path());
+    ASSERT_GT(voice.size(), 24000u + 48000u);
+    float lead = 0;
+    for (std::size_t i = 0; i < 24000; ++i) lead = std::max(lead, std::fabs(voice[i]));
+    EXPECT_EQ(lead, 0.f);
+    // −21 dB (the tone) − 24 dB = −45 dB, raised by 18 dB only: about −27 dB
+    // (the pitch shifter moves the level a little), far from the −18 dB target.
+    const float level = *Voice::gatedLevel(voice, 48000);
+    EXPECT_LT(level, -24.f);
+    EXPECT_GT(level, -31.f);
+}
+
 TEST_F(SoundExport, ASourceWithoutSoundLeavesNoFile) {
     const auto mute = make("mudo.mp4", {"color=c=blue:size=64x64:rate=10:duration=1"}, {"-c:v", "libx264"});
     Voice::VoiceCache cache(folder_ / "voz");
