@@ -190,3 +190,37 @@ TEST_F(SoundExport, SpeechOfTheBuiltVoiceAndEffectsPlayedFromMemory) {
 
 }  // namespace
 }  // namespace tovik
+
+namespace tovik {
+namespace {
+
+TEST_F(SoundExport, AMediaOverlaysSoundDucksUnderTheMeasuredSpeech) {
+    const auto video = testing::spokenVideo(folder_, "fala.mp4", 2500, "160x284");
+    const auto broll = make("broll.mp4",
+                            {"color=c=red:size=64x64:rate=10:duration=12", "sine=frequency=5000:sample_rate=48000:duration=12"},
+                            {"-c:v", "libx264", "-c:a", "aac", "-b:a", "256k", "-shortest"});
+    const double length = testing::probedDuration(video);
+    Project p;
+    p.source = Url::file(video.string());
+    p.clips = {Clip{}};
+    p.clips[0].start = 0, p.clips[0].end = length;
+    Overlay o;
+    o.kind = Overlay::Kind::media, o.media = Url::file(broll.string()), o.sourceStart = 0, o.duration = length;
+    o.mediaVolume = 0.8;
+    p.overlays = {o};
+
+    const auto out = folder_ / "broll-sob-fala.mp4";
+    Composer::exportMovie(p, Url::file(out.string()), {}, {}, nullptr, services());
+    const std::vector<float> band = media::filterAudio(
+        mono(out), 48000, "bandpass=f=5000:width_type=h:w=40,bandpass=f=5000:width_type=h:w=40", "filtro");
+    const auto spans = Silence::speech(Silence::levels(video), 0.35, 0.15);
+    ASSERT_EQ(spans.size(), 3u);
+    // 0.32 of the media volume under speech: 9.9 dB down.
+    const double mid = (spans[1].first + spans[1].second) / 2;
+    const double pause = (spans[0].second + spans[1].first) / 2;
+    const double drop = windowDb(band, pause - 0.3, pause + 0.3) - windowDb(band, mid - 0.2, mid + 0.2);
+    EXPECT_NEAR(drop, -20 * std::log10(0.32), 1.0);
+}
+
+}  // namespace
+}  // namespace tovik
