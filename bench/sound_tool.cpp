@@ -76,7 +76,7 @@ double mixSeconds(const Project& p, const Composer::Services& services) {
     const auto t = std::chrono::steady_clock::now();
     Composer::Built built = Composer::build(p, services);
     Composer::AudioMixdown mix(built);
-    const auto total = std::size_t(built.composition.duration()) * 80;  // 80 frames per tick
+    const auto total = std::size_t(Composer::seconds(built.composition.duration()) * 48000);
     for (std::size_t done = 0; done < total; done += 4800) mix.read(std::min<std::size_t>(4800, total - done));
     return since(t);
 }
