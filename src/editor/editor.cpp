@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include "audio/sound_lanes.h"
 #include "compose/build.h"
 #include "document/json_coding.h"
 #include "platform/defaults/defaults.h"
@@ -63,7 +64,7 @@ EditorServices EditorServices::standard() {
     s.defaults = defaults;
     s.media = std::make_shared<StandardMedia>();
     s.removals = std::make_shared<NoObjectRemovals>();
-    s.build = [](const Project& p) { return Composer::build(p); };
+    s.build = [](const Project& p) { return Composer::build(p, Sounds::services()); };
     s.modelosFile = folders::appData() / "modelos.json";
     return s;
 }

@@ -521,6 +521,13 @@ public:
     // One export per suggested clip into a chosen folder, numbered from 1.
     void exportAllCuts();
 
+    // --- Voice treatment (voice_commands.cpp) ---
+    // The clean-up switch and the voice effect: when the new setting needs a
+    // treated voice, every source file's is rendered first (a job with
+    // progress), then the project changes as one undo step.
+    void setVoice(bool on);
+    void setVoiceEffect(std::optional<VoiceEffect> effect);
+
     // --- Batch editing (batch.cpp) ---
     void batch();
     // Edits each video into a new project file and queues its export into `folder`.
@@ -754,6 +761,9 @@ private:
     std::vector<std::string> notDrawnTold_;
 
     // --- Private state of later commands (one block per file, each under its own line) ---
+    // voice_commands.cpp
+    void prepareVoice(bool enhanced, std::optional<VoiceEffect> effect, std::string label,
+                      std::function<void(Project&)> apply);
     // caption_commands.cpp
     // marker_commands.cpp
     // clip_commands.cpp
