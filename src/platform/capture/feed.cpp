@@ -45,12 +45,17 @@ struct Feed::State {
         AVFormatContext* raw = avformat_alloc_context();
         if (!raw) throw std::bad_alloc();
         raw->interrupt_callback = {&State::interrupted, this};
+        // A device that stops delivering must not hold `stop()` inside a
+        // blocking read: ask for EAGAIN instead and look at the flag between
+        // tries. Lavfi graphs pace themselves and need no such care.
+        if (device.format != "lavfi") raw->flags |= AVFMT_FLAG_NONBLOCK;
         av::Dictionary options;
         if (kind == Kind::microphone && device.format != "lavfi") options.set("sample_rate", "48000");
         int code = avformat_open_input(&raw, device.url.c_str(), format, options.get());
         if (code < 0) throw av::error(sentence, code, "open " + device.id);
         input.reset(raw);
-        av::checked(avformat_find_stream_info(input.get(), nullptr), sentence, "stream info " + device.id);
+        // Devices describe their streams when they open; probing further
+        // would hold the opening for frames delivered in real time.
         const AVMediaType type = kind == Kind::camera ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
         const AVCodec* decoder = nullptr;
         stream = av::checked(av_find_best_stream(input.get(), type, -1, -1, &decoder, 0), sentence,
