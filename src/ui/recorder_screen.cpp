@@ -59,7 +59,8 @@ struct RespostaDaIa {
 // message and "Ligar a câmera" are children shown before the camera is on.
 class Painel : public QWidget {
 public:
-    Painel(Recorder& rec, Clock& clock, QWidget* parent) : QWidget(parent), rec_(rec), clock_(clock) {
+    Painel(Recorder& rec, std::shared_ptr<Clock> clock, QWidget* parent)
+        : QWidget(parent), rec_(rec), clock_(std::move(clock)) {
         setObjectName("camera");
         setMinimumWidth(560);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -107,7 +108,7 @@ public:
 
     // The band's text top, in the pane's coordinates.
     double topoDoTexto() const {
-        return kTopoDoTexto - deslocamentoDoRoteiro(rec_.rolling(), clock_.now(), velocidade_);
+        return kTopoDoTexto - deslocamentoDoRoteiro(rec_.rolling(), clock_->now(), velocidade_);
     }
 
 protected:
@@ -193,7 +194,7 @@ private:
     }
 
     Recorder& rec_;
-    Clock& clock_;
+    std::shared_ptr<Clock> clock_;  // may outlive the window's editor while the screen goes
     QLabel* mensagem_;
     BotaoDeTexto* ligar_;
     QTimer quadro_;
@@ -214,7 +215,7 @@ public:
         auto* linha = new QHBoxLayout(this);
         linha->setContentsMargins(0, 0, 0, 0);
         linha->setSpacing(0);
-        painel_ = new Painel(*rec_, *ed.services().clock, this);
+        painel_ = new Painel(*rec_, ed.services().clock, this);
         linha->addWidget(painel_, 1);
 
         auto* formulario = new QWidget(this);
