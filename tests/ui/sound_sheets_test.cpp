@@ -3,6 +3,9 @@
 // espeak-ng speaks.
 #include "ui_fixture.h"
 
+#include "ai/providers.h"
+#include "fake_http_server.h"
+
 #include "editor/recorder.h"
 #include "platform/capture/devices.h"
 #include "platform/defaults/defaults.h"
@@ -15,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <nlohmann/json.hpp>
 
 namespace tovik::testing {
 namespace {
@@ -254,6 +259,48 @@ TEST_F(SoundSheets, RecorderScreenWithoutCamerasHidesThePickersAndShowsTheAiStat
     child<QLineEdit>(screen, "assunto")->setText("   ");
     EXPECT_TRUE(escrever->isEnabled());  // blanks are a topic
     snapshot(screen, "recorder-no-camera");
+}
+
+TEST_F(SoundSheets, RecorderScreenWritesTheScriptWithTheLocalModelInTheProjectsStyle) {
+    fake::HttpServer local;
+    local.always("/v1/models", {200, R"({"data":[{"id":"modelo"}]})"});
+    nlohmann::json answer = {{"hook", "Você posta todo dia e ninguém vê?"},
+                             {"body", {"Olhe para a lente.", "Comece pelo fim.", "Diga o que fazer."}},
+                             {"cta", "Salve e teste amanhã."}};
+    nlohmann::json reply = {{"choices", {{{"message", {{"role", "assistant"}, {"content", answer.dump()}}}}}}};
+    local.reply("/v1/chat/completions", {200, reply.dump(), "application/json", 150});
+    ::setenv(AI::localURLVariable, local.url().c_str(), 1);
+    ::unsetenv("ANTHROPIC_API_KEY");
+
+    Project p = withClips({4});
+    Word w1;
+    w1.text = "Bora";
+    w1.start = 0.1, w1.end = 0.4;
+    Word w2;
+    w2.text = "gravar!";
+    w2.start = 0.5, w2.end = 0.9;
+    p.words = {w1, w2};
+    auto* w = studio(services(), p);
+    w->editor().setRecorderOpen(true);
+    QApplication::processEvents();
+    QDialog* screen = w->openSheet("recorder");
+    ASSERT_NE(screen, nullptr);
+    child<QLineEdit>(screen, "assunto")->setText("3 erros de quem posta todo dia");
+    auto* escrever = child<QAbstractButton>(screen, "escrever");
+    click(escrever);
+    EXPECT_EQ(escrever->text(), "Escrevendo…");
+    EXPECT_FALSE(escrever->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return escrever->isEnabled(); }));
+    ::unsetenv(AI::localURLVariable);
+    EXPECT_EQ(child<QPlainTextEdit>(screen, "roteiro")->toPlainText(),
+              "Você posta todo dia e ninguém vê?\n\nOlhe para a lente.\n\nComece pelo fim.\n\nDiga o que "
+              "fazer.\n\nSalve e teste amanhã.");
+    EXPECT_EQ(services().defaults->text("roteiro").value_or("").rfind("Você posta", 0), 0u);
+    // The style sample is the spoken captions of the open project.
+    auto asked = local.requests("/v1/chat/completions");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].body.find("Bora gravar!"), std::string::npos);
+    snapshot(screen, "recorder-script-written");
 }
 
 }  // namespace
