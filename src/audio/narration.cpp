@@ -60,6 +60,10 @@ Recording record(const std::string& text, const std::optional<std::string>& voic
 
 Recording record(const std::string& text, const std::optional<std::string>& voice, double rate,
                  const std::string& language, const std::filesystem::path& into, const Synthesizer& synthesizer) {
+    // A text of blanks gives the synthesiser's pause and no speech.
+    const std::u32string letters = unicode::decode(text);
+    if (std::all_of(letters.begin(), letters.end(), [](char32_t c) { return unicode::isWhiteSpace(c); }))
+        throw TovikError("A voz não gerou som: escolha outra voz", "blank text");
     folders::created(into);
     Writer writer(into / fileName(text, Uuid::random().text()));
     synthesizer({text, voice, rate, language}, [&writer](std::span<const std::int16_t> block, int sampleRate) {

@@ -30,7 +30,8 @@ std::string fileName(const std::string& text, const std::string& uuid);
 // Speaks `text` into a new file of `folder()` (created with its parents).
 // `voice` not installed: the default voice of `language`. Throws
 // TovikError "A voz não gerou som: escolha outra voz" when the voice gives
-// no sound (no file is left then), or the writing's sentence.
+// no sound or the text is only blanks (no file is left then), or the
+// writing's sentence.
 Recording record(const std::string& text, const std::optional<std::string>& voice, double rate,
                  const std::string& language);
 // The same into a given folder, through a given synthesiser (`tts::speak`

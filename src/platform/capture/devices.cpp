@@ -48,7 +48,17 @@ std::vector<Device> SystemDevices::cameras() const { return listed("v4l2"); }
 
 std::vector<Device> SystemDevices::microphones() const {
     std::vector<Device> pulse = listed("pulse");
-    return pulse.empty() ? listed("alsa") : pulse;
+    if (!pulse.empty()) return pulse;
+    std::vector<Device> alsa = listed("alsa");
+    // ALSA's "null" takes sound in and gives none back: no microphone.
+    std::erase_if(alsa, [](const Device& d) { return d.url == "null"; });
+    if (!alsa.empty()) return alsa;
+    // Some set-ups cannot list their inputs but still record from the
+    // default one: offer it, and let opening it tell.
+    registerDevices();
+    for (const char* format : {"pulse", "alsa"})
+        if (av_find_input_format(format)) return {{std::string(format) + ":default", "Microfone padrão", format, "default"}};
+    return {};
 }
 
 std::optional<Device> SystemDevices::defaultMicrophone() const {

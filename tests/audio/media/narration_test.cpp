@@ -117,6 +117,18 @@ TEST_F(Narration, aVoiceThatGivesNoSoundLeavesNoFile) {
     EXPECT_TRUE(files().empty());
 }
 
+TEST_F(Narration, aTextOfBlanksRecordsNothing) {
+    for (const std::string blank : {"", "   ", " \n\t \r\n"}) {
+        try {
+            Speech::record(blank, std::nullopt, 0.5, "pt-BR", folder_ / "Narrações");
+            ADD_FAILURE() << "a blank text must not be recorded";
+        } catch (const TovikError& e) {
+            EXPECT_STREQ(e.what(), "A voz não gerou som: escolha outra voz");
+        }
+    }
+    EXPECT_TRUE(files().empty());
+}
+
 TEST(NarrationWriter, finishesOnceAndIgnoresLateBlocks) {
     Speech::Writer writer("/nonexistent/x.caf");
     const std::int16_t block[] = {100, -100, 200};
