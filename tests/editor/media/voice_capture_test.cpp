@@ -226,6 +226,25 @@ TEST_F(RecorderTest, twoTakesInOneSecondGetTwoFiles) {
     rec->stop();
 }
 
+TEST_F(RecorderTest, aCameraChosenDuringATakeWaitsForTheNextChoiceOutsideIt) {
+    auto rec = make({kCamera, "testsrc2=size=160x120:rate=30,realtime"}, {kMic});
+    std::vector<fs::path> finished;
+    rec->finished = [&](const fs::path& f) { finished.push_back(f); };
+    rec->start();
+    rec->record();
+    clock->advance(3000);
+    ASSERT_TRUE(rec->recording());
+    rec->setCamera(rec->cameras()[1]);
+    EXPECT_EQ(rec->camera(), rec->cameras()[1]);  // shown at once
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    rec->stopRecording();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(probe(finished[0], "v:0", "width"), "320");  // the take kept the old camera
+    rec->setMic(rec->mics()[0]);  // the next choice outside a take applies both
+    EXPECT_TRUE(spinUntil([&] { return rec->picture() && rec->picture()->width() == 160; }));
+    rec->stop();
+}
+
 TEST_F(RecorderTest, stoppingDuringTheCountdownCancelsItAndNoTakeStarts) {
     auto rec = make({kCamera}, {kMic});
     rec->start();
