@@ -8,12 +8,12 @@ namespace tovik {
 
 namespace {
 
-bool lineBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool narrationBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string trimmedText(const std::string& text) {
+std::string narrationTrimmed(const std::string& text) {
     std::size_t first = 0, last = text.size();
-    while (first < last && lineBlank(text[first])) ++first;
-    while (last > first && lineBlank(text[last - 1])) --last;
+    while (first < last && narrationBlank(text[first])) ++first;
+    while (last > first && narrationBlank(text[last - 1])) --last;
     return text.substr(first, last - first);
 }
 
@@ -21,7 +21,7 @@ std::string trimmedText(const std::string& text) {
 
 void Editor::addNarration(const std::string& text, std::optional<std::string> voice, float rate,
                           std::optional<double> at) {
-    std::string spoken = trimmedText(text);
+    std::string spoken = narrationTrimmed(text);
     if (spoken.empty()) return;
     std::optional<Project::SourcePoint> where = project().sourceTime(at.value_or(time()));
     if (!where) return;

@@ -10,7 +10,7 @@ namespace tovik {
 
 namespace {
 
-QDateTime localTime(TimePoint when) {
+QDateTime takeLocalTime(TimePoint when) {
     return QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count());
 }
@@ -18,11 +18,11 @@ QDateTime localTime(TimePoint when) {
 }  // namespace
 
 std::string takeFileName(TimePoint when) {
-    return "Gravação " + localTime(when).toString("yyyy-MM-dd HH.mm.ss").toStdString() + ".mov";
+    return "Gravação " + takeLocalTime(when).toString("yyyy-MM-dd HH.mm.ss").toStdString() + ".mov";
 }
 
 std::string voiceOverFileName(TimePoint when) {
-    QString shown = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(localTime(when), "dd/MM, HH:mm:ss");
+    QString shown = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(takeLocalTime(when), "dd/MM, HH:mm:ss");
     shown.replace('/', '-').replace(':', 'h');
     return "Gravação " + shown.toStdString() + ".m4a";
 }

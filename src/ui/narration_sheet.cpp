@@ -26,9 +26,9 @@ namespace narracao {
 constexpr double kVelocidadeMinima = 0.35;
 constexpr double kVelocidadeMaxima = 0.65;
 
-class Folha : public QDialog {
+class FolhaDeNarracao : public QDialog {
 public:
-    Folha(Editor& ed, QWidget* parent) : QDialog(parent), ed_(ed), previa_(new VozDePrevia(this)) {
+    FolhaDeNarracao(Editor& ed, QWidget* parent) : QDialog(parent), ed_(ed), previa_(new VozDePrevia(this)) {
         setWindowTitle("Narração");
         setObjectName("narracao");
         setFixedWidth(500);
@@ -197,6 +197,6 @@ private:
 
 }  // namespace narracao
 
-QDialog* makeNarrationSheet(Editor& ed, QWidget* parent) { return new narracao::Folha(ed, parent); }
+QDialog* makeNarrationSheet(Editor& ed, QWidget* parent) { return new narracao::FolhaDeNarracao(ed, parent); }
 
 }  // namespace tovik::ui

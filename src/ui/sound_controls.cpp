@@ -23,9 +23,9 @@ namespace tovik::ui {
 namespace {
 
 // The rounded group behind a section's rows.
-class Grupo : public QWidget {
+class GrupoDeSecao : public QWidget {
 public:
-    explicit Grupo(QWidget* parent) : QWidget(parent) {}
+    explicit GrupoDeSecao(QWidget* parent) : QWidget(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -44,7 +44,7 @@ Secao::Secao(const QString& titulo, QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     if (!titulo.isEmpty()) column->addWidget(new RotuloDeSecao(titulo, this));
-    auto* grupo = new Grupo(this);
+    auto* grupo = new GrupoDeSecao(this);
     corpo_ = new QVBoxLayout(grupo);
     corpo_->setContentsMargins(12, 10, 12, 10);
     corpo_->setSpacing(8);
