@@ -226,6 +226,15 @@ public:
     // --- Voice-over (voice_over.cpp) ---
     void stopVoiceOver();
 
+    // --- Narration (narration_commands.cpp) ---
+    // Speaks the trimmed text with the voice (none or not installed: the
+    // default voice of the project's language, else "pt-BR") at `rate`, and
+    // adds it as a sound overlay at `at` (timeline seconds; none: the
+    // playhead), as one step. An empty text, or a moment without a clip,
+    // does nothing.
+    void addNarration(const std::string& text, std::optional<std::string> voice, float rate,
+                      std::optional<double> at = std::nullopt);
+
     // --- Caption editing (caption_commands.cpp) ---
     // The look the caption controls show and change: the target caption's
     // look with scope `current`, else the project's style and font.

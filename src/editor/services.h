@@ -213,6 +213,10 @@ public:
     RemovedCopies copies(const Project&) const override { return {}; }
 };
 
+namespace capture {
+class Devices;
+}
+
 // What one Editor is made with. `standard()` is the real world on the system
 // clock; tests swap single members.
 struct EditorServices {
@@ -226,6 +230,8 @@ struct EditorServices {
     std::function<Composer::Built(const Project&)> build;
     // The user's ready-made edits file ("modelos.json").
     std::filesystem::path modelosFile;
+    // Cameras and microphones (voice-over, recorder); none: the system's.
+    std::shared_ptr<const capture::Devices> devices;
 
     static EditorServices standard();
 };
