@@ -27,13 +27,6 @@ char hue(Rgb c) {
     return '?';
 }
 
-// One motion movie for every motion overlay.
-struct OneMotion : MotionRenders {
-    Url movie;
-    explicit OneMotion(Url m) : movie(std::move(m)) {}
-    std::optional<Url> rendered(const Overlay&) override { return movie; }
-};
-
 class LanePixels : public ComposeMedia {
 protected:
     // A red speaker and a blue movie.
