@@ -109,8 +109,8 @@ namespace {
 // One preview frame (540×960, one core) of the export benchmark's dressed
 // project as the build makes it: a landscape clip framed on a moving face,
 // letter-boxed over its blurred background, with a colour look and one of
-// its two effects (arg 1: glow, a bloom; arg 0: vivid, point-wise only),
-// against the same frame plain (arg 2).
+// its two effects (1: glow, a bloom; 0: vivid, point-wise only), against
+// the same frame plain (2); and the same at the export's full size.
 struct LandscapeProbe : Composer::MediaProbe {
     Composer::MediaInfo probe(const Url&) const override {
         Composer::MediaInfo m;
@@ -140,10 +140,13 @@ void BM_PreviewFrameDressedProject(benchmark::State& state) {
     Services services;
     services.probe = std::make_shared<LandscapeProbe>();
     const Built built = build(p, services);
-    // The picture as the preview decodes it, at half its natural size.
-    Image pic(960, 540);
-    for (int y = 0; y < 540; ++y)
-        for (int x = 0; x < 960; ++x) {
+    // The picture as the preview decodes it, at half its natural size; or
+    // whole, for the export's frame (arg 2).
+    const bool full = state.range(1) != 0;
+    const int pw = full ? 1920 : 960, ph = full ? 1080 : 540;
+    Image pic(pw, ph);
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
             std::uint8_t* px = pic.row(y) + x * 4;
             px[0] = std::uint8_t(x / 4), px[1] = std::uint8_t(y / 3), px[2] = std::uint8_t((x ^ y) & 0xff), px[3] = 255;
         }
@@ -151,16 +154,19 @@ void BM_PreviewFrameDressedProject(benchmark::State& state) {
     std::vector<Draw> draws = drawsAt(built, t);
     std::vector<Image> pictures;
     for (Draw& d : draws) {
-        d = placed(d, {1920, 1080}, {960, 540}, 0.5, 0.5);
+        if (!full) d = placed(d, {1920, 1080}, {960, 540}, 0.5, 0.5);
         pictures.push_back(pic);
     }
-    Image canvas(540, 960);
+    Image canvas(full ? 1080 : 540, full ? 1920 : 960);
     for (auto _ : state) {
         renderFrame(built, t, draws, pictures, canvas);
         benchmark::DoNotOptimize(canvas.data());
     }
 }
-BENCHMARK(BM_PreviewFrameDressedProject)->ArgName("vivid_glow_plain")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewFrameDressedProject)
+    ->ArgNames({"vivid_glow_plain", "full"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tovik
