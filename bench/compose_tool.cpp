@@ -1,10 +1,13 @@
 // The composition engine as a command, timed whole against the ffmpeg CLI by
 // bench/export_vs_ffmpeg:
 //   mervex_compose export SOURCE OUT [CLIPS]   the 60 s, 10-clip face-following project
+//   mervex_compose export-look SOURCE OUT [CLIPS]   the same with a blurred background,
+//                                   a colour look and two effects (bench/looks_vs_plain)
 //   mervex_compose build SOURCE        build time of a 40-clip project (ms)
 // The project's cuts and face track are the ones the script gives ffmpeg.
 #include "compose/build.h"
 #include "compose/export.h"
+#include "document/color_adjust.h"
 #include "document/tovik_error.h"
 
 #include <algorithm>
@@ -36,6 +39,18 @@ Project project(const std::string& source, int clips) {
     return p;
 }
 
+// The same project letter-boxed over its blurred background, with a colour
+// look over everything and two effects taking turns clip by clip.
+Project dressed(const std::string& source, int clips) {
+    Project p = project(source, clips);
+    p.blur = true;
+    ColorAdjust c;
+    c.look = "cinema", c.warmth = 0.3, c.contrast = 1.1, c.saturation = 1.15, c.vignette = 0.4;
+    p.color = c;
+    for (std::size_t k = 0; k < p.clips.size(); ++k) p.clips[k].effect = k % 2 ? VideoEffect::glow : VideoEffect::vivid;
+    return p;
+}
+
 // A probe that answers with what was read once.
 struct Known : Composer::MediaProbe {
     explicit Known(Composer::MediaInfo info) : info(info) {}
@@ -52,10 +67,11 @@ double since(std::chrono::steady_clock::time_point t0) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if ((args.size() == 3 || args.size() == 4) && args[0] == "export") {
+        if ((args.size() == 3 || args.size() == 4) && (args[0] == "export" || args[0] == "export-look")) {
             int clips = args.size() == 4 ? std::stoi(args[3]) : 10;
             auto t0 = std::chrono::steady_clock::now();
-            Composer::exportMovie(project(args[1], clips), Url::file(std::filesystem::absolute(args[2]).string()));
+            Project p = args[0] == "export" ? project(args[1], clips) : dressed(args[1], clips);
+            Composer::exportMovie(p, Url::file(std::filesystem::absolute(args[2]).string()));
             std::printf("exported in %.3f s\n", since(t0));
             return 0;
         }
@@ -79,7 +95,7 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        std::fprintf(stderr, "usage: mervex_compose export SOURCE OUT [CLIPS] | build SOURCE\n");
+        std::fprintf(stderr, "usage: mervex_compose export|export-look SOURCE OUT [CLIPS] | build SOURCE\n");
         return 2;
     } catch (const TovikError& e) {
         std::printf("ERRO: %s (%s)\n", e.what(), e.detail().c_str());

@@ -1,6 +1,8 @@
 // One preview frame (540×960) of a horizontal video letter-boxed in a
 // vertical frame: the plain frame, then with a colour look, the blurred
-// background and an effect, on one core.
+// background and an effect, on one core; then the same for a project as the
+// build dresses it.
+#include "compose/build.h"
 #include "compose/filter_render.h"
 #include "compose/renderer.h"
 #include "document/color_adjust.h"
@@ -96,6 +98,75 @@ void BM_PreviewFramePart(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PreviewFramePart)->ArgName("table_sharpen_vignette")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tovik
+
+
+namespace tovik {
+namespace {
+
+// One preview frame (540×960, one core) of the export benchmark's dressed
+// project as the build makes it: a landscape clip framed on a moving face,
+// letter-boxed over its blurred background, with a colour look and one of
+// its two effects (1: glow, a bloom; 0: vivid, point-wise only), against
+// the same frame plain (2); and the same at the export's full size.
+struct LandscapeProbe : Composer::MediaProbe {
+    Composer::MediaInfo probe(const Url&) const override {
+        Composer::MediaInfo m;
+        m.video = Composer::MediaInfo::Video{{1920, 1080}, {}, {0, Composer::ticks(70)}, 30};
+        m.audio = Composer::MediaInfo::Audio{{0, Composer::ticks(70)}};
+        return m;
+    }
+};
+
+void BM_PreviewFrameDressedProject(benchmark::State& state) {
+    using namespace Composer;
+    Project p;
+    p.source = Url::file("/bench/fonte.mp4");
+    for (int k = 0; k < 2; ++k) {
+        Clip c;
+        c.start = 2 + 6.5 * k, c.end = c.start + 6;
+        c.track = std::vector<FacePoint>{{c.start, 0.4, 0.5}, {c.end, 0.6, 0.5}};
+        p.clips.push_back(c);
+    }
+    if (state.range(0) < 2) {
+        p.blur = true;
+        ColorAdjust c;
+        c.look = "cinema", c.warmth = 0.3, c.contrast = 1.1, c.saturation = 1.15, c.vignette = 0.4;
+        p.color = c;
+        p.clips[0].effect = state.range(0) == 1 ? VideoEffect::glow : VideoEffect::vivid;
+    }
+    Services services;
+    services.probe = std::make_shared<LandscapeProbe>();
+    const Built built = build(p, services);
+    // The picture as the preview decodes it, at half its natural size; or
+    // whole, for the export's frame (arg 2).
+    const bool full = state.range(1) != 0;
+    const int pw = full ? 1920 : 960, ph = full ? 1080 : 540;
+    Image pic(pw, ph);
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+            std::uint8_t* px = pic.row(y) + x * 4;
+            px[0] = std::uint8_t(x / 4), px[1] = std::uint8_t(y / 3), px[2] = std::uint8_t((x ^ y) & 0xff), px[3] = 255;
+        }
+    const Ticks t = ticks(3);
+    std::vector<Draw> draws = drawsAt(built, t);
+    std::vector<Image> pictures;
+    for (Draw& d : draws) {
+        if (!full) d = placed(d, {1920, 1080}, {960, 540}, 0.5, 0.5);
+        pictures.push_back(pic);
+    }
+    Image canvas(full ? 1080 : 540, full ? 1920 : 960);
+    for (auto _ : state) {
+        renderFrame(built, t, draws, pictures, canvas);
+        benchmark::DoNotOptimize(canvas.data());
+    }
+}
+BENCHMARK(BM_PreviewFrameDressedProject)
+    ->ArgNames({"vivid_glow_plain", "full"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tovik

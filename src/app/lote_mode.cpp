@@ -1,11 +1,14 @@
 // --lote folder video…: one editor of its own edits the videos and exports
-// them through its queue; the mode waits for both, then prints the notice
-// and every job's state on one line.
+// them through its queue; the mode waits for both, then tells on standard
+// error what the exports could not draw, and prints the notice and every
+// job's state on one line.
 //
 // MERVEX_TIMING=1 prints, on standard error, the seconds since the start at
 // every busy text and every change of an export's state (benchmarks).
 #include "app/modes.h"
+#include "compose/build.h"
 #include "editor/editor.h"
+#include "editor/worker.h"
 
 #include <QObject>
 #include <qcoro/qcorotimer.h>
@@ -51,6 +54,23 @@ void traceTimes(Editor& editor) {
     });
 }
 
+// What the queued projects ask for that this build cannot draw. The queue
+// builds each one inside its export; building them once more here is cheap
+// next to the export, and a project that no longer builds tells nothing (its
+// job says why it failed).
+std::vector<std::string> notDrawn(const std::vector<ExportJob>& jobs) {
+    std::vector<std::string> out;
+    for (const ExportJob& job : jobs) {
+        if (job.audioOnly) continue;
+        try {
+            std::vector<std::string> told = Composer::build(job.project).notDrawn;
+            out.insert(out.end(), told.begin(), told.end());
+        } catch (const std::exception&) {
+        }
+    }
+    return out;
+}
+
 Url fileUrl(const std::string& argument) { return Url::file(std::filesystem::absolute(argument).string()); }
 
 }  // namespace
@@ -66,6 +86,8 @@ QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k) {
 
     while (editor->busy() || editor->exporting) co_await QCoro::sleepFor(std::chrono::milliseconds(300));
 
+    auto tell = [jobs = editor->exports()] { return notDrawn(jobs); };
+    printNotDrawn(co_await onWorker(std::move(tell)));
     printLine(summary(*editor));
     if (editor->error()) co_return printError(*editor->error());
     co_return 0;

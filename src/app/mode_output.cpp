@@ -3,6 +3,7 @@
 #include "document/tovik_error.h"
 #include "platform/log/log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -37,6 +38,16 @@ int printFailure(std::exception_ptr error) {
         std::fprintf(stderr, "an exception that is not a std::exception\n");
     }
     return printError(unexpected);
+}
+
+void printNotDrawn(const std::vector<std::string>& sentences) {
+    std::vector<std::string> said;
+    for (const std::string& sentence : sentences) {
+        if (std::find(said.begin(), said.end(), sentence) != said.end()) continue;
+        said.push_back(sentence);
+        std::fprintf(stderr, "%s\n", sentence.c_str());
+    }
+    std::fflush(stderr);
 }
 
 }  // namespace tovik

@@ -42,11 +42,6 @@ Project readProject(const fs::path& file) {
     return readProjectFile(text.str());
 }
 
-// Said once each on standard error, so a script's lines stay the run's own.
-void tellNotDrawn(const Composer::Built& built) {
-    for (const std::string& sentence : built.notDrawn) std::fprintf(stderr, "%s\n", sentence.c_str());
-}
-
 // A point, whatever the desktop's locale.
 std::string fixed2(double value) {
     char buffer[64];
@@ -66,7 +61,7 @@ QCoro::Task<void> makeCover(Project project, TesteAction action, Url to) {
             Composer::build(Composer::withCoverTitle(project, action.time, action.title)));
     };
     std::shared_ptr<Composer::Built> built = co_await onWorker(std::move(build));
-    tellNotDrawn(*built);
+    printNotDrawn(built->notDrawn);
     auto write = [project = std::move(project), action, to] { Composer::cover(project, action.time, to, action.title); };
     co_await onWorker(std::move(write));
 }
@@ -74,7 +69,7 @@ QCoro::Task<void> makeCover(Project project, TesteAction action, Url to) {
 QCoro::Task<void> makeMovie(Project project, std::optional<std::pair<double, double>> range, Url to) {
     auto build = [project = std::move(project)] { return std::make_shared<Composer::Built>(Composer::build(project)); };
     std::shared_ptr<Composer::Built> built = co_await onWorker(std::move(build));
-    tellNotDrawn(*built);
+    printNotDrawn(built->notDrawn);
     Composer::MovieOptions options;
     if (range) options.range = std::pair{range->first, range->second - range->first};  // start and length
     auto write = [built, options, to] { Composer::writeMovie(*built, to, options); };

@@ -47,6 +47,7 @@ struct State {
     float fps = 30;
     std::vector<LayerInstruction> layers;
     std::vector<int> main, lanes, people;
+    std::vector<std::string> lanesNotDrawn;  // media and motion overlays the lanes cannot draw
     std::map<std::string, MediaInfo> probed;  // by URL text, each file read once
 
     const SourceEntry* source(const Url& file) const;

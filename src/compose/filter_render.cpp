@@ -227,6 +227,15 @@ std::shared_ptr<const ColorTable> lutFor(const std::vector<const Filter*>& run) 
     return lut;
 }
 
+// Four floats in one register (SSE, NEON), through the compilers' vector extension.
+typedef float V4 __attribute__((vector_size(16)));
+inline V4 node(const float* p) {
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline V4 mix4(V4 a, V4 b, V4 u) { return a + (b - a) * u; }
+
 void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
     // Where each 8-bit value falls between the table's nodes.
     int idx[256];
@@ -249,17 +258,15 @@ void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
                 gv = std::min(255, (gv * 255 + a / 2) / a);
                 rv = std::min(255, (rv * 255 + a / 2) / a);
             }
-            const float fr = frac[rv], fg = frac[gv], fb = frac[bv];
+            // The four channels of a node as one vector: seven blends of
+            // whole nodes instead of seven per channel.
+            const V4 fr = V4{} + frac[rv], fg = V4{} + frac[gv], fb = V4{} + frac[bv];
             const float* c = t + idx[rv] * sx + idx[gv] * sy + idx[bv] * sz;
-            float o[4];
-            for (int ch = 0; ch < 4; ++ch) {
-                const float c00 = c[ch] + (c[ch + sx] - c[ch]) * fr;
-                const float c10 = c[ch + sy] + (c[ch + sy + sx] - c[ch + sy]) * fr;
-                const float c01 = c[ch + sz] + (c[ch + sz + sx] - c[ch + sz]) * fr;
-                const float c11 = c[ch + sz + sy] + (c[ch + sz + sy + sx] - c[ch + sz + sy]) * fr;
-                const float c0 = c00 + (c10 - c00) * fg, c1 = c01 + (c11 - c01) * fg;
-                o[ch] = c0 + (c1 - c0) * fb;
-            }
+            const V4 c00 = mix4(node(c), node(c + sx), fr), c10 = mix4(node(c + sy), node(c + sy + sx), fr);
+            const V4 c01 = mix4(node(c + sz), node(c + sz + sx), fr);
+            const V4 c11 = mix4(node(c + sz + sy), node(c + sz + sy + sx), fr);
+            const V4 v = mix4(mix4(c00, c10, fg), mix4(c01, c11, fg), fb);
+            float o[4] = {v[0], v[1], v[2], v[3]};
             if (a < 255)
                 for (float& v : o) v = v * float(a) / 255.0f;
             p[2] = std::uint8_t(o[0] + 0.5f);

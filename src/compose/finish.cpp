@@ -3,7 +3,6 @@
 // the sound lanes) and the instructions, gathered into the Built.
 #include "compose/build.h"
 #include "compose/build_state.h"
-#include "compose/picture_layer.h"
 #include "compose/stage.h"
 #include "document/enum_table.h"
 #include "document/envelope.h"
@@ -64,14 +63,7 @@ Built finish(State& s) {
     out.overlay = overlay(p);
     out.notDrawn.insert(out.notDrawn.end(), out.overlay.notDrawn.begin(), out.overlay.notDrawn.end());
     out.stage = stage(p);
-    // The lanes of videos and motions come from engines not in this build.
-    const auto uses = [&p](auto&& pred) { return std::any_of(p.overlays.begin(), p.overlays.end(), pred); };
-    if (s.lanes.empty() && uses([](const Overlay& o) {
-            return o.kind == Overlay::Kind::media && o.media && !isPicture(*o.media);
-        }))
-        out.notDrawn.push_back("Os vídeos sobrepostos (mídia, remix e react) ainda não são desenhados nesta versão.");
-    if (uses([](const Overlay& o) { return o.kind == Overlay::Kind::motion; }))
-        out.notDrawn.push_back("Os motions ainda não são desenhados nesta versão.");
+    out.notDrawn.insert(out.notDrawn.end(), s.lanesNotDrawn.begin(), s.lanesNotDrawn.end());
     if (!mix.inputs.empty()) out.audioMix = std::move(mix);
     out.color = p.color;
     out.colorChain = colorFilters(p.color);

@@ -206,7 +206,7 @@ void instruct(State& s) {
         if (const SourceEntry* e = s.source(file)) s.main.push_back(e->layer);
     for (const Url& file : p.files())
         if (const SourceEntry* e = s.source(file); e && e->twin) s.main.push_back(e->twin->layer);
-    s.lanes = s.services.lanes->brollLayers(p, s.composition, s.layers);
+    s.lanes = s.services.lanes->brollLayers(p, s.composition, s.layers, s.services, s.lanesNotDrawn);
 }
 
 }  // namespace detail

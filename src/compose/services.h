@@ -3,9 +3,10 @@
 // build can be tested with injected media and so that subsystems not built
 // yet have a plain default that does the honest thing: no treated voice (the
 // file's own sound plays), no object removal, no background replacement, no
-// person cut-outs, no media lanes, no music or sound lanes, no speech
-// ranges. Each default is named after what it leaves out; the clip motion
-// default is the real one (StillClips leaves it out).
+// person cut-outs, no keyed media or motion movies, no music or sound lanes,
+// no speech ranges. Each default is named after what it leaves out; the clip
+// motion and media lane defaults are the real ones (StillClips and
+// NoMediaLanes leave them out).
 #include "compose/audio_mix.h"
 #include "compose/composition.h"
 #include "compose/geometry.h"
@@ -14,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -131,19 +133,55 @@ public:
     std::vector<double> motionPoints(const Project& project) const override;
 };
 
+// A keyed or window-shaped copy of a media overlay's movie (colour key,
+// person cut-out, window shape, border, feather), or nothing when it cannot
+// be made here. The copy's time 0 is the overlay's `mediaStart`.
+class PreparedMedia {
+public:
+    virtual ~PreparedMedia() = default;
+    virtual std::optional<Url> prepared(const Overlay& media) = 0;
+};
+class NoPreparedMedia : public PreparedMedia {
+public:
+    std::optional<Url> prepared(const Overlay&) override { return std::nullopt; }
+};
+
+// The movie of a motion overlay, with alpha, drawn at the project's render
+// size from the overlay's start; nothing when it cannot be made here.
+class MotionRenders {
+public:
+    virtual ~MotionRenders() = default;
+    virtual std::optional<Url> rendered(const Overlay& motion) = 0;
+};
+class NoMotionRenders : public MotionRenders {
+public:
+    std::optional<Url> rendered(const Overlay&) override { return std::nullopt; }
+};
+
+struct Services;
+
 // Media and motion overlays on extra video tracks: adds its tracks and layer
 // instructions, returns the lanes' layer indices, the last-made lane first.
+// An overlay it cannot draw is told in `notDrawn`, one sentence each.
 class MediaLanes {
 public:
     virtual ~MediaLanes() = default;
     virtual std::vector<int> brollLayers(const Project& project, Composition& composition,
-                                         std::vector<LayerInstruction>& layers) = 0;
+                                         std::vector<LayerInstruction>& layers, const Services& services,
+                                         std::vector<std::string>& notDrawn) = 0;
 };
 class NoMediaLanes : public MediaLanes {
 public:
-    std::vector<int> brollLayers(const Project&, Composition&, std::vector<LayerInstruction>&) override {
-        return {};
-    }
+    std::vector<int> brollLayers(const Project& project, Composition&, std::vector<LayerInstruction>&,
+                                 const Services&, std::vector<std::string>& notDrawn) override;
+};
+// The lanes themselves (compose/media_lanes.cpp): overlays packed first-fit
+// onto as few tracks as their overlaps allow, placed by their layout.
+class OverlayLanes : public MediaLanes {
+public:
+    std::vector<int> brollLayers(const Project& project, Composition& composition,
+                                 std::vector<LayerInstruction>& layers, const Services& services,
+                                 std::vector<std::string>& notDrawn) override;
 };
 
 // Music, automatic sound effects, sound overlays and media sound, each on
@@ -177,7 +215,9 @@ struct Services {
     std::shared_ptr<PersonCutout> cutout = std::make_shared<NoPersonCutout>();
     std::shared_ptr<SpeechRanges> speech = std::make_shared<NoSpeechRanges>();
     std::shared_ptr<const ClipMotion> motion = std::make_shared<ClipMovements>();
-    std::shared_ptr<MediaLanes> lanes = std::make_shared<NoMediaLanes>();
+    std::shared_ptr<MediaLanes> lanes = std::make_shared<OverlayLanes>();
+    std::shared_ptr<PreparedMedia> prepared = std::make_shared<NoPreparedMedia>();
+    std::shared_ptr<MotionRenders> motionRenders = std::make_shared<NoMotionRenders>();
     std::shared_ptr<SoundLanes> sounds = std::make_shared<VoiceOnly>();
 
     // Every default, with media probed through platform/media.

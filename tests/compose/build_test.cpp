@@ -213,13 +213,24 @@ TEST(Build, onlyThePhotoEffectLooksAreToldAsNotDrawn) {
 
 TEST(Build, videoAndMotionLanesNotDrawnAreTold) {
     Media m;
-    m.add("fala.mp4", movie(10));
+    m.add("fala.mp4", movie(10)).add("outro.mp4", movie(2));
     Project p = project({clip(0, 3)});
-    Overlay video, motion;
-    video.kind = Overlay::Kind::media, video.media = Url::file("/tmp/mervex-nao-existe/outro.mp4"), video.duration = 1;
+    Overlay video, keyed, motion;
+    video.kind = Overlay::Kind::media, video.media = file("outro.mp4"), video.duration = 1;
+    keyed = video, keyed.chroma = "#00FF00";
     motion.kind = Overlay::Kind::motion, motion.duration = 1;
-    p.overlays = {video, motion};
-    EXPECT_EQ(build(p, m.services()).notDrawn,
+    p.overlays = {video, keyed, motion};
+    // The keyed copy and the motion movie come from engines this build lacks;
+    // the plain movie is drawn.
+    Built b = build(p, m.services());
+    EXPECT_EQ(b.notDrawn, (std::vector<std::string>{
+                              "O vídeo sobreposto outro.mp4 pede recorte ou forma de janela, que ainda não são feitos nesta versão.",
+                              "Os motions ainda não são desenhados nesta versão."}));
+    EXPECT_EQ(b.composition.tracks.size(), 3u);
+
+    Services none = m.services();
+    none.lanes = std::make_shared<NoMediaLanes>();
+    EXPECT_EQ(build(p, none).notDrawn,
               (std::vector<std::string>{"Os vídeos sobrepostos (mídia, remix e react) ainda não são desenhados nesta versão.",
                                         "Os motions ainda não são desenhados nesta versão."}));
     p.overlays = {};

@@ -72,6 +72,23 @@ TEST_F(LoteMode, aFileThatIsNotAVideoEndsWithAnErrorLineAndStatusOne) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
+// The saved look of the batch asks for a photo-effect colour look, which
+// this build does not apply: the run says so on standard error, once, and
+// its standard output stays the summary alone.
+TEST_F(LoteMode, whatTheExportsCannotDrawIsToldOnStandardError) {
+    fs::create_directories(settingsFile().parent_path());
+    std::ofstream(settingsFile())
+        << "[General]\nvisual=\"{\\\"color\\\":{\\\"brightness\\\":0,\\\"contrast\\\":1,\\\"saturation\\\":1,"
+           "\\\"warmth\\\":0,\\\"look\\\":\\\"noir\\\"}}\"\n";
+    fs::path video = spokenVideo(folder_, "fala.mp4", 600, "270x480", {"Hello there."});
+    fs::path out = folder_ / "editados";
+    fs::create_directories(out);
+
+    Finished run = mervex({"--lote", out.string(), video.string()});
+    EXPECT_EQ(run.out, "Lote: 1 vídeo editado, exportando na fila | fala-9x16.mp4: done\n");
+    EXPECT_NE(run.err.find("O visual de cor Noir ainda não é aplicado nesta versão.\n"), std::string::npos) << run.err;
+}
+
 // A saved text style with a number no double holds once ended the editor's
 // constructor in an exception that left the process idle for ever.
 TEST_F(LoteMode, aDamagedSavedStylesSettingStillEndsWithALineAndAStatus) {

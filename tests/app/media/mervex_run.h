@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ namespace tovik::testing {
 struct Finished {
     std::string out;
     int status = -1;
+    std::string err;  // standard error
 };
 
 class MervexRun : public MediaFolder {
@@ -55,6 +58,8 @@ protected:
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        const fs::path errFile = folder_ / "stderr.txt";
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         auto pointers = [](std::vector<std::string>& list) {
             std::vector<char*> p;
             for (auto& s : list) p.push_back(s.data());
@@ -76,6 +81,8 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+        std::ifstream err(errFile, std::ios::binary);
+        result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
         return result;
     }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace tovik::compose_test {
 
@@ -16,6 +17,27 @@ namespace fs = std::filesystem;
 
 inline const std::vector<std::string> kH264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
                                             "-g", "30"};
+
+// One motion movie for every motion overlay.
+struct OneMotion : MotionRenders {
+    Url movie;
+    explicit OneMotion(Url m) : movie(std::move(m)) {}
+    std::optional<Url> rendered(const Overlay&) override { return movie; }
+};
+
+// Luma PSNR of two same-size opaque images, in dB (BT.709 weights).
+inline double lumaPsnr(const Image& a, const Image& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const std::uint8_t* p = a.row(y) + x * 4;  // BGRA
+            const std::uint8_t* q = b.row(y) + x * 4;
+            const double d = 0.0722 * (p[0] - q[0]) + 0.7152 * (p[1] - q[1]) + 0.2126 * (p[2] - q[2]);
+            sum += d * d;
+        }
+    const double mse = sum / (double(a.width()) * a.height());
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+}
 
 class ComposeMedia : public testing::MediaFolder {
 protected:

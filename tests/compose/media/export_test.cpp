@@ -74,20 +74,6 @@ TEST_F(Export, aTwoClipMovieWithASpeedChangeHasTheRightStreamsLengthAndFrames) {
     EXPECT_LT(difference(first, original.frame(1.5).image), 4);
 }
 
-// Luma PSNR of two same-size opaque images, in dB (BT.709 weights).
-double lumaPsnr(const Image& a, const Image& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const std::uint8_t* p = a.row(y) + x * 4;  // BGRA
-            const std::uint8_t* q = b.row(y) + x * 4;
-            const double d = 0.0722 * (p[0] - q[0]) + 0.7152 * (p[1] - q[1]) + 0.2126 * (p[2] - q[2]);
-            sum += d * d;
-        }
-    const double mse = sum / (double(a.width()) * a.height());
-    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
-}
-
 // The exported movie shows what the renderer draws at full size: a landscape
 // source framed on a moving face, captions and a zoom, frame by frame within
 // the encoder's loss; a neighbouring frame is much further off.
