@@ -16,6 +16,25 @@ namespace tovik::testing {
 
 using nlohmann::json;
 
+// Runs one tool call of the agent to its end.
+inline std::string tool(Editor& e, const std::string& name, const json& input) {
+    std::optional<std::string> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto body = [&]() -> QCoro::Task<> {
+        try {
+            result = co_await e.runTool(name, Json(input));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    QCoro::Task<> running = body();
+    if (!spinUntil([&] { return done; })) throw std::runtime_error("tool call never ended");
+    if (error) std::rethrow_exception(error);
+    return *result;
+}
+
 class AgentTest : public EditorTest {
 protected:
     void SetUp() override {
@@ -62,11 +81,6 @@ protected:
         std::vector<json> out;
         for (const auto& r : anthropic.requests("/v1/messages")) out.push_back(json::parse(r.body));
         return out;
-    }
-
-    // Runs one tool call to its end.
-    static std::string tool(Editor& e, const std::string& name, const json& input) {
-        return QCoro::waitFor(e.runTool(name, Json(input)));
     }
 
     fake::HttpServer anthropic;
