@@ -1,4 +1,5 @@
 #include "agent_fixture.h"
+#include "editor/auto_edit_engines.h"
 
 #include <functional>
 
@@ -167,4 +168,45 @@ TEST_F(AgentToolRun, FeaturesOnTheProject) {
     EXPECT_EQ(withCard.clips.size(), 4u);
     tool(e, "recurso", {{"nome", "tela_final"}});
     EXPECT_EQ(e.project(), withCard);  // never removes the card
+}
+
+TEST_F(AgentToolRun, CaptionsLeaveTheGhostsOutAndSilencesAreCut) {
+    Project p = withClips({10});
+    Editor& e = opened(p);
+    Word ghost{"hã", 5.0, 5.2};
+    ghost.confidence = 0.1;
+    std::vector<Word> heard = {Word{"olá", 0, 0.3}, Word{"gente", 0.4, 0.6}, ghost, Word{"tchau", 9, 9.2}};
+    AutoEditEngines engines = e.autoEditEngines();
+    engines.transcribe = [heard](Project) -> QCoro::Task<std::vector<Word>> { co_return heard; };
+    e.setAutoEditEngines(engines);
+    EXPECT_EQ(tool(e, "gerar_legendas", json::object()), "3 palavras reconhecidas");
+    EXPECT_EQ(e.project().words.size(), 3u);
+
+    // 20 ms levels: speech in the first 2 s only.
+    std::vector<float> levels(500, -70.f);
+    std::fill(levels.begin(), levels.begin() + 100, -10.f);
+    media->levels_["fala.mov"] = levels;
+    EXPECT_EQ(tool(e, "cortar_silencios", json::object()).rfind("Silêncios cortados: agora 2.", 0), 0u);
+    EXPECT_LT(e.project().duration(), 3);
+}
+
+TEST_F(AgentToolRun, TheAiTitleAndCallFeaturesPlaceTheirTexts) {
+    Project p = withClips({2});
+    p.words = {Word{"Receita", 0.1, 0.5}, Word{"de", 0.5, 0.7}, Word{"pão", 0.7, 1.2}};
+    Editor& e = agentEditor(p);
+    taskAnswers({{"text", "Pão fácil"}});
+    EXPECT_EQ(tool(e, "recurso", {{"nome", "titulo_no_comeco"}}), "Feito: titulo no comeco");
+    taskAnswers({{"action", "comentar"}, {"word", "pão"}, {"reward", "a receita"}});
+    EXPECT_EQ(tool(e, "recurso", {{"nome", "chamada_no_fim"}}), "Feito: chamada no fim");
+    ASSERT_EQ(e.project().overlays.size(), 2u);
+    EXPECT_EQ(e.project().overlays[0].text, "Pão fácil");
+    EXPECT_DOUBLE_EQ(e.project().overlays[0].duration, 2);
+    EXPECT_DOUBLE_EQ(e.project().overlays[1].sourceStart, 0);  // max(2 − 3, 0)
+    EXPECT_DOUBLE_EQ(e.project().overlays[1].duration, 3);
+    EXPECT_EQ(e.project().overlays[1].size, 84);
+
+    noKey();
+    const Project before = e.project();
+    EXPECT_THROW(tool(e, "recurso", {{"nome", "palavras_chave"}}), TovikError);
+    EXPECT_EQ(e.project(), before);
 }
