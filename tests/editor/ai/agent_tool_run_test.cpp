@@ -210,3 +210,23 @@ TEST_F(AgentToolRun, TheAiTitleAndCallFeaturesPlaceTheirTexts) {
     EXPECT_THROW(tool(e, "recurso", {{"nome", "palavras_chave"}}), TovikError);
     EXPECT_EQ(e.project(), before);
 }
+
+TEST_F(AgentToolRun, FillerAndRetakeCutsAndTheFaceFeature) {
+    Project p = withClips({10});
+    p.words = {Word{"então", 0.0, 0.4}, Word{"né", 0.5, 0.8}, Word{"vamos", 1.0, 1.4}, Word{"tipo", 2.0, 2.3},
+               Word{"lá", 2.5, 2.8}};
+    Editor& e = opened(p);
+    e.setFillerList(" né ,, tipo\t,");
+    EXPECT_EQ(tool(e, "recurso", {{"nome", "cortar_vicios"}}), "Feito: cortar vicios");
+    EXPECT_EQ(e.project().clips.size(), 3u);  // "né" and "tipo" cut out
+    EXPECT_LT(e.project().duration(), 9.5);
+
+    AutoEditEngines engines = e.autoEditEngines();
+    engines.faces = [](Project q) -> QCoro::Task<Editor::Faced> {
+        for (Clip& c : q.clips) c.scale = 1.3;
+        co_return Editor::Faced{q, int(q.clips.size())};
+    };
+    e.setAutoEditEngines(engines);
+    EXPECT_EQ(tool(e, "recurso", {{"nome", "seguir_rosto"}}), "Feito: seguir rosto");
+    for (const Clip& c : e.project().clips) EXPECT_EQ(c.scale, 1.3);
+}

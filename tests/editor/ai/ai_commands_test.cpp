@@ -242,3 +242,26 @@ TEST_F(AiCommands, BeatZoomsNeedMusic) {
     finish(f);
     EXPECT_EQ(f.notice(), "Não achei batidas fortes na música");
 }
+
+TEST_F(AiCommands, ResolveRunsTheFixOfEachCheckupItem) {
+    Project p = withClips({2, 2, 2});
+    p.words = {Word{"olá", 0.1, 0.5}};
+    p.words[0].emphasis = true;
+    Editor& e = agentEditor(p);
+    e.resolve(Project::Check::Fix::rhythm);  // no clip zoom yet: the alternating zoom
+    EXPECT_EQ(e.project().clips[1].scale, 1.15);
+    EXPECT_TRUE(e.project().overlays.empty());
+    e.resolve(Project::Check::Fix::rhythm);  // now the keyword zooms
+    EXPECT_EQ(e.project().overlays.size(), 1u);
+    EXPECT_EQ(e.project().overlays[0].kind, Overlay::Kind::zoom);
+
+    e.resolve(Project::Check::Fix::voice);
+    ASSERT_TRUE(e.error());
+    EXPECT_NE(e.error()->find("não está disponível"), std::string::npos);
+
+    taskAnswers({{"text", "Olá"}});
+    e.resolve(Project::Check::Fix::title);
+    EXPECT_EQ(e.busy(), "A IA está escrevendo o título…");
+    finish(e);
+    EXPECT_EQ(e.notice(), "Título no começo (Ctrl+Z desfaz)");
+}
