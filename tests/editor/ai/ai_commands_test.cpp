@@ -208,7 +208,27 @@ TEST_F(AiCommands, AHookFollowsEditsMadeWhileTheAiWorks) {
 }
 
 TEST_F(AiCommands, CutSuggestionsReplaceAndGrow) {
-    Editor& e = agentEditor(spoken({"uma frase", "outra frase"}));
+    // Sentences of 10, 5, 5 and 10 s: lines 1–2 and 3–4 are clips of 15 s.
+    Project p = withClips({31});
+    p.words = {Word{"Um.", 0, 10}, Word{"Dois.", 10, 15}, Word{"Três.", 15, 20}, Word{"Quatro.", 20, 30}};
+    Editor& e = agentEditor(p);
+    auto clip = [](int first, int last) {
+        return json{{"first_line", first}, {"last_line", last}, {"score", 50}, {"title", "Título"}, {"hook", "G"},
+                    {"summary", "R"}, {"reason", "P"}, {"tags", {"a"}}};
+    };
+    taskAnswers({{"clips", json::array({clip(1, 2)})}});
+    e.findCuts();
+    finish(e);
+    EXPECT_EQ(e.notice(), "1 corte sugerido");
+    ASSERT_EQ(e.cuts().size(), 1u);
+    taskAnswers({{"clips", json::array({clip(3, 4)})}});
+    e.moreCuts("pão");
+    finish(e);
+    EXPECT_EQ(e.notice(), "1 corte a mais");
+    ASSERT_EQ(e.cuts().size(), 2u);
+    EXPECT_DOUBLE_EQ(e.cuts()[1].start, 15);  // after the earlier one
+    EXPECT_NE(bodies().back().dump().find("pão"), std::string::npos);
+
     e.setCuts({AI::Cut{"antigo", 0, 1, {}, {}, {}, {}, {}}});
     taskAnswers({{"clips", json::array()}});
     e.findCuts();
