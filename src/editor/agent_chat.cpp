@@ -66,13 +66,18 @@ void Editor::chat(const std::string& text) {
         chatting_ = false;
         oneStep(before);
     });
+    chatJob_ = trabalho();
+}
+
+void Editor::showChatStep(std::string text) {
+    if (trabalho() == chatJob_) setBusy(std::move(text));
 }
 
 QCoro::Task<> Editor::chatTurn(std::string text) {
     chatHistory.push_back(
         Json{{"role", "user"}, {"content", "Estado atual do vídeo:\n" + agentState() + "\n\nPedido: " + text}});
     for (int request = 0; request < chatRequestLimit; ++request) {
-        setBusy(std::string(chatLabel));
+        showChatStep(chatLabel);
         auto send = [claude = aiEngines().providers().claude(), body = chatBody(chatHistory)] {
             return claude.send(body);
         };
@@ -109,7 +114,7 @@ QCoro::Task<> Editor::chatTurn(std::string text) {
             Json arguments = input != call.end() && input->is_object() ? *input : Json::object();
             std::string shown = name;
             std::replace(shown.begin(), shown.end(), '_', ' ');
-            setBusy("O Claude está editando: " + shown + "…");
+            showChatStep("O Claude está editando: " + shown + "…");
             Json block = Json::object();
             block["type"] = "tool_result";
             block["tool_use_id"] = textOr(call, "id");

@@ -829,6 +829,10 @@ private:
     std::shared_ptr<const AiEngines> aiEngines_;
     // agent_chat.cpp
     bool chatting_ = false;
+    Uuid chatJob_;  // the `work` job of the running turn
+    // Shows `text` in `busy` while the turn's job is the newest one: the
+    // newest job owns the busy text and clears it when it ends.
+    void showChatStep(std::string text);
     QCoro::Task<> chatTurn(std::string text);
     // export_queue.cpp
     static QCoro::Task<> runExports(std::shared_ptr<Editor> editor);

@@ -127,3 +127,19 @@ TEST_F(AgentChat, AFailedRequestEndsTheTurnKeepingTheEditsAsOneStep) {
     finish(e);
     EXPECT_EQ(e.error(), std::string(Claude::noKeySentence));
 }
+
+// A job started during the turn owns the busy text; the turn's later steps
+// must not take it back, or nothing would ever clear it.
+TEST_F(AgentChat, ANewerJobKeepsTheBusyText) {
+    Editor& e = agentEditor(withClips({10}));
+    anthropic.reply("/v1/messages",
+                    {200, reply(json::array({call("a", "formato", {{"formato", "1:1"}})}), "tool_use").dump(),
+                     "application/json", 300});
+    answers(reply(json::array({textBlock("Feito.")}), "end_turn"));
+    e.chat("Quadrado");
+    ASSERT_TRUE(spinUntil([&] { return !anthropic.requests("/v1/messages").empty(); }));
+    e.aiTitle();  // no captions: ends at once with its error
+    ASSERT_TRUE(spinUntil([&] { return !e.chatting(); }));
+    EXPECT_EQ(e.project().format, Format::square);
+    EXPECT_EQ(e.busy(), std::nullopt);
+}
