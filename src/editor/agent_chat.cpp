@@ -56,15 +56,20 @@ void Editor::chat(const std::string& text) {
     setBatching(true);
     chatting_ = true;
     work(chatLabel, [this, text, before]() -> QCoro::Task<> {
+        bool kept = true;
         try {
-            co_await chatTurn(text);
+            kept = co_await chatTurn(text);
         } catch (...) {
             chatting_ = false;
-            oneStep(before);
+            if (chatHistory.empty()) setBatching(false);
+            else oneStep(before);
             throw;
         }
         chatting_ = false;
-        oneStep(before);
+        // A closed project took its undo history along: the old state must
+        // not come back as a step of the next one.
+        if (kept) oneStep(before);
+        else setBatching(false);
     });
     chatJob_ = trabalho();
 }
@@ -73,15 +78,20 @@ void Editor::showChatStep(std::string text) {
     if (trabalho() == chatJob_) setBusy(std::move(text));
 }
 
-QCoro::Task<> Editor::chatTurn(std::string text) {
+QCoro::Task<bool> Editor::chatTurn(std::string text) {
     chatHistory.push_back(
         Json{{"role", "user"}, {"content", "Estado atual do vídeo:\n" + agentState() + "\n\nPedido: " + text}});
+    // Closing the project empties the conversation while a request waits;
+    // what comes back then belongs to nothing.
+    const std::size_t ours = chatHistory.size();
+    auto emptied = [&] { return chatHistory.size() < ours; };
     for (int request = 0; request < chatRequestLimit; ++request) {
         showChatStep(chatLabel);
         auto send = [claude = aiEngines().providers().claude(), body = chatBody(chatHistory)] {
             return claude.send(body);
         };
         Claude::Json response = co_await onWorker(std::move(send));
+        if (emptied()) co_return false;
 
         Json content = Json::array();
         if (auto it = response.find("content"); it != response.end() && it->is_array())
@@ -104,7 +114,7 @@ QCoro::Task<> Editor::chatTurn(std::string text) {
                 log.push_back({"Claude", said});
                 setChatLog(std::move(log));
             }
-            co_return;
+            co_return true;
         }
 
         Json results = Json::array();
@@ -125,12 +135,14 @@ QCoro::Task<> Editor::chatTurn(std::string text) {
             } catch (const std::exception& e) {
                 failure = reported(e);
             }
+            if (emptied()) co_return false;
             block["content"] = failure ? *failure : result;
             if (failure) block["is_error"] = true;
             results.push_back(std::move(block));
         }
         chatHistory.push_back(Json{{"role", "user"}, {"content", std::move(results)}});
     }
+    co_return true;
 }
 
 }  // namespace tovik

@@ -833,7 +833,9 @@ private:
     // Shows `text` in `busy` while the turn's job is the newest one: the
     // newest job owns the busy text and clears it when it ends.
     void showChatStep(std::string text);
-    QCoro::Task<> chatTurn(std::string text);
+    // The turn; false when the conversation was emptied meanwhile (the
+    // project closed), and the turn stopped.
+    QCoro::Task<bool> chatTurn(std::string text);
     // export_queue.cpp
     static QCoro::Task<> runExports(std::shared_ptr<Editor> editor);
     // Applies `edit` to the queued job with `id`; nothing when it is gone.

@@ -143,3 +143,19 @@ TEST_F(AgentChat, ANewerJobKeepsTheBusyText) {
     EXPECT_EQ(e.project().format, Format::square);
     EXPECT_EQ(e.busy(), std::nullopt);
 }
+
+TEST_F(AgentChat, ClosingTheProjectMidTurnDropsTheTurn) {
+    Editor& e = agentEditor(withClips({10}));
+    anthropic.reply("/v1/messages",
+                    {200, reply(json::array({call("a", "formato", {{"formato", "1:1"}})}), "tool_use").dump(),
+                     "application/json", 300});
+    e.chat("Quadrado");
+    ASSERT_TRUE(spinUntil([&] { return !anthropic.requests("/v1/messages").empty(); }));
+    e.closeProject();
+    finish(e);
+    EXPECT_EQ(bodies().size(), 1u);
+    EXPECT_TRUE(e.chatHistory.empty());
+    EXPECT_FALSE(e.project().format);  // the call was for the closed project
+    EXPECT_FALSE(e.batching());
+    EXPECT_EQ(e.history().size(), 0u);  // the closed project never comes back by undo
+}
