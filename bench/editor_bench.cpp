@@ -161,4 +161,22 @@ void BM_LoadTenMinute1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTenMinute1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The chat agent's summary of a long project, sent with every chat request:
+// 5,000 words, 300 clips and 500 overlays, each mapped to the timeline.
+void BM_AgentStateOfLongProject(benchmark::State& state) {
+    app();
+    auto editor = Editor::create(services(std::make_shared<VirtualClock>()));
+    Project p = fixture::largeProject(5000, 300, 500);
+    for (std::size_t i = 0; i < p.overlays.size(); ++i) p.overlays[i].text = "Texto " + std::to_string(i);
+    editor->setProject(std::move(p));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = editor->agentState();
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_AgentStateOfLongProject)->Unit(benchmark::kMillisecond);
+
 }  // namespace

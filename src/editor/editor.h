@@ -15,6 +15,7 @@
 // the stacks share every unchanged word, clip and overlay between states.
 #include "compose/built_fwd.h"
 #include "document/json_fwd.h"
+#include "document/checkup.h"
 #include "document/look.h"
 #include "document/project.h"
 #include "document/text_presets.h"
@@ -41,6 +42,7 @@ namespace tovik {
 
 struct Referencia;  // an analysed reference video (reference styles)
 struct AutoEditEngines;  // what the automatic edit runs on (auto_edit_engines.h)
+struct AiEngines;  // what the AI commands and the chat agent run on (ai_engines.h)
 
 // The running microphone recording of a voice-over.
 class VoiceRecorder {
@@ -213,7 +215,6 @@ public:
     void addMotion(MotionTemplate kind);
     void explain();
     void startVoiceOver();
-    void exportHooks();
     void autoCover();
     void saveToBox();
     void analyzeReference();
@@ -488,6 +489,62 @@ public:
     // ones, levels read through `services().media`, unless others were set.
     AutoEditEngines autoEditEngines() const;
     void setAutoEditEngines(AutoEditEngines engines);
+
+    // --- AI commands (ai_cut_commands.cpp, ai_caption_commands.cpp, ai_text_commands.cpp,
+    // ai_visual_commands.cpp) ---
+    // Each runs as a long operation: the AI reads the project as it is when the
+    // job starts; a change lands on the project as it is when the answer
+    // arrives, as one undo step. Failures show in `error`.
+    // Replaces `cuts` with the AI's suggested clips.
+    void findCuts();
+    // Appends further suggestions, different from `cuts`; `topic` may be empty.
+    void moreCuts(const std::string& topic);
+    // Copies the best opening sentence to the start.
+    void aiHook();
+    // Asks for a folder and queues one export per hook (up to three), each
+    // opening with its hook: "<base> - gancho <i>.mp4".
+    void exportHooks();
+    void reviewCaptions();
+    void aiKeywords();
+    void aiEmojis();
+    // `to` is a language identifier such as "en-US".
+    void translate(const std::string& to, bool keepOriginal);
+    // The quick fix of one item of the publish checkup.
+    void resolve(Project::Check::Fix fix);
+    // An AI-written title over the first seconds, a call to action over the last.
+    void aiTitle();
+    void aiCallToAction();
+    // Replaces `post` with an AI-written post.
+    void writePost();
+    void autoBroll();
+    void autoColor();
+    // Short zooms on the beats of the project's music.
+    void beatZooms();
+    // The providers these commands run on (see ai_engines.h): the user's own
+    // unless others were set.
+    AiEngines aiEngines() const;
+    void setAiEngines(AiEngines engines);
+
+    // --- Chat agent (agent_state.cpp, agent_tools.cpp, agent_tool_run.cpp,
+    // agent_features.cpp, agent_chat.cpp) ---
+    // Claude requests in one chat turn at most.
+    static constexpr int chatRequestLimit = 12;
+    // What the video looks like now, in timeline seconds: length and format,
+    // segments, overlays and speech. Changes nothing.
+    std::string agentState() const;
+    // The thirteen tool definitions every agent request carries.
+    static Json agentTools();
+    // One request of the user (already trimmed, not empty) as one turn: up to
+    // 12 Claude requests whose tool calls run on the project, the whole turn
+    // one undo step. A second turn while one runs is refused in `error`.
+    void chat(const std::string& text);
+    bool chatting() const { return chatting_; }
+    // One tool call on the open project: the result text for Claude. Inputs
+    // are untrusted; throws TovikError with the sentence Claude reads, before
+    // anything changed.
+    QCoro::Task<std::string> runTool(std::string name, Json input);
+    // One of the agent's automatic features by name: "Feito: <name>".
+    QCoro::Task<std::string> runFeature(std::string name);
 
     // --- Export queue and export commands (export_queue.cpp, export_commands.cpp) ---
     // Queues one export of `project` to `to`; the queue runs one job at a time.
@@ -787,6 +844,17 @@ private:
     QCoro::Task<> measureLevels(Url file);
     // Transcribes the project as a step of its own when it has no words.
     QCoro::Task<> wordsFirst();
+    // ai_engines.cpp
+    std::shared_ptr<const AiEngines> aiEngines_;
+    // agent_chat.cpp
+    bool chatting_ = false;
+    Uuid chatJob_;  // the `work` job of the running turn
+    // Shows `text` in `busy` while the turn's job is the newest one: the
+    // newest job owns the busy text and clears it when it ends.
+    void showChatStep(std::string text);
+    // The turn; false when the conversation was emptied meanwhile (the
+    // project closed), and the turn stopped.
+    QCoro::Task<bool> chatTurn(std::string text);
     // export_queue.cpp
     static QCoro::Task<> runExports(std::shared_ptr<Editor> editor);
     // Applies `edit` to the queued job with `id`; nothing when it is gone.

@@ -125,7 +125,7 @@ QCoro::Task<> Editor::runExports(std::shared_ptr<Editor> editor) {
         }
         editor->updateExport(job.id, [](ExportJob& j) { j.state = ExportJob::Done{}; });
         finished.push_back(targetPath(job.url));
-        if (job.post) writePost(job);
+        if (job.post) tovik::writePost(job);
     }
     editor->exporting = false;
     if (!finished.empty() && editor->revealsExports) editor->shell().reveal(finished);

@@ -443,9 +443,11 @@ TEST_F(ExportSheet, OtherExportsAndAbsentServicesRunAfterClosing) {
     ASSERT_TRUE(spinUntil([&] { return log.taken().size() == 5 && !e.exporting; }));
     EXPECT_TRUE(log.taken()[4].audioOnly);
 
+    // The hooks come from the captions, which this video lacks.
     run("3 versões de gancho…");
-    ASSERT_TRUE(e.error());
-    EXPECT_NE(e.error()->find("não está disponível"), std::string::npos);
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    EXPECT_EQ(e.error(), "Gere as legendas antes (Legendar, em cima da timeline)");
+    EXPECT_EQ(log.taken().size(), 5u);
     e.setError(std::nullopt);
 
     ui::ExportarView sheet(e);

@@ -1,0 +1,148 @@
+// One chat turn: the user's request, the project's state and the tools go to
+// Claude; its tool calls run on the project and their results go back, until
+// Claude answers without calls or 12 requests were sent. The whole turn is
+// one undo step; one turn runs at a time, so tool results always pair with
+// the calls of the answer just before them.
+#include "ai/claude.h"
+#include "document/json_coding.h"
+#include "editor/ai_engines.h"
+#include "editor/editor.h"
+#include "editor/reported.h"
+#include "editor/worker.h"
+
+#include <algorithm>
+
+namespace tovik {
+
+namespace {
+
+constexpr const char* chatSystem =
+    "Você é o editor de vídeo do TOVIK Mervex, um editor de Reels, Shorts e TikTok. Use as ferramentas para fazer o "
+    "que a pessoa pedir no vídeo dela; tempos em segundos da timeline. Faça só o que foi pedido e, no fim, diga em "
+    "uma ou duas frases, em português do Brasil, o que mudou.";
+
+constexpr const char* chatLabel = "O Claude está editando…";
+
+Claude::Json chatBody(const std::vector<Json>& history) {
+    Claude::Json messages = Claude::Json::array();
+    for (const Json& m : history) messages.push_back(Claude::Json(m));
+    return {{"max_tokens", 16000},
+            {"system", chatSystem},
+            {"tools", Claude::Json(Editor::agentTools())},
+            {"output_config", {{"effort", "medium"}}},
+            {"messages", std::move(messages)}};
+}
+
+std::string textOr(const Json& block, const char* key) {
+    auto it = block.find(key);
+    return it != block.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+void Editor::chat(const std::string& text) {
+    if (chatting_) {
+        // A second turn would interleave its messages with the first's tool
+        // results and split the undo step.
+        setError("O Claude ainda está editando o pedido anterior. Espere ele terminar.");
+        return;
+    }
+    std::vector<ChatLine> log = chatLog();
+    log.push_back({"você", text});
+    setChatLog(std::move(log));
+    // A change still waiting out its pause stays a step of its own.
+    flushPendingCommit();
+    ProjectRef before = projectRef();
+    setBatching(true);
+    chatting_ = true;
+    work(chatLabel, [this, text, before]() -> QCoro::Task<> {
+        bool kept = true;
+        try {
+            kept = co_await chatTurn(text);
+        } catch (...) {
+            chatting_ = false;
+            if (chatHistory.empty()) setBatching(false);
+            else oneStep(before);
+            throw;
+        }
+        chatting_ = false;
+        // A closed project took its undo history along: the old state must
+        // not come back as a step of the next one.
+        if (kept) oneStep(before);
+        else setBatching(false);
+    });
+    chatJob_ = trabalho();
+}
+
+void Editor::showChatStep(std::string text) {
+    if (trabalho() == chatJob_) setBusy(std::move(text));
+}
+
+QCoro::Task<bool> Editor::chatTurn(std::string text) {
+    chatHistory.push_back(
+        Json{{"role", "user"}, {"content", "Estado atual do vídeo:\n" + agentState() + "\n\nPedido: " + text}});
+    // Closing the project empties the conversation while a request waits;
+    // what comes back then belongs to nothing.
+    const std::size_t ours = chatHistory.size();
+    auto emptied = [&] { return chatHistory.size() < ours; };
+    for (int request = 0; request < chatRequestLimit; ++request) {
+        showChatStep(chatLabel);
+        auto send = [claude = aiEngines().providers().claude(), body = chatBody(chatHistory)] {
+            return claude.send(body);
+        };
+        Claude::Json response = co_await onWorker(std::move(send));
+        if (emptied()) co_return false;
+
+        Json content = Json::array();
+        if (auto it = response.find("content"); it != response.end() && it->is_array())
+            for (const auto& block : *it)
+                if (block.is_object()) content.push_back(Json(block));
+        // The API refuses an empty content, and every later request would fail.
+        if (!content.empty()) chatHistory.push_back(Json{{"role", "assistant"}, {"content", content}});
+
+        std::vector<Json> calls;
+        for (const Json& block : content)
+            if (textOr(block, "type") == "tool_use") calls.push_back(block);
+        auto stop = response.find("stop_reason");
+        const bool wantsTools = stop != response.end() && stop->is_string() && *stop == "tool_use";
+        // Without a call there is nothing to answer: a results message with
+        // no block would be refused.
+        if (!wantsTools || calls.empty()) {
+            std::string said = Claude::text(response);
+            if (!said.empty() || !wantsTools) {
+                std::vector<ChatLine> log = chatLog();
+                log.push_back({"Claude", said});
+                setChatLog(std::move(log));
+            }
+            co_return true;
+        }
+
+        Json results = Json::array();
+        for (const Json& call : calls) {
+            std::string name = textOr(call, "name");
+            auto input = call.find("input");
+            Json arguments = input != call.end() && input->is_object() ? *input : Json::object();
+            std::string shown = name;
+            std::replace(shown.begin(), shown.end(), '_', ' ');
+            showChatStep("O Claude está editando: " + shown + "…");
+            Json block = Json::object();
+            block["type"] = "tool_result";
+            block["tool_use_id"] = textOr(call, "id");
+            std::optional<std::string> failure;
+            std::string result;
+            try {
+                result = co_await runTool(std::move(name), std::move(arguments));
+            } catch (const std::exception& e) {
+                failure = reported(e);
+            }
+            if (emptied()) co_return false;
+            block["content"] = failure ? *failure : result;
+            if (failure) block["is_error"] = true;
+            results.push_back(std::move(block));
+        }
+        chatHistory.push_back(Json{{"role", "user"}, {"content", std::move(results)}});
+    }
+    co_return true;
+}
+
+}  // namespace tovik

@@ -1,0 +1,84 @@
+// The automatic features the chat agent's tool "recurso" names. Each works
+// on the open project; an AI task or the face search gets a copy taken just
+// before it, and the feature writes its result into the project as it is
+// when the answer arrives. Features whose engines this build lacks say so.
+#include "ai/ai.h"
+#include "document/tovik_error.h"
+#include "editor/agent_support.h"
+#include "editor/ai_engines.h"
+#include "editor/auto_edit_engines.h"
+#include "editor/editor.h"
+#include "editor/worker.h"
+
+#include <algorithm>
+
+namespace tovik {
+
+namespace {
+
+std::string featureDone(std::string name) {
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return "Feito: " + name;
+}
+
+[[noreturn]] void featureAbsent(const char* sentence, const std::string& name) {
+    throw TovikError(sentence, "feature " + name + " has no engine in this build");
+}
+
+}  // namespace
+
+QCoro::Task<std::string> Editor::runFeature(std::string name) {
+    if (name == "seguir_rosto") {
+        auto faces = autoEditEngines().faces;
+        Faced faced = co_await faces(project());
+        setProject(std::move(faced.project));
+    } else if (name == "zoom_alternado") {
+        editProject([](Project& p) { p.alternateZoom(true); });
+    } else if (name == "palavras_chave") {
+        auto job = [providers = aiEngines().providers(), copy = project()] { return AI::keywords(copy, providers); };
+        AI::Marked marked = co_await onWorker(std::move(job));
+        setProject(std::move(marked.project));
+    } else if (name == "zoom_nas_palavras_chave") {
+        std::vector<Overlay> zooms = project().keywordZooms();
+        editProject([&](Project& p) { p.overlays.insert(p.overlays.end(), zooms.begin(), zooms.end()); });
+    } else if (name == "titulo_no_comeco" || name == "chamada_no_fim") {
+        const bool title = name == "titulo_no_comeco";
+        auto job = [providers = aiEngines().providers(), copy = project(), title] {
+            return title ? AI::headline(copy, providers) : AI::ask(copy, providers);
+        };
+        std::string text = co_await onWorker(std::move(job));
+        std::optional<Overlay> o = title ? openingTitle(project(), std::move(text)) : closingCall(project(), std::move(text));
+        if (o) editProject([&](Project& p) { p.overlays.push_back(std::move(*o)); });
+    } else if (name == "cortar_vicios") {
+        const std::vector<std::string> fillers = fillerWords(fillerList());
+        static const std::vector<float> none;
+        editProject([&](Project& p) {
+            for (const Url& file : p.files()) {
+                std::vector<std::pair<double, double>> ranges = p.fillers(fillers, file);
+                auto found = levels().find(file);
+                auto hesitations = p.unwrittenFillers(found == levels().end() ? none : found->second, file);
+                ranges.insert(ranges.end(), hesitations.begin(), hesitations.end());
+                p.cutOut(std::move(ranges), file);
+            }
+        });
+    } else if (name == "cortar_repeticoes") {
+        editProject([](Project& p) {
+            for (const Url& file : p.files()) p.cutOut(p.retakes(file, retakeWords, retakeWindow), file);
+        });
+    } else if (name == "tela_final") {
+        const auto& clips = project().clips;
+        if (std::none_of(clips.begin(), clips.end(), [](const Clip& c) { return c.card.value_or(false); }))
+            editProject([](Project& p) { p.toggleEndCard(2.5, 1.0 / 30); });
+    } else if (name == "melhorar_voz") {
+        featureAbsent("Melhorar a voz ainda não está disponível nesta versão.", name);
+    } else if (name == "cor_automatica") {
+        featureAbsent("A cor automática ainda não está disponível nesta versão.", name);
+    } else if (name == "fundo_desfocado") {
+        featureAbsent("O fundo desfocado ainda não está disponível nesta versão.", name);
+    } else {
+        throw TovikError("Recurso desconhecido: " + name);
+    }
+    co_return featureDone(std::move(name));
+}
+
+}  // namespace tovik

@@ -1,0 +1,40 @@
+#pragma once
+// The value lists of the chat agent's tools, in the order the model sees
+// them. The empty choices ("nenhuma", "nenhum") and "pulo" come first; every
+// other value is the stored text of a project enumeration, so what the model
+// picks and what the project keeps are the same string.
+#include "document/project.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovik::agent {
+
+// "%.1f": one decimal after a point, whatever the locale.
+std::string tenths(double value);
+
+std::vector<std::string> entrances();     // "pulo", then the text animations
+std::vector<std::string> captionStyles();  // the caption preset names
+std::vector<std::string> transitions();   // "nenhuma", then the transitions
+std::vector<std::string> effects();       // "nenhum", then the video effects
+std::vector<std::string> sounds();        // the built-in sound ids
+std::vector<std::string> shapes();
+std::vector<std::string> scenes();        // the card kinds
+std::vector<std::string> formats();
+std::vector<std::string> features();      // what the tool "recurso" runs
+
+// Whether `value` is one of `list`.
+bool listed(const std::vector<std::string>& list, const std::string& value);
+
+}  // namespace tovik::agent
+
+namespace tovik {
+
+// The AI's opening title over the first seconds, and its call to action over
+// the last three, as text overlays placed on `p`; nothing when no clip plays
+// where they go (ai_text_commands.cpp).
+std::optional<Overlay> openingTitle(const Project& p, std::string text);
+std::optional<Overlay> closingCall(const Project& p, std::string text);
+
+}  // namespace tovik

@@ -1,0 +1,75 @@
+// The AI's texts for the video: an opening title and a call to action as
+// ordinary text overlays, and the social post kept beside the project. The
+// AI reads the project as the job found it; the overlay is placed on the
+// project as it is when the answer arrives.
+#include "ai/ai.h"
+#include "editor/agent_support.h"
+#include "editor/ai_engines.h"
+#include "editor/editor.h"
+#include "editor/worker.h"
+
+#include <algorithm>
+
+namespace tovik {
+
+namespace {
+
+std::optional<Overlay> aiTextAt(const Project& p, double timeline, double duration, double size, std::string text) {
+    std::optional<Project::SourcePoint> at = p.sourceTime(timeline);
+    if (!at) return std::nullopt;
+    Overlay o;
+    o.kind = Overlay::Kind::text;
+    o.sourceStart = at->time;
+    o.file = at->file;
+    o.duration = duration;
+    o.text = std::move(text);
+    o.y = 0.86;
+    o.scale = 1.25;
+    o.size = size;
+    o.box = true;
+    o.mediaStart = 0;
+    return o;
+}
+
+}  // namespace
+
+std::optional<Overlay> openingTitle(const Project& p, std::string text) {
+    return aiTextAt(p, 0, std::min(p.duration(), 3.0), 100, std::move(text));
+}
+
+std::optional<Overlay> closingCall(const Project& p, std::string text) {
+    // Three seconds even on a shorter video: it may run past the end.
+    return aiTextAt(p, std::max(p.duration() - 3, 0.0), 3, 84, std::move(text));
+}
+
+void Editor::aiTitle() {
+    work("A IA está escrevendo o título…", [this]() -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers(), copy = project()] { return AI::headline(copy, providers); };
+        std::string title = co_await onWorker(std::move(job));
+        std::optional<Overlay> o = openingTitle(project(), std::move(title));
+        if (!o) co_return;
+        change([&](Project& p) { p.overlays.push_back(std::move(*o)); });
+        setNotice("Título no começo (Ctrl+Z desfaz)");
+    });
+}
+
+void Editor::aiCallToAction() {
+    work("A IA está escrevendo a chamada…", [this]() -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers(), copy = project()] { return AI::ask(copy, providers); };
+        std::string call = co_await onWorker(std::move(job));
+        std::optional<Overlay> o = closingCall(project(), std::move(call));
+        if (!o) co_return;
+        change([&](Project& p) { p.overlays.push_back(std::move(*o)); });
+        setNotice("Chamada no fim (Ctrl+Z desfaz)");
+    });
+}
+
+void Editor::writePost() {
+    work("A IA está escrevendo o post…", [this]() -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers(), copy = project()] { return AI::post(copy, providers); };
+        AI::Post written = co_await onWorker(std::move(job));
+        setPost(std::move(written));
+    });
+}
+
+}  // namespace tovik

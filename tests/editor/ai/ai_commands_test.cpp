@@ -1,0 +1,287 @@
+#include "agent_fixture.h"
+
+using namespace tovik;
+using namespace tovik::testing;
+
+namespace {
+
+json lines(std::vector<std::pair<int, std::string>> items) {
+    json out = json::array();
+    for (auto& [n, text] : items) out.push_back({{"n", n}, {"text", text}});
+    return {{"lines", out}};
+}
+
+// One caption line per clip: its words spread over the clip's first second.
+Project spoken(std::vector<std::string> sentences, double length = 2.0) {
+    Project p = withClips(std::vector<double>(sentences.size(), length));
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+        std::vector<std::string> pieces;
+        std::string piece;
+        for (char c : sentences[i] + " ") {
+            if (c != ' ') piece += c;
+            else if (!piece.empty()) pieces.push_back(std::exchange(piece, {}));
+        }
+        const double step = 1.0 / double(pieces.size());
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const double at = double(i) * length + step * double(k);
+            p.words.push_back(Word{pieces[k], at, at + step - 0.02});
+        }
+    }
+    return p;
+}
+
+// The opening candidates of the hook task: lines 2 (3–11 s) and 3 (12.5–14 s).
+Project hookProject(const std::string& video) {
+    Project p = withClips({28}, video);
+    p.words = {Word{"Abertura.", 0, 2},     Word{"Exata.", 3.0, 11.0}, Word{"Curta.", 11.5, 12.0},
+               Word{"Mínima.", 12.5, 14.0}, Word{"Longa", 15, 20},     Word{"demais.", 20, 24},
+               Word{"Terceira", 25, 26},    Word{"frase.", 26, 27}};
+    return p;
+}
+
+class FolderShell : public HeadlessShell {
+public:
+    std::optional<fs::path> folder;
+    int asked = 0;
+    void chooseFolder(const std::string&, ShellAnswer<std::optional<fs::path>> answer) override {
+        ++asked;
+        answer(folder);
+    }
+};
+
+}  // namespace
+
+using AiCommands = AgentTest;
+
+TEST_F(AiCommands, CaptionNoticesCountWithTheirPlurals) {
+    Editor& e = agentEditor(spoken({"voce ta bem", "hoje eu vou falar", "obrigado pessoal"}, 3));
+    struct Case {
+        std::function<void()> command;
+        json answer;
+        std::string notice;
+        int steps;
+    } cases[] = {
+        {[&] { e.reviewCaptions(); }, lines({{1, "Você tá bem?"}}), "1 frase corrigida (Ctrl+Z desfaz)", 1},
+        {[&] { e.reviewCaptions(); }, lines({{2, "Hoje eu vou falar."}, {3, "Obrigado, pessoal!"}}),
+         "2 frases corrigidas (Ctrl+Z desfaz)", 1},
+        {[&] { e.reviewCaptions(); }, lines({}), "Legendas revisadas: nada a corrigir", 0},
+        {[&] { e.aiKeywords(); }, lines({{2, "falar"}}), "1 palavra-chave em destaque (Ctrl+Z desfaz)", 1},
+        {[&] { e.aiKeywords(); }, lines({}), "0 palavras-chave em destaque (Ctrl+Z desfaz)", 1},
+        {[&] { e.aiEmojis(); }, lines({}), "0 emojis na legenda (Ctrl+Z desfaz)", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notice);
+        stepsFromHere(e);
+        taskAnswers(c.answer);
+        c.command();
+        finish(e);
+        EXPECT_EQ(e.error(), std::nullopt);
+        EXPECT_EQ(e.notice(), c.notice);
+        EXPECT_EQ(steps(e), c.steps);
+    }
+}
+
+TEST_F(AiCommands, TitleAndCallToActionOverlays) {
+    // A 2 s video whose clip plays from second 12 of its file.
+    Project p = spoken({"Como fazer pão em casa"});
+    p.clips[0].start = 12, p.clips[0].end = 14;
+    for (Word& w : p.words) w.start += 12, w.end += 12;
+    Editor& e = agentEditor(p);
+
+    taskAnswers({{"text", "Pão em casa"}});
+    e.aiTitle();
+    finish(e);
+    EXPECT_EQ(e.notice(), "Título no começo (Ctrl+Z desfaz)");
+    taskAnswers({{"action", "salvar"}, {"word", ""}, {"reward", ""}});
+    e.aiCallToAction();
+    finish(e);
+    EXPECT_EQ(e.notice(), "Chamada no fim (Ctrl+Z desfaz)");
+
+    ASSERT_EQ(e.project().overlays.size(), 2u);
+    const Overlay& title = e.project().overlays[0];
+    const Overlay& cta = e.project().overlays[1];
+    struct Expected {
+        const Overlay& o;
+        double duration, size;
+    } rows[] = {{title, 2, 100}, {cta, 3, 84}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.o.kind, Overlay::Kind::text);
+        EXPECT_DOUBLE_EQ(r.o.sourceStart, 12);  // source time, not timeline 0
+        EXPECT_FALSE(r.o.file);
+        EXPECT_DOUBLE_EQ(r.o.duration, r.duration);
+        EXPECT_DOUBLE_EQ(r.o.y, 0.86);
+        EXPECT_DOUBLE_EQ(r.o.scale, 1.25);
+        EXPECT_EQ(r.o.size, r.size);
+        EXPECT_EQ(r.o.box, true);
+        EXPECT_FALSE(r.o.animation);
+        EXPECT_FALSE(r.o.color);
+        EXPECT_FALSE(r.o.smooth);
+    }
+    EXPECT_EQ(title.text, "Pão em casa");
+    EXPECT_FALSE(cta.text.empty());
+    EXPECT_EQ(steps(e), 2);
+
+    taskAnswers({{"title", "Primeiro"}, {"caption", "a"}, {"hashtags", json::array()}});
+    e.writePost();
+    finish(e);
+    taskAnswers({{"title", "Segundo"}, {"caption", "b"}, {"hashtags", {"pao"}}});
+    e.writePost();
+    finish(e);
+    ASSERT_TRUE(e.post());
+    EXPECT_EQ(e.post()->title, "Segundo");
+}
+
+TEST_F(AiCommands, NoCaptionsOrNoProviderIsTheError) {
+    Editor& e = agentEditor(withClips({5}));
+    e.aiTitle();
+    finish(e);
+    EXPECT_EQ(e.error(), "Gere as legendas antes (Legendar, em cima da timeline)");
+    EXPECT_TRUE(bodies().empty());
+
+    Editor& f = agentEditor(spoken({"uma frase qualquer"}));
+    noKey();
+    f.reviewCaptions();
+    finish(f);
+    EXPECT_EQ(f.error(), AI::unavailableSentence("http://127.0.0.1:1"));
+    EXPECT_TRUE(f.project().overlays.empty());
+}
+
+TEST_F(AiCommands, HookExportsAreNamedAfterTheVideoOrTheProjectFile) {
+    auto shell = std::make_shared<FolderShell>();
+    shell->folder = folder_ / "saida";
+    Editor& e = agentEditor(hookProject("/tmp/mervex-nao-existe/clip.mov"), servicesWith(shell));
+    e.exporter = [](const ExportJob&, const std::function<void(double)>&) {};
+    taskAnswers({{"picks", {2, 1}}});
+    e.exportHooks();
+    finish(e);
+    ASSERT_EQ(e.exports().size(), 2u);
+    EXPECT_EQ(fs::path(e.exports()[0].url.path()), folder_ / "saida" / "clip - gancho 1.mp4");
+    EXPECT_EQ(fs::path(e.exports()[1].url.path()).filename(), "clip - gancho 2.mp4");
+    EXPECT_EQ(e.notice(), "2 versões com ganchos diferentes na fila");
+    EXPECT_EQ(steps(e), 0);
+
+    Editor& named = agentEditor(hookProject("/tmp/mervex-nao-existe/clip.mov"), servicesWith(shell),
+                                folder_ / "Aula.darivuvazar");
+    named.exporter = e.exporter;
+    taskAnswers({{"picks", {1}}});
+    named.exportHooks();
+    finish(named);
+    ASSERT_EQ(named.exports().size(), 1u);
+    EXPECT_EQ(fs::path(named.exports()[0].url.path()).filename(), "Aula - gancho 1.mp4");
+    EXPECT_EQ(named.notice(), "1 versões com ganchos diferentes na fila");
+
+    // No main video: not even the folder panel.
+    Project none = hookProject("/tmp/x.mov");
+    none.source = std::nullopt;
+    Editor& without = agentEditor(none, servicesWith(shell));
+    const int asked = shell->asked;
+    without.exportHooks();
+    EXPECT_EQ(shell->asked, asked);
+    EXPECT_FALSE(without.busy());
+}
+
+// The hook was chosen on the project the job started with; it lands where
+// the same speech plays when the answer arrives.
+TEST_F(AiCommands, AHookFollowsEditsMadeWhileTheAiWorks) {
+    Editor& e = agentEditor(hookProject("/tmp/mervex-nao-existe/fala.mov"));
+    const std::string picks = reply(json::array({textBlock(json({{"picks", {2}}}).dump())}), "end_turn").dump();
+    anthropic.reply("/v1/messages", {200, picks, "application/json", 300});
+    e.aiHook();
+    spinUntil([&] { return !anthropic.requests("/v1/messages").empty(); });
+    e.editProject([](Project& p) { p.removeRange(0, 5); });  // the hook (12.5–14 s of the file) moves to 7.5 s
+    finish(e);
+    EXPECT_EQ(e.notice(), "Gancho no começo (Ctrl+Z desfaz)");
+    ASSERT_GE(e.project().clips.size(), 2u);
+    EXPECT_NEAR(e.project().clips[0].start, 12.5, 0.01);
+    EXPECT_NEAR(e.project().clips[0].end, 14.0, 0.01);
+    EXPECT_EQ(seeks(e).back(), 0);
+
+    // Cut out meanwhile: nothing to copy.
+    anthropic.reply("/v1/messages", {200, picks, "application/json", 300});
+    const Project before = e.project();
+    e.aiHook();
+    spinUntil([&] { return anthropic.requests("/v1/messages").size() == 2; });
+    e.editProject([](Project& p) { p.clips.resize(1); });  // only the copied hook stays
+    e.editProject([](Project& p) { p.clips[0].start = 0, p.clips[0].end = 2; });
+    finish(e);
+    EXPECT_EQ(e.notice(), "Nenhuma frase curta boa para gancho");
+}
+
+TEST_F(AiCommands, CutSuggestionsReplaceAndGrow) {
+    // Sentences of 10, 5, 5 and 10 s: lines 1–2 and 3–4 are clips of 15 s.
+    Project p = withClips({31});
+    p.words = {Word{"Um.", 0, 10}, Word{"Dois.", 10, 15}, Word{"Três.", 15, 20}, Word{"Quatro.", 20, 30}};
+    Editor& e = agentEditor(p);
+    auto clip = [](int first, int last) {
+        return json{{"first_line", first}, {"last_line", last}, {"score", 50}, {"title", "Título"}, {"hook", "G"},
+                    {"summary", "R"}, {"reason", "P"}, {"tags", {"a"}}};
+    };
+    taskAnswers({{"clips", json::array({clip(1, 2)})}});
+    e.findCuts();
+    finish(e);
+    EXPECT_EQ(e.notice(), "1 corte sugerido");
+    ASSERT_EQ(e.cuts().size(), 1u);
+    taskAnswers({{"clips", json::array({clip(3, 4)})}});
+    e.moreCuts("pão");
+    finish(e);
+    EXPECT_EQ(e.notice(), "1 corte a mais");
+    ASSERT_EQ(e.cuts().size(), 2u);
+    EXPECT_DOUBLE_EQ(e.cuts()[1].start, 15);  // after the earlier one
+    EXPECT_NE(bodies().back().dump().find("pão"), std::string::npos);
+
+    e.setCuts({AI::Cut{"antigo", 0, 1, {}, {}, {}, {}, {}}});
+    taskAnswers({{"clips", json::array()}});
+    e.findCuts();
+    finish(e);
+    EXPECT_TRUE(e.cuts().empty());
+    EXPECT_EQ(e.notice(), "Nenhum trecho bom achado");
+    taskAnswers({{"clips", json::array()}});
+    e.moreCuts("");
+    finish(e);
+    EXPECT_EQ(e.notice(), "Nenhum corte novo");
+}
+
+TEST_F(AiCommands, BeatZoomsNeedMusic) {
+    Editor& e = agentEditor(withClips({10}));
+    e.beatZooms();
+    EXPECT_EQ(e.error(), "Escolha uma música antes");
+    EXPECT_FALSE(e.busy());
+
+    Project p = withClips({10});
+    p.music = Music{Url::file("/tmp/mervex-nao-existe/musica.mp3"), 0.5, {}, {}};
+    Editor& f = agentEditor(p);
+    beats = {{1.0, 3.0, 5.0}, 10};
+    f.beatZooms();
+    finish(f);
+    EXPECT_EQ(f.notice(), "3 zooms na batida (Ctrl+Z desfaz)");
+    EXPECT_EQ(f.project().overlays.size(), 3u);
+    EXPECT_EQ(steps(f), 1);
+
+    beats = {{}, 10};
+    f.beatZooms();
+    finish(f);
+    EXPECT_EQ(f.notice(), "Não achei batidas fortes na música");
+}
+
+TEST_F(AiCommands, ResolveRunsTheFixOfEachCheckupItem) {
+    Project p = withClips({2, 2, 2});
+    p.words = {Word{"olá", 0.1, 0.5}};
+    p.words[0].emphasis = true;
+    Editor& e = agentEditor(p);
+    e.resolve(Project::Check::Fix::rhythm);  // no clip zoom yet: the alternating zoom
+    EXPECT_EQ(e.project().clips[1].scale, 1.15);
+    EXPECT_TRUE(e.project().overlays.empty());
+    e.resolve(Project::Check::Fix::rhythm);  // now the keyword zooms
+    EXPECT_EQ(e.project().overlays.size(), 1u);
+    EXPECT_EQ(e.project().overlays[0].kind, Overlay::Kind::zoom);
+
+    e.resolve(Project::Check::Fix::voice);
+    ASSERT_TRUE(e.error());
+    EXPECT_NE(e.error()->find("não está disponível"), std::string::npos);
+
+    taskAnswers({{"text", "Olá"}});
+    e.resolve(Project::Check::Fix::title);
+    EXPECT_EQ(e.busy(), "A IA está escrevendo o título…");
+    finish(e);
+    EXPECT_EQ(e.notice(), "Título no começo (Ctrl+Z desfaz)");
+}
