@@ -2,7 +2,8 @@
 // Encodes a movie: H.264 (libx264), or HEVC (libx265) for smaller files,
 // with AAC audio in an MPEG-4 file that starts playing before it is fully
 // downloaded (faststart) and carries BT.709 colour tags. With no video it
-// writes an M4A file (AAC only).
+// writes an M4A file (AAC only). ProRes 4444 keeps the picture's alpha and
+// goes into a QuickTime movie instead.
 //
 // The file is written as a partial (an unnamed file in the target's folder
 // where Linux allows it, see partial_file.h) and moved onto `target` by
@@ -27,7 +28,9 @@ namespace tovik::media {
 
 class MovieWriter {
 public:
-    enum class VideoCodec { h264, hevc };
+    // prores4444: 10-bit 4:4:4 with alpha, in a QuickTime movie; pictures
+    // are kept as they are, not laid over black.
+    enum class VideoCodec { h264, hevc, prores4444 };
 
     struct VideoSettings {
         int width = 1080;                 // even numbers (4:2:0)
@@ -37,6 +40,9 @@ public:
         // Constant-quality factor of the encoder (lower is better):
         // 18 looks like the source for H.264; HEVC reaches it at about 22.
         int quality = 18;
+        // Clockwise degrees (0, 90, 180, 270) that players turn the stored
+        // picture by, written as the track's display matrix.
+        int rotation = 0;
     };
     struct AudioSettings {
         int sampleRate = 48000;
