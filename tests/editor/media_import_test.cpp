@@ -153,3 +153,52 @@ TEST_F(MediaImport, StitchPutsAtMostFiveSecondsFirst) {
 
 }  // namespace
 }  // namespace tovik::testing
+
+namespace tovik::testing {
+namespace {
+
+class MediaProcessing : public EditorTest {};
+
+TEST_F(MediaProcessing, AReversedClipTurnsForwardAtOnceAndUndoes) {
+    Project p;
+    p.source = Url::file("/midia/fala.mp4");
+    Clip c;
+    c.start = 0, c.end = 2;
+    c.file = Url::file("/cache/fala (reverso 1a2b3c4d).mov");
+    Reverso r;
+    r.start = 4, r.end = 6;
+    c.reverso = r;
+    p.clips = {c};
+    Editor& e = opened(p);
+    e.toggleReverse(c.id);
+    EXPECT_FALSE(e.busy());
+    const Clip& forward = e.project().clips[0];
+    EXPECT_FALSE(forward.reverso);
+    EXPECT_FALSE(forward.file);
+    EXPECT_EQ(forward.start, 4);
+    EXPECT_EQ(forward.end, 6);
+    EXPECT_FALSE(e.notice());
+    EXPECT_EQ(steps(e), 1);
+    e.undo();
+    EXPECT_TRUE(e.project().clips[0].reverso);
+}
+
+TEST_F(MediaProcessing, NothingToReverseOrKeyDoesNothing) {
+    Project p;  // no source
+    Clip c;
+    c.start = 0, c.end = 2;
+    p.clips = {c};
+    Overlay text;
+    text.kind = Overlay::Kind::text;
+    p.overlays = {text};
+    Editor& e = opened(p);
+    e.toggleReverse(c.id);
+    e.toggleReverse(Uuid::random());
+    e.setChroma(text.id, "#00FF00", std::nullopt);  // no media
+    EXPECT_FALSE(e.busy());
+    EXPECT_FALSE(e.error());
+    EXPECT_EQ(steps(e), 0);
+}
+
+}  // namespace
+}  // namespace tovik::testing

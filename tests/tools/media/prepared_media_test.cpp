@@ -105,3 +105,47 @@ TEST_F(Prepared, ShapedPictureAndCornerColour) {
 
 }  // namespace
 }  // namespace tovik::tools
+
+#include "platform/faces/detector.h"
+#include "tools/cover_frame.h"
+
+namespace tovik::tools {
+namespace {
+
+const fs::path astronaut = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+
+class CoverFrameMedia : public testing::MediaFolder {};
+
+TEST_F(CoverFrameMedia, TheBestFrameShowsTheFace) {
+    ASSERT_TRUE(fs::exists(astronaut)) << "install python3-skimage (scripts/setup)";
+    // Grey for the first 5 s, then a face.
+    const fs::path video = make("capa.mp4", {"color=c=gray:size=640x360:rate=10:duration=10"},
+                                {"-loop", "1", "-i", astronaut.string(), "-filter_complex",
+                                 "[1:v]scale=300:300[a];[0:v][a]overlay=170:30:shortest=1:enable='gte(t,5)'",
+                                 "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    Project p;
+    p.source = Url::file(video.string());
+    Clip c;
+    c.start = 0, c.end = 10;
+    p.clips = {c};
+    faces::Detector detector(faces::Settings::load());
+    const double t = bestFrame(p, detector);
+    EXPECT_GE(t, 5.0);
+    // Without a face anywhere: 1 s.
+    p.clips[0].end = 4.5;
+    EXPECT_DOUBLE_EQ(bestFrame(p, detector), 1.0);
+
+    auto about = describe(video, &detector);
+    ASSERT_TRUE(about);
+    EXPECT_DOUBLE_EQ(about->length, 10.0);
+    EXPECT_EQ(about->about.rfind("capa: ", 0), 0u) << about->about;
+    const fs::path picture = make("meu-rosto_perto.png", {"color=c=black:size=64x64"}, {"-frames:v", "1"});
+    about = describe(picture, nullptr);
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->about, "meu rosto perto: escuro");
+    EXPECT_TRUE(std::isinf(about->length));
+    EXPECT_FALSE(describe(folder_ / "sumiu.xyz", nullptr));
+}
+
+}  // namespace
+}  // namespace tovik::tools
