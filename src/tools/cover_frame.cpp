@@ -3,9 +3,12 @@
 #include "compose/picture_layer.h"
 #include "platform/media/asset.h"
 #include "platform/media/picture_file.h"
+#include "platform/media/temporary_file.h"
 #include "platform/media/video_reader.h"
+#include "platform/translate/child_filter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -46,6 +49,35 @@ const char* colourWord(double r, double g, double b) {
     return "azul";
 }
 
+// Words of at least three letters that Tesseract reads in the picture (the
+// Portuguese data), at most four; none when the program is not there.
+std::vector<std::string> wordsIn(const Image& picture) {
+    std::vector<std::string> words;
+    try {
+        media::TemporaryFile file("mervex-texto-", ".png");
+        media::writePicture(picture, file.path());
+        const auto result = translate::runFilter(
+            {"tesseract", file.path().string(), "stdout", "-l", "por", "--psm", "11"}, "", nullptr);
+        if (result.status != 0) return words;
+        std::string word;
+        auto flush = [&] {
+            std::size_t letters = 0;
+            for (unsigned char c : word) letters += std::isalpha(c) || (c >= 0xC0);
+            if (letters >= 3 && letters * 2 >= word.size() && words.size() < 4) words.push_back(word);
+            word.clear();
+        };
+        for (char c : result.out) {
+            const auto u = static_cast<unsigned char>(c);
+            if (std::isalnum(u) || u >= 0x80) word += c;
+            else flush();
+        }
+        flush();
+    } catch (const std::exception&) {
+        words.clear();
+    }
+    return words;
+}
+
 }  // namespace
 
 std::vector<std::string> labelsOf(const Image& picture, faces::Detector* detector) {
@@ -69,6 +101,12 @@ std::vector<std::string> labelsOf(const Image& picture, faces::Detector* detecto
         if (luma < 0.25) labels.push_back("escuro");
         if (luma > 0.7) labels.push_back("claro");
         if (const char* word = colourWord(r, g, b)) labels.push_back(word);
+    }
+    const auto words = wordsIn(picture);
+    if (!words.empty()) {
+        std::string text = "texto";
+        for (const std::string& w : words) text += " " + w;
+        labels.push_back(text);
     }
     if (labels.size() > 6) labels.resize(6);
     return labels;

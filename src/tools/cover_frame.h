@@ -2,7 +2,8 @@
 // Frame readers for the automatic editing: a short description of a picture
 // or video file, and the timeline time whose frame shows a face best.
 // There is no image-classification model on this platform: descriptions
-// are made of what can be measured (faces, brightness, the main colour).
+// are made of what can be measured (faces, brightness, the main colour, the
+// words Tesseract reads with its Portuguese data).
 #include "document/project.h"
 #include "platform/faces/detector.h"
 #include "platform/image/image.h"
@@ -19,7 +20,7 @@ struct Description {
     double length = 0;  // seconds; infinity for a picture
 };
 // The labels of one picture: up to six measured words ("rosto", "claro",
-// "verde", …).
+// "verde", "texto OFERTA HOJE", …).
 std::vector<std::string> labelsOf(const Image& picture, faces::Detector* detector);
 // Nothing when a picture does not read, a video's duration is not positive
 // or its middle frame does not decode.

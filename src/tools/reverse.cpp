@@ -65,6 +65,7 @@ fs::path reverse(const fs::path& source, double from, double to, const fs::path&
     // The copy stands in for the source on screen and in exports: kept
     // close to lossless rather than at the export's quality.
     video.quality = 12;
+    video.preset = "veryfast";
     std::optional<media::MovieWriter> writer;
     try {
         writer.emplace(target, media::MovieWriter::Settings{.video = video});

@@ -83,7 +83,7 @@ struct MovieWriter::State {
             options.set("alpha_bits", "16");
         } else {
             options.set("crf", crf.c_str());
-            options.set("preset", "medium");
+            options.set("preset", v.preset.c_str());
         }
         if (hevc)
             options.set("x265-params", "log-level=error");

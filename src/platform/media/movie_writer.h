@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace tovik::media {
 
@@ -40,6 +41,9 @@ public:
         // Constant-quality factor of the encoder (lower is better):
         // 18 looks like the source for H.264; HEVC reaches it at about 22.
         int quality = 18;
+        // The encoder's speed for H.264 and HEVC: "medium" for exports,
+        // faster ones for working copies kept at a low `quality` number.
+        std::string preset = "medium";
         // Clockwise degrees (0, 90, 180, 270) that players turn the stored
         // picture by, written as the track's display matrix.
         int rotation = 0;

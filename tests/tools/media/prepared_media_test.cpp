@@ -145,6 +145,16 @@ TEST_F(CoverFrameMedia, TheBestFrameShowsTheFace) {
     EXPECT_EQ(about->about, "meu rosto perto: escuro");
     EXPECT_TRUE(std::isinf(about->length));
     EXPECT_FALSE(describe(folder_ / "sumiu.xyz", nullptr));
+
+    // Words in the picture, read by Tesseract.
+    const fs::path poster = make("cartaz.png", {"color=c=white:size=640x200"},
+                                 {"-vf",
+                                  "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:"
+                                  "text=OFERTA:fontsize=90:fontcolor=black:x=60:y=50",
+                                  "-frames:v", "1"});
+    about = describe(poster, nullptr);
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->about, "cartaz: claro, texto OFERTA");
 }
 
 }  // namespace
