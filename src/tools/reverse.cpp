@@ -110,4 +110,19 @@ fs::path reverse(const fs::path& source, double from, double to, const fs::path&
     return target;
 }
 
+int restoreReversed(Project& project, const fs::path& folder) {
+    int made = 0;
+    for (Clip& c : project.clips) {
+        if (!c.reverso || !c.file || !c.file->isFile()) continue;
+        std::error_code error;
+        if (fs::exists(c.file->path(), error)) continue;
+        const std::optional<Url>& source = c.reverso->file ? c.reverso->file : project.source;
+        if (!source || !source->isFile()) continue;
+        const fs::path copy = reverse(source->path(), c.reverso->start, c.reverso->end, folder);
+        c.file = Url::file(copy.string());
+        ++made;
+    }
+    return made;
+}
+
 }  // namespace tovik::tools

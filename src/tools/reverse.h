@@ -4,6 +4,8 @@
 // nominal rate, H.264 with BT.709 tags, no sound. Kept in a cache folder
 // under a name made from the source's path, size, modification time and
 // the range; a copy already there is returned without rendering.
+#include "document/project.h"
+
 #include <filesystem>
 #include <functional>
 
@@ -22,6 +24,12 @@ std::filesystem::path reversedName(const std::filesystem::path& source, double f
 std::filesystem::path reverse(const std::filesystem::path& source, double from, double to,
                               const std::filesystem::path& folder,
                               const std::function<void(double)>& progress = {});
+
+// Renders again the reversed copy of every reversed clip whose file is
+// missing (a cleared cache), from the clip's `reverso` fields, and points
+// the clip at it: the same name while the source is unchanged, so the
+// project stays as it was. Returns how many were made. Throws TovikError.
+int restoreReversed(Project& project, const std::filesystem::path& folder);
 
 // The cache folder of reversed copies: the user's cache + "reverso".
 std::filesystem::path reversedFolder();

@@ -104,3 +104,30 @@ TEST_F(Reverse, NamesShortenedAndKeyedOnTheFileItself) {
 
 }  // namespace
 }  // namespace tovik::tools
+
+namespace tovik::tools {
+namespace {
+
+TEST_F(Reverse, AClearedCacheIsMadeAgainWithoutChangingTheProject) {
+    const fs::path source = counter();
+    const fs::path cache = folder_ / "reverso";
+    const fs::path copy = reverse(source, 1.0, 2.0, cache);
+    Project p;
+    p.source = Url::file(source.string());
+    Clip c;
+    c.start = 0, c.end = 1;
+    c.file = Url::file(copy.string());
+    Reverso r;
+    r.start = 1, r.end = 2;
+    c.reverso = r;
+    p.clips = {c};
+    const Project before = p;
+    EXPECT_EQ(restoreReversed(p, cache), 0);  // present: nothing to do
+    fs::remove_all(cache);
+    EXPECT_EQ(restoreReversed(p, cache), 1);
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_EQ(p, before);
+}
+
+}  // namespace
+}  // namespace tovik::tools
