@@ -81,6 +81,9 @@ struct MovieWriter::State {
             options.set("profile", "4444");
             options.set("vendor", "apl0");
             options.set("alpha_bits", "16");
+        } else if (v.bitRate && *v.bitRate > 0) {
+            video->bit_rate = *v.bitRate;
+            options.set("preset", v.preset.c_str());
         } else {
             options.set("crf", crf.c_str());
             options.set("preset", v.preset.c_str());

@@ -41,6 +41,9 @@ public:
         // Constant-quality factor of the encoder (lower is better):
         // 18 looks like the source for H.264; HEVC reaches it at about 22.
         int quality = 18;
+        // An average bit rate in bits per second in place of the constant
+        // quality (H.264 and HEVC).
+        std::optional<long> bitRate;
         // The encoder's speed for H.264 and HEVC: "medium" for exports,
         // faster ones for working copies kept at a low `quality` number.
         std::string preset = "medium";
