@@ -12,7 +12,11 @@
 #include "tools/cache_names.h"
 #include "tools/window_shapes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <future>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -123,6 +127,23 @@ PreparedCopy prepareMovie(const fs::path& source, const Recipe& recipe, double f
     const double total = std::max((clipEnd - clipStart) * std::max(rate, 1.0), 1.0);
     double last = -1;
     long count = 0, lastPts = -1;
+    // Frames are read and filtered in order, keyed and shaped several at a
+    // time on all cores, and written in order.
+    const int batchSize = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    std::vector<std::pair<Image, long>> batch;
+    auto flush = [&] {
+        std::vector<std::future<Image>> done;
+        for (const auto& [image, pts] : batch)
+            done.push_back(std::async(std::launch::async, [&, &image = image] {
+                return processPicture(image, key ? &*key : nullptr, sq, frame, out.width, out.height);
+            }));
+        for (std::size_t i = 0; i < done.size(); ++i) {
+            writer.writeVideo(done[i].get(), double(batch[i].second) / rate);
+            ++count;
+            if (progress) progress(std::min(count / total, 1.0));
+        }
+        batch.clear();
+    };
     reader.seek(clipStart);
     while (auto f = reader.next()) {
         if (f->time >= clipEnd - 0.0005) break;
@@ -131,13 +152,12 @@ PreparedCopy prepareMovie(const fs::path& source, const Recipe& recipe, double f
         const long pts = std::lround(std::max(t, 0.0) * rate);
         if (pts <= lastPts) continue;  // two source frames on one step of the copy's rate
         if (isSquareShape(recipe.shape) && !sq) sq = square(f->image, detector.get());
-        Image done = processPicture(f->image, key ? &*key : nullptr, sq, frame, out.width, out.height);
-        writer.writeVideo(done, double(pts) / rate);
+        batch.emplace_back(f->image.clone(), pts);
         lastPts = pts;
         last = t;
-        ++count;
-        if (progress) progress(std::min(count / total, 1.0));
+        if (int(batch.size()) == batchSize) flush();
     }
+    flush();
     if (count == 0)
         throw TovikError("A mídia não tem quadros entre " + tenthsText(clipStart) + " e " + numberText(clipEnd) + " s",
                          source.string());
