@@ -71,11 +71,15 @@ void Editor::setChroma(const Uuid& id, std::optional<std::string> key, std::opti
             auto sample = [media] { return tools::cornerColor(media.path()); };
             k = co_await onWorker(std::move(sample));
         }
-        co_await updateMedia(id, "Tirando o fundo…", [k, fixed](Overlay& o) {
+        // Named, not temporaries inside the co_await: GCC 12 destroys such
+        // temporaries twice.
+        std::function<void(Overlay&)> edit = [k, fixed](Overlay& o) {
             o.chroma = k;
             o.chromaTolerance = !k || fixed == 0.15 ? std::nullopt : std::optional<double>(fixed);
             if (k) o.cutPerson.reset();
-        });
+        };
+        std::string label = "Tirando o fundo…";
+        co_await updateMedia(id, std::move(label), std::move(edit));
     });
 }
 

@@ -1,0 +1,95 @@
+// Reversed clips and keyed media overlays through the Editor, over lavfi
+// files and the real media tools (copies go to the test's private cache).
+#include "editor/editor_fixture.h"
+#include "platform/media/media_fixture.h"
+#include "tools/prepared_media.h"
+
+namespace tovik::testing {
+namespace {
+
+class MediaProcessingMedia : public EditorTest {
+protected:
+    EditorServices realMedia() {
+        EditorServices s = services();
+        s.media = std::make_shared<StandardMedia>();
+        return s;
+    }
+    fs::path clipFile(const std::string& name, const std::string& source) {
+        fs::path out = folder_ / name;
+        run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source, "-c:v",
+             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", out.string()});
+        return out;
+    }
+    Project speaker(const fs::path& video) {
+        Project p;
+        p.source = Url::file(video.string());
+        Clip c;
+        c.start = 0.5, c.end = 2.5;
+        p.clips = {c};
+        return p;
+    }
+    void idle(Editor& e) { ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 30000)); }
+};
+
+TEST_F(MediaProcessingMedia, AClipPlaysBackwardsAndForwardsAgain) {
+    const fs::path video = clipFile("fala.mp4", "testsrc2=size=160x90:rate=30:duration=3");
+    Editor& e = opened(speaker(video), realMedia());
+    const Uuid id = e.project().clips[0].id;
+    e.toggleReverse(id);
+    idle(e);
+    const Clip& reversed = e.project().clips[0];
+    ASSERT_TRUE(reversed.reverso) << e.error().value_or("");
+    EXPECT_EQ(reversed.reverso->start, 0.5);
+    EXPECT_EQ(reversed.reverso->end, 2.5);
+    EXPECT_FALSE(reversed.reverso->file);
+    EXPECT_EQ(reversed.start, 0);
+    EXPECT_NEAR(reversed.end, 2.0, 0.05);
+    EXPECT_TRUE(fs::exists(reversed.file->path()));
+    EXPECT_EQ(e.notice(), "Trecho de trás para frente (Ctrl+Z desfaz)");
+    EXPECT_EQ(steps(e), 1);
+
+    e.toggleReverse(id);
+    EXPECT_FALSE(e.project().clips[0].reverso);
+    EXPECT_EQ(e.project().clips[0].start, 0.5);
+    e.undo();
+    EXPECT_TRUE(e.project().clips[0].reverso);
+}
+
+TEST_F(MediaProcessingMedia, AClipDeletedWhileItRendersRecordsNothing) {
+    const fs::path video = clipFile("fala.mp4", "testsrc2=size=160x90:rate=30:duration=3");
+    Editor& e = opened(speaker(video), realMedia());
+    const Uuid id = e.project().clips[0].id;
+    e.toggleReverse(id);
+    e.change([](Project& p) { p.clips.clear(); });  // before the job's first turn
+    idle(e);
+    EXPECT_TRUE(e.project().clips.empty());
+    EXPECT_FALSE(e.notice());
+    EXPECT_FALSE(e.error());
+    EXPECT_EQ(steps(e), 1);  // the deletion alone
+}
+
+TEST_F(MediaProcessingMedia, TheCornerKeyIsPreparedBeforeItEntersTheProject) {
+    const fs::path video = clipFile("fala.mp4", "testsrc2=size=160x90:rate=30:duration=3");
+    const fs::path green = clipFile("verde.mp4", "color=c=0x00FF00:size=160x90:rate=30:duration=2");
+    Project p = speaker(video);
+    Overlay o;
+    o.kind = Overlay::Kind::media;
+    o.media = Url::file(green.string());
+    o.sourceStart = 0.5;
+    o.duration = 1;
+    p.overlays = {o};
+    Editor& e = opened(p, realMedia());
+    e.setChroma(o.id, "canto", 0.2);
+    idle(e);
+    const Overlay& keyed = e.project().overlays[0];
+    ASSERT_TRUE(keyed.chroma) << e.error().value_or("");
+    EXPECT_EQ(keyed.chromaTolerance, 0.2);
+    auto copy = tools::preparedFor(keyed, tools::preparedFolder());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(fs::exists(copy->file));
+    EXPECT_EQ(steps(e), 1);
+    EXPECT_FALSE(e.notice());
+}
+
+}  // namespace
+}  // namespace tovik::testing
