@@ -93,3 +93,39 @@ TEST_F(MediaProcessingMedia, TheCornerKeyIsPreparedBeforeItEntersTheProject) {
 
 }  // namespace
 }  // namespace tovik::testing
+
+namespace tovik::testing {
+namespace {
+
+QCoro::Task<> measureUpright(std::optional<Url> url, std::shared_ptr<std::optional<std::optional<Size>>> out) {
+    *out = co_await Editor::uprightSize(std::make_shared<StandardMedia>(), std::move(url));
+}
+
+class UprightSize : public EditorTest {
+protected:
+    std::optional<Size> upright(std::optional<Url> url) {
+        auto out = std::make_shared<std::optional<std::optional<Size>>>();
+        measureUpright(std::move(url), out);
+        EXPECT_TRUE(spinUntil([&] { return out->has_value(); }, 10000));
+        return out->value_or(std::nullopt);
+    }
+};
+
+TEST_F(UprightSize, AQuarterTurnSwapsTheSidesAndSoundHasNone) {
+    const fs::path plain = folder_ / "plano.mp4", turned = folder_ / "de-pe.mp4", sound = folder_ / "som.m4a";
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+         "testsrc2=size=320x180:rate=10:duration=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+         plain.string()});
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", plain.string(), "-c", "copy", "-metadata:s:v:0",
+         "rotate=90", turned.string()});
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+         "-c:a", "aac", sound.string()});
+    EXPECT_EQ(upright(Url::file(plain.string())), (Size{320, 180}));
+    EXPECT_EQ(upright(Url::file(turned.string())), (Size{180, 320}));
+    EXPECT_EQ(upright(Url::file(sound.string())), std::nullopt);
+    EXPECT_EQ(upright(Url::file((folder_ / "sumiu.mp4").string())), std::nullopt);
+    EXPECT_EQ(upright(std::nullopt), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tovik::testing
