@@ -2,6 +2,7 @@
 // source videos, pictures and videos over the speaker, sound files, music,
 // remixes and stitches, and the automatic cover. Each change is one undo
 // step; work that reads a file runs as one long operation.
+#include "ai/ai.h"
 #include "compose/cover.h"
 #include "compose/picture_layer.h"
 #include "document/tovik_error.h"
@@ -268,8 +269,22 @@ void Editor::autoCover() {
                 return tools::bestFrame(copy, detector);
             };
             const double at = co_await onWorker(std::move(find));
+            std::optional<std::string> written = title;
+            if (!copy.words.empty()) {
+                if (auto editor = weak.lock()) editor->setBusy("Escrevendo o título…");
+                // The AI's short opening title; the post's title when it fails.
+                auto headline = [copy]() -> std::optional<std::string> {
+                    try {
+                        std::string text = AI::headline(copy, AI::Providers::standard());
+                        if (!text.empty()) return text;
+                    } catch (const std::exception&) {
+                    }
+                    return std::nullopt;
+                };
+                if (auto text = co_await onWorker(std::move(headline))) written = std::move(text);
+            }
             if (auto editor = weak.lock()) editor->setBusy("Gerando a capa…");
-            auto draw = [copy, at, target, title] { Composer::cover(copy, at, Url::file(target.string()), title); };
+            auto draw = [copy, at, target, written] { Composer::cover(copy, at, Url::file(target.string()), written); };
             co_await onWorker(std::move(draw));
             if (auto editor = weak.lock()) editor->shell().reveal({target});
         });

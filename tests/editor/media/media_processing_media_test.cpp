@@ -129,3 +129,41 @@ TEST_F(UprightSize, AQuarterTurnSwapsTheSidesAndSoundHasNone) {
 
 }  // namespace
 }  // namespace tovik::testing
+
+namespace tovik::testing {
+namespace {
+
+// Answers the save panel with a chosen file and remembers what it showed.
+class SavingShell : public HeadlessShell {
+public:
+    std::optional<fs::path> target;
+    std::vector<fs::path> revealed;
+    std::string proposed;
+    void chooseSaveFile(const fs::path&, const std::string& name, const FileTypes&,
+                        ShellAnswer<std::optional<fs::path>> answer) override {
+        proposed = name;
+        answer(target);
+    }
+    void reveal(const std::vector<fs::path>& files) override { revealed = files; }
+};
+
+class AutoCoverMedia : public MediaProcessingMedia {};
+
+TEST_F(AutoCoverMedia, TheCoverIsWrittenAndShown) {
+    const fs::path video = clipFile("Aula.mp4", "testsrc2=size=320x568:rate=10:duration=3");
+    auto shell = std::make_shared<SavingShell>();
+    shell->target = folder_ / "capa.png";
+    EditorServices s = realMedia();
+    s.shell = shell;
+    Editor& e = opened(speaker(video), s);
+    e.autoCover();
+    idle(e);
+    EXPECT_FALSE(e.error()) << *e.error();
+    EXPECT_EQ(shell->proposed, "Aula-capa.png");
+    EXPECT_TRUE(fs::exists(folder_ / "capa.png"));
+    EXPECT_EQ(shell->revealed, std::vector<fs::path>{folder_ / "capa.png"});
+    EXPECT_EQ(steps(e), 0);  // the project is not changed
+}
+
+}  // namespace
+}  // namespace tovik::testing
