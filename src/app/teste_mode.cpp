@@ -2,8 +2,8 @@
 // time, the export of a range, or the whole export with its closing line)
 // and the run ends. Every engine runs on a worker, one after another.
 //
-// What this build cannot do yet (a video input, the automatic cover, the AI
-// printout, translation) ends the run with a sentence that says so, never
+// What this build cannot do yet (a video input, the AI printout,
+// translation) ends the run with a sentence that says so, never
 // with another action in its place.
 #include "app/modes.h"
 #include "app/teste_flags.h"
@@ -15,6 +15,9 @@
 #include "document/project_file.h"
 #include "document/tovik_error.h"
 #include "editor/worker.h"
+#include "ai/ai.h"
+#include "platform/faces/detector.h"
+#include "tools/cover_frame.h"
 
 #include <charconv>
 #include <cstdio>
@@ -66,6 +69,31 @@ QCoro::Task<void> makeCover(Project project, TesteAction action, Url to) {
     co_await onWorker(std::move(write));
 }
 
+// The cover at the frame that shows a face best, titled by the AI when one
+// answers (no title otherwise).
+QCoro::Task<void> makeAutoCover(Project project, Url to) {
+    auto find = [project] {
+        faces::Detector detector(faces::Settings::load());
+        return tools::bestFrame(project, detector);
+    };
+    const double at = co_await onWorker(std::move(find));
+    auto write = [project] {
+        try {
+            return AI::headline(project, AI::Providers::standard());
+        } catch (const std::exception&) {
+            return std::string();
+        }
+    };
+    const std::string title = co_await onWorker(std::move(write));
+    char seconds[64];
+    auto end = std::to_chars(seconds, seconds + sizeof seconds, at, std::chars_format::fixed, 1).ptr;
+    printLine("capa automática em " + std::string(seconds, end) + " s: " + title);
+    auto draw = [project = std::move(project), at, to, title] {
+        Composer::cover(project, at, to, title.empty() ? std::nullopt : std::optional<std::string>(title));
+    };
+    co_await onWorker(std::move(draw));
+}
+
 QCoro::Task<void> makeMovie(Project project, std::optional<std::pair<double, double>> range, Url to) {
     auto build = [project = std::move(project)] { return std::make_shared<Composer::Built>(Composer::build(project)); };
     std::shared_ptr<Composer::Built> built = co_await onWorker(std::move(build));
@@ -90,8 +118,6 @@ QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k) {
         if (action.translateTo)
             co_return printError("A tradução das legendas (--traduzir) ainda não está disponível no teste "
                                  "roteirizado desta versão.");
-        if (action.kind == TesteAction::Kind::autoCover)
-            co_return printError("A capa automática (--capa-auto) não está disponível nesta versão.");
         if (action.kind == TesteAction::Kind::ai)
             co_return printError("Os ganchos e cortes da IA (--ia) ainda não estão disponíveis no teste "
                                  "roteirizado desta versão.");
@@ -101,6 +127,10 @@ QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k) {
             co_return printError("A pasta " + output.parent_path().string() + " não existe.");
         const Url to = Url::file(output.string());
 
+        if (action.kind == TesteAction::Kind::autoCover) {
+            co_await makeAutoCover(std::move(project), to);
+            co_return 0;
+        }
         if (action.kind == TesteAction::Kind::cover) {
             co_await makeCover(std::move(project), action, to);
             co_return 0;

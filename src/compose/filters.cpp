@@ -130,6 +130,46 @@ std::optional<std::vector<float>> lookCube(const std::string& name, int size) {
     return c;
 }
 
+namespace {
+
+// The photo-effect looks as our own colour functions: black and white with
+// more contrast (noir), faded (fade), warm and lifted (instant), richer
+// colour (chrome), cool shadows (process), warm and bright (transfer), and
+// plain grey (tonal). Tables of encoded sRGB values, like the other looks.
+std::vector<float> photoEffectCube(const std::string& name, int size) {
+    std::vector<float> c = identityCube(size);
+    for (size_t i = 0; i + 2 < c.size(); i += 3) {
+        float r = c[i], g = c[i + 1], b = c[i + 2];
+        const float L = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+        auto saturate = [&](float k) { r = L + (r - L) * k, g = L + (g - L) * k, b = L + (b - L) * k; };
+        auto contrast = [&](float k) { r = 0.5f + (r - 0.5f) * k, g = 0.5f + (g - 0.5f) * k, b = 0.5f + (b - 0.5f) * k; };
+        if (name == "noir") {
+            r = g = b = L;
+            contrast(1.35f);
+        } else if (name == "fade") {
+            saturate(0.7f);
+            r = 0.12f + 0.82f * r, g = 0.12f + 0.82f * g, b = 0.12f + 0.82f * b;
+        } else if (name == "instant") {
+            saturate(0.9f);
+            r = 0.05f + 0.93f * r, g = 0.03f + 0.93f * g, b = 0.08f + 0.82f * b;
+        } else if (name == "chrome") {
+            saturate(1.25f);
+            contrast(1.08f);
+        } else if (name == "process") {
+            r = 0.02f + 0.9f * r, g = 0.04f + 0.95f * g, b = 0.12f + 0.85f * b;
+        } else if (name == "transfer") {
+            saturate(1.1f);
+            r = 0.06f + 0.94f * r, g = 0.02f + 0.92f * g, b = 0.9f * b;
+        } else {  // tonal
+            r = g = b = L;
+        }
+        c[i] = std::clamp(r, 0.0f, 1.0f), c[i + 1] = std::clamp(g, 0.0f, 1.0f), c[i + 2] = std::clamp(b, 0.0f, 1.0f);
+    }
+    return c;
+}
+
+}  // namespace
+
 std::optional<Filter> lookFilter(const ColorAdjust& a) {
     if (a.lut) {
         std::ifstream in(*a.lut, std::ios::binary);
@@ -138,7 +178,9 @@ std::optional<Filter> lookFilter(const ColorAdjust& a) {
         if (in)
             if (auto cube = ColorAdjust::parseCube(text.str())) return cubeFilter(std::move(cube->rgb), cube->size, a.amount);
     }
-    if (!a.look || isPhotoEffect(*a.look)) return std::nullopt;
+    if (!a.look) return std::nullopt;
+    // The strength applies to cube looks only: a photo effect is all or nothing.
+    if (isPhotoEffect(*a.look)) return cubeFilter(photoEffectCube(*a.look, 16), 16, std::nullopt);
     if (auto cube = lookCube(*a.look, 16)) return cubeFilter(std::move(*cube), 16, a.amount);
     return std::nullopt;
 }

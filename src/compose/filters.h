@@ -75,7 +75,7 @@ std::vector<Filter> colorFilters(const std::optional<ColorAdjust>& adjust);
 // a built-in look cube of size 16, blended toward the identity by `amount`
 // below 1. Reads the LUT file: made once per build, not per frame.
 std::optional<Filter> lookFilter(const ColorAdjust& adjust);
-// The look names of the platform's photo effects, which this build does not draw.
+// The look names of the seven photo effects (drawn as cubes of our own).
 bool isPhotoEffect(const std::string& look);
 // The cube of a built-in look ("cinema", "dourado", "vintage"), or nothing.
 std::optional<std::vector<float>> lookCube(const std::string& name, int size);

@@ -67,11 +67,6 @@ Built finish(State& s) {
     if (!mix.inputs.empty()) out.audioMix = std::move(mix);
     out.color = p.color;
     out.colorChain = colorFilters(p.color);
-    if (p.color && p.color->look && isPhotoEffect(*p.color->look) &&
-        !(p.color->lut && lookFilter(ColorAdjust{.lut = p.color->lut})))
-        for (const ColorAdjust::LookKey& k : ColorAdjust::lookKeys())
-            if (k.key == *p.color->look)
-                out.notDrawn.push_back("O visual de cor " + std::string(k.name) + " ainda não é aplicado nesta versão.");
     out.effects = effectTracks(p, s.size);
     out.duration = p.duration();
     out.freezes = freezeFrames(p, s.fps);

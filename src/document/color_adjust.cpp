@@ -41,9 +41,11 @@ std::vector<std::string_view> spaceSeparated(std::string_view line) {
     std::vector<std::string_view> pieces;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        // Only the blank separates: a tab stays inside its piece, so a
+        // tab-separated row is not three numbers.
+        while (i < line.size() && line[i] == ' ') ++i;
         size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        while (i < line.size() && line[i] != ' ') ++i;
         if (i > start) pieces.push_back(line.substr(start, i - start));
     }
     return pieces;
@@ -60,18 +62,33 @@ std::optional<ColorAdjust::Cube> ColorAdjust::parseCube(std::string_view text) {
     Cube cube;
     size_t lineStart = 0;
     while (lineStart <= text.size()) {
-        size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        // Lines end at LF, CR, VT, FF, U+0085, U+2028 and U+2029.
+        size_t lineEnd = lineStart, next = text.size() + 1;
+        for (; lineEnd < text.size(); ++lineEnd) {
+            const unsigned char c = static_cast<unsigned char>(text[lineEnd]);
+            if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+                next = lineEnd + 1;
+                break;
+            }
+            const std::string_view rest = text.substr(lineEnd);
+            if (rest.starts_with("\xC2\x85")) {
+                next = lineEnd + 2;
+                break;
+            }
+            if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
+                next = lineEnd + 3;
+                break;
+            }
+        }
         std::string_view line = text.substr(lineStart, lineEnd - lineStart);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lineStart = lineEnd + 1;
-        if (line.empty() || line.front() == '#') continue;
+        lineStart = next;
         auto pieces = spaceSeparated(line);
-        if (pieces.empty()) continue;
-        if (pieces[0] == "LUT_3D_SIZE" && pieces.size() >= 2) {
+        if (pieces.empty() || pieces[0].front() == '#') continue;
+        if (pieces[0] == "LUT_3D_SIZE") {
+            if (pieces.size() < 2) continue;
             int size = 0;
             auto [end, error] = std::from_chars(pieces[1].data(), pieces[1].data() + pieces[1].size(), size);
-            if (error == std::errc()) cube.size = size;
+            cube.size = error == std::errc() && end == pieces[1].data() + pieces[1].size() ? size : 0;
             continue;
         }
         float r, g, b;

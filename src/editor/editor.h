@@ -200,22 +200,45 @@ public:
     // shows it in every live editor, so two windows never undo each other.
     void storeTextStyles(const std::function<void(std::vector<SavedTextStyle>&)>& edit);
 
+    // --- Media import (media_import.cpp) ---
+    // A form without a file asks for one first. Reading a file runs as one
+    // long operation; each change is one undo step.
+    void addVideos();
+    void addVideos(const std::vector<Url>& urls);
+    // A picture (3 s) or a video (its length, at most 5 s) over the speaker at the playhead.
+    void addMedia();
+    void addMedia(const Url& url);
+    void addMusic();
+    void setMusic(const Url& url);
+    void addSoundFile();
+    // Files dropped on the window: a project file is opened; without an open
+    // video the first video is opened; otherwise the videos are appended, the
+    // first picture laid over and the first sound made the music.
+    void drop(const std::vector<Url>& urls);
+    // Another video or picture from the playhead to the end, in a layout.
+    void addRemix(std::optional<MediaLayout> layout);
+    void addRemix(const Url& url, std::optional<MediaLayout> layout);
+    // The first 5 s (at most) of another video before the speaker's.
+    void stitch();
+    void stitch(const Url& url);
+    // A PNG cover of the frame that shows a face best.
+    void autoCover();
+
+    // --- Media processing (media_processing.cpp) ---
+    // Turns a clip backwards (rendering its reversed copy) or forwards again.
+    void toggleReverse(const Uuid& id);
+    // The key colour ("#RRGGBB", "canto" for the media's corner, nothing for
+    // none) and its tolerance (nothing keeps the overlay's).
+    void setChroma(const Uuid& id, std::optional<std::string> key, std::optional<double> tolerance);
+    // Any other change of a media overlay's processing, under `label`.
+    void setMedia(const Uuid& id, const std::string& label, std::function<void(Overlay&)> edit);
+
     // --- Commands of subsystems not in this build (absent_commands.cpp) ---
     // The menus and panels already offer them; each says in `error` that it
     // is not available yet and changes nothing.
-    void addVideos();
-    void addMedia();
-    void addMusic();
-    void addSoundFile();
-    // Files dropped on the window: the first project or video is opened while
-    // no video is open; importing files into an open project is not built yet.
-    void drop(const std::vector<Url>& urls);
-    void addRemix(std::optional<MediaLayout> layout);
-    void stitch();
     void addMotion(MotionTemplate kind);
     void explain();
     void startVoiceOver();
-    void autoCover();
     void saveToBox();
     void analyzeReference();
     void openPedido(const std::string& id);
@@ -860,6 +883,9 @@ private:
     // Applies `edit` to the queued job with `id`; nothing when it is gone.
     void updateExport(const Uuid& id, const std::function<void(ExportJob&)>& edit);
     // batch.cpp
+    // media_processing.cpp: prepares the changed overlay's processed media,
+    // then applies `edit` as one step to the overlay as it is by then.
+    QCoro::Task<> updateMedia(Uuid id, std::string label, std::function<void(Overlay&)> edit);
 
     EditorServices services_;
 

@@ -8,6 +8,7 @@
 #include "editor/file_names.h"
 #include "editor/local_media.h"
 #include "editor/worker.h"
+#include "tools/reverse.h"
 
 #include <algorithm>
 
@@ -88,6 +89,13 @@ QCoro::Task<> Editor::carregar(Url url, std::optional<Pedido> pedido, std::vecto
         loaded = co_await onWorker(std::move(read));
         requireLocalMedia(loaded);
         if (!loaded.source) throw TovikError("Projeto sem vídeo");
+        // Reversed copies live in the cache: one cleared since is made again.
+        auto restore = [project = loaded] {
+            Project restored = project;
+            tools::restoreReversed(restored, tools::reversedFolder());
+            return restored;
+        };
+        loaded = co_await onWorker(std::move(restore));
         for (const Url& file : loaded.files()) {
             std::error_code ignored;
             if (!std::filesystem::exists(file.path(), ignored))

@@ -192,7 +192,7 @@ TEST(Build, fortyClipsOverThreeFilesMakeThreeVideoTracks) {
 }
 
 }  // namespace
-TEST(Build, onlyThePhotoEffectLooksAreToldAsNotDrawn) {
+TEST(Build, everyEffectAndLookIsDrawn) {
     Media m;
     m.add("fala.mp4", movie(10));
     Clip a = clip(0, 1), b = clip(1, 2), c = clip(2, 3), d = clip(3, 4);
@@ -207,8 +207,7 @@ TEST(Build, onlyThePhotoEffectLooksAreToldAsNotDrawn) {
     look.look = "noir";
     look.grain = 0.5;
     p.color = look;
-    EXPECT_EQ(build(p, m.services()).notDrawn,
-              (std::vector<std::string>{"O visual de cor Noir ainda não é aplicado nesta versão."}));
+    EXPECT_TRUE(build(p, m.services()).notDrawn.empty());
 }
 
 TEST(Build, videoAndMotionLanesNotDrawnAreTold) {

@@ -144,8 +144,23 @@ TEST(LookFilter, aLutFileWinsOverTheLookAndTheAmountBlendsTowardTheIdentity) {
     ColorAdjust only;
     only.look = "vintage";
     EXPECT_EQ(kinds(colorFilters(only)), (std::vector{FilterKind::colorControls, FilterKind::colorMatrix, FilterKind::colorCube}));
-    only.look = "noir";  // a photo effect: not drawn here
-    EXPECT_EQ(kinds(colorFilters(only)), (std::vector{FilterKind::colorControls, FilterKind::colorMatrix}));
+    only.look = "noir";  // a photo effect: our own cube, at full strength whatever the amount
+    only.amount = 0.2;
+    EXPECT_EQ(kinds(colorFilters(only)), (std::vector{FilterKind::colorControls, FilterKind::colorMatrix, FilterKind::colorCube}));
+    {
+        auto noir = lookFilter(only);
+        const auto& cube = *noir->cube;
+        // Red in, grey out: the noir look has no colour.
+        EXPECT_NEAR(cube[3], cube[4], 1e-6);
+        EXPECT_NEAR(cube[4], cube[5], 1e-6);
+        for (const char* name : {"fade", "instant", "chrome", "process", "transfer", "tonal"}) {
+            only.look = name;
+            auto f = lookFilter(only);
+            ASSERT_TRUE(f) << name;
+            EXPECT_NE(f->cubeDigest, noir->cubeDigest) << name;
+        }
+        only.amount.reset();
+    }
     only.look = "sepia";
     EXPECT_EQ(kinds(colorFilters(only)), (std::vector{FilterKind::colorControls, FilterKind::colorMatrix}));
 

@@ -86,6 +86,14 @@ TEST(ColorAdjust, parseCubeAcceptsOnlyCompleteTables) {
     std::string crlf = "LUT_3D_SIZE 2\r\n";
     for (int i = 0; i < 8; ++i) crlf += "1 1 1\r\n";
     EXPECT_TRUE(ColorAdjust::parseCube(crlf));
+    // Tabs do not separate; every other line end does.
+    std::string tabs = "LUT_3D_SIZE 2\n", others = "LUT_3D_SIZE 2\r";
+    const char* ends[] = {"\n", "\r", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\r\n"};
+    for (int i = 0; i < 8; ++i) tabs += "0\t0.5\t1\n", others += std::string("1 1 1") + ends[i];
+    EXPECT_FALSE(ColorAdjust::parseCube(tabs));
+    EXPECT_TRUE(ColorAdjust::parseCube(others));
+    EXPECT_FALSE(ColorAdjust::parseCube(two + "LUT_3D_SIZE dois\n"));  // a later unreadable size is 0
+    EXPECT_FALSE(ColorAdjust::parseCube("LUT_3D_SIZE 129\n0 0 0\n"));
 }
 
 }  // namespace

@@ -308,6 +308,14 @@ TEST_F(Luts, filesThatAreNotCubeTextsAreRefusedAndChangeNothing) {
         {cube("latin1.cube", "TITLE \"p\xe9\"\n" + cube2.substr(cube2.find('\n') + 1)), notACube},
         {cube("curto.cube", "LUT_3D_SIZE 2\n0 0 0\n1 1 1\n"), notACube},
         {cube("unidimensional.cube", "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n"), notACube},
+        {cube("tabs.cube", "LUT_3D_SIZE 2\n" + [] {
+             std::string rows;
+             for (int i = 0; i < 8; ++i) rows += "0\t0.5\t1\n";
+             return rows;
+         }()),
+         notACube},
+        {cube("um.cube", "LUT_3D_SIZE 1\n0 0 0\n"), notACube},
+        {cube("enorme.cube", "LUT_3D_SIZE 129\n0 0 0\n"), notACube},
         {folder_ / "escolhidas" / "pasta.cube", notACube},
         {folder_ / "escolhidas" / "sumiu.cube", notACube},
         {big, "Esse arquivo é grande demais para uma LUT .cube (o máximo é 64 MB)"},

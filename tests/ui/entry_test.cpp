@@ -269,19 +269,16 @@ TEST_F(Drops, ADropWithoutFilesIsNotAccepted) {
     EXPECT_FALSE(w->editor().busy());
 }
 
-TEST_F(Drops, AFileThatIsNeitherProjectNorVideoLeavesTheStartScreenWithTheOpsAlert) {
+TEST_F(Drops, AFileThatIsNeitherProjectNorVideoIsIgnored) {
     auto* w = window(services());
     writeText(folder_ / "notas.txt", "texto");
     EXPECT_TRUE(drop(w, {local(folder_ / "notas.txt")}));
-    ASSERT_TRUE(spinUntil([&] { return !w->editor().busy() && w->editor().error(); }));
     QApplication::processEvents();
+    EXPECT_FALSE(w->editor().busy());
+    EXPECT_FALSE(w->editor().error());
     EXPECT_FALSE(w->showsStudio());
-    auto* alert = w->findChild<QMessageBox*>();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->windowTitle(), "Ops");
-    EXPECT_EQ(alert->text().toStdString(), *w->editor().error());
+    EXPECT_FALSE(w->findChild<QMessageBox*>());
     snapshot(w, "entry-drop-not-a-video");
-    snapshot(alert, "entry-drop-not-a-video-ops");
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(WindowScreens, MenuItemsActOnTheirWindowsEditorOnly) {
     EXPECT_EQ(b->editor().aba(), Aba::modelos);
 
     // A command that is not in this build says so.
-    menuAction(a, {"Inserir", "Música…"})->trigger();
+    menuAction(a, {"Inserir", "Gravar narração (microfone)"})->trigger();
     ASSERT_TRUE(a->editor().error());
     EXPECT_NE(a->editor().error()->find("não está disponível"), std::string::npos);
     EXPECT_FALSE(b->editor().error());

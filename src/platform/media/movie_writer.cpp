@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 }
 
@@ -37,6 +38,7 @@ struct MovieWriter::State {
     av::Packet packet = av::makePacket();
     av::Frame yuv;
     av::FromBgra fromBgra;
+    bool alpha = false;  // ProRes 4444: straight alpha kept
     std::int64_t lastPts = -1;
     std::vector<float> pendingAudio;  // interleaved, less than one encoder frame
     std::int64_t audioSamples = 0;    // samples already sent to the encoder
@@ -51,15 +53,18 @@ struct MovieWriter::State {
         if (v.frameRate.num <= 0 || v.frameRate.den <= 0)
             fail("frame rate must be positive");
         const bool hevc = v.codec == VideoCodec::hevc;
-        const AVCodec* encoder = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
+        alpha = v.codec == VideoCodec::prores4444;
+        const char* name = alpha ? "prores_ks" : hevc ? "libx265" : "libx264";
+        const AVCodec* encoder = avcodec_find_encoder_by_name(name);
         if (!encoder)
-            fail(hevc ? "no libx265 encoder" : "no libx264 encoder");
+            fail(std::string("no ") + name + " encoder");
+        const AVPixelFormat format = alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV420P;
         video.reset(avcodec_alloc_context3(encoder));
         if (!video)
             throw std::bad_alloc();
         video->width = v.width;
         video->height = v.height;
-        video->pix_fmt = AV_PIX_FMT_YUV420P;
+        video->pix_fmt = format;
         video->time_base = AVRational{v.frameRate.den, v.frameRate.num};
         video->framerate = AVRational{v.frameRate.num, v.frameRate.den};
         video->gop_size = std::max(1, int(std::lround(kKeyFrameSeconds * v.frameRate.value())));
@@ -72,8 +77,17 @@ struct MovieWriter::State {
             video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av::Dictionary options;
         std::string crf = std::to_string(v.quality);
-        options.set("crf", crf.c_str());
-        options.set("preset", "medium");
+        if (alpha) {
+            options.set("profile", "4444");
+            options.set("vendor", "apl0");
+            options.set("alpha_bits", "16");
+        } else if (v.bitRate && *v.bitRate > 0) {
+            video->bit_rate = *v.bitRate;
+            options.set("preset", v.preset.c_str());
+        } else {
+            options.set("crf", crf.c_str());
+            options.set("preset", v.preset.c_str());
+        }
         if (hevc)
             options.set("x265-params", "log-level=error");
         check(avcodec_open2(video.get(), encoder, options.get()), "open video encoder");
@@ -86,9 +100,16 @@ struct MovieWriter::State {
         videoStream->avg_frame_rate = video->framerate;
         if (hevc)  // the tag players on phones and Macs expect for HEVC in MPEG-4
             videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+        if (v.rotation % 360) {
+            auto* matrix = reinterpret_cast<std::int32_t*>(
+                av_stream_new_side_data(videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
+            if (!matrix)
+                throw std::bad_alloc();
+            av_display_rotation_set(matrix, -double(v.rotation));
+        }
 
         yuv = av::makeFrame();
-        yuv->format = AV_PIX_FMT_YUV420P;
+        yuv->format = format;
         yuv->width = v.width;
         yuv->height = v.height;
         yuv->colorspace = AVCOL_SPC_BT709;
@@ -170,9 +191,10 @@ MovieWriter::MovieWriter(const std::filesystem::path& target, Settings settings)
 
     s.partial.emplace(target, s.sentence);
     AVFormatContext* raw = nullptr;
-    // "ipod" is the MPEG-4 muxer with the M4A brand; a ".mov" target gets
-    // the QuickTime brand its name promises.
-    const char* muxerName = !settings.video ? "ipod" : target.extension() == ".mov" ? "mov" : "mp4";
+    // "ipod" is the MPEG-4 muxer with the M4A brand; a ".mov" target and
+    // ProRes get the QuickTime brand.
+    const bool mov = settings.video && (target.extension() == ".mov" || settings.video->codec == VideoCodec::prores4444);
+    const char* muxerName = !settings.video ? "ipod" : mov ? "mov" : "mp4";
     s.check(avformat_alloc_output_context2(&raw, nullptr, muxerName, s.partial->path().c_str()),
             "output");
     s.output.reset(raw);
@@ -211,7 +233,13 @@ void MovieWriter::writeVideo(const Image& frame, double seconds) {
     if (pts <= s.lastPts)
         s.fail("frame at " + std::to_string(seconds) + " s does not follow the last one");
     s.check(av_frame_make_writable(s.yuv.get()), "frame buffer");
-    s.fromBgra.convert(frame, s.yuv.get());
+    if (s.alpha) {
+        Image straight = frame.clone();
+        av::unpremultiply(straight);
+        s.fromBgra.convert(straight, s.yuv.get());
+    } else {
+        s.fromBgra.convert(frame, s.yuv.get());
+    }
     s.yuv->pts = pts;
     s.lastPts = pts;
     s.check(avcodec_send_frame(s.video.get(), s.yuv.get()), "encode video");

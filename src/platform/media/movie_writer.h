@@ -2,8 +2,9 @@
 // Encodes a movie: H.264 (libx264), or HEVC (libx265) for smaller files,
 // with AAC audio in an MPEG-4 file that starts playing before it is fully
 // downloaded (faststart) and carries BT.709 colour tags (a QuickTime file
-// when the target ends in ".mov"). With no video it
-// writes an M4A file (AAC only).
+// when the target ends in ".mov"). With no video it writes an M4A file (AAC
+// only). ProRes 4444 keeps the picture's alpha and goes into a QuickTime
+// movie instead.
 //
 // The file is written as a partial (an unnamed file in the target's folder
 // where Linux allows it, see partial_file.h) and moved onto `target` by
@@ -23,12 +24,15 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace tovik::media {
 
 class MovieWriter {
 public:
-    enum class VideoCodec { h264, hevc };
+    // prores4444: 10-bit 4:4:4 with alpha, in a QuickTime movie; pictures
+    // are kept as they are, not laid over black.
+    enum class VideoCodec { h264, hevc, prores4444 };
 
     struct VideoSettings {
         int width = 1080;                 // even numbers (4:2:0)
@@ -38,6 +42,15 @@ public:
         // Constant-quality factor of the encoder (lower is better):
         // 18 looks like the source for H.264; HEVC reaches it at about 22.
         int quality = 18;
+        // An average bit rate in bits per second in place of the constant
+        // quality (H.264 and HEVC).
+        std::optional<long> bitRate;
+        // The encoder's speed for H.264 and HEVC: "medium" for exports,
+        // faster ones for working copies kept at a low `quality` number.
+        std::string preset = "medium";
+        // Clockwise degrees (0, 90, 180, 270) that players turn the stored
+        // picture by, written as the track's display matrix.
+        int rotation = 0;
     };
     struct AudioSettings {
         int sampleRate = 48000;

@@ -83,6 +83,16 @@ TEST_F(TesteMode, aCoverWritesAPictureAtTheTimeAndPrintsNothing) {
     EXPECT_EQ(probed(jpg, "v:0", "codec_name"), "mjpeg");
 }
 
+TEST_F(TesteMode, theAutomaticCoverTellsItsFrameAndWritesThePicture) {
+    // A test picture without faces: the frame at min(duration / 2, 1).
+    fs::path project = savedProject();
+    fs::path png = folder_ / "capa-auto.png";
+    Finished run = mervex({"--teste", project.string(), png.string(), "--capa-auto"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("capa automática em 1.0 s: ", 0), 0u) << run.out;
+    EXPECT_EQ(probed(png, "v:0", "codec_name"), "png");
+}
+
 TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
     fs::path project = savedProject();
     fs::path movie = folder_ / "saida.mp4";
@@ -113,8 +123,6 @@ TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
         {"an upper-case project extension is a video", {(folder_ / "Aula.DARIVUVAZAR").string(), movie.string()},
          "ERRO: O teste roteirizado de um vídeo ainda não está disponível nesta versão; dê a ele um projeto salvo "
          "(.darivuvazar).\n"},
-        {"the automatic cover", {project.string(), movie.string(), "--capa-auto"},
-         "ERRO: A capa automática (--capa-auto) não está disponível nesta versão.\n"},
         {"the AI printout", {project.string(), movie.string(), "--ia"},
          "ERRO: Os ganchos e cortes da IA (--ia) ainda não estão disponíveis no teste roteirizado desta versão.\n"},
         {"a translation", {project.string(), movie.string(), "--traduzir", "en", "--intervalo", "0", "1"},

@@ -1,0 +1,298 @@
+// Bringing outside files into the open project: dropped files, further
+// source videos, pictures and videos over the speaker, sound files, music,
+// remixes and stitches, and the automatic cover. Each change is one undo
+// step; work that reads a file runs as one long operation.
+#include "ai/ai.h"
+#include "compose/cover.h"
+#include "compose/picture_layer.h"
+#include "document/tovik_error.h"
+#include "editor/editor.h"
+#include "editor/worker.h"
+#include "platform/faces/detector.h"
+#include "platform/media/asset.h"
+#include "tools/cover_frame.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace tovik {
+
+namespace {
+
+using ChosenPath = std::optional<std::filesystem::path>;
+
+std::string lowerExtension(const Url& url) {
+    const std::string name = url.lastComponent();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return {};
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ext;
+}
+
+template <std::size_t N>
+bool among(const Url& url, const std::array<std::string_view, N>& kinds) {
+    const std::string ext = lowerExtension(url);
+    return !ext.empty() && std::find(kinds.begin(), kinds.end(), ext) != kinds.end();
+}
+
+constexpr std::array<std::string_view, 12> kAudio{"mp3", "m4a", "wav", "aac", "flac", "ogg",
+                                                  "opus", "aif", "aiff", "caf", "wma", "oga"};
+constexpr std::array<std::string_view, 13> kMovies{"mp4", "mov", "m4v", "mkv", "webm", "avi", "mpg",
+                                                   "mpeg", "3gp", "mts", "m2ts", "wmv", "flv"};
+
+bool isAudio(const Url& url) { return among(url, kAudio); }
+bool isMovie(const Url& url) { return among(url, kMovies); }
+
+Shell::FileTypes types(bool movies, bool pictures, bool audio) {
+    Shell::FileTypes t;
+    t.movies = movies, t.pictures = pictures, t.audio = audio;
+    return t;
+}
+
+Url urlOf(const std::filesystem::path& p) { return Url::file(std::filesystem::absolute(p).string()); }
+
+Overlay mediaOverlay(const Project::SourcePoint& at, Overlay::Kind kind, const Url& media, double duration) {
+    Overlay o;
+    o.id = Uuid::random();
+    o.kind = kind;
+    o.sourceStart = at.time;
+    o.file = at.file;
+    o.duration = duration;
+    o.media = media;
+    o.mediaStart = 0;
+    o.y = 0.75;
+    o.scale = 1.25;
+    return o;
+}
+
+bool hasAudioTrack(const std::filesystem::path& file) {
+    try {
+        return media::probe(file).audio.has_value();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void Editor::drop(const std::vector<Url>& urls) {
+    for (const Url& url : urls) {
+        const std::string name = url.lastComponent();
+        const std::size_t dot = name.rfind('.');
+        const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+        if (ext == projectExtension || ext == oldProjectExtension) {
+            load(url);
+            return;
+        }
+    }
+    std::vector<Url> audio, videos;
+    std::optional<Url> picture;
+    for (const Url& url : urls) {
+        if (isAudio(url)) audio.push_back(url);
+        else if (isMovie(url)) videos.push_back(url);
+        else if (!picture && Composer::isPicture(url)) picture = url;
+    }
+    if (!project().source) {
+        if (!videos.empty()) load(videos.front());
+        return;
+    }
+    if (!videos.empty()) addVideos(videos);
+    if (picture) addMedia(*picture);
+    if (!audio.empty()) setMusic(audio.front());
+}
+
+void Editor::addVideos() {
+    if (!project().source) {
+        open();
+        return;
+    }
+    auto chosen = [](Editor& e, std::vector<std::filesystem::path> files) {
+        std::vector<Url> urls;
+        for (const auto& f : files) urls.push_back(urlOf(f));
+        if (!urls.empty()) e.addVideos(urls);
+    };
+    shell().chooseFiles("Adicionar vídeos", types(true, false, false),
+                        onAnswer<std::vector<std::filesystem::path>>(chosen));
+}
+
+void Editor::addVideos(const std::vector<Url>& urls) {
+    work("Adicionando vídeos…", [this, urls]() -> QCoro::Task<> {
+        std::vector<Clip> clips;
+        for (const Url& url : urls) {
+            auto read = [media = services().media, path = std::filesystem::path(url.path())] {
+                return media->duration(path);
+            };
+            const double length = co_await onWorker(std::move(read));
+            durations[url] = length;
+            Clip c;
+            c.id = Uuid::random();
+            c.start = 0;
+            c.end = length;
+            c.file = url;
+            clips.push_back(std::move(c));
+            co_await measureLevels(url);
+        }
+        change([&](Project& p) { p.clips.insert(p.clips.end(), clips.begin(), clips.end()); });
+    });
+}
+
+void Editor::addMedia() {
+    auto chosen = [](Editor& e, ChosenPath file) {
+        if (file && !file->empty()) e.addMedia(urlOf(*file));
+    };
+    shell().chooseFile("Adicionar foto ou vídeo", types(true, true, false), onAnswer<ChosenPath>(chosen));
+}
+
+void Editor::addMedia(const Url& url) {
+    auto at = project().sourceTime(time_);
+    if (!at) return;
+    work("Adicionando…", [this, url, at = *at]() -> QCoro::Task<> {
+        double length = 3;
+        if (!Composer::isPicture(url)) {
+            auto read = [media = services().media, path = std::filesystem::path(url.path())] {
+                return media->duration(path);
+            };
+            length = std::min(co_await onWorker(std::move(read)), 5.0);
+        }
+        Overlay o = mediaOverlay(at, Overlay::Kind::media, url, length);
+        change([&](Project& p) { p.overlays.push_back(o); });
+        setSelection(o.id);
+    });
+}
+
+void Editor::addSoundFile() {
+    auto chosen = [](Editor& e, ChosenPath file) {
+        if (!file || file->empty()) return;
+        auto at = e.project().sourceTime(e.time_);
+        if (!at) return;
+        const Url url = urlOf(*file);
+        e.work("Adicionando o som…", [&e, url, at = *at]() -> QCoro::Task<> {
+            auto read = [media = e.services().media, path = std::filesystem::path(url.path())] {
+                return media->duration(path);
+            };
+            const double length = std::min(co_await onWorker(std::move(read)), 60.0);
+            Overlay o = mediaOverlay(at, Overlay::Kind::sound, url, length);
+            e.change([&](Project& p) { p.overlays.push_back(o); });
+            e.setSelection(o.id);
+        });
+    };
+    shell().chooseFile("Adicionar som", types(false, false, true), onAnswer<ChosenPath>(chosen));
+}
+
+void Editor::addMusic() {
+    auto chosen = [](Editor& e, ChosenPath file) {
+        if (file && !file->empty()) e.setMusic(urlOf(*file));
+    };
+    shell().chooseFile("Escolher a música", types(true, false, true), onAnswer<ChosenPath>(chosen));
+}
+
+void Editor::setMusic(const Url& url) {
+    change([&](Project& p) {
+        Music m;
+        m.url = url;
+        m.volume = 0.15;
+        p.music = m;
+    });
+}
+
+void Editor::addRemix(std::optional<MediaLayout> layout) {
+    const bool behind = layout == MediaLayout::behind;
+    auto chosen = [layout](Editor& e, ChosenPath file) {
+        if (file && !file->empty()) e.addRemix(urlOf(*file), layout);
+    };
+    shell().chooseFile("Escolher o outro vídeo", types(true, !behind, false), onAnswer<ChosenPath>(chosen));
+}
+
+void Editor::addRemix(const Url& url, std::optional<MediaLayout> layout) {
+    auto at = project().sourceTime(time_);
+    if (!at) return;
+    const double rest = std::max(project().duration() - time_, 0.5);
+    work("Adicionando…", [this, url, layout, rest, at = *at]() -> QCoro::Task<> {
+        double length = rest;
+        bool sound = false;
+        if (!Composer::isPicture(url)) {
+            auto read = [media = services().media, path = std::filesystem::path(url.path())] {
+                return std::pair{media->duration(path), hasAudioTrack(path)};
+            };
+            auto [video, withSound] = co_await onWorker(std::move(read));
+            length = std::min(video, rest);
+            sound = withSound;
+        }
+        Overlay o = mediaOverlay(at, Overlay::Kind::media, url, length);
+        o.layout = layout;
+        if (sound) o.mediaVolume = 1.0;
+        change([&](Project& p) { p.overlays.push_back(o); });
+        setSelection(o.id);
+    });
+}
+
+void Editor::stitch() {
+    auto chosen = [](Editor& e, ChosenPath file) {
+        if (file && !file->empty()) e.stitch(urlOf(*file));
+    };
+    shell().chooseFile("Escolher o vídeo para costurar", types(true, false, false), onAnswer<ChosenPath>(chosen));
+}
+
+void Editor::stitch(const Url& url) {
+    work("Costurando…", [this, url]() -> QCoro::Task<> {
+        auto read = [media = services().media, path = std::filesystem::path(url.path())] {
+            return media->duration(path);
+        };
+        const double length = co_await onWorker(std::move(read));
+        durations[url] = length;
+        co_await measureLevels(url);
+        Clip c;
+        c.id = Uuid::random();
+        c.start = 0;
+        c.end = std::min(length, 5.0);
+        c.file = url;
+        change([&](Project& p) { p.clips.insert(p.clips.begin(), c); });
+        player().seek(0);
+        setNotice("O começo do outro vídeo entrou antes do seu. Puxe as pontas do trecho para escolher o pedaço.");
+    });
+}
+
+void Editor::autoCover() {
+    if (!project().source) return;
+    auto drawTo = [](Editor& e, ChosenPath to) {
+        if (!to) return;
+        Project copy = e.project();
+        std::optional<std::string> title;
+        if (e.post_ && !e.post_->title.empty()) title = e.post_->title;
+        auto target = *to;
+        std::weak_ptr<Editor> weak = e.weak_from_this();
+        e.work("Procurando o melhor quadro…", [copy, target, title, weak]() -> QCoro::Task<> {
+            auto find = [copy] {
+                faces::Detector detector(faces::Settings::load());
+                return tools::bestFrame(copy, detector);
+            };
+            const double at = co_await onWorker(std::move(find));
+            std::optional<std::string> written = title;
+            if (!copy.words.empty()) {
+                if (auto editor = weak.lock()) editor->setBusy("Escrevendo o título…");
+                // The AI's short opening title; the post's title when it fails.
+                auto headline = [copy]() -> std::optional<std::string> {
+                    try {
+                        std::string text = AI::headline(copy, AI::Providers::standard());
+                        if (!text.empty()) return text;
+                    } catch (const std::exception&) {
+                    }
+                    return std::nullopt;
+                };
+                if (auto text = co_await onWorker(std::move(headline))) written = std::move(text);
+            }
+            if (auto editor = weak.lock()) editor->setBusy("Gerando a capa…");
+            auto draw = [copy, at, target, written] { Composer::cover(copy, at, Url::file(target.string()), written); };
+            co_await onWorker(std::move(draw));
+            if (auto editor = weak.lock()) editor->shell().reveal({target});
+        });
+    };
+    Shell::FileTypes png;
+    png.pictures = true;
+    png.extensions = {"png"};
+    shell().chooseSaveFile(folder(), documentBaseName() + "-capa.png", png, onAnswer<ChosenPath>(drawTo));
+}
+
+}  // namespace tovik

@@ -1,0 +1,41 @@
+#pragma once
+// The overall colour of a project's video, measured on a few small frames,
+// and the automatic colour correction derived from it.
+#include "document/color_adjust.h"
+#include "document/project.h"
+#include "platform/image/image.h"
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tovik::tools {
+
+// All in 0…1 (8-bit channel values / 255).
+struct Medidas {
+    double media = 0;     // mean luma (BT.709 weights)
+    double p5 = 0;        // luma at the 5th percentile
+    double p95 = 0;       // luma at the 95th percentile
+    double croma = 0;     // mean of (largest − smallest channel)
+    double vermelho = 0;  // mean red
+    double azul = 0;      // mean blue
+    friend bool operator==(const Medidas&, const Medidas&) = default;
+};
+
+// Every second pixel of every picture, all weighing the same; nothing
+// without pixels.
+std::optional<Medidas> measure(std::span<const Image> pictures);
+
+// Frames at `times` of the timeline, at most 256 px on a side, one reader
+// per file; times that map nowhere or do not decode are left out.
+std::vector<Image> sampleFrames(const Project& project, std::span<const double> times);
+
+// The project at duration × k / 6 for k = 1…5.
+std::optional<Medidas> measure(const Project& project);
+
+// Brightness, contrast, saturation and warmth that bring `m` toward a fixed
+// target, each limited and rounded to two decimals.
+ColorAdjust autoColor(const Medidas& m);
+std::optional<ColorAdjust> autoColor(const Project& project);
+
+}  // namespace tovik::tools

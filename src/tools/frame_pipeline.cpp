@@ -1,0 +1,85 @@
+#include "tools/frame_pipeline.h"
+
+#include "document/tovik_error.h"
+#include "platform/media/asset.h"
+#include "platform/media/movie_writer.h"
+#include "platform/media/video_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace tovik::tools {
+
+int pipelineRate(std::optional<int> qps, double nominal) {
+    if (qps && *qps > 0) return *qps;
+    if (!std::isfinite(nominal)) return 24;
+    const long rounded = std::lround(nominal);
+    return rounded >= 24 ? int(std::min(rounded, 60L)) : 24;
+}
+
+media::PixelSize pipelineSize(double w, double h, double lado) {
+    const double s = std::max(w, h) > 0 ? std::min(lado / std::max(w, h), 1.0) : 1;
+    return {int(std::max(2L, std::lround(w * s / 2) * 2)), int(std::max(2L, std::lround(h * s / 2) * 2))};
+}
+
+long pipelineBitRate(int width, int height, double taxa) {
+    return long(taxa * 16000000.0 * std::max(double(width) * height / 2073600.0, 1.0));
+}
+
+void runPipeline(const std::filesystem::path& source, const std::filesystem::path& target,
+                 const PipelineOptions& options, const std::function<void(double)>& progress,
+                 const FrameFunction& perFrame) {
+    const media::Asset asset = media::probe(source);
+    if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());
+    const media::VideoTrack& track = *asset.video;
+    const int rate = pipelineRate(options.qps, track.frameRate.value());
+    const media::PixelSize size = pipelineSize(track.uprightWidth(), track.uprightHeight(), options.lado);
+    const double fim = track.start + (track.duration > 0 ? track.duration : asset.duration);
+
+    media::VideoReader reader(source, {.size = size, .upright = true});
+    media::MovieWriter::VideoSettings video;
+    video.width = size.width;
+    video.height = size.height;
+    video.frameRate = {rate, 1};
+    if (options.alpha) {
+        video.codec = media::MovieWriter::VideoCodec::prores4444;
+    } else {
+        video.bitRate = pipelineBitRate(size.width, size.height, options.taxa);
+    }
+    media::MovieWriter writer(target, {.video = video});
+
+    const int batch = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    long index = 0;
+    bool more = true;
+    while (more) {
+        // Read a batch in order, process it on all cores, write it in order.
+        std::vector<std::pair<Image, double>> frames;
+        while (int(frames.size()) < batch) {
+            const double t = track.start + double(index) / rate;
+            if (t >= fim - 1e-6) {
+                more = false;
+                break;
+            }
+            try {
+                frames.emplace_back(reader.frame(t).image.clone(), double(index) / rate);
+            } catch (const TovikError& e) {
+                throw TovikError("Não deu para ler o vídeo", e.detail());
+            }
+            ++index;
+        }
+        std::vector<std::future<Image>> done;
+        for (const auto& [image, seconds] : frames)
+            done.push_back(std::async(std::launch::async, [&, seconds = seconds] { return perFrame(image, seconds, size); }));
+        for (std::size_t i = 0; i < done.size(); ++i) {
+            const Image out = done[i].get();
+            writer.writeVideo(out, frames[i].second);
+            if (progress) progress(std::min(frames[i].second / std::max(fim - track.start, 0.001), 1.0));
+        }
+    }
+    writer.finish();
+}
+
+}  // namespace tovik::tools

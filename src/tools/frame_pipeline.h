@@ -1,0 +1,47 @@
+#pragma once
+// The shared read-process-write run of the frame tools: a video read as
+// upright frames of a bounded size at a constant rate, each frame handed to
+// a function, the results written as a silent H.264 movie with BT.709 tags
+// (or ProRes 4444 when they carry alpha). Frames are independent, so they
+// are processed several at a time on all cores and written in order.
+#include "platform/image/image.h"
+#include "platform/media/pixel_size.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tovik::tools {
+
+// The delivered rate: `qps` when given, else the nominal rate rounded
+// (halves away from zero), at least 24 (also for an unreadable rate) and at
+// most 60.
+int pipelineRate(std::optional<int> qps, double nominal);
+// The frame size: never enlarged, the longer side at most `lado`, both sides
+// even.
+media::PixelSize pipelineSize(double uprightWidth, double uprightHeight, double lado);
+// taxa × 16 000 000 × max(area / (1080 × 1920), 1) bits per second, truncated.
+long pipelineBitRate(int width, int height, double taxa);
+
+// A frame's picture, its time in seconds and the frame size; returns the
+// picture to write (of that size). Called from several threads at once.
+using FrameFunction = std::function<Image(const Image& frame, double seconds, media::PixelSize size)>;
+
+struct PipelineOptions {
+    double lado = 1920;
+    std::optional<int> qps;
+    double taxa = 1;
+    bool alpha = false;  // ProRes 4444 in a QuickTime movie
+};
+
+// Runs the whole video of `source` through `perFrame` into `target`
+// (written as a partial, moved into place at the end). Progress 0–1 after
+// each frame. Throws TovikError "O vídeo não tem imagem" for a file without
+// video, "Não deu para ler o vídeo" when a frame does not decode, the
+// writer's error when it refuses a frame, and whatever `perFrame` throws.
+void runPipeline(const std::filesystem::path& source, const std::filesystem::path& target,
+                 const PipelineOptions& options, const std::function<void(double)>& progress,
+                 const FrameFunction& perFrame);
+
+}  // namespace tovik::tools

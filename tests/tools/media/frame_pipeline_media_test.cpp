@@ -1,0 +1,59 @@
+// The frame pipeline over lavfi clips: upright frames of the bounded size,
+// every frame through the function, in order.
+#include "document/tovik_error.h"
+#include "platform/media/asset.h"
+#include "platform/media/media_fixture.h"
+#include "platform/media/video_reader.h"
+#include "tools/frame_pipeline.h"
+
+#include <atomic>
+
+namespace tovik::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FramePipelineMedia : public testing::MediaFolder {};
+
+TEST_F(FramePipelineMedia, APortraitPhoneVideoComesUprightAndProcessed) {
+    const fs::path plain = make("plano.mp4", {"testsrc2=size=320x180:rate=30:duration=2"},
+                                {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const fs::path turned = folder_ / "de-lado.mp4";
+    testing::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", plain.string(), "-c", "copy",
+                  "-metadata:s:v:0", "rotate=90", turned.string()});
+    std::atomic<int> calls = 0;
+    double last = -1;
+    const fs::path out = folder_ / "saida.mp4";
+    runPipeline(turned, out, {.lado = 1920, .qps = 30}, [&](double p) { last = p; },
+                [&](const Image& frame, double, media::PixelSize size) {
+                    ++calls;
+                    EXPECT_EQ(frame.width(), size.width);
+                    Image white(size.width, size.height);
+                    for (int y = 0; y < size.height; ++y)
+                        for (int x = 0; x < size.width * 4; ++x) white.row(y)[x] = 255;
+                    return white;
+                });
+    EXPECT_EQ(calls.load(), 60);
+    EXPECT_LE(last, 1.0);
+    const media::Asset asset = media::probe(out);
+    ASSERT_TRUE(asset.video);
+    EXPECT_FALSE(asset.audio);
+    EXPECT_EQ(asset.video->width, 180);
+    EXPECT_EQ(asset.video->height, 320);
+    media::VideoReader reader(out);
+    auto f = reader.next();
+    ASSERT_TRUE(f);
+    EXPECT_GE(f->image.row(100)[100 * 4 + 1], 250);
+
+    const fs::path sound = make("som.m4a", {"sine=frequency=440:duration=1"}, {"-c:a", "aac"});
+    try {
+        runPipeline(sound, folder_ / "nada.mp4", {}, {}, [](const Image& i, double, media::PixelSize) { return i; });
+        FAIL();
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "O vídeo não tem imagem");
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "nada.mp4"));
+}
+
+}  // namespace
+}  // namespace tovik::tools
