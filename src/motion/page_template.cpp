@@ -209,7 +209,9 @@ function card() {
   }
   const line = mk("div", "line");
   anim(c, 0, 0.45, {ct: [100, 0], cb: [0, 0]}, "inout");
-  anim(line, 0, 0.45, {ly: [H, 0], opacity: [1, 1]}, "inout");
+  anim(line, 0, 0.45, {ly: [H, 0]}, "inout");
+  // Lit from the first frame on, so the movie starts fully transparent.
+  anim(line, 0, 1 / 30, {opacity: [0, 1]}, "lin");
   anim(line, 0.45, 0.2, {opacity: [1, 0]});
   anim(c, OUT, 0.45, {cb: [0, 100]}, "inout");
   anim(line, OUT, 0.01, {opacity: [0, 1]});
