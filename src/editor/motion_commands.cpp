@@ -31,6 +31,21 @@ Motion::CanvasSize motionCanvas(const Project& project) {
     return {1080, 1920};
 }
 
+std::optional<double> motionLength(const Project& project, const Overlay& motion) {
+    auto t0 = project.timelineTime(motion.sourceStart, motion.file);
+    if (!t0) return std::nullopt;
+    const double length = std::min(project.duration(), *t0 + motion.duration) - *t0;
+    // A recording of no length would still be one frame long: none is made.
+    if (!(length > 0)) return std::nullopt;
+    return length;
+}
+
+std::optional<Url> motionRender(const Project& project, const Overlay& motion) {
+    auto length = motionLength(project, motion);
+    if (!length) return std::nullopt;
+    return Motion::cachedRender(motion, motionCanvas(project), *length);
+}
+
 MotionEngines Editor::motionEngines() const {
     return motionEngines_ ? *motionEngines_ : MotionEngines::standard();
 }
@@ -41,13 +56,10 @@ void Editor::setMotionEngines(MotionEngines engines) {
 
 QCoro::Task<> Editor::draw(Overlay overlay, std::string label, std::optional<Project> in) {
     const Project p = in ? std::move(*in) : *project_;
-    auto t0 = p.timelineTime(overlay.sourceStart, overlay.file);
-    if (!t0) co_return;  // its moment was cut out of the timeline
-    const double length = std::min(p.duration(), *t0 + overlay.duration) - *t0;
-    // Nothing of it is left to show: no movie to make (a recording of no
-    // length would still be one frame long).
-    if (!(length > 0)) co_return;
-    auto render = [render = motionEngines().render, overlay, size = motionCanvas(p), length,
+    // Cut out of the timeline, or nothing of it left to show: no movie.
+    auto length = motionLength(p, overlay);
+    if (!length) co_return;
+    auto render = [render = motionEngines().render, overlay, size = motionCanvas(p), length = *length,
                    progress = showProgress(std::move(label))] { render(overlay, size, length, progress); };
     co_await onWorker(std::move(render));
 }

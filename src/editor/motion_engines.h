@@ -8,6 +8,7 @@
 #include "motion/motion.h"
 
 #include <functional>
+#include <optional>
 
 namespace tovik {
 
@@ -25,5 +26,14 @@ struct MotionEngines {
 // The render size of a project's format: vertical (also none) 1080×1920,
 // square 1080×1080, portrait 1080×1350, horizontal 1920×1080.
 Motion::CanvasSize motionCanvas(const Project& project);
+
+// The length of a motion's movie in `project`: its duration cut at the end
+// of the timeline, from where its source moment plays. Nothing when that
+// moment is on no clip or no length is left (such a motion is not drawn).
+std::optional<double> motionLength(const Project& project, const Overlay& motion);
+// The cached movie of a motion as `project` shows it (the canvas of its
+// format, `motionLength`), when it has been rendered; never renders. What
+// the composition's motion lanes draw.
+std::optional<Url> motionRender(const Project& project, const Overlay& motion);
 
 }  // namespace tovik

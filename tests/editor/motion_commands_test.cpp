@@ -142,6 +142,26 @@ TEST_F(MotionCommands, ExplainDrawsEveryMotionOnTheTimelineAndAppliesTheResultAs
     EXPECT_TRUE(e.project().overlays.empty());
 }
 
+TEST(MotionLength, TheMovieIsTheMotionCutAtTheEndAndNothingWithoutASpan) {
+    Project p;
+    p.source = Url::file("/tmp/fala.mov");
+    Clip c;
+    c.start = 0;
+    c.end = 60;
+    p.clips.push_back(c);
+    struct Case {
+        double at, duration;
+        std::optional<double> length;
+    };
+    for (Case k : {Case{10, 4, 4.0}, Case{58, 4, 2.0}, Case{60, 3.5, std::nullopt}, Case{90, 3, std::nullopt},
+                   Case{10, 0, std::nullopt}, Case{10, -2, std::nullopt}}) {
+        Overlay o = Motion::sample(MotionTemplate::title);
+        o.sourceStart = k.at;
+        o.duration = k.duration;
+        EXPECT_EQ(motionLength(p, o), k.length) << k.at << " " << k.duration;
+    }
+}
+
 TEST_F(MotionCommands, AFailedRenderLeavesTheDirectorsResultOut) {
     Project result = minute();
     result.overlays.push_back(motionAt(10, 4));
