@@ -17,9 +17,13 @@ namespace {
 // The cache folder is worked out once per process: point it at a private
 // folder before any test asks for it.
 const bool privateCache = [] {
-    char pattern[] = "/tmp/motion_cache_XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    ::setenv("XDG_CACHE_HOME", made ? made : "/tmp", 1);
+    static char pattern[] = "/tmp/motion_cache_XXXXXX";
+    if (!::mkdtemp(pattern)) return false;
+    ::setenv("XDG_CACHE_HOME", pattern, 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+    });
     return true;
 }();
 
