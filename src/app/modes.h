@@ -25,6 +25,11 @@ QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k);
 // caption styles or text looks, then "amostras: N"; runs at once.
 int runAmostras(const std::vector<std::string>& args, std::size_t k);
 
+// --amostras-motion picture [claro|preto] [janela]: a still of every motion
+// template side by side, then "amostras de motion: N"; a failed still ends
+// with "ERRO:" and status 1.
+int runAmostrasMotion(const std::vector<std::string>& args, std::size_t k);
+
 // --amostra-inicio picture [width]: the start screen as PNG (needs a QApplication).
 QCoro::Task<int> runAmostraInicio(std::vector<std::string> args, std::size_t k);
 

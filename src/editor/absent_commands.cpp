@@ -11,8 +11,6 @@ void absent(Editor& editor, const char* sentence) { editor.setError(std::string(
 
 }  // namespace
 
-void Editor::addMotion(MotionTemplate) { absent(*this, "Os motions ainda não estão disponíveis nesta versão."); }
-void Editor::explain() { absent(*this, "Montar motions pela fala ainda não está disponível nesta versão."); }
 void Editor::saveToBox() { absent(*this, "O DRAV Box ainda não está disponível nesta versão."); }
 void Editor::analyzeReference() {
     absent(*this, "A análise de vídeos de referência ainda não está disponível nesta versão.");

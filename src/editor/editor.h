@@ -43,6 +43,10 @@ namespace tovik {
 struct Referencia;  // an analysed reference video (reference styles)
 struct AutoEditEngines;  // what the automatic edit runs on (auto_edit_engines.h)
 struct AiEngines;  // what the AI commands and the chat agent run on (ai_engines.h)
+struct MotionEngines;    // what the motion commands run on (motion_engines.h)
+namespace Director {
+enum class Intensity;
+}
 
 // The running microphone recording of a voice-over.
 class VoiceRecorder {
@@ -236,12 +240,25 @@ public:
     // --- Commands of subsystems not in this build (absent_commands.cpp) ---
     // The menus and panels already offer them; each says in `error` that it
     // is not available yet and changes nothing.
-    void addMotion(MotionTemplate kind);
-    void explain();
     void startVoiceOver();
     void saveToBox();
     void analyzeReference();
     void openPedido(const std::string& id);
+
+    // --- Motion and director commands (motion_commands.cpp) ---
+    // A template's sample motion at the playhead, rendered first, then added
+    // and selected as one step.
+    void addMotion(MotionTemplate kind);
+    // One motion overlay changed from the inspector: the changed look is
+    // rendered before the change is applied as one step.
+    void setMotion(const Uuid& id, std::function<void(Overlay&)> change);
+    // The director's explainer cards, each rendered, applied as one step.
+    void explain();
+    // The director's advanced edit at an intensity, applied as one step.
+    void advanced(Director::Intensity intensity);
+    // The engines these commands run on (motion_engines.h).
+    MotionEngines motionEngines() const;
+    void setMotionEngines(MotionEngines engines);
 
     // --- Ready-made edits (ready_made.cpp) ---
     void aplicar(const EdicaoPronta& edit);
@@ -863,6 +880,11 @@ private:
     // cache_folder.cpp
     // auto_edit.cpp
     std::shared_ptr<const AutoEditEngines> autoEditEngines_;
+    // motion_commands.cpp
+    std::shared_ptr<const MotionEngines> motionEngines_;
+    // Renders one motion overlay into the motion cache with progress under
+    // `label`; an overlay off the timeline or with no length left is skipped.
+    QCoro::Task<> draw(Overlay overlay, std::string label, std::optional<Project> in);
     // Reads a file's levels into `levels` unless it has an entry; a failure stores none.
     QCoro::Task<> measureLevels(Url file);
     // Transcribes the project as a step of its own when it has no words.

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -52,6 +53,8 @@ struct MovieWriter::State {
             fail("video size must be positive and even");
         if (v.frameRate.num <= 0 || v.frameRate.den <= 0)
             fail("frame rate must be positive");
+        if (v.codec == VideoCodec::qtrle)
+            return addAlphaVideo(v);
         const bool hevc = v.codec == VideoCodec::hevc;
         alpha = v.codec == VideoCodec::prores4444;
         const char* name = alpha ? "prores_ks" : hevc ? "libx265" : "libx264";
@@ -117,6 +120,61 @@ struct MovieWriter::State {
         yuv->color_trc = AVCOL_TRC_BT709;
         yuv->color_range = AVCOL_RANGE_MPEG;
         check(av_frame_get_buffer(yuv.get(), 0), "frame buffer");
+    }
+
+    // QuickTime animation in 32-bit ARGB: lossless, keeps alpha, and quick
+    // to encode for pictures that are mostly transparent.
+    void addAlphaVideo(const VideoSettings& v) {
+        const AVCodec* encoder = avcodec_find_encoder_by_name("qtrle");
+        if (!encoder)
+            fail("no qtrle encoder");
+        video.reset(avcodec_alloc_context3(encoder));
+        if (!video)
+            throw std::bad_alloc();
+        video->width = v.width;
+        video->height = v.height;
+        video->pix_fmt = AV_PIX_FMT_ARGB;
+        video->time_base = AVRational{v.frameRate.den, v.frameRate.num};
+        video->framerate = AVRational{v.frameRate.num, v.frameRate.den};
+        video->gop_size = std::max(1, int(std::lround(kKeyFrameSeconds * v.frameRate.value())));
+        if (output->oformat->flags & AVFMT_GLOBALHEADER)
+            video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        check(avcodec_open2(video.get(), encoder, nullptr), "open video encoder");
+        videoStream = avformat_new_stream(output.get(), nullptr);
+        if (!videoStream)
+            throw std::bad_alloc();
+        check(avcodec_parameters_from_context(videoStream->codecpar, video.get()), "video parameters");
+        videoStream->time_base = video->time_base;
+        videoStream->avg_frame_rate = video->framerate;
+        yuv = av::makeFrame();
+        yuv->format = AV_PIX_FMT_ARGB;
+        yuv->width = v.width;
+        yuv->height = v.height;
+        check(av_frame_get_buffer(yuv.get(), 0), "frame buffer");
+    }
+
+    // Premultiplied BGRA to straight ARGB.
+    static void toArgb(const Image& image, AVFrame* frame) {
+        for (int y = 0; y < image.height(); ++y) {
+            const std::uint8_t* in = image.row(y);
+            std::uint8_t* out = frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0];
+            for (int x = 0; x < image.width(); ++x, in += 4, out += 4) {
+                const unsigned a = in[3];
+                if (a == 0) {
+                    out[0] = out[1] = out[2] = out[3] = 0;
+                } else if (a == 255) {
+                    out[0] = 255;
+                    out[1] = in[2];
+                    out[2] = in[1];
+                    out[3] = in[0];
+                } else {
+                    out[0] = std::uint8_t(a);
+                    out[1] = std::uint8_t(std::min(255u, (in[2] * 255u + a / 2) / a));
+                    out[2] = std::uint8_t(std::min(255u, (in[1] * 255u + a / 2) / a));
+                    out[3] = std::uint8_t(std::min(255u, (in[0] * 255u + a / 2) / a));
+                }
+            }
+        }
     }
 
     void addAudio(const AudioSettings& a) {
@@ -192,8 +250,9 @@ MovieWriter::MovieWriter(const std::filesystem::path& target, Settings settings)
     s.partial.emplace(target, s.sentence);
     AVFormatContext* raw = nullptr;
     // "ipod" is the MPEG-4 muxer with the M4A brand; a ".mov" target and
-    // ProRes get the QuickTime brand.
-    const bool mov = settings.video && (target.extension() == ".mov" || settings.video->codec == VideoCodec::prores4444);
+    // the alpha codecs get the QuickTime brand.
+    const bool mov = settings.video && (target.extension() == ".mov" || settings.video->codec == VideoCodec::prores4444 ||
+                                        settings.video->codec == VideoCodec::qtrle);
     const char* muxerName = !settings.video ? "ipod" : mov ? "mov" : "mp4";
     s.check(avformat_alloc_output_context2(&raw, nullptr, muxerName, s.partial->path().c_str()),
             "output");
@@ -233,7 +292,9 @@ void MovieWriter::writeVideo(const Image& frame, double seconds) {
     if (pts <= s.lastPts)
         s.fail("frame at " + std::to_string(seconds) + " s does not follow the last one");
     s.check(av_frame_make_writable(s.yuv.get()), "frame buffer");
-    if (s.alpha) {
+    if (s.settings.video->codec == VideoCodec::qtrle) {
+        State::toArgb(frame, s.yuv.get());
+    } else if (s.alpha) {
         Image straight = frame.clone();
         av::unpremultiply(straight);
         s.fromBgra.convert(straight, s.yuv.get());

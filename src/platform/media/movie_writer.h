@@ -31,8 +31,10 @@ namespace tovik::media {
 class MovieWriter {
 public:
     // prores4444: 10-bit 4:4:4 with alpha, in a QuickTime movie; pictures
-    // are kept as they are, not laid over black.
-    enum class VideoCodec { h264, hevc, prores4444 };
+    // are kept as they are, not laid over black. qtrle: lossless QuickTime
+    // animation with an alpha channel (motion overlays). The others are 4:2:0
+    // video in MPEG-4.
+    enum class VideoCodec { h264, hevc, prores4444, qtrle };
 
     struct VideoSettings {
         int width = 1080;                 // even numbers (4:2:0)
@@ -77,7 +79,8 @@ public:
     // A frame shown from `seconds` until the next frame (the last one lasts
     // one frame period). Times are rounded to the frame rate's grid and must
     // grow from frame to frame; the image must have the video size.
-    // Premultiplied pixels are written as if laid over black.
+    // Premultiplied pixels are written as if laid over black, except in
+    // qtrle, which keeps their alpha (stored straight).
     void writeVideo(const Image& frame, double seconds);
     // The next samples of the audio track, interleaved in the audio
     // settings' channel count; the track starts at 0 and has no gaps.

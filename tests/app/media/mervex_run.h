@@ -48,6 +48,7 @@ protected:
             "MERVEX_SPEECH_URL=" + peer.url(),
             "MERVEX_LOCAL_MODEL_URL=" + peer.url(),
         };
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<std::string> argv{MERVEX_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
 
@@ -91,6 +92,8 @@ protected:
     fs::path logFile() const { return home() / ".local/state" / "TOVIK Mervex" / "mervex.log"; }
 
     fake::HttpServer peer;
+    // More NAME=value entries for the child's environment.
+    std::vector<std::string> extraEnvironment;
     // The settings file the child reads (QSettings' INI form).
     fs::path settingsFile() const { return home() / ".config" / "TOVIK Mervex" / "TOVIK Mervex.conf"; }
 };

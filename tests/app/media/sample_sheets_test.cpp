@@ -50,5 +50,22 @@ TEST_F(SampleSheets, TheFirstSheetFlagDecidesAndAnUnwritablePathStillCounts) {
     EXPECT_EQ(unwritable.status, 0);
 }
 
+TEST_F(SampleSheets, TheMotionStripIsOneStillOfEveryTemplateSideBySide) {
+    fs::path picture = folder_ / "motion.png";
+    Finished run = mervex({"--amostras-motion", picture.string(), "preto", "janela"});
+    EXPECT_EQ(run.out, "amostras de motion: 6\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(pngSize(picture), std::make_pair(2160L, 640L));
+}
+
+TEST_F(SampleSheets, WithoutTheBrowserTheMotionStripNamesThePackageAndFails) {
+    extraEnvironment = {"MERVEX_CHROMIUM=" + (folder_ / "sem-chromium").string()};
+    fs::path picture = folder_ / "motion.png";
+    Finished run = mervex({"--amostras-motion", picture.string()});
+    EXPECT_EQ(run.out, "ERRO: Para desenhar os motions, instale o pacote chromium (sudo apt install chromium).\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(picture));
+}
+
 }  // namespace
 }  // namespace tovik::testing

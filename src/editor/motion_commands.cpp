@@ -1,0 +1,136 @@
+// The motion and director commands: motions added or changed are rendered
+// into the motion cache before they reach the project, so the composition
+// finds their movies; the directors' results are applied as one step.
+#include "editor/motion_engines.h"
+#include "editor/worker.h"
+#include "editor/editor.h"
+
+#include <algorithm>
+
+namespace tovik {
+
+MotionEngines MotionEngines::standard() {
+    MotionEngines engines;
+    engines.render = [](const Overlay& o, Motion::CanvasSize size, double d, const Motion::Progress& progress) {
+        return Motion::rendered(o, size, d, progress);
+    };
+    engines.explain = [](const Project& p) { return Director::explain(p, AI::Providers::standard()); };
+    engines.direct = [](const Project& p, Director::Intensity i) {
+        return Director::direct(p, i, AI::Providers::standard());
+    };
+    return engines;
+}
+
+Motion::CanvasSize motionCanvas(const Project& project) {
+    switch (project.format.value_or(Format::vertical)) {
+    case Format::vertical: return {1080, 1920};
+    case Format::square: return {1080, 1080};
+    case Format::portrait: return {1080, 1350};
+    case Format::horizontal: return {1920, 1080};
+    }
+    return {1080, 1920};
+}
+
+std::optional<double> motionLength(const Project& project, const Overlay& motion) {
+    auto t0 = project.timelineTime(motion.sourceStart, motion.file);
+    if (!t0) return std::nullopt;
+    const double length = std::min(project.duration(), *t0 + motion.duration) - *t0;
+    // A recording of no length would still be one frame long: none is made.
+    if (!(length > 0)) return std::nullopt;
+    return length;
+}
+
+std::optional<Url> motionRender(const Project& project, const Overlay& motion) {
+    auto length = motionLength(project, motion);
+    if (!length) return std::nullopt;
+    return Motion::cachedRender(motion, motionCanvas(project), *length);
+}
+
+MotionEngines Editor::motionEngines() const {
+    return motionEngines_ ? *motionEngines_ : MotionEngines::standard();
+}
+
+void Editor::setMotionEngines(MotionEngines engines) {
+    motionEngines_ = std::make_shared<const MotionEngines>(std::move(engines));
+}
+
+QCoro::Task<> Editor::draw(Overlay overlay, std::string label, std::optional<Project> in) {
+    const Project p = in ? std::move(*in) : *project_;
+    // Cut out of the timeline, or nothing of it left to show: no movie.
+    auto length = motionLength(p, overlay);
+    if (!length) co_return;
+    auto render = [render = motionEngines().render, overlay, size = motionCanvas(p), length = *length,
+                   progress = showProgress(std::move(label))] { render(overlay, size, length, progress); };
+    co_await onWorker(std::move(render));
+}
+
+void Editor::addMotion(MotionTemplate kind) {
+    const double playhead = time_;
+    auto at = project_->sourceTime(playhead);
+    if (!at) return;
+    Overlay motion = Motion::sample(kind);
+    motion.sourceStart = at->time;
+    motion.file = at->file;
+    motion.duration = std::max(std::min(motion.duration, project_->duration() - playhead), 1.0);
+    work("Desenhando o motion…", [this, motion, playhead]() -> QCoro::Task<> {
+        co_await draw(motion, "Desenhando o motion…", std::nullopt);
+        change([&](Project& p) { p.overlays.push_back(motion); });
+        setSelection(motion.id);
+        setSelectedCaption(std::nullopt);
+        setAlso({});
+        player().setRate(0);
+        player().seek(std::max(0.0, std::min(project_->duration(), playhead + std::min(0.5 * motion.duration, 2.0))));
+    });
+}
+
+void Editor::setMotion(const Uuid& id, std::function<void(Overlay&)> edit) {
+    auto found = std::find_if(project_->overlays.begin(), project_->overlays.end(),
+                              [&](const Overlay& o) { return o.id == id; });
+    if (found == project_->overlays.end()) return;
+    Overlay changed = *found;
+    edit(changed);
+    work("Desenhando o motion…", [this, changed, id, edit]() -> QCoro::Task<> {
+        co_await draw(changed, "Desenhando o motion…", std::nullopt);
+        auto still = std::find_if(project_->overlays.begin(), project_->overlays.end(),
+                                  [&](const Overlay& o) { return o.id == id; });
+        if (still == project_->overlays.end()) co_return;  // deleted while it rendered
+        change([&](Project& p) {
+            for (Overlay& o : p.overlays)
+                if (o.id == id) {
+                    edit(o);
+                    break;
+                }
+        });
+    });
+}
+
+void Editor::explain() {
+    work("A IA está montando os motions…", [this, input = project_, engines = motionEngines()]() -> QCoro::Task<> {
+        auto job = [explain = engines.explain, input] { return explain(*input); };
+        Director::Directed result = co_await onWorker(std::move(job));
+        std::vector<Overlay> motions;
+        for (const Overlay& o : result.project.overlays)
+            if (o.kind == Overlay::Kind::motion) motions.push_back(o);
+        for (size_t i = 0; i < motions.size(); ++i)
+            co_await draw(motions[i],
+                          "Desenhando os motions (" + std::to_string(i + 1) + " de " + std::to_string(motions.size()) +
+                              ")…",
+                          result.project);
+        change([&](Project& p) { p = std::move(result.project); });
+        setNotice("Explicativo: " + std::to_string(result.count) + " motion" + (result.count != 1 ? "s" : "") +
+                  " (Ctrl+Z desfaz)");
+    });
+}
+
+void Editor::advanced(Director::Intensity intensity) {
+    work("A IA diretora está planejando as cenas…",
+         [this, input = project_, intensity, engines = motionEngines()]() -> QCoro::Task<> {
+             auto job = [direct = engines.direct, input, intensity] { return direct(*input, intensity); };
+             Director::Directed result = co_await onWorker(std::move(job));
+             change([&](Project& p) { p = std::move(result.project); });
+             setNotice("Edição avançada: " + std::to_string(result.count) + " cena" + (result.count != 1 ? "s" : "") +
+                       " (Ctrl+Z desfaz)");
+         });
+}
+
+}  // namespace tovik

@@ -1,0 +1,13 @@
+#pragma once
+// PNG bytes in memory to our premultiplied BGRA image (libpng through
+// Cairo, which premultiplies as it reads).
+#include "platform/image/image.h"
+
+#include <string_view>
+
+namespace tovik::draw {
+
+// Throws TovikError `sentence` when the bytes are not a PNG picture.
+Image decodePng(std::string_view bytes, const char* sentence = "A imagem veio corrompida");
+
+}  // namespace tovik::draw

@@ -1,0 +1,268 @@
+#include "ui/motion_thumb.h"
+
+#include "compose/filter_render.h"
+#include "document/enum_table.h"
+#include "motion/motion.h"
+#include "platform/draw/canvas.h"
+#include "ui/controls.h"
+#include "ui/icons.h"
+#include "ui/look.h"
+#include "ui/marca.h"
+#include "ui/preview_player.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <memory>
+
+namespace tovik::ui {
+
+namespace {
+
+// A copy of the pixels the QImage owns, so the Image can go.
+QImage ownedImage(const Image& image) { return toQImage(image).copy(); }
+
+}  // namespace
+
+MotionThumb::MotionThumb(MotionTemplate kind, MotionTheme theme, QWidget* parent)
+    : QWidget(parent), kind_(kind), theme_(theme) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(96);
+    start();
+}
+
+void MotionThumb::setLook(MotionTemplate kind, MotionTheme theme) {
+    kind_ = kind;
+    theme_ = theme;
+    image_ = {};
+    update();
+    start();
+}
+
+double MotionThumb::moment(MotionTemplate kind) {
+    switch (kind) {
+    case MotionTemplate::title: return 1.6;
+    case MotionTemplate::list: return 4.6;
+    case MotionTemplate::steps: return 5.6;
+    case MotionTemplate::quote: return 5.2;
+    case MotionTemplate::number: return 4.2;
+    case MotionTemplate::cta: return 1.6;
+    }
+    return 1.6;
+}
+
+std::string MotionThumb::key(MotionTemplate kind, MotionTheme theme) {
+    return std::string(rawValue(kind)) + "-" + std::string(rawValue(theme));
+}
+
+std::map<std::string, QImage>& MotionThumb::cache() {
+    static std::map<std::string, QImage> stills;
+    return stills;
+}
+
+void MotionThumb::start() {
+    const int generation = ++generation_;
+    const std::string k = key(kind_, theme_);
+    if (auto found = cache().find(k); found != cache().end()) {
+        image_ = found->second;
+        update();
+        return;
+    }
+    Overlay sample = Motion::sample(kind_);
+    sample.theme = theme_;
+    const double at = moment(kind_);
+    QPointer<MotionThumb> self(this);
+    // The still waits its turn on the motion line in a pool thread; the
+    // answer comes back to the main thread, where the cache lives.
+    (void)QtConcurrent::run([self, generation, k, sample, at] {
+        QImage still;
+        try {
+            still = ownedImage(Motion::still(sample, {1080, 1920}, at, 180));
+        } catch (const std::exception&) {
+            return;  // the grey area stays; nothing is cached
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, k, still] {
+                cache()[k] = still;
+                if (self && self->generation_ == generation) {
+                    self->image_ = still;
+                    self->update();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MotionThumb::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    p.fillPath(shape, QColor::fromRgbF(0.15, 0.15, 0.15));
+    p.setClipPath(shape);
+    if (image_.isNull()) {
+        p.fillRect(rect(), QColor::fromRgbF(0.2, 0.2, 0.2));
+        return;
+    }
+    QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    p.drawImage(target, image_);
+}
+
+GaleriaQuadro::GaleriaQuadro(std::vector<Grupo> grupos, std::string escolhido,
+                             std::function<std::optional<Image>()> quadro, bool embutida,
+                             std::function<void(const std::string&)> escolher, QWidget* parent)
+    : QWidget(parent), grupos_(std::move(grupos)), escolhido_(std::move(escolhido)), quadro_(std::move(quadro)),
+      embutida_(embutida), escolher_(std::move(escolher)) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(embutida_ ? 0 : 12, embutida_ ? 0 : 12, embutida_ ? 0 : 12, embutida_ ? 0 : 12);
+    column->setSpacing(10);
+    for (const Grupo& grupo : grupos_) {
+        if (!grupo.nome.empty()) {
+            column->addSpacing(6);
+            column->addWidget(new RotuloDeSecao(QString::fromStdString(grupo.nome)));
+        }
+        auto* grid = new QGridLayout;
+        grid->setVerticalSpacing(10);
+        grid->setHorizontalSpacing(embutida_ ? 10 : 8);
+        const int columns = embutida_ ? 3 : 4;
+        for (size_t i = 0; i < grupo.itens.size(); ++i) {
+            const Item& item = grupo.itens[i];
+            auto* sample = new QWidget;
+            auto* stack = new QGridLayout(sample);
+            stack->setContentsMargins(0, 0, 0, 0);
+            auto* picture = new QLabel;
+            picture->setScaledContents(true);
+            picture->setAutoFillBackground(true);
+            QPalette surface = picture->palette();
+            surface.setColor(QPalette::Window, Marca::superficie2);
+            picture->setPalette(surface);
+            stack->addWidget(picture, 0, 0);
+            if (item.icone) {
+                // The symbol in white over the picture, lifted by a soft shadow.
+                auto* symbol = new QLabel;
+                symbol->setPixmap(Icons::pixmap(*item.icone, 22, Qt::white, devicePixelRatioF()));
+                auto* shadow = new QGraphicsDropShadowEffect(symbol);
+                shadow->setBlurRadius(6);
+                shadow->setOffset(0, 0);
+                shadow->setColor(QColor(0, 0, 0, 84));
+                symbol->setGraphicsEffect(shadow);
+                stack->addWidget(symbol, 0, 0, Qt::AlignCenter);
+            }
+            auto* tile = new CartaoDeGaleria(QString::fromStdString(item.nome), 1.0, sample);
+            if (!embutida_) tile->setFixedWidth(76);
+            tile->setEscolhido(item.id == escolhido_);
+            connect(tile, &QAbstractButton::clicked, this, [this, id = item.id] {
+                if (escolher_) escolher_(id);
+            });
+            grid->addWidget(tile, int(i) / columns, int(i) % columns, Qt::AlignLeft | Qt::AlignTop);
+            tiles_.emplace_back(item.id, tile);
+            pictures_.emplace_back(item.id, picture);
+        }
+        for (int c = 0; c < columns && embutida_; ++c) grid->setColumnStretch(c, 1);
+        column->addLayout(grid);
+    }
+    column->addStretch(1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (embutida_) {
+        outer->addWidget(content);
+    } else {
+        auto* scroll = new QScrollArea;
+        scroll->setWidget(content);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setFrameShape(QFrame::NoFrame);
+        outer->addWidget(scroll);
+        setFixedSize(364, 440);
+    }
+    render();
+}
+
+void GaleriaQuadro::setChave(const std::string& chave) {
+    if (chave == chave_) return;
+    chave_ = chave;
+    render();
+}
+
+void GaleriaQuadro::setEscolhido(const std::string& id) {
+    escolhido_ = id;
+    for (auto& [tileId, tile] : tiles_) tile->setEscolhido(tileId == id);
+}
+
+Image GaleriaQuadro::amostra(const Image& frame, const std::vector<Composer::Filter>& filters, int side) {
+    const int square = std::min(frame.width(), frame.height());
+    if (square <= 0 || side <= 0) return {};
+    Image out(side, side);
+    {
+        draw::Canvas canvas(out);
+        const double s = double(side) / square;
+        const double x = (frame.width() - square) / 2.0, y = (frame.height() - square) / 2.0;
+        canvas.drawImage(frame, draw::Matrix::translation(-x, -y).then(draw::Matrix::scale(s, s)), 1);
+    }
+    if (!filters.empty()) Composer::applyFilters(out, filters, double(side) / square, {0, 0, side, side});
+    return out;
+}
+
+void GaleriaQuadro::refreshTiles() {
+    for (auto& [id, picture] : pictures_) {
+        auto found = miniaturas_.find(id);
+        picture->setPixmap(found == miniaturas_.end() ? QPixmap() : QPixmap::fromImage(found->second));
+    }
+}
+
+void GaleriaQuadro::render() {
+    const int generation = ++generation_;
+    miniaturas_.clear();
+    refreshTiles();
+    std::optional<Image> frame = quadro_ ? quadro_() : std::nullopt;
+    if (!frame || frame->empty()) return;
+    // One look after another, off the main thread; a newer run (a new key)
+    // stops this one after the thumbnail in progress.
+    auto items = std::make_shared<std::vector<Item>>();
+    for (const Grupo& grupo : grupos_)
+        for (const Item& item : grupo.itens) items->push_back(item);
+    QPointer<GaleriaQuadro> self(this);
+    auto next = std::make_shared<std::function<void(size_t)>>();
+    *next = [self, generation, items, frame = *frame, weak = std::weak_ptr(next)](size_t i) {
+        auto next = weak.lock();
+        if (!next) return;
+        while (i < items->size() && self && self->miniaturas_.count((*items)[i].id)) ++i;
+        if (!self || self->generation_ != generation || i >= items->size()) return;
+        const Item item = (*items)[i];
+        (void)QtConcurrent::run([self, generation, item, frame, next, i] {
+            QImage picture;
+            try {
+                Image made = amostra(frame, item.filtros(frame.width(), frame.height()), 152);
+                if (!made.empty()) picture = ownedImage(made);
+            } catch (const std::exception&) {
+            }
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, generation, item, picture, next, i] {
+                    if (!self || self->generation_ != generation) return;
+                    if (picture.isNull())
+                        self->miniaturas_.erase(item.id);
+                    else
+                        self->miniaturas_[item.id] = picture;
+                    self->refreshTiles();
+                    (*next)(i + 1);
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    (*next)(0);
+}
+
+}  // namespace tovik::ui

@@ -1,0 +1,98 @@
+#pragma once
+// Views whose pictures must be rendered before they show, without blocking
+// the window. `MotionThumb`: a still of one motion template in one theme,
+// taken by the motion page on the motion line and kept for the run in a
+// process-wide cache ("title-night" …), so a gallery fills at once the
+// second time. `GaleriaQuadro`: a grid of look tiles whose thumbnails are
+// the current video frame through each look's own filters.
+#include "compose/filters.h"
+#include "document/enums.h"
+#include "platform/image/image.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovik::ui {
+
+class MotionThumb : public QWidget {
+    Q_OBJECT
+public:
+    MotionThumb(MotionTemplate kind, MotionTheme theme, QWidget* parent = nullptr);
+    // Another template or theme: the still is taken again (or found cached).
+    void setLook(MotionTemplate kind, MotionTheme theme);
+
+    // Seconds into the sample at which each template's still is taken.
+    static double moment(MotionTemplate kind);
+    // The cache key: the stored values joined by a hyphen ("title-night").
+    static std::string key(MotionTemplate kind, MotionTheme theme);
+    // Stills of this run; only ever added to. Main thread only.
+    static std::map<std::string, QImage>& cache();
+
+    bool hasStill() const { return !image_.isNull(); }
+    QSize sizeHint() const override { return {54, 96}; }
+    QSize minimumSizeHint() const override { return {20, 96}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void start();
+    MotionTemplate kind_;
+    MotionTheme theme_;
+    QImage image_;
+    int generation_ = 0;
+};
+
+class GaleriaQuadro : public QWidget {
+    Q_OBJECT
+public:
+    struct Item {
+        std::string id;
+        std::string nome;
+        std::optional<std::string> icone;
+        // The look's filters for a frame of this size (width, height).
+        std::function<std::vector<Composer::Filter>(int, int)> filtros = [](int, int) {
+            return std::vector<Composer::Filter>{};
+        };
+    };
+    struct Grupo {
+        std::string nome;
+        std::vector<Item> itens;
+    };
+
+    // `quadro` gives the current video frame (nothing when there is none);
+    // `escolher` gets the id of a picked tile.
+    GaleriaQuadro(std::vector<Grupo> grupos, std::string escolhido, std::function<std::optional<Image>()> quadro,
+                  bool embutida, std::function<void(const std::string&)> escolher, QWidget* parent = nullptr);
+    // New inputs: every thumbnail is made again, from an empty set.
+    void setChave(const std::string& chave);
+    void setEscolhido(const std::string& id);
+
+    // The look of a tile: the centre square of `frame` through `filters`,
+    // `side` pixels on a side.
+    static Image amostra(const Image& frame, const std::vector<Composer::Filter>& filters, int side);
+    bool hasThumbnail(const std::string& id) const { return miniaturas_.count(id) > 0; }
+
+private:
+    void render();
+    void refreshTiles();
+
+    std::vector<Grupo> grupos_;
+    std::string escolhido_;
+    std::function<std::optional<Image>()> quadro_;
+    bool embutida_;
+    std::function<void(const std::string&)> escolher_;
+    std::string chave_;
+    std::map<std::string, QImage> miniaturas_;
+    std::vector<std::pair<std::string, class CartaoDeGaleria*>> tiles_;
+    std::vector<std::pair<std::string, class QLabel*>> pictures_;
+    int generation_ = 0;
+};
+
+}  // namespace tovik::ui

@@ -1,0 +1,142 @@
+// The motion page in the real headless browser: recordings are alpha movies
+// of the right frames, repeatable, cached once, and the page reaches no server.
+#include "document/tovik_error.h"
+#include "fake_http_server.h"
+#include "motion/motion.h"
+#include "platform/browser/chromium.h"
+#include "platform/media/media_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace tovik::testing {
+namespace {
+
+// The cache folder is worked out once per process: point it at a private
+// folder before any test asks for it.
+const bool privateCache = [] {
+    static char pattern[] = "/tmp/motion_cache_XXXXXX";
+    if (!::mkdtemp(pattern)) return false;
+    ::setenv("XDG_CACHE_HOME", pattern, 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+    });
+    return true;
+}();
+
+class MotionRecording : public MediaFolder {
+protected:
+    // Every alpha value of frame `n`, from FFmpeg's alphaextract.
+    static std::string alphaOf(const fs::path& movie, int n) {
+        return run({"ffmpeg", "-v", "error", "-i", movie.string(), "-vf",
+                    "select=eq(n\\," + std::to_string(n) + "),alphaextract", "-frames:v", "1", "-f", "rawvideo",
+                    "-pix_fmt", "gray", "-"});
+    }
+    static std::string frameDigests(const fs::path& movie) {
+        return run({"ffmpeg", "-v", "error", "-i", movie.string(), "-f", "framemd5", "-"});
+    }
+};
+
+TEST_F(MotionRecording, ATitleOfThreeAndAHalfSecondsIsAnAlphaMovieOf105FramesTransparentAtItsStart) {
+    Overlay title = Motion::sample(MotionTemplate::title);
+    std::vector<double> progress;
+    Url url = Motion::rendered(title, {1080, 1920}, 3.5, [&](double f) { progress.push_back(f); });
+    fs::path movie = url.path();
+    ASSERT_TRUE(fs::exists(movie));
+    EXPECT_EQ(movie.parent_path(), Motion::folder());
+
+    EXPECT_EQ(probed(movie, "v:0", "codec_name"), "qtrle");
+    EXPECT_EQ(probed(movie, "v:0", "pix_fmt"), "argb");
+    EXPECT_EQ(probed(movie, "v:0", "width"), "1080");
+    EXPECT_EQ(probed(movie, "v:0", "height"), "1920");
+    EXPECT_EQ(probed(movie, "v:0", "r_frame_rate"), "30/1");
+    std::string frames = run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                              "stream=nb_read_frames", "-of", "default=nw=1:nk=1", movie.string()});
+    EXPECT_EQ(frames, "105\n");
+
+    std::string first = alphaOf(movie, 0);
+    ASSERT_EQ(first.size(), 1080u * 1920u);
+    EXPECT_EQ(first.find_first_not_of('\0'), std::string::npos) << "frame 0 has opaque pixels";
+    std::string middle = alphaOf(movie, 60);
+    EXPECT_NE(middle.find('\xff'), std::string::npos) << "the card is drawn by 2 s";
+
+    ASSERT_EQ(progress.size(), 105u);
+    EXPECT_EQ(progress.back(), 1.0);
+
+    // Cached: the same address at once, with no progress; 3.51 s is the same movie.
+    progress.clear();
+    EXPECT_EQ(Motion::rendered(title, {1080, 1920}, 3.51, [&](double f) { progress.push_back(f); }), url);
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(Motion::cachedRender(title, {1080, 1920}, 3.5), url);
+    EXPECT_FALSE(Motion::cachedRender(title, {1080, 1080}, 3.5));
+}
+
+TEST_F(MotionRecording, TwoRecordingsDecodeToTheSameFramesAndOneBrowserServesTheRun) {
+    Overlay list = Motion::sample(MotionTemplate::list);
+    list.theme = MotionTheme::light;
+    std::string page = Motion::html(list, {270, 480}, 1.5);
+    Motion::record(page, 270, 480, 1.5, folder_ / "a.mov");
+    Motion::record(page, 270, 480, 1.5, folder_ / "b.mov");
+    EXPECT_EQ(frameDigests(folder_ / "a.mov"), frameDigests(folder_ / "b.mov"));
+
+    // A frame depends on its time only: backwards or twice is the same picture.
+    Image direct = Motion::still(list, {270, 480}, 1.0, 270);
+    Motion::still(list, {270, 480}, 1.4, 270);
+    Image again = Motion::still(list, {270, 480}, 1.0, 270);
+    EXPECT_TRUE(direct.samePixels(again));
+    Image small = Motion::still(list, {270, 480}, 1.0, 90);
+    EXPECT_EQ(small.width(), 90);
+    EXPECT_EQ(small.height(), 160);
+
+    EXPECT_EQ(browser::Chromium::started(), 1);
+    EXPECT_GT(browser::Chromium::shared().pid(), 0);
+}
+
+TEST_F(MotionRecording, TwoRequestsAtOnceRecordTheMotionOnce) {
+    Overlay cta = Motion::sample(MotionTemplate::cta);
+    cta.text = "SEGUE";
+    std::atomic<int> frames{0};
+    Url a, b;
+    std::thread other([&] { a = Motion::rendered(cta, {270, 480}, 0.5, [&](double) { ++frames; }); });
+    b = Motion::rendered(cta, {270, 480}, 0.5, [&](double) { ++frames; });
+    other.join();
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(frames.load(), 15);
+}
+
+TEST_F(MotionRecording, APageThatFailsToLoadGivesItsOwnMessage) {
+    const std::string broken =
+        "<html><body><script>window.__tovikSeek = function () {}; throw new Error('quebrou de propósito');"
+        "</script></body></html>";
+    try {
+        Motion::record(broken, 64, 64, 0.1, folder_ / "x.mov");
+        FAIL() << "a failing page recorded";
+    } catch (const TovikError& e) {
+        EXPECT_NE(std::string(e.what()).find("quebrou de propósito"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "x.mov"));
+    // The browser still serves the next page.
+    EXPECT_NO_THROW(Motion::record(Motion::html(Motion::sample(MotionTemplate::cta), {64, 64}, 0.1), 64, 64, 0.1,
+                                   folder_ / "y.mov"));
+}
+
+TEST_F(MotionRecording, NoRequestOfThePageReachesAServer) {
+    fake::HttpServer server;
+    const std::string at = server.url();
+    const std::string page = "<html><head><link rel=stylesheet href='" + at + "/estilo.css'></head><body>"
+                             "<img src='" + at + "/foto.png'><iframe src='" + at + "/quadro'></iframe>"
+                             "<script src='" + at + "/codigo.js'></script><script>"
+                             "fetch('" + at + "/dados').catch(() => {});"
+                             "new Image().src = '" + at + "/pixel';"
+                             "window.__tovikSeek = function () {};</script></body></html>";
+    auto before = browser::Chromium::started() ? browser::Chromium::shared().blockedRequests() : 0;
+    Motion::record(page, 64, 64, 0.2, folder_ / "rede.mov");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_GE(browser::Chromium::shared().blockedRequests() - before, 4);
+}
+
+}  // namespace
+}  // namespace tovik::testing
