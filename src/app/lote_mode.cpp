@@ -8,6 +8,7 @@
 #include "app/modes.h"
 #include "compose/build.h"
 #include "editor/editor.h"
+#include "editor/render_services.h"
 #include "editor/worker.h"
 
 #include <QObject>
@@ -63,7 +64,7 @@ std::vector<std::string> notDrawn(const std::vector<ExportJob>& jobs) {
     for (const ExportJob& job : jobs) {
         if (job.audioOnly) continue;
         try {
-            std::vector<std::string> told = Composer::build(job.project).notDrawn;
+            std::vector<std::string> told = Composer::build(job.project, renderServices(job.project)).notDrawn;
             out.insert(out.end(), told.begin(), told.end());
         } catch (const std::exception&) {
         }

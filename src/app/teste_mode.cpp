@@ -14,6 +14,7 @@
 #include "document/project.h"
 #include "document/project_file.h"
 #include "document/tovik_error.h"
+#include "editor/render_services.h"
 #include "editor/worker.h"
 #include "ai/ai.h"
 #include "platform/faces/detector.h"
@@ -61,7 +62,7 @@ std::string exportedLine(const Project& project) {
 QCoro::Task<void> makeCover(Project project, TesteAction action, Url to) {
     auto build = [project, action] {
         return std::make_shared<Composer::Built>(
-            Composer::build(Composer::withCoverTitle(project, action.time, action.title)));
+            Composer::build(Composer::withCoverTitle(project, action.time, action.title), renderServices(project)));
     };
     std::shared_ptr<Composer::Built> built = co_await onWorker(std::move(build));
     printNotDrawn(built->notDrawn);
@@ -95,7 +96,9 @@ QCoro::Task<void> makeAutoCover(Project project, Url to) {
 }
 
 QCoro::Task<void> makeMovie(Project project, std::optional<std::pair<double, double>> range, Url to) {
-    auto build = [project = std::move(project)] { return std::make_shared<Composer::Built>(Composer::build(project)); };
+    auto build = [project = std::move(project)] {
+        return std::make_shared<Composer::Built>(Composer::build(project, renderServices(project)));
+    };
     std::shared_ptr<Composer::Built> built = co_await onWorker(std::move(build));
     printNotDrawn(built->notDrawn);
     Composer::MovieOptions options;

@@ -154,8 +154,10 @@ std::vector<int> OverlayLanes::brollLayers(const Project& p, Composition& compos
         } else if (plainMedia(o)) {
             movie = *o.media;
         } else {
-            movie = services.prepared->prepared(o);
-            offset = o.mediaStart;
+            if (auto copy = services.prepared->prepared(o)) {
+                movie = copy->url;
+                offset = copy->start;
+            }
             if (!movie) {
                 notDrawn.push_back("O vídeo sobreposto " + o.media->lastComponent() +
                                    " pede recorte ou forma de janela, que ainda não são feitos nesta versão.");

@@ -135,15 +135,19 @@ public:
 
 // A keyed or window-shaped copy of a media overlay's movie (colour key,
 // person cut-out, window shape, border, feather), or nothing when it cannot
-// be made here. The copy's time 0 is the overlay's `mediaStart`.
+// be made here, with the source time its first frame shows.
 class PreparedMedia {
 public:
+    struct Copy {
+        Url url;
+        double start = 0;  // source seconds shown at the copy's time 0
+    };
     virtual ~PreparedMedia() = default;
-    virtual std::optional<Url> prepared(const Overlay& media) = 0;
+    virtual std::optional<Copy> prepared(const Overlay& media) = 0;
 };
 class NoPreparedMedia : public PreparedMedia {
 public:
-    std::optional<Url> prepared(const Overlay&) override { return std::nullopt; }
+    std::optional<Copy> prepared(const Overlay&) override { return std::nullopt; }
 };
 
 // The movie of a motion overlay, with alpha, drawn at the project's render

@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "editor/render_services.h"
 
 #include "audio/sound_lanes.h"
 #include "compose/build.h"
@@ -64,7 +65,7 @@ EditorServices EditorServices::standard() {
     s.defaults = defaults;
     s.media = std::make_shared<StandardMedia>();
     s.removals = std::make_shared<NoObjectRemovals>();
-    s.build = [](const Project& p) { return Composer::build(p, Sounds::services()); };
+    s.build = [](const Project& p) { return Composer::build(p, renderServices(p)); };
     s.modelosFile = folders::appData() / "modelos.json";
     return s;
 }

@@ -3,6 +3,7 @@
 // thread. Every job carries its own copy of the project, so editing goes on
 // while it runs. A failed job is marked and the runner goes on with the next.
 #include "editor/editor.h"
+#include "editor/render_services.h"
 
 #include "audio/sound_lanes.h"
 #include "compose/export.h"
@@ -40,13 +41,13 @@ void Editor::exportFile(const ExportJob& job, const std::function<void(double)>&
     Composer::Progress report;
     if (progress) report = [&progress](std::string_view, double fraction) { progress(fraction); };
     if (job.audioOnly) {
-        Composer::exportAudio(job.project, job.url, report, nullptr, Sounds::services());
+        Composer::exportAudio(job.project, job.url, report, nullptr, renderServices(job.project));
         return;
     }
     Composer::MovieOptions options;
     options.range = job.range;
     options.small = job.small;
-    Composer::exportMovie(job.project, job.url, options, report, nullptr, Sounds::services());
+    Composer::exportMovie(job.project, job.url, options, report, nullptr, renderServices(job.project));
 }
 
 std::string Editor::postText(const AI::Post& post) {

@@ -4,6 +4,8 @@
 #include "audio/capture_session.h"
 #include "audio/narration.h"
 #include "editor/editor.h"
+
+#include "document/tovik_error.h"
 #include "editor/take_names.h"
 #include "platform/capture/devices.h"
 #include "platform/folders/folders.h"

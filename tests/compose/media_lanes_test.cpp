@@ -11,9 +11,9 @@ struct Rendered : MotionRenders {
 };
 struct Keyed : PreparedMedia {
     std::vector<double> asked;
-    std::optional<Url> prepared(const Overlay& o) override {
+    std::optional<Copy> prepared(const Overlay& o) override {
         asked.push_back(o.mediaStart);
-        return file("recortado.mov");
+        return Copy{file("recortado.mov"), o.mediaStart};
     }
 };
 
