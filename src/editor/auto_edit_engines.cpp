@@ -2,6 +2,7 @@
 #include "editor/auto_edit_engines.h"
 
 #include "ai/ai.h"
+#include "ai/edit_templates.h"
 #include "ai/providers.h"
 #include "audio/silence.h"
 
@@ -22,6 +23,8 @@ AutoEditEngines AutoEditEngines::standard() {
         }
     };
     engines.hooks = [](const Project& p) { return AI::hooks(p, AI::Providers::standard()); };
+    // The account is not in this build: its backend step is passed over.
+    engines.modelo = [](const std::string& pedido) { return AI::criarModelo(pedido, AI::Providers::standard()); };
     return engines;
 }
 

@@ -33,6 +33,8 @@ struct AutoEditEngines {
     std::function<bool()> aiAvailable;
     // Up to three timeline ranges of opening lines, best first. Blocking; throws.
     std::function<std::vector<std::pair<double, double>>(const Project&)> hooks;
+    // A ready-made edit an AI writes from the user's words. Blocking; throws.
+    std::function<EdicaoPronta(const std::string&)> modelo;
 
     static AutoEditEngines standard();
 };

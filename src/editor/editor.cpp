@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "styles/modelos.h"
 
 #include "compose/build.h"
 #include "document/json_coding.h"
@@ -35,19 +36,6 @@ std::optional<Look> storedLook(const Defaults& defaults) {
         return decode<Look>(*text);
     } catch (const std::exception&) {
         return std::nullopt;  // left in the settings until the next assignment
-    }
-}
-
-// The user's ready-made edits; a missing or damaged file is no edits.
-std::vector<EdicaoPronta> readModelos(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        return decode<std::vector<EdicaoPronta>>(text.str());
-    } catch (const std::exception&) {
-        return {};
     }
 }
 
@@ -92,7 +80,7 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
 
     project_ = std::make_shared<const Project>();
     committed_ = project_;
-    modelos_ = services_.modelosFile.empty() ? std::vector<EdicaoPronta>{} : readModelos(services_.modelosFile);
+    modelos_ = services_.modelosFile.empty() ? std::vector<EdicaoPronta>{} : Modelos::ler(services_.modelosFile);
 
     Defaults& defaults = *services_.defaults;
     myStyles_ = SavedTextStyle::load(defaults.text(SavedTextStyle::defaultsKey));

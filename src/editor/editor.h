@@ -220,8 +220,19 @@ public:
     void openPedido(const std::string& id);
 
     // --- Ready-made edits (ready_made.cpp) ---
+    // One undo step: on a raw video the automatic edit at the edit's rhythm
+    // runs first (a long operation); otherwise only the look changes, at once.
     void aplicar(const EdicaoPronta& edit);
+    // An AI writes an edit from `pedido`; it is saved first in the user's
+    // list and applied. Failures land in `error`, nothing saved.
     void criarModelo(const std::string& pedido);
+    // Asks for a video, opens it and then applies `edit` (or has the AI
+    // write one from `pedido`, when it has 4 characters or more).
+    void novoCom(const EdicaoPronta& edit);
+    void novoComIA(const std::string& pedido);
+    // The user's own edits: stored, or dropped, and the list read again.
+    void saveModelo(const EdicaoPronta& edit);
+    void forgetModelo(const Uuid& id);
 
     // --- Voice-over (voice_over.cpp) ---
     void stopVoiceOver();
