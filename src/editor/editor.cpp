@@ -53,6 +53,7 @@ EditorServices EditorServices::standard() {
     s.removals = std::make_shared<NoObjectRemovals>();
     s.build = [](const Project& p) { return Composer::build(p); };
     s.modelosFile = folders::appData() / "modelos.json";
+    s.referenciasFile = folders::appData() / "referencias.json";
     return s;
 }
 

@@ -219,6 +219,15 @@ public:
     void analyzeReference();
     void openPedido(const std::string& id);
 
+    // --- Reference videos (reference_commands.cpp) ---
+    // Gives the open project a reference's format, captions, zoom and colour
+    // (one undo step), or opens a video and edits it like the reference.
+    void applyReference(const Referencia& reference);
+    void editLike(const Referencia& reference);
+    // The opening title over the first 3 s of `project` (all of it when
+    // shorter), placed where timeline time 0 plays; false when nothing plays.
+    static bool addOpeningTitle(Project& project, const std::string& text);
+
     // --- Ready-made edits (ready_made.cpp) ---
     // One undo step: on a raw video the automatic edit at the edit's rhythm
     // runs first (a long operation); otherwise only the look changes, at once.

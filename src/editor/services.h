@@ -226,6 +226,8 @@ struct EditorServices {
     std::function<Composer::Built(const Project&)> build;
     // The user's ready-made edits file ("modelos.json").
     std::filesystem::path modelosFile;
+    // The saved reference analyses ("referencias.json").
+    std::filesystem::path referenciasFile;
 
     static EditorServices standard();
 };
