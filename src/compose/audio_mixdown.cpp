@@ -56,13 +56,37 @@ struct AudioMixdown::TrackPlayer {
             std::int64_t upto = std::min(end, segEnd);
             std::size_t n = size_t(upto - at);
             buffer.clear();
-            if (s->source && !composition.assets[size_t(s->source->asset)].silent) {
+            const Asset* asset = s->source ? &composition.assets[size_t(s->source->asset)] : nullptr;
+            if (asset && asset->samples) {
+                playMemory(*s, *asset->samples, segStart, at, n, buffer);
+                mixScaled(mix, buffer, from, at, n);
+                current = nullptr;
+            } else if (asset && !asset->silent) {
                 play(*s, segStart, segEnd, at, n, buffer);
                 mixScaled(mix, buffer, from, at, n);
             } else {
                 current = nullptr;
             }
             at = upto;
+        }
+    }
+
+    // `n` frames of a sound made in memory, read straight from its samples
+    // (linearly between them when the mix runs at another rate).
+    void playMemory(const Segment& s, const std::vector<float>& samples, std::int64_t segStart, std::int64_t at,
+                    std::size_t n, std::vector<float>& out) {
+        const int rate = format.sampleRate, ch = format.channels;
+        const double step = double(kMemorySoundRate) / rate;
+        const double first = seconds(s.source->range.start) * kMemorySoundRate + double(at - segStart) * step;
+        out.assign(n * size_t(ch), 0.f);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = first + double(i) * step;
+            const auto k = std::int64_t(std::floor(x));
+            if (k < 0 || k >= std::int64_t(samples.size())) continue;
+            const float a = samples[size_t(k)];
+            const float b = k + 1 < std::int64_t(samples.size()) ? samples[size_t(k + 1)] : 0.f;
+            const float v = rate == kMemorySoundRate ? a : a + float(x - double(k)) * (b - a);
+            for (int c = 0; c < ch; ++c) out[i * size_t(ch) + size_t(c)] = v;
         }
     }
 
@@ -115,9 +139,10 @@ struct AudioMixdown::TrackPlayer {
     }
 };
 
-AudioMixdown::AudioMixdown(const Built& built, media::AudioFormat format) : built_(built), format_(format) {
+AudioMixdown::AudioMixdown(const Built& built, media::AudioFormat format, std::optional<int> onlyTrack)
+    : built_(built), format_(format) {
     for (const Track& t : built.composition.tracks) {
-        if (t.kind() != MediaKind::audio) continue;
+        if (t.kind() != MediaKind::audio || (onlyTrack && t.id() != *onlyTrack)) continue;
         const AudioMixInput* gains = built.audioMix ? built.audioMix->input(t.id()) : nullptr;
         players_.push_back(std::make_unique<TrackPlayer>(TrackPlayer{built.composition, t, gains, format, {}}));
     }

@@ -8,13 +8,16 @@
 #include "platform/media/audio_reader.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tovik::Composer {
 
 class AudioMixdown {
 public:
-    explicit AudioMixdown(const Built& built, media::AudioFormat format = {48000, 2});
+    // `onlyTrack`: the sound of that one audio track, ungained by the others.
+    explicit AudioMixdown(const Built& built, media::AudioFormat format = {48000, 2},
+                          std::optional<int> onlyTrack = std::nullopt);
     ~AudioMixdown();
 
     // The next read starts at composition tick `t`.

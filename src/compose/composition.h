@@ -6,6 +6,7 @@
 #include "compose/time_base.h"
 #include "document/url.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,10 +15,15 @@ namespace tovik::Composer {
 enum class MediaKind { video, audio };
 
 // A file that segments play from. `silent` is the built-in silent source: it
-// needs no file and plays zeros for any range.
+// needs no file and plays zeros for any range. `samples` is a sound made in
+// memory (48 kHz mono, e.g. a synthesized effect): it needs no file either,
+// and plays zeros past its end. Two assets are the same sound only when they
+// share the same samples.
+inline constexpr int kMemorySoundRate = 48000;
 struct Asset {
     Url url;
     bool silent = false;
+    std::shared_ptr<const std::vector<float>> samples;
     friend bool operator==(const Asset&, const Asset&) = default;
 };
 

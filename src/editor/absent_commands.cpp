@@ -31,7 +31,6 @@ void Editor::addRemix(std::optional<MediaLayout>) {
 void Editor::stitch() { absent(*this, "Costurar vídeos ainda não está disponível nesta versão."); }
 void Editor::addMotion(MotionTemplate) { absent(*this, "Os motions ainda não estão disponíveis nesta versão."); }
 void Editor::explain() { absent(*this, "Montar motions pela fala ainda não está disponível nesta versão."); }
-void Editor::startVoiceOver() { absent(*this, "Gravar narração ainda não está disponível nesta versão."); }
 void Editor::exportHooks() { absent(*this, "Exportar versões de gancho ainda não está disponível nesta versão."); }
 void Editor::autoCover() { absent(*this, "A capa automática ainda não está disponível nesta versão."); }
 void Editor::saveToBox() { absent(*this, "O DRAV Box ainda não está disponível nesta versão."); }

@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 #include "styles/modelos.h"
 
+#include "audio/sound_lanes.h"
 #include "compose/build.h"
 #include "document/json_coding.h"
 #include "platform/defaults/defaults.h"
@@ -51,7 +52,7 @@ EditorServices EditorServices::standard() {
     s.defaults = defaults;
     s.media = std::make_shared<StandardMedia>();
     s.removals = std::make_shared<NoObjectRemovals>();
-    s.build = [](const Project& p) { return Composer::build(p); };
+    s.build = [](const Project& p) { return Composer::build(p, Sounds::services()); };
     s.modelosFile = folders::appData() / "modelos.json";
     s.referenciasFile = folders::appData() / "referencias.json";
     return s;

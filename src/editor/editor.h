@@ -246,6 +246,15 @@ public:
     // --- Voice-over (voice_over.cpp) ---
     void stopVoiceOver();
 
+    // --- Narration (narration_commands.cpp) ---
+    // Speaks the trimmed text with the voice (none or not installed: the
+    // default voice of the project's language, else "pt-BR") at `rate`, and
+    // adds it as a sound overlay at `at` (timeline seconds; none: the
+    // playhead), as one step. An empty text, or a moment without a clip,
+    // does nothing.
+    void addNarration(const std::string& text, std::optional<std::string> voice, float rate,
+                      std::optional<double> at = std::nullopt);
+
     // --- Caption editing (caption_commands.cpp) ---
     // The look the caption controls show and change: the target caption's
     // look with scope `current`, else the project's style and font.
@@ -541,6 +550,13 @@ public:
     // One export per suggested clip into a chosen folder, numbered from 1.
     void exportAllCuts();
 
+    // --- Voice treatment (voice_commands.cpp) ---
+    // The clean-up switch and the voice effect: when the new setting needs a
+    // treated voice, every source file's is rendered first (a job with
+    // progress), then the project changes as one undo step.
+    void setVoice(bool on);
+    void setVoiceEffect(std::optional<VoiceEffect> effect);
+
     // --- Batch editing (batch.cpp) ---
     void batch();
     // Edits each video into a new project file and queues its export into `folder`.
@@ -774,6 +790,9 @@ private:
     std::vector<std::string> notDrawnTold_;
 
     // --- Private state of later commands (one block per file, each under its own line) ---
+    // voice_commands.cpp
+    void prepareVoice(bool enhanced, std::optional<VoiceEffect> effect, std::string label,
+                      std::function<void(Project&)> apply);
     // caption_commands.cpp
     // marker_commands.cpp
     // clip_commands.cpp

@@ -4,6 +4,7 @@
 // while it runs. A failed job is marked and the runner goes on with the next.
 #include "editor/editor.h"
 
+#include "audio/sound_lanes.h"
 #include "compose/export.h"
 #include "document/tovik_error.h"
 #include "editor/atomic_file.h"
@@ -39,13 +40,13 @@ void Editor::exportFile(const ExportJob& job, const std::function<void(double)>&
     Composer::Progress report;
     if (progress) report = [&progress](std::string_view, double fraction) { progress(fraction); };
     if (job.audioOnly) {
-        Composer::exportAudio(job.project, job.url, report);
+        Composer::exportAudio(job.project, job.url, report, nullptr, Sounds::services());
         return;
     }
     Composer::MovieOptions options;
     options.range = job.range;
     options.small = job.small;
-    Composer::exportMovie(job.project, job.url, options, report);
+    Composer::exportMovie(job.project, job.url, options, report, nullptr, Sounds::services());
 }
 
 std::string Editor::postText(const AI::Post& post) {

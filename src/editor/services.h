@@ -213,6 +213,10 @@ public:
     RemovedCopies copies(const Project&) const override { return {}; }
 };
 
+namespace capture {
+class Devices;
+}
+
 // What one Editor is made with. `standard()` is the real world on the system
 // clock; tests swap single members.
 struct EditorServices {
@@ -228,6 +232,8 @@ struct EditorServices {
     std::filesystem::path modelosFile;
     // The saved reference analyses ("referencias.json").
     std::filesystem::path referenciasFile;
+    // Cameras and microphones (voice-over, recorder); none: the system's.
+    std::shared_ptr<const capture::Devices> devices;
 
     static EditorServices standard();
 };

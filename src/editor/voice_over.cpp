@@ -1,10 +1,61 @@
-// Ending a voice-over: the take becomes a sound overlay where recording began,
-// as one undo step. Starting one needs the capture layer, which comes later.
+// Voice-over: the microphone records while the video plays, muted, from the
+// playhead; the take becomes a sound overlay where recording began, as one
+// undo step.
+#include "audio/capture_session.h"
+#include "audio/narration.h"
 #include "editor/editor.h"
+#include "editor/take_names.h"
+#include "platform/capture/devices.h"
+#include "platform/folders/folders.h"
 
 #include <system_error>
 
 namespace tovik {
+
+namespace {
+
+// The running microphone take. Stopping it completes the file; dropping it
+// joins the microphone's thread before the writer goes.
+class MicrophoneTake : public VoiceRecorder {
+public:
+    double currentTime() const override { return session.takeSeconds(); }
+    void stop() override {
+        if (session.recording()) session.finishTake();
+        session.close();
+    }
+    CaptureSession session;
+};
+
+}  // namespace
+
+void Editor::startVoiceOver() {
+    if (voiceOver) return;
+    std::optional<Project::SourcePoint> at = project().sourceTime(time());
+    if (!at) return;
+    const capture::SystemDevices system;
+    const capture::Devices& devices = services().devices ? *services().devices : system;
+    std::optional<capture::Device> mic = devices.defaultMicrophone();
+    if (!mic) {
+        std::vector<capture::Device> mics = devices.microphones();
+        if (!mics.empty()) mic = mics.front();
+    }
+    auto take = std::make_shared<MicrophoneTake>();
+    std::filesystem::path file;
+    try {
+        std::filesystem::path folder = folders::created(Speech::folder());
+        take->session.configure(std::nullopt, mic);
+        if (!take->session.hasMicrophone()) throw TovikError("O microfone não começou a gravar");
+        file = freePath(folder, voiceOverFileName(clock().now()));
+        take->session.startTake(file, 128000);
+    } catch (const std::exception& e) {
+        setError(std::string(e.what()));
+        return;
+    }
+    voiceOver = VoiceOver{take, *at, Url::file(file.string())};
+    setVoiceOverSince(clock().now());
+    player().setMuted(true);
+    player().play();
+}
 
 void Editor::stopVoiceOver() {
     if (!voiceOver) return;

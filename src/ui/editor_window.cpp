@@ -350,9 +350,9 @@ void EditorWindow::bindSheets() {
         return [this, title, sentence] { return makeAbsentSheet(title, sentence, this); };
     };
     flag("recorder", &Editor::recorderOpen, &Editor::setRecorderOpen, &Editor::recorderOpenChanged,
-         absent("Gravar com teleprompter", "O gravador com teleprompter ainda não está disponível nesta versão."));
+         [this, ed] { return makeRecorderSheet(*ed, this); });
     flag("narration", &Editor::narrationOpen, &Editor::setNarrationOpen, &Editor::narrationOpenChanged,
-         absent("Narração", "A narração pela voz do computador ainda não está disponível nesta versão."));
+         [this, ed] { return makeNarrationSheet(*ed, this); });
     flag("explicativo", &Editor::explicativoOpen, &Editor::setExplicativoOpen, &Editor::explicativoOpenChanged,
          absent("Vídeo explicativo", "Os vídeos explicativos ainda não estão disponíveis nesta versão."));
     flag("shortcuts", &Editor::shortcutsOpen, &Editor::setShortcutsOpen, &Editor::shortcutsOpenChanged,

@@ -109,6 +109,9 @@ constexpr Row kRows[] = {
     {"arrow.down.right.and.arrow.up.left", 0xe5d1},  // fullscreen_exit
     {"square.and.arrow.down", 0xe2c4},      // file_download
     {"calendar", 0xe878},                   // event
+    {"mic.fill", 0xe029},                   // mic
+    {"stop.fill", 0xe047},                  // stop
+    {"record.circle.fill", 0xe061},         // fiber_manual_record
 };
 
 const Row* find(std::string_view symbol) {

@@ -170,8 +170,10 @@ MovieWriter::MovieWriter(const std::filesystem::path& target, Settings settings)
 
     s.partial.emplace(target, s.sentence);
     AVFormatContext* raw = nullptr;
-    // "ipod" is the MPEG-4 muxer with the M4A brand.
-    s.check(avformat_alloc_output_context2(&raw, nullptr, settings.video ? "mp4" : "ipod", s.partial->path().c_str()),
+    // "ipod" is the MPEG-4 muxer with the M4A brand; a ".mov" target gets
+    // the QuickTime brand its name promises.
+    const char* muxerName = !settings.video ? "ipod" : target.extension() == ".mov" ? "mov" : "mp4";
+    s.check(avformat_alloc_output_context2(&raw, nullptr, muxerName, s.partial->path().c_str()),
             "output");
     s.output.reset(raw);
     s.check(av_opt_set(s.output.get(), "protocol_whitelist", "file", 0), "protocol whitelist");

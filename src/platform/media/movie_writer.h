@@ -1,7 +1,8 @@
 #pragma once
 // Encodes a movie: H.264 (libx264), or HEVC (libx265) for smaller files,
 // with AAC audio in an MPEG-4 file that starts playing before it is fully
-// downloaded (faststart) and carries BT.709 colour tags. With no video it
+// downloaded (faststart) and carries BT.709 colour tags (a QuickTime file
+// when the target ends in ".mov"). With no video it
 // writes an M4A file (AAC only).
 //
 // The file is written as a partial (an unnamed file in the target's folder

@@ -1,0 +1,51 @@
+// Narration: a text spoken by the computer's voice becomes a sound overlay
+// at a moment of the video, as one undo step.
+#include "audio/narration.h"
+#include "editor/editor.h"
+#include "editor/worker.h"
+
+namespace tovik {
+
+namespace {
+
+bool narrationBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string narrationTrimmed(const std::string& text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && narrationBlank(text[first])) ++first;
+    while (last > first && narrationBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+}  // namespace
+
+void Editor::addNarration(const std::string& text, std::optional<std::string> voice, float rate,
+                          std::optional<double> at) {
+    std::string spoken = narrationTrimmed(text);
+    if (spoken.empty()) return;
+    std::optional<Project::SourcePoint> where = project().sourceTime(at.value_or(time()));
+    if (!where) return;
+    std::string language = project().language.value_or("pt-BR");
+    std::weak_ptr<Editor> weak = weak_from_this();
+    work("Gravando a narração…", [weak, spoken, voice, rate, language, where = *where]() -> QCoro::Task<> {
+        auto speak = [spoken, voice, rate, language] { return Speech::record(spoken, voice, rate, language); };
+        Speech::Recording made = co_await onWorker(std::move(speak));
+        auto self = weak.lock();
+        if (!self) co_return;
+        Overlay sound;
+        sound.kind = Overlay::Kind::sound;
+        sound.sourceStart = where.time;
+        sound.file = where.file;
+        sound.duration = made.duration;
+        sound.text = spoken;
+        sound.y = 0.75;
+        sound.scale = 1.25;
+        sound.media = Url::file(made.url.string());
+        sound.mediaStart = 0;
+        Uuid id = sound.id;
+        self->change([&](Project& p) { p.overlays.push_back(sound); });
+        self->setSelection(id);
+    });
+}
+
+}  // namespace tovik

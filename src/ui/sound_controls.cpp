@@ -1,0 +1,138 @@
+#include "ui/sound_controls.h"
+
+#include "ui/controls.h"
+#include "ui/look.h"
+#include "ui/marca.h"
+
+#include <QAudioSink>
+#include <QBuffer>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+namespace tovik::ui {
+
+namespace {
+
+// The rounded group behind a section's rows.
+class GrupoDeSecao : public QWidget {
+public:
+    explicit GrupoDeSecao(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Marca::borda, 1));
+        p.setBrush(Marca::superficie2);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
+}  // namespace
+
+Secao::Secao(const QString& titulo, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    if (!titulo.isEmpty()) column->addWidget(new RotuloDeSecao(titulo, this));
+    auto* grupo = new GrupoDeSecao(this);
+    corpo_ = new QVBoxLayout(grupo);
+    corpo_->setContentsMargins(12, 10, 12, 10);
+    corpo_->setSpacing(8);
+    column->addWidget(grupo);
+}
+
+QLabel* Secao::legenda(const QString& texto) {
+    auto* label = new QLabel(texto, this);
+    label->setWordWrap(true);
+    label->setFont(sistema(11));
+    label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+    corpo_->addWidget(label);
+    return label;
+}
+
+SliderReal::SliderReal(double minimum, double maximum, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), minimo_(minimum), maximo_(maximum) {
+    setRange(0, 1000);
+    connect(this, &QSlider::valueChanged, this, [this] { emit valorMudou(valor()); });
+}
+
+double SliderReal::valor() const { return minimo_ + (maximo_ - minimo_) * value() / 1000.0; }
+
+void SliderReal::setValor(double valor) {
+    if (!std::isfinite(valor)) return;
+    setValue(int(std::lround((std::clamp(valor, minimo_, maximo_) - minimo_) / (maximo_ - minimo_) * 1000)));
+}
+
+struct VozDePrevia::Estado {
+    std::shared_ptr<std::atomic<int>> geracao = std::make_shared<std::atomic<int>>(0);
+    QFuture<void> trabalho;
+    std::unique_ptr<QAudioSink> saida;
+    std::unique_ptr<QBuffer> som;
+    QByteArray amostras;
+};
+
+VozDePrevia::VozDePrevia(QObject* parent) : QObject(parent), estado_(std::make_unique<Estado>()) {}
+
+VozDePrevia::~VozDePrevia() {
+    parar();
+    estado_->trabalho.waitForFinished();
+}
+
+void VozDePrevia::parar() {
+    ++*estado_->geracao;  // a synthesis still running stops at its next block
+    if (estado_->saida) estado_->saida->stop();
+    estado_->saida.reset();
+    estado_->som.reset();
+}
+
+void VozDePrevia::falar(const tts::Request& pedido) {
+    parar();
+    ++falas_;
+    const int minha = *estado_->geracao;
+    auto geracao = estado_->geracao;
+    QPointer<VozDePrevia> self(this);
+    estado_->trabalho = QtConcurrent::run([pedido, geracao, minha, self] {
+        QByteArray pcm;
+        int rate = 22050;
+        try {
+            tts::speak(pedido, [&](std::span<const std::int16_t> bloco, int sampleRate) {
+                rate = sampleRate;
+                pcm.append(reinterpret_cast<const char*>(bloco.data()), qsizetype(bloco.size() * 2));
+                return geracao->load() == minha;
+            });
+        } catch (const std::exception&) {
+            return;  // the preview stays silent; the sheet shows no error of its own
+        }
+        if (geracao->load() != minha || pcm.isEmpty()) return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, pcm, rate, geracao, minha] {
+                if (!self || geracao->load() != minha) return;
+                QAudioFormat format;
+                format.setSampleRate(rate);
+                format.setChannelCount(1);
+                format.setSampleFormat(QAudioFormat::Int16);
+                QAudioDevice device = QMediaDevices::defaultAudioOutput();
+                if (device.isNull()) return;
+                Estado& e = *self->estado_;
+                e.amostras = pcm;
+                e.som = std::make_unique<QBuffer>(&e.amostras);
+                e.som->open(QIODevice::ReadOnly);
+                e.saida = std::make_unique<QAudioSink>(device, format);
+                e.saida->start(e.som.get());
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace tovik::ui

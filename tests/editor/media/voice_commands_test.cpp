@@ -1,0 +1,108 @@
+// The voice clean-up switch and the effect picker over real files: the
+// treated voices are rendered first, then the setting changes in one step.
+#include "editor/editor_fixture.h"
+#include "platform/folders/folders.h"
+#include "platform/media/media_fixture.h"
+
+#include <QObject>
+
+namespace tovik::testing {
+namespace {
+
+class VoiceCommands : public EditorTest {
+protected:
+    fs::path spoken(const std::string& name, double seconds) {
+        const std::string length = std::to_string(seconds);
+        fs::path out = folder_ / name;
+        run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             "color=c=gray:size=64x64:rate=10:duration=" + length, "-f", "lavfi", "-i",
+             "sine=frequency=300:duration=" + length, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+             "yuv420p", "-c:a", "aac", "-shortest", out.string()});
+        return out;
+    }
+    Project twoFiles() {
+        const fs::path a = spoken("a.mp4", 1.5), b = spoken("b.mp4", 1.0);
+        Project p;
+        p.source = Url::file(a.string());
+        Clip first, second;
+        first.start = 0, first.end = 1.5;
+        second.start = 0, second.end = 1.0, second.file = Url::file(b.string());
+        p.clips = {first, second};
+        return p;
+    }
+    // Every busy text the editor shows, in order.
+    void watchBusy(Editor& e) {
+        QObject::connect(&e, &Editor::busyChanged, [&e, this] {
+            if (e.busy()) busyTexts_.push_back(*e.busy());
+        });
+    }
+    std::size_t cached() {
+        std::size_t n = 0;
+        const fs::path voz = folders::cache() / "voz";
+        if (fs::exists(voz))
+            for ([[maybe_unused]] auto& f : fs::directory_iterator(voz)) ++n;
+        return n;
+    }
+    void SetUp() override {
+        EditorTest::SetUp();
+        fs::remove_all(folders::cache() / "voz");
+    }
+    std::vector<std::string> busyTexts_;
+};
+
+TEST_F(VoiceCommands, TurningTheCleanupOffOrTheEffectToNoneChangesAtOnce) {
+    Project p = withClips({2});
+    p.voice = true;
+    Editor& e = opened(p);
+    e.setVoice(false);
+    EXPECT_FALSE(e.busy());
+    EXPECT_FALSE(e.project().voice);
+    EXPECT_EQ(steps(e), 1);
+
+    e.setVoiceEffect(std::nullopt);
+    EXPECT_FALSE(e.busy());
+    EXPECT_FALSE(e.project().voiceFX);
+}
+
+TEST_F(VoiceCommands, TheCleanupRendersEveryFileWithProgressThenChangesInOneStep) {
+    Editor& e = opened(twoFiles());
+    watchBusy(e);
+    e.setVoice(true);
+    ASSERT_TRUE(e.busy());
+    EXPECT_EQ(*e.busy(), "Tratando a voz…");
+    EXPECT_FALSE(e.project().voice) << "nothing changes before the voices are ready";
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
+    ASSERT_FALSE(e.error()) << *e.error();
+    EXPECT_EQ(e.project().voice, true);
+    EXPECT_EQ(steps(e), 1);
+    EXPECT_EQ(cached(), 2u);
+    bool first = false, second = false;
+    for (const std::string& t : busyTexts_) {
+        first |= t.rfind("Preparando a voz (1 de 2)… ", 0) == 0 && t.back() == '%';
+        second |= t.rfind("Preparando a voz (2 de 2)… ", 0) == 0;
+    }
+    EXPECT_TRUE(first && second);
+
+    // An effect on top of the cleanup: the cleaned files are reused.
+    e.setVoiceEffect(VoiceEffect::echo);
+    EXPECT_EQ(*e.busy(), "Aplicando o efeito na voz…");
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
+    EXPECT_EQ(e.project().voiceFX, VoiceEffect::echo);
+    EXPECT_EQ(cached(), 4u);
+
+    e.undo();
+    EXPECT_FALSE(e.project().voiceFX);
+}
+
+TEST_F(VoiceCommands, AFailedRenderKeepsTheOldSettingAndTellsWhy) {
+    Project p = withClips({2}, (folder_ / "sumiu.mp4").string());
+    Editor& e = opened(p);
+    e.setVoiceEffect(VoiceEffect::robot);
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 30000));
+    EXPECT_TRUE(e.error());
+    EXPECT_FALSE(e.project().voiceFX);
+    EXPECT_EQ(steps(e), 0);
+}
+
+}  // namespace
+}  // namespace tovik::testing
