@@ -43,6 +43,9 @@ AutoEditEngines AutoEditEngines::standard() {
         AI::Leitura read = AI::leitura(facts, AI::Providers::standard());
         return std::make_pair(read.porque, read.partes);
     };
+    engines.roteiro = [](const std::string& topic, const std::string& style) {
+        return AI::script(topic, style, AI::Providers::standard());
+    };
     engines.titulo = [](const Project& p) { return AI::headline(p, AI::Providers::standard()); };
     // The project's colour is measured by the media tools, not in this build.
     engines.medidas = [](const Project&) { return std::optional<Medidas>(); };

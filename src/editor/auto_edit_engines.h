@@ -41,6 +41,8 @@ struct AutoEditEngines {
     std::function<Referencia(const std::filesystem::path&, std::function<void(std::string)>)> analisar;
     // The AI reading of an analysis: (why it works, its parts). Blocking; throws.
     std::function<std::pair<std::string, std::vector<std::string>>(const Referencia&)> leitura;
+    // A teleprompter script on a topic in a style. Blocking; throws.
+    std::function<std::string(const std::string& topic, const std::string& style)> roteiro;
     // An opening title for the project. Blocking; throws.
     std::function<std::string(const Project&)> titulo;
     // The colour measures of a project's video; nothing when no frame reads.

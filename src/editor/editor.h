@@ -224,6 +224,9 @@ public:
     // (one undo step), or opens a video and edits it like the reference.
     void applyReference(const Referencia& reference);
     void editLike(const Referencia& reference);
+    // The AI writes a script on `assunto` in the reference's way of speaking
+    // and structure; it goes to the teleprompter and the recorder opens.
+    void scriptLike(const Referencia& reference, const std::string& assunto);
     // The opening title over the first 3 s of `project` (all of it when
     // shorter), placed where timeline time 0 plays; false when nothing plays.
     static bool addOpeningTitle(Project& project, const std::string& text);

@@ -4,6 +4,8 @@
 
 #include "editor/auto_edit_engines.h"
 #include "editor/worker.h"
+#include "document/unicode_text.h"
+#include "platform/defaults/defaults.h"
 #include "styles/referencias.h"
 
 #include <algorithm>
@@ -96,6 +98,24 @@ void Editor::editLike(const Referencia& reference) {
         });
     };
     shell().chooseFile("Escolha o seu vídeo para editar como " + reference.nome, types, onAnswer<ChosenPath>(chosen));
+}
+
+void Editor::scriptLike(const Referencia& reference, const std::string& assunto) {
+    work("Escrevendo o roteiro…", [this, reference, assunto, engines = autoEditEngines()]() -> QCoro::Task<> {
+        const std::u32string speech = unicode::decode(reference.fala());
+        const auto pieces = unicode::graphemes(speech);
+        std::string style;
+        for (size_t i = 0; i < pieces.size() && i < 1500; ++i) style += unicode::encode(pieces[i]);
+        if (reference.partes && !reference.partes->empty()) {
+            style += "\n\nNa mesma estrutura:\n";
+            for (size_t i = 0; i < reference.partes->size(); ++i) style += (i ? "\n" : "") + (*reference.partes)[i];
+        }
+        auto write = [engines, assunto, style] { return engines.roteiro(assunto, style); };
+        std::string script = co_await onWorker(std::move(write));
+        services_.defaults->setText("roteiro", script);
+        setReferencia(nullptr);
+        setRecorderOpen(true);
+    });
 }
 
 }  // namespace tovik

@@ -54,6 +54,7 @@ constexpr Row kRows[] = {
     {"plus", 0xe145},                       // add
     {"magnifyingglass", 0xe8b6},            // search
     {"trash", 0xe872},                      // delete
+    {"sparkle.magnifyingglass", 0xe8b6},    // search
     {"pencil", 0xe3c9},                     // edit
     {"gearshape", 0xe8b8},                  // settings
     {"folder", 0xe2c7},                     // folder

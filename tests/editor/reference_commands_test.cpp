@@ -3,6 +3,8 @@
 #include "answering_shell.h"
 #include "auto_edit_fakes.h"
 
+#include "document/unicode_text.h"
+#include "platform/defaults/defaults.h"
 #include "styles/referencias.h"
 
 namespace tovik::testing {
@@ -139,6 +141,31 @@ TEST_F(ReferenceCommands, editingLikeAReferenceCutsAtItsRhythmAndAddsTheTitle) {
     finish(e);
     EXPECT_EQ(titlesAsked, 1);
     EXPECT_TRUE(e.project().overlays.empty());
+}
+
+TEST_F(ReferenceCommands, aScriptLikeTheReferenceGoesToTheTeleprompter) {
+    Editor& e = editor(withClips({3}));
+    std::string styleSent;
+    AutoEditEngines engines = e.autoEditEngines();
+    engines.roteiro = [&](const std::string& topic, const std::string& style) {
+        styleSent = style;
+        return "Roteiro sobre " + topic;
+    };
+    e.setAutoEditEngines(engines);
+    Referencia r = quick();
+    for (int i = 0; i < 400; ++i) r.palavras.push_back(word("açúcar", 0, 0.1));  // 2,799 characters
+    r.partes = std::vector<std::string>{"0–3 s · Gancho", "3–30 s · Passos"};
+    e.setReferencia(std::make_shared<const Referencia>(r));
+    e.scriptLike(r, "pão");
+    EXPECT_EQ(e.busy(), "Escrevendo o roteiro…");
+    finish(e);
+    EXPECT_EQ(e.services().defaults->text("roteiro"), "Roteiro sobre pão");
+    EXPECT_FALSE(e.referencia());
+    EXPECT_TRUE(e.recorderOpen());
+    const std::string tail = "\n\nNa mesma estrutura:\n0–3 s · Gancho\n3–30 s · Passos";
+    ASSERT_GT(styleSent.size(), tail.size());
+    EXPECT_EQ(styleSent.substr(styleSent.size() - tail.size()), tail);
+    EXPECT_EQ(unicode::decode(styleSent.substr(0, styleSent.size() - tail.size())).size(), 1500u);
 }
 
 }  // namespace
