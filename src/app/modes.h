@@ -33,6 +33,9 @@ int runAmostrasMotion(const std::vector<std::string>& args, std::size_t k);
 // --amostra-inicio picture [width]: the start screen as PNG (needs a QApplication).
 QCoro::Task<int> runAmostraInicio(std::vector<std::string> args, std::size_t k);
 
+// --referencia video [--sem-fala]: the analysis of a reference video.
+QCoro::Task<int> runReferencia(std::vector<std::string> args, std::size_t k);
+
 // --teste input output …: one action on a saved project.
 QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k);
 

@@ -1,5 +1,7 @@
 #include "document/caption_style.h"
 
+#include <algorithm>
+
 namespace tovik {
 
 namespace {
@@ -74,6 +76,12 @@ std::vector<CaptionPreset> makePresets() {
 const std::vector<CaptionPreset>& CaptionStyle::presets() {
     static const std::vector<CaptionPreset> table = makePresets();
     return table;
+}
+
+std::optional<std::string> presetFont(const CaptionPreset& preset, const std::vector<std::string>& offered) {
+    if (!preset.font) return std::nullopt;
+    if (std::find(offered.begin(), offered.end(), *preset.font) == offered.end()) return std::nullopt;
+    return preset.font;
 }
 
 }  // namespace tovik

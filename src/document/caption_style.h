@@ -64,6 +64,10 @@ struct CaptionPreset {
     std::optional<std::string> font;
 };
 
+// The preset's font when `offered` lists it; none when it has none or this
+// computer lacks it (the system font is drawn then).
+std::optional<std::string> presetFont(const CaptionPreset& preset, const std::vector<std::string>& offered);
+
 // A caption style and font of a word's own.
 struct CaptionLook {
     CaptionStyle style;

@@ -1,5 +1,9 @@
 #include "document/color_adjust.h"
 
+#include "document/medidas.h"
+#include <cmath>
+#include <algorithm>
+
 #include <charconv>
 
 namespace tovik {
@@ -101,6 +105,17 @@ std::optional<ColorAdjust::Cube> ColorAdjust::parseCube(std::string_view text) {
     if (cube.size < 2 || cube.size > 128) return std::nullopt;
     if (cube.rgb.size() != size_t(3) * cube.size * cube.size * cube.size) return std::nullopt;
     return cube;
+}
+
+ColorAdjust ColorAdjust::match(const Medidas& r, const Medidas& p) {
+    const auto limited = [](double v, double lo, double hi) { return std::round(std::clamp(v, lo, hi) * 100) / 100; };
+    ColorAdjust out;
+    out.brightness = limited((r.media - p.media) * 0.8, -0.2, 0.2);
+    out.contrast = limited((r.p95 - r.p5) / std::max(p.p95 - p.p5, 0.05), 0.8, 1.3);
+    out.saturation = limited(r.croma / std::max(p.croma, 0.01), 0.6, 1.5);
+    const double c = (r.vermelho / std::max(r.azul, 0.01)) / std::max(p.vermelho / std::max(p.azul, 0.01), 0.01);
+    out.warmth = limited(((c - 1) / (c + 1)) / 0.12, -0.8, 0.8);
+    return out;
 }
 
 }  // namespace tovik

@@ -11,6 +11,8 @@
 
 namespace tovik {
 
+struct Medidas;
+
 struct ColorAdjust {
     double brightness = 0;
     double contrast = 1;
@@ -52,6 +54,10 @@ struct ColorAdjust {
 
     // The 15 built-in presets: five basic corrections, then one per look key.
     static const std::vector<struct ColorPreset>& presets();
+
+    // Brightness, contrast, saturation and warmth that bring a video measured
+    // as `own` toward `reference`; every other field absent.
+    static ColorAdjust match(const Medidas& reference, const Medidas& own);
 
     struct Cube {
         int size = 0;

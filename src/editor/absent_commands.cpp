@@ -12,9 +12,6 @@ void absent(Editor& editor, const char* sentence) { editor.setError(std::string(
 }  // namespace
 
 void Editor::saveToBox() { absent(*this, "O DRAV Box ainda não está disponível nesta versão."); }
-void Editor::analyzeReference() {
-    absent(*this, "A análise de vídeos de referência ainda não está disponível nesta versão.");
-}
 void Editor::openPedido(const std::string&) {
     absent(*this, "Abrir pedidos ainda não está disponível nesta versão.");
 }

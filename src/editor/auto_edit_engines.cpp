@@ -2,8 +2,12 @@
 #include "editor/auto_edit_engines.h"
 
 #include "ai/ai.h"
+#include "ai/edit_templates.h"
 #include "ai/providers.h"
 #include "audio/silence.h"
+#include "audio/transcribe.h"
+#include "styles/reference_analysis.h"
+#include "tools/colour_measures.h"
 
 namespace tovik {
 
@@ -22,6 +26,29 @@ AutoEditEngines AutoEditEngines::standard() {
         }
     };
     engines.hooks = [](const Project& p) { return AI::hooks(p, AI::Providers::standard()); };
+    // The account is not in this build: its backend step is passed over.
+    engines.modelo = [](const std::string& pedido) { return AI::criarModelo(pedido, AI::Providers::standard()); };
+    engines.analisar = [](const std::filesystem::path& file, std::function<void(std::string)> step) {
+        auto servicos = analise::Servicos::padrao(
+            [](const std::filesystem::path& f) { return Transcribe::words(f, Transcribe::language(std::nullopt)); },
+            [](const std::filesystem::path& f) { return Silence::beats(f).beats; });
+        return analise::analisar(file, true, step, servicos);
+    };
+    engines.leitura = [](const Referencia& r) {
+        AI::ReferenceFacts facts;
+        facts.palavras = r.palavras;
+        for (const Referencia::Texto& t : r.textos) facts.textos.push_back({t.t, t.texto});
+        facts.cortes = r.cortes;
+        for (const std::string& fixo : r.textosFixos()) facts.textosFixos.push_back(fixo);
+        facts.resumo = r.resumo();
+        AI::Leitura read = AI::leitura(facts, AI::Providers::standard());
+        return std::make_pair(read.porque, read.partes);
+    };
+    engines.roteiro = [](const std::string& topic, const std::string& style) {
+        return AI::script(topic, style, AI::Providers::standard());
+    };
+    engines.titulo = [](const Project& p) { return AI::headline(p, AI::Providers::standard()); };
+    engines.medidas = [](const Project& p) { return tools::measure(p); };
     return engines;
 }
 

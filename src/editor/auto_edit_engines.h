@@ -7,6 +7,7 @@
 // The blocking members are called on worker threads with values only; the
 // two coroutine members are awaited on the main thread.
 #include "editor/editor.h"
+#include "styles/referencia.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -33,6 +34,19 @@ struct AutoEditEngines {
     std::function<bool()> aiAvailable;
     // Up to three timeline ranges of opening lines, best first. Blocking; throws.
     std::function<std::vector<std::pair<double, double>>(const Project&)> hooks;
+    // A ready-made edit an AI writes from the user's words. Blocking; throws.
+    std::function<EdicaoPronta(const std::string&)> modelo;
+    // The analysis of a reference video (speech heard); step texts from the
+    // worker thread. Blocking; throws.
+    std::function<Referencia(const std::filesystem::path&, std::function<void(std::string)>)> analisar;
+    // The AI reading of an analysis: (why it works, its parts). Blocking; throws.
+    std::function<std::pair<std::string, std::vector<std::string>>(const Referencia&)> leitura;
+    // A teleprompter script on a topic in a style. Blocking; throws.
+    std::function<std::string(const std::string& topic, const std::string& style)> roteiro;
+    // An opening title for the project. Blocking; throws.
+    std::function<std::string(const Project&)> titulo;
+    // The colour measures of a project's video; nothing when no frame reads.
+    std::function<std::optional<Medidas>(const Project&)> medidas;
 
     static AutoEditEngines standard();
 };

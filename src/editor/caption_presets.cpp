@@ -4,12 +4,6 @@
 
 namespace tovik {
 
-std::optional<std::string> presetFont(const CaptionPreset& preset, const std::vector<std::string>& offered) {
-    if (!preset.font) return std::nullopt;
-    if (std::find(offered.begin(), offered.end(), *preset.font) == offered.end()) return std::nullopt;
-    return preset.font;
-}
-
 std::optional<int> matchingPreset(const CaptionLook& look, const std::vector<CaptionPreset>& presets,
                                   const std::vector<std::string>& offered) {
     for (size_t i = 0; i < presets.size(); ++i) {

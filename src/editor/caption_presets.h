@@ -10,9 +10,6 @@
 
 namespace tovik {
 
-// The preset's font when it has none or when `offered` lists it; else none.
-std::optional<std::string> presetFont(const CaptionPreset& preset, const std::vector<std::string>& offered);
-
 // The first preset equal to `look` once its position (`x`, `y`) is taken
 // from `look`, with the font it brings here.
 std::optional<int> matchingPreset(const CaptionLook& look, const std::vector<CaptionPreset>& presets,

@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 #include "editor/render_services.h"
+#include "styles/modelos.h"
 
 #include "audio/sound_lanes.h"
 #include "compose/build.h"
@@ -40,19 +41,6 @@ std::optional<Look> storedLook(const Defaults& defaults) {
     }
 }
 
-// The user's ready-made edits; a missing or damaged file is no edits.
-std::vector<EdicaoPronta> readModelos(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        return decode<std::vector<EdicaoPronta>>(text.str());
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 }  // namespace
 
 EditorServices EditorServices::standard() {
@@ -67,6 +55,7 @@ EditorServices EditorServices::standard() {
     s.removals = std::make_shared<NoObjectRemovals>();
     s.build = [](const Project& p) { return Composer::build(p, renderServices(p)); };
     s.modelosFile = folders::appData() / "modelos.json";
+    s.referenciasFile = folders::appData() / "referencias.json";
     return s;
 }
 
@@ -94,7 +83,7 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
 
     project_ = std::make_shared<const Project>();
     committed_ = project_;
-    modelos_ = services_.modelosFile.empty() ? std::vector<EdicaoPronta>{} : readModelos(services_.modelosFile);
+    modelos_ = services_.modelosFile.empty() ? std::vector<EdicaoPronta>{} : Modelos::ler(services_.modelosFile);
 
     Defaults& defaults = *services_.defaults;
     myStyles_ = SavedTextStyle::load(defaults.text(SavedTextStyle::defaultsKey));

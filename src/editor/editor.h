@@ -259,10 +259,32 @@ public:
     // The engines these commands run on (motion_engines.h).
     MotionEngines motionEngines() const;
     void setMotionEngines(MotionEngines engines);
+    // --- Reference videos (reference_commands.cpp) ---
+    // Gives the open project a reference's format, captions, zoom and colour
+    // (one undo step), or opens a video and edits it like the reference.
+    void applyReference(const Referencia& reference);
+    void editLike(const Referencia& reference);
+    // The AI writes a script on `assunto` in the reference's way of speaking
+    // and structure; it goes to the teleprompter and the recorder opens.
+    void scriptLike(const Referencia& reference, const std::string& assunto);
+    // The opening title over the first 3 s of `project` (all of it when
+    // shorter), placed where timeline time 0 plays; false when nothing plays.
+    static bool addOpeningTitle(Project& project, const std::string& text);
 
     // --- Ready-made edits (ready_made.cpp) ---
+    // One undo step: on a raw video the automatic edit at the edit's rhythm
+    // runs first (a long operation); otherwise only the look changes, at once.
     void aplicar(const EdicaoPronta& edit);
+    // An AI writes an edit from `pedido`; it is saved first in the user's
+    // list and applied. Failures land in `error`, nothing saved.
     void criarModelo(const std::string& pedido);
+    // Asks for a video, opens it and then applies `edit` (or has the AI
+    // write one from `pedido`, when it has 4 characters or more).
+    void novoCom(const EdicaoPronta& edit);
+    void novoComIA(const std::string& pedido);
+    // The user's own edits: stored, or dropped, and the list read again.
+    void saveModelo(const EdicaoPronta& edit);
+    void forgetModelo(const Uuid& id);
 
     // --- Voice-over (voice_over.cpp) ---
     void stopVoiceOver();

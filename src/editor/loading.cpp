@@ -56,7 +56,14 @@ void Editor::open() {
 
 void Editor::load(const Url& url) {
     work("Abrindo…", [this, url]() -> QCoro::Task<> {
-        co_await carregar(url, std::nullopt, {});
+        try {
+            co_await carregar(url, std::nullopt, {});
+        } catch (...) {
+            // a choice made for this video must not land on the next one
+            pendingEdicao.reset();
+            pendingPedido.reset();
+            throw;
+        }
         if (pendingEdicao) {
             EdicaoPronta edit = std::move(*pendingEdicao);
             pendingEdicao.reset();

@@ -230,6 +230,8 @@ struct EditorServices {
     std::function<Composer::Built(const Project&)> build;
     // The user's ready-made edits file ("modelos.json").
     std::filesystem::path modelosFile;
+    // The saved reference analyses ("referencias.json").
+    std::filesystem::path referenciasFile;
     // Cameras and microphones (voice-over, recorder); none: the system's.
     std::shared_ptr<const capture::Devices> devices;
 

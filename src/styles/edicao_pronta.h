@@ -1,18 +1,29 @@
 #pragma once
 // A ready-made edit ("edição pronta"): a named set of look choices (caption
 // preset, rhythm, colour preset, zoom, bar, sounds, effect, fade, highlight)
-// that turns a talking-head video into a finished style in one step. Only
-// the record and its JSON form live here so far; the user's edits are kept
-// as a JSON array of these in "modelos.json" under the application data.
+// that turns a talking-head video into a finished style in one step. The
+// eight built-in ones never leave the program; the user's own are kept by
+// `Modelos` (styles/modelos.h).
 #include "document/enums.h"
 #include "document/fields.h"
 #include "document/uuid.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovik {
+
+struct Project;
+
+// How hard the pauses of speech are cut: the silence cut's minimum pause and
+// the time kept around speech, in seconds.
+struct Ritmo {
+    std::string_view nome;
+    double minSilence = 0;
+    double pad = 0;
+};
 
 struct EdicaoPronta {
     Uuid id = Uuid::random();
@@ -40,6 +51,21 @@ struct EdicaoPronta {
                           field("icone", &R::icone),   field("cores", &R::cores)};
     }
     friend bool operator==(const EdicaoPronta& a, const EdicaoPronta& b) { return coding::equal(a, b); }
+
+    // "Natural", "Dinâmico" and "Intenso", in that order.
+    static const std::vector<Ritmo>& ritmos();
+    // The rhythm named exactly `nome` (case and accents count); "Dinâmico"
+    // for any other name.
+    static const Ritmo& ritmoDe(std::string_view nome);
+
+    // The eight built-in edits, made once; their ids are new on each run.
+    static const std::vector<EdicaoPronta>& prontas();
+
+    // Writes the caption preset (with its font when `fonts` offers it), the
+    // highlight colour, the colour look, the alternating zoom, the three
+    // switches and the effect of every non-card clip into `project`. Never
+    // reads `ritmo`; words, overlays, music and format stay as they were.
+    void aplicar(Project& project, const std::vector<std::string>& fonts) const;
 };
 
 }  // namespace tovik

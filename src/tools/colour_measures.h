@@ -2,6 +2,7 @@
 // The overall colour of a project's video, measured on a few small frames,
 // and the automatic colour correction derived from it.
 #include "document/color_adjust.h"
+#include "document/medidas.h"
 #include "document/project.h"
 #include "platform/image/image.h"
 
@@ -11,16 +12,8 @@
 
 namespace tovik::tools {
 
-// All in 0…1 (8-bit channel values / 255).
-struct Medidas {
-    double media = 0;     // mean luma (BT.709 weights)
-    double p5 = 0;        // luma at the 5th percentile
-    double p95 = 0;       // luma at the 95th percentile
-    double croma = 0;     // mean of (largest − smallest channel)
-    double vermelho = 0;  // mean red
-    double azul = 0;      // mean blue
-    friend bool operator==(const Medidas&, const Medidas&) = default;
-};
+// All in 0…1 (8-bit channel values / 255): the record references share.
+using Medidas = tovik::Medidas;
 
 // Every second pixel of every picture, all weighing the same; nothing
 // without pixels.

@@ -364,7 +364,7 @@ void EditorWindow::bindSheets() {
     flag("instagram", &Editor::instagramOpen, &Editor::setInstagramOpen, &Editor::instagramOpenChanged,
          absent("Agendar no Instagram", "Agendar no Instagram ainda não está disponível nesta versão."));
     flag("referencias", &Editor::referenciasOpen, &Editor::setReferenciasOpen, &Editor::referenciasOpenChanged,
-         absent("Referências guardadas", "Os vídeos de referência ainda não estão disponíveis nesta versão."));
+         [this, ed] { return makeReferencesSheet(*ed, this); });
     flag("box", &Editor::boxOpen, &Editor::setBoxOpen, &Editor::boxOpenChanged,
          absent("DRAV Box", "O DRAV Box ainda não está disponível nesta versão."));
     flag("exportar", &Editor::exportarOpen, &Editor::setExportarOpen, &Editor::exportarOpenChanged,
@@ -378,7 +378,7 @@ void EditorWindow::bindSheets() {
     referencia->close = [ed] {
         if (ed->referencia()) ed->setReferencia(nullptr);
     };
-    referencia->make = absent("Vídeo de referência", "Os vídeos de referência ainda não estão disponíveis nesta versão.");
+    referencia->make = [this, ed] { return makeReferenceSheet(*ed, this); };
     Sheet* raw = referencia.get();
     sheets_.push_back(std::move(referencia));
     connect(ed, &Editor::referenciaChanged, this, [this, raw] {

@@ -265,7 +265,9 @@ private:
         QObject::connect(ai, &QAbstractButton::clicked, this, [this] { askAiEdit(); });
         readyLayout_->addWidget(ai, 0, Qt::AlignTop);
         int height = ai->height();
-        for (const EdicaoPronta& edit : ed_.modelos()) {
+        std::vector<EdicaoPronta> edits = EdicaoPronta::prontas();
+        edits.insert(edits.end(), ed_.modelos().begin(), ed_.modelos().end());
+        for (const EdicaoPronta& edit : edits) {
             QColor colour = edit.cores.empty() ? Marca::texto2 : QColor(QString::fromStdString(edit.cores.front()));
             auto* sample = new AmostraDeIcone(edit.icone.empty() ? "sparkles" : edit.icone, colour);
             auto* tile = new CartaoDeGaleria(QString::fromStdString(edit.nome), 1.7, sample, readyRow_);
@@ -274,11 +276,7 @@ private:
             if (!edit.descricao.empty()) tile->setToolTip(QString::fromStdString(edit.descricao));
             Editor* ed = &ed_;
             QObject::connect(tile, &QAbstractButton::clicked, tile, [ed, edit] {
-                try {
-                    ed->aplicar(edit);
-                } catch (const TovikError& e) {
-                    ed->setError(std::string(e.what()));
-                }
+                ed->novoCom(edit);
             });
             readyLayout_->addWidget(tile, 0, Qt::AlignTop);
             height = std::max(height, tile->height());
@@ -338,13 +336,7 @@ private:
             const std::string text = field->text().trimmed().toStdString();
             dialog->accept();
             auto ed = weak.lock();
-            // A description this short is no request.
-            if (!ed || QString::fromStdString(text).size() < 4) return;
-            try {
-                ed->criarModelo(text);
-            } catch (const TovikError& e) {
-                ed->setError(std::string(e.what()));
-            }
+            if (ed) ed->novoComIA(text);
         });
         dialog->resize(420, dialog->sizeHint().height());
         dialog->open();

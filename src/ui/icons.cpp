@@ -30,6 +30,14 @@ constexpr Row kRows[] = {
     {"textformat", 0xe262},                 // text_fields
     {"music.note", 0xe405},                 // music_note
     {"sparkles", 0xe65f},                   // auto_awesome
+    {"flame.fill", 0xe80e},                // whatshot
+    {"mic.fill", 0xe029},                  // mic
+    {"sparkle", 0xe3e4},                   // flare
+    {"graduationcap.fill", 0xe80c},        // school
+    {"cart.fill", 0xe8cc},                 // shopping_cart
+    {"film.fill", 0xe02c},                 // movie
+    {"camera.fill", 0xe412},               // photo_camera
+    {"tv.fill", 0xe333},                   // tv
     {"square.split.2x1", 0xe949},           // vertical_split
     {"camera.filters", 0xe43b},             // photo_filter
     {"square.on.circle", 0xe574},           // category
@@ -46,6 +54,7 @@ constexpr Row kRows[] = {
     {"plus", 0xe145},                       // add
     {"magnifyingglass", 0xe8b6},            // search
     {"trash", 0xe872},                      // delete
+    {"sparkle.magnifyingglass", 0xe8b6},    // search
     {"pencil", 0xe3c9},                     // edit
     {"gearshape", 0xe8b8},                  // settings
     {"folder", 0xe2c7},                     // folder

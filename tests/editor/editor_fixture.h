@@ -222,6 +222,7 @@ protected:
         s.removals = std::make_shared<NoObjectRemovals>();
         s.build = build.function();
         s.modelosFile = folder_ / "modelos.json";
+        s.referenciasFile = folder_ / "referencias.json";
         return s;
     }
 

@@ -8,6 +8,7 @@
 #include "ui/project_grid.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -333,10 +334,19 @@ TEST_F(HomeScreen, ButtonsOpenSheetsOrSayWhatIsMissing) {
     EXPECT_TRUE(w->editor().explicativoOpen());
     w->editor().setExplicativoOpen(false);
 
+    // The reference asks for its video; nothing to refuse.
     buttonTitled(home, "Referência")->click();
-    EXPECT_TRUE(w->editor().error());
-    w->editor().setError(std::nullopt);
     QApplication::processEvents();
+    EXPECT_FALSE(w->editor().error());
+    for (QWidget* dialog : QApplication::topLevelWidgets())
+        if (qobject_cast<QFileDialog*>(dialog)) dialog->close();
+    QApplication::processEvents();
+
+    // The eight built-in ready-made edits follow the AI tile.
+    int tiles = 0;
+    for (auto* tile : home->findChildren<ui::CartaoDeGaleria*>())
+        if (tile->isVisibleTo(home)) ++tiles;
+    EXPECT_GE(tiles, 8);
 
     // The AI prompt starts empty; a description under 4 characters does nothing.
     buttonTitled(home, "Criar com IA")->click();

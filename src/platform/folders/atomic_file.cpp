@@ -1,4 +1,4 @@
-#include "editor/atomic_file.h"
+#include "platform/folders/atomic_file.h"
 
 #include "document/tovik_error.h"
 #include "platform/log/system_reason.h"

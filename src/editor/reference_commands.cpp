@@ -1,0 +1,121 @@
+// Reference videos: reading one, and giving the user's video its look or
+// its whole way of editing.
+#include "editor/editor.h"
+
+#include "editor/auto_edit_engines.h"
+#include "editor/worker.h"
+#include "document/unicode_text.h"
+#include "platform/defaults/defaults.h"
+#include "styles/referencias.h"
+
+#include <algorithm>
+
+namespace tovik {
+
+void Editor::analyzeReference() {
+    Shell::FileTypes types;
+    types.movies = true;
+    auto chosen = [](Editor& e, ChosenPath file) {
+        if (!file || file->empty()) return;
+        const std::filesystem::path path = std::filesystem::absolute(*file).lexically_normal();
+        e.work("Lendo a referência…", [&e, path, engines = e.autoEditEngines()]() -> QCoro::Task<> {
+            auto step = e.showStep();
+            auto read = [engines, path, step] { return engines.analisar(path, step); };
+            Referencia reference = co_await onWorker(std::move(read));
+            e.setBusy("A IA está lendo a referência…");
+            try {
+                auto explain = [engines, reference] { return engines.leitura(reference); };
+                auto [porque, partes] = co_await onWorker(std::move(explain));
+                reference.porque = porque;
+                reference.partes = partes;
+            } catch (const std::exception&) {
+                // without an AI the analysis is still worth keeping
+            }
+            if (!e.services_.referenciasFile.empty()) Referencias::guardar(e.services_.referenciasFile, reference);
+            e.setReferencia(std::make_shared<const Referencia>(std::move(reference)));
+        });
+    };
+    shell().chooseFile("Escolha o vídeo de referência (um Reels, Short ou TikTok que deu certo)", types,
+                       onAnswer<ChosenPath>(chosen));
+}
+
+void Editor::applyReference(const Referencia& reference) {
+    work("Aplicando a referência…", [this, reference, copy = project_, engines = autoEditEngines()]() -> QCoro::Task<> {
+        auto measure = [engines, copy] { return engines.medidas(*copy); };
+        std::optional<Medidas> own = co_await onWorker(std::move(measure));
+        change([&](Project& p) { reference.aplicar(p, own); });
+        setNotice("Jeito de " + reference.nome + " aplicado: formato, legenda, zoom e cor (Ctrl+Z desfaz)");
+    });
+}
+
+bool Editor::addOpeningTitle(Project& project, const std::string& text) {
+    auto start = project.sourceTime(0);
+    if (!start) return false;
+    Overlay title;
+    title.kind = Overlay::Kind::text;
+    title.sourceStart = start->time;
+    title.file = start->file;
+    title.duration = std::min(3.0, project.duration());
+    title.text = text;
+    title.y = 0.86;
+    title.scale = 1.25;
+    title.mediaStart = 0;
+    title.size = 100;
+    title.box = true;
+    project.overlays.push_back(std::move(title));
+    return true;
+}
+
+void Editor::editLike(const Referencia& reference) {
+    Shell::FileTypes types;
+    types.movies = true;
+    auto chosen = [reference](Editor& e, ChosenPath file) {
+        if (!file || file->empty()) return;
+        const Url video = Url::file(std::filesystem::absolute(*file).lexically_normal().string());
+        std::vector<std::string> fillers = fillerWords(e.fillerList_);
+        e.setReferencia(nullptr);
+        e.work("Editando como a referência…", [&e, video, reference, fillers,
+                                                engines = e.autoEditEngines()]() -> QCoro::Task<> {
+            co_await e.carregar(video, std::nullopt, {});
+            const Ritmo& ritmo = reference.ritmo();
+            const ProjectRef opened = e.project_;
+            Project p = co_await autoEditOn(engines, *opened, fillers, ritmo.minSilence, ritmo.pad, true, e.showStep());
+            auto measure = [engines, p] { return engines.medidas(p); };
+            std::optional<Medidas> own = co_await onWorker(std::move(measure));
+            reference.aplicar(p, own);
+            if (reference.titulo() && !p.words.empty()) {
+                try {
+                    auto title = [engines, p] { return engines.titulo(p); };
+                    std::string text = co_await onWorker(std::move(title));
+                    addOpeningTitle(p, text);
+                } catch (const std::exception&) {
+                    // the edit stands without a title
+                }
+            }
+            e.change([&](Project& current) { current = std::move(p); });
+            e.setNotice("Editado como " + reference.nome + ": ritmo " + std::string(ritmo.nome) +
+                        ", legenda e cor da referência (Ctrl+Z desfaz)");
+        });
+    };
+    shell().chooseFile("Escolha o seu vídeo para editar como " + reference.nome, types, onAnswer<ChosenPath>(chosen));
+}
+
+void Editor::scriptLike(const Referencia& reference, const std::string& assunto) {
+    work("Escrevendo o roteiro…", [this, reference, assunto, engines = autoEditEngines()]() -> QCoro::Task<> {
+        const std::u32string speech = unicode::decode(reference.fala());
+        const auto pieces = unicode::graphemes(speech);
+        std::string style;
+        for (size_t i = 0; i < pieces.size() && i < 1500; ++i) style += unicode::encode(pieces[i]);
+        if (reference.partes && !reference.partes->empty()) {
+            style += "\n\nNa mesma estrutura:\n";
+            for (size_t i = 0; i < reference.partes->size(); ++i) style += (i ? "\n" : "") + (*reference.partes)[i];
+        }
+        auto write = [engines, assunto, style] { return engines.roteiro(assunto, style); };
+        std::string script = co_await onWorker(std::move(write));
+        services_.defaults->setText("roteiro", script);
+        setReferencia(nullptr);
+        setRecorderOpen(true);
+    });
+}
+
+}  // namespace tovik
