@@ -2,9 +2,11 @@
 // bench/export_vs_ffmpeg:
 //   mervex_compose export SOURCE OUT [CLIPS]   the 60 s, 10-clip face-following project
 //   mervex_compose build SOURCE        build time of a 40-clip project (ms)
+//   mervex_compose project FILE OUT    a saved project exported as the export queue does
 // The project's cuts and face track are the ones the script gives ffmpeg.
 #include "compose/build.h"
 #include "compose/export.h"
+#include "document/project_file.h"
 #include "document/tovik_error.h"
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -59,6 +63,15 @@ int main(int argc, char** argv) {
             std::printf("exported in %.3f s\n", since(t0));
             return 0;
         }
+        if (args.size() == 3 && args[0] == "project") {
+            std::ifstream in(args[1], std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            Project saved = readProjectFile(text);
+            auto t0 = std::chrono::steady_clock::now();
+            Composer::exportMovie(saved, Url::file(std::filesystem::absolute(args[2]).string()), {}, {});
+            std::printf("exported in %.3f s\n", since(t0));
+            return 0;
+        }
         if (args.size() == 2 && args[0] == "build") {
             Project p = project(args[1], 40);
             // Once reading the file's header each time, once with the header read before.
@@ -79,7 +92,7 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        std::fprintf(stderr, "usage: mervex_compose export SOURCE OUT [CLIPS] | build SOURCE\n");
+        std::fprintf(stderr, "usage: mervex_compose export SOURCE OUT [CLIPS] | build SOURCE | project FILE OUT\n");
         return 2;
     } catch (const TovikError& e) {
         std::printf("ERRO: %s (%s)\n", e.what(), e.detail().c_str());
