@@ -20,9 +20,7 @@ constexpr media::PixelSize kSearchBox{640, 640};
 
 double onGrid(double seconds) { return std::round(seconds * kTimescale) / kTimescale; }
 
-// A reader of its own pays for the seek to its first key frame; worth it
-// only over a long enough stretch with a few frames in it.
-constexpr double kSpanPerReader = 2.0;
+// A reader of its own is worth it only with a few frames to search.
 constexpr std::size_t kTimesPerReader = 3;
 
 // The answers for `times[order[i]]`, i in [from, to), read forward by one reader.
@@ -71,14 +69,15 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
 
 std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times,
                                                std::vector<faces::Detector>& detectors,
-                                               const faces::Settings& settings, std::size_t readers) {
+                                               const faces::Settings& settings, std::size_t readers,
+                                               double spanPerReader) {
     if (times.empty()) return {};
     std::vector<std::size_t> order(times.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
     const double span = times[order.back()] - times[order.front()];
     std::size_t k = std::min({std::max<std::size_t>(readers, 1), times.size() / kTimesPerReader,
-                              std::size_t(std::isfinite(span) ? span / kSpanPerReader : 0) + 1});
+                              std::size_t(std::isfinite(span) && spanPerReader > 0 ? span / spanPerReader : 0) + 1});
     k = std::max<std::size_t>(k, 1);
     while (detectors.size() < k) detectors.emplace_back(settings);
     if (k == 1) return faces(file, times, detectors.front());
