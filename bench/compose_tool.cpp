@@ -4,10 +4,12 @@
 //   mervex_compose export-look SOURCE OUT [CLIPS]   the same with a blurred background,
 //                                   a colour look and two effects (bench/looks_vs_plain)
 //   mervex_compose build SOURCE        build time of a 40-clip project (ms)
+//   mervex_compose project FILE OUT    a saved project exported as the export queue does
 // The project's cuts and face track are the ones the script gives ffmpeg.
 #include "compose/build.h"
 #include "compose/export.h"
 #include "document/color_adjust.h"
+#include "document/project_file.h"
 #include "document/tovik_error.h"
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -75,6 +79,15 @@ int main(int argc, char** argv) {
             std::printf("exported in %.3f s\n", since(t0));
             return 0;
         }
+        if (args.size() == 3 && args[0] == "project") {
+            std::ifstream in(args[1], std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            Project saved = readProjectFile(text);
+            auto t0 = std::chrono::steady_clock::now();
+            Composer::exportMovie(saved, Url::file(std::filesystem::absolute(args[2]).string()), {}, {});
+            std::printf("exported in %.3f s\n", since(t0));
+            return 0;
+        }
         if (args.size() == 2 && args[0] == "build") {
             Project p = project(args[1], 40);
             // Once reading the file's header each time, once with the header read before.
@@ -95,7 +108,7 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        std::fprintf(stderr, "usage: mervex_compose export|export-look SOURCE OUT [CLIPS] | build SOURCE\n");
+        std::fprintf(stderr, "usage: mervex_compose export|export-look SOURCE OUT [CLIPS] | build SOURCE | project FILE OUT\n");
         return 2;
     } catch (const TovikError& e) {
         std::printf("ERRO: %s (%s)\n", e.what(), e.detail().c_str());

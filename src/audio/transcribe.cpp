@@ -1,5 +1,6 @@
 #include "audio/transcribe.h"
 
+#include "audio/silence.h"
 #include "document/tovik_error.h"
 #include "platform/defaults/defaults.h"
 #include "platform/media/audio_file.h"
@@ -53,20 +54,86 @@ std::vector<float> decoded(const std::filesystem::path& file, int rate, const Op
     return samples;
 }
 
+// Pauses shorter than this are breaths inside a phrase, not a place to cut.
+constexpr double kCutPause = 0.25;
+constexpr double kCutPad = 0.08;
+constexpr double kShortestPiece = 8;
+
 }  // namespace
+
+double pieceTarget(double seconds, int parallel, double longest) {
+    const double even = seconds / (2.0 * std::max(1, parallel));
+    return std::clamp(even, std::min(kShortestPiece, longest), longest);
+}
+
+std::vector<speech::Piece> pieces(std::span<const float> samples, double target, double longest) {
+    std::vector<speech::Piece> out;
+    if (samples.empty()) return out;
+    constexpr double rate = speech::sampleRate;
+    const std::size_t n = samples.size();
+    longest = std::max(longest, 0.01);
+    target = std::clamp(target, 0.01, longest);
+
+    Silence::LevelMeter meter;
+    meter.add(samples);
+    const auto ranges = Silence::speech(meter.levels(), kCutPause, kCutPad);
+    // Cut candidates: the middle of each pause between two speech ranges, in samples.
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 1; i < ranges.size(); ++i) {
+        const double middle = (ranges[i - 1].second + ranges[i].first) / 2;
+        const auto at = std::size_t(std::llround(middle * rate));
+        if (at > 0 && at < n && (cuts.empty() || at > cuts.back())) cuts.push_back(at);
+    }
+
+    const auto targetSamples = std::size_t(target * rate);
+    const auto longestSamples = std::max<std::size_t>(1, std::size_t(longest * rate));
+    std::size_t start = 0;
+    auto next = cuts.begin();
+    while (start < n) {
+        if (n - start <= targetSamples) {
+            out.push_back({start, n});
+            break;
+        }
+        while (next != cuts.end() && *next <= start) ++next;
+        // The last pause before the target, unless it leaves a piece under
+        // half the target; else the first pause after it within the longest.
+        std::size_t cut = 0;
+        auto after = std::upper_bound(next, cuts.end(), start + targetSamples);
+        if (after != next && *(after - 1) - start >= targetSamples / 2) cut = *(after - 1);
+        else if (after != cuts.end() && *after - start <= longestSamples) cut = *after;
+        else if (after != next) cut = *(after - 1);
+        if (cut == 0) {
+            if (n - start <= longestSamples) {
+                out.push_back({start, n});
+                break;
+            }
+            // No pause within reach: the quietest stretch of the allowed length.
+            auto quiet = speech::utterances(samples.subspan(start), speech::sampleRate, longest);
+            cut = start + quiet.front().end;
+        }
+        out.push_back({start, cut});
+        start = cut;
+    }
+    return out;
+}
 
 std::vector<Word> words(const std::filesystem::path& file, std::string_view locale, const Options& options) {
     const speech::Settings settings = options.settings ? *options.settings : speech::Settings::load(Defaults());
     auto engine = speech::engine(settings, locale);
     const std::vector<float> samples = decoded(file, speech::sampleRate, options);
     std::vector<Word> words;
-    for (const speech::Word& heard : engine->words(samples, options.progress, options.cancel)) {
+    const double seconds = double(samples.size()) / speech::sampleRate;
+    const double longest = engine->longestPiece();
+    const auto cut = pieces(samples, pieceTarget(seconds, engine->parallel(), longest), longest);
+    for (const speech::Word& heard : engine->words(samples, cut, options.progress, options.cancel)) {
         std::string text = trimmed(heard.text);
         if (text.empty()) continue;
         Word word;
         word.text = std::move(text);
-        word.start = heard.start;
-        word.end = heard.end;
+        // Recognisers may round a last frame past the end of the audio,
+        // and give a word's start a frame before the last one's end.
+        word.start = std::clamp(heard.start, words.empty() ? 0.0 : words.back().end, seconds);
+        word.end = std::clamp(heard.end, word.start, seconds);
         word.confidence = heard.confidence;
         words.push_back(std::move(word));
     }

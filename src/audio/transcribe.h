@@ -6,7 +6,10 @@
 // no words at all; audio without speech gives an empty list.
 //
 // The audio goes from the decoder to the engine in memory, so transcription
-// leaves no file behind on any path.
+// leaves no file behind on any path. It is cut into pieces inside the pauses
+// its levels show (never inside speech while a pause is near), the pieces are
+// recognised several at once by the engine, and their words are joined in
+// order with the file's own times; progress counts pieces done.
 #include "document/word.h"
 #include "platform/media/temporary_file.h"
 #include "platform/speech/speech.h"
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +35,22 @@ struct Options {
 // before any audio is read), "O vídeo não tem áudio", the media layer's
 // and the engine's errors unchanged, "Transcrição cancelada.".
 std::vector<Word> words(const std::filesystem::path& file, std::string_view locale, const Options& options = {});
+
+// Where mono `samples` at `speech::sampleRate` are cut for recognition:
+// consecutive pieces covering every sample, each cut in the middle of a pause
+// of the speech ranges (`Silence::speech` with 0.25 s pauses), as near after
+// `target` seconds as a pause allows and never past `longest`. A stretch with
+// no pause in `longest` seconds is cut in its quietest 0.2 s
+// (`speech::utterances`). Pure.
+//
+//   speech   ▇▇▇▇  ▇▇▇▇▇▇   ▇▇▇  ▇▇▇▇▇▇▇   ▇▇
+//   pieces  [0 ········ a)[a ·········· b)[b ··· end)   a, b: middles of pauses
+std::vector<speech::Piece> pieces(std::span<const float> samples, double target, double longest);
+
+// The piece length aimed at for `seconds` of audio on an engine that takes
+// `parallel` pieces at once and `longest` seconds a piece: two pieces per
+// worker, none shorter than 8 s nor longer than `longest`.
+double pieceTarget(double seconds, int parallel, double longest);
 
 // The audio of `file` as a private temporary mono 32-bit float ".caf" file
 // at `rate` samples per second (16,000 for speech, 48,000 for the voice

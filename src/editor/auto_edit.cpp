@@ -61,11 +61,8 @@ QCoro::Task<std::vector<Word>> Editor::transcribe(Project project) {
     co_return all;
 }
 
-QCoro::Task<Project> autoEditOn(AutoEditEngines engines, Project p, std::vector<std::string> fillers,
-                                double minSilence, double pad, bool hook, std::function<void(std::string)> step) {
+QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double minSilence, double pad) {
     Editor::Levels levels;
-
-    step("Cortando silêncios…");
     for (const Url& file : p.files()) {
         const std::filesystem::path path = file.path();
         auto measure = [read = engines.levels, path]() -> std::optional<std::vector<float>> {
@@ -81,6 +78,21 @@ QCoro::Task<Project> autoEditOn(AutoEditEngines engines, Project p, std::vector<
         p.keepOnly(Silence::speech(*measured, minSilence, pad), file);
         levels[file] = std::move(*measured);
     }
+    co_return SilencesCut{std::move(p), std::move(levels)};
+}
+
+QCoro::Task<Project> autoEditOn(AutoEditEngines engines, Project p, std::vector<std::string> fillers,
+                                double minSilence, double pad, bool hook, std::function<void(std::string)> step) {
+    step("Cortando silêncios…");
+    SilencesCut cut = co_await cutSilences(engines, std::move(p), minSilence, pad);
+    co_return co_await autoEditAfterSilences(std::move(engines), std::move(cut), std::move(fillers), hook,
+                                             std::move(step));
+}
+
+QCoro::Task<Project> autoEditAfterSilences(AutoEditEngines engines, SilencesCut cut, std::vector<std::string> fillers,
+                                           bool hook, std::function<void(std::string)> step) {
+    Project p = std::move(cut.project);
+    const Editor::Levels levels = std::move(cut.levels);
 
     if (p.words.empty()) {
         step("Gerando legendas…");

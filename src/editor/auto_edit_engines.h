@@ -51,6 +51,19 @@ struct AutoEditEngines {
     static AutoEditEngines standard();
 };
 
+// The first step of the automatic edit: each file's levels measured and its
+// silences cut. Awaits only worker jobs with values, so a batch may start it
+// for the next video while the current one is still being edited.
+struct SilencesCut {
+    Project project;
+    Editor::Levels levels;
+};
+QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project project, double minSilence, double pad);
+
+// The rest of the automatic edit after `cutSilences`.
+QCoro::Task<Project> autoEditAfterSilences(AutoEditEngines engines, SilencesCut cut, std::vector<std::string> fillers,
+                                           bool hook, std::function<void(std::string)> step);
+
 // The automatic edit of `project` on `engines`; see `Editor::autoEdit`.
 QCoro::Task<Project> autoEditOn(AutoEditEngines engines, Project project, std::vector<std::string> fillers,
                                 double minSilence, double pad, bool hook, std::function<void(std::string)> step);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 namespace tovik {
@@ -47,6 +48,34 @@ std::string formatText(const Project& p) {
 constexpr double shortestVideo = 0.5;
 // A timeline shorter than one frame at 30 fps exports nothing.
 constexpr double emptyTimeline = 1.0 / 30;
+
+// A video of the batch probed, made a project and its silences cut. Values
+// only, so it runs ahead while the video before it is still being edited;
+// what it throws comes out where it is awaited, in the batch's order.
+QCoro::Task<SilencesCut> silencesCutOf(AutoEditEngines engines, Url url, std::optional<Look> look, double minSilence,
+                                       double pad) {
+    std::filesystem::path video = localVideo(url);
+    // A batch edits talking heads: a video without sound has nothing
+    // to cut by, and ends the batch like any other error.
+    auto measure = [video] {
+        media::Asset asset = media::probe(video);
+        if (!asset.audio) throw TovikError("O vídeo " + video.filename().string() + " não tem áudio.");
+        if (!(asset.duration >= shortestVideo))
+            throw TovikError("O vídeo " + video.filename().string() + " é curto demais para editar.",
+                             video.string() + ": " + std::to_string(asset.duration) + " s");
+        return asset.duration;
+    };
+    double duration = co_await onWorker(std::move(measure));
+
+    Project project;
+    project.source = std::move(url);
+    Clip clip;
+    clip.start = 0;
+    clip.end = duration;
+    project.clips.push_back(clip);
+    if (look) look->apply(project);
+    co_return co_await cutSilences(std::move(engines), std::move(project), minSilence, pad);
+}
 
 std::string noticeFor(std::size_t n) {
     std::string plural = n == 1 ? "" : "s";
@@ -83,39 +112,27 @@ void Editor::runBatch(std::vector<Url> videos, Url folder) {
                    minSilence, pad, look = std::move(look)]() -> QCoro::Task<> {
         const std::size_t n = videos.size();
         std::filesystem::path target = n ? exportFolder(folder) : std::filesystem::path();
+        // The editor's engines: the standard ones unless a test set others.
+        const AutoEditEngines engines = autoEditEngines();
+        // The next video's levels and silence cut run while this one is
+        // transcribed and framed; the exports still queue in the videos' order.
+        std::optional<QCoro::Task<SilencesCut>> ahead;
+        if (n) ahead.emplace(silencesCutOf(engines, videos[0], look, minSilence, pad));
         for (std::size_t i = 0; i < n; ++i) {
             std::filesystem::path video = localVideo(videos[i]);
             std::string prefix =
                 "Lote " + std::to_string(i + 1) + " de " + std::to_string(n) + ": " + video.filename().string();
             setBusy(prefix);
 
-            // A batch edits talking heads: a video without sound has nothing
-            // to cut by, and ends the batch like any other error.
-            auto measure = [video] {
-                media::Asset asset = media::probe(video);
-                if (!asset.audio) throw TovikError("O vídeo " + video.filename().string() + " não tem áudio.");
-                if (!(asset.duration >= shortestVideo))
-                    throw TovikError("O vídeo " + video.filename().string() + " é curto demais para editar.",
-                                     video.string() + ": " + std::to_string(asset.duration) + " s");
-                return asset.duration;
-            };
-            double duration = co_await onWorker(std::move(measure));
-
-            Project project;
-            project.source = videos[i];
-            Clip clip;
-            clip.start = 0;
-            clip.end = duration;
-            project.clips.push_back(clip);
-            if (look) look->apply(project);
-
             // Step texts may come from any thread; each shows after the
             // video's prefix, and only while a job still shows a label.
             auto step = [show = showStep(), prefix](std::string text) { show(prefix + " · " + text); };
-            // The editor's engines: the standard ones unless a test set others.
-            AutoEditEngines engines = autoEditEngines();
-            Project edited = co_await autoEditOn(std::move(engines), std::move(project), fillers, minSilence, pad,
-                                                 true, std::move(step));
+            step("Cortando silêncios…");
+            QCoro::Task<SilencesCut> current = std::move(*ahead);
+            ahead.reset();
+            SilencesCut cut = co_await current;
+            if (i + 1 < n) ahead.emplace(silencesCutOf(engines, videos[i + 1], look, minSilence, pad));
+            Project edited = co_await autoEditAfterSilences(engines, std::move(cut), fillers, true, std::move(step));
 
             // Nothing is saved or queued for a video the silence cut emptied:
             // its export could only fail without a reason.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace tovik {
 
@@ -59,11 +60,16 @@ Editor::Faced reframed(Project project, const Search& search) {
 }
 
 Search standardSearch() {
-    auto detector = std::make_shared<std::optional<faces::Detector>>();
-    return [detector](const Url& file, const std::vector<double>& times) {
+    struct Kept {
+        std::optional<faces::Settings> settings;
+        std::vector<faces::Detector> detectors;  // one per reader, kept across files
+    };
+    auto kept = std::make_shared<Kept>();
+    return [kept](const Url& file, const std::vector<double>& times) {
         if (times.empty()) return std::vector<std::optional<Reframe::FacePosition>>{};
-        if (!*detector) detector->emplace(faces::Settings::load());
-        return Reframe::faces(file.path(), times, **detector);
+        if (!kept->settings) kept->settings = faces::Settings::load();
+        const std::size_t readers = std::max(1u, std::thread::hardware_concurrency());
+        return Reframe::faces(file.path(), times, kept->detectors, *kept->settings, readers);
     };
 }
 

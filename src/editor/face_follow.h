@@ -27,8 +27,9 @@ using Search = std::function<std::vector<std::optional<Reframe::FacePosition>>(c
 // ends the call.
 Editor::Faced reframed(Project project, const Search& search);
 
-// The search of the user's settings: one detector, loaded at the first file
-// that has samples, serves every file of the call.
+// The search of the user's settings: samples far apart are read by several
+// readers at once, each with its own detector; the detectors, loaded at the
+// first file that has samples, serve every file of the call.
 Search standardSearch();
 
 }  // namespace tovik::FaceFollow

@@ -16,6 +16,7 @@ inline constexpr NumberRange kNumberRanges[] = {
     {"pausaMinima", 0.1, 10},       // seconds: the shortest pause cut as silence
     {"folga", 0, 2},                // seconds kept before and after speech
     {"fala/tempoLimite", 1, 3600},  // seconds a transcription server may take per piece
+    {"fala/pedidos", 1, 16},        // transcription requests in flight at once
 };
 
 // `value` kept within the range of `key` (NaN reads as its least); a key

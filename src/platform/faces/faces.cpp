@@ -2,7 +2,12 @@
 
 #include "platform/media/video_reader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace tovik::Reframe {
 
@@ -14,6 +19,26 @@ constexpr double kTimescale = 600;
 constexpr media::PixelSize kSearchBox{640, 640};
 
 double onGrid(double seconds) { return std::round(seconds * kTimescale) / kTimescale; }
+
+// A reader of its own is worth it only with a few frames to search.
+constexpr std::size_t kTimesPerReader = 3;
+
+// The answers for `times[order[i]]`, i in [from, to), read forward by one reader.
+void searchStretch(const std::filesystem::path& file, std::span<const double> times,
+                   const std::vector<std::size_t>& order, std::size_t from, std::size_t to,
+                   faces::Detector& detector, int decoderThreads, std::vector<std::optional<FacePosition>>& out,
+                   const std::atomic<bool>& stop) {
+    media::VideoReader::Options options;
+    options.maxSize = kSearchBox;
+    options.upright = true;
+    options.threads = decoderThreads;
+    media::VideoReader reader(file, options);
+    for (std::size_t i = from; i < to && !stop.load(); ++i) {
+        media::VideoReader::Frame frame = reader.frame(onGrid(times[order[i]]));
+        std::vector<faces::Box> boxes = detector.faces(frame.image);
+        out[order[i]] = largestFaceCentre(boxes, frame.image.width(), frame.image.height());
+    }
+}
 
 }  // namespace
 
@@ -39,6 +64,45 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
         std::vector<faces::Box> boxes = detector.faces(frame.image);
         out.push_back(largestFaceCentre(boxes, frame.image.width(), frame.image.height()));
     }
+    return out;
+}
+
+std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times,
+                                               std::vector<faces::Detector>& detectors,
+                                               const faces::Settings& settings, std::size_t readers,
+                                               double spanPerReader) {
+    if (times.empty()) return {};
+    std::vector<std::size_t> order(times.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+    const double span = times[order.back()] - times[order.front()];
+    std::size_t k = std::min({std::max<std::size_t>(readers, 1), times.size() / kTimesPerReader,
+                              std::size_t(std::isfinite(span) && spanPerReader > 0 ? span / spanPerReader : 0) + 1});
+    k = std::max<std::size_t>(k, 1);
+    while (detectors.size() < k) detectors.emplace_back(settings);
+    if (k == 1) return faces(file, times, detectors.front());
+
+    std::vector<std::optional<FacePosition>> out(times.size());
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::exception_ptr failure;
+    const int decoderThreads = std::max(1, int(std::thread::hardware_concurrency() / k));
+    {
+        std::vector<std::jthread> pool;
+        for (std::size_t s = 0; s < k; ++s) {
+            const std::size_t from = order.size() * s / k, to = order.size() * (s + 1) / k;
+            pool.emplace_back([&, s, from, to] {
+                try {
+                    searchStretch(file, times, order, from, to, detectors[s], decoderThreads, out, stop);
+                } catch (...) {
+                    std::lock_guard lock(mutex);
+                    if (!failure) failure = std::current_exception();
+                    stop = true;
+                }
+            });
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
     return out;
 }
 

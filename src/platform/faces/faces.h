@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -31,6 +32,18 @@ std::optional<FacePosition> largestFaceCentre(std::span<const faces::Box> boxes,
 // detector fails; never a partial list.
 std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times,
                                                faces::Detector& detector);
+// The same on up to `readers` threads when the times are far apart
+// (`spanPerReader` seconds or more per reader, at least 3 times each; a
+// reader's first frame costs the decoding from the key frame before it, so
+// the span should pass a group of pictures): the times in order are split into
+// stretches, each read forward by its own reader and searched by its own
+// detector, `detectors[k]` for stretch k; `detectors` grows to the readers
+// used, made from `settings`, and may be kept for the next file. The answers
+// are the same as with one reader.
+std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times,
+                                               std::vector<faces::Detector>& detectors,
+                                               const faces::Settings& settings, std::size_t readers,
+                                               double spanPerReader = 10);
 // The same with the detector of the user's settings (`faces::Settings::load`).
 std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times);
 

@@ -1,17 +1,20 @@
 #include "platform/speech/pocketsphinx_engine.h"
 
 #include "document/tovik_error.h"
+#include "platform/speech/piece_pool.h"
 #include "platform/speech/utterances.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/fe.h>
+#include <sphinxbase/feat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
+#include <string>
+#include <map>
 #include <mutex>
-#include <thread>
 
 namespace tovik::speech {
 
@@ -26,31 +29,34 @@ struct FreeDecoder {
     void operator()(ps_decoder_t* d) const { ps_free(d); }
 };
 using Decoder = std::unique_ptr<ps_decoder_t, FreeDecoder>;
+struct FreeFrontEnd {
+    void operator()(fe_t* f) const { fe_free(f); }
+};
 
 constexpr double kLongestUtterance = 20.0;
+constexpr double kContext = 1.5;  // seconds heard before and after a piece
 constexpr std::size_t kBlock = 4096;  // samples handed to the decoder at once
+constexpr std::size_t kMostDecoders = 16;  // about 100 MB each
 
-std::mutex& loading() {
-    static std::mutex m;
-    return m;
-}
-
-// Model loading goes through sphinxbase's process-wide logging and argument
-// tables, so one decoder is built at a time; decoding itself runs in parallel.
-// Nothing when `stop` was set while waiting for the turn.
+// Each decoder owns its whole model, so several load at once on their own
+// threads; only the library's process-wide logging is set, once, first.
+// Nothing when `stop` was set before the load began.
 Decoder loadDecoder(const PocketsphinxEngine::Model& model, const std::atomic<bool>& stop) {
-    std::lock_guard lock(loading());
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { err_set_logfp(nullptr); });  // the library logs every step to stderr otherwise
     if (stop.load()) return nullptr;
-    static bool quiet = false;
-    if (!quiet) {
-        err_set_logfp(nullptr);  // the library logs every step to stderr otherwise
-        quiet = true;
-    }
-    std::unique_ptr<cmd_ln_t, FreeConfig> config(cmd_ln_init(
-        nullptr, ps_args(), TRUE, "-hmm", model.acoustic.c_str(), "-lm", model.language.c_str(), "-dict",
-        model.dictionary.c_str(),
-        // Every frame is decoded, so frame numbers stay the audio's own time.
-        "-remove_silence", "no", nullptr));
+    std::vector<std::string> args{"-hmm", model.acoustic.string(), "-lm", model.language.string(), "-dict",
+                                  model.dictionary.string(),
+                                  // Every frame is decoded, so frame numbers stay the audio's own time.
+                                  "-remove_silence", "no",
+                                  // One pass and a tighter cap on active states: about half the
+                                  // time of the defaults for the same word error on read speech.
+                                  "-fwdflat", "no", "-maxhmmpf", "3000",
+                                  "-cmn", "live"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    std::unique_ptr<cmd_ln_t, FreeConfig> config(
+        cmd_ln_parse_r(nullptr, ps_args(), int32(argv.size()), argv.data(), TRUE));
     if (!config)
         throw TovikError("Não deu para carregar o modelo de fala.", "pocketsphinx rejected the model paths under " +
                                                                          model.acoustic.parent_path().string());
@@ -59,6 +65,40 @@ Decoder loadDecoder(const PocketsphinxEngine::Model& model, const std::atomic<bo
         throw TovikError("Não deu para carregar o modelo de fala.",
                          "ps_init failed for " + model.acoustic.string());
     return decoder;
+}
+
+// Decoders outlive a call: a batch transcribes one file after another, and
+// loading the model costs more than recognising a short video. Idle ones
+// wait here, per model, until a later call takes them.
+class Shelf {
+public:
+    static Shelf& shared() {
+        static Shelf shelf;
+        return shelf;
+    }
+    Decoder take(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        auto& idle = idle_[key];
+        if (idle.empty()) return nullptr;
+        Decoder d = std::move(idle.back());
+        idle.pop_back();
+        return d;
+    }
+    void give(const std::string& key, Decoder decoder) {
+        if (!decoder) return;
+        std::lock_guard lock(mutex_);
+        auto& idle = idle_[key];
+        if (idle.size() < kMostIdle) idle.push_back(std::move(decoder));
+    }
+
+private:
+    static constexpr std::size_t kMostIdle = 16;
+    std::mutex mutex_;
+    std::map<std::string, std::vector<Decoder>> idle_;
+};
+
+std::string shelfKey(const PocketsphinxEngine::Model& model) {
+    return model.acoustic.string() + '\n' + model.language.string() + '\n' + model.dictionary.string();
 }
 
 bool endsWith(const fs::path& path, std::string_view suffix) { return path.filename().string().ends_with(suffix); }
@@ -81,9 +121,65 @@ std::optional<fs::path> pick(const fs::path& folder, std::initializer_list<std::
     return std::nullopt;
 }
 
+int16 pcm16(float sample) { return int16(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f)); }
+
+// The cepstral mean of `samples`, from up to 30 stretches of 2 s spread
+// evenly over them: what the whole audio sounds like through this
+// microphone, without reading all of it twice.
+std::vector<mfcc_t> cepstralMean(ps_decoder_t* ps, std::span<const float> samples) {
+    // A front end of its own with the decoder's settings: the decoder's one
+    // counts frames across calls.
+    std::unique_ptr<fe_t, FreeFrontEnd> own(fe_init_auto_r(ps_get_config(ps)));
+    if (!own) throw TovikError("Não deu para reconhecer a fala.", "fe_init_auto_r failed");
+    fe_t* fe = own.get();
+    const int size = fe_get_output_size(fe);
+    std::vector<double> sum(std::size_t(size), 0.0);
+    std::size_t frames = 0;
+    const std::size_t stretch = 2 * sampleRate;
+    const std::size_t count = std::clamp<std::size_t>(samples.size() / stretch, 1, 30);
+    std::vector<int16> pcm;
+    std::vector<mfcc_t> cepstra;
+    std::vector<mfcc_t*> rows;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t begin = samples.size() * k / count;
+        const std::size_t end = std::min(samples.size(), begin + stretch);
+        pcm.resize(end - begin);
+        for (std::size_t i = begin; i < end; ++i) pcm[i - begin] = pcm16(samples[i]);
+        int32 room = 0;
+        const int16* in = pcm.data();
+        std::size_t left = pcm.size();
+        fe_start_utt(fe);
+        fe_process_frames(fe, nullptr, &left, nullptr, &room, nullptr);  // frames the stretch makes
+        room += 1;
+        cepstra.assign(std::size_t(room) * std::size_t(size), 0);
+        rows.resize(std::size_t(room));
+        for (int32 r = 0; r < room; ++r) rows[std::size_t(r)] = cepstra.data() + std::size_t(r) * std::size_t(size);
+        left = pcm.size();
+        int32 made = room - 1;
+        fe_process_frames(fe, &in, &left, rows.data(), &made, nullptr);
+        int32 last = 0;
+        fe_end_utt(fe, rows[std::size_t(made)], &last);
+        for (int32 r = 0; r < made + last; ++r)
+            for (int c = 0; c < size; ++c) sum[std::size_t(c)] += MFCC2FLOAT(rows[std::size_t(r)][c]);
+        frames += std::size_t(made + last);
+    }
+    std::vector<mfcc_t> mean(std::size_t(size), 0);
+    if (frames == 0) {
+        cmn_live_get(ps_get_feat(ps)->cmn_struct, mean.data());  // the model's own starting mean
+        return mean;
+    }
+    for (int c = 0; c < size; ++c) mean[std::size_t(c)] = FLOAT2MFCC(sum[std::size_t(c)] / double(frames));
+    return mean;
+}
+
 std::vector<Word> decode(ps_decoder_t* ps, std::span<const float> samples, double offset,
-                         std::atomic<std::size_t>& done, const std::atomic<bool>& stop) {
-    if (ps_start_utt(ps) < 0) throw TovikError("Não deu para reconhecer a fala.", "ps_start_utt failed");
+                         std::span<const mfcc_t> mean, const std::atomic<bool>& stop) {
+    // A new stream for each piece: frame numbers count from its first sample.
+    if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0)
+        throw TovikError("Não deu para reconhecer a fala.", "ps_start_utt failed");
+    // Every piece starts from the same cepstral mean, so what a piece gives
+    // depends on the piece alone, never on what its decoder heard before.
+    cmn_live_set(ps_get_feat(ps)->cmn_struct, mean.data());
     std::vector<int16> block(kBlock);
     for (std::size_t at = 0; at < samples.size(); at += kBlock) {
         if (stop.load()) {
@@ -91,13 +187,11 @@ std::vector<Word> decode(ps_decoder_t* ps, std::span<const float> samples, doubl
             return {};
         }
         std::size_t n = std::min(kBlock, samples.size() - at);
-        for (std::size_t i = 0; i < n; ++i)
-            block[i] = int16(std::lround(std::clamp(samples[at + i], -1.0f, 1.0f) * 32767.0f));
+        for (std::size_t i = 0; i < n; ++i) block[i] = pcm16(samples[at + i]);
         if (ps_process_raw(ps, block.data(), n, FALSE, FALSE) < 0) {
             ps_end_utt(ps);
             throw TovikError("Não deu para reconhecer a fala.", "ps_process_raw failed");
         }
-        done += n;
     }
     if (ps_end_utt(ps) < 0) throw TovikError("Não deu para reconhecer a fala.", "ps_end_utt failed");
 
@@ -151,71 +245,62 @@ std::optional<PocketsphinxEngine::Model> PocketsphinxEngine::Model::find(const f
 }
 
 PocketsphinxEngine::PocketsphinxEngine(Model model, int threads) : model_(std::move(model)), threads_(threads) {
-    if (threads_ <= 0) threads_ = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+    if (threads_ <= 0) threads_ = int(std::min<std::size_t>(usableProcessors(), kMostDecoders));
 }
+
+double PocketsphinxEngine::longestPiece() const { return kLongestUtterance; }
+
+int PocketsphinxEngine::parallel() const { return threads_; }
 
 std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, const Progress& progress,
                                             const std::atomic<bool>* cancel) {
     const auto pieces = utterances(samples, sampleRate, kLongestUtterance);
+    return words(samples, pieces, progress, cancel);
+}
+
+std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std::span<const Piece> pieces,
+                                            const Progress& progress, const std::atomic<bool>* cancel) {
     if (pieces.empty()) return {};
     const std::size_t workers = std::min<std::size_t>(std::size_t(threads_), pieces.size());
-
-    // Everything the workers touch is declared before them, so it outlives
-    // the threads; the pool joins when it goes out of scope, on every path.
-    std::vector<std::vector<Word>> found(pieces.size());
-    std::atomic<std::size_t> next{0}, done{0};
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t finished = 0;
-    std::exception_ptr failure;
-
-    auto work = [&] {
-        try {
-            Decoder decoder = loadDecoder(model_, stop);
-            for (std::size_t i; decoder && !stop.load() && (i = next++) < pieces.size();) {
-                const auto& piece = pieces[i];
-                found[i] = decode(decoder.get(), samples.subspan(piece.begin, piece.end - piece.begin),
-                                  double(piece.begin) / sampleRate, done, stop);
-            }
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            if (!failure) failure = std::current_exception();
-            stop = true;
+    const std::string key = shelfKey(model_);
+    // One decoder per worker, taken from the shelf or loaded at its first
+    // piece; all go back to the shelf when the call ends, on every path.
+    std::vector<Decoder> decoders(workers);
+    struct GiveBack {
+        std::vector<Decoder>& decoders;
+        const std::string& key;
+        ~GiveBack() {
+            for (auto& d : decoders) Shelf::shared().give(key, std::move(d));
         }
-        {
-            std::lock_guard lock(mutex);
-            ++finished;
+    } giveBack{decoders, key};
+
+    // The mean every piece starts from, measured once by the first worker
+    // with a decoder; the others wait for it.
+    std::once_flag measured;
+    std::vector<mfcc_t> mean;
+
+    auto job = [&](std::size_t worker, std::size_t i, const std::atomic<bool>& stop) -> std::vector<Word> {
+        Decoder& decoder = decoders[worker];
+        if (!decoder) decoder = Shelf::shared().take(key);
+        if (!decoder) decoder = loadDecoder(model_, stop);
+        if (!decoder) return {};  // stopped while waiting to load
+        std::call_once(measured, [&] { mean = cepstralMean(decoder.get(), samples); });
+        const Piece& piece = pieces[i];
+        if (piece.end <= piece.begin || piece.end > samples.size()) return {};
+        // Heard with the audio around it, so the words near a joint are
+        // heard as in one long pass; a piece keeps the words centred in it.
+        const auto context = std::size_t(kContext * sampleRate);
+        const std::size_t from = piece.begin > context ? piece.begin - context : 0;
+        const std::size_t to = std::min(samples.size(), piece.end + context);
+        auto heard = decode(decoder.get(), samples.subspan(from, to - from), double(from) / sampleRate, mean, stop);
+        std::vector<Word> own;
+        for (auto& w : heard) {
+            const double middle = (w.start + w.end) / 2 * sampleRate;
+            if (middle >= double(piece.begin) && middle < double(piece.end)) own.push_back(std::move(w));
         }
-        changed.notify_all();
+        return own;
     };
-
-    {
-        std::vector<std::jthread> pool;
-        try {
-            for (std::size_t w = 0; w < workers; ++w) pool.emplace_back(work);
-            std::unique_lock lock(mutex);
-            while (finished < pool.size()) {
-                changed.wait_for(lock, std::chrono::milliseconds(100));
-                if (cancel && cancel->load()) stop = true;
-                if (progress) {
-                    lock.unlock();
-                    progress("Reconhecendo a fala", double(done.load()) / double(samples.size()));
-                    lock.lock();
-                }
-            }
-        } catch (...) {
-            stop = true;  // the pool's destructor joins before this propagates
-            throw;
-        }
-    }
-
-    if (failure) std::rethrow_exception(failure);
-    if (stop.load()) throw TovikError("Transcrição cancelada.");
-    std::vector<Word> words;
-    for (auto& list : found) words.insert(words.end(), list.begin(), list.end());
-    if (progress) progress("Reconhecendo a fala", 1.0);
-    return words;
+    return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel);
 }
 
 std::optional<std::string> pocketsphinxWord(std::string_view token) {

@@ -1,8 +1,13 @@
 #pragma once
 // Recognition in process with pocketsphinx (Debian's 0.8 library and its
 // packaged models). Audio is cut into utterances of at most 20 s and decoded
-// by a few decoders on worker threads; the words come back in audio order.
-// A decoder loads its model in under a second and holds about 100 MB.
+// by one decoder per worker thread, a worker per usable processor (at most
+// 16); the words come back in audio order. Each piece is heard with 1.5 s
+// of the audio around it and keeps the words centred in it, and every piece
+// starts from the cepstral mean of the whole audio, so a piece's words do
+// not depend on which decoder heard it or what it heard before. A decoder loads its model in under
+// a second and holds about 100 MB; decoders are kept for later calls of the
+// process, so the model is loaded once per worker.
 #include "platform/speech/speech.h"
 
 #include <filesystem>
@@ -24,11 +29,15 @@ public:
         static std::optional<Model> find(const std::filesystem::path& folder);
     };
 
-    // `threads` decoders at most; 0 chooses from the processor count.
+    // `threads` decoders at most; 0: one per processor this process may use.
     explicit PocketsphinxEngine(Model model, int threads = 0);
 
     std::vector<Word> words(std::span<const float> samples, const Progress& progress = {},
                             const std::atomic<bool>* cancel = nullptr) override;
+    std::vector<Word> words(std::span<const float> samples, std::span<const Piece> pieces,
+                            const Progress& progress = {}, const std::atomic<bool>* cancel = nullptr) override;
+    double longestPiece() const override;
+    int parallel() const override;
 
 private:
     Model model_;

@@ -3,6 +3,7 @@
 #include "document/json_limits.h"
 #include "document/tovik_error.h"
 #include "platform/http/http.h"
+#include "platform/speech/piece_pool.h"
 #include "platform/speech/utterances.h"
 
 #include <nlohmann/json.hpp>
@@ -93,15 +94,22 @@ std::string ServerEngine::endpoint() const {
     return url.ends_with("/v1") ? url + "/audio/transcriptions" : url + "/v1/audio/transcriptions";
 }
 
+double ServerEngine::longestPiece() const { return options_.longest; }
+
+int ServerEngine::parallel() const { return std::max(1, options_.requests); }
+
 std::vector<Word> ServerEngine::words(std::span<const float> samples, const Progress& progress,
                                       const std::atomic<bool>* cancel) {
-    const std::string step = "Transcrevendo no servidor";
-    std::vector<Word> words;
     const auto parts = utterances(samples, sampleRate, options_.longest);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (cancel && cancel->load()) throw TovikError("Transcrição cancelada.");
-        if (progress) progress(step, double(parts[i].begin) / double(samples.size()));
-        const auto piece = samples.subspan(parts[i].begin, parts[i].end - parts[i].begin);
+    return words(samples, parts, progress, cancel);
+}
+
+std::vector<Word> ServerEngine::words(std::span<const float> samples, std::span<const Piece> pieces,
+                                      const Progress& progress, const std::atomic<bool>* cancel) {
+    auto job = [&](std::size_t, std::size_t i, const std::atomic<bool>& stop) -> std::vector<Word> {
+        const Piece& part = pieces[i];
+        if (part.end <= part.begin || part.end > samples.size()) return {};
+        const auto piece = samples.subspan(part.begin, part.end - part.begin);
         const double seconds = double(piece.size()) / sampleRate;
 
         http::Request request;
@@ -118,7 +126,8 @@ std::vector<Word> ServerEngine::words(std::span<const float> samples, const Prog
         if (options_.apiKey) request.headers.emplace_back("Authorization", "Bearer " + *options_.apiKey);
         request.connectTimeout = 10;
         request.timeout = options_.timeout.value_or(120 + 3 * seconds);
-        request.cancel = cancel;
+        // The pool's stop: set by the caller's cancel or another piece's failure.
+        request.cancel = &stop;
 
         http::Response response;
         try {
@@ -134,15 +143,15 @@ std::vector<Word> ServerEngine::words(std::span<const float> samples, const Prog
                                  ").",
                              complaint(response.body));
 
-        const double offset = double(parts[i].begin) / sampleRate;
-        for (Word& word : serverWords(response.body)) {
+        const double offset = double(part.begin) / sampleRate;
+        std::vector<Word> words = serverWords(response.body);
+        for (Word& word : words) {
             word.start += offset;
             word.end += offset;
-            words.push_back(std::move(word));
         }
-    }
-    if (progress) progress(step, 1.0);
-    return words;
+        return words;
+    };
+    return recogniseAll(pieces.size(), std::size_t(parallel()), job, "Transcrevendo no servidor", progress, cancel);
 }
 
 }  // namespace tovik::speech

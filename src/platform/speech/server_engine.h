@@ -2,8 +2,9 @@
 // Recognition by a transcription server over HTTP: a whisper.cpp server
 // (POST /inference) or an OpenAI-compatible endpoint (POST
 // /v1/audio/transcriptions with word timestamps). Audio goes up as 16-bit
-// WAV in pieces of at most ten minutes, cut in pauses, one request after
-// another; word times come back shifted to the whole audio's time.
+// WAV in pieces of at most ten minutes, cut in pauses, a few requests in
+// flight at once (`requests`); word times come back shifted to the whole
+// audio's time, in piece order.
 #include "platform/speech/speech.h"
 
 #include <optional>
@@ -21,12 +22,17 @@ public:
         std::optional<std::string> apiKey;      // sent as a bearer token
         std::optional<double> timeout;          // per request; absent: 120 s + 3 × the piece's length
         double longest = 600;                   // seconds of audio per request
+        int requests = 2;                       // requests in flight at once (at least 1)
     };
 
     explicit ServerEngine(Options options);
 
     std::vector<Word> words(std::span<const float> samples, const Progress& progress = {},
                             const std::atomic<bool>* cancel = nullptr) override;
+    std::vector<Word> words(std::span<const float> samples, std::span<const Piece> pieces,
+                            const Progress& progress = {}, const std::atomic<bool>* cancel = nullptr) override;
+    double longestPiece() const override;
+    int parallel() const override;
 
     // The endpoint a request goes to.
     std::string endpoint() const;

@@ -4,6 +4,7 @@
 #include "platform/defaults/number_ranges.h"
 
 #include <cctype>
+#include <cmath>
 #include <vector>
 
 extern char** environ;
@@ -97,6 +98,8 @@ Settings Settings::load(const Defaults& defaults) {
     if (auto model = defaults.text("fala/modelo", "MERVEX_SPEECH_MODEL"); model && !model->empty()) s.model = *model;
     if (auto timeout = defaults.number("fala/tempoLimite", "MERVEX_SPEECH_TIMEOUT"); timeout && *timeout > 0)
         s.timeout = withinRange("fala/tempoLimite", *timeout);
+    if (auto requests = defaults.number("fala/pedidos", "MERVEX_SPEECH_REQUESTS"))
+        s.requests = int(std::lround(withinRange("fala/pedidos", *requests)));
     s.apiKey = environment("MERVEX_SPEECH_API_KEY");
 
     if (std::error_code error; std::filesystem::is_directory(packagedEnglishModel, error))

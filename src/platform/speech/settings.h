@@ -8,6 +8,7 @@
 //   fala/servidor             MERVEX_SPEECH_SERVER       its kind: "whisper" (whisper.cpp) or "openai"
 //   fala/modelo               MERVEX_SPEECH_MODEL        model name sent to an OpenAI-compatible server
 //   fala/tempoLimite          MERVEX_SPEECH_TIMEOUT      seconds to wait for the server's answer
+//   fala/pedidos              MERVEX_SPEECH_REQUESTS     requests in flight at once to the server (2)
 //   fala/motor/<idioma>       MERVEX_SPEECH_ENGINE_<LANG>       "pocketsphinx", "whisper", "openai" or "nenhum"
 //   fala/pocketsphinx/<idioma> MERVEX_SPEECH_POCKETSPHINX_<LANG> a pocketsphinx model folder
 //
@@ -39,6 +40,7 @@ struct Settings {
     std::string model = "whisper-1";
     std::optional<std::string> apiKey;
     std::optional<double> timeout;  // absent: 120 s plus three times the audio's length
+    int requests = 2;               // server requests in flight at once, 1–16
     int threads = 0;                // pocketsphinx decoders at once; 0 chooses
 
     // The user's settings with the environment's overrides.

@@ -52,6 +52,7 @@ std::unique_ptr<Engine> server(const Settings& settings, EngineKind kind, std::s
     options.model = settings.model;
     options.apiKey = settings.apiKey;
     options.timeout = settings.timeout;
+    options.requests = settings.requests;
     return std::make_unique<ServerEngine>(std::move(options));
 }
 

@@ -10,6 +10,7 @@
 // the calling thread, so no callback outlives the call. A failure returns no
 // words at all.
 #include "platform/speech/settings.h"
+#include "platform/speech/utterances.h"
 
 #include <atomic>
 #include <functional>
@@ -45,6 +46,18 @@ public:
     // TovikError; "Transcrição cancelada." once `cancel` is set.
     virtual std::vector<Word> words(std::span<const float> samples, const Progress& progress = {},
                                     const std::atomic<bool>* cancel = nullptr) = 0;
+
+    // The words of each of `pieces` of `samples` (ordered, apart, inside the
+    // samples, each at most `longestPiece()`), recognised on its own and
+    // joined in piece order, times from the first sample. Pieces run
+    // `parallel()` at a time; progress is the share of pieces done.
+    virtual std::vector<Word> words(std::span<const float> samples, std::span<const Piece> pieces,
+                                    const Progress& progress = {}, const std::atomic<bool>* cancel = nullptr) = 0;
+
+    // Seconds of audio one piece may hold.
+    virtual double longestPiece() const = 0;
+    // How many pieces are recognised at once.
+    virtual int parallel() const = 0;
 };
 
 // The engine that serves `language` ("pt-BR", "en_US", "en"). Throws

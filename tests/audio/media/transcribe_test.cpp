@@ -1,5 +1,6 @@
 #include "audio/transcribe.h"
 #include "document/tovik_error.h"
+#include "platform/media/audio_reader.h"
 #include "platform/media/media_fixture.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace tovik {
 namespace {
@@ -79,6 +83,80 @@ TEST_F(Transcription, recordedSpeechBecomesOrderedTimedWords) {
     const std::vector<std::string> spoken{"go", "forward", "ten", "meters"};
     EXPECT_NE(std::search(texts.begin(), texts.end(), spoken.begin(), spoken.end()), texts.end())
         << ::testing::PrintToString(texts);
+}
+
+// Word-level edit distance of `b` from `a`, over the length of `a`.
+double wordError(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return a.empty() ? double(!b.empty()) : double(row[b.size()]) / double(a.size());
+}
+
+template <class Words>
+std::vector<std::string> textsOf(const Words& words) {
+    std::vector<std::string> out;
+    for (const auto& w : words) out.push_back(w.text);
+    return out;
+}
+
+TEST_F(Transcription, aReadingHeardWholeAndInPiecesGivesTheSameWords) {
+    // Five LibriVox readings back to back: about 25 s with the reader's own pauses.
+    std::vector<std::string> command{"ffmpeg", "-nostdin", "-loglevel", "error"};
+    const char* ids[] = {"0870", "0880", "0890", "0920", "0930"};
+    for (const char* id : ids) {
+        fs::path reading = kRecordings / "librivox" / ("sense_and_sensibility_01_austen_64kb-" + std::string(id) + ".wav");
+        ASSERT_TRUE(fs::exists(reading)) << reading << " comes with the package pocketsphinx-testdata";
+        command.insert(command.end(), {"-i", reading.string()});
+    }
+    const fs::path book = folder_ / "leitura.wav";
+    command.insert(command.end(), {"-filter_complex", "concat=n=5:v=0:a=1", book.string()});
+    testing::run(command);
+
+    const std::vector<float> samples = media::readAudio(book, {speech::sampleRate, 1});
+    const double duration = double(samples.size()) / speech::sampleRate;
+    auto engine = speech::engine(*english().settings, "en-US");
+    const std::vector<speech::Piece> whole{{0, samples.size()}};
+    const auto heardWhole = engine->words(samples, whole);
+    ASSERT_GT(heardWhole.size(), 50u);
+
+    // Short pieces, so there are many joints.
+    const auto pieces = Transcribe::pieces(samples, 4, 20);
+    ASSERT_GE(pieces.size(), 4u);
+    std::vector<double> progress;
+    const auto heardInPieces =
+        engine->words(samples, pieces, [&](std::string_view, double f) { progress.push_back(f); });
+    const double error = wordError(textsOf(heardWhole), textsOf(heardInPieces));
+    EXPECT_LE(error, 0.05) << ::testing::PrintToString(textsOf(heardWhole)) << "\n"
+                           << ::testing::PrintToString(textsOf(heardInPieces));
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 1.0);
+
+    // No cut falls inside a word heard whole (a frame of slack at each side).
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+        const double cut = double(pieces[k].begin) / speech::sampleRate;
+        for (const auto& w : heardWhole)
+            EXPECT_FALSE(w.start + 0.02 < cut && cut < w.end - 0.02) << w.text << " cut at " << cut;
+    }
+
+    // The file transcribed: its pieces' words joined in order, inside the file.
+    const auto words = Transcribe::words(book, "en-US", english());
+    EXPECT_LE(wordError(textsOf(heardWhole), textsOf(words)), 0.05);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_GE(words[i].start, 0);
+        EXPECT_LE(words[i].start, words[i].end);
+        EXPECT_LE(words[i].end, duration);
+        if (i > 0) EXPECT_GE(words[i].start, words[i - 1].end) << i;
+    }
 }
 
 TEST_F(Transcription, soundWithoutSpeechGivesNoWords) {

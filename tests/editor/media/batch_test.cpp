@@ -3,9 +3,13 @@
 #include "document/json_coding.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/editor_fixture.h"
+#include "editor/worker.h"
 #include "spoken_video.h"
 
 #include <QObject>
+
+#include <atomic>
+#include <memory>
 
 namespace tovik::testing {
 namespace {
@@ -120,6 +124,35 @@ TEST_F(Batch, threeVideosCountInTheirPrefixesAndNamesakesExportApart) {
     EXPECT_EQ(decode<Project>(readText(Editor::folder() / "aula 2.darivuvazar")).source, Url::file(second.string()));
     EXPECT_EQ(exportNames(e), (std::vector<std::string>{"aula-9x16.mp4 done", "aula 2-9x16.mp4 done",
                                                          "treino-9x16.mp4 done"}));
+}
+
+TEST_F(Batch, theNextVideosSilencesAreMeasuredWhileOneIsTranscribed) {
+    std::vector<std::string> one{"Hello there."};
+    fs::path first = spokenVideo(folder_, "um.mp4", 600, "270x480", one);
+    fs::path second = spokenVideo(folder_, "dois.mp4", 600, "270x480", one);
+    Editor& e = batchEditor(false);
+    AutoEditEngines engines = e.autoEditEngines();
+    auto measured = std::make_shared<std::atomic<int>>(0);
+    engines.levels = [measured, read = engines.levels](const fs::path& file) {
+        auto levels = read(file);
+        ++*measured;
+        return levels;
+    };
+    // The first transcription lasts until the second video is measured, or
+    // for many turns of the loop when nothing measures it meanwhile.
+    auto seen = std::make_shared<std::vector<int>>();
+    engines.transcribe = [measured, seen](Project) -> QCoro::Task<std::vector<Word>> {
+        for (int turn = 0; turn < 20000 && seen->empty() && measured->load() < 2; ++turn) co_await nextTurn();
+        seen->push_back(measured->load());
+        co_return std::vector<Word>{};
+    };
+    e.setAutoEditEngines(std::move(engines));
+    runAndWait(e, {first, second});
+
+    ASSERT_FALSE(e.error()) << *e.error();
+    ASSERT_EQ(seen->size(), 2u);
+    EXPECT_EQ((*seen)[0], 2) << "the second video was measured only after the first was transcribed";
+    EXPECT_EQ(exportNames(e), (std::vector<std::string>{"um-9x16.mp4 done", "dois-9x16.mp4 done"}));
 }
 
 TEST_F(Batch, theFirstErrorEndsTheBatchAfterTheVideosBeforeIt) {

@@ -69,6 +69,32 @@ TEST_F(FaceSearch, aFrameWithoutTheFaceGivesAnAbsentEntryInItsPlace) {
     expectNear(found[2], expected);
 }
 
+TEST_F(FaceSearch, severalReadersGiveTheAnswersOfOne) {
+    fs::path video = paddedFace("partes.mp4", "lt(t,1)+gte(t,2)");
+    // Out of order, ten times spread over 2.8 s: three readers of 1 s or
+    // more and three times or more each.
+    std::vector<double> times{2.9, 0.1, 1.5, 0.5, 2.2, 1.1, 0.8, 2.6, 1.9, 0.3};
+    faces::Settings settings = faces::Settings::load();
+    faces::Detector one(settings);
+    const auto alone = Reframe::faces(video, times, one);
+    std::vector<faces::Detector> detectors;
+    const auto shared = Reframe::faces(video, times, detectors, settings, 8, 1.0);
+    EXPECT_EQ(detectors.size(), 3u);
+    EXPECT_EQ(shared, alone);
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(shared[i].has_value(), times[i] < 1 || times[i] >= 2) << times[i];
+    // Kept detectors serve the next file; close times stay on one reader.
+    std::vector<double> close{0.5, 0.6, 0.7};
+    EXPECT_EQ(Reframe::faces(video, close, detectors, settings, 8, 1.0), Reframe::faces(video, close, one));
+    EXPECT_EQ(detectors.size(), 3u);
+    // A failing reader is the call's error.
+    try {
+        Reframe::faces(folder_ / "nao-existe.mp4", times, detectors, settings, 8, 1.0);
+        ADD_FAILURE() << "a missing file gave faces";
+    } catch (const TovikError& error) {
+        EXPECT_EQ(std::string(error.what()), "Não deu para abrir nao-existe.mp4");
+    }
+}
+
 TEST_F(FaceSearch, aTurnedPhoneVideoIsMeasuredUpright) {
     // Stored a quarter turn anticlockwise, with the display matrix that turns
     // it back (the CLI writes one for the "rotate" tag when copying).

@@ -36,6 +36,7 @@ TEST_F(SpeechSettings, defaultsWithNothingSet) {
     EXPECT_EQ(s.model, "whisper-1");
     EXPECT_FALSE(s.apiKey);
     EXPECT_FALSE(s.timeout);
+    EXPECT_EQ(s.requests, 2);
     EXPECT_TRUE(s.engines.empty());
 }
 
@@ -61,6 +62,10 @@ TEST_F(SpeechSettings, storedValuesAndTheEnvironmentThatOverridesThem) {
         EXPECT_EQ(speech::Settings::load(Defaults(file_)).timeout, read) << written;
     }
     Defaults(file_).setNumber("fala/tempoLimite", 45);
+    for (auto [written, read] : {std::pair{3.0, 3}, std::pair{0.0, 1}, std::pair{500.0, 16}}) {
+        Defaults(file_).setNumber("fala/pedidos", written);
+        EXPECT_EQ(speech::Settings::load(Defaults(file_)).requests, read) << written;
+    }
     EXPECT_EQ(stored.engines.at("pt-BR"), "whisper");
     EXPECT_EQ(stored.engines.at("en-US"), "pocketsphinx");
     EXPECT_EQ(stored.pocketsphinxModels.at("es"), "/modelos/es");

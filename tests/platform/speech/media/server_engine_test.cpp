@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -41,13 +43,20 @@ protected:
                 }
             }
             int index;
+            std::chrono::milliseconds delay = delay_;
             {
                 std::lock_guard lock(mutex_);
                 seen_.push_back(seen);
                 index = int(seen_.size()) - 1;
+                mostAtOnce_ = std::max(mostAtOnce_, ++atOnce_);
+                if (delayFor_) delay = delayFor_(seen.file.size());
             }
             // A slow answer waits in small steps, so the server stops promptly.
-            for (auto waited = 0ms; waited < delay_ && !closing_; waited += 10ms) std::this_thread::sleep_for(10ms);
+            for (auto waited = 0ms; waited < delay && !closing_; waited += 10ms) std::this_thread::sleep_for(10ms);
+            {
+                std::lock_guard lock(mutex_);
+                --atOnce_;
+            }
             response.status = status_;
             response.set_content(answer_(index), "application/json");
         };
@@ -89,6 +98,8 @@ protected:
     std::vector<Seen> seen_;
     int status_ = 200;
     std::chrono::milliseconds delay_{0};
+    std::function<std::chrono::milliseconds(std::size_t fileBytes)> delayFor_;
+    int atOnce_ = 0, mostAtOnce_ = 0;  // requests being answered
     std::atomic<bool> closing_{false};
     std::function<std::string(int)> answer_ = [](int) { return std::string(R"({"text":"","segments":[]})"); };
 };
@@ -143,6 +154,7 @@ TEST_F(FakeServer, longAudioGoesUpInPiecesAndTheirTimesAreShifted) {
     answer_ = [](int) { return std::string(R"({"words":[{"word":"x","start":0.1,"end":0.2}]})"); };
     speech::ServerEngine::Options options{speech::EngineKind::openai, base()};
     options.longest = 1.0;
+    options.requests = 1;  // the pieces arrive in order, so each answer's shift is known
     speech::ServerEngine engine(options);
     auto words = engine.words(tone(2.5));
     ASSERT_GE(seen_.size(), 3u);
@@ -155,6 +167,54 @@ TEST_F(FakeServer, longAudioGoesUpInPiecesAndTheirTimesAreShifted) {
         sent += piece;
     }
     EXPECT_EQ(sent, 40000u);
+}
+
+TEST_F(FakeServer, piecesGoUpAFewAtOnceAndTheirWordsComeBackInOrder) {
+    // Piece k holds k + 1 tenths of a second; the server names each answer
+    // after the piece's length and answers the long ones first.
+    std::vector<float> samples = tone(3.0);
+    std::vector<speech::Piece> pieces;
+    for (std::size_t k = 0, at = 0; k < 7; at += (k + 1) * 1600, ++k) pieces.push_back({at, at + (k + 1) * 1600});
+    answer_ = [this](int index) {
+        std::lock_guard lock(mutex_);
+        std::size_t tenths = (seen_[std::size_t(index)].file.size() - 44) / 2 / 1600;
+        return R"({"words":[{"word":"p)" + std::to_string(tenths) + R"(","start":0.01,"end":0.02}]})";
+    };
+    delayFor_ = [](std::size_t bytes) { return std::chrono::milliseconds(400 - int(bytes / 3200) * 30); };
+    for (int requests : {1, 2, 3}) {
+        mostAtOnce_ = 0;
+        speech::ServerEngine::Options options{speech::EngineKind::whisper, base()};
+        options.requests = requests;
+        speech::ServerEngine engine(options);
+        std::vector<double> fractions;
+        auto words = engine.words(samples, pieces, [&](std::string_view, double f) { fractions.push_back(f); });
+        EXPECT_LE(mostAtOnce_, requests);
+        ASSERT_EQ(words.size(), pieces.size()) << requests;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            EXPECT_EQ(words[k].text, "p" + std::to_string(k + 1)) << requests;
+            EXPECT_NEAR(words[k].start, double(pieces[k].begin) / 16000 + 0.01, 1e-9);
+        }
+        EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+        ASSERT_FALSE(fractions.empty());
+        EXPECT_EQ(fractions.back(), 1.0);
+    }
+    EXPECT_EQ(seen_.size(), 3 * pieces.size());
+}
+
+TEST_F(FakeServer, aFailedPieceStopsTheOthersAndIsTheError) {
+    delay_ = 100ms;
+    answer_ = [](int) { return std::string(R"({"words":[]})"); };
+    std::vector<speech::Piece> pieces;
+    for (std::size_t k = 0; k < 10; ++k) pieces.push_back({k * 1600, (k + 1) * 1600});
+    status_ = 500;
+    speech::ServerEngine engine({speech::EngineKind::whisper, base()});
+    try {
+        engine.words(tone(1.0), pieces);
+        ADD_FAILURE() << "a refused piece returned words";
+    } catch (const TovikError& error) {
+        EXPECT_STREQ(error.what(), "O servidor de transcrição recusou o pedido (erro 500).");
+    }
+    EXPECT_LT(seen_.size(), pieces.size());
 }
 
 TEST_F(FakeServer, refusalsAndFailuresBecomeSentences) {

@@ -1,0 +1,89 @@
+#include "platform/speech/piece_pool.h"
+
+#include "document/tovik_error.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace tovik::speech {
+
+std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const PieceJob& job, std::string_view step,
+                               const Progress& progress, const std::atomic<bool>* cancel) {
+    if (count == 0) return {};
+    if (cancel && cancel->load()) throw TovikError("Transcrição cancelada.");
+    workers = std::clamp<std::size_t>(workers, 1, count);
+
+    // Everything the workers touch is declared before them, so it outlives
+    // the threads; the pool joins when it goes out of scope, on every path.
+    std::vector<std::vector<Word>> found(count);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t finished = 0, done = 0;
+    std::exception_ptr failure;
+
+    auto work = [&](std::size_t worker) {
+        try {
+            for (std::size_t i; !stop.load() && (i = next++) < count;) {
+                std::vector<Word> words = job(worker, i, stop);
+                std::lock_guard lock(mutex);
+                found[i] = std::move(words);
+                ++done;
+                changed.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (!failure) failure = std::current_exception();
+            stop = true;
+        }
+        std::lock_guard lock(mutex);
+        ++finished;
+        changed.notify_all();
+    };
+
+    {
+        std::vector<std::jthread> pool;
+        try {
+            for (std::size_t w = 0; w < workers; ++w) pool.emplace_back(work, w);
+            std::unique_lock lock(mutex);
+            std::size_t told = std::size_t(-1);
+            while (finished < pool.size()) {
+                changed.wait_for(lock, std::chrono::milliseconds(100));
+                if (cancel && cancel->load()) stop = true;
+                if (progress && done != told) {
+                    told = done;
+                    lock.unlock();
+                    progress(step, double(told) / double(count));
+                    lock.lock();
+                }
+            }
+        } catch (...) {
+            stop = true;  // the pool's destructor joins before this propagates
+            throw;
+        }
+    }
+
+    if (failure) std::rethrow_exception(failure);
+    if (stop.load()) throw TovikError("Transcrição cancelada.");
+    std::vector<Word> words;
+    for (auto& list : found) words.insert(words.end(), std::make_move_iterator(list.begin()),
+                                          std::make_move_iterator(list.end()));
+    if (progress) progress(step, 1.0);
+    return words;
+}
+
+std::size_t usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace tovik::speech

@@ -1,0 +1,30 @@
+#pragma once
+// Recognises pieces of audio on a few threads at once and keeps their
+// answers in piece order. The calling thread only waits: it turns `cancel`
+// into a stop every 0.1 s and reports progress as the share of pieces done,
+// so `progress` runs on the calling thread alone. Every thread is joined
+// before `recogniseAll` returns or throws.
+#include "platform/speech/speech.h"
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace tovik::speech {
+
+// Recognises piece `piece` on worker `worker` (0 ≤ worker < workers; a worker
+// is one thread, so state kept per worker is never shared). `stop` is set
+// when the call is cancelled or another piece failed; a long job checks it.
+using PieceJob = std::function<std::vector<Word>(std::size_t worker, std::size_t piece, const std::atomic<bool>& stop)>;
+
+// The words of pieces 0…count−1 joined in piece order. The first failure
+// stops the rest and is thrown again; a cancel throws "Transcrição cancelada.".
+std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const PieceJob& job, std::string_view step,
+                               const Progress& progress, const std::atomic<bool>* cancel);
+
+// The processors this process may run on (its affinity mask), at least 1.
+std::size_t usableProcessors();
+
+}  // namespace tovik::speech
