@@ -38,8 +38,5 @@ void Editor::saveToBox() { absent(*this, "O DRAV Box ainda não está disponíve
 void Editor::analyzeReference() {
     absent(*this, "A análise de vídeos de referência ainda não está disponível nesta versão.");
 }
-void Editor::openPedido(const std::string&) {
-    absent(*this, "Abrir pedidos ainda não está disponível nesta versão.");
-}
 
 }  // namespace tovik

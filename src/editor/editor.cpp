@@ -2,6 +2,7 @@
 
 #include "compose/build.h"
 #include "document/json_coding.h"
+#include "online/conta.h"
 #include "platform/defaults/defaults.h"
 #include "platform/defaults/number_ranges.h"
 #include "platform/folders/folders.h"
@@ -65,6 +66,8 @@ EditorServices EditorServices::standard() {
     s.removals = std::make_shared<NoObjectRemovals>();
     s.build = [](const Project& p) { return Composer::build(p); };
     s.modelosFile = folders::appData() / "modelos.json";
+    // The one account of the application, never deleted.
+    s.conta = std::shared_ptr<online::Conta>(&online::Conta::shared(), [](online::Conta*) {});
     return s;
 }
 

@@ -217,7 +217,17 @@ public:
     void autoCover();
     void saveToBox();
     void analyzeReference();
+
+    // --- Client requests (pedido_commands.cpp) ---
+    // Opens a request by id (from a request link): the sign-in sheet when
+    // signed out, else one job that fetches the request and opens it.
     void openPedido(const std::string& id);
+    // Opens a listed request: its project when one was made for it, else its
+    // media downloaded into "Pedidos" as a new project.
+    void openPedido(const Pedido& pedido);
+    // A "darivuvazar://pedido/<id>" link: opens that request and answers
+    // true; any other link is ignored (false).
+    bool openLink(const std::string& link);
 
     // --- Ready-made edits (ready_made.cpp) ---
     void aplicar(const EdicaoPronta& edit);

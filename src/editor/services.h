@@ -23,6 +23,9 @@ namespace tovik {
 
 class Clock;
 class Defaults;
+namespace online {
+class Conta;
+}
 
 // What a panel or an alert answers: a function that takes the answer.
 template <class T>
@@ -226,6 +229,8 @@ struct EditorServices {
     std::function<Composer::Built(const Project&)> build;
     // The user's ready-made edits file ("modelos.json").
     std::filesystem::path modelosFile;
+    // The account on the maker's backend; none counts as signed out.
+    std::shared_ptr<online::Conta> conta;
 
     static EditorServices standard();
 };
