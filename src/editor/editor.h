@@ -229,6 +229,13 @@ public:
     // true; any other link is ignored (false).
     bool openLink(const std::string& link);
 
+    // --- The assistant (drav_commands.cpp) ---
+    // Sends the question with the project's description and polls every 3 s
+    // (at most 200 times) for the answer, which lands in `dravLog`.
+    void askDrav(const std::string& text, bool comVideo);
+    // "Projeto "<name>", <duration>, <format>." and the request and speech lines.
+    std::string contextoParaDrav() const;
+
     // --- Ready-made edits (ready_made.cpp) ---
     void aplicar(const EdicaoPronta& edit);
     void criarModelo(const std::string& pedido);

@@ -124,4 +124,27 @@ std::vector<std::filesystem::path> baixar(Conta& conta, const Pedido& p, const s
     return out;
 }
 
+Pergunta perguntar(Conta& conta, const std::string& mensagem, const std::optional<std::string>& conversa) {
+    Json body = {{"mensagem", mensagem}, {"conversa_id", conversa ? Json(*conversa) : Json(nullptr)}};
+    auto answer = conta.hub("POST", "functions/v1/drav-painel", &body);
+    const char* const semResposta = "O TOVIK Hub não passou a mensagem ao DRAV.";
+    if (!answer || !answer->is_object()) throw TovikError(semResposta, "answer is not an object");
+    if (auto e = answer->find("error"); e != answer->end() && e->is_string()) throw TovikError(e->get<std::string>(), "drav-painel");
+    auto id = answer->find("conversa_id"), desde = answer->find("desde");
+    if (id == answer->end() || !id->is_string() || desde == answer->end() || !desde->is_string())
+        throw TovikError(semResposta, "answer without conversa_id or desde");
+    return {id->get<std::string>(), desde->get<std::string>()};
+}
+
+std::optional<std::string> resposta(Conta& conta, const std::string& conversa, const std::string& desde) {
+    // The id goes into the query encoded, so it can only ever be one value.
+    auto answer = conta.hub("GET", "rest/v1/quennel_mensagens?select=conteudo&conversa_id=eq." + codificado(conversa) +
+                                       "&role=eq.assistant&created_at=gt." + codificado(desde) +
+                                       "&order=created_at.desc&limit=1");
+    if (!answer || !answer->is_array() || answer->empty() || !(*answer)[0].is_object()) return std::nullopt;
+    auto it = (*answer)[0].find("conteudo");
+    if (it == (*answer)[0].end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
 }  // namespace tovik::online::equipe

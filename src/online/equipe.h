@@ -38,5 +38,15 @@ void marcar(Conta& conta, const std::string& id, const std::string& status,
 // a file already there is taken as it is.
 std::vector<std::filesystem::path> baixar(Conta& conta, const Pedido& pedido, const std::filesystem::path& pasta);
 
+// The assistant: sends a message (a new conversation when `conversa` is
+// empty) and answers the conversation id and the backend's "desde" time.
+struct Pergunta {
+    std::string conversa;
+    std::string desde;
+};
+Pergunta perguntar(Conta& conta, const std::string& mensagem, const std::optional<std::string>& conversa);
+// The newest assistant text after `desde`, or nothing yet.
+std::optional<std::string> resposta(Conta& conta, const std::string& conversa, const std::string& desde);
+
 }  // namespace equipe
 }  // namespace tovik::online
