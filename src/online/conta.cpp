@@ -315,18 +315,24 @@ std::optional<std::string> Conta::aviso() const {
     return aviso_;
 }
 
-void Conta::aoMudar(std::function<void()> ouvinte) {
+int Conta::aoMudar(std::function<void()> ouvinte) {
     std::lock_guard lock(mutex_);
-    ouvinte_ = std::move(ouvinte);
+    ouvintes_[proximoOuvinte_] = std::move(ouvinte);
+    return proximoOuvinte_++;
+}
+
+void Conta::esquecer(int ouvinte) {
+    std::lock_guard lock(mutex_);
+    ouvintes_.erase(ouvinte);
 }
 
 void Conta::avisar() {
-    std::function<void()> ouvinte;
+    std::map<int, std::function<void()>> ouvintes;
     {
         std::lock_guard lock(mutex_);
-        ouvinte = ouvinte_;
+        ouvintes = ouvintes_;
     }
-    if (ouvinte) ouvinte();
+    for (const auto& [id, ouvinte] : ouvintes) ouvinte();
 }
 
 void Conta::entrar(const std::string& email, const std::string& senha) {

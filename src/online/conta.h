@@ -131,9 +131,11 @@ public:
     std::optional<std::string> lerRefresh() const;
     void guardarRefresh(const std::optional<std::string>& refresh);
 
-    // Called after the account state or `conferindo` changed (on the thread
-    // that changed it).
-    void aoMudar(std::function<void()> ouvinte);
+    // `ouvinte` is called after the account state, `conferindo` or the
+    // notice changed (on the thread that changed it), until `esquecer` with
+    // the number returned here.
+    int aoMudar(std::function<void()> ouvinte);
+    void esquecer(int ouvinte);
 
 private:
     struct Acesso {
@@ -152,7 +154,8 @@ private:
     std::optional<Acesso> acesso_;
     std::optional<std::string> refreshMemoria_;  // only when the keychain refused
     std::optional<std::string> aviso_;
-    std::function<void()> ouvinte_;
+    std::map<int, std::function<void()>> ouvintes_;
+    int proximoOuvinte_ = 1;
 };
 
 }  // namespace tovik::online

@@ -360,7 +360,7 @@ void EditorWindow::bindSheets() {
     flag("versions", &Editor::versionsOpen, &Editor::setVersionsOpen, &Editor::versionsOpenChanged,
          [this, ed] { return makeVersionsSheet(*ed, this); });
     flag("login", &Editor::loginOpen, &Editor::setLoginOpen, &Editor::loginOpenChanged,
-         absent("Entrar", "A conta ainda não está disponível nesta versão."));
+         [this, ed] { return makeLoginSheet(*ed, this); });
     flag("instagram", &Editor::instagramOpen, &Editor::setInstagramOpen, &Editor::instagramOpenChanged,
          absent("Agendar no Instagram", "Agendar no Instagram ainda não está disponível nesta versão."));
     flag("referencias", &Editor::referenciasOpen, &Editor::setReferenciasOpen, &Editor::referenciasOpenChanged,

@@ -197,10 +197,7 @@ private:
         row->addWidget(new AppIcon(parent), 0, Qt::AlignVCenter);
         row->addWidget(Marca::palavra(true, 14, parent), 0, Qt::AlignVCenter);
         row->addStretch(1);
-        auto* account = new BotaoDoPainel("Entrar", parent);
-        homeAction(account, "person.crop.circle", "Entre na sua conta TOVIK para usar o DRAV Box e os pedidos da equipe",
-                   [this] { ed_.setLoginOpen(true); });
-        row->addWidget(account, 0, Qt::AlignVCenter);
+        row->addWidget(makeContaBotao(ed_, parent), 0, Qt::AlignVCenter);
         return row;
     }
 

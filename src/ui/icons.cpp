@@ -69,6 +69,7 @@ constexpr Row kRows[] = {
     {"icloud", 0xe2bd},                     // cloud
     {"calendar.badge.clock", 0xe8b5},       // schedule
     {"person.crop.circle", 0xe853},         // account_circle
+    {"person.crop.circle.badge.checkmark", 0xe8e8},  // verified_user
     {"mic", 0xe029},                        // mic
     {"waveform", 0xe1b8},                   // graphic_eq
     {"speedometer", 0xe9e4},                // speed

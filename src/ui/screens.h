@@ -26,6 +26,10 @@ QDialog* makeVersionsSheet(Editor& ed, QWidget* parent);
 QDialog* makeShortcutsSheet(QWidget* parent);
 // The ways to get the finished video out (export_sheet.cpp).
 QDialog* makeExportSheet(Editor& ed, QWidget* parent);
+// The account: the sign-in sheet and the header's account control
+// (login_sheet.cpp).
+QDialog* makeLoginSheet(Editor& ed, QWidget* parent);
+QWidget* makeContaBotao(Editor& ed, QWidget* parent);
 // A sheet whose subsystem is not in this build: its title and one sentence.
 QDialog* makeAbsentSheet(const QString& title, const QString& sentence, QWidget* parent);
 // A studio area that a later version fills: one plain sentence.
