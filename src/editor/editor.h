@@ -37,6 +37,10 @@
 #include <utility>
 #include <vector>
 
+namespace tovik::online::box {
+struct Item;
+}
+
 namespace tovik {
 
 struct Referencia;  // an analysed reference video (reference styles)
@@ -235,6 +239,12 @@ public:
     void askDrav(const std::string& text, bool comVideo);
     // "Projeto "<name>", <duration>, <format>." and the request and speech lines.
     std::string contextoParaDrav() const;
+
+    // --- The cloud box (box_commands.cpp) ---
+    // Downloads a box file into the box cache and opens it as a new project.
+    void openFromBox(const online::box::Item& item);
+    // Asks for videos and uploads them, one after another, into "Originais".
+    void sendToBox();
 
     // --- Ready-made edits (ready_made.cpp) ---
     void aplicar(const EdicaoPronta& edit);

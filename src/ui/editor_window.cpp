@@ -366,7 +366,7 @@ void EditorWindow::bindSheets() {
     flag("referencias", &Editor::referenciasOpen, &Editor::setReferenciasOpen, &Editor::referenciasOpenChanged,
          absent("Referências guardadas", "Os vídeos de referência ainda não estão disponíveis nesta versão."));
     flag("box", &Editor::boxOpen, &Editor::setBoxOpen, &Editor::boxOpenChanged,
-         absent("DRAV Box", "O DRAV Box ainda não está disponível nesta versão."));
+         [this, ed] { return makeBoxSheet(*ed, this); });
     flag("exportar", &Editor::exportarOpen, &Editor::setExportarOpen, &Editor::exportarOpenChanged,
          [this, ed] { return makeExportSheet(*ed, this); });
     flag("remover", &Editor::removerOpen, &Editor::setRemoverOpen, &Editor::removerOpenChanged,

@@ -55,6 +55,7 @@ constexpr Row kRows[] = {
     {"play.fill", 0xe037},                  // play_arrow
     {"pause.fill", 0xe034},                 // pause
     {"film", 0xe02c},                       // movie
+    {"doc", 0xe24d},                        // insert_drive_file
     {"record.circle", 0xe061},              // fiber_manual_record
     {"line.3.horizontal", 0xe5d2},          // menu
     {"square", 0xe3c6},                     // crop_square

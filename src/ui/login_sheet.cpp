@@ -211,7 +211,10 @@ public:
 private:
     void montar() {
         while (auto* item = layout_->takeAt(0)) {
-            if (auto* w = item->widget()) w->deleteLater();
+            if (auto* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
             delete item;
         }
         auto estado = conta_ ? conta_->estado() : std::nullopt;
