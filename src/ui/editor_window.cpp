@@ -2,6 +2,7 @@
 
 #include "editor/editor.h"
 #include "editor/keyboard_map.h"
+#include "online/conta.h"
 #include "ui/canvas_layer.h"
 #include "ui/controls.h"
 #include "ui/entries.h"
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -283,6 +285,15 @@ void EditorWindow::build() {
     showContent();
     showBusy();
     updateTitle();
+    // Each new window confirms the account with the backend once; a failure
+    // keeps the cached state (a refused session has signed out already).
+    if (auto conta = ed->services().conta)
+        (void)QtConcurrent::run([conta] {
+            try {
+                conta->atualizar();
+            } catch (const std::exception&) {
+            }
+        });
 }
 
 void EditorWindow::buildMenus() {
