@@ -34,7 +34,6 @@ void Editor::explain() { absent(*this, "Montar motions pela fala ainda não est�
 void Editor::startVoiceOver() { absent(*this, "Gravar narração ainda não está disponível nesta versão."); }
 void Editor::exportHooks() { absent(*this, "Exportar versões de gancho ainda não está disponível nesta versão."); }
 void Editor::autoCover() { absent(*this, "A capa automática ainda não está disponível nesta versão."); }
-void Editor::saveToBox() { absent(*this, "O DRAV Box ainda não está disponível nesta versão."); }
 void Editor::analyzeReference() {
     absent(*this, "A análise de vídeos de referência ainda não está disponível nesta versão.");
 }

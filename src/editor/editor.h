@@ -219,7 +219,6 @@ public:
     void startVoiceOver();
     void exportHooks();
     void autoCover();
-    void saveToBox();
     void analyzeReference();
 
     // --- Client requests (pedido_commands.cpp) ---
@@ -243,6 +242,9 @@ public:
     // --- The cloud box (box_commands.cpp) ---
     // Downloads a box file into the box cache and opens it as a new project.
     void openFromBox(const online::box::Item& item);
+    // Exports the project in full size to a temporary file and uploads it
+    // into "Exportados"; no copy stays on this computer.
+    void saveToBox();
     // Asks for videos and uploads them, one after another, into "Originais".
     void sendToBox();
 
