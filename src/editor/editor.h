@@ -40,6 +40,10 @@
 namespace tovik::online::box {
 struct Item;
 }
+namespace tovik::online::instagram {
+struct ContaIG;
+enum class Teste;
+}
 
 namespace tovik {
 
@@ -247,6 +251,13 @@ public:
     void saveToBox();
     // Asks for videos and uploads them, one after another, into "Originais".
     void sendToBox();
+
+    // --- Reels on Instagram (reels_command.cpp) ---
+    // Exports a 9:16 copy and its cover at the playhead, uploads both and
+    // publishes now (no moment) or schedules the Reel; a project made for a
+    // client request marks it "pronto".
+    void scheduleReels(const online::instagram::ContaIG& conta, const std::string& legenda, std::optional<double> quando,
+                       std::optional<online::instagram::Teste> teste);
 
     // --- Ready-made edits (ready_made.cpp) ---
     void aplicar(const EdicaoPronta& edit);

@@ -3,6 +3,7 @@
 
 #include "online/box.h"
 #include "online/conta.h"
+#include "online/instagram.h"
 #include "platform/folders/folders.h"
 #include "platform/secrets/secrets.h"
 
@@ -46,6 +47,17 @@ TEST_F(BoxCommands, SignedOutTheBoxCommandsAskForTheAccount) {
     e.setLoginOpen(false);
     e.openFromBox({"u-1/Mervex/Originais/a.mov", "a.mov", 5, std::nullopt});
     EXPECT_TRUE(e.loginOpen());
+    e.setLoginOpen(false);
+    // With no video nothing starts; with one, the account is asked for first.
+    e.scheduleReels({"c1", "loja", std::nullopt}, "oi", std::nullopt, std::nullopt);
+    EXPECT_FALSE(e.loginOpen());
+    EXPECT_FALSE(e.busy());
+    Project p;
+    p.source = Url::file((folder_ / "a.mov").string());
+    e.setProject(p);
+    e.scheduleReels({"c1", "loja", std::nullopt}, "oi", std::nullopt, online::instagram::Teste::manual);
+    EXPECT_TRUE(e.loginOpen());
+    EXPECT_FALSE(e.busy());
     EXPECT_TRUE(hub.requests().empty());
 }
 
