@@ -5,6 +5,7 @@
 #include "audio/sound_lanes.h"
 #include "compose/build.h"
 #include "document/json_coding.h"
+#include "online/conta.h"
 #include "platform/defaults/defaults.h"
 #include "platform/defaults/number_ranges.h"
 #include "platform/folders/folders.h"
@@ -56,6 +57,8 @@ EditorServices EditorServices::standard() {
     s.build = [](const Project& p) { return Composer::build(p, renderServices(p)); };
     s.modelosFile = folders::appData() / "modelos.json";
     s.referenciasFile = folders::appData() / "referencias.json";
+    // The one account of the application, never deleted.
+    s.conta = std::shared_ptr<online::Conta>(&online::Conta::shared(), [](online::Conta*) {});
     return s;
 }
 

@@ -38,6 +38,14 @@
 #include <utility>
 #include <vector>
 
+namespace tovik::online::box {
+struct Item;
+}
+namespace tovik::online::instagram {
+struct ContaIG;
+enum class Teste;
+}
+
 namespace tovik {
 
 struct Referencia;  // an analysed reference video (reference styles)
@@ -237,13 +245,44 @@ public:
     // Any other change of a media overlay's processing, under `label`.
     void setMedia(const Uuid& id, const std::string& label, std::function<void(Overlay&)> edit);
 
-    // --- Commands of subsystems not in this build (absent_commands.cpp) ---
-    // The menus and panels already offer them; each says in `error` that it
-    // is not available yet and changes nothing.
+    // Records a voice-over from the microphone at the playhead (voice_over.cpp).
     void startVoiceOver();
-    void saveToBox();
+    // Asks for a reference video, reads it and opens it (reference_commands.cpp).
     void analyzeReference();
+
+    // --- Client requests (pedido_commands.cpp) ---
+    // Opens a request by id (from a request link): the sign-in sheet when
+    // signed out, else one job that fetches the request and opens it.
     void openPedido(const std::string& id);
+    // Opens a listed request: its project when one was made for it, else its
+    // media downloaded into "Pedidos" as a new project.
+    void openPedido(const Pedido& pedido);
+    // A "darivuvazar://pedido/<id>" link: opens that request and answers
+    // true; any other link is ignored (false).
+    bool openLink(const std::string& link);
+
+    // --- The assistant (drav_commands.cpp) ---
+    // Sends the question with the project's description and polls every 3 s
+    // (at most 200 times) for the answer, which lands in `dravLog`.
+    void askDrav(const std::string& text, bool comVideo);
+    // "Projeto "<name>", <duration>, <format>." and the request and speech lines.
+    std::string contextoParaDrav() const;
+
+    // --- The cloud box (box_commands.cpp) ---
+    // Downloads a box file into the box cache and opens it as a new project.
+    void openFromBox(const online::box::Item& item);
+    // Exports the project in full size to a temporary file and uploads it
+    // into "Exportados"; no copy stays on this computer.
+    void saveToBox();
+    // Asks for videos and uploads them, one after another, into "Originais".
+    void sendToBox();
+
+    // --- Reels on Instagram (reels_command.cpp) ---
+    // Exports a 9:16 copy and its cover at the playhead, uploads both and
+    // publishes now (no moment) or schedules the Reel; a project made for a
+    // client request marks it "pronto".
+    void scheduleReels(const online::instagram::ContaIG& conta, const std::string& legenda, std::optional<double> quando,
+                       std::optional<online::instagram::Teste> teste);
 
     // --- Motion and director commands (motion_commands.cpp) ---
     // A template's sample motion at the playhead, rendered first, then added

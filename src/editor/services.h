@@ -23,6 +23,9 @@ namespace tovik {
 
 class Clock;
 class Defaults;
+namespace online {
+class Conta;
+}
 
 // What a panel or an alert answers: a function that takes the answer.
 template <class T>
@@ -234,6 +237,8 @@ struct EditorServices {
     std::filesystem::path referenciasFile;
     // Cameras and microphones (voice-over, recorder); none: the system's.
     std::shared_ptr<const capture::Devices> devices;
+    // The account on the maker's backend; none counts as signed out.
+    std::shared_ptr<online::Conta> conta;
 
     static EditorServices standard();
 };

@@ -2,6 +2,7 @@
 
 #include "editor/editor.h"
 #include "editor/keyboard_map.h"
+#include "online/conta.h"
 #include "ui/canvas_layer.h"
 #include "ui/controls.h"
 #include "ui/entries.h"
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -283,6 +285,15 @@ void EditorWindow::build() {
     showContent();
     showBusy();
     updateTitle();
+    // Each new window confirms the account with the backend once; a failure
+    // keeps the cached state (a refused session has signed out already).
+    if (auto conta = ed->services().conta)
+        (void)QtConcurrent::run([conta] {
+            try {
+                conta->atualizar();
+            } catch (const std::exception&) {
+            }
+        });
 }
 
 void EditorWindow::buildMenus() {
@@ -360,13 +371,13 @@ void EditorWindow::bindSheets() {
     flag("versions", &Editor::versionsOpen, &Editor::setVersionsOpen, &Editor::versionsOpenChanged,
          [this, ed] { return makeVersionsSheet(*ed, this); });
     flag("login", &Editor::loginOpen, &Editor::setLoginOpen, &Editor::loginOpenChanged,
-         absent("Entrar", "A conta ainda não está disponível nesta versão."));
+         [this, ed] { return makeLoginSheet(*ed, this); });
     flag("instagram", &Editor::instagramOpen, &Editor::setInstagramOpen, &Editor::instagramOpenChanged,
          absent("Agendar no Instagram", "Agendar no Instagram ainda não está disponível nesta versão."));
     flag("referencias", &Editor::referenciasOpen, &Editor::setReferenciasOpen, &Editor::referenciasOpenChanged,
          [this, ed] { return makeReferencesSheet(*ed, this); });
     flag("box", &Editor::boxOpen, &Editor::setBoxOpen, &Editor::boxOpenChanged,
-         absent("DRAV Box", "O DRAV Box ainda não está disponível nesta versão."));
+         [this, ed] { return makeBoxSheet(*ed, this); });
     flag("exportar", &Editor::exportarOpen, &Editor::setExportarOpen, &Editor::exportarOpenChanged,
          [this, ed] { return makeExportSheet(*ed, this); });
     flag("remover", &Editor::removerOpen, &Editor::setRemoverOpen, &Editor::removerOpenChanged,

@@ -12,6 +12,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/project_grid.h"
+#include "online/conta.h"
 #include "ui/screens.h"
 
 #include <QApplication>
@@ -197,10 +198,7 @@ private:
         row->addWidget(new AppIcon(parent), 0, Qt::AlignVCenter);
         row->addWidget(Marca::palavra(true, 14, parent), 0, Qt::AlignVCenter);
         row->addStretch(1);
-        auto* account = new BotaoDoPainel("Entrar", parent);
-        homeAction(account, "person.crop.circle", "Entre na sua conta TOVIK para usar o DRAV Box e os pedidos da equipe",
-                   [this] { ed_.setLoginOpen(true); });
-        row->addWidget(account, 0, Qt::AlignVCenter);
+        row->addWidget(makeContaBotao(ed_, parent), 0, Qt::AlignVCenter);
         return row;
     }
 
@@ -222,10 +220,14 @@ private:
         row->addWidget(homeAction(new BotaoDoPainel("Vários vídeos", section), "square.stack.3d.up",
                                   "Escolha vários vídeos: cada um passa pela edição automática e é exportado numa pasta",
                                   [ed] { ed->batch(); }));
-        // Nobody is signed in while the account is not built: the sign-in sheet.
+        // Signed out, the box asks for the account first.
         row->addWidget(homeAction(new BotaoDoPainel("DRAV Box", section), "cloud",
                                   "Abra um vídeo guardado no DRAV Box (o drive da TOVIK) ou mande os seus para lá",
-                                  [ed] { ed->setLoginOpen(true); }));
+                                  [ed] {
+                                      const auto& conta = ed->services().conta;
+                                      if (conta && conta->entrou()) ed->setBoxOpen(true);
+                                      else ed->setLoginOpen(true);
+                                  }));
         row->addWidget(homeAction(new BotaoDoPainel("Explicativo", section), "play.rectangle.on.rectangle",
                                   "Crie um vídeo explicativo animado a partir de um assunto, com a voz da IA ou a sua",
                                   [ed] { ed->setExplicativoOpen(true); }));

@@ -64,6 +64,7 @@ constexpr Row kRows[] = {
     {"play.fill", 0xe037},                  // play_arrow
     {"pause.fill", 0xe034},                 // pause
     {"film", 0xe02c},                       // movie
+    {"doc", 0xe24d},                        // insert_drive_file
     {"record.circle", 0xe061},              // fiber_manual_record
     {"line.3.horizontal", 0xe5d2},          // menu
     {"square", 0xe3c6},                     // crop_square
@@ -78,6 +79,7 @@ constexpr Row kRows[] = {
     {"icloud", 0xe2bd},                     // cloud
     {"calendar.badge.clock", 0xe8b5},       // schedule
     {"person.crop.circle", 0xe853},         // account_circle
+    {"person.crop.circle.badge.checkmark", 0xe8e8},  // verified_user
     {"mic", 0xe029},                        // mic
     {"waveform", 0xe1b8},                   // graphic_eq
     {"speedometer", 0xe9e4},                // speed

@@ -33,6 +33,12 @@ QDialog* makeRecorderSheet(Editor& ed, QWidget* parent);
 // The saved reference analyses, and the open one (reference_sheets.cpp).
 QDialog* makeReferencesSheet(Editor& ed, QWidget* parent);
 QDialog* makeReferenceSheet(Editor& ed, QWidget* parent);
+// The account: the sign-in sheet and the header's account control
+// (login_sheet.cpp).
+QDialog* makeLoginSheet(Editor& ed, QWidget* parent);
+QWidget* makeContaBotao(Editor& ed, QWidget* parent);
+// The cloud box: quota and the two folders (box_sheet.cpp).
+QDialog* makeBoxSheet(Editor& ed, QWidget* parent);
 // A sheet whose subsystem is not in this build: its title and one sentence.
 QDialog* makeAbsentSheet(const QString& title, const QString& sentence, QWidget* parent);
 // A studio area that a later version fills: one plain sentence.

@@ -3,6 +3,9 @@
 // over the local socket, and files dropped on a window.
 #include "ui_fixture.h"
 
+#include "online/conta.h"
+#include "online/fake_hub.h"
+#include "platform/secrets/secrets.h"
 #include "ui/entries.h"
 #include "ui/single_instance.h"
 
@@ -100,8 +103,23 @@ TEST_F(Entries, RequestLinks) {
 }
 
 TEST_F(Entries, ARequestLinkOpensTheRequestWhenSignedInElseTheSignIn) {
+    // A signed-in account whose backend knows no such request.
+    fake::Hub hub([](const fake::HubRequest& r) -> fake::HubReply {
+        if (r.target.find("grant_type=password") != std::string::npos)
+            return {200, R"({"access_token":"A","refresh_token":"R"})"};
+        if (r.target.starts_with("/rest/v1/mervex_pedidos")) return {200, "[]"};
+        return {200, "{}"};
+    });
+    online::Conta::Opcoes o;
+    o.settings.hub = hub.url();
+    o.settings.chave = "k";
+    o.chaveiro = std::make_shared<secrets::MemorySecrets>();
+    auto conta = std::make_shared<online::Conta>(o);
+    conta->entrar("a@b.c", "x");
+    auto s = services();
+    s.conta = conta;
     auto* studio = studioWindow();
-    auto* home = window(services());
+    auto* home = window(s);
     const std::string link = std::string("darivuvazar://pedido/") + kId;
 
     EXPECT_EQ(entradas(false).take(link), home);
@@ -110,10 +128,10 @@ TEST_F(Entries, ARequestLinkOpensTheRequestWhenSignedInElseTheSignIn) {
     EXPECT_FALSE(studio->editor().loginOpen());
     home->editor().setLoginOpen(false);
 
-    // Opening requests is not built yet: the editor says so in its error,
-    // which shows that the request was asked for.
+    // The backend is asked for the request, which is not there.
     EXPECT_EQ(entradas(true).take(link), home);
     ASSERT_TRUE(spinUntil([&] { return home->editor().error().has_value(); }));
+    EXPECT_EQ(home->editor().error(), "Pedido não encontrado (ou é de outra conta).");
     EXPECT_FALSE(home->editor().loginOpen());
     EXPECT_FALSE(studio->editor().error());
 }

@@ -454,8 +454,9 @@ TEST_F(ExportSheet, OtherExportsAndAbsentServicesRunAfterClosing) {
     sheet.show();
     sheet.box()->click();
     EXPECT_FALSE(sheet.isVisible());
-    EXPECT_TRUE(e.error().has_value()) << "the cloud box says it is not available";
-    e.setError(std::nullopt);
+    // Signed out (no account in these services), the box asks for the account.
+    EXPECT_TRUE(e.loginOpen());
+    e.setLoginOpen(false);
     sheet.show();
     sheet.instagram()->click();
     EXPECT_TRUE(e.instagramOpen());

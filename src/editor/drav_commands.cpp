@@ -1,0 +1,95 @@
+// The assistant ("DRAV"): a question with the project's description goes to
+// the backend, and the answer, written later by the assistant, is polled for
+// every 3 seconds on the editor's clock.
+#include "editor/editor.h"
+
+#include "document/number_text.h"
+#include "document/unicode_text.h"
+#include "editor/clock.h"
+#include "editor/worker.h"
+#include "online/conta.h"
+#include "online/equipe.h"
+
+#include <coroutine>
+
+namespace tovik {
+
+namespace {
+
+constexpr int kPollMs = 3000;
+constexpr int kPolls = 200;
+
+// Resumes the coroutine once `ms` have passed on `clock` (a virtual clock in
+// tests), on the main thread.
+struct Espera {
+    Clock& clock;
+    int ms;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { clock.after(ms, [h] { h.resume(); }); }
+    void await_resume() const noexcept {}
+};
+
+void append(Editor& e, std::string who, std::string text) {
+    auto log = e.dravLog();
+    log.push_back({std::move(who), std::move(text)});
+    e.setDravLog(std::move(log));
+}
+
+QCoro::Task<> conversar(std::shared_ptr<Editor> e, std::shared_ptr<online::Conta> conta, std::string text, bool comVideo) {
+    try {
+        std::string contexto = e->contextoParaDrav();
+        if (comVideo)
+            throw TovikError("Mandar o vídeo junto ao DRAV ainda não está disponível nesta versão.",
+                             "the assistant's video upload is not built");
+        if (!conta) throw TovikError("Entre com a sua conta TOVIK.", "no account in this editor");
+        std::string mensagem = "[TOVIK Mervex] " + contexto + "\n\n" + text;
+        auto ask = [conta, mensagem, conversa = e->dravConversa] { return online::equipe::perguntar(*conta, mensagem, conversa); };
+        online::equipe::Pergunta pergunta = co_await onWorker(std::move(ask));
+        e->dravConversa = pergunta.conversa;
+        std::optional<std::string> answer;
+        for (int i = 0; i < kPolls && !answer; ++i) {
+            co_await Espera{e->clock(), kPollMs};
+            auto poll = [conta, pergunta] { return online::equipe::resposta(*conta, pergunta.conversa, pergunta.desde); };
+            answer = co_await onWorker(std::move(poll));
+        }
+        append(*e, "DRAV", answer ? *answer : "Ainda trabalhando: a resposta fica na conversa do painel do Hub (menu DRAV).");
+    } catch (const std::exception& error) {
+        append(*e, "Erro", error.what());
+    }
+    e->setDravPensando(false);
+}
+
+}  // namespace
+
+void Editor::askDrav(const std::string& text, bool comVideo) {
+    append(*this, "Você", text);
+    setDravPensando(true);
+    // The exchange holds the editor until it ends, as a long operation does.
+    conversar(shared_from_this(), services().conta, text, comVideo);
+}
+
+std::string Editor::contextoParaDrav() const {
+    const Project& p = project();
+    std::string name = fileURL() ? std::filesystem::path(fileURL()->path()).stem().string() : "sem nome";
+    std::string format = "9:16";
+    if (p.format == Format::square) format = "1:1";
+    else if (p.format == Format::portrait) format = "4:5";
+    else if (p.format == Format::horizontal) format = "16:9";
+    std::string out = "Projeto \"" + name + "\", " + tovik::clock(p.duration()) + ", " + format + ".";
+    if (p.pedido) {
+        const Pedido& r = *p.pedido;
+        out += "\nPedido " + r.id + " de " + r.agente.value_or("a equipe") + " para " + r.cliente_nome.value_or(r.cliente_id) +
+               ": " + r.titulo + ".";
+    }
+    auto words = spoken();
+    if (!words.empty()) {
+        std::string fala;
+        for (const auto& w : words) fala += (fala.empty() ? "" : " ") + w.text;
+        std::u32string chars = unicode::decode(fala);
+        if (chars.size() > 1500) fala = unicode::encode(chars.substr(0, 1500));
+        out += "\nFala: " + fala;
+    }
+    return out;
+}
+
+}  // namespace tovik

@@ -1,0 +1,91 @@
+// Opening a client request: its own project when one was made for it, else
+// its media, downloaded from the backend, as a new project that carries it.
+#include "editor/editor.h"
+
+#include "document/project_file.h"
+#include "editor/atomic_file.h"
+#include "editor/worker.h"
+#include "online/conta.h"
+#include "online/equipe.h"
+
+
+namespace tovik {
+
+namespace {
+
+// The newest recent project made for request `id`, or nothing.
+std::optional<std::filesystem::path> projetoDoPedido(const std::vector<Editor::Recent>& recents, const std::string& id) {
+    for (const auto& recent : recents) {
+        try {
+            Project p = readProjectFile(readWholeFile(recent.url));
+            if (p.pedido && p.pedido->id == id) return recent.url;
+        } catch (const std::exception&) {
+            // An unreadable or foreign file is no match.
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> abrirPedido(Editor& e, std::shared_ptr<online::Conta> conta, Pedido pedido) {
+    auto recents = Editor::recents();
+    auto search = [recents, id = pedido.id] { return projetoDoPedido(recents, id); };
+    if (auto found = co_await onWorker(std::move(search))) {
+        co_await e.carregar(Url::file(found->string()), std::nullopt, {});
+        co_return;
+    }
+    e.setBusy(std::string("Baixando o vídeo do pedido…"));
+    auto pasta = Editor::folder() / "Pedidos";
+    auto download = [conta, pedido, pasta] { return online::equipe::baixar(*conta, pedido, pasta); };
+    auto files = co_await onWorker(std::move(download));
+    if (pedido.status == "novo") {
+        auto mark = [conta, id = pedido.id] {
+            try {
+                online::equipe::marcar(*conta, id, "editando");
+                return true;
+            } catch (const std::exception&) {
+                return false;  // the request still opens; the backend is told next time
+            }
+        };
+        co_await onWorker(std::move(mark));
+        pedido.status = "editando";
+    }
+    std::vector<Url> extras;
+    for (std::size_t i = 1; i < files.size(); ++i) extras.push_back(Url::file(files[i].string()));
+    co_await e.carregar(Url::file(files.front().string()), pedido, std::move(extras));
+}
+
+}  // namespace
+
+void Editor::openPedido(const Pedido& pedido) {
+    auto conta = services().conta;
+    if (!conta || !conta->entrou()) {
+        setLoginOpen(true);
+        return;
+    }
+    work("Abrindo o pedido…", [this, conta, pedido]() -> QCoro::Task<> { co_await abrirPedido(*this, conta, pedido); });
+}
+
+void Editor::openPedido(const std::string& id) {
+    auto conta = services().conta;
+    if (!conta || !conta->entrou()) {
+        setLoginOpen(true);
+        return;
+    }
+    work("Abrindo o pedido…", [this, conta, id]() -> QCoro::Task<> {
+        auto fetch = [conta, id] { return online::equipe::pedido(*conta, id); };
+        Pedido pedido = co_await onWorker(std::move(fetch));
+        co_await abrirPedido(*this, conta, std::move(pedido));
+    });
+}
+
+bool Editor::openLink(const std::string& link) {
+    const std::string prefix = "darivuvazar://pedido/";
+    if (!link.starts_with(prefix)) return false;
+    std::string rest = link.substr(prefix.size());
+    std::string id = rest.substr(0, rest.find_first_of("/?#"));
+    if (id.empty()) return false;
+    openPedido(id);
+    return true;
+}
+
+}  // namespace tovik

@@ -1,0 +1,331 @@
+#include "online/atualizacao.h"
+
+#include "document/json_coding.h"
+#include "document/tovik_error.h"
+#include "online/conta.h"
+#include "online/digest.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+namespace tovik::online {
+
+namespace {
+
+const char* const kNaoConfere = "O arquivo baixado não confere. Tente de novo.";
+
+std::optional<std::string> base64Decodificado(std::string_view text) {
+    std::string out;
+    int bits = 0;
+    unsigned value = 0;
+    std::size_t pad = 0;
+    for (char c : text) {
+        int v;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
+        else if (c == '=') { ++pad; continue; }
+        else if (c == '\n' || c == '\r') continue;
+        else return std::nullopt;
+        if (pad) return std::nullopt;
+        value = (value << 6) | unsigned(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += char((value >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+std::string lowered(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string hostDe(std::string_view url) {
+    auto o = origem(url);
+    return o ? lowered(o->substr(o->find("://") + 3)) : std::string();
+}
+
+bool assinado(const std::string& pacote, const std::string& assinatura, const std::string& chave) {
+    if (chave.size() != 32 || assinatura.size() != 64) return false;
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(chave.data()), 32),
+        &EVP_PKEY_free);
+    if (!key) return false;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(assinatura.data()), 64,
+                            reinterpret_cast<const unsigned char*>(pacote.data()), pacote.size()) == 1;
+}
+
+std::string lerTudo(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw TovikError("Não consegui ler a versão nova.", file.string());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A folder only this user can enter, made fresh under `parent`.
+std::filesystem::path pastaPrivada(const std::filesystem::path& parent, const std::string& prefix) {
+    std::string pattern = (parent / (prefix + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw TovikError("Não consegui preparar a versão nova.", "mkdtemp failed");
+    return pattern;
+}
+
+// The entry's path when it stays inside the folder: relative, no "..", no
+// empty or "." tricks that leave it.
+std::optional<std::filesystem::path> dentro(const char* name) {
+    if (!name || !*name) return std::nullopt;
+    std::filesystem::path p(name);
+    if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return std::nullopt;
+    std::filesystem::path clean;
+    for (const auto& part : p) {
+        if (part == "..") return std::nullopt;
+        if (part.empty() || part == ".") continue;
+        clean /= part;
+    }
+    if (clean.empty()) return std::nullopt;
+    return clean;
+}
+
+void desempacotar(const std::filesystem::path& zip, const std::filesystem::path& folder) {
+    std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), &archive_read_free);
+    archive_read_support_format_zip(a.get());
+    if (archive_read_open_filename(a.get(), zip.c_str(), 1 << 16) != ARCHIVE_OK)
+        throw TovikError("O pacote da versão nova não abre.", archive_error_string(a.get()) ? archive_error_string(a.get()) : "");
+    archive_entry* entry = nullptr;
+    int r;
+    while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
+        auto path = dentro(archive_entry_pathname(entry));
+        auto type = archive_entry_filetype(entry);
+        if (!path || archive_entry_hardlink(entry) || archive_entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
+            throw TovikError("O pacote da versão nova tem um caminho recusado.",
+                             archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "?");
+        auto target = folder / *path;
+        std::error_code ec;
+        if (type == AE_IFDIR) {
+            std::filesystem::create_directories(target, ec);
+            if (ec) throw TovikError("Não consegui preparar a versão nova.", ec.message());
+            continue;
+        }
+        std::filesystem::create_directories(target.parent_path(), ec);
+        // A folder made by an earlier entry is never a link (links are refused),
+        // so the file lands inside `folder`.
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        if (!out) throw TovikError("Não consegui preparar a versão nova.", target.string());
+        const void* buffer;
+        size_t size;
+        la_int64_t offset;
+        while ((r = archive_read_data_block(a.get(), &buffer, &size, &offset)) == ARCHIVE_OK)
+            out.write(static_cast<const char*>(buffer), std::streamsize(size));
+        if (r != ARCHIVE_EOF || !out.flush()) throw TovikError("O pacote da versão nova não abre.", "data");
+        out.close();
+        std::filesystem::permissions(target,
+                                     (archive_entry_perm(entry) & 0111) ? std::filesystem::perms(0755) : std::filesystem::perms(0644),
+                                     ec);
+    }
+    if (r != ARCHIVE_EOF) throw TovikError("O pacote da versão nova não abre.", archive_error_string(a.get()) ? archive_error_string(a.get()) : "");
+}
+
+// Removes what it holds unless released.
+struct Limpeza {
+    std::vector<std::filesystem::path> paths;
+    ~Limpeza() {
+        std::error_code ec;
+        for (const auto& p : paths) std::filesystem::remove_all(p, ec);
+    }
+};
+
+}  // namespace
+
+bool maisNova(std::string_view a, std::string_view b) {
+    auto pieces = [](std::string_view v) {
+        std::vector<long long> out;
+        std::size_t start = 0;
+        while (start <= v.size()) {
+            auto dot = v.find('.', start);
+            auto piece = v.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+            if (!piece.empty()) {
+                long long n = 0;
+                bool ok = piece.size() < 18;
+                for (char c : piece) ok = ok && c >= '0' && c <= '9', n = n * 10 + (c - '0');
+                out.push_back(ok ? n : 0);
+            }
+            if (dot == std::string_view::npos) break;
+            start = dot + 1;
+        }
+        return out;
+    };
+    auto x = pieces(a), y = pieces(b);
+    for (std::size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
+        long long p = i < x.size() ? x[i] : 0, q = i < y.size() ? y[i] : 0;
+        if (p != q) return p > q;
+    }
+    return false;
+}
+
+std::optional<Versao> lerManifesto(std::string_view text) {
+    Json j = Json::parse(text, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    Versao v;
+    for (auto [key, field] : {std::pair{"versao", &v.versao}, {"url", &v.url}, {"sha256", &v.sha256}}) {
+        auto it = j.find(key);
+        if (it == j.end() || !it->is_string()) return std::nullopt;
+        *field = it->get<std::string>();
+    }
+    if (auto n = j.find("notas"); n != j.end() && !n->is_null()) {
+        if (!n->is_string()) return std::nullopt;
+        v.notas = n->get<std::string>();
+    }
+    return v;
+}
+
+std::string aspas(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+Atualizacao::Atualizacao(Opcoes opcoes) : opcoes_(std::move(opcoes)) {}
+
+http::Response Atualizacao::enviar(const http::Request& r) const {
+    if (!urlPermitida(r.url))
+        throw TovikError("O endereço da versão nova não é do TOVIK Hub.", "refused a non-https update URL");
+    return opcoes_.enviar ? opcoes_.enviar(r) : http::send(r);
+}
+
+std::optional<std::string> Atualizacao::indisponivel() const {
+    auto key = base64Decodificado(opcoes_.chavePublica);
+    if (opcoes_.site.empty() || !key || key->size() != 32) return "As atualizações não estão disponíveis nesta versão.";
+    return std::nullopt;
+}
+
+std::optional<Versao> Atualizacao::conferir(bool agora, const std::string& versaoAtual) {
+    double now = opcoes_.agora ? opcoes_.agora()
+                               : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (!agora && now - conferidoEm_ <= 1800) return nova_;
+    conferidoEm_ = now;
+    if (opcoes_.site.empty()) return nova_;
+    try {
+        http::Request r;
+        r.url = opcoes_.site + "/downloads/tovik-mervex.json";
+        r.timeout = 60;
+        auto response = enviar(r);
+        if (response.status != 200) return nova_;
+        auto v = lerManifesto(response.body);
+        if (!v) return nova_;
+        if (maisNova(v->versao, versaoAtual)) nova_ = *v;
+        else nova_.reset();
+    } catch (const std::exception&) {
+        // A check that fails changes nothing and says nothing.
+    }
+    return nova_;
+}
+
+std::filesystem::path Atualizacao::baixarEConferir(const Versao& versao) {
+    if (auto why = indisponivel()) throw TovikError(*why, "no update key in this build");
+    if (!origem(versao.url) || hostDe(versao.url) != hostDe(opcoes_.site) ||
+        (!versao.url.starts_with("https://") && !opcoes_.site.starts_with("http://127.0.0.1")))
+        throw TovikError("O endereço da versão nova não é do TOVIK Hub.", "package URL off the manifest host");
+    auto get = [&](const std::string& url) {
+        http::Request r;
+        r.url = url;
+        r.timeout = 1800;
+        auto response = enviar(r);
+        // Redirects are never followed: the package comes from this address or not at all.
+        if (response.status != 200) throw TovikError("Não consegui baixar a versão nova.", "HTTP " + std::to_string(response.status));
+        return response.body;
+    };
+    std::string pacote = get(versao.url);
+    std::string assinatura = get(versao.url + ".sig");
+    Limpeza limpeza;
+    auto folder = pastaPrivada(opcoes_.temporaria, "darivuvazar-pacote-");
+    limpeza.paths.push_back(folder);
+    auto zip = folder / "pacote.zip";
+    {
+        std::ofstream out(zip, std::ios::binary);
+        out.write(pacote.data(), std::streamsize(pacote.size()));
+        if (!out.flush()) throw TovikError("Não consegui gravar a versão nova.", zip.string());
+    }
+    return preparar(zip, assinatura, versao);
+}
+
+std::filesystem::path Atualizacao::preparar(const std::filesystem::path& zip, const std::string& assinaturaDada,
+                                            const Versao& versao) const {
+    if (auto why = indisponivel()) throw TovikError(*why, "no update key in this build");
+    std::string pacote = lerTudo(zip);
+    if (sha256(std::string_view(pacote)) != lowered(versao.sha256))
+        throw TovikError("O arquivo baixado não confere (sha256). Tente de novo.", "digest mismatch");
+    // The signature file holds the 64 bytes, or their base64.
+    std::string assinatura = assinaturaDada;
+    if (assinatura.size() != 64) assinatura = base64Decodificado(assinaturaDada).value_or("");
+    if (!assinado(pacote, assinatura, *base64Decodificado(opcoes_.chavePublica)))
+        throw TovikError(kNaoConfere, "Ed25519 signature does not verify");
+
+    Limpeza limpeza;
+    auto folder = pastaPrivada(opcoes_.temporaria, "darivuvazar-atualizacao-");
+    limpeza.paths.push_back(folder);
+    desempacotar(zip, folder);
+    auto identity = folder / "tovik-mervex.json";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(identity, ec))
+        throw TovikError("O pacote da versão nova veio sem o app.", "no identity file");
+    Json j = Json::parse(lerTudo(identity), nullptr, false);
+    auto id = j.is_object() ? j.find("identificador") : Json::iterator{};
+    auto v = j.is_object() ? j.find("versao") : Json::iterator{};
+    if (!j.is_object() || id == j.end() || !id->is_string() || *id != kIdentidade || v == j.end() || !v->is_string() ||
+        *v != versao.versao)
+        throw TovikError("O pacote baixado não é o TOVIK Mervex " + versao.versao + ".", "identity mismatch");
+    limpeza.paths.clear();
+    return folder;
+}
+
+std::optional<std::string> Atualizacao::naoPodeTrocar(const std::filesystem::path& instalacao) {
+    if (access(instalacao.c_str(), W_OK) != 0 || access(instalacao.parent_path().c_str(), W_OK) != 0)
+        return "Esta instalação não pode ser atualizada por aqui: use o gerenciador de pacotes do sistema.";
+    for (const char* root : {"/usr/", "/bin/", "/sbin/", "/lib/"})
+        if (instalacao.string().starts_with(root))
+            return "Esta instalação é de um pacote do sistema: atualize pelo gerenciador de pacotes.";
+    return std::nullopt;
+}
+
+std::filesystem::path Atualizacao::escreverTroca(const std::filesystem::path& instalacao,
+                                                 const std::filesystem::path& nova, long pid, bool abrir) const {
+    auto folder = pastaPrivada(opcoes_.temporaria, "darivuvazar-trocar-");
+    auto script = folder / "trocar.sh";
+    const std::string A = aspas(instalacao.string()), B = aspas(nova.string()), D = aspas(nova.string()),
+                      F = aspas(folder.string()), old = aspas(instalacao.string() + ".antigo");
+    std::string text = "#!/bin/sh\n"
+                       "n=0\n"
+                       "while kill -0 " + std::to_string(pid) + " 2>/dev/null; do n=$((n+1)); [ $n -gt 600 ] && exit 1; sleep 0.2; done\n"
+                       "rm -rf " + old + "\n"
+                       "mv " + A + " " + old + " || exit 1\n"
+                       "if cp -a " + B + " " + A + "; then rm -rf " + old + "; else rm -rf " + A + "; mv " + old + " " + A + "; fi\n" +
+                       (abrir ? "setsid " + aspas((instalacao / "bin" / "mervex").string()) + " >/dev/null 2>&1 &" : std::string()) + "\n"
+                       "rm -rf " + D + " " + F;
+    {
+        std::ofstream out(script, std::ios::binary);
+        out << text;
+        if (!out.flush()) throw TovikError("Não consegui preparar a troca de versão.", script.string());
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    return script;
+}
+
+}  // namespace tovik::online

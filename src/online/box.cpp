@@ -1,0 +1,326 @@
+#include "online/box.h"
+
+#include "document/json_coding.h"
+#include "document/tovik_error.h"
+#include "online/conta.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <system_error>
+#include <thread>
+
+namespace tovik::online::box {
+
+namespace {
+
+const char* const kBucket = "drav-box";
+
+std::string dono(const Conta& conta) {
+    auto e = conta.estado();
+    if (!e || e->id.empty())
+        throw TovikError("Entre com a sua conta TOVIK para usar o DRAV Box.", "no account id");
+    return e->id;
+}
+
+std::string prefixo(const Conta& conta, const std::string& pasta) {
+    return dono(conta) + "/Mervex/" + pasta + "/";
+}
+
+std::int64_t inteiro(const Json& object, const char* key, std::int64_t fallback) {
+    if (!object.is_object()) return fallback;
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_number()) return fallback;
+    return it->is_number_integer() ? it->get<std::int64_t>() : std::int64_t(it->get<double>());
+}
+
+std::string base64(std::string_view bytes) {
+    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+        out += {a[v >> 18], a[(v >> 12) & 63], a[(v >> 6) & 63], a[v & 63]};
+    }
+    if (i + 1 == bytes.size()) {
+        unsigned v = (unsigned char)bytes[i] << 16;
+        out += {a[v >> 18], a[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == bytes.size()) {
+        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
+        out += {a[v >> 18], a[(v >> 12) & 63], a[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+std::optional<std::int64_t> decimal(const std::optional<std::string>& text) {
+    if (!text || text->empty() || text->size() > 18) return std::nullopt;
+    std::int64_t v = 0;
+    for (char c : *text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+double relogio() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// "dd-MM HH:mm" in local time, for a name already taken.
+std::string carimbo(double now) {
+    std::time_t t = std::time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d-%m %H:%M", &local);
+    return text;
+}
+
+}  // namespace
+
+std::string textoTamanho(std::int64_t n) {
+    if (n < 1073741824) return std::to_string(n / 1048576) + " MB";
+    return std::to_string(n / 1073741824) + " GB";
+}
+
+void caber(const Limites& l, std::int64_t t) {
+    if (l.maxArquivo < t)
+        throw TovikError("O DRAV Box do seu plano aceita arquivos de até " + textoTamanho(l.maxArquivo) + "; este tem " +
+                             textoTamanho(t) + ".",
+                         "file over the per-file limit");
+    if (l.uso + t > l.cota)
+        throw TovikError("Não cabe no seu DRAV Box (" + textoTamanho(l.uso) + " de " + textoTamanho(l.cota) + " usados).",
+                         "over the quota");
+}
+
+std::string url(std::string_view caminho) {
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        auto slash = caminho.find('/', start);
+        out += codificado(caminho.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) break;
+        out += '/';
+        start = slash + 1;
+    }
+    return out;
+}
+
+std::optional<double> dataIso(std::string_view s) {
+    // YYYY-MM-DDTHH:MM:SS[.fff](Z|±HH:MM)
+    int y, mo, d, h, mi, se;
+    if (s.size() < 20 || std::sscanf(std::string(s.substr(0, 19)).c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &se) != 6 ||
+        s[4] != '-' || s[10] != 'T')
+        return std::nullopt;
+    std::size_t i = 19;
+    double fraction = 0;
+    if (s[i] == '.') {
+        double scale = 0.1;
+        ++i;
+        if (i >= s.size() || !std::isdigit((unsigned char)s[i])) return std::nullopt;
+        while (i < s.size() && std::isdigit((unsigned char)s[i])) fraction += (s[i++] - '0') * scale, scale /= 10;
+    }
+    int offset = 0;
+    if (i < s.size() && s[i] == 'Z' && i + 1 == s.size()) {
+    } else if (i + 6 == s.size() && (s[i] == '+' || s[i] == '-') && s[i + 3] == ':') {
+        int oh = 0, om = 0;
+        if (std::sscanf(std::string(s.substr(i + 1)).c_str(), "%2d:%2d", &oh, &om) != 2) return std::nullopt;
+        offset = (s[i] == '+' ? 1 : -1) * (oh * 3600 + om * 60);
+    } else {
+        return std::nullopt;
+    }
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = se;
+    return double(timegm(&tm)) + fraction - offset;
+}
+
+std::vector<Item> listar(Conta& conta, const std::string& pasta) {
+    auto prefix = prefixo(conta, pasta);
+    Json body = {{"prefix", prefix}, {"limit", 200}, {"offset", 0},
+                 {"sortBy", {{"column", "updated_at"}, {"order", "desc"}}}};
+    auto answer = conta.hub("POST", "storage/v1/object/list/drav-box", &body);
+    std::vector<Item> items;
+    if (!answer || !answer->is_array()) return items;
+    for (const auto& entry : *answer) {
+        if (!entry.is_object()) continue;
+        auto name = entry.find("name"), id = entry.find("id");
+        if (name == entry.end() || !name->is_string() || id == entry.end() || !id->is_string()) continue;
+        auto nome = name->get<std::string>();
+        if (nome.starts_with('.')) continue;
+        Item item{prefix + nome, nome, 0, std::nullopt};
+        if (auto m = entry.find("metadata"); m != entry.end()) item.tamanho = std::max<std::int64_t>(0, inteiro(*m, "size", 0));
+        if (auto u = entry.find("updated_at"); u != entry.end() && u->is_string()) item.atualizado = dataIso(u->get<std::string>());
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+Limites limites(Conta& conta) {
+    Json answer = conta.pedir("rest/v1/rpc/drav_box_limites", Json::object(), true);
+    Limites l;
+    l.uso = inteiro(answer, "uso", l.uso);
+    l.cota = inteiro(answer, "cota", l.cota);
+    l.maxArquivo = inteiro(answer, "max_arquivo", l.maxArquivo);
+    return l;
+}
+
+std::filesystem::path baixar(Conta& conta, const Item& item, const std::filesystem::path& cache) {
+    // The name comes from the listing: one plain file name, nothing else.
+    if (item.nome.empty() || item.nome == "." || item.nome == ".." || item.nome.find('/') != std::string::npos ||
+        item.nome.find('\0') != std::string::npos)
+        throw TovikError("O DRAV Box deu um nome de arquivo inválido.", "unsafe item name");
+    auto folder = cache / "DRAV Box";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw TovikError("Não consegui criar a pasta do DRAV Box.", ec.message());
+    auto destino = folder / item.nome;
+    auto size = std::filesystem::file_size(destino, ec);
+    if (!ec && std::int64_t(size) == item.tamanho) return destino;
+    Json body = {{"expiresIn", 3600}};
+    auto answer = conta.hub("POST", "storage/v1/object/sign/drav-box/" + url(item.caminho), &body);
+    std::optional<std::string> signedUrl;
+    if (answer && answer->is_object()) {
+        for (const char* key : {"signedURL", "signedUrl"}) {
+            auto it = answer->find(key);
+            if (it != answer->end()) {
+                if (it->is_string()) signedUrl = it->get<std::string>();
+                break;
+            }
+        }
+    }
+    if (!signedUrl || !signedUrl->starts_with('/'))
+        throw TovikError("O DRAV Box não deu o link do arquivo.", "no signed URL in the answer");
+    conta.baixar(conta.resolvido("storage/v1" + *signedUrl), destino);
+    return destino;
+}
+
+std::string tipoDe(const std::filesystem::path& arquivo) {
+    auto ext = arquivo.extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".mp4" || ext == ".m4v") return "video/mp4";
+    if (ext == ".mov") return "video/quicktime";
+    return "application/octet-stream";
+}
+
+std::string subir(Conta& conta, const std::filesystem::path& arquivo, const std::string& pasta,
+                  const std::optional<std::string>& nome, const Envio& envio) {
+    std::error_code ec;
+    auto size = std::int64_t(std::filesystem::file_size(arquivo, ec));
+    if (ec) size = 0;
+    caber(limites(conta), size);
+    std::string name = nome && !nome->empty() ? *nome : arquivo.filename().string();
+    auto items = listar(conta, pasta);
+    if (std::any_of(items.begin(), items.end(), [&](const Item& i) { return i.nome == name; })) {
+        std::filesystem::path p(name);
+        std::string stamp = carimbo(envio.agora ? envio.agora() : relogio());
+        name = p.stem().string() + " " + stamp + p.extension().string();
+    }
+    Json body = {{"acao", "boxSubir"}, {"nome", name}, {"pasta", "Mervex/" + pasta}, {"tamanho", size}};
+    auto answer = conta.hub("POST", "functions/v1/drav-mail", &body);
+    Json slot = answer && answer->is_object() ? *answer : Json::object();
+    if (auto e = slot.find("error"); e != slot.end() && e->is_string()) throw TovikError(e->get<std::string>(), "slot refused");
+    auto caminho = slot.find("caminho"), token = slot.find("token");
+    if (caminho == slot.end() || !caminho->is_string() || token == slot.end() || !token->is_string())
+        throw TovikError("O DRAV Box não deu o link de envio.", "slot answer without caminho or token");
+    enviar(conta, arquivo, size, caminho->get<std::string>(), token->get<std::string>(), tipoDe(arquivo), envio);
+    return caminho->get<std::string>();
+}
+
+void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tamanho, const std::string& caminho,
+            const std::string& token, const std::string& tipo, const Envio& envio) {
+    auto report = [&](std::optional<double> v) {
+        if (envio.progresso) envio.progresso(v);
+    };
+    auto now = [&] { return envio.agora ? envio.agora() : relogio(); };
+    const std::string endpoint =
+        envio.endpoint.empty() ? conta.resolvido("storage/v1/upload/resumable/sign") : envio.endpoint;
+    const Conta::Headers slot{{"x-signature", token}};
+    auto with = [&](Conta::Headers extra) {
+        extra.insert(slot.begin(), slot.end());
+        return extra;
+    };
+
+    auto created = conta.tus("POST", endpoint,
+                             with({{"Upload-Length", std::to_string(tamanho)},
+                                   {"x-upsert", "false"},
+                                   {"Upload-Metadata", "bucketName " + base64(kBucket) + ",objectName " + base64(caminho) +
+                                                           ",contentType " + base64(tipo) + ",cacheControl " + base64("3600")}}),
+                             std::nullopt, envio.cancelar);
+    std::string id;
+    if (auto location = created.header("location")) {
+        std::string_view l = *location;
+        while (!l.empty() && l.back() == '/') l.remove_suffix(1);
+        auto slash = l.rfind('/');
+        id = std::string(slash == std::string_view::npos ? l : l.substr(slash + 1));
+    }
+    if (created.status != 201 || id.empty() || id == "..")
+        throw TovikError("O DRAV Box recusou o envio (" + std::to_string(created.status) + ").", "tus creation");
+    const std::string upload = endpoint + "/" + codificado(id);
+
+    std::ifstream in(arquivo, std::ios::binary);
+    if (!in) throw TovikError("Não consegui abrir " + arquivo.filename().string() + ".", arquivo.string());
+
+    const double deadline = now() + envio.prazo;
+    report(0.0);
+    std::int64_t offset = 0;
+    int failures = 0;
+    std::string chunk;
+    auto failed = [&] {
+        if (!(now() < deadline))
+            throw TovikError("A internet ficou fora por muito tempo e o envio ao DRAV Box parou. Mande de novo.",
+                             "tus deadline passed");
+        ++failures;
+        report(std::nullopt);
+        double wait = std::min(std::pow(2.0, std::min(failures - 1, 4)) * envio.espera, 30.0);
+        if (envio.esperar) envio.esperar(wait);
+        else std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        if (envio.cancelar && envio.cancelar->load()) throw TovikError("Cancelado.", "upload cancelled");
+    };
+    while (offset < tamanho) {
+        try {
+            if (failures > 0) {
+                auto head = conta.tus("HEAD", upload, slot, std::nullopt, envio.cancelar);
+                auto value = decimal(head.header("upload-offset"));
+                if (head.status != 200 || !value) {
+                    failed();
+                    continue;
+                }
+                offset = *value;
+                if (offset >= tamanho) break;
+            }
+            chunk.resize(std::size_t(std::min<std::int64_t>(envio.parte, tamanho - offset)));
+            in.clear();
+            in.seekg(offset);
+            in.read(chunk.data(), std::streamsize(chunk.size()));
+            if (!in || in.gcount() != std::streamsize(chunk.size()))
+                throw TovikError("Não consegui ler " + arquivo.filename().string() + ".", "short read at " + std::to_string(offset));
+            auto patch = conta.tus("PATCH", upload,
+                                   with({{"Upload-Offset", std::to_string(offset)},
+                                         {"Content-Type", "application/offset+octet-stream"}}),
+                                   chunk, envio.cancelar);
+            auto value = decimal(patch.header("upload-offset"));
+            if (patch.status >= 500 || patch.status == 409) {
+                failed();
+                continue;
+            }
+            if (patch.status != 204 || !value)
+                throw TovikError("O DRAV Box parou de aceitar o envio (" + std::to_string(patch.status) + ").", "tus PATCH");
+            offset = *value;
+            failures = 0;
+            report(tamanho > 0 ? double(offset) / double(tamanho) : 1.0);
+        } catch (const http::TransportError& e) {
+            if (e.kind() == http::TransportError::Kind::cancelled || e.kind() == http::TransportError::Kind::refused) throw;
+            failed();
+        }
+    }
+    report(1.0);
+}
+
+}  // namespace tovik::online::box

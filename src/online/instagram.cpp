@@ -1,0 +1,170 @@
+#include "online/instagram.h"
+
+#include "document/json_coding.h"
+#include "document/tovik_error.h"
+#include "document/uuid.h"
+#include "online/box.h"
+#include "online/conta.h"
+#include "platform/http/http.h"
+
+#include <ctime>
+
+namespace tovik::online::instagram {
+
+namespace {
+
+std::string dono(const Conta& conta, const std::optional<std::string>& cliente) {
+    if (cliente) {
+        // An empty client would address every row the account may see.
+        if (cliente->empty()) throw TovikError("O pedido não tem cliente.", "empty client id");
+        return *cliente;
+    }
+    auto e = conta.estado();
+    if (!e || e->id.empty()) throw TovikError("Entre com a sua conta TOVIK.", "no account state");
+    return e->id;
+}
+
+std::string iso(double unix, bool colons) {
+    std::time_t t = std::time_t(unix);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, colons ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%dT%H%M%SZ", &utc);
+    return text;
+}
+
+std::optional<std::string> erroDe(const std::optional<Json>& answer) {
+    if (!answer || !answer->is_object()) return std::nullopt;
+    auto it = answer->find("error");
+    if (it == answer->end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+template <class T>
+T campo(const Json& row, const char* key) {
+    auto it = row.find(key);
+    if (it == row.end() || !it->is_string()) throw TovikError("O TOVIK Hub mandou uma lista que não dá para ler.", key);
+    return it->get<std::string>();
+}
+
+std::optional<std::string> opcional(const Json& row, const char* key) {
+    auto it = row.find(key);
+    if (it == row.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw TovikError("O TOVIK Hub mandou uma lista que não dá para ler.", key);
+    return it->get<std::string>();
+}
+
+Json linhas(const std::optional<Json>& answer) {
+    if (!answer || answer->is_null()) return Json::array();
+    if (!answer->is_array()) throw TovikError("O TOVIK Hub mandou uma lista que não dá para ler.", "not an array");
+    return *answer;
+}
+
+}  // namespace
+
+std::optional<double> Agendado::quando() const {
+    const auto& text = publicado_em ? publicado_em : agendado_para;
+    return text ? box::dataIso(*text) : std::nullopt;
+}
+
+std::string Agendado::situacao() const {
+    static const std::pair<const char*, const char*> labels[] = {
+        {"rascunho", "Rascunho"},   {"agendado", "Agendado"}, {"publicando", "Publicando…"},
+        {"processando", "O Instagram está preparando"}, {"publicado", "Publicado"}, {"erro", "Deu erro"},
+        {"cancelado", "Cancelado"}};
+    for (auto [key, label] : labels)
+        if (status == key) return label;
+    return status;
+}
+
+std::string subir(Conta& conta, const std::filesystem::path& arquivo, const std::string& tipo,
+                  const std::optional<std::string>& cliente, double agora) {
+    std::string owner = dono(conta, cliente);
+    std::string ext = arquivo.extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string id = Uuid::random().text().substr(0, 8);
+    for (char& c : id) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string objeto = owner + "/mervex/" + iso(agora, false) + "-" + id + "." + ext;
+    conta.hub("POST", "storage/v1/object/ig-midias/" + box::url(objeto), nullptr, arquivo, tipo, {{"x-upsert", "false"}}, 600);
+    return conta.resolvido("storage/v1/object/public/ig-midias/" + box::url(objeto));
+}
+
+std::string conectar(Conta& conta) {
+    Json body = {{"retorno", "/dashboard"}};
+    auto answer = conta.hub("POST", "functions/v1/ig-oauth-start", &body);
+    if (answer && answer->is_object())
+        if (auto it = answer->find("url"); it != answer->end() && it->is_string() && it->get<std::string>().starts_with("https://"))
+            return it->get<std::string>();
+    throw TovikError("O TOVIK Hub não devolveu o login do Instagram.", "no https url in the answer");
+}
+
+std::string agendar(Conta& conta, const ContaIG& ig, const std::string& legenda, const std::string& video,
+                    const std::optional<std::string>& capa, std::optional<double> quando, std::optional<Teste> teste,
+                    const std::optional<std::string>& cliente) {
+    std::string owner = dono(conta, cliente);
+    Json row = {{"cliente_id", owner},
+                {"conexao_id", ig.id},
+                {"tipo", "reels"},
+                {"midias", Json::array({video})},
+                {"legenda", legenda.empty() ? Json(nullptr) : Json(legenda)},
+                {"status", quando ? "agendado" : "rascunho"},
+                {"agendado_para", quando ? Json(iso(*quando, true)) : Json(nullptr)}};
+    if (capa) row["capa_url"] = *capa;
+    if (teste) row["reel_teste"] = *teste == Teste::manual ? "manual" : "desempenho";
+    auto answer = conta.hub("POST", "rest/v1/ig_publicacoes?select=id", &row, std::nullopt, std::nullopt,
+                            {{"Prefer", "return=representation"}}, 60);
+    if (!answer || !answer->is_array() || answer->empty() || !(*answer)[0].is_object() || !(*answer)[0].contains("id") ||
+        !(*answer)[0]["id"].is_string())
+        throw TovikError("O TOVIK Hub não guardou a publicação.", "row answer without an id");
+    std::string id = (*answer)[0]["id"].get<std::string>();
+    if (quando) return id;
+    Json now = {{"cliente_id", dono(conta, cliente)}, {"publicacao_id", id}};
+    std::optional<Json> published;
+    try {
+        published = conta.hub("POST", "functions/v1/ig-publicar", &now, std::nullopt, std::nullopt, {}, 300);
+    } catch (const http::TransportError& e) {
+        // The post may still go out: a second try could publish it twice.
+        if (e.kind() == http::TransportError::Kind::timeout)
+            throw TovikError("O TOVIK Hub demorou demais para responder, mas o post pode sair mesmo assim: confira a "
+                             "lista de publicações antes de tentar de novo.",
+                             e.detail());
+        throw;
+    }
+    if (auto error = erroDe(published)) throw TovikError(*error, "ig-publicar");
+    return id;
+}
+
+std::vector<ContaIG> contas(Conta& conta, const std::optional<std::string>& cliente) {
+    std::string owner = dono(conta, cliente);
+    auto rows = linhas(conta.hub("GET", "rest/v1/ig_conexoes?select=id,username,nome_exibicao&cliente_id=eq." +
+                                            codificado(owner) + "&status=eq.conectada&username=not.is.null&order=updated_at.desc"));
+    std::vector<ContaIG> out;
+    for (const auto& row : rows) {
+        if (!row.is_object()) throw TovikError("O TOVIK Hub mandou uma lista que não dá para ler.", "row");
+        out.push_back({campo<std::string>(row, "id"), opcional(row, "username"), opcional(row, "nome_exibicao")});
+    }
+    return out;
+}
+
+std::vector<Agendado> agendados(Conta& conta, const std::optional<std::string>& cliente) {
+    std::string owner = dono(conta, cliente);
+    auto rows = linhas(conta.hub("GET", "rest/v1/ig_publicacoes?select=id,legenda,agendado_para,publicado_em,status,erro,"
+                                        "permalink&cliente_id=eq." +
+                                            codificado(owner) + "&tipo=eq.reels&order=created_at.desc&limit=12"));
+    std::vector<Agendado> out;
+    for (const auto& row : rows) {
+        if (!row.is_object()) throw TovikError("O TOVIK Hub mandou uma lista que não dá para ler.", "row");
+        out.push_back({campo<std::string>(row, "id"), opcional(row, "legenda"), opcional(row, "agendado_para"),
+                       opcional(row, "publicado_em"), campo<std::string>(row, "status"), opcional(row, "erro"),
+                       opcional(row, "permalink")});
+    }
+    return out;
+}
+
+void cancelar(Conta& conta, const std::string& id, const std::optional<std::string>& cliente) {
+    Json body = {{"acao", "cancelar"}, {"cliente_id", dono(conta, cliente)}, {"publicacao_id", id}};
+    if (auto error = erroDe(conta.hub("POST", "functions/v1/ig-publicar", &body))) throw TovikError(*error, "ig-publicar");
+}
+
+}  // namespace tovik::online::instagram

@@ -1,0 +1,111 @@
+#include "editor_fixture.h"
+#include "online/fake_hub.h"
+
+#include "online/conta.h"
+#include "platform/secrets/secrets.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tovik::testing {
+namespace {
+
+using fake::HubReply;
+using fake::HubRequest;
+
+class DravCommands : public EditorTest {
+protected:
+    fake::Hub hub;
+    std::shared_ptr<online::Conta> conta;
+    int answerOnPoll = 3;  // 0: never
+    std::string askReply = R"({"conversa_id":"c-1","desde":"2025-01-01T10:00:00+00:00"})";
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        online::Conta::Opcoes o;
+        o.settings.hub = hub.url();
+        o.settings.chave = "k";
+        o.chaveiro = std::make_shared<secrets::MemorySecrets>();
+        conta = std::make_shared<online::Conta>(o);
+        hub.answer([this](const HubRequest& r) -> HubReply {
+            if (r.target.find("grant_type=password") != std::string::npos)
+                return {200, R"({"access_token":"A","refresh_token":"R"})"};
+            if (r.target == "/rest/v1/rpc/mervex_conta") return {200, "{}"};
+            if (r.target == "/functions/v1/drav-painel") return {200, askReply};
+            if (r.target.starts_with("/rest/v1/quennel_mensagens")) {
+                int n = int(hub.requests("/rest/v1/quennel_mensagens").size());
+                if (answerOnPoll && n >= answerOnPoll) return {200, R"([{"conteudo":"Pronto!"}])"};
+                return {200, n % 2 ? "[]" : R"([{"outra":1}])"};
+            }
+            return {404, "{}"};
+        });
+        conta->entrar("a@b.c", "x");
+    }
+    Editor& editor() {
+        auto s = services();
+        s.conta = conta;
+        return make(s);
+    }
+    std::size_t polls() const { return hub.requests("/rest/v1/quennel_mensagens").size(); }
+    // Moves the clock one poll at a time until the exchange ends.
+    int run(Editor& e) {
+        auto asked = hub.requests("/functions/v1/drav-painel").size();
+        EXPECT_TRUE(spinUntil([&] { return hub.requests("/functions/v1/drav-painel").size() >= asked; }));
+        int steps = 0;
+        while (e.dravPensando() && steps < 250) {
+            auto before = polls();
+            spinUntil([&] { return false; }, 10);  // the answer reaches the main thread and the wait starts
+            clock->advance(3000);
+            spinUntil([&] { return polls() > before || !e.dravPensando(); }, 2000);
+            ++steps;
+        }
+        spinUntil([&] { return !e.dravPensando(); }, 2000);
+        return steps;
+    }
+};
+
+TEST_F(DravCommands, TheAnswerOfTheThirdPollEndsTheExchange) {
+    Editor& e = editor();
+    e.askDrav("Como ficou?", false);
+    EXPECT_TRUE(e.dravPensando());
+    run(e);
+    EXPECT_EQ(polls(), 3u);
+    ASSERT_EQ(e.dravLog().size(), 2u);
+    EXPECT_EQ(e.dravLog()[0], (ChatLine{"Você", "Como ficou?"}));
+    EXPECT_EQ(e.dravLog()[1], (ChatLine{"DRAV", "Pronto!"}));
+    auto first = nlohmann::json::parse(hub.requests("/functions/v1/drav-painel")[0].body);
+    EXPECT_TRUE(first["conversa_id"].is_null());
+    EXPECT_EQ(first["mensagem"], "[TOVIK Mervex] Projeto \"sem nome\", 0:00,0, 9:16.\n\nComo ficou?");
+    EXPECT_EQ(hub.requests("/rest/v1/quennel_mensagens")[0].target,
+              "/rest/v1/quennel_mensagens?select=conteudo&conversa_id=eq.c-1&role=eq.assistant&created_at=gt."
+              "2025-01-01T10%3A00%3A00%2B00%3A00&order=created_at.desc&limit=1");
+
+    e.askDrav("E agora?", false);
+    run(e);
+    EXPECT_EQ(nlohmann::json::parse(hub.requests("/functions/v1/drav-painel")[1].body)["conversa_id"], "c-1");
+}
+
+TEST_F(DravCommands, TwoHundredEmptyPollsGiveUp) {
+    answerOnPoll = 0;
+    Editor& e = editor();
+    e.askDrav("Oi", false);
+    run(e);
+    EXPECT_EQ(polls(), 200u);
+    EXPECT_EQ(e.dravLog().back(),
+              (ChatLine{"DRAV", "Ainda trabalhando: a resposta fica na conversa do painel do Hub (menu DRAV)."}));
+    EXPECT_FALSE(e.dravPensando());
+}
+
+TEST_F(DravCommands, FailuresBecomeErrorLines) {
+    for (auto [reply, line] : {std::pair{std::string(R"({"error":"Sem créditos"})"), std::string("Sem créditos")},
+                               {std::string("[]"), std::string("O TOVIK Hub não passou a mensagem ao DRAV.")}}) {
+        askReply = reply;
+        Editor& e = editor();
+        e.askDrav("Oi", false);
+        ASSERT_TRUE(spinUntil([&] { return !e.dravPensando(); }));
+        EXPECT_EQ(e.dravLog().back(), (ChatLine{"Erro", line}));
+        EXPECT_EQ(polls(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace tovik::testing

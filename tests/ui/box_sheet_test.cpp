@@ -1,0 +1,76 @@
+// The cloud box sheet against a backend on 127.0.0.1.
+#include "ui_fixture.h"
+
+#include "online/conta.h"
+#include "online/fake_hub.h"
+#include "platform/secrets/secrets.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace tovik::testing {
+namespace {
+
+class BoxScreens : public WindowTest {
+protected:
+    fake::Hub hub;
+    std::shared_ptr<online::Conta> conta;
+    int limitsStatus = 200;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        online::Conta::Opcoes o;
+        o.settings.hub = hub.url();
+        o.settings.site = "https://hub.tovik.example";
+        o.settings.chave = "k";
+        o.chaveiro = std::make_shared<secrets::MemorySecrets>();
+        conta = std::make_shared<online::Conta>(o);
+        hub.answer([this](const fake::HubRequest& r) -> fake::HubReply {
+            if (r.target.find("grant_type=password") != std::string::npos)
+                return {200, R"({"access_token":"A","refresh_token":"R"})"};
+            if (r.target == "/rest/v1/rpc/mervex_conta") return {200, R"({"usuario":{"id":"u-1","email":"a@b.c"}})"};
+            if (r.target == "/rest/v1/rpc/drav_box_limites")
+                return {limitsStatus, R"({"uso":734003200,"cota":1073741824,"max_arquivo":104857600,"message":"cota fora do ar"})"};
+            if (r.target == "/storage/v1/object/list/drav-box") {
+                if (r.body.find("Exportados") != std::string::npos)
+                    return {200, R"([{"name":"Aula final.mp4","id":"1","metadata":{"size":52400000},"updated_at":"2025-03-01T10:00:00Z"},
+                                    {"name":"roteiro.txt","id":"2","metadata":{"size":1200}}])"};
+                return {200, R"([{"name":"BRUTO.MOV","id":"3","metadata":{"size":83000000}}])"};
+            }
+            return {404, "{}"};
+        });
+        conta->entrar("a@b.c", "x");
+    }
+};
+
+TEST_F(BoxScreens, TheSheetListsBothFoldersWithTheQuota) {
+    auto s = services();
+    s.conta = conta;
+    auto* w = window(s);
+    w->editor().setBoxOpen(true);
+    QApplication::processEvents();
+    QDialog* sheet = w->openSheet("box");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(spinUntil([&] { return sheet->findChildren<QWidget*>("item").size() == 3; }));
+    settle(20);
+    EXPECT_TRUE(sheet->findChild<QProgressBar*>("cota")->isVisible());
+    const QString quota = sheet->findChild<QLabel*>("rotuloCota")->text();
+    EXPECT_TRUE(quota.startsWith("734,0 MB de 1,1 GB · arquivos de até 104,9 MB")) << quota.toStdString();
+    // Videos (any case of the extension) open in the editor; other files do not.
+    EXPECT_EQ(sheet->findChildren<QAbstractButton*>("abrir").size(), 2);
+    snapshot(sheet, "box_sheet");
+
+    limitsStatus = 500;
+    sheet->findChild<QAbstractButton*>("atualizar")->click();
+    ASSERT_TRUE(spinUntil([&] { return sheet->findChild<QLabel*>("erro")->isVisible(); }));
+    EXPECT_EQ(sheet->findChild<QLabel*>("erro")->text().toStdString(), "O TOVIK Hub recusou (500): cota fora do ar");
+    settle(20);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet->findChildren<QWidget*>("item").size(), 3);  // the earlier lists stay
+    snapshot(sheet, "box_sheet_error");
+}
+
+}  // namespace
+}  // namespace tovik::testing

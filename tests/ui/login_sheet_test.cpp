@@ -1,0 +1,112 @@
+// The sign-in sheet and the account control against a backend on 127.0.0.1.
+#include "ui_fixture.h"
+
+#include "online/conta.h"
+#include "online/fake_hub.h"
+#include "platform/secrets/secrets.h"
+#include "ui/controls.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+namespace tovik::testing {
+namespace {
+
+class AccountScreens : public WindowTest {
+protected:
+    fake::Hub hub;
+    std::shared_ptr<online::Conta> conta;
+    int status = 400;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        online::Conta::Opcoes o;
+        o.settings.hub = hub.url();
+        o.settings.site = "https://hub.tovik.example";
+        o.settings.chave = "k";
+        o.chaveiro = std::make_shared<secrets::MemorySecrets>();
+        conta = std::make_shared<online::Conta>(o);
+        hub.answer([this](const fake::HubRequest& r) -> fake::HubReply {
+            if (r.target.find("grant_type=password") != std::string::npos) {
+                if (status == 200) return {200, R"({"access_token":"A","refresh_token":"R"})"};
+                if (status == 400) return {400, R"({"error_description":"Invalid login credentials"})"};
+                return {status, R"({"msg":"manutenção"})"};
+            }
+            if (r.target == "/rest/v1/rpc/mervex_conta")
+                return {200, R"({"usuario":{"id":"u-1","email":"ana@exemplo.com"}})"};
+            return {404, "{}"};
+        });
+    }
+    ui::EditorWindow* accountWindow() {
+        auto s = services();
+        s.conta = conta;
+        return window(s);
+    }
+    void type(QDialog* sheet, const QString& email, const QString& senha) {
+        sheet->findChild<QLineEdit*>("email")->setText(email);
+        sheet->findChild<QLineEdit*>("senha")->setText(senha);
+    }
+};
+
+TEST_F(AccountScreens, SignInShowsTheBackendsSentenceThenCloses) {
+    auto* w = accountWindow();
+    auto* button = w->findChild<QAbstractButton*>("entrarConta");
+    ASSERT_TRUE(button);
+    snapshot(w, "account_home_signed_out");
+    button->click();
+    QApplication::processEvents();
+    QDialog* sheet = w->openSheet("login");
+    ASSERT_TRUE(sheet);
+    auto* entrar = sheet->findChild<QAbstractButton*>("entrar");
+    EXPECT_FALSE(entrar->isEnabled());
+    type(sheet, "ana@exemplo.com", "");
+    QTest::keyClick(sheet->findChild<QLineEdit*>("senha"), Qt::Key_Return);
+    settle(50);
+    EXPECT_TRUE(hub.requests().empty());
+
+    type(sheet, "ana@exemplo.com", "errada");
+    EXPECT_TRUE(entrar->isEnabled());
+    entrar->click();
+    ASSERT_TRUE(spinUntil([&] { return sheet->findChild<QLabel*>("erro")->isVisible(); }));
+    EXPECT_EQ(sheet->findChild<QLabel*>("erro")->text(), "E-mail ou senha não conferem.");
+    snapshot(sheet, "account_login_refused");
+
+    status = 503;
+    entrar->click();
+    ASSERT_TRUE(spinUntil([&] { return sheet->findChild<QLabel*>("erro")->text().startsWith("O TOVIK Hub recusou"); }));
+    EXPECT_EQ(sheet->findChild<QLabel*>("erro")->text(), "O TOVIK Hub recusou (503): manutenção");
+
+    status = 200;
+    entrar->click();
+    ASSERT_TRUE(spinUntil([&] { return !w->editor().loginOpen(); }));
+    EXPECT_TRUE(conta->entrou());
+    ASSERT_TRUE(spinUntil([&] { return w->findChild<QToolButton*>("menuConta") != nullptr; }));
+    auto* menu = w->findChild<QToolButton*>("menuConta");
+    EXPECT_EQ(menu->text(), "ana@exemplo.com");
+    snapshot(w, "account_home_signed_in");
+    ASSERT_EQ(menu->menu()->actions().size(), 4);
+    EXPECT_EQ(menu->menu()->actions()[0]->text(), "ana@exemplo.com");
+    EXPECT_FALSE(menu->menu()->actions()[0]->isEnabled());
+
+    menu->menu()->actions()[3]->trigger();  // "Sair da conta"
+    EXPECT_FALSE(conta->entrou());
+    ASSERT_TRUE(spinUntil([&] { return w->findChild<QAbstractButton*>("entrarConta") != nullptr; }));
+}
+
+TEST_F(AccountScreens, TheSheetLooksTheWayItShould) {
+    auto* w = accountWindow();
+    w->editor().setLoginOpen(true);
+    QApplication::processEvents();
+    QDialog* sheet = w->openSheet("login");
+    ASSERT_TRUE(sheet);
+    type(sheet, "ana@exemplo.com", "segredo");
+    snapshot(sheet, "account_login_sheet");
+    sheet->findChild<QAbstractButton*>("cancelar")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->editor().loginOpen());
+}
+
+}  // namespace
+}  // namespace tovik::testing
