@@ -120,7 +120,9 @@ std::string effectChain(VoiceEffect effect) {
     case VoiceEffect::deep: return "rubberband=pitch=0.771105:formant=preserved";     // −450 cents
     case VoiceEffect::chipmunk: return "rubberband=pitch=1.587401";                   // +800 cents
     case VoiceEffect::robot: return "afftfilt=real='hypot(re,im)':imag='0':win_size=1024:overlap=0.75";
-    case VoiceEffect::alien: return "afreqshift=shift=-180,vibrato=f=9:d=0.5";
+    // FFmpeg 5.1's vibrato reads its delay line before writing it (NaN now
+    // and then), so the wobble is a tremolo.
+    case VoiceEffect::alien: return "afreqshift=shift=-180,tremolo=f=9:d=0.35";
     case VoiceEffect::radio: return "highpass=f=500,lowpass=f=3000,asoftclip=type=tanh:param=2,acrusher=bits=10:mix=1";
     case VoiceEffect::phone: return "highpass=f=400,lowpass=f=3200,acrusher=bits=6:mode=lin:mix=0.25";
     case VoiceEffect::megaphone: return "highpass=f=600,lowpass=f=4000,acrusher=bits=4:mode=log:mix=0.6";

@@ -6,6 +6,8 @@
 #include "ai/providers.h"
 #include "audio/silence.h"
 #include "audio/transcribe.h"
+#include "document/json_coding.h"
+#include "online/conta.h"
 #include "styles/reference_analysis.h"
 #include "tools/colour_measures.h"
 
@@ -26,8 +28,17 @@ AutoEditEngines AutoEditEngines::standard() {
         }
     };
     engines.hooks = [](const Project& p) { return AI::hooks(p, AI::Providers::standard()); };
-    // The account is not in this build: its backend step is passed over.
-    engines.modelo = [](const std::string& pedido) { return AI::criarModelo(pedido, AI::Providers::standard()); };
+    engines.modelo = [](const std::string& pedido) {
+        online::Conta& conta = online::Conta::shared();
+        AI::HubText hub{[&conta] { return conta.entrou(); },
+                        [&conta](const nlohmann::json& body, int timeout) {
+                            const Json sent = parseJsonText(body.dump());
+                            std::optional<Json> answer =
+                                conta.hub("POST", "functions/v1/mervex-ia", &sent, std::nullopt, std::nullopt, {}, timeout);
+                            return answer ? nlohmann::json::parse(jsonText(*answer)) : nlohmann::json();
+                        }};
+        return AI::criarModelo(pedido, AI::Providers::standard(), &hub);
+    };
     engines.analisar = [](const std::filesystem::path& file, std::function<void(std::string)> step) {
         auto servicos = analise::Servicos::padrao(
             [](const std::filesystem::path& f) { return Transcribe::words(f, Transcribe::language(std::nullopt)); },

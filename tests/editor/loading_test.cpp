@@ -188,7 +188,7 @@ TEST_F(Loading, brokenProjectFilesFailBeforeTheDocumentChanges) {
         loadAndWait(e, at(c.file));
         EXPECT_EQ(e.error(), c.error) << c.file;
         EXPECT_EQ(e.project(), before);
-        EXPECT_TRUE(e.pendingEdicao);  // kept for the next load that works
+        EXPECT_FALSE(e.pendingEdicao);  // a choice made for a video that did not open is dropped
     }
     Editor& e = make();
     loadAndWait(e, at("Quebrado.darivuvazar"));
@@ -245,7 +245,8 @@ TEST_F(Loading, whatWaitsForTheVideoRunsAfterASuccessfulLoad) {
     e.pendingEdicao = edit;
     loadAndWait(e, at("Aula.mov"));
     EXPECT_FALSE(e.pendingEdicao);
-    EXPECT_EQ(e.error(), "As edições prontas ainda não estão disponíveis nesta versão.");
+    // the edit's automatic cut ran, and could not read the sound of this made-up video
+    EXPECT_EQ(e.error(), "Não deu para abrir Aula.mov");
     EXPECT_EQ(e.project().clips.size(), 1u);
 }
 

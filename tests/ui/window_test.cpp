@@ -180,10 +180,9 @@ TEST_F(WindowScreens, MenuItemsActOnTheirWindowsEditorOnly) {
     EXPECT_TRUE(menuAction(a, {"Visualizar", "Elementos"})->shortcut().isEmpty());
     EXPECT_EQ(b->editor().aba(), Aba::modelos);
 
-    // A command that is not in this build says so.
+    // A command that cannot run here (no microphone) tells its own window only.
     menuAction(a, {"Inserir", "Gravar narração (microfone)"})->trigger();
-    ASSERT_TRUE(a->editor().error());
-    EXPECT_NE(a->editor().error()->find("não está disponível"), std::string::npos);
+    EXPECT_TRUE(a->editor().error());
     EXPECT_FALSE(b->editor().error());
 }
 

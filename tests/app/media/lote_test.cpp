@@ -72,10 +72,10 @@ TEST_F(LoteMode, aFileThatIsNotAVideoEndsWithAnErrorLineAndStatusOne) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
-// The saved look of the batch asks for a photo-effect colour look, which
-// this build does not apply: the run says so on standard error, once, and
-// its standard output stays the summary alone.
-TEST_F(LoteMode, whatTheExportsCannotDrawIsToldOnStandardError) {
+// The saved look of the batch asks for a photo-effect colour look: it is
+// drawn, so standard error tells of nothing left out and standard output
+// stays the summary alone.
+TEST_F(LoteMode, aDrawableSavedLookLeavesStandardErrorQuiet) {
     fs::create_directories(settingsFile().parent_path());
     std::ofstream(settingsFile())
         << "[General]\nvisual=\"{\\\"color\\\":{\\\"brightness\\\":0,\\\"contrast\\\":1,\\\"saturation\\\":1,"
@@ -86,7 +86,7 @@ TEST_F(LoteMode, whatTheExportsCannotDrawIsToldOnStandardError) {
 
     Finished run = mervex({"--lote", out.string(), video.string()});
     EXPECT_EQ(run.out, "Lote: 1 vídeo editado, exportando na fila | fala-9x16.mp4: done\n");
-    EXPECT_NE(run.err.find("O visual de cor Noir ainda não é aplicado nesta versão.\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("nesta versão"), std::string::npos) << run.err;
 }
 
 // A saved text style with a number no double holds once ended the editor's

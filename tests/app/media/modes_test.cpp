@@ -42,11 +42,11 @@ TEST_F(Modes, roteiroWithoutAProviderFailsWithAnErrorLineKeptInTheLog) {
     EXPECT_NE(text.find(run.out.substr(0, run.out.size() - 1)), std::string::npos) << text;
 }
 
-TEST_F(Modes, aModeThisBuildLacksSaysSoAndFails) {
+TEST_F(Modes, aModeOnAMissingFileSaysSoAndFails) {
     Finished run = mervex({"--referencia", "video.mov"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.starts_with("ERRO: ")) << run.out;
-    EXPECT_NE(run.out.find("não está disponível nesta versão"), std::string::npos);
+    EXPECT_NE(run.out.find("video.mov"), std::string::npos) << run.out;
 
     // A short row is no mode: the window, which needs a display.
     Finished none = mervex({"--lote", "so-a-pasta"});
