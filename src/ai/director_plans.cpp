@@ -110,17 +110,7 @@ std::string_view density(Intensity i) {
     return "5 a 6";
 }
 
-double templateSeconds(MotionTemplate kind) {
-    switch (kind) {
-    case MotionTemplate::title: return 3.5;
-    case MotionTemplate::list: return 6;
-    case MotionTemplate::steps: return 7;
-    case MotionTemplate::quote: return 6;
-    case MotionTemplate::number: return 5.5;
-    case MotionTemplate::cta: return 3.5;
-    }
-    return 3.5;
-}
+double templateSeconds(MotionTemplate kind) { return defaultMotionSeconds(kind); }
 
 Plan Plan::decode(const Json& value) {
     Plan p;

@@ -241,6 +241,18 @@ inline constexpr EnumCase<MotionTemplate> kMotionTemplateCases[] = {
 };
 template <>
 inline constexpr std::span<const EnumCase<MotionTemplate>> enumCases<MotionTemplate> = kMotionTemplateCases;
+// A template's sample length in seconds.
+constexpr double defaultMotionSeconds(MotionTemplate kind) {
+    switch (kind) {
+    case MotionTemplate::title: return 3.5;
+    case MotionTemplate::list: return 6;
+    case MotionTemplate::steps: return 7;
+    case MotionTemplate::quote: return 6;
+    case MotionTemplate::number: return 5.5;
+    case MotionTemplate::cta: return 3.5;
+    }
+    return 3.5;
+}
 
 // The colour theme of a motion overlay.
 enum class MotionTheme { night, light, black };

@@ -103,17 +103,7 @@ std::string html(const Overlay& overlay, CanvasSize size, double duration) {
     return page;
 }
 
-double defaultDuration(MotionTemplate kind) {
-    switch (kind) {
-    case MotionTemplate::title: return 3.5;
-    case MotionTemplate::list: return 6;
-    case MotionTemplate::steps: return 7;
-    case MotionTemplate::quote: return 6;
-    case MotionTemplate::number: return 5.5;
-    case MotionTemplate::cta: return 3.5;
-    }
-    return 3.5;
-}
+double defaultDuration(MotionTemplate kind) { return defaultMotionSeconds(kind); }
 
 Overlay sample(MotionTemplate kind) {
     Overlay o;

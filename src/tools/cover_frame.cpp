@@ -1,11 +1,11 @@
 #include "tools/cover_frame.h"
 
+#include "platform/ocr/ocr.h"
+
 #include "compose/picture_layer.h"
 #include "platform/media/asset.h"
 #include "platform/media/picture_file.h"
-#include "platform/media/temporary_file.h"
 #include "platform/media/video_reader.h"
-#include "platform/translate/child_filter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -50,15 +50,13 @@ const char* colourWord(double r, double g, double b) {
 }
 
 // Words of at least three letters that Tesseract reads in the picture (the
-// Portuguese data), at most four; none when the program is not there.
+// Portuguese data), at most four; none when its data is not installed.
 std::vector<std::string> wordsIn(const Image& picture) {
     std::vector<std::string> words;
     try {
-        media::TemporaryFile file("mervex-texto-", ".png");
-        media::writePicture(picture, file.path());
-        const auto result = translate::runFilter(
-            {"tesseract", file.path().string(), "stdout", "-l", "por", "--psm", "11"}, "", nullptr);
-        if (result.status != 0) return words;
+        ocr::Reader reader("por");
+        std::string text;
+        for (const ocr::Line& line : reader.lines(picture)) text += line.text + "\n";
         std::string word;
         auto flush = [&] {
             std::size_t letters = 0;
@@ -66,7 +64,7 @@ std::vector<std::string> wordsIn(const Image& picture) {
             if (letters >= 3 && letters * 2 >= word.size() && words.size() < 4) words.push_back(word);
             word.clear();
         };
-        for (char c : result.out) {
+        for (char c : text) {
             const auto u = static_cast<unsigned char>(c);
             if (std::isalnum(u) || u >= 0x80) word += c;
             else flush();
