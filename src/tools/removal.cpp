@@ -8,9 +8,6 @@
 #include "tools/cache_names.h"
 #include "tools/frame_pipeline.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/photo.hpp>
 
 #include <algorithm>
 #include <array>
@@ -27,33 +24,6 @@ namespace {
 constexpr double kFrameSide = 3840;
 
 double roundAway(double v) { return std::round(v); }
-
-cv::Mat viewOf(Image& image) { return cv::Mat(image.height(), image.width(), CV_8UC4, image.data(), image.stride()); }
-cv::Mat viewOf(const Image& image) {
-    return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<std::uint8_t*>(image.data()), image.stride());
-}
-cv::Mat viewOf(GreyPlane& plane) { return cv::Mat(plane.height, plane.width, CV_8UC1, plane.bytes.data()); }
-cv::Mat viewOf(const GreyPlane& plane) {
-    return cv::Mat(plane.height, plane.width, CV_8UC1, const_cast<std::uint8_t*>(plane.bytes.data()));
-}
-
-Image imageFrom(const cv::Mat& bgra) {
-    Image out(bgra.cols, bgra.rows);
-    bgra.copyTo(viewOf(out));
-    return out;
-}
-GreyPlane planeFrom(const cv::Mat& grey) {
-    GreyPlane out(grey.cols, grey.rows);
-    grey.copyTo(viewOf(out));
-    return out;
-}
-
-cv::Mat dilated(const cv::Mat& mask, double radius) {
-    const int r = std::max(1, int(std::lround(radius)));
-    cv::Mat out;
-    cv::dilate(mask, out, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * r + 1, 2 * r + 1}));
-    return out;
-}
 
 }  // namespace
 
@@ -228,57 +198,9 @@ double grain(const Image& frame, Box r) {
 
 namespace {
 
-// Copies the hole from the shift of the picture whose border around the
-// hole matches best (searched on a quarter-size grey copy), so texture and
-// grain carry on; OpenCV's inpainting when the hole leaves no room.
 class ClassicalInpainter : public Inpainter {
 public:
-    Image fill(const Image& picture, const GreyPlane& hole) override {
-        const cv::Mat pic = viewOf(picture);
-        cv::Mat holeMask = viewOf(hole) > 0;
-        const cv::Rect bounds = cv::boundingRect(holeMask);
-        Image out = picture.clone();
-        if (bounds.area() == 0) return out;
-        constexpr int q = 4;
-        cv::Mat grey, small, smallHole;
-        cv::cvtColor(pic, grey, cv::COLOR_BGRA2GRAY);
-        cv::resize(grey, small, {}, 1.0 / q, 1.0 / q, cv::INTER_AREA);
-        cv::resize(holeMask, smallHole, small.size(), 0, 0, cv::INTER_AREA);
-        smallHole = smallHole > 0;
-        const cv::Mat band = dilated(smallHole, 4) & ~smallHole;
-        const cv::Rect sb = cv::boundingRect(dilated(smallHole, 4));
-        std::vector<cv::Point> bandPoints;
-        cv::findNonZero(band, bandPoints);
-        double best = std::numeric_limits<double>::max();
-        cv::Point bestShift{0, 0};
-        for (int dy = -sb.y; dy + sb.y + sb.height <= small.rows; dy += 2)
-            for (int dx = -sb.x; dx + sb.x + sb.width <= small.cols; dx += 2) {
-                if ((sb & (sb + cv::Point(dx, dy))).area() > 0) continue;
-                double cost = 0;
-                for (const cv::Point& p : bandPoints) {
-                    const double d = double(small.at<std::uint8_t>(p)) - small.at<std::uint8_t>(p.y + dy, p.x + dx);
-                    cost += d * d;
-                    if (cost >= best) break;
-                }
-                if (cost < best) best = cost, bestShift = {dx, dy};
-            }
-        cv::Mat target = viewOf(out);
-        if (best == std::numeric_limits<double>::max()) {
-            cv::Mat bgr, filled;
-            cv::cvtColor(pic, bgr, cv::COLOR_BGRA2BGR);
-            cv::inpaint(bgr, holeMask, filled, 5, cv::INPAINT_TELEA);
-            cv::cvtColor(filled, target, cv::COLOR_BGR2BGRA);
-            return out;
-        }
-        const cv::Point shift = bestShift * q;
-        for (int y = bounds.y; y < bounds.y + bounds.height; ++y)
-            for (int x = bounds.x; x < bounds.x + bounds.width; ++x) {
-                if (!holeMask.at<std::uint8_t>(y, x)) continue;
-                const int sy = std::clamp(y + shift.y, 0, pic.rows - 1), sx = std::clamp(x + shift.x, 0, pic.cols - 1);
-                target.at<cv::Vec4b>(y, x) = pic.at<cv::Vec4b>(sy, sx);
-            }
-        return out;
-    }
+    Image fill(const Image& picture, const GreyPlane& hole) override { return retouch::fillHole(picture, hole); }
 };
 
 }  // namespace
@@ -293,25 +215,20 @@ Patch makePatch(const Image& frame, const GreyPlane& mask, Box box, Inpainter& f
         throw TovikError("Não deu para montar o remendo", "a caixa não toca o quadro");
     const PixelBox rect = cropAround({x0, y0, x1 - x0, y1 - y0}, {frame.width(), frame.height()});
     const double raio = holeRadius(rect);
-    const cv::Rect cr(rect.x, rect.y, rect.w, rect.h);
-    const cv::Mat painted = viewOf(mask) > 0;
-    cv::Mat hole800, pic800;
-    cv::resize(dilated(painted, raio)(cr), hole800, {kModelSide, kModelSide}, 0, 0, cv::INTER_LINEAR);
-    cv::resize(viewOf(frame)(cr), pic800, {kModelSide, kModelSide}, 0, 0, cv::INTER_AREA);
-    const Image picture = imageFrom(pic800);
-    const GreyPlane holePlane = planeFrom(hole800);
-    Image output = filler.fill(picture, holePlane);
+    const retouch::Area area{rect.x, rect.y, rect.w, rect.h};
+    const GreyPlane hole = retouch::scaled(retouch::cropped(retouch::grown(mask, raio), area), kModelSide, kModelSide,
+                                           retouch::Scaling::linear);
+    const Image picture =
+        retouch::scaled(retouch::cropped(frame, area), kModelSide, kModelSide, retouch::Scaling::area);
+    Image output = filler.fill(picture, hole);
     if (output.width() != kModelSide || output.height() != kModelSide)
         throw TovikError("A IA de remoção não devolveu a imagem", "tamanho inesperado");
-    matchTone(output, picture, holePlane);
-    cv::Mat back, alpha;
-    cv::resize(viewOf(output), back, {rect.w, rect.h}, 0, 0, cv::INTER_LANCZOS4);
-    cv::GaussianBlur(dilated(painted, raio * 0.5), alpha, {0, 0}, raio / 5);
-    Patch patch{imageFrom(back), planeFrom(alpha(cr)), rect};
+    matchTone(output, picture, hole);
+    Patch patch{retouch::scaled(output, rect.w, rect.h, retouch::Scaling::lanczos),
+                retouch::cropped(retouch::blurred(retouch::grown(mask, raio * 0.5), raio / 5), area), rect};
     // The picture is opaque; Lanczos may ring the alpha channel.
-    cv::Mat view = viewOf(patch.picture);
-    for (int y = 0; y < view.rows; ++y)
-        for (int x = 0; x < view.cols; ++x) view.at<cv::Vec4b>(y, x)[3] = 255;
+    for (int y = 0; y < patch.picture.height(); ++y)
+        for (int x = 0; x < patch.picture.width(); ++x) patch.picture.row(y)[4 * x + 3] = 255;
     return patch;
 }
 
@@ -407,62 +324,78 @@ std::optional<fs::path> ready(const fs::path& video, const std::vector<Remocao>&
 
 namespace {
 
-// One usable removal during a render.
-struct Item {
-    Image patch;           // at the removal rectangle's size
-    cv::Mat alpha;         // float 0–1, same size
-    cv::Rect rect;         // in the removal frame
-    cv::Rect place;        // the reference window around the patch
-    cv::Mat reference;     // grey float of the removal frame inside `place`
-    cv::Scalar ring;       // mean colour around the patch on the removal frame
-    std::vector<cv::Point2d> shifts;  // per followed frame, from the removal frame
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    Rect moved(int dx, int dy) const { return {x + dx, y + dy, w, h}; }
+    Rect grown(int by) const { return {x - by, y - by, w + 2 * by, h + 2 * by}; }
+    Rect cut(int width, int height) const {
+        const int l = std::max(x, 0), t = std::max(y, 0);
+        const int r = std::min(x + w, width), b = std::min(y + h, height);
+        return {l, t, std::max(r - l, 0), std::max(b - t, 0)};
+    }
+    bool empty() const { return w <= 0 || h <= 0; }
+    retouch::Area area() const { return {x, y, w, h}; }
 };
 
-cv::Mat greyFloat(const cv::Mat& bgra) {
-    cv::Mat grey, out;
-    cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
-    grey.convertTo(out, CV_32F);
-    return out;
-}
+struct Colour {
+    double c[3] = {0, 0, 0};
+};
+
+// One usable removal during a render.
+struct Item {
+    Image patch;          // at the removal rectangle's size
+    GreyPlane alpha;      // same size
+    Rect rect;            // in the removal frame
+    Rect place;           // the reference window around the visible mask
+    GreyPlane reference;  // grey of the removal frame inside `place`
+    Colour ring;          // mean colour around the patch on the removal frame
+    std::vector<retouch::Shift> shifts;  // per frame in order, from the removal frame
+};
 
 // The mean colour of the frame in a band around `rect`, outside it.
-cv::Scalar ringMean(const cv::Mat& frame, const cv::Rect& rect) {
-    const int grow = std::max(12, std::max(rect.width, rect.height) / 10);
-    const cv::Rect outer = (rect + cv::Size(2 * grow, 2 * grow) - cv::Point(grow, grow)) & cv::Rect(0, 0, frame.cols, frame.rows);
-    cv::Mat mask(frame.size(), CV_8U, cv::Scalar(0));
-    mask(outer).setTo(255);
-    mask(rect & outer).setTo(0);
-    return cv::mean(frame, mask);
+Colour ringMean(const Image& frame, const Rect& rect) {
+    const int grow = std::max(12, std::max(rect.w, rect.h) / 10);
+    const Rect outer = rect.grown(grow).cut(frame.width(), frame.height());
+    Colour sum;
+    long n = 0;
+    for (int y = outer.y; y < outer.y + outer.h; y += 2) {
+        const std::uint8_t* p = frame.row(y);
+        for (int x = outer.x; x < outer.x + outer.w; x += 2) {
+            if (x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h) continue;
+            for (int k = 0; k < 3; ++k) sum.c[k] += p[4 * x + k];
+            ++n;
+        }
+    }
+    if (n > 0)
+        for (double& v : sum.c) v /= double(n);
+    return sum;
 }
 
-// Where the reference sits in `frame`, from the last estimate; `last` when
-// the registration is not sure.
-cv::Point2d follow(const Item& item, const cv::Mat& frame, cv::Point2d last) {
-    cv::Rect window = item.place + cv::Point(int(std::lround(last.x)), int(std::lround(last.y)));
-    window.x = std::clamp(window.x, 0, frame.cols - window.width);
-    window.y = std::clamp(window.y, 0, frame.rows - window.height);
-    cv::Mat hann;
-    cv::createHanningWindow(hann, window.size(), CV_32F);
-    double response = 0;
-    const cv::Point2d shift = cv::phaseCorrelate(item.reference, greyFloat(frame(window)), hann, &response);
-    if (response < 0.05) return last;
-    return cv::Point2d(window.x - item.place.x, window.y - item.place.y) + shift;
+// Where the reference sits in `frame`, searched from the last estimate;
+// the last estimate when the registration is unsure.
+retouch::Shift follow(const Item& item, const Image& frame, retouch::Shift last) {
+    Rect window = item.place.moved(int(std::lround(last.dx)), int(std::lround(last.dy)));
+    window.x = std::clamp(window.x, 0, frame.width() - window.w);
+    window.y = std::clamp(window.y, 0, frame.height() - window.h);
+    const auto shift = retouch::registered(item.reference, retouch::grey(retouch::cropped(frame, window.area())));
+    if (!shift) return last;
+    return {window.x - item.place.x + shift->dx, window.y - item.place.y + shift->dy};
 }
 
-void blend(Image& out, const Item& item, cv::Point2d at, const cv::Scalar& offset) {
-    const int ox = item.rect.x + int(std::lround(at.x)), oy = item.rect.y + int(std::lround(at.y));
-    for (int y = 0; y < item.rect.height; ++y) {
+void blend(Image& out, const Item& item, retouch::Shift at, const Colour& offset) {
+    const int ox = item.rect.x + int(std::lround(at.dx)), oy = item.rect.y + int(std::lround(at.dy));
+    for (int y = 0; y < item.rect.h; ++y) {
         const int fy = oy + y;
         if (fy < 0 || fy >= out.height()) continue;
         std::uint8_t* row = out.row(fy);
         const std::uint8_t* src = item.patch.row(y);
-        const float* a = item.alpha.ptr<float>(y);
-        for (int x = 0; x < item.rect.width; ++x) {
+        for (int x = 0; x < item.rect.w; ++x) {
             const int fx = ox + x;
-            if (fx < 0 || fx >= out.width() || a[x] <= 0) continue;
+            const double a = item.alpha.at(x, y) / 255.0;
+            if (fx < 0 || fx >= out.width() || a <= 0) continue;
             for (int k = 0; k < 3; ++k) {
-                const double v = src[4 * x + k] + offset[k];
-                row[4 * fx + k] = std::uint8_t(std::clamp(std::lround(a[x] * v + (1 - a[x]) * row[4 * fx + k]), 0L, 255L));
+                const double v = a * (src[4 * x + k] + offset.c[k]) + (1 - a) * row[4 * fx + k];
+                row[4 * fx + k] = std::uint8_t(std::clamp(std::lround(v), 0L, 255L));
             }
         }
     }
@@ -480,8 +413,7 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     fs::create_directories(folders.copies, error);
     if (error) throw TovikError("Não deu para criar a pasta " + folders.copies.string(), error.message());
 
-    const media::Asset asset = media::probe(video);
-    const media::PixelSize size = frameSize(asset);
+    const media::PixelSize size = frameSize(media::probe(video));
     auto reader = readerAt(video, size);
     std::vector<Item> items;
     for (const Remocao& r : usable(removals, folders.patches)) {
@@ -490,32 +422,34 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
             patch = media::readPicture(patchFile(r, folders.patches));
             mask = media::readPicture(maskFile(r, folders.patches));
         } catch (const TovikError&) {
-            continue;
+            continue;  // an undecodable patch is skipped while another remains
         }
         Item item;
-        const int x = int(std::lround(r.x * size.width)), y = int(std::lround(r.y * size.height));
-        item.rect = cv::Rect(x, y, int(std::lround(r.w * size.width)), int(std::lround(r.h * size.height))) &
-                    cv::Rect(0, 0, size.width, size.height);
-        if (item.rect.width < 1 || item.rect.height < 1) continue;
-        cv::Mat placed, placedMask, maskGrey;
-        cv::resize(viewOf(patch), placed, item.rect.size(), 0, 0, cv::INTER_LINEAR);
-        cv::resize(viewOf(mask), placedMask, item.rect.size(), 0, 0, cv::INTER_LINEAR);
-        cv::extractChannel(placedMask, maskGrey, 1);
-        maskGrey.convertTo(item.alpha, CV_32F, 1.0 / 255);
-        item.patch = imageFrom(placed);
+        item.rect = Rect{int(std::lround(r.x * size.width)), int(std::lround(r.y * size.height)),
+                         int(std::lround(r.w * size.width)), int(std::lround(r.h * size.height))}
+                        .cut(size.width, size.height);
+        if (item.rect.w < 1 || item.rect.h < 1) continue;
+        item.patch = retouch::scaled(patch, item.rect.w, item.rect.h, retouch::Scaling::linear);
+        const Image placedMask = retouch::scaled(mask, item.rect.w, item.rect.h, retouch::Scaling::linear);
+        item.alpha = GreyPlane(item.rect.w, item.rect.h);
+        int l = item.rect.w, t = item.rect.h, rr = -1, b = -1;
+        for (int y = 0; y < item.rect.h; ++y)
+            for (int x = 0; x < item.rect.w; ++x) {
+                const std::uint8_t v = placedMask.row(y)[4 * x + 1];
+                item.alpha.at(x, y) = v;
+                if (v > 8) l = std::min(l, x), t = std::min(t, y), rr = std::max(rr, x), b = std::max(b, y);
+            }
+        const Rect visible = rr < 0 ? item.rect : Rect{item.rect.x + l, item.rect.y + t, rr - l + 1, b - t + 1};
+        const int grow = std::max(int(std::ceil(0.2 * std::max(visible.w, visible.h))), 24);
+        item.place = visible.grown(grow).cut(size.width, size.height);
         const Image removalFrame = reader.frame(std::max(r.tempo, 0.0)).image;
-        const cv::Mat frame = viewOf(removalFrame);
-        const cv::Rect visible = cv::boundingRect(maskGrey > 8) + item.rect.tl();
-        const cv::Rect v = visible.area() > 0 ? visible : item.rect;
-        const int grow = std::max(int(std::ceil(0.2 * std::max(v.width, v.height))), 24);
-        item.place = (v + cv::Size(2 * grow, 2 * grow) - cv::Point(grow, grow)) & cv::Rect(0, 0, size.width, size.height);
-        item.reference = greyFloat(frame(item.place));
-        item.ring = ringMean(frame, item.rect);
+        item.reference = retouch::grey(retouch::cropped(removalFrame, item.place.area()));
+        item.ring = ringMean(removalFrame, item.rect);
         // Back to the start of the video in quarter seconds.
-        cv::Point2d est{0, 0};
-        for (double t = r.tempo; t > 0.05;) {
-            t = std::max(t - 0.25, 0.0);
-            est = follow(item, viewOf(reader.frame(t).image), est);
+        retouch::Shift est;
+        for (double at = r.tempo; at > 0.05;) {
+            at = std::max(at - 0.25, 0.0);
+            est = follow(item, reader.frame(at).image, est);
         }
         item.shifts.push_back(est);
         items.push_back(std::move(item));
@@ -524,16 +458,12 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
         throw TovikError("O remendo desta remoção não está mais no computador. Desfaça a remoção e faça de novo.",
                          video.string());
 
-    // Following runs in frame order before the parallel render.
+    // Following runs in frame order, before the render treats frames in parallel.
     std::vector<double> times;
     reader.seek(0);
     while (auto frame = reader.next()) {
-        const cv::Mat view = viewOf(frame->image);
-        for (Item& item : items) {
-            const cv::Point2d last = item.shifts.back();
-            const cv::Point2d now = times.empty() ? last : follow(item, view, last);
-            if (!times.empty()) item.shifts.push_back(now);
-        }
+        if (!times.empty())
+            for (Item& item : items) item.shifts.push_back(follow(item, frame->image, item.shifts.back()));
         times.push_back(frame->time);
     }
     if (times.empty()) throw TovikError("Não deu para remover o objeto", "nenhum quadro");
@@ -543,18 +473,16 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     options.taxa = 1.6;
     try {
         runPipeline(video, target, options, progress, [&](const Image& frame, double seconds, media::PixelSize) {
-            const auto at = std::upper_bound(times.begin(), times.end(), seconds + media::kSameFrameTime);
-            const std::size_t index = at == times.begin() ? 0 : std::size_t(at - times.begin() - 1);
+            const auto after = std::upper_bound(times.begin(), times.end(), seconds + media::kSameFrameTime);
+            const std::size_t index = after == times.begin() ? 0 : std::size_t(after - times.begin() - 1);
             Image out = frame.clone();
-            const cv::Mat view = viewOf(frame);
             for (const Item& item : items) {
-                const cv::Point2d shift = item.shifts[std::min(index, item.shifts.size() - 1)];
-                const cv::Rect moved = item.rect + cv::Point(int(std::lround(shift.x)), int(std::lround(shift.y)));
-                const cv::Rect inside = moved & cv::Rect(0, 0, view.cols, view.rows);
-                cv::Scalar offset(0, 0, 0);
-                if (inside.area() > 0) {
-                    const cv::Scalar now = ringMean(view, inside);
-                    for (int k = 0; k < 3; ++k) offset[k] = std::clamp(now[k] - item.ring[k], -40.0, 40.0);
+                const retouch::Shift shift = item.shifts[std::min(index, item.shifts.size() - 1)];
+                const Rect moved = item.rect.moved(int(std::lround(shift.dx)), int(std::lround(shift.dy)));
+                Colour offset;
+                if (!moved.cut(frame.width(), frame.height()).empty()) {
+                    const Colour now = ringMean(frame, moved);
+                    for (int k = 0; k < 3; ++k) offset.c[k] = std::clamp(now.c[k] - item.ring.c[k], -40.0, 40.0);
                 }
                 blend(out, item, shift, offset);
             }

@@ -9,6 +9,7 @@
 #include "document/records.h"
 #include "platform/image/image.h"
 #include "platform/media/pixel_size.h"
+#include "platform/retouch/retouch.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,15 +29,7 @@ struct PixelBox {
     friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
-// One 8-bit component per pixel, rows packed.
-struct GreyPlane {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> bytes;
-    GreyPlane() = default;
-    GreyPlane(int w, int h, std::uint8_t fill = 0) : width(w), height(h), bytes(std::size_t(w) * h, fill) {}
-    std::uint8_t& at(int x, int y) { return bytes[std::size_t(y) * width + x]; }
-    std::uint8_t at(int x, int y) const { return bytes[std::size_t(y) * width + x]; }
-};
+using retouch::GreyPlane;
 
 // The side of the square the filler works on.
 inline constexpr int kModelSide = 800;
