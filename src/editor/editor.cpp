@@ -6,6 +6,7 @@
 #include "platform/defaults/defaults.h"
 #include "platform/defaults/number_ranges.h"
 #include "platform/folders/folders.h"
+#include "tools/removal_service.h"
 
 #include <QCoreApplication>
 
@@ -63,8 +64,8 @@ EditorServices EditorServices::standard() {
     s.player = std::make_shared<SilentPlayer>();
     s.defaults = defaults;
     s.media = std::make_shared<StandardMedia>();
-    s.removals = std::make_shared<NoObjectRemovals>();
-    s.build = [](const Project& p) { return Composer::build(p, Sounds::services()); };
+    s.removals = cachedRemovalCopies();
+    s.build = [](const Project& p) { return Composer::build(p, tools::removal::withProcessing(Sounds::services())); };
     s.modelosFile = folders::appData() / "modelos.json";
     return s;
 }

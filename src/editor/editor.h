@@ -237,6 +237,16 @@ public:
     // Any other change of a media overlay's processing, under `label`.
     void setMedia(const Uuid& id, const std::string& label, std::function<void(Overlay&)> edit);
 
+    // --- Object removal (object_removal.cpp) ---
+    // Fills the object painted on `mascara` (the frame of `video` at `tempo`,
+    // at the frame's pixel size; painted where alpha or colour is not zero)
+    // from its surroundings, saves the patch, renders the processed copy of
+    // `video` with every removal of that file, and records the removal
+    // (tagged with the clip's own `file`) as one step.
+    void removerObjeto(const Url& video, std::optional<Url> file, double tempo, const Image& mascara);
+    // Drops every removal of one file (none: the project's source) as one step.
+    void desfazerRemocoes(const std::optional<Url>& file);
+
     // --- Commands of subsystems not in this build (absent_commands.cpp) ---
     // The menus and panels already offer them; each says in `error` that it
     // is not available yet and changes nothing.

@@ -10,6 +10,7 @@
 #include "editor/atomic_file.h"
 #include "editor/reported.h"
 #include "editor/worker.h"
+#include "tools/removal_service.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -40,13 +41,14 @@ void Editor::exportFile(const ExportJob& job, const std::function<void(double)>&
     Composer::Progress report;
     if (progress) report = [&progress](std::string_view, double fraction) { progress(fraction); };
     if (job.audioOnly) {
-        Composer::exportAudio(job.project, job.url, report, nullptr, Sounds::services());
+        Composer::exportAudio(job.project, job.url, report, nullptr, tools::removal::withProcessing(Sounds::services()));
         return;
     }
     Composer::MovieOptions options;
     options.range = job.range;
     options.small = job.small;
-    Composer::exportMovie(job.project, job.url, options, report, nullptr, Sounds::services());
+    Composer::exportMovie(job.project, job.url, options, report, nullptr,
+                          tools::removal::withProcessing(Sounds::services()));
 }
 
 std::string Editor::postText(const AI::Post& post) {

@@ -255,8 +255,8 @@ Image frameAt(const fs::path& video, double seconds) {
 }
 
 Folders defaultFolders() {
-    const fs::path base = folders::cache() / "remocao";
-    return {base / "remendos", base};
+    // Patches are the user's work (undo and redo need them): not in the cache.
+    return {folders::appData() / "remocoes", folders::cache() / "remocao"};
 }
 
 Remocao recordFor(const Patch& patch, media::PixelSize frame, double seconds, double grao) {

@@ -99,8 +99,10 @@ TEST_F(RemoverMode, removesThePaintedBoxFromEveryFrame) {
     };
     EXPECT_EQ(frames(out), frames(scene));
     // Nothing is kept without --guardar.
-    const fs::path cache = home() / ".cache" / "TOVIK Mervex" / "remocao";
-    EXPECT_TRUE(!fs::exists(cache / "remendos") || fs::is_empty(cache / "remendos"));
+    const fs::path patches = home() / ".local/share" / "TOVIK Mervex" / "remocoes";
+    EXPECT_TRUE(fs::is_directory(patches));
+    EXPECT_TRUE(fs::is_empty(patches));
+    EXPECT_TRUE(fs::is_empty(home() / ".cache" / "TOVIK Mervex" / "remocao"));
 
     media::VideoReader removed(out), reference(clean);
     for (double t : {0.2, 1.0, 2.6}) {
