@@ -1,5 +1,6 @@
 #include "tools/removal_service.h"
 
+#include "tools/backdrop.h"
 #include "tools/removal.h"
 
 #include <exception>
@@ -19,7 +20,13 @@ Url RemovalProcessing::removed(const Url& video, const std::vector<Remocao>& rem
     }
 }
 
-std::optional<Url> RemovalProcessing::backdrop(const Url&, const Background&) { return std::nullopt; }
+std::optional<Url> RemovalProcessing::backdrop(const Url& video, const Background& background) {
+    try {
+        return Url::file(backdrop::processed(video.path(), background, backdrop::defaultFolder()).string());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 Composer::Services withProcessing(Composer::Services services) {
     services.processing = std::make_shared<RemovalProcessing>();

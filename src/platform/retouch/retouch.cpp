@@ -65,6 +65,16 @@ GreyPlane blurred(const GreyPlane& plane, double sigma) {
     cv::GaussianBlur(viewOf(plane), out, {0, 0}, std::max(sigma, 0.1));
     return planeFrom(out);
 }
+Image blurredPicture(const Image& picture, double sigma) {
+    const int q = sigma >= 8 ? 4 : 1;
+    cv::Mat small, out;
+    cv::resize(viewOf(picture), small, {std::max(1, picture.width() / q), std::max(1, picture.height() / q)}, 0, 0,
+               cv::INTER_AREA);
+    cv::GaussianBlur(small, small, {0, 0}, std::max(sigma / q, 0.1), 0, cv::BORDER_REFLECT);
+    cv::resize(small, out, {picture.width(), picture.height()}, 0, 0, cv::INTER_LINEAR);
+    return imageFrom(out);
+}
+
 GreyPlane grey(const Image& picture) {
     cv::Mat out;
     cv::cvtColor(viewOf(picture), out, cv::COLOR_BGRA2GRAY);

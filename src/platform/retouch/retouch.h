@@ -34,6 +34,8 @@ GreyPlane scaled(const GreyPlane& plane, int width, int height, Scaling how);
 // The non-zero pixels grown by a disc of `radius` (255 inside, 0 outside).
 GreyPlane grown(const GreyPlane& plane, double radius);
 GreyPlane blurred(const GreyPlane& plane, double sigma);
+// A Gaussian blur of a picture (worked at a quarter size for wide sigmas).
+Image blurredPicture(const Image& picture, double sigma);
 // Luma of an opaque picture.
 GreyPlane grey(const Image& picture);
 
