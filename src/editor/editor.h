@@ -247,6 +247,13 @@ public:
     // Drops every removal of one file (none: the project's source) as one step.
     void desfazerRemocoes(const std::optional<Url>& file);
 
+    // --- Background replacement (object_removal.cpp) ---
+    // Renders every file's copy with `background`, then sets it as one step;
+    // nothing restores the recorded video at once.
+    void setBackground(std::optional<Background> background);
+    // Asks for a picture and sets it as the background.
+    void chooseBackgroundImage();
+
     // --- Commands of subsystems not in this build (absent_commands.cpp) ---
     // The menus and panels already offer them; each says in `error` that it
     // is not available yet and changes nothing.

@@ -1,9 +1,10 @@
-// Object removal commands: the patch is made and the processed copy rendered
+// Object removal and background replacement commands: the patch is made and the processed copy rendered
 // before the removal enters the project, so the preview rebuilt after the
 // commit finds the copy in the cache.
 #include "editor/editor.h"
 #include "document/tovik_error.h"
 #include "editor/worker.h"
+#include "tools/backdrop.h"
 #include "tools/removal.h"
 
 #include <algorithm>
@@ -115,5 +116,40 @@ public:
 }  // namespace
 
 std::shared_ptr<const ObjectRemovals> cachedRemovalCopies() { return std::make_shared<CachedRemovalCopies>(); }
+
+}  // namespace tovik
+
+namespace tovik {
+
+void Editor::setBackground(std::optional<Background> background) {
+    if (!background) {
+        change([](Project& p) { p.background.reset(); });
+        return;
+    }
+    work("Separando a pessoa do fundo…", [this, chosen = *background]() -> QCoro::Task<> {
+        const std::vector<Url> files = project().files();
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::string text = "Trocando o fundo (" + std::to_string(i + 1) + " de " +
+                                     std::to_string(files.size()) + ")… ";
+            auto render = [file = files[i], chosen, progress = showProgress(text)] {
+                return tools::backdrop::processed(file.path(), chosen, tools::backdrop::defaultFolder(), progress);
+            };
+            co_await onWorker(std::move(render));
+        }
+        std::function<void(Project&)> edit = [chosen](Project& p) { p.background = chosen; };
+        change(edit);
+    });
+}
+
+void Editor::chooseBackgroundImage() {
+    auto chosen = [](Editor& e, ChosenPath file) {
+        if (!file || file->empty()) return;
+        Background b;
+        b.kind = Background::Kind::image;
+        b.image = Url::file(file->string());
+        e.setBackground(b);
+    };
+    shell().chooseFile("Escolher imagem de fundo", {.pictures = true}, onAnswer<ChosenPath>(chosen));
+}
 
 }  // namespace tovik

@@ -2,6 +2,7 @@
 // processed copy rendered before the step, undo and the cache's copies.
 #include "editor/editor_fixture.h"
 #include "platform/media/media_fixture.h"
+#include "tools/backdrop.h"
 #include "tools/removal.h"
 
 namespace tovik::testing {
@@ -87,6 +88,35 @@ TEST_F(ObjectRemovalMedia, NothingPaintedChangesNothing) {
     idle(e);
     EXPECT_FALSE(e.project().remocoes);
     EXPECT_EQ(e.error(), "Não deu para montar o remendo");
+}
+
+}  // namespace
+}  // namespace tovik::testing
+
+namespace tovik::testing {
+namespace {
+
+TEST_F(ObjectRemovalMedia, ABackgroundIsSetAfterItsCopiesAreRenderedAndClearedAtOnce) {
+    const fs::path video = clip();
+    Project p;
+    p.source = Url::file(video.string());
+    Clip a, b;
+    a.end = 0.7, b.start = 0.8, b.end = 1.5;
+    p.clips = {a, b};  // one file: one copy
+    Editor& e = opened(p);
+    Background green;
+    green.kind = Background::Kind::color;
+    green.color = "#00FF00";
+    e.setBackground(green);
+    EXPECT_FALSE(e.project().background);  // not before the copies exist
+    idle(e);
+    ASSERT_EQ(e.project().background, green) << e.error().value_or("");
+    EXPECT_TRUE(fs::exists(tools::backdrop::defaultFolder() / (tools::backdrop::copyName(video, green) + ".mov")));
+    EXPECT_EQ(steps(e), 1);
+    e.setBackground(std::nullopt);
+    EXPECT_FALSE(e.project().background);
+    e.undo();
+    EXPECT_EQ(e.project().background, green);
 }
 
 }  // namespace
