@@ -30,6 +30,9 @@ QDialog* makeExportSheet(Editor& ed, QWidget* parent);
 QDialog* makeNarrationSheet(Editor& ed, QWidget* parent);
 // Takes of the camera and microphone with a teleprompter (recorder_screen.cpp).
 QDialog* makeRecorderSheet(Editor& ed, QWidget* parent);
+// Paint an object on the frame under the playhead and remove it from the
+// whole video (remover_screen.cpp).
+QDialog* makeRemoverScreen(Editor& ed, QWidget* parent);
 // A sheet whose subsystem is not in this build: its title and one sentence.
 QDialog* makeAbsentSheet(const QString& title, const QString& sentence, QWidget* parent);
 // A studio area that a later version fills: one plain sentence.
