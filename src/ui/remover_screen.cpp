@@ -257,9 +257,6 @@ public:
 
     AreaDoPincel* area() const { return area_; }
 
-protected:
-    void reject() override { ed_.setRemoverOpen(false); }
-
 private:
     int remocoesDoVideo() const {
         if (!alvo_) return 0;

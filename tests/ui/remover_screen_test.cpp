@@ -94,6 +94,21 @@ TEST_F(RemoverScreen, PaintsAnObjectAndRemovesItFromTheVideo) {
     EXPECT_EQ(ed.project().remocoes->size(), 1u);
     EXPECT_NEAR(ed.project().remocoes->front().tempo, 1.0, 0.05);
 
+    // Opened again: one removal of this video can be undone from here.
+    settle(100);
+    ed.setRemoverOpen(true);
+    QApplication::processEvents();
+    screen = w->openSheet("remover");
+    ASSERT_NE(screen, nullptr);
+    settle(200);
+    auto* undo = child<QAbstractButton>(screen, "desfazerRemocoes");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text(), "Desfazer a remoção deste vídeo");
+    snapshot(screen, "remover-screen-undo");
+    click(undo);
+    EXPECT_FALSE(ed.project().remocoes);
+    EXPECT_FALSE(ed.removerOpen());
+
 }
 
 }  // namespace
