@@ -39,6 +39,12 @@ QCoro::Task<int> runReferencia(std::vector<std::string> args, std::size_t k);
 // --teste input output …: one action on a saved project.
 QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k);
 
+// --remover video x y w h output [seconds] [--guardar]: the object in the
+// box (fractions of the frame from its top-left corner) removed from the
+// whole video; an "ERRO:" line for a box that is not four numbers inside
+// the frame.
+int runRemover(const std::vector<std::string>& args, std::size_t k);
+
 // Whether the mode draws widgets, and so needs a QApplication.
 bool needsWidgets(Mode mode);
 

@@ -9,6 +9,7 @@
 #include "platform/defaults/defaults.h"
 #include "platform/defaults/number_ranges.h"
 #include "platform/folders/folders.h"
+#include "tools/removal_service.h"
 
 #include <QCoreApplication>
 
@@ -53,7 +54,7 @@ EditorServices EditorServices::standard() {
     s.player = std::make_shared<SilentPlayer>();
     s.defaults = defaults;
     s.media = std::make_shared<StandardMedia>();
-    s.removals = std::make_shared<NoObjectRemovals>();
+    s.removals = cachedRemovalCopies();
     s.build = [](const Project& p) { return Composer::build(p, renderServices(p)); };
     s.modelosFile = folders::appData() / "modelos.json";
     s.referenciasFile = folders::appData() / "referencias.json";

@@ -245,6 +245,23 @@ public:
     // Any other change of a media overlay's processing, under `label`.
     void setMedia(const Uuid& id, const std::string& label, std::function<void(Overlay&)> edit);
 
+    // --- Object removal (object_removal.cpp) ---
+    // Fills the object painted on `mascara` (the frame of `video` at `tempo`,
+    // at the frame's pixel size; painted where alpha or colour is not zero)
+    // from its surroundings, saves the patch, renders the processed copy of
+    // `video` with every removal of that file, and records the removal
+    // (tagged with the clip's own `file`) as one step.
+    void removerObjeto(const Url& video, std::optional<Url> file, double tempo, const Image& mascara);
+    // Drops every removal of one file (none: the project's source) as one step.
+    void desfazerRemocoes(const std::optional<Url>& file);
+
+    // --- Background replacement (object_removal.cpp) ---
+    // Renders every file's copy with `background`, then sets it as one step;
+    // nothing restores the recorded video at once.
+    void setBackground(std::optional<Background> background);
+    // Asks for a picture and sets it as the background.
+    void chooseBackgroundImage();
+
     // Records a voice-over from the microphone at the playhead (voice_over.cpp).
     void startVoiceOver();
     // Asks for a reference video, reads it and opens it (reference_commands.cpp).

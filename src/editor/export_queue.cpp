@@ -11,6 +11,7 @@
 #include "editor/atomic_file.h"
 #include "editor/reported.h"
 #include "editor/worker.h"
+#include "tools/removal_service.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -3,6 +3,7 @@
 #include "audio/sound_lanes.h"
 #include "editor/motion_engines.h"
 #include "tools/prepared_media.h"
+#include "tools/removal_service.h"
 
 namespace tovik {
 
@@ -30,7 +31,7 @@ private:
 }  // namespace
 
 Composer::Services renderServices(const Project& project) {
-    Composer::Services s = Sounds::services();
+    Composer::Services s = tools::removal::withProcessing(Sounds::services());
     s.prepared = std::make_shared<PreparedCopies>();
     s.motionRenders = std::make_shared<ProjectMotions>(project);
     return s;

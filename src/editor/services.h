@@ -215,6 +215,8 @@ class NoObjectRemovals : public ObjectRemovals {
 public:
     RemovedCopies copies(const Project&) const override { return {}; }
 };
+// The copies the removal cache already holds for each file's usable removals.
+std::shared_ptr<const ObjectRemovals> cachedRemovalCopies();
 
 namespace capture {
 class Devices;

@@ -381,7 +381,7 @@ void EditorWindow::bindSheets() {
     flag("exportar", &Editor::exportarOpen, &Editor::setExportarOpen, &Editor::exportarOpenChanged,
          [this, ed] { return makeExportSheet(*ed, this); });
     flag("remover", &Editor::removerOpen, &Editor::setRemoverOpen, &Editor::removerOpenChanged,
-         absent("Remover objeto", "A remoção de objetos ainda não está disponível nesta versão."));
+         [this, ed] { return makeRemoverScreen(*ed, this); });
     // The reference sheet is bound to a value, not a flag.
     auto referencia = std::make_unique<Sheet>();
     referencia->name = "referencia";

@@ -39,6 +39,9 @@ QDialog* makeLoginSheet(Editor& ed, QWidget* parent);
 QWidget* makeContaBotao(Editor& ed, QWidget* parent);
 // The cloud box: quota and the two folders (box_sheet.cpp).
 QDialog* makeBoxSheet(Editor& ed, QWidget* parent);
+// Paint an object on the frame under the playhead and remove it from the
+// whole video (remover_screen.cpp).
+QDialog* makeRemoverScreen(Editor& ed, QWidget* parent);
 // A sheet whose subsystem is not in this build: its title and one sentence.
 QDialog* makeAbsentSheet(const QString& title, const QString& sentence, QWidget* parent);
 // A studio area that a later version fills: one plain sentence.

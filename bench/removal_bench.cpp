@@ -1,0 +1,86 @@
+// Object removal and background replacement: the processed-copy render of a
+// 1080 × 1920 clip with one removal (frames per second), one 800 × 800 fill,
+// and the background copy of a portrait clip (frames per second).
+#include "bench_files.h"
+#include "tools/backdrop.h"
+#include "tools/removal.h"
+
+#include <benchmark/benchmark.h>
+
+namespace tovik::bench {
+namespace {
+
+namespace fs = std::filesystem;
+namespace rm = tools::removal;
+
+fs::path tallClip() {
+    const fs::path out = folder() / "alto.mp4";
+    if (!fs::exists(out))
+        run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             "testsrc2=size=1080x1920:rate=30:duration=2,drawbox=x=500:y=900:w=120:h=120:color=red:t=fill", "-c:v",
+             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", out.string()});
+    return out;
+}
+
+void BM_RemovalRender(benchmark::State& state) {
+    const fs::path video = tallClip();
+    const rm::Folders folders{folder() / "remocoes", folder() / "remocao"};
+    const Image frame = rm::frameAt(video, 1);
+    rm::GreyPlane mask(frame.width(), frame.height());
+    for (int y = 890; y < 1030; ++y)
+        for (int x = 490; x < 630; ++x) mask.at(x, y) = 255;
+    auto filler = rm::classicalInpainter();
+    const rm::Patch patch = rm::makePatch(frame, mask, {490, 890, 140, 140}, *filler);
+    long frames = 0;
+    for (auto _ : state) {
+        const Remocao removal = rm::recordFor(patch, {frame.width(), frame.height()}, 1, 0);
+        rm::savePatch(patch, removal, folders.patches);
+        const fs::path copy = rm::processed(video, {removal}, folders);
+        fs::remove(copy);
+        frames += 60;
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RemovalRender)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_FillPatch800(benchmark::State& state) {
+    const Image frame = rm::frameAt(tallClip(), 1);
+    const Image picture = retouch::scaled(retouch::cropped(frame, {140, 560, 800, 800}), 800, 800,
+                                          retouch::Scaling::area);
+    rm::GreyPlane hole(800, 800);
+    for (int y = 300; y < 500; ++y)
+        for (int x = 300; x < 500; ++x) hole.at(x, y) = 255;
+    auto filler = rm::classicalInpainter();
+    for (auto _ : state) {
+        Image out = filler->fill(picture, hole);
+        rm::matchTone(out, picture, hole);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_FillPatch800)->Unit(benchmark::kMillisecond);
+
+void BM_BackgroundCopy(benchmark::State& state) {
+    const fs::path portrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+    if (!fs::exists(portrait)) {
+        state.SkipWithError("python3-skimage is not installed");
+        return;
+    }
+    const fs::path video = folder() / "retrato.mp4";
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", portrait.string(), "-vf",
+         "zoompan=z='1+0.0015*on':d=1:s=720x720:fps=30", "-frames:v", "60", "-c:v", "libx264", "-preset",
+         "ultrafast", "-pix_fmt", "yuv420p", video.string()});
+    Background green;
+    green.kind = Background::Kind::color;
+    green.color = "#00FF00";
+    long frames = 0;
+    for (auto _ : state) {
+        const fs::path copy = tools::backdrop::processed(video, green, folder() / "fundo");
+        fs::remove(copy);
+        frames += 60;
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BackgroundCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+}  // namespace tovik::bench

@@ -1,0 +1,155 @@
+// Object removal and background replacement commands: the patch is made and the processed copy rendered
+// before the removal enters the project, so the preview rebuilt after the
+// commit finds the copy in the cache.
+#include "editor/editor.h"
+#include "document/tovik_error.h"
+#include "editor/worker.h"
+#include "tools/backdrop.h"
+#include "tools/removal.h"
+
+#include <algorithm>
+
+namespace tovik {
+
+namespace {
+
+namespace rm = tools::removal;
+
+// The painted pixels of a mask picture, and their bounding box.
+struct Painted {
+    rm::GreyPlane mask;
+    rm::Box box;
+    bool any = false;
+};
+
+Painted paintedOf(const Image& picture) {
+    Painted out{rm::GreyPlane(picture.width(), picture.height()), {}, false};
+    int l = picture.width(), t = picture.height(), r = -1, b = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::uint8_t* p = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x)
+            if (p[4 * x] | p[4 * x + 1] | p[4 * x + 2] | p[4 * x + 3]) {
+                out.mask.at(x, y) = 255;
+                l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+            }
+    }
+    if (r >= 0) out.box = {double(l), double(t), double(r - l + 1), double(b - t + 1)}, out.any = true;
+    return out;
+}
+
+}  // namespace
+
+void Editor::removerObjeto(const Url& video, std::optional<Url> file, double tempo, const Image& mascara) {
+    work("Removendo o objeto…", [this, video, file, tempo, mascara]() -> QCoro::Task<> {
+        showStep()("Reconstruindo o fundo…");
+        auto makePatch = [video, file, tempo, mascara] {
+            const Image frame = rm::frameAt(video.path(), tempo);
+            const Image sized = mascara.width() == frame.width() && mascara.height() == frame.height()
+                                    ? mascara
+                                    : Image();
+            if (sized.empty()) throw TovikError("Não deu para montar o remendo", "a máscara não tem o tamanho do quadro");
+            const Painted painted = paintedOf(sized);
+            if (!painted.any) throw TovikError("Não deu para montar o remendo", "nada pintado");
+            auto filler = rm::classicalInpainter();
+            const rm::Patch patch = rm::makePatch(frame, painted.mask, painted.box, *filler);
+            Remocao removal = rm::recordFor(patch, {frame.width(), frame.height()}, tempo, rm::grain(frame, painted.box));
+            removal.file = file;
+            rm::savePatch(patch, removal, rm::defaultFolders().patches);
+            return removal;
+        };
+        const Remocao removal = co_await onWorker(std::move(makePatch));
+        std::vector<Remocao> all = project().remocoes.value_or(std::vector<Remocao>{});
+        all.push_back(removal);
+        std::vector<Remocao> ofFile;
+        for (const Remocao& r : all)
+            if (project().same(r.file, removal.file)) ofFile.push_back(r);
+        auto render = [video, ofFile, progress = showProgress("Tirando o objeto de todos os quadros… ")] {
+            return rm::processed(video.path(), ofFile, rm::defaultFolders(), progress);
+        };
+        co_await onWorker(std::move(render));
+        std::function<void(Project&)> edit = [all](Project& p) {
+            std::vector<Remocao> now = p.remocoes.value_or(std::vector<Remocao>{});
+            now.push_back(all.back());
+            p.remocoes = std::move(now);
+        };
+        change(edit);
+        setNotice("Objeto removido do vídeo inteiro (Ctrl+Z desfaz)");
+    });
+}
+
+void Editor::desfazerRemocoes(const std::optional<Url>& file) {
+    change([&](Project& p) {
+        std::vector<Remocao> kept;
+        for (const Remocao& r : p.remocoes.value_or(std::vector<Remocao>{}))
+            if (!p.same(r.file, file)) kept.push_back(r);
+        if (kept.empty())
+            p.remocoes.reset();
+        else
+            p.remocoes = std::move(kept);
+    });
+    setNotice("Remoção desfeita: o vídeo voltou ao original");
+}
+
+}  // namespace tovik
+
+namespace tovik {
+
+namespace {
+
+class CachedRemovalCopies : public ObjectRemovals {
+public:
+    RemovedCopies copies(const Project& project) const override {
+        RemovedCopies out;
+        const auto folders = tools::removal::defaultFolders();
+        const std::vector<Remocao> all = project.remocoes.value_or(std::vector<Remocao>{});
+        for (const Url& file : project.files()) {
+            std::vector<Remocao> ofFile;
+            for (const Remocao& r : all)
+                if (project.same(r.file, file)) ofFile.push_back(r);
+            const auto usable = tools::removal::usable(ofFile, folders.patches);
+            if (auto copy = tools::removal::ready(file.path(), usable, folders)) out[file] = Url::file(copy->string());
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<const ObjectRemovals> cachedRemovalCopies() { return std::make_shared<CachedRemovalCopies>(); }
+
+}  // namespace tovik
+
+namespace tovik {
+
+void Editor::setBackground(std::optional<Background> background) {
+    if (!background) {
+        change([](Project& p) { p.background.reset(); });
+        return;
+    }
+    work("Separando a pessoa do fundo…", [this, chosen = *background]() -> QCoro::Task<> {
+        const std::vector<Url> files = project().files();
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::string text = "Trocando o fundo (" + std::to_string(i + 1) + " de " +
+                                     std::to_string(files.size()) + ")… ";
+            auto render = [file = files[i], chosen, progress = showProgress(text)] {
+                return tools::backdrop::processed(file.path(), chosen, tools::backdrop::defaultFolder(), progress);
+            };
+            co_await onWorker(std::move(render));
+        }
+        std::function<void(Project&)> edit = [chosen](Project& p) { p.background = chosen; };
+        change(edit);
+    });
+}
+
+void Editor::chooseBackgroundImage() {
+    auto chosen = [](Editor& e, ChosenPath file) {
+        if (!file || file->empty()) return;
+        Background b;
+        b.kind = Background::Kind::image;
+        b.image = Url::file(file->string());
+        e.setBackground(b);
+    };
+    shell().chooseFile("Escolher imagem de fundo", {.pictures = true}, onAnswer<ChosenPath>(chosen));
+}
+
+}  // namespace tovik

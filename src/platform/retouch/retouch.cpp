@@ -1,0 +1,165 @@
+#include "platform/retouch/retouch.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tovik::retouch {
+
+namespace {
+
+cv::Mat viewOf(const Image& image) {
+    return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<std::uint8_t*>(image.data()), image.stride());
+}
+cv::Mat viewOf(const GreyPlane& plane) {
+    return cv::Mat(plane.height, plane.width, CV_8UC1, const_cast<std::uint8_t*>(plane.bytes.data()));
+}
+Image imageFrom(const cv::Mat& bgra) {
+    Image out(bgra.cols, bgra.rows);
+    bgra.copyTo(viewOf(out));
+    return out;
+}
+GreyPlane planeFrom(const cv::Mat& grey) {
+    GreyPlane out(grey.cols, grey.rows);
+    grey.copyTo(viewOf(out));
+    return out;
+}
+int interpolation(Scaling how) {
+    switch (how) {
+    case Scaling::area: return cv::INTER_AREA;
+    case Scaling::linear: return cv::INTER_LINEAR;
+    case Scaling::lanczos: return cv::INTER_LANCZOS4;
+    case Scaling::nearest: return cv::INTER_NEAREST;
+    }
+    return cv::INTER_LINEAR;
+}
+cv::Mat grownMat(const cv::Mat& mask, double radius) {
+    const int r = std::max(1, int(std::lround(radius)));
+    cv::Mat out;
+    cv::dilate(mask > 0, out, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * r + 1, 2 * r + 1}));
+    return out;
+}
+
+}  // namespace
+
+Image cropped(const Image& picture, Area a) { return imageFrom(viewOf(picture)(cv::Rect(a.x, a.y, a.w, a.h))); }
+GreyPlane cropped(const GreyPlane& plane, Area a) { return planeFrom(viewOf(plane)(cv::Rect(a.x, a.y, a.w, a.h))); }
+
+Image scaled(const Image& picture, int width, int height, Scaling how) {
+    cv::Mat out;
+    cv::resize(viewOf(picture), out, {width, height}, 0, 0, interpolation(how));
+    return imageFrom(out);
+}
+GreyPlane scaled(const GreyPlane& plane, int width, int height, Scaling how) {
+    cv::Mat out;
+    cv::resize(viewOf(plane), out, {width, height}, 0, 0, interpolation(how));
+    return planeFrom(out);
+}
+GreyPlane grown(const GreyPlane& plane, double radius) { return planeFrom(grownMat(viewOf(plane), radius)); }
+GreyPlane blurred(const GreyPlane& plane, double sigma) {
+    cv::Mat out;
+    cv::GaussianBlur(viewOf(plane), out, {0, 0}, std::max(sigma, 0.1));
+    return planeFrom(out);
+}
+Image blurredPicture(const Image& picture, double sigma) {
+    const int q = sigma >= 8 ? 4 : 1;
+    cv::Mat small, out;
+    cv::resize(viewOf(picture), small, {std::max(1, picture.width() / q), std::max(1, picture.height() / q)}, 0, 0,
+               cv::INTER_AREA);
+    cv::GaussianBlur(small, small, {0, 0}, std::max(sigma / q, 0.1), 0, cv::BORDER_REFLECT);
+    cv::resize(small, out, {picture.width(), picture.height()}, 0, 0, cv::INTER_LINEAR);
+    return imageFrom(out);
+}
+
+GreyPlane grey(const Image& picture) {
+    cv::Mat out;
+    cv::cvtColor(viewOf(picture), out, cv::COLOR_BGRA2GRAY);
+    return planeFrom(out);
+}
+
+Image fillHole(const Image& picture, const GreyPlane& hole) {
+    const cv::Mat pic = viewOf(picture);
+    const cv::Mat holeMask = viewOf(hole) > 0;
+    const cv::Rect bounds = cv::boundingRect(holeMask);
+    Image out = picture.clone();
+    if (bounds.area() == 0) return out;
+    // The search runs on a quarter-size grey copy.
+    constexpr int q = 4;
+    cv::Mat greyPic, small, smallHole;
+    cv::cvtColor(pic, greyPic, cv::COLOR_BGRA2GRAY);
+    cv::resize(greyPic, small, {}, 1.0 / q, 1.0 / q, cv::INTER_AREA);
+    cv::resize(holeMask, smallHole, small.size(), 0, 0, cv::INTER_AREA);
+    smallHole = smallHole > 0;
+    const cv::Mat around = grownMat(smallHole, 4);
+    const cv::Mat band = around & ~smallHole;
+    const cv::Rect sb = cv::boundingRect(around);
+    std::vector<cv::Point> bandPoints;
+    cv::findNonZero(band, bandPoints);
+    double best = std::numeric_limits<double>::max();
+    cv::Point bestShift{0, 0};
+    for (int dy = -sb.y; dy + sb.y + sb.height <= small.rows; dy += 2)
+        for (int dx = -sb.x; dx + sb.x + sb.width <= small.cols; dx += 2) {
+            if ((sb & (sb + cv::Point(dx, dy))).area() > 0) continue;
+            double cost = 0;
+            for (const cv::Point& p : bandPoints) {
+                const double d = double(small.at<std::uint8_t>(p)) - small.at<std::uint8_t>(p.y + dy, p.x + dx);
+                cost += d * d;
+                if (cost >= best) break;
+            }
+            if (cost < best) best = cost, bestShift = {dx, dy};
+        }
+    cv::Mat target = viewOf(out);
+    if (best == std::numeric_limits<double>::max()) {
+        cv::Mat bgr, filled;
+        cv::cvtColor(pic, bgr, cv::COLOR_BGRA2BGR);
+        cv::inpaint(bgr, holeMask, filled, 5, cv::INPAINT_TELEA);
+        cv::cvtColor(filled, target, cv::COLOR_BGR2BGRA);
+        return out;
+    }
+    const cv::Point shift = bestShift * q;
+    for (int y = bounds.y; y < bounds.y + bounds.height; ++y)
+        for (int x = bounds.x; x < bounds.x + bounds.width; ++x) {
+            if (!holeMask.at<std::uint8_t>(y, x)) continue;
+            const int sy = std::clamp(y + shift.y, 0, pic.rows - 1), sx = std::clamp(x + shift.x, 0, pic.cols - 1);
+            target.at<cv::Vec4b>(y, x) = pic.at<cv::Vec4b>(sy, sx);
+        }
+    return out;
+}
+
+std::optional<Shift> registered(const GreyPlane& reference, const GreyPlane& current, double minimumResponse) {
+    if (reference.width != current.width || reference.height != current.height || reference.width < 8 ||
+        reference.height < 8)
+        return std::nullopt;
+    cv::Mat a, b, hann;
+    viewOf(reference).convertTo(a, CV_32F);
+    viewOf(current).convertTo(b, CV_32F);
+    cv::createHanningWindow(hann, a.size(), CV_32F);
+    double response = 0;
+    const cv::Point2d shift = cv::phaseCorrelate(a, b, hann, &response);
+    if (!(response >= minimumResponse)) return std::nullopt;
+    return Shift{shift.x, shift.y};
+}
+
+GreyPlane cutOut(const Image& picture, const GreyPlane& sure, const GreyPlane& likely, int iterations) {
+    cv::Mat bgr;
+    cv::cvtColor(viewOf(picture), bgr, cv::COLOR_BGRA2BGR);
+    cv::Mat mask(bgr.size(), CV_8U, cv::Scalar(cv::GC_BGD));
+    mask.setTo(cv::GC_PR_BGD, grownMat(viewOf(likely), std::max(4, bgr.cols / 40)));
+    mask.setTo(cv::GC_PR_FGD, viewOf(likely) > 0);
+    mask.setTo(cv::GC_FGD, viewOf(sure) > 0);
+    if (cv::countNonZero(mask == cv::GC_BGD) == 0 || cv::countNonZero(viewOf(likely) > 0) == 0) return GreyPlane(picture.width(), picture.height());
+    cv::Mat bgModel, fgModel;
+    try {
+        cv::grabCut(bgr, mask, cv::Rect(), bgModel, fgModel, std::max(1, iterations), cv::GC_INIT_WITH_MASK);
+    } catch (const cv::Exception&) {
+        return GreyPlane(picture.width(), picture.height());
+    }
+    cv::Mat person = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
+    return planeFrom(person);
+}
+
+}  // namespace tovik::retouch

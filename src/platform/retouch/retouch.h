@@ -1,0 +1,60 @@
+#pragma once
+// Picture operations of object removal and background replacement, over
+// OpenCV: growing, blurring and scaling masks and pictures, filling a hole
+// from its surroundings, registering two grey windows, and cutting a person
+// out from a seed. Pictures are opaque BGRA Images; masks are GreyPlanes.
+#include "platform/image/image.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tovik::retouch {
+
+// One 8-bit component per pixel, rows packed.
+struct GreyPlane {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> bytes;
+    GreyPlane() = default;
+    GreyPlane(int w, int h, std::uint8_t fill = 0) : width(w), height(h), bytes(std::size_t(w) * h, fill) {}
+    std::uint8_t& at(int x, int y) { return bytes[std::size_t(y) * width + x]; }
+    std::uint8_t at(int x, int y) const { return bytes[std::size_t(y) * width + x]; }
+};
+
+struct Area {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+enum class Scaling { area, linear, lanczos, nearest };
+
+Image cropped(const Image& picture, Area area);
+GreyPlane cropped(const GreyPlane& plane, Area area);
+Image scaled(const Image& picture, int width, int height, Scaling how);
+GreyPlane scaled(const GreyPlane& plane, int width, int height, Scaling how);
+// The non-zero pixels grown by a disc of `radius` (255 inside, 0 outside).
+GreyPlane grown(const GreyPlane& plane, double radius);
+GreyPlane blurred(const GreyPlane& plane, double sigma);
+// A Gaussian blur of a picture (worked at a quarter size for wide sigmas).
+Image blurredPicture(const Image& picture, double sigma);
+// Luma of an opaque picture.
+GreyPlane grey(const Image& picture);
+
+// The hole (non-zero) filled by copying from the shift of the picture whose
+// border around the hole matches best, so texture and grain carry on; with
+// no room for a shift, OpenCV's Telea inpainting.
+Image fillHole(const Image& picture, const GreyPlane& hole);
+
+// Where `current` shows the content of `reference` (same size), by phase
+// correlation with a Hanning window: the shift in pixels; nothing when the
+// peak is weak.
+struct Shift {
+    double dx = 0, dy = 0;
+};
+std::optional<Shift> registered(const GreyPlane& reference, const GreyPlane& current, double minimumResponse = 0.05);
+
+// A person cut out by GrabCut from `sure` (255: person for certain), `likely`
+// (255: probably person) and the rest as background; the mask at the
+// picture's size, 255 on the person. `iterations` rounds.
+GreyPlane cutOut(const Image& picture, const GreyPlane& sure, const GreyPlane& likely, int iterations);
+
+}  // namespace tovik::retouch

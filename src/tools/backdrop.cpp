@@ -1,0 +1,250 @@
+#include "tools/backdrop.h"
+
+#include "document/tovik_error.h"
+#include "platform/draw/color.h"
+#include "platform/faces/detector.h"
+#include "platform/folders/folders.h"
+#include "platform/media/asset.h"
+#include "platform/media/picture_file.h"
+#include "platform/media/video_reader.h"
+#include "tools/cache_names.h"
+#include "tools/frame_pipeline.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+namespace tovik::tools::backdrop {
+
+namespace fs = std::filesystem;
+using retouch::GreyPlane;
+
+namespace {
+
+constexpr int kWorkSide = 320;
+
+void fillRect(GreyPlane& plane, double x, double y, double w, double h) {
+    const int x0 = std::clamp(int(x), 0, plane.width), x1 = std::clamp(int(std::ceil(x + w)), 0, plane.width);
+    const int y0 = std::clamp(int(y), 0, plane.height), y1 = std::clamp(int(std::ceil(y + h)), 0, plane.height);
+    for (int row = y0; row < y1; ++row)
+        for (int col = x0; col < x1; ++col) plane.at(col, row) = 255;
+}
+
+void fillEllipse(GreyPlane& plane, double cx, double cy, double rx, double ry) {
+    for (int row = std::max(0, int(cy - ry)); row < std::min(plane.height, int(cy + ry) + 1); ++row)
+        for (int col = std::max(0, int(cx - rx)); col < std::min(plane.width, int(cx + rx) + 1); ++col) {
+            const double dx = (col - cx) / rx, dy = (row - cy) / ry;
+            if (dx * dx + dy * dy <= 1) plane.at(col, row) = 255;
+        }
+}
+
+GreyPlane shrunk(const GreyPlane& plane, int by) {
+    // Erosion as the complement of a grown complement.
+    GreyPlane inverse(plane.width, plane.height);
+    for (std::size_t i = 0; i < plane.bytes.size(); ++i) inverse.bytes[i] = plane.bytes[i] ? 0 : 255;
+    GreyPlane grownInverse = retouch::grown(inverse, by);
+    for (auto& b : grownInverse.bytes) b = b ? 0 : 255;
+    return grownInverse;
+}
+
+class ClassicalSegmenter : public PersonSegmenter {
+public:
+    explicit ClassicalSegmenter(int fullEvery) : fullEvery_(std::max(1, fullEvery)) {}
+
+    std::optional<GreyPlane> next(const Image& frame) override {
+        const double scale = double(kWorkSide) / std::max(frame.width(), frame.height());
+        const int w = std::max(8, int(std::lround(frame.width() * std::min(scale, 1.0))));
+        const int h = std::max(8, int(std::lround(frame.height() * std::min(scale, 1.0))));
+        const Image small = retouch::scaled(frame, w, h, retouch::Scaling::area);
+        GreyPlane sure(w, h), likely(w, h);
+        bool seeded = false;
+        if (count_++ % fullEvery_ == 0 || !previous_) {
+            if (auto face = largestFace(small)) {
+                // The face for certain, and the head, shoulders and body below it probably.
+                fillEllipse(sure, face->x + face->width / 2, face->y + face->height / 2, face->width * 0.35,
+                            face->height * 0.45);
+                fillRect(sure, face->x + face->width * 0.2, face->y + face->height * 1.3, face->width * 0.6, h);
+                fillEllipse(likely, face->x + face->width / 2, face->y + face->height / 2, face->width * 0.75,
+                            face->height * 0.85);
+                fillRect(likely, face->x - face->width * 0.9, face->y + face->height * 0.9, face->width * 2.8, h);
+                seeded = true;
+            }
+        }
+        if (previous_) {
+            // The last mask seeds this one (alone between full passes, with
+            // the face on them), so the outline holds still.
+            const GreyPlane core = shrunk(*previous_, 4);
+            for (std::size_t i = 0; i < sure.bytes.size(); ++i) {
+                sure.bytes[i] = std::uint8_t((sure.bytes[i] & previous_->bytes[i]) | core.bytes[i]);
+                likely.bytes[i] = std::uint8_t(previous_->bytes[i] | sure.bytes[i]);
+            }
+            seeded = std::any_of(likely.bytes.begin(), likely.bytes.end(), [](std::uint8_t b) { return b != 0; });
+        }
+        if (!seeded) {
+            previous_.reset();
+            return std::nullopt;
+        }
+        GreyPlane person = retouch::cutOut(small, sure, likely, previous_ ? 2 : 4);
+        if (std::none_of(person.bytes.begin(), person.bytes.end(), [](std::uint8_t b) { return b != 0; })) {
+            previous_.reset();
+            return std::nullopt;
+        }
+        previous_ = person;
+        return person;
+    }
+
+private:
+    std::optional<faces::Box> largestFace(const Image& small) {
+        try {
+            if (!detector_) detector_.emplace(faces::Settings::load());
+            auto found = detector_->faces(small);
+            if (found.empty()) return std::nullopt;
+            return *std::max_element(found.begin(), found.end(),
+                                     [](const faces::Box& a, const faces::Box& b) { return a.area() < b.area(); });
+        } catch (const TovikError&) {
+            return std::nullopt;
+        }
+    }
+
+    int fullEvery_;
+    long count_ = 0;
+    std::optional<faces::Detector> detector_;
+    std::optional<GreyPlane> previous_;
+};
+
+std::string shortestTime(double seconds) {
+    char buffer[64];
+    std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, seconds).ptr);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+const char* kindName(Background::Kind kind) {
+    switch (kind) {
+    case Background::Kind::blur: return "blur";
+    case Background::Kind::color: return "color";
+    case Background::Kind::image: return "image";
+    }
+    return "blur";
+}
+
+}  // namespace
+
+std::unique_ptr<PersonSegmenter> classicalSegmenter(int fullEvery) {
+    return std::make_unique<ClassicalSegmenter>(fullEvery);
+}
+
+std::optional<Image> backgroundPicture(const Background& background, int width, int height) {
+    if (background.kind == Background::Kind::blur) return std::nullopt;
+    Image out(width, height);
+    auto paint = [&](double r, double g, double b) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = out.row(y) + 4 * x;
+                p[0] = std::uint8_t(std::lround(b * 255)), p[1] = std::uint8_t(std::lround(g * 255));
+                p[2] = std::uint8_t(std::lround(r * 255)), p[3] = 255;
+            }
+    };
+    if (background.kind == Background::Kind::color) {
+        const draw::Color c = draw::Color::fromHex(background.color.value_or("#101010"));
+        paint(c.red, c.green, c.blue);
+        return out;
+    }
+    try {
+        if (!background.image) throw TovikError("sem imagem");
+        const Image picture = media::readPicture(background.image->path());
+        const double s = std::max(double(width) / picture.width(), double(height) / picture.height());
+        const int sw = std::max(width, int(std::ceil(picture.width() * s))),
+                  sh = std::max(height, int(std::ceil(picture.height() * s)));
+        const Image big = retouch::scaled(picture, sw, sh, retouch::Scaling::linear);
+        out = retouch::cropped(big, {(sw - width) / 2, (sh - height) / 2, width, height});
+    } catch (const TovikError&) {
+        paint(0, 0, 0);
+    }
+    return out;
+}
+
+Image composite(const Image& frame, const GreyPlane& person, const std::optional<Image>& backdrop) {
+    const GreyPlane matte =
+        retouch::blurred(retouch::scaled(person, frame.width(), frame.height(), retouch::Scaling::linear), 2);
+    const Image behind = backdrop ? *backdrop : retouch::blurredPicture(frame, 22);
+    Image out(frame.width(), frame.height());
+    for (int y = 0; y < frame.height(); ++y) {
+        const std::uint8_t* f = frame.row(y);
+        const std::uint8_t* b = behind.row(y);
+        std::uint8_t* o = out.row(y);
+        for (int x = 0; x < frame.width(); ++x) {
+            const int a = matte.at(x, y);
+            for (int k = 0; k < 3; ++k) o[4 * x + k] = std::uint8_t((f[4 * x + k] * a + b[4 * x + k] * (255 - a) + 127) / 255);
+            o[4 * x + 3] = 255;
+        }
+    }
+    return out;
+}
+
+std::string copyName(const fs::path& source, const Background& background) {
+    const FileStamp stamp = stampOf(source);
+    const std::string picture = background.image ? background.image->path() : "";
+    const double pictureTime = picture.empty() ? 0 : stampOf(picture).modified;
+    const std::string key = source.string() + "|" + std::to_string(stamp.size) + "|" + shortestTime(stamp.modified) +
+                            "|" + kindName(background.kind) + "|" + background.color.value_or("") + "|" + picture +
+                            "|" + shortestTime(pictureTime);
+    return sha256Hex(key).substr(0, 16);
+}
+
+fs::path defaultFolder() { return folders::cache() / "fundo"; }
+
+fs::path processed(const fs::path& source, const Background& background, const fs::path& folder,
+                   const std::function<void(double)>& progress) {
+    std::error_code error;
+    if (!fs::is_regular_file(source, error)) throw TovikError("Não deu para trocar o fundo", source.string());
+    const fs::path target = folder / (copyName(source, background) + ".mov");
+    auto lock = renderLock(target);
+    if (fs::is_regular_file(target, error)) return target;
+    fs::create_directories(folder, error);
+    if (error) throw TovikError("Não deu para criar a pasta " + folder.string(), error.message());
+
+    const media::Asset asset = media::probe(source);
+    if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());
+    const media::PixelSize size = pipelineSize(asset.video->uprightWidth(), asset.video->uprightHeight(), 1920);
+    // Masks follow one another, so they are found in frame order first.
+    std::vector<double> times;
+    std::vector<std::optional<GreyPlane>> masks;
+    {
+        media::VideoReader::Options options;
+        options.size = size;
+        options.upright = true;
+        media::VideoReader reader(source, options);
+        auto segmenter = classicalSegmenter();
+        while (auto frame = reader.next()) {
+            times.push_back(frame->time);
+            masks.push_back(segmenter->next(frame->image));
+        }
+    }
+    if (times.empty()) throw TovikError("Não deu para trocar o fundo", "nenhum quadro");
+    const std::optional<Image> behind = backgroundPicture(background, size.width, size.height);
+    PipelineOptions options;
+    options.lado = 1920;
+    options.qps = 30;
+    options.taxa = 1;
+    try {
+        runPipeline(source, target, options, progress, [&](const Image& frame, double seconds, media::PixelSize) {
+            const auto after = std::upper_bound(times.begin(), times.end(), seconds + media::kSameFrameTime);
+            const std::size_t index = after == times.begin() ? 0 : std::size_t(after - times.begin() - 1);
+            if (!masks[index]) return frame;
+            std::optional<Image> fitted = behind;
+            if (fitted && (fitted->width() != frame.width() || fitted->height() != frame.height()))
+                fitted = backgroundPicture(background, frame.width(), frame.height());
+            return composite(frame, *masks[index], fitted);
+        });
+    } catch (const TovikError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw TovikError("Não deu para trocar o fundo", e.what());
+    }
+    return target;
+}
+
+}  // namespace tovik::tools::backdrop

@@ -1,0 +1,44 @@
+#pragma once
+// Background replacement: a cached copy of a video in which the person stays
+// and the rest becomes a colour, a picture or a blurred copy of the frame.
+// The person is found by a segmenter behind one interface; the built-in one
+// seeds GrabCut with the face (OpenCV's detector) at about 320 pixels and
+// carries each frame's mask into the next.
+#include "document/records.h"
+#include "platform/image/image.h"
+#include "platform/retouch/retouch.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tovik::tools::backdrop {
+
+// Person masks of consecutive frames, in order. Not shared between threads.
+class PersonSegmenter {
+public:
+    virtual ~PersonSegmenter() = default;
+    // The person mask (255 on the person) at a size of its own, or nothing
+    // when no person is found.
+    virtual std::optional<retouch::GreyPlane> next(const Image& frame) = 0;
+};
+// The face-seeded GrabCut segmenter; a full pass every `fullEvery` frames.
+std::unique_ptr<PersonSegmenter> classicalSegmenter(int fullEvery = 8);
+
+// The background for a frame of that size: nothing for blur.
+std::optional<Image> backgroundPicture(const Background& background, int width, int height);
+// The frame over `backdrop` (the blurred frame when none) through the mask.
+Image composite(const Image& frame, const retouch::GreyPlane& person, const std::optional<Image>& backdrop);
+
+// 16 hex digits naming the copy of `source` with `background`.
+std::string copyName(const std::filesystem::path& source, const Background& background);
+std::filesystem::path defaultFolder();
+// The copy, rendered first when missing (one render per name at a time,
+// written under a partial name and moved into place). Throws TovikError
+// "Não deu para trocar o fundo", "O vídeo não tem imagem".
+std::filesystem::path processed(const std::filesystem::path& source, const Background& background,
+                                const std::filesystem::path& folder, const std::function<void(double)>& progress = {});
+
+}  // namespace tovik::tools::backdrop

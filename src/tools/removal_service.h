@@ -1,0 +1,22 @@
+#pragma once
+// The composition's video processing backed by object removal: a file with
+// usable removals plays as its processed copy.
+#include "compose/services.h"
+
+#include <memory>
+
+namespace tovik::tools::removal {
+
+class RemovalProcessing : public Composer::VideoProcessing {
+public:
+    std::vector<Remocao> validas(const std::vector<Remocao>& removals) override;
+    // The processed copy, rendered when missing; the file itself when it
+    // cannot be made, so a preview still shows something.
+    Url removed(const Url& video, const std::vector<Remocao>& removals) override;
+    std::optional<Url> backdrop(const Url& video, const Background& background) override;
+};
+
+// `services` with removals (and background replacement) processed here.
+Composer::Services withProcessing(Composer::Services services);
+
+}  // namespace tovik::tools::removal
