@@ -36,6 +36,10 @@ QCoro::Task<int> runAmostraInicio(std::vector<std::string> args, std::size_t k);
 // --teste input output …: one action on a saved project.
 QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k);
 
+// --explicativo-roteiro subject [business] [word]: the explainer script the
+// AI writes, as compact JSON, then "erros: [...]".
+QCoro::Task<int> runExplicativoRoteiro(std::vector<std::string> args, std::size_t k);
+
 // Whether the mode draws widgets, and so needs a QApplication.
 bool needsWidgets(Mode mode);
 
