@@ -10,12 +10,12 @@ namespace {
 // fall-through to something else.
 const char* absentSentence(const ModeCall& call) {
     switch (call.mode) {
-    case Mode::explicativoVideo: return "Os vídeos explicativos não estão disponíveis nesta versão.";
     case Mode::remover: return "A remoção de objetos não está disponível nesta versão.";
     case Mode::amostraExplicativo: return "A amostra da tela de vídeo explicativo não está disponível nesta versão.";
     case Mode::referencia: return "A análise de vídeos de referência não está disponível nesta versão.";
     case Mode::roteiro:
     case Mode::explicativoRoteiro:
+    case Mode::explicativoVideo:
     case Mode::teste:
     case Mode::lote:
     case Mode::amostras:
@@ -38,6 +38,7 @@ QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
         if (call.mode == Mode::amostras) co_return runAmostras(args, call.k);
         if (call.mode == Mode::amostrasMotion) co_return runAmostrasMotion(args, call.k);
         if (call.mode == Mode::teste) co_return co_await runTeste(std::move(args), call.k);
+        if (call.mode == Mode::explicativoVideo) co_return co_await runExplicativoVideo(std::move(args), call.k);
         if (call.mode == Mode::explicativoRoteiro) co_return co_await runExplicativoRoteiro(std::move(args), call.k);
         if (call.mode == Mode::amostraInicio) co_return co_await runAmostraInicio(std::move(args), call.k);
     } catch (...) {

@@ -3,6 +3,7 @@
 // undo step.
 #include "audio/capture_session.h"
 #include "audio/narration.h"
+#include "document/tovik_error.h"
 #include "editor/editor.h"
 #include "editor/take_names.h"
 #include "platform/capture/devices.h"

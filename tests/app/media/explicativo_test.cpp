@@ -69,5 +69,58 @@ TEST_F(Explicativo, roteiroOffTheSchemaOrWithoutAIFails) {
     EXPECT_EQ(off.status, 1);
 }
 
+// A four-scene script of the test's own, spoken in English so the word
+// timing is really aligned (the run's speech language is en-US).
+constexpr const char* kShortScript =
+    R"({"titulo":"Pronto: a/b?","cenas":[{"tipo":"frase","fala":"Answer fast","destaque":"fast"},)"
+    R"({"tipo":"numero","valor":42,"sufixo":"%","fala":"forty two"},)"
+    R"({"tipo":"cards","itens":[{"texto":"clear prices","icone":"dinheiro"}],"fala":"clear prices"},)"
+    R"({"tipo":"cta","palavra":"guide"}]})";
+
+fs::path writeText(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
+TEST_F(Explicativo, videoFromAScriptAndAnEnglishNarration) {
+    fs::path script = writeText(folder_ / "roteiro.json", kShortScript);
+    fs::path voice = folder_ / "voz.wav";
+    run({"espeak-ng", "-v", "en-us", "-w", voice.string(), "Answer fast. Forty two. Clear prices."});
+    fs::path out = folder_ / "saida.mp4";
+    Finished r = mervex({"--explicativo-video", script.string(), voice.string(), out.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with("Ouvindo a narração…\nJuntando os sons…\nDesenhando ")) << r.out;
+    EXPECT_NE(r.out.find("Desenhando 100%\nFinalizando…\nexplicativo: " + out.string() + " "), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with(" s\n"));
+    // Picture and sound share the plan's length, within a frame.
+    const double video = std::stod(probed(out, "v:0", "duration"));
+    const double audio = std::stod(probed(out, "a:0", "duration"));
+    const double voiceSeconds = std::stod(probed(voice, "a:0", "duration"));
+    EXPECT_NEAR(video, audio, 1.0 / 30);
+    EXPECT_GT(video, 2.4);  // the closing call alone lasts 2.4 s
+    EXPECT_LT(video, voiceSeconds + 5.0);  // lead-in, tails and the closing call
+    EXPECT_EQ(probed(out, "v:0", "width"), "1080");
+    EXPECT_EQ(probed(out, "v:0", "height"), "1920");
+    // The named movie moved out of the explainer folder.
+    EXPECT_FALSE(fs::exists(home() / "Videos" / "TOVIK Mervex" / "Explicativos" / "Pronto ab.mov"));
+}
+
+TEST_F(Explicativo, videoRefusesABadScriptOrANarrationWithoutSound) {
+    fs::path bad = writeText(folder_ / "ruim.json", R"({"cenas":[{"tipo":"frase","fala":"a"},{"tipo":"video","fala":"b"}]})");
+    fs::path voice = folder_ / "voz.wav";
+    run({"espeak-ng", "-v", "en-us", "-w", voice.string(), "Answer fast."});
+    Finished r = mervex({"--explicativo-video", bad.string(), voice.string(), (folder_ / "o.mp4").string()});
+    EXPECT_EQ(r.out,
+              "ERRO: O roteiro precisa de pelo menos 3 cenas.\nCena 2: tipo \"video\" não existe (use pessoa, "
+              "celular, cards, comparacao, numero, frase, cta).\n");
+
+    fs::path script = writeText(folder_ / "roteiro.json", kShortScript);
+    fs::path mute = make("mudo.mp4", {"testsrc2=size=64x64:rate=10:duration=1"});
+    Finished m = mervex({"--explicativo-video", script.string(), mute.string(), (folder_ / "o.mp4").string()});
+    EXPECT_EQ(m.out, "Ouvindo a narração…\nERRO: A narração não tem áudio.\n");
+    EXPECT_EQ(m.status, 1);
+}
+
 }  // namespace
 }  // namespace tovik::testing
