@@ -11,11 +11,11 @@ namespace {
 const char* absentSentence(const ModeCall& call) {
     switch (call.mode) {
     case Mode::remover: return "A remoção de objetos não está disponível nesta versão.";
-    case Mode::amostraExplicativo: return "A amostra da tela de vídeo explicativo não está disponível nesta versão.";
     case Mode::referencia: return "A análise de vídeos de referência não está disponível nesta versão.";
     case Mode::roteiro:
     case Mode::explicativoRoteiro:
     case Mode::explicativoVideo:
+    case Mode::amostraExplicativo:
     case Mode::teste:
     case Mode::lote:
     case Mode::amostras:
@@ -27,7 +27,7 @@ const char* absentSentence(const ModeCall& call) {
 
 }  // namespace
 
-bool needsWidgets(Mode mode) { return mode == Mode::amostraInicio; }
+bool needsWidgets(Mode mode) { return mode == Mode::amostraInicio || mode == Mode::amostraExplicativo; }
 
 QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
     // An exception that got past a mode would leave the event loop running
@@ -39,6 +39,7 @@ QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
         if (call.mode == Mode::amostrasMotion) co_return runAmostrasMotion(args, call.k);
         if (call.mode == Mode::teste) co_return co_await runTeste(std::move(args), call.k);
         if (call.mode == Mode::explicativoVideo) co_return co_await runExplicativoVideo(std::move(args), call.k);
+        if (call.mode == Mode::amostraExplicativo) co_return co_await runAmostraExplicativo(std::move(args), call.k);
         if (call.mode == Mode::explicativoRoteiro) co_return co_await runExplicativoRoteiro(std::move(args), call.k);
         if (call.mode == Mode::amostraInicio) co_return co_await runAmostraInicio(std::move(args), call.k);
     } catch (...) {

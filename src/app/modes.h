@@ -44,6 +44,10 @@ QCoro::Task<int> runExplicativoRoteiro(std::vector<std::string> args, std::size_
 // its progress lines, then "explicativo: <path> N s".
 QCoro::Task<int> runExplicativoVideo(std::vector<std::string> args, std::size_t k);
 
+// --amostra-explicativo script picture: the explainer screen as PNG (needs
+// a QApplication).
+QCoro::Task<int> runAmostraExplicativo(std::vector<std::string> args, std::size_t k);
+
 // Whether the mode draws widgets, and so needs a QApplication.
 bool needsWidgets(Mode mode);
 

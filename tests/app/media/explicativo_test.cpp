@@ -122,5 +122,16 @@ TEST_F(Explicativo, videoRefusesABadScriptOrANarrationWithoutSound) {
     EXPECT_EQ(m.status, 1);
 }
 
+TEST_F(Explicativo, amostraDrawsTheScreenWithTheScript) {
+    fs::path script = writeText(folder_ / "roteiro.json", kShortScript);
+    fs::path picture = folder_ / "tela.png";
+    Finished r = mervex({"--amostra-explicativo", script.string(), picture.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    ASSERT_TRUE(fs::exists(picture));
+    EXPECT_EQ(probed(picture, "v:0", "width"), "640");
+    EXPECT_EQ(probed(picture, "v:0", "height"), "720");
+}
+
 }  // namespace
 }  // namespace tovik::testing
