@@ -6,28 +6,9 @@ namespace tovik {
 
 namespace {
 
-// Modes whose engines this build does not have: said plainly, never a
-// fall-through to something else.
-const char* absentSentence(const ModeCall& call) {
-    switch (call.mode) {
-    case Mode::explicativoVideo: return "Os vídeos explicativos não estão disponíveis nesta versão.";
-    case Mode::amostraExplicativo: return "A amostra da tela de vídeo explicativo não está disponível nesta versão.";
-    case Mode::explicativoRoteiro: return "Os roteiros de vídeo explicativo não estão disponíveis nesta versão.";
-    case Mode::remover:
-    case Mode::roteiro:
-    case Mode::referencia:
-    case Mode::teste:
-    case Mode::lote:
-    case Mode::amostras:
-    case Mode::amostrasMotion:
-    case Mode::amostraInicio: break;
-    }
-    return "Este modo não está disponível nesta versão.";
-}
-
 }  // namespace
 
-bool needsWidgets(Mode mode) { return mode == Mode::amostraInicio; }
+bool needsWidgets(Mode mode) { return mode == Mode::amostraInicio || mode == Mode::amostraExplicativo; }
 
 QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
     // An exception that got past a mode would leave the event loop running
@@ -40,11 +21,15 @@ QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
         if (call.mode == Mode::referencia) co_return co_await runReferencia(std::move(args), call.k);
         if (call.mode == Mode::remover) co_return runRemover(args, call.k);
         if (call.mode == Mode::teste) co_return co_await runTeste(std::move(args), call.k);
+        if (call.mode == Mode::explicativoVideo) co_return co_await runExplicativoVideo(std::move(args), call.k);
+        if (call.mode == Mode::amostraExplicativo) co_return co_await runAmostraExplicativo(std::move(args), call.k);
+        if (call.mode == Mode::explicativoRoteiro) co_return co_await runExplicativoRoteiro(std::move(args), call.k);
         if (call.mode == Mode::amostraInicio) co_return co_await runAmostraInicio(std::move(args), call.k);
     } catch (...) {
         co_return printFailure(std::current_exception());
     }
-    co_return printError(absentSentence(call));
+    // Every mode of the table is dispatched above; a new row without a mode here says so.
+    co_return printError("Este modo não está disponível nesta versão.");
 }
 
 }  // namespace tovik

@@ -45,6 +45,18 @@ QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k);
 // the frame.
 int runRemover(const std::vector<std::string>& args, std::size_t k);
 
+// --explicativo-roteiro subject [business] [word]: the explainer script the
+// AI writes, as compact JSON, then "erros: [...]".
+QCoro::Task<int> runExplicativoRoteiro(std::vector<std::string> args, std::size_t k);
+
+// --explicativo-video script narration output [--sem-legenda]: the movie,
+// its progress lines, then "explicativo: <path> N s".
+QCoro::Task<int> runExplicativoVideo(std::vector<std::string> args, std::size_t k);
+
+// --amostra-explicativo script picture: the explainer screen as PNG (needs
+// a QApplication).
+QCoro::Task<int> runAmostraExplicativo(std::vector<std::string> args, std::size_t k);
+
 // Whether the mode draws widgets, and so needs a QApplication.
 bool needsWidgets(Mode mode);
 

@@ -365,7 +365,7 @@ void EditorWindow::bindSheets() {
     flag("narration", &Editor::narrationOpen, &Editor::setNarrationOpen, &Editor::narrationOpenChanged,
          [this, ed] { return makeNarrationSheet(*ed, this); });
     flag("explicativo", &Editor::explicativoOpen, &Editor::setExplicativoOpen, &Editor::explicativoOpenChanged,
-         absent("Vídeo explicativo", "Os vídeos explicativos ainda não estão disponíveis nesta versão."));
+         [this, ed] { return makeExplicativoSheet(*ed, this); });
     flag("shortcuts", &Editor::shortcutsOpen, &Editor::setShortcutsOpen, &Editor::shortcutsOpenChanged,
          [this] { return makeShortcutsSheet(this); });
     flag("versions", &Editor::versionsOpen, &Editor::setVersionsOpen, &Editor::versionsOpenChanged,

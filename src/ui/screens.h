@@ -2,6 +2,8 @@
 // The screens a window is made of, each built over the window's Editor by
 // its own file. A screen reads the Editor, listens to the signals it needs
 // and calls one Editor method per control; it keeps no copy of the project.
+#include "document/json_fwd.h"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -42,6 +44,9 @@ QDialog* makeBoxSheet(Editor& ed, QWidget* parent);
 // Paint an object on the frame under the playhead and remove it from the
 // whole video (remover_screen.cpp).
 QDialog* makeRemoverScreen(Editor& ed, QWidget* parent);
+// The explainer video: script, lines, narration file, render (explicativo_screen.cpp).
+// `inicial`: a script to start from (none from the window).
+QDialog* makeExplicativoSheet(Editor& ed, QWidget* parent, const Json* inicial = nullptr);
 // A sheet whose subsystem is not in this build: its title and one sentence.
 QDialog* makeAbsentSheet(const QString& title, const QString& sentence, QWidget* parent);
 // A studio area that a later version fills: one plain sentence.

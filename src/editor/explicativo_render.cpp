@@ -1,0 +1,109 @@
+#include "editor/explicativo_render.h"
+
+#include "audio/transcribe.h"
+#include "document/json_coding.h"
+#include "document/serial_line.h"
+#include "document/tovik_error.h"
+#include "explainer/explicativo.h"
+#include "explainer/pagina.h"
+#include "explainer/som.h"
+#include "motion/motion.h"
+#include "platform/folders/folders.h"
+#include "platform/media/audio_file.h"
+#include "platform/media/movie_writer.h"
+#include "platform/media/temporary_file.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tovik::Explicativo {
+
+std::filesystem::path pasta() { return folders::projects() / "Explicativos"; }
+
+void narracaoDaConta() {
+    throw TovikError("A narração pela conta TOVIK não está disponível nesta versão. Use um áudio seu.",
+                     "backend narration");
+}
+
+namespace {
+
+void diga(const Andamento& andamento, const std::string& texto) {
+    if (andamento) andamento(texto);
+}
+
+// The words heard in the trimmed voice; none when transcription fails, so
+// the plan estimates the timing.
+std::vector<Word> ouvidas(const std::vector<float>& voz) {
+    try {
+        media::TemporaryFile file("explicativo-voz-", ".caf");
+        media::writeAudioFile(file.path(), voz, {kTaxa, 1});
+        return Transcribe::words(file.path(), Transcribe::language(std::nullopt));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& audio, bool legendas,
+                            const Andamento& andamento) {
+    const auto problemas = validar(roteiro);
+    if (!problemas.empty()) {
+        std::string texto;
+        for (const auto& p : problemas) texto += (texto.empty() ? "" : "\n") + p;
+        throw TovikError(texto, "script problems");
+    }
+    std::error_code made;
+    std::filesystem::create_directories(pasta(), made);
+    if (made) throw TovikError("Não deu para criar a pasta dos explicativos.", made.message());
+
+    diga(andamento, "Ouvindo a narração…");
+    const std::vector<float> voz = aparar(amostras(audio));
+    const std::vector<Word> palavras = ouvidas(voz);
+    const std::string plano = planejar(roteiro, palavras, double(voz.size()) / kTaxa + 0.2, legendas);
+    const double D = duracao(plano);
+
+    diga(andamento, "Juntando os sons…");
+    const std::vector<float> som = mixar(voz, eventos(plano), D);
+
+    std::string titulo = roteiro.is_object() && roteiro.contains("titulo") && roteiro["titulo"].is_string()
+                             ? roteiro["titulo"].get<std::string>()
+                             : "";
+    const std::filesystem::path destino = nomeDoArquivo(titulo, pasta());
+    const std::string page = pagina(plano);
+    const int n = Motion::frameCount(D);
+    // The page and the encoder both live on the page line: one job, so no
+    // other page job can load its page between two frames.
+    Motion::line()
+        .run([&] {
+            Motion::open(page, 1080, 1920);
+            media::MovieWriter::VideoSettings video;
+            video.codec = media::MovieWriter::hevcAvailable() ? media::MovieWriter::VideoCodec::hevc
+                                                              : media::MovieWriter::VideoCodec::h264;
+            video.quality = 22;
+            media::MovieWriter::AudioSettings sound;
+            sound.channels = 1;
+            sound.bitRate = 160000;
+            media::MovieWriter writer(destino, {video, sound});
+            std::size_t pushed = 0;
+            for (int i = 0; i < n; ++i) {
+                Image image = Motion::frame(i / 30.0, 1080);
+                if (image.width() != 1080 || image.height() != 1920)
+                    throw TovikError("Não deu para gravar o explicativo", "frame size");
+                writer.writeVideo(image, i / 30.0);
+                // Sound up to the end of this frame, cut at the picture's end.
+                const std::size_t until = std::min(som.size(), std::size_t(std::llround((i + 1) * double(kTaxa) / 30)));
+                if (until > pushed) {
+                    writer.writeAudio(std::span<const float>(som).subspan(pushed, until - pushed));
+                    pushed = until;
+                }
+                diga(andamento, "Desenhando " + std::to_string(int(std::floor(100.0 * (i + 1) / n))) + "%");
+            }
+            diga(andamento, "Finalizando…");
+            writer.finish();
+        })
+        .get();
+    return destino;
+}
+
+}  // namespace tovik::Explicativo

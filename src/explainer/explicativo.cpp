@@ -1,0 +1,126 @@
+#include "explainer/explicativo.h"
+
+#include "document/json_coding.h"
+#include "document/tovik_error.h"
+#include "explainer/engine_source.h"
+#include "platform/js/script_context.h"
+
+#include <cmath>
+#include <memory>
+
+namespace tovik::Explicativo {
+
+namespace {
+
+const char* const kFalhou = "O motor do explicativo falhou: ";
+
+// The entry point added after the engine: it parses its one text argument
+// and dispatches by name among the functions the app may call.
+const char* const kChamada = R"js(
+function __chamar(texto) {
+  const a = JSON.parse(texto);
+  const f = { validar, planejar, eventos, narracao, textoDaVoz, quadro }[a.f];
+  if (!f) throw new TypeError("função desconhecida: " + a.f);
+  const r = f.apply(null, a.args);
+  return typeof r === "string" ? r : JSON.stringify(r);
+}
+)js";
+
+std::string semExport(std::string source) {
+    const std::string word = "export ";
+    for (std::size_t at = source.find(word); at != std::string::npos; at = source.find(word, at))
+        source.erase(at, word.size());
+    return source;
+}
+
+js::ScriptContext& contexto() {
+    static js::ScriptContext context(semExport(explainer::engineSource()) + kChamada, kFalhou);
+    return context;
+}
+
+std::string chamar(const char* function, Json args) {
+    Json call = {{"f", function}, {"args", std::move(args)}};
+    // Non-finite numbers print as null, which the engine reads as absent.
+    std::string text = call.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (text.size() > kMaxEntrada)
+        throw TovikError("O roteiro é grande demais para o motor do explicativo.",
+                         std::to_string(text.size()) + " bytes");
+    return contexto().call("__chamar", text);
+}
+
+Json lerPlano(const std::string& plano) {
+    if (plano.size() > kMaxEntrada)
+        throw TovikError("O roteiro é grande demais para o motor do explicativo.",
+                         std::to_string(plano.size()) + " bytes");
+    Json value = Json::parse(plano, nullptr, false);
+    if (value.is_discarded()) throw TovikError(std::string(kFalhou) + "SyntaxError: plano ilegível", "plan JSON");
+    return value;
+}
+
+}  // namespace
+
+std::vector<std::string> validar(const Json& roteiro) {
+    Json answer = Json::parse(chamar("validar", Json::array({roteiro})), nullptr, false);
+    std::vector<std::string> out;
+    if (!answer.is_array()) return out;
+    for (const auto& item : answer) {
+        if (!item.is_string()) return {};
+        out.push_back(item.get<std::string>());
+    }
+    return out;
+}
+
+std::string planejar(const Json& roteiro, const std::vector<Word>& ouvidas, double duracaoAudio, bool legendas) {
+    Json copia = roteiro;
+    if (copia.is_object()) copia["legendas"] = legendas;
+    Json palavras = Json::array();
+    for (const Word& w : ouvidas) {
+        if (!std::isfinite(w.start) || !std::isfinite(w.end))
+            throw TovikError("A narração tem uma palavra sem tempo válido.", "word " + w.text);
+        palavras.push_back({{"w", w.text}, {"ini", w.start}, {"fim", w.end}});
+    }
+    Json d = std::isfinite(duracaoAudio) ? Json(duracaoAudio) : Json(nullptr);
+    return chamar("planejar", Json::array({copia, palavras, d}));
+}
+
+double duracao(const std::string& plano) {
+    Json value = Json::parse(plano, nullptr, false);
+    if (!value.is_object()) return 0;
+    auto it = value.find("duracao");
+    if (it == value.end() || !it->is_number()) return 0;
+    double d = it->get<double>();
+    return std::isfinite(d) ? d : 0;
+}
+
+std::vector<Evento> eventos(const std::string& plano) {
+    Json answer = Json::parse(chamar("eventos", Json::array({lerPlano(plano)})), nullptr, false);
+    std::vector<Evento> out;
+    if (!answer.is_array()) return out;
+    for (const auto& e : answer) {
+        if (!e.is_object()) continue;
+        auto t = e.find("t");
+        auto som = e.find("som");
+        if (t == e.end() || !t->is_number() || som == e.end() || !som->is_string()) continue;
+        const double at = t->get<double>();
+        if (!std::isfinite(at)) throw TovikError("Um som do explicativo caiu num tempo inválido.", "event time");
+        out.push_back({at, som->get<std::string>()});
+    }
+    return out;
+}
+
+std::string narracao(const Json& roteiro) { return chamar("narracao", Json::array({roteiro})); }
+std::string textoDaVoz(const Json& roteiro) { return chamar("textoDaVoz", Json::array({roteiro})); }
+
+std::string quadro(const std::string& plano, double t) {
+    if (!std::isfinite(t)) throw TovikError("Instante inválido para o quadro do explicativo.", "frame time");
+    return chamar("quadro", Json::array({lerPlano(plano), t}));
+}
+
+const std::vector<std::pair<std::string, std::string>>& nomes() {
+    static const std::vector<std::pair<std::string, std::string>> table = {
+        {"pessoa", "Personagem"}, {"celular", "Celular"}, {"cards", "Cards"}, {"comparacao", "Comparação"},
+        {"numero", "Número"},     {"frase", "Frase"},     {"cta", "Chamada"}};
+    return table;
+}
+
+}  // namespace tovik::Explicativo

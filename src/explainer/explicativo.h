@@ -1,0 +1,39 @@
+#pragma once
+// The app's calls into the explainer engine. One script context holds the
+// engine for the life of the process (main thread only); scripts and plans
+// travel to it as JSON text arguments. Engine exceptions throw TovikError
+// "O motor do explicativo falhou: Name: message".
+#include "document/json_fwd.h"
+#include "document/word.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tovik::Explicativo {
+
+struct Evento {
+    double t = 0;
+    std::string som;
+    friend bool operator==(const Evento&, const Evento&) = default;
+};
+
+// The largest script or plan sent to the engine, in bytes of JSON.
+inline constexpr std::size_t kMaxEntrada = std::size_t(4) << 20;
+
+std::vector<std::string> validar(const Json& roteiro);
+// The plan as JSON text. `legendas` replaces the script's own switch; a
+// non-finite `duracao` travels as null, a non-finite word time is refused.
+std::string planejar(const Json& roteiro, const std::vector<Word>& ouvidas, double duracao, bool legendas);
+// The plan's "duracao"; 0 when the text is not a plan. Does not call the engine.
+double duracao(const std::string& plano);
+std::vector<Evento> eventos(const std::string& plano);
+std::string narracao(const Json& roteiro);
+std::string textoDaVoz(const Json& roteiro);
+// The SVG of instant t (the page draws the movie; this serves stills and tests).
+std::string quadro(const std::string& plano, double t);
+
+// Scene type → name on the screen, in the engine's order of types.
+const std::vector<std::pair<std::string, std::string>>& nomes();
+
+}  // namespace tovik::Explicativo
