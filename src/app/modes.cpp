@@ -4,10 +4,6 @@
 
 namespace tovik {
 
-namespace {
-
-}  // namespace
-
 bool needsWidgets(Mode mode) { return mode == Mode::amostraInicio || mode == Mode::amostraExplicativo; }
 
 QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
