@@ -29,8 +29,9 @@ namespace {
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// A page or a capture that takes longer than this has hung.
-constexpr auto kCallLimit = std::chrono::seconds(60);
+// A page or a capture that takes longer than this has hung; on a loaded
+// machine one 1080×1920 capture has taken over a minute.
+constexpr auto kCallLimit = std::chrono::seconds(180);
 constexpr const char* kNoAnswer = "O navegador que desenha os motions parou de responder";
 
 std::atomic<int> startedCount{0};
