@@ -3,10 +3,8 @@
 #include "app/modes.h"
 
 #include "app/mode_output.h"
-#include "audio/silence.h"
-#include "audio/transcribe.h"
+#include "editor/auto_edit_engines.h"
 #include "editor/worker.h"
-#include "styles/reference_analysis.h"
 #include "styles/referencias.h"
 
 #include <nlohmann/json.hpp>
@@ -18,12 +16,7 @@ namespace tovik {
 QCoro::Task<int> runReferencia(std::vector<std::string> args, std::size_t k) {
     const std::filesystem::path file = args[k + 1];
     const bool ouvir = std::find(args.begin(), args.end(), "--sem-fala") == args.end();
-    auto job = [file, ouvir] {
-        auto servicos = analise::Servicos::padrao(
-            [](const std::filesystem::path& f) { return Transcribe::words(f, Transcribe::language(std::nullopt)); },
-            [](const std::filesystem::path& f) { return Silence::beats(f).beats; });
-        return analise::analisar(file, ouvir, [](std::string) {}, servicos);
-    };
+    auto job = [file, ouvir] { return analise::analisar(file, ouvir, [](std::string) {}, referenceServices()); };
     Referencia r;
     try {
         r = co_await onWorker(std::move(job));

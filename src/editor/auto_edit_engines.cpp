@@ -8,7 +8,6 @@
 #include "audio/transcribe.h"
 #include "document/json_coding.h"
 #include "online/conta.h"
-#include "styles/reference_analysis.h"
 #include "tools/colour_measures.h"
 
 namespace tovik {
@@ -40,10 +39,7 @@ AutoEditEngines AutoEditEngines::standard() {
         return AI::criarModelo(pedido, AI::Providers::standard(), &hub);
     };
     engines.analisar = [](const std::filesystem::path& file, std::function<void(std::string)> step) {
-        auto servicos = analise::Servicos::padrao(
-            [](const std::filesystem::path& f) { return Transcribe::words(f, Transcribe::language(std::nullopt)); },
-            [](const std::filesystem::path& f) { return Silence::beats(f).beats; });
-        return analise::analisar(file, true, step, servicos);
+        return analise::analisar(file, true, step, referenceServices());
     };
     engines.leitura = [](const Referencia& r) {
         AI::ReferenceFacts facts;
@@ -61,6 +57,12 @@ AutoEditEngines AutoEditEngines::standard() {
     engines.titulo = [](const Project& p) { return AI::headline(p, AI::Providers::standard()); };
     engines.medidas = [](const Project& p) { return tools::measure(p); };
     return engines;
+}
+
+analise::Servicos referenceServices() {
+    return analise::Servicos::padrao(
+        [](const std::filesystem::path& f) { return Transcribe::words(f, Transcribe::language(std::nullopt)); },
+        [](const std::filesystem::path& f) { return Silence::beats(f).beats; });
 }
 
 QCoro::Task<Project> Editor::autoEdit(Project project, std::vector<std::string> fillers, double minSilence, double pad,

@@ -7,6 +7,7 @@
 // The blocking members are called on worker threads with values only; the
 // two coroutine members are awaited on the main thread.
 #include "editor/editor.h"
+#include "styles/reference_analysis.h"
 #include "styles/referencia.h"
 
 #include <qcoro/qcorotask.h>
@@ -63,6 +64,10 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project project, d
 // The rest of the automatic edit after `cutSilences`.
 QCoro::Task<Project> autoEditAfterSilences(AutoEditEngines engines, SilencesCut cut, std::vector<std::string> fillers,
                                            bool hook, std::function<void(std::string)> step);
+
+// What a reference analysis runs on: Tesseract and the face detector, the
+// transcription in the configured language and the beats of the music.
+analise::Servicos referenceServices();
 
 // The automatic edit of `project` on `engines`; see `Editor::autoEdit`.
 QCoro::Task<Project> autoEditOn(AutoEditEngines engines, Project project, std::vector<std::string> fillers,

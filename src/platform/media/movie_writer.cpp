@@ -48,6 +48,31 @@ struct MovieWriter::State {
     [[noreturn]] void fail(const std::string& detail) { throw TovikError(sentence, detail + ": " + target.string()); }
     int check(int code, const char* what) { return av::checked(code, sentence, std::string(what) + " " + target.string()); }
 
+    // The encoder's context: size, pixel format, rate and key-frame spacing.
+    void newEncoder(const AVCodec* encoder, AVPixelFormat format, const VideoSettings& v) {
+        video.reset(avcodec_alloc_context3(encoder));
+        if (!video)
+            throw std::bad_alloc();
+        video->width = v.width;
+        video->height = v.height;
+        video->pix_fmt = format;
+        video->time_base = AVRational{v.frameRate.den, v.frameRate.num};
+        video->framerate = AVRational{v.frameRate.num, v.frameRate.den};
+        video->gop_size = std::max(1, int(std::lround(kKeyFrameSeconds * v.frameRate.value())));
+        if (output->oformat->flags & AVFMT_GLOBALHEADER)
+            video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+
+    // The stream of the opened encoder.
+    void addVideoStream() {
+        videoStream = avformat_new_stream(output.get(), nullptr);
+        if (!videoStream)
+            throw std::bad_alloc();
+        check(avcodec_parameters_from_context(videoStream->codecpar, video.get()), "video parameters");
+        videoStream->time_base = video->time_base;
+        videoStream->avg_frame_rate = video->framerate;
+    }
+
     void addVideo(const VideoSettings& v) {
         if (v.width <= 0 || v.height <= 0 || v.width % 2 || v.height % 2)
             fail("video size must be positive and even");
@@ -62,22 +87,12 @@ struct MovieWriter::State {
         if (!encoder)
             fail(std::string("no ") + name + " encoder");
         const AVPixelFormat format = alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV420P;
-        video.reset(avcodec_alloc_context3(encoder));
-        if (!video)
-            throw std::bad_alloc();
-        video->width = v.width;
-        video->height = v.height;
-        video->pix_fmt = format;
-        video->time_base = AVRational{v.frameRate.den, v.frameRate.num};
-        video->framerate = AVRational{v.frameRate.num, v.frameRate.den};
-        video->gop_size = std::max(1, int(std::lround(kKeyFrameSeconds * v.frameRate.value())));
+        newEncoder(encoder, format, v);
         video->color_primaries = AVCOL_PRI_BT709;
         video->color_trc = AVCOL_TRC_BT709;
         video->colorspace = AVCOL_SPC_BT709;
         video->color_range = AVCOL_RANGE_MPEG;
         video->thread_count = 0;  // the encoder's own threads, as many as it likes
-        if (output->oformat->flags & AVFMT_GLOBALHEADER)
-            video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av::Dictionary options;
         std::string crf = std::to_string(v.quality);
         if (alpha) {
@@ -94,13 +109,7 @@ struct MovieWriter::State {
         if (hevc)
             options.set("x265-params", "log-level=error");
         check(avcodec_open2(video.get(), encoder, options.get()), "open video encoder");
-
-        videoStream = avformat_new_stream(output.get(), nullptr);
-        if (!videoStream)
-            throw std::bad_alloc();
-        check(avcodec_parameters_from_context(videoStream->codecpar, video.get()), "video parameters");
-        videoStream->time_base = video->time_base;
-        videoStream->avg_frame_rate = video->framerate;
+        addVideoStream();
         if (hevc)  // the tag players on phones and Macs expect for HEVC in MPEG-4
             videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
         if (v.rotation % 360) {
@@ -128,24 +137,9 @@ struct MovieWriter::State {
         const AVCodec* encoder = avcodec_find_encoder_by_name("qtrle");
         if (!encoder)
             fail("no qtrle encoder");
-        video.reset(avcodec_alloc_context3(encoder));
-        if (!video)
-            throw std::bad_alloc();
-        video->width = v.width;
-        video->height = v.height;
-        video->pix_fmt = AV_PIX_FMT_ARGB;
-        video->time_base = AVRational{v.frameRate.den, v.frameRate.num};
-        video->framerate = AVRational{v.frameRate.num, v.frameRate.den};
-        video->gop_size = std::max(1, int(std::lround(kKeyFrameSeconds * v.frameRate.value())));
-        if (output->oformat->flags & AVFMT_GLOBALHEADER)
-            video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        newEncoder(encoder, AV_PIX_FMT_ARGB, v);
         check(avcodec_open2(video.get(), encoder, nullptr), "open video encoder");
-        videoStream = avformat_new_stream(output.get(), nullptr);
-        if (!videoStream)
-            throw std::bad_alloc();
-        check(avcodec_parameters_from_context(videoStream->codecpar, video.get()), "video parameters");
-        videoStream->time_base = video->time_base;
-        videoStream->avg_frame_rate = video->framerate;
+        addVideoStream();
         yuv = av::makeFrame();
         yuv->format = AV_PIX_FMT_ARGB;
         yuv->width = v.width;
