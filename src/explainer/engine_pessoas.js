@@ -215,12 +215,12 @@ const DESENHA_LUGAR = {
   escritorio() {
     let g = comodo() + retangulo(90, 380, 360, 40, COR.parede2);
     [[110, 300, 80, COR.azul], [190, 280, 100, COR.mostarda], [270, 300, 80, COR.verdeClaro], [350, 280, 100, COR.coral]]
-      .forEach(([x, y, h, cor]) => { g += retangulo(x, y, 56, h, cor, 6); });
-    g += retangulo(640, 440, 300, 200, "#FFFFFF", 12);
+      .forEach(([x, y, h, cor]) => { g += retangulo(x, y, 56, h, cor); });
+    g += retangulo(640, 440, 300, 200, "#FFFFFF");
     g += traco([[670, 600], [740, 530], [800, 570], [850, 500], [910, 540]], COR.verde, 10);
     const mesa = tom(COR.chao, -0.25), perna = tom(COR.chao, -0.35);
-    g += retangulo(630, 1030, 20, 150, perna) + retangulo(990, 1030, 20, 150, perna) + retangulo(600, 1000, 440, 30, mesa, 6);
-    return g + retangulo(740, 900, 180, 104, COR.escuro, 10) + retangulo(750, 910, 160, 84, COR.janela, 4);
+    g += retangulo(630, 1030, 20, 150, perna) + retangulo(990, 1030, 20, 150, perna) + retangulo(600, 1000, 440, 30, mesa);
+    return g + retangulo(740, 900, 180, 104, COR.escuro) + retangulo(750, 910, 160, 84, COR.janela);
   },
   loja() {
     let g = comodo();
@@ -228,7 +228,7 @@ const DESENHA_LUGAR = {
     [360, 530, 700].forEach((y, fila) => {
       for (let j = 0; j < 7; j++) {
         const h = [90, 80, 70][(fila + j) % 3];
-        g += retangulo(120 + 125 * j, y - h, 80, h, cores[(fila + j) % 4], 8);
+        g += retangulo(120 + 125 * j, y - h, 80, h, cores[(fila + j) % 4]);
       }
       g += retangulo(90, y, 900, 20, tom(COR.chao, -0.2));
     });
@@ -237,8 +237,8 @@ const DESENHA_LUGAR = {
   consultorio() {
     let g = comodo() + retangulo(120, 400, 200, 200, "#FFFFFF", 16);
     g += traco([[220, 440], [220, 560]], COR.verdeClaro, 34) + traco([[160, 500], [280, 500]], COR.verdeClaro, 34);
-    g += retangulo(700, 600, 260, 560, "#FFFFFF", 12);
-    for (const y of [630, 800, 970]) g += retangulo(720, y, 220, 140, COR.parede2, 10);
+    g += retangulo(700, 600, 260, 560, "#FFFFFF");
+    for (const y of [630, 800, 970]) g += retangulo(720, y, 220, 140, COR.parede2);
     return g + planta(100);
   },
   rua() {
