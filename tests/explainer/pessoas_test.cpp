@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tovik {
+namespace tovik::pessoas_test {
 namespace {
 
 // The engine plus a test entry that reaches its people functions; the
@@ -343,4 +343,4 @@ TEST(ExplainerPersonScene, FramesAreDeterministicAndTheEngineStaysPure) {
 }
 
 }  // namespace
-}  // namespace tovik
+}  // namespace tovik::pessoas_test

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-namespace tovik {
+namespace tovik::pessoas_amostra_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,4 +91,4 @@ TEST(ExplainerPeopleSheet, TenActionsAndFivePlaces) {
 }
 
 }  // namespace
-}  // namespace tovik
+}  // namespace tovik::pessoas_amostra_test
