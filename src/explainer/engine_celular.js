@@ -261,14 +261,8 @@ function celAlcance(toques, s) {
   if (!k) return 0;
   return ent(s, k.t - 0.55, k.t - 0.1, 0, Math.min(330, Math.max(0, 1310 - k.p.y - 170)));
 }
-// Cotovelo de dois ossos: a junta entre a raiz e o alvo, dobrando para `lado`.
-function celJunta(raiz, alvo, a, b, lado) {
-  const dx = alvo.x - raiz.x, dy = alvo.y - raiz.y;
-  const d = Math.max(1, Math.min(a + b - 0.5, Math.hypot(dx, dy)));
-  const cosA = Math.max(-1, Math.min(1, (a * a + d * d - b * b) / (2 * a * d)));
-  const ang = Math.atan2(dy, dx) + lado * Math.acos(cosA);
-  return { x: raiz.x + a * Math.cos(ang), y: raiz.y + a * Math.sin(ang) };
-}
+// Cotovelo de dois ossos: a mesma junta das pessoas.
+function celJunta(raiz, alvo, a, b, lado) { return ik(raiz.x, raiz.y, alvo.x, alvo.y, a, b, lado); }
 // Polegar: base, junta e ponta; a ponta para a 191 da base quando o alvo é mais longe.
 function celPolegar(base, alvo, lado) {
   const dx = alvo.x - base.x, dy = alvo.y - base.y, dist = Math.hypot(dx, dy);
