@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 namespace tovik::testing {
 namespace {
@@ -220,6 +221,20 @@ TEST_F(ModelInstall, anInstalledModelThatFailsIsSetAsideAndTheNextCallInstallsAg
     EXPECT_NE(installer.model(chosen), model);
     EXPECT_EQ(server_.requests().size(), 2u);
     EXPECT_TRUE(fs::exists(installed()));
+}
+
+TEST_F(ModelInstall, overlappingFirstUsesShareOneInstallation) {
+    server_.always("/bom.zip", {200, good_, "application/zip", 200});
+    InpaintInstaller installer(options());
+    const auto chosen = settings({"/bom.zip"}, goodDigest_);
+    std::shared_ptr<neural::InpaintModel> a, b;
+    std::thread first([&] { a = installer.model(chosen); });
+    std::thread second([&] { b = installer.model(chosen); });
+    first.join();
+    second.join();
+    EXPECT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(server_.requests("/bom.zip").size(), 1u);
 }
 
 TEST_F(ModelInstall, aNetworkWithTheWrongAnswerIsAClearError) {
