@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace tovik::neural {
 
@@ -110,20 +111,15 @@ Image InpaintModel::fill(const Image& picture, const retouch::GreyPlane& hole) {
     double largest = 0;
     cv::minMaxLoc(output.reshape(1, 1), nullptr, &largest);
     const double scale = largest <= 2 ? 255.0 : 1.0;
-    const float* r = output.ptr<float>();
-    const float* g = r + std::size_t(n) * n;
-    const float* b = g + std::size_t(n) * n;
+    const int planeSize[] = {n, n};
+    float* r = output.ptr<float>();
+    const std::vector<cv::Mat> planes{cv::Mat(2, planeSize, CV_32F, r + 2 * std::size_t(n) * n),
+                                      cv::Mat(2, planeSize, CV_32F, r + std::size_t(n) * n), cv::Mat(2, planeSize, CV_32F, r)};
+    cv::Mat bgr, bgr8;
+    cv::merge(planes, bgr);
+    bgr.convertTo(bgr8, CV_8U, scale);
     Image out(n, n);
-    for (int y = 0; y < n; ++y) {
-        std::uint8_t* row = out.row(y);
-        for (int x = 0; x < n; ++x) {
-            const std::size_t i = std::size_t(y) * n + x;
-            row[4 * x + 0] = cv::saturate_cast<std::uint8_t>(b[i] * scale);
-            row[4 * x + 1] = cv::saturate_cast<std::uint8_t>(g[i] * scale);
-            row[4 * x + 2] = cv::saturate_cast<std::uint8_t>(r[i] * scale);
-            row[4 * x + 3] = 255;
-        }
-    }
+    cv::cvtColor(bgr8, cv::Mat(n, n, CV_8UC4, out.data(), std::size_t(out.stride())), cv::COLOR_BGR2BGRA);
     return out;
 }
 
