@@ -1,11 +1,15 @@
 // Object removal and background replacement: the processed-copy render of a
-// 1080 × 1920 clip with one removal (frames per second), one 800 × 800 fill,
-// and the background copy of a portrait clip (frames per second).
+// 1080 × 1920 clip with one removal (frames per second), one 800 × 800 fill
+// by the built-in filler and by the inpainting model's path, and the
+// background copy of a portrait clip (frames per second).
 #include "bench_files.h"
+#include "platform/neural/inpaint_model.h"
 #include "tools/backdrop.h"
 #include "tools/removal.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 namespace tovik::bench {
 namespace {
@@ -58,6 +62,35 @@ void BM_FillPatch800(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FillPatch800)->Unit(benchmark::kMillisecond);
+
+// The same 800² patch through the inpainting model's path (the picture and
+// mask turned into the network's tensors, the run, the answer turned back,
+// tone matching). MERVEX_BENCH_INPAINT_MODEL names a real network; without
+// it a tiny network stands in, which times the path around the network.
+void BM_ModelFillPatch800(benchmark::State& state) {
+    fs::path network;
+    if (const char* given = std::getenv("MERVEX_BENCH_INPAINT_MODEL"); given && *given) {
+        network = given;
+    } else {
+        network = folder() / "inpaint.onnx";
+        run({"/usr/bin/python3", std::string(MERVEX_SOURCE_DIR) + "/tests/support/tiny_onnx.py", "inpaint",
+             network.string()});
+    }
+    const Image frame = rm::frameAt(tallClip(), 1);
+    const Image picture = retouch::scaled(retouch::cropped(frame, {140, 560, 800, 800}), 800, 800,
+                                          retouch::Scaling::area);
+    rm::GreyPlane hole(800, 800);
+    for (int y = 300; y < 500; ++y)
+        for (int x = 300; x < 500; ++x) hole.at(x, y) = 255;
+    auto model = neural::InpaintModel::load(network);
+    for (auto _ : state) {
+        Image out = model->fill(picture, hole);
+        rm::matchTone(out, picture, hole);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(network.filename().string());
+}
+BENCHMARK(BM_ModelFillPatch800)->Unit(benchmark::kMillisecond);
 
 void BM_BackgroundCopy(benchmark::State& state) {
     const fs::path portrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";

@@ -67,7 +67,7 @@ int runRemover(const std::vector<std::string>& args, std::size_t k) {
         const int y1 = std::clamp(int(std::ceil(painted.y + painted.h)), 0, frame.height());
         for (int row = y0; row < y1; ++row)
             for (int col = x0; col < x1; ++col) mask.at(col, row) = 255;
-        auto filler = rm::classicalInpainter();
+        auto filler = rm::configuredInpainter([](const std::string& text) { printLine(text); });
         printLine("Reconstruindo o fundo…");
         const rm::Patch patch = rm::makePatch(frame, mask, painted, *filler);
         removal = rm::recordFor(patch, {frame.width(), frame.height()}, t, rm::grain(frame, painted));

@@ -41,8 +41,10 @@ Painted paintedOf(const Image& picture) {
 
 void Editor::removerObjeto(const Url& video, std::optional<Url> file, double tempo, const Image& mascara) {
     work("Removendo o objeto…", [this, video, file, tempo, mascara]() -> QCoro::Task<> {
-        showStep()("Reconstruindo o fundo…");
-        auto makePatch = [video, file, tempo, mascara] {
+        auto makePatch = [video, file, tempo, mascara, step = showStep()] {
+            // The model comes first: its one-time download shows its own steps.
+            auto filler = rm::configuredInpainter(step);
+            step("Reconstruindo o fundo…");
             const Image frame = rm::frameAt(video.path(), tempo);
             const Image sized = mascara.width() == frame.width() && mascara.height() == frame.height()
                                     ? mascara
@@ -50,7 +52,6 @@ void Editor::removerObjeto(const Url& video, std::optional<Url> file, double tem
             if (sized.empty()) throw TovikError("Não deu para montar o remendo", "a máscara não tem o tamanho do quadro");
             const Painted painted = paintedOf(sized);
             if (!painted.any) throw TovikError("Não deu para montar o remendo", "nada pintado");
-            auto filler = rm::classicalInpainter();
             const rm::Patch patch = rm::makePatch(frame, painted.mask, painted.box, *filler);
             Remocao removal = rm::recordFor(patch, {frame.width(), frame.height()}, tempo, rm::grain(frame, painted.box));
             removal.file = file;

@@ -4,9 +4,8 @@
 #include "document/tovik_error.h"
 #include "online/conta.h"
 #include "online/digest.h"
+#include "platform/archive/archive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,59 +84,20 @@ std::filesystem::path pastaPrivada(const std::filesystem::path& parent, const st
     return pattern;
 }
 
-// The entry's path when it stays inside the folder: relative, no "..", no
-// empty or "." tricks that leave it.
-std::optional<std::filesystem::path> dentro(const char* name) {
-    if (!name || !*name) return std::nullopt;
-    std::filesystem::path p(name);
-    if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return std::nullopt;
-    std::filesystem::path clean;
-    for (const auto& part : p) {
-        if (part == "..") return std::nullopt;
-        if (part.empty() || part == ".") continue;
-        clean /= part;
-    }
-    if (clean.empty()) return std::nullopt;
-    return clean;
-}
-
 void desempacotar(const std::filesystem::path& zip, const std::filesystem::path& folder) {
-    std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), &archive_read_free);
-    archive_read_support_format_zip(a.get());
-    if (archive_read_open_filename(a.get(), zip.c_str(), 1 << 16) != ARCHIVE_OK)
-        throw TovikError("O pacote da versão nova não abre.", archive_error_string(a.get()) ? archive_error_string(a.get()) : "");
-    archive_entry* entry = nullptr;
-    int r;
-    while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
-        auto path = dentro(archive_entry_pathname(entry));
-        auto type = archive_entry_filetype(entry);
-        if (!path || archive_entry_hardlink(entry) || archive_entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
-            throw TovikError("O pacote da versão nova tem um caminho recusado.",
-                             archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "?");
-        auto target = folder / *path;
-        std::error_code ec;
-        if (type == AE_IFDIR) {
-            std::filesystem::create_directories(target, ec);
-            if (ec) throw TovikError("Não consegui preparar a versão nova.", ec.message());
-            continue;
+    try {
+        archive::unpackZip(zip, folder);
+    } catch (const archive::UnpackError& e) {
+        switch (e.kind()) {
+        case archive::UnpackError::Kind::unreadable:
+            throw TovikError("O pacote da versão nova não abre.", e.detail());
+        case archive::UnpackError::Kind::refused:
+            throw TovikError("O pacote da versão nova tem um caminho recusado.", e.detail());
+        case archive::UnpackError::Kind::unwritable:
+            break;
         }
-        std::filesystem::create_directories(target.parent_path(), ec);
-        // A folder made by an earlier entry is never a link (links are refused),
-        // so the file lands inside `folder`.
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        if (!out) throw TovikError("Não consegui preparar a versão nova.", target.string());
-        const void* buffer;
-        size_t size;
-        la_int64_t offset;
-        while ((r = archive_read_data_block(a.get(), &buffer, &size, &offset)) == ARCHIVE_OK)
-            out.write(static_cast<const char*>(buffer), std::streamsize(size));
-        if (r != ARCHIVE_EOF || !out.flush()) throw TovikError("O pacote da versão nova não abre.", "data");
-        out.close();
-        std::filesystem::permissions(target,
-                                     (archive_entry_perm(entry) & 0111) ? std::filesystem::perms(0755) : std::filesystem::perms(0644),
-                                     ec);
+        throw TovikError("Não consegui preparar a versão nova.", e.detail());
     }
-    if (r != ARCHIVE_EOF) throw TovikError("O pacote da versão nova não abre.", archive_error_string(a.get()) ? archive_error_string(a.get()) : "");
 }
 
 // Removes what it holds unless released.

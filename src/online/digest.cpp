@@ -1,12 +1,10 @@
 #include "online/digest.h"
 
-#include "document/tovik_error.h"
+#include "platform/archive/archive.h"
 
 #include <openssl/evp.h>
 
-#include <fstream>
 #include <memory>
-#include <vector>
 
 namespace tovik::online {
 
@@ -29,14 +27,7 @@ struct Sha256 {
 
 }  // namespace
 
-std::string sha256(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw TovikError("Não consegui ler " + file.filename().string() + ".", file.string());
-    Sha256 d;
-    std::vector<char> buffer(1 << 20);
-    while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) d.add(buffer.data(), std::size_t(in.gcount()));
-    return d.hex();
-}
+std::string sha256(const std::filesystem::path& file) { return archive::sha256(file); }
 
 std::string sha256(std::string_view bytes) {
     Sha256 d;

@@ -217,7 +217,7 @@ fs::path processed(const fs::path& source, const Background& background, const f
         options.size = size;
         options.upright = true;
         media::VideoReader reader(source, options);
-        auto segmenter = classicalSegmenter();
+        auto segmenter = configuredSegmenter();
         while (auto frame = reader.next()) {
             times.push_back(frame->time);
             masks.push_back(segmenter->next(frame->image));

@@ -26,6 +26,15 @@ public:
 };
 // The face-seeded GrabCut segmenter; a full pass every `fullEvery` frames.
 std::unique_ptr<PersonSegmenter> classicalSegmenter(int fullEvery = 8);
+// A person network (ONNX, through OpenCV's DNN module) taking side × side
+// pictures; no person when under 0.5 % of its mask is the person. Throws
+// TovikError "Não deu para carregar o modelo de pessoas <name>" when the file
+// is missing or not a network.
+std::unique_ptr<PersonSegmenter> networkSegmenter(const std::filesystem::path& onnx, int side);
+// The network of the user's settings ("fundo/modelo") when one is set, else
+// the classical segmenter. A configured network that does not load is an
+// error, not a quiet fallback.
+std::unique_ptr<PersonSegmenter> configuredSegmenter();
 
 // The background for a frame of that size: nothing for blur.
 std::optional<Image> backgroundPicture(const Background& background, int width, int height);

@@ -5,6 +5,7 @@
 #include "platform/media/asset.h"
 #include "platform/media/picture_file.h"
 #include "platform/media/video_reader.h"
+#include "platform/neural/inpaint_model.h"
 #include "tools/cache_names.h"
 #include "tools/frame_pipeline.h"
 
@@ -203,9 +204,39 @@ public:
     Image fill(const Image& picture, const GreyPlane& hole) override { return retouch::fillHole(picture, hole); }
 };
 
+// The network fills the whole square; a failure sets it aside.
+class ModelInpainter : public Inpainter {
+public:
+    ModelInpainter(neural::InpaintInstaller& installer, std::shared_ptr<neural::InpaintModel> model)
+        : installer_(installer), model_(std::move(model)) {}
+    Image fill(const Image& picture, const GreyPlane& hole) override {
+        try {
+            return model_->fill(picture, hole);
+        } catch (const TovikError&) {
+            installer_.setAside(model_);
+            throw;
+        }
+    }
+
+private:
+    neural::InpaintInstaller& installer_;
+    std::shared_ptr<neural::InpaintModel> model_;
+};
+
 }  // namespace
 
 std::shared_ptr<Inpainter> classicalInpainter() { return std::make_shared<ClassicalInpainter>(); }
+
+std::shared_ptr<Inpainter> configuredInpainter(const std::function<void(const std::string&)>& step) {
+    const auto settings = neural::InpaintSettings::load();
+    if (!settings.configured()) return classicalInpainter();
+    return modelInpainter(neural::inpaintInstaller(), settings, step);
+}
+
+std::shared_ptr<Inpainter> modelInpainter(neural::InpaintInstaller& installer, const neural::InpaintSettings& settings,
+                                          const std::function<void(const std::string&)>& step) {
+    return std::make_shared<ModelInpainter>(installer, installer.model(settings, step));
+}
 
 Patch makePatch(const Image& frame, const GreyPlane& mask, Box box, Inpainter& filler) {
     const double W = frame.width(), H = frame.height();

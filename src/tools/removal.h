@@ -19,6 +19,11 @@
 #include <string>
 #include <vector>
 
+namespace tovik::neural {
+class InpaintInstaller;
+struct InpaintSettings;
+}  // namespace tovik::neural
+
 namespace tovik::tools::removal {
 
 struct Box {
@@ -57,6 +62,14 @@ public:
 // The built-in filler: the hole copied from the best-matching place of its
 // surroundings, OpenCV's inpainting when no place fits.
 std::shared_ptr<Inpainter> classicalInpainter();
+// The inpainting model (installed first when needed, `step` told the
+// download and preparation texts) when the user's settings give its
+// addresses, else the built-in filler. A model that fails while filling is
+// set aside so that the next call installs it again. Throws TovikError.
+std::shared_ptr<Inpainter> configuredInpainter(const std::function<void(const std::string&)>& step = {});
+// The model of `installer` as a filler (installed first when needed).
+std::shared_ptr<Inpainter> modelInpainter(neural::InpaintInstaller& installer, const neural::InpaintSettings& settings,
+                                          const std::function<void(const std::string&)>& step = {});
 
 struct Patch {
     Image picture;     // opaque, rect's size

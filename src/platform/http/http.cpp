@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -45,10 +46,38 @@ std::pair<std::string, std::string> schemeAndHost(const std::string& url) {
     return {lowered(part(CURLUPART_SCHEME)), part(CURLUPART_HOST)};
 }
 
+// Where the body goes: the response's text or a file, with a bound.
+struct BodySink {
+    std::string* text = nullptr;
+    std::FILE* file = nullptr;
+    std::uintmax_t maxBytes = 0;
+    std::uintmax_t taken = 0;
+    bool tooLarge = false;
+    bool unwritable = false;
+};
+
 size_t collectBody(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(out);
+    const size_t n = size * count;
+    sink->taken += n;
+    if (sink->maxBytes && sink->taken > sink->maxBytes) {
+        sink->tooLarge = true;
+        return 0;  // ends the transfer
+    }
+    if (sink->file) {
+        if (std::fwrite(data, 1, n, sink->file) != n) {
+            sink->unwritable = true;
+            return 0;
+        }
+    } else {
+        sink->text->append(data, n);
+    }
+    return n;
 }
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
 
 size_t collectHeader(char* data, size_t size, size_t count, void* out) {
     std::string_view line(data, size * count);
@@ -116,6 +145,9 @@ Response send(const Request& request) {
     if (scheme != "http" && scheme != "https")
         throw TransportError(TransportError::Kind::refused, "Endereço de servidor inválido.",
                              "only http and https URLs are sent");
+    if (request.secureOnly && scheme == "http" && host != "127.0.0.1")
+        throw TransportError(TransportError::Kind::refused, "O endereço " + host + " não é seguro (precisa de https).",
+                             "plain http is sent only to 127.0.0.1");
     for (const auto& [name, value] : request.headers)
         if (!safeHeaderName(name) || !safeHeaderValue(value))
             throw TransportError(TransportError::Kind::refused, "Um cabeçalho do pedido tem caracteres inválidos.",
@@ -138,8 +170,18 @@ Response send(const Request& request) {
     curl_easy_setopt(c, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(request.timeout * 1000));
     if (request.connectTimeout > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout * 1000));
+    BodySink sink{&response.body, nullptr, request.maxBytes};
+    std::unique_ptr<std::FILE, FileCloser> saved;
+    if (request.saveTo) {
+        saved.reset(std::fopen(request.saveTo->c_str(), "wb"));
+        if (!saved)
+            throw TransportError(TransportError::Kind::refused, "Não deu para gravar o arquivo baixado.",
+                                 request.saveTo->string());
+        sink.file = saved.get();
+    }
+    if (request.maxBytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkCancel);
@@ -188,6 +230,12 @@ Response send(const Request& request) {
     }
 
     CURLcode code = curl_easy_perform(c);
+    if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        throw TransportError(TransportError::Kind::tooLarge, "O arquivo de " + host + " é grande demais.",
+                             "body over " + std::to_string(request.maxBytes) + " bytes");
+    if (saved && (sink.unwritable || std::fflush(saved.get()) != 0))
+        throw TransportError(TransportError::Kind::refused, "Não deu para gravar o arquivo baixado.",
+                             request.saveTo->string());
     if (code != CURLE_OK) fail(code, errorBuffer, host);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     return response;

@@ -6,6 +6,8 @@
 #include "document/tovik_error.h"
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +38,15 @@ struct Request {
     // Polled while the exchange runs; setting it ends the request with
     // `Cancelled`.
     const std::atomic<bool>* cancel = nullptr;
+    // When set, the body goes into this file (created or emptied) and the
+    // response's `body` stays empty.
+    std::optional<std::filesystem::path> saveTo;
+    // The most body bytes taken (0: no bound); a larger answer ends the
+    // request with `tooLarge`.
+    std::uintmax_t maxBytes = 0;
+    // Only https, save plain http to 127.0.0.1 (a peer on this machine);
+    // anything else is refused before sending.
+    bool secureOnly = false;
 };
 
 struct Response {
@@ -51,7 +62,7 @@ struct Response {
 // user, `detail()` names libcurl's reason and the host, never a header.
 class TransportError : public TovikError {
 public:
-    enum class Kind { connect, timeout, cancelled, refused, other };
+    enum class Kind { connect, timeout, cancelled, refused, tooLarge, other };
     TransportError(Kind kind, std::string sentence, std::string detail)
         : TovikError(std::move(sentence), std::move(detail)), kind_(kind) {}
     Kind kind() const noexcept { return kind_; }
@@ -67,7 +78,8 @@ bool safeHeaderValue(std::string_view value);
 
 // Performs one exchange. Throws TransportError when no answer came back or
 // the request was refused before sending (a header with control characters,
-// a scheme other than http or https).
+// a scheme other than http or https, plain http to another host when
+// `secureOnly`) or the body outgrew `maxBytes` or could not be saved.
 Response send(const Request& request);
 
 }  // namespace tovik::http

@@ -117,3 +117,59 @@ TEST(Http, SlowAnswerTimesOutAndCancelStopsTheRequest) {
     }
     stopper.join();
 }
+
+TEST(Http, BodySavedToAFileAndBoundedInSize) {
+    fake::HttpServer server;
+    const std::string payload(70000, 'z');
+    server.always("/big", {200, payload, "application/octet-stream"});
+    char path[] = "/tmp/http_save_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    http::Request request;
+    request.url = server.url() + "/big";
+    request.saveTo = std::string(path);
+    http::Response response = http::send(request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(response.body.empty());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), payload);
+
+    // One byte under the body's size: refused, whether saved or kept in memory.
+    for (bool save : {true, false}) {
+        request.saveTo = save ? std::optional<std::filesystem::path>(path) : std::nullopt;
+        request.maxBytes = payload.size() - 1;
+        try {
+            http::send(request);
+            ADD_FAILURE() << "taken whole";
+        } catch (const http::TransportError& e) {
+            EXPECT_EQ(e.kind(), http::TransportError::Kind::tooLarge);
+        }
+    }
+    request.saveTo.reset();
+    request.maxBytes = payload.size();
+    EXPECT_EQ(http::send(request).body.size(), payload.size());
+    std::remove(path);
+}
+
+TEST(Http, SecureOnlySendsPlainHttpTo127001Alone) {
+    fake::HttpServer server;
+    server.always("/x", {200, "ok"});
+    http::Request request;
+    request.secureOnly = true;
+    request.url = server.url() + "/x";
+    EXPECT_EQ(http::send(request).body, "ok");
+    // A user part that looks like the loopback host does not make another host local.
+    const std::string port = std::to_string(server.port());
+    for (const std::string& url : std::vector<std::string>{"http://exemplo.com/x", "http://127.0.0.1:" + std::to_string(server.port()) + "@exemplo.com/x",
+                                  "http://localhost:" + std::to_string(server.port()) + "/x"}) {
+        request.url = url;
+        try {
+            http::send(request);
+            ADD_FAILURE() << url;
+        } catch (const http::TransportError& e) {
+            EXPECT_EQ(e.kind(), http::TransportError::Kind::refused) << url;
+        }
+    }
+    EXPECT_EQ(server.requests("/x").size(), 1u);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Downloaded packages: a zip unpacked in process into a folder of this user's
+// own, refusing every entry that could land outside it or be anything but a
+// plain file or folder, and the SHA-256 of a file read in bounded pieces.
+#include "document/tovik_error.h"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+namespace tovik::archive {
+
+// Why an unpacking stopped, so that each caller can say it in its own words.
+class UnpackError : public TovikError {
+public:
+    enum class Kind {
+        unreadable,  // not a zip, or its data is damaged
+        refused,     // an absolute path, "..", a link or a special file
+        unwritable,  // the folder or a file in it could not be written
+    };
+    UnpackError(Kind kind, std::string sentence, std::string detail)
+        : TovikError(std::move(sentence), std::move(detail)), kind_(kind) {}
+    Kind kind() const noexcept { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+// A fresh folder under `parent` named `prefix` + six random characters that
+// only this user can enter (mode 0700). Throws TovikError.
+std::filesystem::path privateFolder(const std::filesystem::path& parent, const std::string& prefix);
+
+// Unpacks the zip file into `folder` (which exists). Entries whose path is
+// absolute or climbs with "..", links (symbolic or hard) and special files
+// are refused before anything of them is written. Files get mode 0644, or
+// 0755 when the archive marks them executable. Throws UnpackError; what was
+// written before the failure stays for the caller to remove with the folder.
+void unpackZip(const std::filesystem::path& zip, const std::filesystem::path& folder);
+
+// The SHA-256 of the file's bytes as 64 lower-case hexadecimal digits, read
+// in pieces of 1 MiB. Throws TovikError when the file cannot be read.
+std::string sha256(const std::filesystem::path& file);
+
+}  // namespace tovik::archive

@@ -1,0 +1,71 @@
+// The person segmenter over a configured network: a tiny network that calls
+// red things the person stands in for a real one.
+#include "document/tovik_error.h"
+#include "tiny_networks.h"
+#include "tools/backdrop.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <fstream>
+
+namespace tovik::testing {
+namespace {
+
+namespace bd = tools::backdrop;
+
+// 320 × 240 blue, with a red block over x 80–240, y 60–180 when `red`.
+Image scene(bool red) {
+    Image frame(320, 240);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const bool inside = red && x >= 80 && x < 240 && y >= 60 && y < 180;
+            std::uint8_t* p = frame.row(y) + 4 * x;
+            p[0] = inside ? 0 : 255, p[1] = 0, p[2] = inside ? 255 : 0, p[3] = 255;
+        }
+    return frame;
+}
+
+using BackdropNetwork = MediaFolder;
+
+TEST_F(BackdropNetwork, theNetworkFindsThePersonOrNothing) {
+    auto segmenter = bd::networkSegmenter(tinyNetwork(folder_ / "pessoa.onnx", {"person", "64"}), 64);
+    const auto mask = segmenter->next(scene(true));
+    ASSERT_TRUE(mask.has_value());
+    ASSERT_EQ(mask->width, 64);
+    ASSERT_EQ(mask->height, 64);
+    EXPECT_EQ(mask->at(32, 32), 255);  // the block's middle
+    EXPECT_EQ(mask->at(3, 3), 0);      // a corner
+    EXPECT_EQ(mask->at(60, 32), 0);    // right of the block
+    EXPECT_FALSE(segmenter->next(scene(false)).has_value());
+}
+
+TEST_F(BackdropNetwork, theSettingChoosesTheNetworkAndABrokenOneIsAClearError) {
+    // With no network configured the classical segmenter finds no face here.
+    EXPECT_FALSE(bd::configuredSegmenter()->next(scene(true)).has_value());
+    const fs::path network = tinyNetwork(folder_ / "pessoa.onnx", {"person", "64"});
+    ::setenv("MERVEX_PERSON_MODEL", network.c_str(), 1);
+    ::setenv("MERVEX_PERSON_SIDE", "64", 1);
+    EXPECT_TRUE(bd::configuredSegmenter()->next(scene(true)).has_value());
+
+    std::ofstream(folder_ / "quebrado.onnx") << "não é rede";
+    const std::pair<fs::path, std::string> broken[] = {
+        {folder_ / "nenhum.onnx", "Não deu para carregar o modelo de pessoas nenhum.onnx"},
+        {folder_ / "quebrado.onnx", "Não deu para carregar o modelo de pessoas quebrado.onnx"},
+    };
+    for (const auto& [file, sentence] : broken) {
+        ::setenv("MERVEX_PERSON_MODEL", file.c_str(), 1);
+        try {
+            bd::configuredSegmenter();
+            ADD_FAILURE() << "loaded " << file;
+        } catch (const TovikError& e) {
+            EXPECT_EQ(e.what(), sentence);
+        }
+    }
+    ::unsetenv("MERVEX_PERSON_MODEL");
+    ::unsetenv("MERVEX_PERSON_SIDE");
+}
+
+}  // namespace
+}  // namespace tovik::testing
