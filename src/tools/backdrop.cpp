@@ -70,6 +70,16 @@ public:
                             face->height * 0.85);
                 fillRect(likely, face->x - face->width * 0.9, face->y + face->height * 0.9, face->width * 2.8, h);
                 seeded = true;
+            } else if (auto body = retouch::largestUpperBody(small)) {
+                // No face (turned away, small or dark): the head and
+                // shoulders the body cascade finds seed the cut instead.
+                // The head sits a little above the box's middle, about a
+                // fifth of its width across; the shoulders fill its bottom.
+                fillEllipse(sure, body->x + body->w * 0.5, body->y + body->h * 0.45, body->w * 0.08, body->h * 0.12);
+                fillRect(sure, body->x + body->w * 0.34, body->y + body->h * 0.82, body->w * 0.32, h);
+                fillEllipse(likely, body->x + body->w * 0.5, body->y + body->h * 0.45, body->w * 0.2, body->h * 0.3);
+                fillRect(likely, body->x, body->y + body->h * 0.6, body->w, h);
+                seeded = true;
             }
         }
         if (previous_) {
@@ -167,8 +177,7 @@ std::optional<Image> backgroundPicture(const Background& background, int width, 
 }
 
 Image composite(const Image& frame, const GreyPlane& person, const std::optional<Image>& backdrop) {
-    const GreyPlane matte =
-        retouch::blurred(retouch::scaled(person, frame.width(), frame.height(), retouch::Scaling::linear), 2);
+    const GreyPlane matte = retouch::edgeAwareMatte(frame, person);
     const Image behind = backdrop ? *backdrop : retouch::blurredPicture(frame, 22);
     Image out(frame.width(), frame.height());
     for (int y = 0; y < frame.height(); ++y) {
