@@ -1,7 +1,7 @@
 // Object removal and background replacement: the processed-copy render of a
-// 1080 × 1920 clip with one removal (frames per second), one 800 × 800 fill
-// by the built-in filler and by the inpainting model's path, and the
-// background copy of a portrait clip (frames per second).
+// 1080 × 1920 clip with one removal (frames per second; still and panning),
+// one 800 × 800 fill by the built-in filler and by the inpainting model's
+// path, and the background copy of a portrait clip (frames per second).
 #include "bench_files.h"
 #include "platform/neural/inpaint_model.h"
 #include "tools/backdrop.h"
@@ -46,6 +46,34 @@ void BM_RemovalRender(benchmark::State& state) {
     state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RemovalRender)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The same with the camera panning 40 pixels a second, so the patch is
+// followed, made again every half second and cross-faded.
+void BM_RemovalRenderPanning(benchmark::State& state) {
+    const fs::path video = folder() / "alto-panorama.mp4";
+    if (!fs::exists(video))
+        run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             "testsrc2=size=1200x2000:rate=30:duration=2,drawbox=x=500:y=900:w=120:h=120:color=red:t=fill,"
+             "crop=1080:1920:x='40*t':y='20*t'",
+             "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", video.string()});
+    const rm::Folders folders{folder() / "remocoes", folder() / "remocao"};
+    const Image frame = rm::frameAt(video, 0);
+    rm::GreyPlane mask(frame.width(), frame.height());
+    for (int y = 890; y < 1030; ++y)
+        for (int x = 490; x < 630; ++x) mask.at(x, y) = 255;
+    auto filler = rm::classicalInpainter();
+    const rm::Patch patch = rm::makePatch(frame, mask, {490, 890, 140, 140}, *filler);
+    long frames = 0;
+    for (auto _ : state) {
+        const Remocao removal = rm::recordFor(patch, {frame.width(), frame.height()}, 0, 0);
+        rm::savePatch(patch, removal, folders.patches);
+        const fs::path copy = rm::processed(video, {removal}, folders);
+        fs::remove(copy);
+        frames += 60;
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RemovalRenderPanning)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_FillPatch800(benchmark::State& state) {
     const Image frame = rm::frameAt(tallClip(), 1);

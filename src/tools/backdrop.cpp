@@ -7,6 +7,7 @@
 #include "platform/media/asset.h"
 #include "platform/media/picture_file.h"
 #include "platform/media/video_reader.h"
+#include "platform/neural/person_model.h"
 #include "tools/cache_names.h"
 #include "tools/frame_pipeline.h"
 
@@ -69,6 +70,16 @@ public:
                 fillEllipse(likely, face->x + face->width / 2, face->y + face->height / 2, face->width * 0.75,
                             face->height * 0.85);
                 fillRect(likely, face->x - face->width * 0.9, face->y + face->height * 0.9, face->width * 2.8, h);
+                seeded = true;
+            } else if (auto body = retouch::largestUpperBody(small)) {
+                // No face (turned away, small or dark): the head and
+                // shoulders the body cascade finds seed the cut instead.
+                // The head sits a little above the box's middle, about a
+                // fifth of its width across; the shoulders fill its bottom.
+                fillEllipse(sure, body->x + body->w * 0.5, body->y + body->h * 0.45, body->w * 0.08, body->h * 0.12);
+                fillRect(sure, body->x + body->w * 0.34, body->y + body->h * 0.82, body->w * 0.32, h);
+                fillEllipse(likely, body->x + body->w * 0.5, body->y + body->h * 0.45, body->w * 0.2, body->h * 0.3);
+                fillRect(likely, body->x, body->y + body->h * 0.6, body->w, h);
                 seeded = true;
             }
         }
@@ -167,8 +178,7 @@ std::optional<Image> backgroundPicture(const Background& background, int width, 
 }
 
 Image composite(const Image& frame, const GreyPlane& person, const std::optional<Image>& backdrop) {
-    const GreyPlane matte =
-        retouch::blurred(retouch::scaled(person, frame.width(), frame.height(), retouch::Scaling::linear), 2);
+    const GreyPlane matte = retouch::edgeAwareMatte(frame, person);
     const Image behind = backdrop ? *backdrop : retouch::blurredPicture(frame, 22);
     Image out(frame.width(), frame.height());
     for (int y = 0; y < frame.height(); ++y) {
@@ -184,13 +194,22 @@ Image composite(const Image& frame, const GreyPlane& person, const std::optional
     return out;
 }
 
+// A copy cut by a configured person model is not the GrabCut one: the model
+// and its input side name the copy too (nothing is added for GrabCut).
+static std::string segmenterKey() {
+    const auto settings = neural::PersonSettings::load();
+    if (!settings.model) return "";
+    return "|" + settings.model->string() + "|" + std::to_string(settings.side) + "|" +
+           shortestTime(stampOf(*settings.model).modified);
+}
+
 std::string copyName(const fs::path& source, const Background& background) {
     const FileStamp stamp = stampOf(source);
     const std::string picture = background.image ? background.image->path() : "";
     const double pictureTime = picture.empty() ? 0 : stampOf(picture).modified;
     const std::string key = source.string() + "|" + std::to_string(stamp.size) + "|" + shortestTime(stamp.modified) +
                             "|" + kindName(background.kind) + "|" + background.color.value_or("") + "|" + picture +
-                            "|" + shortestTime(pictureTime);
+                            "|" + shortestTime(pictureTime) + segmenterKey();
     return sha256Hex(key).substr(0, 16);
 }
 

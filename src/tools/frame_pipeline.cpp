@@ -32,6 +32,15 @@ long pipelineBitRate(int width, int height, double taxa) {
 void runPipeline(const std::filesystem::path& source, const std::filesystem::path& target,
                  const PipelineOptions& options, const std::function<void(double)>& progress,
                  const FrameFunction& perFrame) {
+    runPipelineInOrder(source, target, options, progress,
+                [&perFrame](const Image&, double seconds, media::PixelSize size) -> FrameDrawing {
+                    return [&perFrame, seconds, size](const Image& frame) { return perFrame(frame, seconds, size); };
+                });
+}
+
+void runPipelineInOrder(const std::filesystem::path& source, const std::filesystem::path& target,
+                        const PipelineOptions& options, const std::function<void(double)>& progress,
+                        const OrderedFrameFunction& inOrder) {
     const media::Asset asset = media::probe(source);
     if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());
     const media::VideoTrack& track = *asset.video;
@@ -71,8 +80,11 @@ void runPipeline(const std::filesystem::path& source, const std::filesystem::pat
             ++index;
         }
         std::vector<std::future<Image>> done;
-        for (const auto& [image, seconds] : frames)
-            done.push_back(std::async(std::launch::async, [&, seconds = seconds] { return perFrame(image, seconds, size); }));
+        for (const auto& [image, seconds] : frames) {
+            FrameDrawing drawing = inOrder(image, seconds, size);
+            done.push_back(std::async(std::launch::async,
+                                      [&image, drawing = std::move(drawing)] { return drawing(image); }));
+        }
         for (std::size_t i = 0; i < done.size(); ++i) {
             const Image out = done[i].get();
             writer.writeVideo(out, frames[i].second);

@@ -6,6 +6,7 @@
 #include "platform/media/picture_file.h"
 #include "platform/media/video_reader.h"
 #include "platform/neural/inpaint_model.h"
+#include "tools/backdrop.h"
 #include "tools/cache_names.h"
 #include "tools/frame_pipeline.h"
 
@@ -162,24 +163,16 @@ void matchTone(Image& output, const Image& original, const GreyPlane& hole) {
     }
 }
 
-double grain(const Image& frame, Box r) {
-    const double W = frame.width(), H = frame.height();
-    const double gx = std::max(r.w / 2, 48.0), gy = std::max(r.h / 2, 48.0);
-    const double left = std::floor(std::max(r.x - gx, 0.0)), top = std::floor(std::max(r.y - gy, 0.0));
-    const double right = std::ceil(std::min(r.x + r.w + gx, W)), bottom = std::ceil(std::min(r.y + r.h + gy, H));
-    const int aw = int(right - left), ah = int(bottom - top);
-    if (aw < 16 || ah < 16) return 0;
-    std::vector<double> grey(std::size_t(aw) * ah);
-    for (int y = 0; y < ah; ++y) {
-        const std::uint8_t* p = frame.row(int(top) + y) + 4 * int(left);
-        for (int x = 0; x < aw; ++x) grey[std::size_t(y) * aw + x] = (3.0 * p[4 * x + 2] + 6.0 * p[4 * x + 1] + p[4 * x]) / 10;
-    }
-    const int x0 = int(r.x - left), x1 = int(r.x + r.w - left), y0 = int(r.y - top), y1 = int(r.y + r.h - top);
+namespace {
+
+// The grain of a grey picture over the pixels `use` takes: the median
+// Laplacian where the picture is calmest (its 30 % of weakest edges).
+double calmNoise(const std::vector<double>& grey, int aw, int ah, const std::function<bool(int, int)>& use) {
     std::vector<double> noise, edge;
     auto v = [&](int x, int y) { return grey[std::size_t(y) * aw + x]; };
     for (int y = 1; y <= ah - 2; ++y)
         for (int x = 1; x <= aw - 2; ++x) {
-            if (x0 <= x && x < x1 && y0 <= y && y < y1) continue;
+            if (!use(x, y)) continue;
             const double TL = v(x - 1, y - 1), T = v(x, y - 1), TR = v(x + 1, y - 1), L = v(x - 1, y), C = v(x, y),
                          Rr = v(x + 1, y), BL = v(x - 1, y + 1), B = v(x, y + 1), BR = v(x + 1, y + 1);
             noise.push_back(std::abs(TL - 2 * T + TR - 2 * L + 4 * C - 2 * Rr + BL - 2 * B + BR));
@@ -195,6 +188,35 @@ double grain(const Image& frame, Box r) {
     std::sort(calm.begin(), calm.end());
     const double m = calm[calm.size() / 2];
     return std::min(m / 4.047 / 255, 0.05);
+}
+
+}  // namespace
+
+double grain(const Image& frame, Box r) {
+    const double W = frame.width(), H = frame.height();
+    const double gx = std::max(r.w / 2, 48.0), gy = std::max(r.h / 2, 48.0);
+    const double left = std::floor(std::max(r.x - gx, 0.0)), top = std::floor(std::max(r.y - gy, 0.0));
+    const double right = std::ceil(std::min(r.x + r.w + gx, W)), bottom = std::ceil(std::min(r.y + r.h + gy, H));
+    const int aw = int(right - left), ah = int(bottom - top);
+    if (aw < 16 || ah < 16) return 0;
+    std::vector<double> grey(std::size_t(aw) * ah);
+    for (int y = 0; y < ah; ++y) {
+        const std::uint8_t* p = frame.row(int(top) + y) + 4 * int(left);
+        for (int x = 0; x < aw; ++x) grey[std::size_t(y) * aw + x] = (3.0 * p[4 * x + 2] + 6.0 * p[4 * x + 1] + p[4 * x]) / 10;
+    }
+    const int x0 = int(r.x - left), x1 = int(r.x + r.w - left), y0 = int(r.y - top), y1 = int(r.y + r.h - top);
+    return calmNoise(grey, aw, ah, [&](int x, int y) { return !(x0 <= x && x < x1 && y0 <= y && y < y1); });
+}
+
+double patchGrain(const Image& patch, const GreyPlane& alpha) {
+    const int w = patch.width(), h = patch.height();
+    if (w < 3 || h < 3 || alpha.width != w || alpha.height != h) return 0;
+    std::vector<double> grey(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* p = patch.row(y);
+        for (int x = 0; x < w; ++x) grey[std::size_t(y) * w + x] = (3.0 * p[4 * x + 2] + 6.0 * p[4 * x + 1] + p[4 * x]) / 10;
+    }
+    return calmNoise(grey, w, h, [&](int x, int y) { return alpha.at(x, y) >= 250; });
 }
 
 namespace {
@@ -355,84 +377,366 @@ std::optional<fs::path> ready(const fs::path& video, const std::vector<Remocao>&
 
 namespace {
 
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    Rect moved(int dx, int dy) const { return {x + dx, y + dy, w, h}; }
-    Rect grown(int by) const { return {x - by, y - by, w + 2 * by, h + 2 * by}; }
-    Rect cut(int width, int height) const {
-        const int l = std::max(x, 0), t = std::max(y, 0);
-        const int r = std::min(x + w, width), b = std::min(y + h, height);
-        return {l, t, std::max(r - l, 0), std::max(b - t, 0)};
+PixelBox cutTo(PixelBox b, int width, int height) {
+    const int l = std::max(b.x, 0), t = std::max(b.y, 0);
+    const int r = std::min(b.x + b.w, width), bottom = std::min(b.y + b.h, height);
+    return {l, t, std::max(r - l, 0), std::max(bottom - t, 0)};
+}
+PixelBox movedBy(PixelBox b, int dx, int dy) { return {b.x + dx, b.y + dy, b.w, b.h}; }
+PixelBox meet(PixelBox a, PixelBox b) {
+    const int l = std::max(a.x, b.x), t = std::max(a.y, b.y);
+    const int r = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+    return {l, t, std::max(r - l, 0), std::max(bottom - t, 0)};
+}
+bool isEmpty(PixelBox b) { return b.w <= 0 || b.h <= 0; }
+int wholeAway(double v) { return int(std::round(v)); }
+
+// The share (0–1) of a frame-sized plane's value over a box.
+double planeMean(const GreyPlane& plane, PixelBox box) {
+    const PixelBox b = cutTo(box, plane.width, plane.height);
+    if (isEmpty(b)) return 0;
+    double sum = 0;
+    for (int y = b.y; y < b.y + b.h; ++y)
+        for (int x = b.x; x < b.x + b.w; ++x) sum += plane.at(x, y);
+    return sum / (255.0 * b.w * b.h);
+}
+
+// A fixed picture of uniform noise, tiled wherever it is moved.
+constexpr int kNoiseSide = 1024;
+const std::vector<float>& noisePicture() {
+    static const std::vector<float> noise = [] {
+        std::vector<float> v(std::size_t(kNoiseSide) * kNoiseSide);
+        std::uint32_t state = 0x9e3779b9u;
+        for (float& f : v) {
+            state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+            f = float(state >> 8) / float(1u << 24);
+        }
+        return v;
+    }();
+    return noise;
+}
+
+// What one key's drawing on one frame needs, taken in frame order.
+struct Stroke {
+    Key key;                     // images shared, est fixed for this frame
+    PixelBox area;               // where the key is drawn, in the frame
+    int dx = 0, dy = 0;          // the key's whole-pixel move
+    Grid grid;
+    std::vector<float> offsets;  // empty: drawn unmatched
+    double amplitude = 0;
+    std::pair<int, int> noiseAt;
+    double opacity = 1;
+};
+
+// The coarse cells of one key on a frame and the matching step; fills the
+// stroke's offsets and keeps the new state in the key.
+Stroke matched(Key& key, const Image& frame, const GreyPlane* person) {
+    Stroke s;
+    s.dx = wholeAway(key.est.dx), s.dy = wholeAway(key.est.dy);
+    s.area = cutTo(movedBy(meet(key.lugar, key.rect), s.dx, s.dy), frame.width(), frame.height());
+    if (isEmpty(s.area)) {
+        s.key = key;
+        return s;
     }
-    bool empty() const { return w <= 0 || h <= 0; }
-    retouch::Area area() const { return {x, y, w, h}; }
-};
-
-struct Colour {
-    double c[3] = {0, 0, 0};
-};
-
-// One usable removal during a render.
-struct Item {
-    Image patch;          // at the removal rectangle's size
-    GreyPlane alpha;      // same size
-    Rect rect;            // in the removal frame
-    Rect place;           // the reference window around the visible mask
-    GreyPlane reference;  // grey of the removal frame inside `place`
-    Colour ring;          // mean colour around the patch on the removal frame
-    std::vector<retouch::Shift> shifts;  // per frame in order, from the removal frame
-};
-
-// The mean colour of the frame in a band around `rect`, outside it.
-Colour ringMean(const Image& frame, const Rect& rect) {
-    const int grow = std::max(12, std::max(rect.w, rect.h) / 10);
-    const Rect outer = rect.grown(grow).cut(frame.width(), frame.height());
-    Colour sum;
-    long n = 0;
-    for (int y = outer.y; y < outer.y + outer.h; y += 2) {
-        const std::uint8_t* p = frame.row(y);
-        for (int x = outer.x; x < outer.x + outer.w; x += 2) {
-            if (x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h) continue;
-            for (int k = 0; k < 3; ++k) sum.c[k] += p[4 * x + k];
-            ++n;
+    s.grid = membraneGrid(s.area.w, s.area.h);
+    const int N = s.grid.w * s.grid.h;
+    std::vector<double> w(N, 0);
+    std::vector<std::array<double, 3>> fp(N, {0, 0, 0}), pp(N, {0, 0, 0});
+    std::vector<int> count(N, 0);
+    const int px = key.rect.x + s.dx, py = key.rect.y + s.dy;
+    for (int y = s.area.y; y < s.area.y + s.area.h; ++y) {
+        const int row = std::min((y - s.area.y) * s.grid.h / s.area.h, s.grid.h - 1);
+        const std::uint8_t* f = frame.row(y);
+        const std::uint8_t* c = key.cor.row(y - py);
+        for (int x = s.area.x; x < s.area.x + s.area.w; ++x) {
+            const int i = row * s.grid.w + std::min((x - s.area.x) * s.grid.w / s.area.w, s.grid.w - 1);
+            double weight = 1 - key.alfa->at(x - px, y - py) / 255.0;
+            if (person) weight *= 1 - person->at(x, y) / 255.0;
+            w[i] += weight, ++count[i];
+            // BGRA bytes; the cells hold red, green, blue.
+            for (int k = 0; k < 3; ++k) {
+                fp[i][k] += weight * f[4 * x + 2 - k] / 255.0;
+                pp[i][k] += weight * c[4 * (x - px) + 2 - k] / 255.0;
+            }
         }
     }
-    if (n > 0)
-        for (double& v : sum.c) v /= double(n);
-    return sum;
+    std::vector<float> wc(N);
+    std::vector<std::array<float, 3>> fc(N), pc(N);
+    for (int i = 0; i < N; ++i) {
+        const double n = std::max(count[i], 1);
+        wc[i] = float(w[i] / n);
+        for (int k = 0; k < 3; ++k) fc[i][k] = float(fp[i][k] / n), pc[i][k] = float(pp[i][k] / n);
+    }
+    if (relaxMembrane(s.grid, wc, fc, pc, key.membrana)) s.offsets = *key.membrana;
+    s.key = key;
+    return s;
 }
 
-// Where the reference sits in `frame`, searched from the last estimate;
-// the last estimate when the registration is unsure.
-retouch::Shift follow(const Item& item, const Image& frame, retouch::Shift last) {
-    Rect window = item.place.moved(int(std::lround(last.dx)), int(std::lround(last.dy)));
-    window.x = std::clamp(window.x, 0, frame.width() - window.w);
-    window.y = std::clamp(window.y, 0, frame.height() - window.h);
-    const auto shift = retouch::registered(item.reference, retouch::grey(retouch::cropped(frame, window.area())));
-    if (!shift) return last;
-    return {window.x - item.place.x + shift->dx, window.y - item.place.y + shift->dy};
-}
-
-void blend(Image& out, const Item& item, retouch::Shift at, const Colour& offset) {
-    const int ox = item.rect.x + int(std::lround(at.dx)), oy = item.rect.y + int(std::lround(at.dy));
-    for (int y = 0; y < item.rect.h; ++y) {
-        const int fy = oy + y;
-        if (fy < 0 || fy >= out.height()) continue;
-        std::uint8_t* row = out.row(fy);
-        const std::uint8_t* src = item.patch.row(y);
-        for (int x = 0; x < item.rect.w; ++x) {
-            const int fx = ox + x;
-            const double a = item.alpha.at(x, y) / 255.0;
-            if (fx < 0 || fx >= out.width() || a <= 0) continue;
+// Draws one stroke over `out`, reading the frame as decoded.
+void draw(Image& out, const Stroke& s, const GreyPlane* person) {
+    if (isEmpty(s.area)) return;
+    const int px = s.key.rect.x + s.dx, py = s.key.rect.y + s.dy;
+    const std::vector<float>& noise = noisePicture();
+    const Grid g = s.grid;
+    auto axis = [](int p, int side, int cells, int& i0, int& i1, float& t) {
+        const float f = std::clamp((float(p) + 0.5f) * float(cells) / float(side) - 0.5f, 0.0f, float(cells - 1));
+        i0 = int(f), t = f - float(i0), i1 = std::min(i0 + 1, cells - 1);
+    };
+    for (int y = s.area.y; y < s.area.y + s.area.h; ++y) {
+        int iy = 0, iy1 = 0;
+        float ty = 0;
+        axis(y - s.area.y, s.area.h, g.h, iy, iy1, ty);
+        std::uint8_t* o = out.row(y);
+        const std::uint8_t* c = s.key.cor.row(y - py);
+        const int ny = ((y - s.noiseAt.second) % kNoiseSide + kNoiseSide) % kNoiseSide;
+        for (int x = s.area.x; x < s.area.x + s.area.w; ++x) {
+            double m = s.key.alfa->at(x - px, y - py) / 255.0 * s.opacity;
+            if (person) m *= 1 - person->at(x, y) / 255.0;
+            if (m <= 0) continue;
+            float offset[3] = {0, 0, 0};
+            if (!s.offsets.empty()) {
+                int ix = 0, ix1 = 0;
+                float tx = 0;
+                axis(x - s.area.x, s.area.w, g.w, ix, ix1, tx);
+                for (int k = 0; k < 3; ++k) {
+                    auto at = [&](int r, int q) { return s.offsets[std::size_t(r * g.w + q) * 3 + k]; };
+                    offset[k] = (1 - ty) * ((1 - tx) * at(iy, ix) + tx * at(iy, ix1)) +
+                                ty * ((1 - tx) * at(iy1, ix) + tx * at(iy1, ix1));
+                }
+            }
+            const int nx = ((x - s.noiseAt.first) % kNoiseSide + kNoiseSide) % kNoiseSide;
+            const double grey = 0.5 + s.amplitude * (noise[std::size_t(ny) * kNoiseSide + nx] - 0.5);
             for (int k = 0; k < 3; ++k) {
-                const double v = a * (src[4 * x + k] + offset.c[k]) + (1 - a) * row[4 * fx + k];
-                row[4 * fx + k] = std::uint8_t(std::clamp(std::lround(v), 0L, 255L));
+                // Cells are red, green, blue; the bytes blue, green, red.
+                double v = c[4 * (x - px) + k] / 255.0 + offset[2 - k];
+                if (s.amplitude > 0) {
+                    const double b = std::clamp(v, 0.0, 1.0);
+                    v = b <= 0.5 ? 2 * grey * b : 1 - 2 * (1 - grey) * (1 - b);
+                }
+                const double mixed = m * std::clamp(v, 0.0, 1.0) * 255 + (1 - m) * o[4 * x + k];
+                o[4 * x + k] = std::uint8_t(std::clamp(std::lround(mixed), 0L, 255L));
             }
         }
     }
 }
 
 }  // namespace
+
+PixelBox visibleBox(const GreyPlane& mask, PixelBox rect) {
+    int l = mask.width, t = mask.height, r = -1, b = -1;
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            if (mask.at(x, y) >= 6) l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+    if (r < 0) return rect;
+    return {rect.x + l, rect.y + t, r - l + 1, b - t + 1};
+}
+
+std::optional<Key> makeKey(const Image& cor, std::shared_ptr<const GreyPlane> alfa, PixelBox rect, const Image& frame,
+                           Shift andou, double tempo) {
+    Key k;
+    k.visivel = visibleBox(*alfa, rect);
+    const double m = std::max(0.2 * std::max(k.visivel.w, k.visivel.h), 24.0);
+    const int l = std::max(int(std::floor(k.visivel.x - m)), 0), t = std::max(int(std::floor(k.visivel.y - m)), 0);
+    const int r = std::min(int(std::ceil(k.visivel.x + k.visivel.w + m)), frame.width());
+    const int b = std::min(int(std::ceil(k.visivel.y + k.visivel.h + m)), frame.height());
+    if (r - l < 1 || b - t < 1) return std::nullopt;
+    k.lugar = {l, t, r - l, b - t};
+    k.ref = std::make_shared<const GreyPlane>(retouch::grey(retouch::cropped(frame, {l, t, r - l, b - t})));
+    k.cor = cor, k.alfa = std::move(alfa), k.rect = rect, k.andou = andou, k.tempo = tempo;
+    return k;
+}
+
+Registration phaseRegistration() {
+    return [](const GreyPlane& reference, const GreyPlane& window) { return retouch::registered(reference, window); };
+}
+
+void follow(Key& key, const Image& frame, bool damp, const Registration& registration) {
+    const PixelBox L = key.lugar;
+    if (L.w > frame.width() || L.h > frame.height() || isEmpty(L)) return;
+    const int x = std::clamp(L.x + wholeAway(key.est.dx), 0, frame.width() - L.w);
+    const int y = std::clamp(L.y + wholeAway(key.est.dy), 0, frame.height() - L.h);
+    const auto found = registration(*key.ref, retouch::grey(retouch::cropped(frame, {x, y, L.w, L.h})));
+    if (!found) return;
+    if (std::abs(found->dx) >= L.w / 3.0 || std::abs(found->dy) >= L.h / 3.0) return;
+    const double mx = (x - L.x) + found->dx, my = (y - L.y) + found->dy;
+    const double f = damp ? 0.85 : 1;
+    key.est.dx += f * (mx - key.est.dx);
+    key.est.dy += f * (my - key.est.dy);
+}
+
+double moveLimit(PixelBox visible) { return std::max(6.0, 0.04 * std::max(visible.w, visible.h)); }
+
+std::optional<Item> startItem(const Image& patch, const GreyPlane& alpha, PixelBox rect, const Image& removalFrame) {
+    auto key = makeKey(patch, std::make_shared<const GreyPlane>(alpha), rect, removalFrame, {},
+                       -std::numeric_limits<double>::infinity());
+    if (!key) return std::nullopt;
+    Item item;
+    item.pintado = GreyPlane(alpha.width, alpha.height);
+    for (std::size_t i = 0; i < alpha.bytes.size(); ++i)
+        // Hardened: up to 0.4375 nothing, from 0.5625 all.
+        item.pintado.bytes[i] = std::uint8_t(std::clamp(std::lround((8.0 * alpha.bytes[i] / 255 - 3.5) * 255), 0L, 255L));
+    item.pintadoRect = rect;
+    item.caixa = key->visivel;
+    item.grao = grain(removalFrame, {double(item.caixa.x), double(item.caixa.y), double(item.caixa.w),
+                                     double(item.caixa.h)});
+    item.brilho = brightness(removalFrame, alpha, rect);
+    item.graoDoRemendo = patchGrain(patch, alpha);
+    item.chave = std::move(*key);
+    return item;
+}
+
+void upkeep(Item& item, const Image& frame, double t, long n, const GreyPlane* person, double spacing,
+            Inpainter& filler, const Registration& registration) {
+    follow(item.chave, frame, n >= 2, registration);
+    const Key& c = item.chave;
+    const bool personOver =
+        person && planeMean(*person, movedBy(c.lugar, wholeAway(c.est.dx), wholeAway(c.est.dy))) >= 0.01;
+    const bool movedFar = std::hypot(c.est.dx, c.est.dy) > moveLimit(c.visivel);
+    bool rekeyed = false;
+    if (movedFar && t - c.tempo >= spacing && item.feitas < kMostPatches && !personOver) {
+        const Shift s{c.andou.dx + c.est.dx, c.andou.dy + c.est.dy};
+        const int sx = wholeAway(s.dx), sy = wholeAway(s.dy);
+        // The painted mask where the scene has carried it, on a frame-sized plane.
+        GreyPlane mask(frame.width(), frame.height());
+        for (int y = 0; y < item.pintado.height; ++y)
+            for (int x = 0; x < item.pintado.width; ++x) {
+                const int fx = item.pintadoRect.x + sx + x, fy = item.pintadoRect.y + sy + y;
+                if (fx >= 0 && fy >= 0 && fx < mask.width && fy < mask.height) mask.at(fx, fy) = item.pintado.at(x, y);
+            }
+        const Box box{item.caixa.x + s.dx, item.caixa.y + s.dy, double(item.caixa.w), double(item.caixa.h)};
+        std::optional<Key> made;
+        try {
+            Patch patch = makePatch(frame, mask, box, filler);
+            made = makeKey(patch.picture, std::make_shared<const GreyPlane>(std::move(patch.alpha)), patch.rect, frame,
+                           s, t);
+        } catch (const std::exception&) {
+            // A later frame tries again while the scene stays moved.
+        }
+        if (made) {
+            item.saindo = item.chave;
+            item.chave = std::move(*made);
+            ++item.feitas;
+            rekeyed = true;
+        }
+    }
+    if (item.saindo) {
+        if (t - item.chave.tempo >= kCrossFade)
+            item.saindo.reset();
+        else if (!rekeyed)
+            follow(*item.saindo, frame, true, registration);
+    }
+}
+
+double brightness(const Image& frame, const GreyPlane& alpha, PixelBox rect) {
+    const PixelBox b = cutTo(rect, frame.width(), frame.height());
+    if (isEmpty(b)) return 0.5;
+    double open = 0, all[3] = {0, 0, 0}, outside[3] = {0, 0, 0};
+    for (int y = b.y; y < b.y + b.h; ++y) {
+        const std::uint8_t* p = frame.row(y);
+        for (int x = b.x; x < b.x + b.w; ++x) {
+            const int ax = x - rect.x, ay = y - rect.y;
+            const double inv = 1 - (ax < alpha.width && ay < alpha.height ? alpha.at(ax, ay) : 0) / 255.0;
+            open += inv;
+            for (int k = 0; k < 3; ++k) all[k] += p[4 * x + k], outside[k] += inv * p[4 * x + k];
+        }
+    }
+    const double area = double(b.w) * b.h, m = open / area;
+    double sum = 0;
+    for (int k = 0; k < 3; ++k) sum += m > 0.02 ? outside[k] / open : all[k] / area;
+    return sum / 3 / 255;
+}
+
+Grid membraneGrid(double width, double height) {
+    const double s = std::max(width, height);
+    return {std::max(2, wholeAway(width * 32 / s)), std::max(2, wholeAway(height * 32 / s))};
+}
+
+bool relaxMembrane(Grid grid, const std::vector<float>& weight, const std::vector<std::array<float, 3>>& frameWeighted,
+                   const std::vector<std::array<float, 3>>& patchWeighted, std::optional<std::vector<float>>& state) {
+    const int N = grid.w * grid.h;
+    if (int(weight.size()) != N || int(frameWeighted.size()) != N || int(patchWeighted.size()) != N) return false;
+    const bool warm = state && int(state->size()) == 3 * N;
+    std::vector<float> J = warm ? *state : std::vector<float>(std::size_t(3) * N, 0.0f);
+    std::vector<char> fixed(N, 0);
+    bool any = false;
+    for (int i = 0; i < N; ++i) {
+        if (!(weight[i] > 0.33f)) continue;
+        fixed[i] = 1, any = true;
+        for (int k = 0; k < 3; ++k) {
+            const float d = std::clamp((frameWeighted[i][k] - patchWeighted[i][k]) / weight[i], -0.15f, 0.15f);
+            float& j = J[std::size_t(i) * 3 + k];
+            j = warm ? j + (d - j) * 0.5f : d;
+        }
+    }
+    if (!any) return false;
+    const int sweeps = warm ? 40 : 300;
+    for (int sweep = 0; sweep < sweeps; ++sweep)
+        for (int i = 0; i < N; ++i) {
+            if (fixed[i]) continue;
+            const int col = i % grid.w;
+            float sum[3] = {0, 0, 0};
+            int count = 0;
+            auto add = [&](int q) {
+                for (int k = 0; k < 3; ++k) sum[k] += J[std::size_t(q) * 3 + k];
+                ++count;
+            };
+            if (col > 0) add(i - 1);
+            if (col < grid.w - 1) add(i + 1);
+            if (i - grid.w >= 0) add(i - grid.w);
+            if (i + grid.w < N) add(i + grid.w);
+            for (int k = 0; k < 3; ++k) {
+                float& j = J[std::size_t(i) * 3 + k];
+                j += (sum[k] / float(count) - j) * 1.8f;
+            }
+        }
+    state = std::move(J);
+    return true;
+}
+
+double grainAmplitude(double grao, double brilho) {
+    if (grao <= 0.0015) return 0;
+    const double base = std::clamp(brilho, 0.03, 0.95);
+    return grao * 2.2749 * std::pow(base, 0.5833) / (2 * std::min(base, 1 - base)) / 0.2887 * 1.25;
+}
+
+double missingGrain(double grao, double present) {
+    return std::sqrt(std::max(grao * grao - present * present, 0.0));
+}
+
+std::pair<int, int> grainOffset(long n) { return {int((n * 7919) % 613), int((n * 104729) % 577)}; }
+
+double newKeyStrength(double elapsed) { return std::min(std::max(elapsed / kCrossFade, 0.05), 1.0); }
+
+Treatment::Treatment(std::vector<Item> items, double spacing, std::shared_ptr<Inpainter> filler, Matte person,
+                     Registration registration)
+    : items_(std::move(items)), spacing_(spacing), filler_(std::move(filler)), person_(std::move(person)),
+      registration_(registration ? std::move(registration) : phaseRegistration()) {}
+
+std::function<Image(const Image&)> Treatment::step(const Image& frame, double t) {
+    const long n = ++count_;
+    std::shared_ptr<const GreyPlane> person;
+    if (person_)
+        if (auto matte = person_(frame); matte && matte->width == frame.width() && matte->height == frame.height())
+            person = std::make_shared<const GreyPlane>(std::move(*matte));
+    if (items_.empty()) return [](const Image& f) { return f; };
+    std::vector<Stroke> strokes;
+    for (Item& item : items_) {
+        upkeep(item, frame, t, n, person.get(), spacing_, *filler_, registration_);
+        const double amplitude = grainAmplitude(missingGrain(item.grao, item.graoDoRemendo), item.brilho);
+        if (item.saindo) {
+            strokes.push_back(matched(*item.saindo, frame, person.get()));
+            strokes.back().amplitude = amplitude, strokes.back().noiseAt = grainOffset(n);
+        }
+        strokes.push_back(matched(item.chave, frame, person.get()));
+        strokes.back().amplitude = amplitude, strokes.back().noiseAt = grainOffset(n);
+        strokes.back().opacity = item.saindo ? newKeyStrength(t - item.chave.tempo) : 1;
+    }
+    return [strokes = std::move(strokes), person](const Image& f) {
+        Image out = f.clone();
+        for (const Stroke& s : strokes) draw(out, s, person.get());
+        return out;
+    };
+}
 
 fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, const Folders& folders,
                    const std::function<void(double)>& progress) {
@@ -444,8 +748,10 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     fs::create_directories(folders.copies, error);
     if (error) throw TovikError("Não deu para criar a pasta " + folders.copies.string(), error.message());
 
-    const media::PixelSize size = frameSize(media::probe(video));
+    const media::Asset asset = media::probe(video);
+    const media::PixelSize size = frameSize(asset);
     auto reader = readerAt(video, size);
+    const Registration registration = phaseRegistration();
     std::vector<Item> items;
     for (const Remocao& r : usable(removals, folders.patches)) {
         Image patch, mask;
@@ -455,70 +761,61 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
         } catch (const TovikError&) {
             continue;  // an undecodable patch is skipped while another remains
         }
-        Item item;
-        item.rect = Rect{int(std::lround(r.x * size.width)), int(std::lround(r.y * size.height)),
-                         int(std::lround(r.w * size.width)), int(std::lround(r.h * size.height))}
-                        .cut(size.width, size.height);
-        if (item.rect.w < 1 || item.rect.h < 1) continue;
-        item.patch = retouch::scaled(patch, item.rect.w, item.rect.h, retouch::Scaling::linear);
-        const Image placedMask = retouch::scaled(mask, item.rect.w, item.rect.h, retouch::Scaling::linear);
-        item.alpha = GreyPlane(item.rect.w, item.rect.h);
-        int l = item.rect.w, t = item.rect.h, rr = -1, b = -1;
-        for (int y = 0; y < item.rect.h; ++y)
-            for (int x = 0; x < item.rect.w; ++x) {
-                const std::uint8_t v = placedMask.row(y)[4 * x + 1];
-                item.alpha.at(x, y) = v;
-                if (v > 8) l = std::min(l, x), t = std::min(t, y), rr = std::max(rr, x), b = std::max(b, y);
-            }
-        const Rect visible = rr < 0 ? item.rect : Rect{item.rect.x + l, item.rect.y + t, rr - l + 1, b - t + 1};
-        const int grow = std::max(int(std::ceil(0.2 * std::max(visible.w, visible.h))), 24);
-        item.place = visible.grown(grow).cut(size.width, size.height);
+        const PixelBox rect = cutTo({int(std::lround(r.x * size.width)), int(std::lround(r.y * size.height)),
+                                     int(std::lround(r.w * size.width)), int(std::lround(r.h * size.height))},
+                                    size.width, size.height);
+        if (rect.w < 1 || rect.h < 1) continue;
+        const Image placedMask = retouch::scaled(mask, rect.w, rect.h, retouch::Scaling::linear);
+        GreyPlane alpha(rect.w, rect.h);
+        for (int y = 0; y < rect.h; ++y)
+            for (int x = 0; x < rect.w; ++x) alpha.at(x, y) = placedMask.row(y)[4 * x + 1];
         const Image removalFrame = reader.frame(std::max(r.tempo, 0.0)).image;
-        item.reference = retouch::grey(retouch::cropped(removalFrame, item.place.area()));
-        item.ring = ringMean(removalFrame, item.rect);
+        auto item = startItem(retouch::scaled(patch, rect.w, rect.h, retouch::Scaling::linear), alpha, rect,
+                              removalFrame);
+        if (!item) throw TovikError("Não deu para seguir o objeto", video.string());
         // Back to the start of the video in quarter seconds.
-        retouch::Shift est;
         for (double at = r.tempo; at > 0.05;) {
             at = std::max(at - 0.25, 0.0);
-            est = follow(item, reader.frame(at).image, est);
+            follow(item->chave, reader.frame(at).image, false, registration);
         }
-        item.shifts.push_back(est);
-        items.push_back(std::move(item));
+        items.push_back(std::move(*item));
     }
     if (items.empty())
         throw TovikError("O remendo desta remoção não está mais no computador. Desfaça a remoção e faça de novo.",
                          video.string());
 
-    // Following runs in frame order, before the render treats frames in parallel.
-    std::vector<double> times;
-    reader.seek(0);
-    while (auto frame = reader.next()) {
-        if (!times.empty())
-            for (Item& item : items) item.shifts.push_back(follow(item, frame->image, item.shifts.back()));
-        times.push_back(frame->time);
+    const double duration = asset.video->duration > 0 ? asset.video->duration : asset.duration;
+    // Whether a person ever stands over a patch, from 12 frames spread over
+    // the video; only then is every frame segmented.
+    bool personFlag = false;
+    for (int k = 0; k < 12; ++k) {
+        const Image sample = reader.frame(duration * k / 12).image;
+        const auto found = backdrop::classicalSegmenter(1)->next(sample);
+        if (!found || personFlag) continue;
+        const GreyPlane matte = retouch::scaled(*found, size.width, size.height, retouch::Scaling::linear);
+        for (const Item& item : items)
+            if (planeMean(matte, item.chave.lugar) > 0.004) {
+                personFlag = true;
+                break;
+            }
     }
-    if (times.empty()) throw TovikError("Não deu para remover o objeto", "nenhum quadro");
+    Treatment::Matte person;
+    if (personFlag) {
+        std::shared_ptr<backdrop::PersonSegmenter> segmenter = backdrop::classicalSegmenter();
+        person = [segmenter](const Image& frame) -> std::optional<GreyPlane> {
+            auto found = segmenter->next(frame);
+            if (!found) return std::nullopt;
+            return retouch::scaled(*found, frame.width(), frame.height(), retouch::Scaling::linear);
+        };
+    }
+    Treatment treatment(std::move(items), std::max(duration / 15, 0.5), configuredInpainter(), person, registration);
 
     PipelineOptions options;
     options.lado = kFrameSide;
     options.taxa = 1.6;
     try {
-        runPipeline(video, target, options, progress, [&](const Image& frame, double seconds, media::PixelSize) {
-            const auto after = std::upper_bound(times.begin(), times.end(), seconds + media::kSameFrameTime);
-            const std::size_t index = after == times.begin() ? 0 : std::size_t(after - times.begin() - 1);
-            Image out = frame.clone();
-            for (const Item& item : items) {
-                const retouch::Shift shift = item.shifts[std::min(index, item.shifts.size() - 1)];
-                const Rect moved = item.rect.moved(int(std::lround(shift.dx)), int(std::lround(shift.dy)));
-                Colour offset;
-                if (!moved.cut(frame.width(), frame.height()).empty()) {
-                    const Colour now = ringMean(frame, moved);
-                    for (int k = 0; k < 3; ++k) offset.c[k] = std::clamp(now.c[k] - item.ring.c[k], -40.0, 40.0);
-                }
-                blend(out, item, shift, offset);
-            }
-            return out;
-        });
+        runPipelineInOrder(video, target, options, progress,
+                           [&](const Image& frame, double seconds, media::PixelSize) { return treatment.step(frame, seconds); });
     } catch (const TovikError&) {
         throw;
     } catch (const std::exception& e) {

@@ -11,12 +11,15 @@
 #include "platform/media/pixel_size.h"
 #include "platform/retouch/retouch.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovik::neural {
@@ -52,6 +55,8 @@ void matchTone(Image& output, const Image& original, const GreyPlane& hole);
 // The grain (noise deviation in full-range units, 0–0.05) of the frame in a
 // ring around `r`.
 double grain(const Image& frame, Box r);
+// The grain a filled patch already has where its alpha is full.
+double patchGrain(const Image& patch, const GreyPlane& alpha);
 
 // Fills the hole (non-zero bytes) of a kModelSide square picture.
 class Inpainter {
@@ -80,6 +85,120 @@ struct Patch {
 // inside `box`. Throws TovikError "Não deu para montar o remendo" when the
 // box does not meet the frame.
 Patch makePatch(const Image& frame, const GreyPlane& mask, Box box, Inpainter& filler);
+
+// ---- Following a patch through the video, re-keying, matching, drawing ----
+
+using retouch::Shift;
+
+// Where a painted mask (at `rect`'s size) shows: the box of its pixels of at
+// least 6, in frame pixels; `rect` itself when none shows.
+PixelBox visibleBox(const GreyPlane& mask, PixelBox rect);
+
+// One placed patch and the reference picture that finds its place again.
+struct Key {
+    Image cor;                              // at rect's size
+    std::shared_ptr<const GreyPlane> alfa;  // rect's size, 255 = cover
+    PixelBox rect;
+    PixelBox visivel;                       // visible box of alfa on the key's frame
+    PixelBox lugar;                         // reference area and search window, inside the frame
+    std::shared_ptr<const GreyPlane> ref;   // grey of the key's frame inside lugar
+    Shift andou;                            // shift of lugar from the removal's own key
+    double tempo = -std::numeric_limits<double>::infinity();  // when re-keyed
+    Shift est;                              // how far the scene has moved since
+    std::optional<std::vector<float>> membrana;  // colour offsets per cell, once drawn
+};
+// A key for a patch on `frame`; nothing when its place misses the frame.
+std::optional<Key> makeKey(const Image& cor, std::shared_ptr<const GreyPlane> alfa, PixelBox rect,
+                           const Image& frame, Shift andou, double tempo);
+
+// The translation that carries `reference` onto `window` (same size), or
+// nothing. The built-in one is phase correlation with a Hanning window.
+using Registration = std::function<std::optional<Shift>(const GreyPlane& reference, const GreyPlane& window)>;
+Registration phaseRegistration();
+
+// Updates the key's estimate on `frame`; a missing or implausible
+// measurement (a third of the window or more) leaves it as it was.
+void follow(Key& key, const Image& frame, bool damp, const Registration& registration);
+
+// How far a key may drift before the patch is made again on a later frame.
+double moveLimit(PixelBox visible);
+inline constexpr int kMostPatches = 16;
+inline constexpr double kCrossFade = 0.3;
+
+// The state of one removal during a render.
+struct Item {
+    Key chave;
+    std::optional<Key> saindo;    // the replaced key, for kCrossFade seconds
+    GreyPlane pintado;            // the hard painted mask at the own key's rect size
+    PixelBox pintadoRect;         // where it lies on the removal's own frame
+    PixelBox caixa;               // the own key's visible box
+    double grao = 0;
+    double brilho = 0.5;
+    // The grain the filler left in the own patch: the added grain only
+    // makes up what is missing, as the built-in filler copies texture.
+    double graoDoRemendo = 0;
+    int feitas = 1;
+};
+
+// A removal's state on its own frame: the patch and its soft mask at rect's
+// size. Nothing when the reference cannot be taken.
+std::optional<Item> startItem(const Image& patch, const GreyPlane& alpha, PixelBox rect, const Image& removalFrame);
+
+// One frame's upkeep of a removal's keys: follow the current key and, once
+// the scene has moved far enough (and no person stands over the object, at
+// most every `spacing` seconds and kMostPatches times), make a new patch on
+// this frame, keeping the old key for the cross-fade. `person` is the
+// frame-sized person matte, when there is one.
+void upkeep(Item& item, const Image& frame, double t, long n, const GreyPlane* person, double spacing,
+            Inpainter& filler, const Registration& registration);
+
+// Brightness (0–1) of the frame outside the mask within rect; the whole
+// rect's mean when the mask leaves 2 % or less of it.
+double brightness(const Image& frame, const GreyPlane& alpha, PixelBox rect);
+
+// The matching grid: 32 cells on the longer side, at least 2 on each.
+struct Grid {
+    int w = 0, h = 0;
+    friend bool operator==(const Grid&, const Grid&) = default;
+};
+Grid membraneGrid(double width, double height);
+// One matching step on coarse cells: weight w, frame × weight and patch ×
+// weight (0–1). Cells of weight over 0.33 are fixed to the measured offset
+// (±0.15, halfway from the stored one on a warm start), the rest relaxed
+// smoothly (40 sweeps warm, 300 cold). False, and `state` untouched, when
+// no cell is fixed.
+bool relaxMembrane(Grid grid, const std::vector<float>& weight, const std::vector<std::array<float, 3>>& frameWeighted,
+                   const std::vector<std::array<float, 3>>& patchWeighted, std::optional<std::vector<float>>& state);
+
+// Grain strength for a grain level and the brightness around the object;
+// 0 when the grain is 0.0015 or less.
+double grainAmplitude(double grao, double brilho);
+// The grain still to add over a patch that already has `present`.
+double missingGrain(double grao, double present);
+// Where the fixed noise picture sits on frame n.
+std::pair<int, int> grainOffset(long n);
+// The strength of a new key `elapsed` seconds after its re-key.
+double newKeyStrength(double elapsed);
+
+// The per-frame removal treatment of one render. `step` runs in frame order
+// (following, re-keying, matching) and returns the drawing of that frame.
+class Treatment {
+public:
+    using Matte = std::function<std::optional<GreyPlane>(const Image& frame)>;  // frame-sized
+    Treatment(std::vector<Item> items, double spacing, std::shared_ptr<Inpainter> filler, Matte person,
+              Registration registration);
+    std::function<Image(const Image&)> step(const Image& frame, double t);
+    const std::vector<Item>& items() const { return items_; }
+    long frames() const { return count_; }
+
+private:
+    std::vector<Item> items_;
+    double spacing_;
+    std::shared_ptr<Inpainter> filler_;
+    Matte person_;
+    Registration registration_;
+    long count_ = 0;
+};
 
 // The frame shown at `seconds`, upright at the pipeline's size.
 Image frameAt(const std::filesystem::path& video, double seconds);

@@ -8,6 +8,7 @@
 #include "ui/marca.h"
 #include "ui/screens.h"
 
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <cstring>
@@ -75,11 +77,21 @@ public:
         setObjectName("area");
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setMinimumSize(320, 200);
+        // The spinner turns while the frame is being read.
+        giro_.setInterval(40);
+        connect(&giro_, &QTimer::timeout, this, [this] {
+            angulo_ = (angulo_ + 12) % 360;
+            update();
+        });
+        giro_.start();
     }
     void setQuadro(QImage quadro) {
         quadro_ = std::move(quadro);
+        giro_.stop();
+        setAccessibleName("Quadro do vídeo: arraste por cima do objeto para pintar");
         update();
     }
+    bool girando() const { return giro_.isActive(); }
     bool temQuadro() const { return !quadro_.isNull(); }
     QSize tamanhoDoQuadro() const { return quadro_.size(); }
     std::vector<Traco> tracos;
@@ -101,9 +113,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (quadro_.isNull()) {
-            p.setPen(Marca::texto3);
-            p.setFont(sistema(12));
-            p.drawText(rect(), Qt::AlignCenter, "Lendo o quadro…");
+            // An open ring with a turning arc, centred in the area.
+            const QRectF roda(width() / 2.0 - 14, height() / 2.0 - 14, 28, 28);
+            QColor trilho = Marca::texto3;
+            trilho.setAlphaF(0.25);
+            p.setPen(QPen(trilho, 3, Qt::SolidLine, Qt::RoundCap));
+            p.drawEllipse(roda);
+            p.setPen(QPen(Marca::texto2, 3, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(roda, -angulo_ * 16, 100 * 16);
             return;
         }
         const double s = escala();
@@ -150,6 +167,14 @@ protected:
 private:
     QImage quadro_;
     std::optional<QPointF> ponteiro_;
+    QTimer giro_;
+    int angulo_ = 0;
+};
+
+// What the worker hands back: the frame, or the sentence of why not.
+struct Lido {
+    QImage quadro;
+    QString erro;
 };
 
 class TelaDeRemocao : public QDialog {
@@ -233,6 +258,7 @@ public:
         connect(cancelar, &QAbstractButton::clicked, this, [this] { ed_.setRemoverOpen(false); });
         remover_ = new BotaoPrincipal("Remover", this);
         remover_->setObjectName("removerBotao");
+        remover_->setSimbolo("eraser");
         remover_->setToolTip("Reconstrói o fundo no lugar pintado e tira o objeto de todos os quadros (Ctrl+Z desfaz)");
         connect(remover_, &QAbstractButton::clicked, this, [this] { remover(); });
         controles->addWidget(cancelar);
@@ -265,18 +291,35 @@ private:
             if (ed_.project().same(r.file, alvo_->file)) ++n;
         return n;
     }
+    // The frame is decoded on a worker; the area spins until it arrives.
+    // Without a target the spinner simply stays.
     void lerQuadro() {
         if (!alvo_) return;
-        try {
-            const Image frame = tools::removal::frameAt(alvo_->video.path(), alvo_->tempo);
-            QImage picture(frame.data(), frame.width(), frame.height(), frame.stride(),
-                           QImage::Format_ARGB32_Premultiplied);
-            area_->setQuadro(picture.copy());
-        } catch (const std::exception& e) {
-            erro_ = QString::fromStdString(e.what());
-            mostrarDica();
-        }
-        atualizar();
+        auto* leitura = new QFutureWatcher<Lido>(this);
+        connect(leitura, &QFutureWatcher<Lido>::finished, this, [this, leitura] {
+            const Lido lido = leitura->result();
+            leitura->deleteLater();
+            if (lido.erro.isEmpty()) {
+                area_->setQuadro(lido.quadro);
+            } else {
+                erro_ = lido.erro;
+                mostrarDica();
+            }
+            atualizar();
+        });
+        leitura->setFuture(QtConcurrent::run([video = alvo_->video.path(), tempo = alvo_->tempo] {
+            Lido lido;
+            try {
+                const Image frame = tools::removal::frameAt(video, tempo);
+                lido.quadro = QImage(frame.data(), frame.width(), frame.height(), frame.stride(),
+                                     QImage::Format_ARGB32_Premultiplied)
+                                  .copy();
+            } catch (const std::exception& e) {
+                lido.erro = QString::fromStdString(e.what());
+                if (lido.erro.isEmpty()) lido.erro = "Não deu para ler o quadro";
+            }
+            return lido;
+        }));
     }
     void mostrarDica() {
         if (erro_) {

@@ -76,6 +76,9 @@ TEST_F(RemoverScreen, PaintsAnObjectAndRemovesItFromTheVideo) {
     EXPECT_EQ(screen->findChild<QAbstractButton*>("desfazerRemocoes"), nullptr);  // no removals yet
 
     QWidget* area = child<QWidget>(screen, "area");
+    // The frame arrives from a worker; the area is labelled once it shows.
+    ASSERT_TRUE(spinUntil([&] { return !area->accessibleName().isEmpty(); }, 30000));
+    EXPECT_EQ(area->accessibleName(), "Quadro do vídeo: arraste por cima do objeto para pintar");
     // The frame fills the area's height or width, centred: the box's centre.
     const double s = std::min(area->width() / 640.0, area->height() / 360.0);
     const QPointF origin((area->width() - s * 640) / 2, (area->height() - s * 360) / 2);
@@ -108,7 +111,26 @@ TEST_F(RemoverScreen, PaintsAnObjectAndRemovesItFromTheVideo) {
     click(undo);
     EXPECT_FALSE(ed.project().remocoes);
     EXPECT_FALSE(ed.removerOpen());
+}
 
+TEST_F(RemoverScreen, WithoutAFrameTheSpinnerStaysAndNothingCanBeRemoved) {
+    auto* w = window(services());
+    w->resize(1200, 860);
+    Editor& ed = w->editor();
+    ed.setProject(clipProject());
+    ed.flushPendingCommit();
+    ed.setTime(5.0);  // past the end of the timeline: no frame to read
+    ed.setRemoverOpen(true);
+    QApplication::processEvents();
+    QDialog* screen = w->openSheet("remover");
+    ASSERT_NE(screen, nullptr);
+    settle(300);
+    QWidget* area = child<QWidget>(screen, "area");
+    EXPECT_TRUE(area->accessibleName().isEmpty());
+    drag(area, area->rect().center(), area->rect().center() + QPointF(40, 20));
+    EXPECT_FALSE(child<QAbstractButton>(screen, "removerBotao")->isEnabled());
+    EXPECT_FALSE(child<QAbstractButton>(screen, "limpar")->isEnabled());
+    snapshot(screen, "remover-screen-waiting");
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 #include <opencv2/photo.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace tovik::retouch {
@@ -160,6 +162,69 @@ GreyPlane cutOut(const Image& picture, const GreyPlane& sure, const GreyPlane& l
     }
     cv::Mat person = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
     return planeFrom(person);
+}
+
+std::optional<Area> largestUpperBody(const Image& picture) {
+    thread_local cv::CascadeClassifier cascade;
+    thread_local bool tried = false;
+    if (!tried) {
+        tried = true;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(kUpperBodyCascade, error)) {
+            try {
+                cascade.load(kUpperBodyCascade);
+            } catch (const cv::Exception&) {
+            }
+        }
+    }
+    if (cascade.empty() || picture.width() < 24 || picture.height() < 24) return std::nullopt;
+    cv::Mat gray;
+    cv::cvtColor(viewOf(picture), gray, cv::COLOR_BGRA2GRAY);
+    cv::equalizeHist(gray, gray);
+    std::vector<cv::Rect> found;
+    const int smallest = std::max(24, std::min(gray.cols, gray.rows) / 4);
+    try {
+        cascade.detectMultiScale(gray, found, 1.1, 3, 0, cv::Size(smallest, smallest));
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
+    if (found.empty()) return std::nullopt;
+    const cv::Rect best =
+        *std::max_element(found.begin(), found.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.area() < b.area(); });
+    return Area{best.x, best.y, best.width, best.height};
+}
+
+GreyPlane edgeAwareMatte(const Image& guide, const GreyPlane& mask, int workSide, int radius, double epsilon) {
+    const int W = guide.width(), H = guide.height();
+    if (W < 1 || H < 1) return GreyPlane(W, H);
+    cv::Mat fullGuide;
+    cv::cvtColor(viewOf(guide), fullGuide, cv::COLOR_BGRA2GRAY);
+    fullGuide.convertTo(fullGuide, CV_32F, 1.0 / 255);
+    const double scale = std::min(1.0, double(workSide) / std::max(W, H));
+    const cv::Size work(std::max(1, int(std::lround(W * scale))), std::max(1, int(std::lround(H * scale))));
+    cv::Mat I, p;
+    cv::resize(fullGuide, I, work, 0, 0, cv::INTER_AREA);
+    cv::resize(viewOf(mask), p, work, 0, 0, mask.width > work.width ? cv::INTER_AREA : cv::INTER_LINEAR);
+    p.convertTo(p, CV_32F, 1.0 / 255);
+    const cv::Size box(2 * radius + 1, 2 * radius + 1);
+    auto mean = [&](const cv::Mat& m) {
+        cv::Mat out;
+        cv::boxFilter(m, out, CV_32F, box, {-1, -1}, true, cv::BORDER_REFLECT);
+        return out;
+    };
+    const cv::Mat meanI = mean(I), meanP = mean(p);
+    const cv::Mat varI = mean(I.mul(I)) - meanI.mul(meanI);
+    const cv::Mat covIP = mean(I.mul(p)) - meanI.mul(meanP);
+    const cv::Mat a = covIP / (varI + epsilon);
+    const cv::Mat b = meanP - a.mul(meanI);
+    cv::Mat meanA = mean(a), meanB = mean(b);
+    cv::resize(meanA, meanA, {W, H}, 0, 0, cv::INTER_LINEAR);
+    cv::resize(meanB, meanB, {W, H}, 0, 0, cv::INTER_LINEAR);
+    const cv::Mat q = meanA.mul(fullGuide) + meanB;
+    GreyPlane out(W, H);
+    cv::Mat target = viewOf(out);
+    q.convertTo(target, CV_8U, 255);  // saturates to 0–255
+    return out;
 }
 
 }  // namespace tovik::retouch

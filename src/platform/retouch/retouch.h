@@ -57,4 +57,18 @@ std::optional<Shift> registered(const GreyPlane& reference, const GreyPlane& cur
 // picture's size, 255 on the person. `iterations` rounds.
 GreyPlane cutOut(const Image& picture, const GreyPlane& sure, const GreyPlane& likely, int iterations);
 
+// The largest upper body (head and shoulders) OpenCV's packaged cascade
+// finds in the picture, searched with people at least a quarter of the
+// shorter side tall; nothing when none is found or the cascade is missing.
+// Each thread loads the cascade once.
+std::optional<Area> largestUpperBody(const Image& picture);
+inline constexpr const char* kUpperBodyCascade = "/usr/share/opencv4/haarcascades/haarcascade_upperbody.xml";
+
+// A soft mask fitted to the picture's edges: a guided filter of the mask
+// with the picture's luma as guide, worked at a longer side of `workSide`
+// and applied at full size (the fast form), so the matte follows hair and
+// outlines instead of a plain blur's halo.
+GreyPlane edgeAwareMatte(const Image& guide, const GreyPlane& mask, int workSide = 480, int radius = 6,
+                         double epsilon = 1e-3);
+
 }  // namespace tovik::retouch
