@@ -6,6 +6,7 @@
 #include "platform/media/video_reader.h"
 #include "tools/backdrop.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace tovik::tools::backdrop {
@@ -80,6 +81,11 @@ TEST_F(Backdrop, AColourBackgroundReplacesTheCornersAndKeepsTheFace) {
     Background blue = green;
     blue.color = "#0000FF";
     EXPECT_NE(copyName(video, blue), copyName(video, green));
+    // A copy cut by a configured person model is another copy.
+    ::setenv("MERVEX_PERSON_MODEL", (folder_ / "pessoas.onnx").c_str(), 1);
+    const std::string withModel = copyName(video, green);
+    ::unsetenv("MERVEX_PERSON_MODEL");
+    EXPECT_NE(withModel, copyName(video, green));
 
     media::VideoReader original(video, {.upright = true}), replaced(copy, {.upright = true});
     const Image before = original.frame(0.5).image, after = replaced.frame(0.5).image;
