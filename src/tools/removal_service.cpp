@@ -3,8 +3,6 @@
 #include "tools/backdrop.h"
 #include "tools/removal.h"
 
-#include <exception>
-
 namespace tovik::tools::removal {
 
 std::vector<Remocao> RemovalProcessing::validas(const std::vector<Remocao>& removals) {
@@ -13,19 +11,13 @@ std::vector<Remocao> RemovalProcessing::validas(const std::vector<Remocao>& remo
 
 Url RemovalProcessing::removed(const Url& video, const std::vector<Remocao>& removals) {
     if (removals.empty()) return video;
-    try {
-        return Url::file(processed(video.path(), removals, defaultFolders()).string());
-    } catch (const std::exception&) {
-        return video;
-    }
+    // A failed render fails the build: a preview or export that quietly
+    // showed the object again would pass for a removal that worked.
+    return Url::file(processed(video.path(), removals, defaultFolders()).string());
 }
 
 std::optional<Url> RemovalProcessing::backdrop(const Url& video, const Background& background) {
-    try {
-        return Url::file(backdrop::processed(video.path(), background, backdrop::defaultFolder()).string());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return Url::file(backdrop::processed(video.path(), background, backdrop::defaultFolder()).string());
 }
 
 Composer::Services withProcessing(Composer::Services services) {

@@ -10,8 +10,8 @@ namespace tovik::tools::removal {
 class RemovalProcessing : public Composer::VideoProcessing {
 public:
     std::vector<Remocao> validas(const std::vector<Remocao>& removals) override;
-    // The processed copy, rendered when missing; the file itself when it
-    // cannot be made, so a preview still shows something.
+    // The processed copy, rendered when missing; a copy that cannot be made
+    // throws its sentence.
     Url removed(const Url& video, const std::vector<Remocao>& removals) override;
     std::optional<Url> backdrop(const Url& video, const Background& background) override;
 };

@@ -1,6 +1,7 @@
 // Removal geometry, tone continuation and grain on made pictures.
 #include "document/tovik_error.h"
 #include "tools/removal.h"
+#include "tools/removal_service.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,22 @@ TEST(RemovalPatch, FillsThePaintedAreaAndRefusesABoxOutsideTheFrame) {
 
     EXPECT_THROW(makePatch(frame, mask, {700, 10, 50, 50}, *filler), TovikError);
     EXPECT_THROW(makePatch(frame, mask, {100, 100, 0.5, 40}, *filler), TovikError);
+}
+
+// A copy that cannot be made fails the build instead of showing the
+// untouched video as if the removal had worked.
+TEST(RemovalService, ACopyThatCannotBeMadeThrows) {
+    RemovalProcessing processing;
+    const Url missing = Url::file("/nonexistent/mervex/video.mp4");
+    Remocao removal;
+    removal.file = missing;
+    removal.w = removal.h = 0.2;
+    EXPECT_THROW(processing.removed(missing, {removal}), TovikError);
+    Background colour;
+    colour.kind = Background::Kind::color;
+    colour.color = "#00FF00";
+    EXPECT_THROW(processing.backdrop(missing, colour), TovikError);
+    EXPECT_EQ(processing.removed(missing, {}), missing);  // nothing to remove: the file itself
 }
 
 }  // namespace
