@@ -110,7 +110,22 @@ bool safeHeaderValue(std::string_view value) {
     });
 }
 
+struct Session::Handle {
+    CURL* curl = nullptr;
+    ~Handle() {
+        if (curl) curl_easy_cleanup(curl);
+    }
+};
+
+Session::Session() : handle_(std::make_unique<Handle>()) {}
+Session::~Session() = default;
+
 Response send(const Request& request) {
+    Session once;
+    return once.send(request);
+}
+
+Response Session::send(const Request& request) {
     initialiseOnce();
     auto [scheme, host] = schemeAndHost(request.url);
     if (scheme != "http" && scheme != "https")
@@ -122,9 +137,13 @@ Response send(const Request& request) {
                                  "header '" + (safeHeaderName(name) ? name : std::string("?")) +
                                      "' refused before sending");
 
-    Owned<CURL> curl(curl_easy_init());
-    if (!curl) throw TransportError(TransportError::Kind::other, "A conexão com " + host + " falhou.", "curl_easy_init");
-    CURL* c = curl.get();
+    if (!handle_->curl) handle_->curl = curl_easy_init();
+    if (!handle_->curl)
+        throw TransportError(TransportError::Kind::other, "A conexão com " + host + " falhou.", "curl_easy_init");
+    CURL* c = handle_->curl;
+    // Every option of the last exchange is dropped; its open connection,
+    // TLS session and name lookups stay for this one.
+    curl_easy_reset(c);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     Response response;
 
@@ -160,6 +179,11 @@ Response send(const Request& request) {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     Owned<curl_mime> mime;
+    // The handle forgets this request's buffers, headers and body before they go.
+    struct Forget {
+        CURL* c;
+        ~Forget() { curl_easy_reset(c); }
+    } forget{c};
     if (!request.parts.empty()) {
         mime.reset(curl_mime_init(c));
         for (const auto& part : request.parts) {

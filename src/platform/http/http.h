@@ -6,6 +6,7 @@
 #include "document/tovik_error.h"
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,5 +70,24 @@ bool safeHeaderValue(std::string_view value);
 // the request was refused before sending (a header with control characters,
 // a scheme other than http or https).
 Response send(const Request& request);
+
+// A run of exchanges with one server over one kept-open connection (the parts
+// of a resumable upload): each `send` is `http::send`, with the same checks
+// and peer verification, but the connection, its TLS session and the name
+// lookup outlive it. A dropped connection is opened anew by the next send.
+// One thread at a time.
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Response send(const Request& request);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+};
 
 }  // namespace tovik::http
