@@ -66,9 +66,10 @@ size_t collectHeader(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-int checkCancel(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* cancel = static_cast<const std::atomic<bool>*>(flag);
-    return cancel && cancel->load() ? 1 : 0;
+int checkCancel(void* data, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+    const auto* request = static_cast<const Request*>(data);
+    if (request->progress) request->progress(std::int64_t(received), std::int64_t(total));
+    return request->cancel && request->cancel->load() ? 1 : 0;
 }
 
 [[noreturn]] void fail(CURLcode code, const char* buffer, const std::string& host) {
@@ -162,8 +163,8 @@ Response Session::send(const Request& request) {
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkCancel);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, request.cancel);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, request.cancel ? 0L : 1L);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &request);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, request.cancel || request.progress ? 0L : 1L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
 
     Owned<curl_slist> headers;

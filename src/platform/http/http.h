@@ -6,6 +6,8 @@
 #include "document/tovik_error.h"
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +39,9 @@ struct Request {
     // Polled while the exchange runs; setting it ends the request with
     // `Cancelled`.
     const std::atomic<bool>* cancel = nullptr;
+    // Told the bytes of the answer received so far and their total (0 while
+    // unknown), now and then while the exchange runs.
+    std::function<void(std::int64_t received, std::int64_t total)> progress;
 };
 
 struct Response {
