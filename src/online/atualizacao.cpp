@@ -329,19 +329,7 @@ Entrega Entrega::atual(std::function<void()> sair) {
 bool Atualizacao::instalar(Entrega entrega) {
     std::optional<Versao> versao = nova();
     if (!versao || ocupado_.exchange(true)) return false;
-    std::optional<std::string> why = indisponivel();
-    if (!why) why = naoPodeTrocar(entrega.instalacao);
-    if (why) {
-        mudar([&] { erro_ = why; });
-        ocupado_ = false;
-        return true;
-    }
     if (trabalho_.joinable()) trabalho_.join();  // the last one has ended
-    mudar([&] {
-        erro_.reset();
-        progresso_.reset();
-        instalando_ = "Baixando a versão " + versao->versao + "…";
-    });
     trabalho_ = std::thread([this, v = *versao, e = std::move(entrega)] { instalarAgora(v, e); });
     return true;
 }
@@ -351,6 +339,20 @@ void Atualizacao::aguardar() {
 }
 
 void Atualizacao::instalarAgora(const Versao& versao, const Entrega& entrega) {
+    // Refused before anything is downloaded or shown as running (reading the
+    // package lists takes a moment, hence here and not in `instalar`).
+    std::optional<std::string> why = indisponivel();
+    if (!why) why = naoPodeTrocar(entrega.instalacao);
+    if (why) {
+        mudar([&] { erro_ = why; });
+        ocupado_ = false;
+        return;
+    }
+    mudar([&] {
+        erro_.reset();
+        progresso_.reset();
+        instalando_ = "Baixando a versão " + versao.versao + "…";
+    });
     try {
         Andamento andamento;
         int shown = -1;
@@ -471,9 +473,12 @@ std::filesystem::path Atualizacao::preparar(const std::filesystem::path& zip, co
 std::optional<std::string> Atualizacao::naoPodeTrocar(const std::filesystem::path& instalacao,
                                                       const std::filesystem::path& pacotes) {
     const char* const kDoSistema = "Esta instalação é de um pacote do sistema: atualize pelo gerenciador de pacotes.";
+    const char* const kNaoENossa =
+        "Esta cópia do TOVIK Mervex não veio do pacote do site e não se atualiza sozinha: baixe a versão nova no site.";
+    if (instalacao.empty() || !instalacao.is_absolute()) return kNaoENossa;
     std::error_code ec;
     auto real = std::filesystem::weakly_canonical(instalacao, ec);
-    if (instalacao.empty() || ec) real = instalacao;
+    if (ec) real = instalacao;
     const std::string text = real.string();
     for (const char* root : {"/usr/", "/bin/", "/sbin/", "/lib/", "/lib64/", "/etc/", "/snap/", "/app/", "/nix/store/"})
         if (text.starts_with(root)) return kDoSistema;
@@ -490,8 +495,7 @@ std::optional<std::string> Atualizacao::naoPodeTrocar(const std::filesystem::pat
     Json identity = Json::parse(std::ifstream(real / "tovik-mervex.json"), nullptr, false);
     auto id = identity.is_object() ? identity.find("identificador") : Json::iterator{};
     if (!identity.is_object() || id == identity.end() || *id != kIdentidade)
-        return "Esta cópia do TOVIK Mervex não veio do pacote do site e não se atualiza sozinha: baixe a versão nova "
-               "no site.";
+        return kNaoENossa;
     if (access(real.c_str(), W_OK) != 0 || access(real.parent_path().c_str(), W_OK) != 0)
         return "Sem permissão para gravar na pasta do TOVIK Mervex (" + text +
                "): atualize com o usuário que a instalou.";

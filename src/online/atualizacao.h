@@ -91,8 +91,9 @@ public:
 
     // Starts installing what is on offer and returns at once: false when
     // nothing is on offer or an installation runs. A build without a key, or
-    // an installation that cannot be replaced, only sets `erro`. Otherwise
-    // `instalando` says "Baixando a versão …", then "Conferindo a versão …";
+    // an installation that cannot be replaced, only sets `erro`, before any
+    // download. Otherwise `instalando` says "Baixando a versão …", then
+    // "Conferindo a versão …";
     // once the checked version is ready the swap script is started and
     // `entrega.sair` called. A failure lands in `erro`; `instalando` ends
     // empty in every case and the offer stays.

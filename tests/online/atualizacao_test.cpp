@@ -355,12 +355,17 @@ TEST_F(HandOver, InstallationsItMayNotReplaceAreRefusedBeforeAnyDownload) {
     struct Case {
         fs::path instalacao;
         std::string sentence;
-    } cases[] = {
+    };
+    std::vector<Case> cases{
         {"/usr/lib/tovik-mervex", kSistema},
         {owned, kSistema},
         {stranger, kSemIdentidade},
         {temp / "nada", kSemIdentidade},
     };
+    cases.push_back({"", kSemIdentidade});
+    cases.push_back({"relativa/mervex", kSemIdentidade});
+    cases.push_back({"", kSemIdentidade});
+    cases.push_back({"relativa/mervex", kSemIdentidade});
     for (const auto& c : cases)
         EXPECT_EQ(Atualizacao::naoPodeTrocar(c.instalacao, lists), c.sentence) << c.instalacao;
     EXPECT_EQ(Atualizacao::naoPodeTrocar(install, lists), std::nullopt);
@@ -381,6 +386,7 @@ TEST_F(HandOver, InstallationsItMayNotReplaceAreRefusedBeforeAnyDownload) {
     Atualizacao none(semChave);
     ASSERT_TRUE(none.conferir(true, "1.0"));
     EXPECT_TRUE(none.instalar(entrega()));
+    none.aguardar();
     EXPECT_EQ(none.erro(), "As atualizações não estão disponíveis nesta versão.");
     EXPECT_TRUE(site.requests("/pkg").empty());
     EXPECT_EQ(quits, 0);
