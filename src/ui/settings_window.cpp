@@ -178,6 +178,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     procurarLine->addWidget(procurar);
     maisNova_ = sentence("Esta é a versão mais nova.", 11, Marca::texto2, procurarRow_);
     maisNova_->setObjectName("maisNova");
+    maisNova_->setWordWrap(false);
     procurarLine->addWidget(maisNova_);
     procurarLine->addStretch(1);
     version->addWidget(procurarRow_);
