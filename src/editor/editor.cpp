@@ -5,6 +5,7 @@
 #include "audio/sound_lanes.h"
 #include "compose/build.h"
 #include "document/json_coding.h"
+#include "online/atualizacao.h"
 #include "online/conta.h"
 #include "platform/defaults/defaults.h"
 #include "platform/defaults/number_ranges.h"
@@ -60,6 +61,7 @@ EditorServices EditorServices::standard() {
     s.referenciasFile = folders::appData() / "referencias.json";
     // The one account of the application, never deleted.
     s.conta = std::shared_ptr<online::Conta>(&online::Conta::shared(), [](online::Conta*) {});
+    s.atualizacao = std::shared_ptr<online::Atualizacao>(&online::Atualizacao::shared(), [](online::Atualizacao*) {});
     return s;
 }
 

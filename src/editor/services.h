@@ -24,6 +24,7 @@ namespace tovik {
 class Clock;
 class Defaults;
 namespace online {
+class Atualizacao;
 class Conta;
 }
 
@@ -241,6 +242,8 @@ struct EditorServices {
     std::shared_ptr<const capture::Devices> devices;
     // The account on the maker's backend; none counts as signed out.
     std::shared_ptr<online::Conta> conta;
+    // The application's updater; none: no update banner.
+    std::shared_ptr<online::Atualizacao> atualizacao;
 
     static EditorServices standard();
 };

@@ -6,16 +6,24 @@
 #include "online/digest.h"
 #include "platform/archive/archive.h"
 
+#include "platform/defaults/defaults.h"
+
 #include <openssl/evp.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <system_error>
 #include <vector>
+
+extern char** environ;
 
 namespace tovik::online {
 
@@ -179,41 +187,207 @@ std::optional<std::string> Atualizacao::indisponivel() const {
 std::optional<Versao> Atualizacao::conferir(bool agora, const std::string& versaoAtual) {
     double now = opcoes_.agora ? opcoes_.agora()
                                : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    if (!agora && now - conferidoEm_ <= 1800) return nova_;
-    conferidoEm_ = now;
-    if (opcoes_.site.empty()) return nova_;
+    {
+        std::lock_guard lock(mutex_);
+        if (!agora && now - conferidoEm_ <= 1800) return nova_;
+        conferidoEm_ = now;
+    }
+    if (opcoes_.site.empty()) return nova();
     try {
         http::Request r;
         r.url = opcoes_.site + "/downloads/tovik-mervex.json";
         r.timeout = 60;
         auto response = enviar(r);
-        if (response.status != 200) return nova_;
+        if (response.status != 200) return nova();
         auto v = lerManifesto(response.body);
-        if (!v) return nova_;
-        if (maisNova(v->versao, versaoAtual)) nova_ = *v;
-        else nova_.reset();
+        if (!v) return nova();
+        std::optional<Versao> offer;
+        if (maisNova(v->versao, versaoAtual)) offer = *v;
+        mudar([&] { nova_ = offer; });
     } catch (const std::exception&) {
         // A check that fails changes nothing and says nothing.
     }
+    return nova();
+}
+
+std::optional<Versao> Atualizacao::nova() const {
+    std::lock_guard lock(mutex_);
     return nova_;
 }
 
-std::filesystem::path Atualizacao::baixarEConferir(const Versao& versao) {
+std::optional<std::string> Atualizacao::instalando() const {
+    std::lock_guard lock(mutex_);
+    return instalando_;
+}
+
+std::optional<double> Atualizacao::progresso() const {
+    std::lock_guard lock(mutex_);
+    return progresso_;
+}
+
+std::optional<std::string> Atualizacao::erro() const {
+    std::lock_guard lock(mutex_);
+    return erro_;
+}
+
+int Atualizacao::aoMudar(std::function<void()> ouvinte) {
+    std::lock_guard lock(mutex_);
+    ouvintes_[proximoOuvinte_] = std::move(ouvinte);
+    return proximoOuvinte_++;
+}
+
+void Atualizacao::esquecer(int ouvinte) {
+    std::lock_guard lock(mutex_);
+    ouvintes_.erase(ouvinte);
+}
+
+void Atualizacao::mudar(const std::function<void()>& change) {
+    std::vector<std::function<void()>> ouvintes;
+    {
+        std::lock_guard lock(mutex_);
+        change();
+        for (const auto& [id, ouvinte] : ouvintes_) ouvintes.push_back(ouvinte);
+    }
+    for (const auto& ouvinte : ouvintes) ouvinte();
+}
+
+Atualizacao::~Atualizacao() {
+    cancelar_ = true;
+    if (trabalho_.joinable()) trabalho_.join();
+}
+
+Atualizacao& Atualizacao::shared() {
+    static Atualizacao atualizacao([] {
+        HubSettings settings = HubSettings::from(Defaults());
+        Opcoes o;
+        o.site = settings.site;
+        o.chavePublica = settings.chaveAtualizacao;
+        return o;
+    }());
+    return atualizacao;
+}
+
+std::string Atualizacao::atual() {
+#ifdef MERVEX_VERSION
+    return MERVEX_VERSION;
+#else
+    return "0";
+#endif
+}
+
+Entrega Entrega::atual(std::function<void()> sair) {
+    Entrega e;
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    // "<installation>/bin/mervex"; anything else fails the installation checks.
+    if (!ec) e.instalacao = exe.parent_path().filename() == "bin" ? exe.parent_path().parent_path() : exe.parent_path();
+    e.pid = long(getpid());
+    e.sair = std::move(sair);
+    return e;
+}
+
+bool Atualizacao::instalar(Entrega entrega) {
+    std::optional<Versao> versao = nova();
+    if (!versao || ocupado_.exchange(true)) return false;
+    if (trabalho_.joinable()) trabalho_.join();  // the last one has ended
+    trabalho_ = std::thread([this, v = *versao, e = std::move(entrega)] { instalarAgora(v, e); });
+    return true;
+}
+
+void Atualizacao::aguardar() {
+    if (trabalho_.joinable()) trabalho_.join();
+}
+
+void Atualizacao::instalarAgora(const Versao& versao, const Entrega& entrega) {
+    // Refused before anything is downloaded or shown as running (reading the
+    // package lists takes a moment, hence here and not in `instalar`).
+    std::optional<std::string> why = indisponivel();
+    if (!why) why = naoPodeTrocar(entrega.instalacao);
+    if (why) {
+        mudar([&] { erro_ = why; });
+        ocupado_ = false;
+        return;
+    }
+    mudar([&] {
+        erro_.reset();
+        progresso_.reset();
+        instalando_ = "Baixando a versão " + versao.versao + "…";
+    });
+    try {
+        Andamento andamento;
+        int shown = -1;
+        andamento.baixando = [&](double share) {
+            int percent = int(share * 100);
+            if (percent == shown) return;
+            shown = percent;
+            mudar([&] { progresso_ = share; });
+        };
+        andamento.conferindo = [&] {
+            mudar([&] {
+                progresso_.reset();
+                instalando_ = "Conferindo a versão " + versao.versao + "…";
+            });
+        };
+        auto pasta = baixarEConferir(versao, andamento);
+        Limpeza limpeza{{pasta}};
+        auto script = escreverTroca(entrega.instalacao, pasta, entrega.pid, entrega.abrir);
+        limpeza.paths.push_back(script.parent_path());
+        iniciarTroca(script);
+        limpeza.paths.clear();  // the script owns them now
+        if (entrega.sair) entrega.sair();
+    } catch (const std::exception& e) {
+        std::string text = e.what();
+        mudar([&] { erro_ = text; });
+    }
+    mudar([&] {
+        instalando_.reset();
+        progresso_.reset();
+    });
+    ocupado_ = false;
+}
+
+void Atualizacao::iniciarTroca(const std::filesystem::path& script) {
+    // A shell in a session of its own starts the script in the background and
+    // ends at once: the script outlives this process and is nobody's zombie.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    std::string path = script.string();
+    std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                            const_cast<char*>("/bin/sh \"$0\" </dev/null >/dev/null 2>&1 &"), path.data(), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) throw TovikError("Não consegui começar a troca de versão.", std::string("posix_spawn: ") + std::strerror(rc));
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw TovikError("Não consegui começar a troca de versão.", "the starting shell failed");
+}
+
+std::filesystem::path Atualizacao::baixarEConferir(const Versao& versao, const Andamento& andamento) {
     if (auto why = indisponivel()) throw TovikError(*why, "no update key in this build");
     if (!origem(versao.url) || hostDe(versao.url) != hostDe(opcoes_.site) ||
         (!versao.url.starts_with("https://") && !opcoes_.site.starts_with("http://127.0.0.1")))
         throw TovikError("O endereço da versão nova não é do TOVIK Hub.", "package URL off the manifest host");
-    auto get = [&](const std::string& url) {
+    auto get = [&](const std::string& url, bool report) {
         http::Request r;
         r.url = url;
         r.timeout = 1800;
+        r.cancel = &cancelar_;
+        if (report && andamento.baixando)
+            r.progress = [&](std::int64_t received, std::int64_t total) {
+                if (total > 0) andamento.baixando(double(received) / double(total));
+            };
         auto response = enviar(r);
         // Redirects are never followed: the package comes from this address or not at all.
         if (response.status != 200) throw TovikError("Não consegui baixar a versão nova.", "HTTP " + std::to_string(response.status));
         return response.body;
     };
-    std::string pacote = get(versao.url);
-    std::string assinatura = get(versao.url + ".sig");
+    std::string pacote = get(versao.url, true);
+    std::string assinatura = get(versao.url + ".sig", false);
+    if (andamento.conferindo) andamento.conferindo();
     Limpeza limpeza;
     auto folder = pastaPrivada(opcoes_.temporaria, "darivuvazar-pacote-");
     limpeza.paths.push_back(folder);
@@ -256,12 +430,35 @@ std::filesystem::path Atualizacao::preparar(const std::filesystem::path& zip, co
     return folder;
 }
 
-std::optional<std::string> Atualizacao::naoPodeTrocar(const std::filesystem::path& instalacao) {
-    if (access(instalacao.c_str(), W_OK) != 0 || access(instalacao.parent_path().c_str(), W_OK) != 0)
-        return "Esta instalação não pode ser atualizada por aqui: use o gerenciador de pacotes do sistema.";
-    for (const char* root : {"/usr/", "/bin/", "/sbin/", "/lib/"})
-        if (instalacao.string().starts_with(root))
-            return "Esta instalação é de um pacote do sistema: atualize pelo gerenciador de pacotes.";
+std::optional<std::string> Atualizacao::naoPodeTrocar(const std::filesystem::path& instalacao,
+                                                      const std::filesystem::path& pacotes) {
+    const char* const kDoSistema = "Esta instalação é de um pacote do sistema: atualize pelo gerenciador de pacotes.";
+    const char* const kNaoENossa =
+        "Esta cópia do TOVIK Mervex não veio do pacote do site e não se atualiza sozinha: baixe a versão nova no site.";
+    if (instalacao.empty() || !instalacao.is_absolute()) return kNaoENossa;
+    std::error_code ec;
+    auto real = std::filesystem::weakly_canonical(instalacao, ec);
+    if (ec) real = instalacao;
+    const std::string text = real.string();
+    for (const char* root : {"/usr/", "/bin/", "/sbin/", "/lib/", "/lib64/", "/etc/", "/snap/", "/app/", "/nix/store/"})
+        if (text.starts_with(root)) return kDoSistema;
+    // A package installed elsewhere (/opt) still names its files in its list.
+    if (!text.empty())
+        for (const auto& entry : std::filesystem::directory_iterator(pacotes, ec)) {
+            if (entry.path().extension() != ".list") continue;
+            std::ifstream list(entry.path());
+            for (std::string line; std::getline(list, line);)
+                if (line == text || (line.starts_with(text) && line.size() > text.size() && line[text.size()] == '/'))
+                    return kDoSistema;
+        }
+    // Only a folder this program's package made is ever moved aside.
+    Json identity = Json::parse(std::ifstream(real / "tovik-mervex.json"), nullptr, false);
+    auto id = identity.is_object() ? identity.find("identificador") : Json::iterator{};
+    if (!identity.is_object() || id == identity.end() || *id != kIdentidade)
+        return kNaoENossa;
+    if (access(real.c_str(), W_OK) != 0 || access(real.parent_path().c_str(), W_OK) != 0)
+        return "Sem permissão para gravar na pasta do TOVIK Mervex (" + text +
+               "): atualize com o usuário que a instalou.";
     return std::nullopt;
 }
 

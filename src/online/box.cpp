@@ -3,6 +3,7 @@
 #include "document/json_coding.h"
 #include "document/tovik_error.h"
 #include "online/conta.h"
+#include "platform/http/http.h"
 
 #include <algorithm>
 #include <chrono>
@@ -242,6 +243,8 @@ void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tam
     const std::string endpoint =
         envio.endpoint.empty() ? conta.resolvido("storage/v1/upload/resumable/sign") : envio.endpoint;
     const Conta::Headers slot{{"x-signature", token}};
+    // Every request of this upload goes over one kept-open connection.
+    http::Session sessao;
     auto with = [&](Conta::Headers extra) {
         extra.insert(slot.begin(), slot.end());
         return extra;
@@ -252,7 +255,7 @@ void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tam
                                    {"x-upsert", "false"},
                                    {"Upload-Metadata", "bucketName " + base64(kBucket) + ",objectName " + base64(caminho) +
                                                            ",contentType " + base64(tipo) + ",cacheControl " + base64("3600")}}),
-                             std::nullopt, envio.cancelar);
+                             std::nullopt, envio.cancelar, &sessao);
     std::string id;
     if (auto location = created.header("location")) {
         std::string_view l = *location;
@@ -286,7 +289,7 @@ void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tam
     while (offset < tamanho) {
         try {
             if (failures > 0) {
-                auto head = conta.tus("HEAD", upload, slot, std::nullopt, envio.cancelar);
+                auto head = conta.tus("HEAD", upload, slot, std::nullopt, envio.cancelar, &sessao);
                 auto value = decimal(head.header("upload-offset"));
                 if (head.status != 200 || !value) {
                     failed();
@@ -304,7 +307,7 @@ void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tam
             auto patch = conta.tus("PATCH", upload,
                                    with({{"Upload-Offset", std::to_string(offset)},
                                          {"Content-Type", "application/offset+octet-stream"}}),
-                                   chunk, envio.cancelar);
+                                   chunk, envio.cancelar, &sessao);
             auto value = decimal(patch.header("upload-offset"));
             if (patch.status >= 500 || patch.status == 409) {
                 failed();

@@ -162,11 +162,12 @@ double Conta::agora() const {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-http::Response Conta::enviar(const http::Request& request) const {
+http::Response Conta::enviar(const http::Request& request, http::Session* sessao) const {
     if (!urlPermitida(request.url))
         throw http::TransportError(http::TransportError::Kind::refused,
                                    "O endereço do TOVIK Hub precisa ser https.", "refused a non-https backend URL");
-    return opcoes_.enviar ? opcoes_.enviar(request) : http::send(request);
+    if (opcoes_.enviar) return opcoes_.enviar(request);
+    return sessao ? sessao->send(request) : http::send(request);
 }
 
 std::string Conta::resolvido(const std::string& caminho) const {
@@ -254,7 +255,8 @@ std::string Conta::token() {
 }
 
 http::Response Conta::tus(const std::string& metodo, const std::string& url, const Headers& cabecalhos,
-                          const std::optional<std::string>& corpo, const std::atomic<bool>* cancelar) {
+                          const std::optional<std::string>& corpo, const std::atomic<bool>* cancelar,
+                          http::Session* sessao) {
     http::Request r;
     r.method = metodo;
     r.url = url;
@@ -266,7 +268,7 @@ http::Response Conta::tus(const std::string& metodo, const std::string& url, con
     r.headers.assign(headers.begin(), headers.end());
     if (corpo) r.body = *corpo;
     else if (metodo != "GET" && metodo != "HEAD") r.body.clear();
-    return enviar(r);
+    return enviar(r, sessao);
 }
 
 void Conta::baixar(const std::string& url, const std::filesystem::path& destino) {

@@ -107,9 +107,11 @@ public:
     // A valid access token, renewing it (one renewal at a time) when it
     // expires within a minute.
     std::string token();
-    // One request of a tus upload; any status is returned.
+    // One request of a tus upload; any status is returned. The parts of one
+    // upload pass the same `sessao`, which keeps their connection open.
     http::Response tus(const std::string& metodo, const std::string& url, const Headers& cabecalhos,
-                       const std::optional<std::string>& corpo, const std::atomic<bool>* cancelar = nullptr);
+                       const std::optional<std::string>& corpo, const std::atomic<bool>* cancelar = nullptr,
+                       http::Session* sessao = nullptr);
     // A plain download of a public URL into `destino` (replaced on success,
     // untouched on failure).
     void baixar(const std::string& url, const std::filesystem::path& destino);
@@ -143,7 +145,7 @@ private:
         double expira = 0;
     };
     double agora() const;
-    http::Response enviar(const http::Request& request) const;
+    http::Response enviar(const http::Request& request, http::Session* sessao = nullptr) const;
     void avisar();
 
     Opcoes opcoes_;

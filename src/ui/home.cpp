@@ -1,10 +1,9 @@
-// The start screen: header, the six ways to start a project, the ready-made
-// edits row, the saved edit templates and the recent projects. Each control
-// calls one Editor command or sets one of its sheet flags; the window
-// presents the sheets. The account, the updater, the client requests and
-// the saved reference analyses belong to subsystems this build does not
-// have: the account button opens the sign-in sheet (which says so), and the
-// sections that only list their items are left out, as they are when empty.
+// The start screen: header with the account control, the update banner
+// while a newer version is on offer, the six ways to start a project, the
+// ready-made edits row, the saved edit templates and the recent projects.
+// Each control calls one Editor command or sets one of its sheet flags; the
+// window presents the sheets. The client requests and the saved reference
+// analyses are left out here, as they are when empty.
 #include "document/tovik_error.h"
 #include "editor/editor.h"
 #include "ui/controls.h"
@@ -14,6 +13,7 @@
 #include "ui/project_grid.h"
 #include "online/conta.h"
 #include "ui/screens.h"
+#include "ui/update_ui.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -155,6 +155,7 @@ public:
         stack->setContentsMargins(28, 44 - 38, 28, 28);
         stack->setSpacing(22);
         stack->addLayout(header(column));
+        if (QWidget* banner = makeUpdateBanner(ed_.services().atualizacao, column)) stack->addWidget(banner);
         stack->addWidget(newProject(column));
         stack->addWidget(sectionTitle("Edições prontas", column));
         readyRow_ = new QWidget(column);
@@ -184,6 +185,7 @@ protected:
             if (!grid_->loading()) grid_->restartLoader();
         }
         firstShow_ = false;
+        conferirSemPressa(ed_.services().atualizacao);
     }
     void hideEvent(QHideEvent* event) override {
         // A project was opened: the loader stops, its cards stay.

@@ -84,6 +84,7 @@ constexpr Row kRows[] = {
     {"waveform", 0xe1b8},                   // graphic_eq
     {"speedometer", 0xe9e4},                // speed
     {"arrow.clockwise", 0xe5d5},            // refresh
+    {"arrow.down.circle", 0xe2c4},          // file_download
     {"arrow.counterclockwise", 0xe8b3},     // restore
     {"photo", 0xe3f4},                      // image
     {"command", 0xeae7},                    // keyboard_command_key

@@ -90,9 +90,11 @@ protected:
 
 }  // namespace conta_ui
 
-QDialog* makeLoginSheet(Editor& ed, QWidget* parent) {
+QDialog* makeLoginSheet(Editor& ed, QWidget* parent) { return makeLoginSheet(ed.services().conta, parent); }
+
+QDialog* makeLoginSheet(std::shared_ptr<online::Conta> account, QWidget* parent) {
     using namespace conta_ui;
-    online::Conta* conta = ed.services().conta.get();
+    online::Conta* conta = account.get();
     auto* sheet = new FolhaDeEntrada("Conta TOVIK", 460, parent);
     sheet->setObjectName("login");
     auto* column = sheet->coluna();
@@ -147,7 +149,6 @@ QDialog* makeLoginSheet(Editor& ed, QWidget* parent) {
                              11, Marca::texto2, sheet));
 
     auto entrando = std::make_shared<bool>(false);
-    auto account = ed.services().conta;
     auto refresh = [=] {
         entrar->setEnabled(!email->text().isEmpty() && !senha->text().isEmpty() && !*entrando);
         entrar->setText(*entrando ? "Entrando…" : "Entrar");

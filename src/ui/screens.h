@@ -7,9 +7,14 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <memory>
+
 namespace tovik {
 class Editor;
+namespace online {
+class Conta;
 }
+}  // namespace tovik
 
 namespace tovik::ui {
 
@@ -38,6 +43,8 @@ QDialog* makeReferenceSheet(Editor& ed, QWidget* parent);
 // The account: the sign-in sheet and the header's account control
 // (login_sheet.cpp).
 QDialog* makeLoginSheet(Editor& ed, QWidget* parent);
+// The same sheet over an account of its own (the settings window's).
+QDialog* makeLoginSheet(std::shared_ptr<online::Conta> conta, QWidget* parent);
 QWidget* makeContaBotao(Editor& ed, QWidget* parent);
 // The cloud box: quota and the two folders (box_sheet.cpp).
 QDialog* makeBoxSheet(Editor& ed, QWidget* parent);

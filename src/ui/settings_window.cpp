@@ -2,6 +2,8 @@
 
 #include "ai/claude.h"
 #include "ai/providers.h"
+#include "online/atualizacao.h"
+#include "online/conta.h"
 #include "platform/defaults/defaults.h"
 #include "platform/llm/llm.h"
 #include "platform/secrets/secrets.h"
@@ -9,9 +11,12 @@
 #include "ui/icons.h"
 #include "ui/look.h"
 #include "ui/marca.h"
+#include "ui/screens.h"
 #include "ui/text.h"
+#include "ui/update_ui.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -81,7 +86,12 @@ struct PingResult {
 
 QPointer<SettingsWindow> SettingsWindow::current_;
 
-SettingsServices SettingsServices::standard() { return {secrets::keychain(), std::nullopt, std::string(Claude::defaultEndpoint)}; }
+SettingsServices SettingsServices::standard() {
+    // The application's one account and updater, never deleted.
+    return {secrets::keychain(), std::nullopt, std::string(Claude::defaultEndpoint),
+            std::shared_ptr<online::Conta>(&online::Conta::shared(), [](online::Conta*) {}),
+            std::shared_ptr<online::Atualizacao>(&online::Atualizacao::shared(), [](online::Atualizacao*) {})};
+}
 
 QString maskedKey(const std::string& key) {
     const QString dots = QString(8, QChar(0x2022));
@@ -103,12 +113,101 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     form->setContentsMargins(20, 14, 20, 20);
     form->setSpacing(6);
 
-    // The account and the updater come with their own subsystems.
-    section("Conta TOVIK", form, this)
-        ->addWidget(sentence("A conta TOVIK ainda não está disponível nesta versão.", 13, Marca::texto2, this));
-    section("Versão", form, this)
-        ->addWidget(sentence("A busca de atualizações ainda não está disponível nesta versão.", 13, Marca::texto2,
-                             this));
+    QVBoxLayout* account = section("Conta TOVIK", form, this);
+    auto* entrar = new BotaoDoPainel("Entrar com a conta TOVIK…", this);
+    entrar->setObjectName("entrarConta");
+    entrar->setSimbolo("person.crop.circle");
+    entrarConta_ = entrar;
+    auto* entrarLine = new QHBoxLayout;
+    entrarLine->addWidget(entrar);
+    entrarLine->addStretch(1);
+    account->addLayout(entrarLine);
+    contaRow_ = new QWidget(this);
+    auto* contaLine = new QHBoxLayout(contaRow_);
+    contaLine->setContentsMargins(0, 0, 0, 0);
+    contaLine->setSpacing(10);
+    contaLine->addWidget(fieldTitle("Conta", contaRow_));
+    contaValor_ = sentence({}, 13, Marca::texto, contaRow_);
+    contaValor_->setObjectName("contaValor");
+    contaLine->addWidget(contaValor_, 1);
+    account->addWidget(contaRow_);
+    sairRow_ = new QWidget(this);
+    auto* sairLine = new QHBoxLayout(sairRow_);
+    sairLine->setContentsMargins(0, 0, 0, 0);
+    sairLine->addStretch(1);
+    auto* sair = new BotaoDoPainel("Sair da conta", sairRow_);
+    sair->setObjectName("sairConta");
+    sair->setDestrutivo(true);
+    sairLine->addWidget(sair);
+    account->addWidget(sairRow_);
+    contaAviso_ = sentence({}, 11, Marca::texto2, this);
+    contaAviso_->setObjectName("contaAviso");
+    account->addWidget(contaAviso_);
+
+    QVBoxLayout* version = section("Versão", form, this);
+    auto* versionLine = new QHBoxLayout;
+    versionLine->addWidget(fieldTitle("TOVIK Mervex", this));
+    auto* current = sentence(QString::fromStdString(online::Atualizacao::atual()), 13, Marca::texto, this);
+    current->setObjectName("versaoAtual");
+    versionLine->addWidget(current, 1);
+    version->addLayout(versionLine);
+    novaRow_ = new QWidget(this);
+    auto* novaLine = new QHBoxLayout(novaRow_);
+    novaLine->setContentsMargins(0, 0, 0, 0);
+    novaLine->setSpacing(8);
+    novaTexto_ = sentence({}, 13, Marca::texto, novaRow_);
+    novaTexto_->setObjectName("versaoNova");
+    novaLine->addWidget(novaTexto_, 1);
+    girando_ = makeGirando(novaRow_);
+    andamento_ = sentence({}, 11, Marca::texto2, novaRow_);
+    andamento_->setObjectName("andamentoAtualizacao");
+    andamento_->setWordWrap(false);
+    atualizar_ = new BotaoPrincipal("Atualizar", novaRow_);
+    atualizar_->setObjectName("atualizar");
+    atualizar_->setToolTip("Baixa a versão nova do TOVIK Hub, confere, fecha este app e abre o novo (os projetos ficam)");
+    novaLine->addWidget(girando_, 0, Qt::AlignVCenter);
+    novaLine->addWidget(andamento_, 0, Qt::AlignVCenter);
+    novaLine->addWidget(atualizar_, 0, Qt::AlignVCenter);
+    version->addWidget(novaRow_);
+    procurarRow_ = new QWidget(this);
+    auto* procurarLine = new QHBoxLayout(procurarRow_);
+    procurarLine->setContentsMargins(0, 0, 0, 0);
+    procurarLine->setSpacing(10);
+    auto* procurar = new BotaoDoPainel("Procurar atualização", procurarRow_);
+    procurar->setObjectName("procurar");
+    procurarLine->addWidget(procurar);
+    maisNova_ = sentence("Esta é a versão mais nova.", 11, Marca::texto2, procurarRow_);
+    maisNova_->setObjectName("maisNova");
+    maisNova_->setWordWrap(false);
+    procurarLine->addWidget(maisNova_);
+    procurarLine->addStretch(1);
+    version->addWidget(procurarRow_);
+    erroAtualizacao_ = sentence({}, 11, Marca::perigo, this);
+    erroAtualizacao_->setObjectName("erroAtualizacao");
+    version->addWidget(erroAtualizacao_);
+    indisponivel_ = sentence({}, 11, Marca::texto2, this);
+    indisponivel_->setObjectName("atualizacaoIndisponivel");
+    version->addWidget(indisponivel_);
+
+    connect(entrar, &QAbstractButton::clicked, this, [this] { openLogin(); });
+    connect(sair, &QAbstractButton::clicked, this, [this] {
+        if (services_.conta) services_.conta->sair();
+    });
+    connect(procurar, &QAbstractButton::clicked, this, [this] { checkForUpdate(); });
+    connect(atualizar_, &QAbstractButton::clicked, this, [this] {
+        if (services_.atualizacao) services_.atualizacao->instalar(appHandOver());
+    });
+    // Both objects tell every change, from whichever thread made it.
+    if (services_.conta) {
+        QPointer<SettingsWindow> guard(this);
+        online::Conta* conta = services_.conta.get();
+        int id = conta->aoMudar([guard] {
+            if (guard)
+                QMetaObject::invokeMethod(guard.data(), [guard] { if (guard) guard->refreshAccount(); }, Qt::QueuedConnection);
+        });
+        connect(this, &QObject::destroyed, [conta, id] { conta->esquecer(id); });
+    }
+    ouvirAtualizacao(services_.atualizacao.get(), this, [this] { refreshAccount(); });
 
     QVBoxLayout* claude = section("Claude (API da Anthropic)", form, this);
     savedRow_ = new QWidget(this);
@@ -215,7 +314,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     connect(close, &QShortcut::activated, this, &QWidget::close);
 
     saved_ = Claude(services_.secrets, services_.settings).key().has_value();
-    refresh();
+    refreshAccount();
 }
 
 SettingsWindow::~SettingsWindow() = default;
@@ -253,6 +352,62 @@ void SettingsWindow::refresh() {
     status_->setVisible(!status_->text().isEmpty());
     localStatus_->setVisible(!localStatus_->text().isEmpty());
     fitHeight();
+}
+
+void SettingsWindow::refreshAccount() {
+    const auto estado = services_.conta ? services_.conta->estado() : std::nullopt;
+    entrarConta_->setVisible(!estado);
+    contaRow_->setVisible(estado.has_value());
+    sairRow_->setVisible(estado.has_value());
+    if (estado) {
+        const bool named = estado->nome && !estado->nome->empty();
+        contaValor_->setText(named ? QString::fromStdString(*estado->nome + " (" + estado->email + ")")
+                                   : QString::fromStdString(estado->email));
+    }
+    const auto aviso = services_.conta ? services_.conta->aviso() : std::nullopt;
+    contaAviso_->setText(aviso ? QString::fromStdString(*aviso) : QString());
+    contaAviso_->setVisible(aviso.has_value());
+
+    online::Atualizacao* atualizacao = services_.atualizacao.get();
+    const auto nova = atualizacao ? atualizacao->nova() : std::nullopt;
+    const bool installing = atualizacao && atualizacao->instalando();
+    novaRow_->setVisible(nova.has_value());
+    procurarRow_->setVisible(!nova);
+    if (nova) novaTexto_->setText("A versão " + QString::fromStdString(nova->versao) + " está disponível.");
+    girando_->setVisible(installing);
+    andamento_->setVisible(installing);
+    andamento_->setText(atualizacao ? textoDoAndamento(*atualizacao) : QString());
+    atualizar_->setVisible(!installing);
+    procurarRow_->setEnabled(atualizacao != nullptr);
+    maisNova_->setVisible(conferiu_);
+    const auto erro = atualizacao ? atualizacao->erro() : std::nullopt;
+    erroAtualizacao_->setText(erro ? QString::fromStdString(*erro) : QString());
+    erroAtualizacao_->setVisible(erro.has_value());
+    const auto why = atualizacao ? atualizacao->indisponivel()
+                                 : std::optional<std::string>("As atualizações não estão disponíveis nesta versão.");
+    indisponivel_->setText(why ? QString::fromStdString(*why) : QString());
+    indisponivel_->setVisible(why.has_value() && !erro);
+    refresh();
+}
+
+void SettingsWindow::openLogin() {
+    if (loginSheet_) return;
+    loginSheet_ = makeLoginSheet(services_.conta, this);
+    loginSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    loginSheet_->open();
+}
+
+void SettingsWindow::checkForUpdate() {
+    if (!services_.atualizacao) return;
+    // Each press runs its own check; the first one done shows its answer.
+    auto atualizacao = services_.atualizacao;
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        conferiu_ = true;
+        refreshAccount();
+    });
+    watcher->setFuture(QtConcurrent::run([atualizacao] { atualizacao->conferir(true, online::Atualizacao::atual()); }));
 }
 
 void SettingsWindow::fitHeight() {

@@ -1,9 +1,10 @@
 #pragma once
 // The settings window: one per process, raised when asked for again. It
-// keeps the Claude key in the desktop's keychain (never in a file, never on
-// screen in the clear), the "usarClaude" switch and the local model's
-// address in the user's settings. The account and the updater are not in
-// this build and say so.
+// shows the account of the maker's backend (sign in through its own sign-in
+// sheet, sign out), the running version and the updater (check now, the
+// offer, "Atualizar" and its progress and error), keeps the Claude key in the
+// desktop's keychain (never in a file, never on screen in the clear), and the
+// "usarClaude" switch and the local model's address in the user's settings.
 #include <QPointer>
 #include <QWidget>
 
@@ -13,12 +14,17 @@
 #include <string>
 
 class QCheckBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 
 namespace tovik::secrets {
 class Store;
 }
+namespace tovik::online {
+class Atualizacao;
+class Conta;
+}  // namespace tovik::online
 
 namespace tovik::ui {
 
@@ -30,6 +36,9 @@ struct SettingsServices {
     std::optional<std::filesystem::path> settings;
     // Where the connection test goes (scheme and host); only tests change it.
     std::string claudeEndpoint = "https://api.anthropic.com";
+    // The account and the updater; none: not in this build.
+    std::shared_ptr<online::Conta> conta;
+    std::shared_ptr<online::Atualizacao> atualizacao;
     // The desktop keychain and the user's settings.
     static SettingsServices standard();
 };
@@ -50,6 +59,8 @@ public:
     QString status() const;
     QString localStatus() const;
     bool saved() const { return saved_; }
+    // The sign-in sheet while it is shown.
+    QDialog* loginSheet() const { return loginSheet_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,6 +70,10 @@ private:
     void testConnection();
     void saveAddress();
     void refresh();
+    void openLogin();
+    void checkForUpdate();
+    // The account and version sections from the shared objects' state.
+    void refreshAccount();
     // The height of the content at the fixed width.
     void fitHeight();
 
@@ -77,6 +92,23 @@ private:
     QLineEdit* address_ = nullptr;
     BotaoDeTexto* guardarEndereco_ = nullptr;
     QLabel* localStatus_ = nullptr;
+
+    QWidget* entrarConta_ = nullptr;
+    QWidget* contaRow_ = nullptr;
+    QLabel* contaValor_ = nullptr;
+    QWidget* sairRow_ = nullptr;
+    QLabel* contaAviso_ = nullptr;
+    QPointer<QDialog> loginSheet_;
+    QLabel* indisponivel_ = nullptr;
+    QWidget* novaRow_ = nullptr;
+    QLabel* novaTexto_ = nullptr;
+    QWidget* girando_ = nullptr;
+    QLabel* andamento_ = nullptr;
+    BotaoDeTexto* atualizar_ = nullptr;
+    QWidget* procurarRow_ = nullptr;
+    QLabel* maisNova_ = nullptr;
+    QLabel* erroAtualizacao_ = nullptr;
+    bool conferiu_ = false;
 
     static QPointer<SettingsWindow> current_;
 };

@@ -6,11 +6,16 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+extern char** environ;
 
 namespace tovik::online {
 namespace {
@@ -29,6 +34,7 @@ struct Entry {
     std::string name;
     std::string content;
     enum { file, dir, symlink } kind = file;
+    int mode = 0644;
 };
 
 std::string zip(const std::vector<Entry>& entries) {
@@ -40,7 +46,7 @@ std::string zip(const std::vector<Entry>& entries) {
     for (const auto& e : entries) {
         std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), &archive_entry_free);
         archive_entry_set_pathname(entry.get(), e.name.c_str());
-        archive_entry_set_perm(entry.get(), 0644);
+        archive_entry_set_perm(entry.get(), e.mode);
         if (e.kind == Entry::symlink) {
             archive_entry_set_filetype(entry.get(), AE_IFLNK);
             archive_entry_set_symlink(entry.get(), e.content.c_str());
@@ -64,6 +70,7 @@ protected:
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{nullptr, &EVP_PKEY_free};
     std::string packageBytes;
     std::string signature;
+    std::string manifest;
     double clock = 1'800'000'000;
 
     void SetUp() override {
@@ -79,6 +86,7 @@ protected:
             if (r.target == "/pkg/mervex-2.0.zip") return {200, packageBytes};
             if (r.target == "/pkg/mervex-2.0.zip.sig") return {200, signature};
             if (r.target == "/moved.zip") return {301, "", {{"Location", "http://exemplo.com/mervex-2.0.zip"}}};
+            if (r.target == "/downloads/tovik-mervex.json") return {200, manifest};
             return {404, ""};
         });
     }
@@ -220,7 +228,193 @@ TEST_F(Updater, TheSwapScriptIsPrivateAndQuotesItsPaths) {
     EXPECT_NE(text.find("kill -0 4242"), std::string::npos);
     EXPECT_TRUE(Atualizacao::naoPodeTrocar("/usr/lib/mervex").has_value());
     fs::create_directories(install);
+    std::ofstream(install / "tovik-mervex.json") << R"({"identificador":"br.com.tovik.mervex","versao":"1.0"})";
     EXPECT_FALSE(Atualizacao::naoPodeTrocar(install).has_value());
+}
+
+// An installation of version 1.0 in the temporary folder, a stand-in for the
+// running process, and the package of 2.0 whose program leaves a mark when
+// it starts.
+class HandOver : public Updater {
+protected:
+    fs::path install = temp / "programas" / "Mervex d'Ana";
+    pid_t running = 0;
+    int quits = 0;
+    std::vector<std::string> states;
+
+    void SetUp() override {
+        Updater::SetUp();
+        fs::create_directories(install / "bin");
+        std::ofstream(install / "bin/mervex") << "velho";
+        std::ofstream(install / "tovik-mervex.json") << R"({"identificador":"br.com.tovik.mervex","versao":"1.0"})";
+        char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("600"), nullptr};
+        ASSERT_EQ(posix_spawnp(&running, "sleep", nullptr, nullptr, argv, environ), 0);
+    }
+    void TearDown() override {
+        if (running > 0) quit();
+        Updater::TearDown();
+    }
+    // What the application does when asked to quit: its process ends.
+    void quit() {
+        ++quits;
+        kill(running, SIGTERM);
+        waitpid(running, nullptr, 0);
+        running = 0;
+    }
+    Entrega entrega() {
+        Entrega e;
+        e.instalacao = install;
+        e.pid = long(running);
+        e.sair = [this] { quit(); };
+        return e;
+    }
+    // Offers 2.0 through the manifest.
+    Versao offer2(bool signIt = true) {
+        auto entries = good();
+        entries[1] = {"bin/mervex", "#!/bin/sh\ntouch \"$(dirname \"$0\")/../aberto\"\n", Entry::file, 0755};
+        Versao v = offer(entries, signIt);
+        manifest = R"({"versao":"2.0","url":")" + v.url + R"(","sha256":")" + v.sha256 + R"("})";
+        return v;
+    }
+    // Updater files left in the temporary folder.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(temp))
+            if (e.path().filename().string().starts_with("darivuvazar-")) out.push_back(e.path().filename());
+        return out;
+    }
+    static bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) usleep(10'000);
+        return done();
+    }
+};
+
+TEST_F(HandOver, TheCheckedVersionReplacesTheInstallationAfterTheAppQuits) {
+    auto u = updater();
+    offer2();
+    ASSERT_TRUE(u.conferir(true, "1.0"));
+    std::vector<double> shares;
+    u.aoMudar([&] {
+        if (auto text = u.instalando(); text && (states.empty() || states.back() != *text)) states.push_back(*text);
+        if (auto share = u.progresso()) shares.push_back(*share);
+    });
+    auto e = entrega();
+    e.abrir = true;
+    EXPECT_TRUE(u.instalar(e));
+    EXPECT_FALSE(u.instalar(e));  // one installation at a time
+    u.aguardar();
+    EXPECT_EQ(u.erro(), std::nullopt);
+    EXPECT_EQ(u.instalando(), std::nullopt);
+    EXPECT_EQ(states, (std::vector<std::string>{"Baixando a versão 2.0…", "Conferindo a versão 2.0…"}));
+    ASSERT_FALSE(shares.empty());
+    EXPECT_EQ(shares.back(), 1.0);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(site.requests("/pkg/mervex-2.0.zip").size(), 2u);  // the package and its signature
+
+    // The script waited for the process, swapped the folders, started the new
+    // program and removed itself and the unpacked copy.
+    ASSERT_TRUE(waitFor([&] { return fs::exists(install / "aberto"); }));
+    ASSERT_TRUE(waitFor([&] { return leftovers().empty(); })) << leftovers().front();
+    std::ifstream in(install / "bin/mervex");
+    std::string program(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(program.find("aberto"), std::string::npos);
+    EXPECT_FALSE(fs::exists(install.string() + ".antigo"));
+    EXPECT_EQ(u.nova()->versao, "2.0");
+}
+
+TEST_F(HandOver, AFailedInstallationSaysWhyKeepsTheOfferAndLeavesNothing) {
+    auto u = updater();
+    offer2(false);  // a bad signature
+    ASSERT_TRUE(u.conferir(true, "1.0"));
+    EXPECT_TRUE(u.instalar(entrega()));
+    u.aguardar();
+    EXPECT_EQ(u.erro(), "O arquivo baixado não confere. Tente de novo.");
+    EXPECT_EQ(u.instalando(), std::nullopt);
+    EXPECT_TRUE(u.nova());
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(leftovers().empty());
+    std::ifstream in(install / "bin/mervex");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "velho");
+}
+
+TEST_F(HandOver, InstallationsItMayNotReplaceAreRefusedBeforeAnyDownload) {
+    const std::string kSistema = "Esta instalação é de um pacote do sistema: atualize pelo gerenciador de pacotes.";
+    const std::string kSemIdentidade =
+        "Esta cópia do TOVIK Mervex não veio do pacote do site e não se atualiza sozinha: baixe a versão nova no site.";
+    // A package's file list that names the installation's program.
+    fs::path lists = temp / "dpkg";
+    fs::create_directories(lists);
+    fs::path owned = temp / "opt" / "tovik-mervex";
+    fs::create_directories(owned / "bin");
+    std::ofstream(owned / "tovik-mervex.json") << R"({"identificador":"br.com.tovik.mervex","versao":"1.0"})";
+    std::ofstream(lists / "tovik-mervex.list") << "/.\n/opt\n" << (owned / "bin/mervex").string() << "\n";
+    fs::path stranger = temp / "outro";
+    fs::create_directories(stranger);
+    std::ofstream(stranger / "tovik-mervex.json") << R"({"identificador":"outro.app"})";
+
+    struct Case {
+        fs::path instalacao;
+        std::string sentence;
+    };
+    std::vector<Case> cases{
+        {"/usr/lib/tovik-mervex", kSistema},
+        {owned, kSistema},
+        {stranger, kSemIdentidade},
+        {temp / "nada", kSemIdentidade},
+    };
+    cases.push_back({"", kSemIdentidade});
+    cases.push_back({"relativa/mervex", kSemIdentidade});
+    cases.push_back({"", kSemIdentidade});
+    cases.push_back({"relativa/mervex", kSemIdentidade});
+    for (const auto& c : cases)
+        EXPECT_EQ(Atualizacao::naoPodeTrocar(c.instalacao, lists), c.sentence) << c.instalacao;
+    EXPECT_EQ(Atualizacao::naoPodeTrocar(install, lists), std::nullopt);
+
+    // Through `instalar`: the sentence, and nothing downloaded or started.
+    auto u = updater();
+    offer2();
+    ASSERT_TRUE(u.conferir(true, "1.0"));
+    auto e = entrega();
+    e.instalacao = stranger;
+    EXPECT_TRUE(u.instalar(e));
+    u.aguardar();
+    EXPECT_EQ(u.erro(), kSemIdentidade);
+    EXPECT_EQ(u.instalando(), std::nullopt);
+    Atualizacao::Opcoes semChave;
+    semChave.site = site.url();
+    semChave.temporaria = temp;
+    Atualizacao none(semChave);
+    ASSERT_TRUE(none.conferir(true, "1.0"));
+    EXPECT_TRUE(none.instalar(entrega()));
+    none.aguardar();
+    EXPECT_EQ(none.erro(), "As atualizações não estão disponíveis nesta versão.");
+    EXPECT_TRUE(site.requests("/pkg").empty());
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+// Without the rights to write the installation's folder: checked in a child
+// process as an unprivileged user, since the superuser may write anywhere.
+TEST(UpdaterRights, AnInstallationThisUserCannotWriteIsRefused) {
+    fs::path root = fs::temp_directory_path() / ("atualizacao_rights_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "mervex");
+    std::ofstream(root / "mervex/tovik-mervex.json") << R"({"identificador":"br.com.tovik.mervex","versao":"1.0"})";
+    fs::permissions(root / "mervex", fs::perms(0555));
+    fs::permissions(root, fs::perms(0555));
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        auto why = Atualizacao::naoPodeTrocar(root / "mervex");
+        _exit(why && why->starts_with("Sem permissão para gravar na pasta do TOVIK Mervex") ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    fs::permissions(root, fs::perms(0755));
+    fs::permissions(root / "mervex", fs::perms(0755));
+    fs::remove_all(root);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -111,6 +111,11 @@ public:
     int port() const { return port_; }
     bool cut() const { return cut_; }
     long long forwarded() const { return sent_; }
+    // The connections clients opened through the relay.
+    std::size_t connections() {
+        std::lock_guard lock(mutex_);
+        return pumps_.size();
+    }
 
 private:
     void acceptLoop() {

@@ -44,6 +44,10 @@ TEST(TusUpload, ResumesAfterTheConnectionIsCutMidPart) {
     box::enviar(conta, source, size, "u-1/Mervex/Exportados/fonte.mp4", "sig", "video/mp4", envio);
 
     EXPECT_TRUE(relay.cut());
+    // The parts share one connection; the cut costs one more, and a part the
+    // server refuses unread after it (its lock still held) may cost another.
+    // A connection per request would take five or more.
+    EXPECT_LE(relay.connections(), 3u);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), 0.0);
     EXPECT_EQ(progress.back(), 1.0);

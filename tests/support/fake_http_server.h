@@ -21,6 +21,8 @@ struct Recorded {
     std::string body;
     // Multipart fields: name → (filename, content).
     std::map<std::string, std::pair<std::string, std::string>> parts;
+    // The client's port: the same for requests over one connection.
+    int remotePort = 0;
 };
 
 struct Reply {
@@ -44,6 +46,7 @@ public:
                     r.headers[lower] = value;
                 }
                 for (const auto& [name, part] : request.files) r.parts[name] = {part.filename, part.content};
+                r.remotePort = request.remote_port;
                 recorded_.push_back(std::move(r));
                 auto& queue = replies_[request.path];
                 if (!queue.empty()) {

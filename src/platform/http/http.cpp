@@ -95,9 +95,10 @@ size_t collectHeader(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-int checkCancel(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* cancel = static_cast<const std::atomic<bool>*>(flag);
-    return cancel && cancel->load() ? 1 : 0;
+int checkCancel(void* data, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+    const auto* request = static_cast<const Request*>(data);
+    if (request->progress) request->progress(std::int64_t(received), std::int64_t(total));
+    return request->cancel && request->cancel->load() ? 1 : 0;
 }
 
 [[noreturn]] void fail(CURLcode code, const char* buffer, const std::string& host) {
@@ -139,7 +140,22 @@ bool safeHeaderValue(std::string_view value) {
     });
 }
 
+struct Session::Handle {
+    CURL* curl = nullptr;
+    ~Handle() {
+        if (curl) curl_easy_cleanup(curl);
+    }
+};
+
+Session::Session() : handle_(std::make_unique<Handle>()) {}
+Session::~Session() = default;
+
 Response send(const Request& request) {
+    Session once;
+    return once.send(request);
+}
+
+Response Session::send(const Request& request) {
     initialiseOnce();
     auto [scheme, host] = schemeAndHost(request.url);
     if (scheme != "http" && scheme != "https")
@@ -154,9 +170,13 @@ Response send(const Request& request) {
                                  "header '" + (safeHeaderName(name) ? name : std::string("?")) +
                                      "' refused before sending");
 
-    Owned<CURL> curl(curl_easy_init());
-    if (!curl) throw TransportError(TransportError::Kind::other, "A conexão com " + host + " falhou.", "curl_easy_init");
-    CURL* c = curl.get();
+    if (!handle_->curl) handle_->curl = curl_easy_init();
+    if (!handle_->curl)
+        throw TransportError(TransportError::Kind::other, "A conexão com " + host + " falhou.", "curl_easy_init");
+    CURL* c = handle_->curl;
+    // Every option of the last exchange is dropped; its open connection,
+    // TLS session and name lookups stay for this one.
+    curl_easy_reset(c);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     Response response;
 
@@ -185,8 +205,8 @@ Response send(const Request& request) {
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkCancel);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, request.cancel);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, request.cancel ? 0L : 1L);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &request);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, request.cancel || request.progress ? 0L : 1L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
 
     Owned<curl_slist> headers;
@@ -202,6 +222,11 @@ Response send(const Request& request) {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     Owned<curl_mime> mime;
+    // The handle forgets this request's buffers, headers and body before they go.
+    struct Forget {
+        CURL* c;
+        ~Forget() { curl_easy_reset(c); }
+    } forget{c};
     if (!request.parts.empty()) {
         mime.reset(curl_mime_init(c));
         for (const auto& part : request.parts) {

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +49,9 @@ struct Request {
     // Only https, save plain http to 127.0.0.1 (a peer on this machine);
     // anything else is refused before sending.
     bool secureOnly = false;
+    // Told the bytes of the answer received so far and their total (0 while
+    // unknown), now and then while the exchange runs.
+    std::function<void(std::int64_t received, std::int64_t total)> progress;
 };
 
 struct Response {
@@ -81,5 +86,24 @@ bool safeHeaderValue(std::string_view value);
 // a scheme other than http or https, plain http to another host when
 // `secureOnly`) or the body outgrew `maxBytes` or could not be saved.
 Response send(const Request& request);
+
+// A run of exchanges with one server over one kept-open connection (the parts
+// of a resumable upload): each `send` is `http::send`, with the same checks
+// and peer verification, but the connection, its TLS session and the name
+// lookup outlive it. A dropped connection is opened anew by the next send.
+// One thread at a time.
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Response send(const Request& request);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+};
 
 }  // namespace tovik::http

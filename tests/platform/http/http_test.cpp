@@ -173,3 +173,38 @@ TEST(Http, SecureOnlySendsPlainHttpTo127001Alone) {
     }
     EXPECT_EQ(server.requests("/x").size(), 1u);
 }
+
+TEST(Http, ASessionKeepsOneConnectionAndItsChecks) {
+    fake::HttpServer server;
+    server.reply("/parte", {204, ""});
+    http::Request request;
+    request.method = "POST";
+    request.url = server.url() + "/parte";
+    request.headers = {{"x-signature", "s"}};
+    {
+        http::Session session;
+        for (const char* body : {"um", "dois", "tres"}) {
+            request.body = body;
+            EXPECT_EQ(session.send(request).status, 204);
+        }
+        // A refused request in the middle changes nothing for the next one.
+        http::Request bad = request;
+        bad.headers = {{"x-signature", "s\r\nHost: outro"}};
+        EXPECT_THROW(session.send(bad), http::TransportError);
+        bad = request;
+        bad.url = "ftp://127.0.0.1/parte";
+        EXPECT_THROW(session.send(bad), http::TransportError);
+        request.body = "quatro";
+        EXPECT_EQ(session.send(request).status, 204);
+    }
+    http::send(request);
+    http::send(request);
+    auto seen = server.requests("/parte");
+    ASSERT_EQ(seen.size(), 6u);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(seen[i].remotePort, seen[0].remotePort) << i;
+    EXPECT_EQ(seen[3].body, "quatro");
+    EXPECT_EQ(seen[3].headers["x-signature"], "s");
+    // One-off sends each open their own.
+    EXPECT_NE(seen[4].remotePort, seen[0].remotePort);
+    EXPECT_NE(seen[5].remotePort, seen[4].remotePort);
+}

@@ -1,0 +1,196 @@
+#include "ui/update_ui.h"
+
+#include "online/atualizacao.h"
+#include "ui/controls.h"
+#include "ui/icons.h"
+#include "ui/look.h"
+#include "ui/marca.h"
+#include "ui/menu_table.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <utility>
+
+namespace tovik::ui {
+
+namespace atualizacao_ui {
+
+std::function<online::Entrega()>& handOverOverride() {
+    static std::function<online::Entrega()> handOver;
+    return handOver;
+}
+
+QLabel* texto(const QString& text, double size, QFont::Weight weight, const QColor& colour, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(sistema(size, weight));
+    label->setStyleSheet(QString("color: %1;").arg(colour.name()));
+    return label;
+}
+
+class Girando : public QWidget {
+public:
+    explicit Girando(QWidget* parent) : QWidget(parent) {
+        setFixedSize(14, 14);
+        timer_.setInterval(80);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { timer_.start(); }
+    void hideEvent(QHideEvent*) override { timer_.stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Marca::texto2, 1.6);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), -angle_ * 16, 270 * 16);
+    }
+
+private:
+    QTimer timer_;
+    int angle_ = 0;
+};
+
+class Banner : public QWidget {
+public:
+    Banner(std::shared_ptr<online::Atualizacao> atualizacao, QWidget* parent)
+        : QWidget(parent), atualizacao_(std::move(atualizacao)) {
+        setObjectName("bannerAtualizacao");
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 10, 10, 10);
+        row->setSpacing(10);
+        auto* symbol = new QLabel(this);
+        symbol->setPixmap(Icons::pixmap("arrow.down.circle", 16, Marca::texto2, devicePixelRatioF()));
+        row->addWidget(symbol, 0, Qt::AlignVCenter);
+
+        auto* stack = new QVBoxLayout;
+        stack->setSpacing(2);
+        titulo_ = texto({}, 12.5, QFont::Medium, Marca::texto, this);
+        titulo_->setObjectName("tituloAtualizacao");
+        notas_ = texto({}, 11.5, QFont::Normal, Marca::texto2, this);
+        notas_->setWordWrap(true);
+        // At most two lines of notes.
+        notas_->setMaximumHeight(2 * QFontMetrics(notas_->font()).lineSpacing());
+        erro_ = texto({}, 11.5, QFont::Normal, Marca::perigo, this);
+        erro_->setObjectName("erroAtualizacao");
+        erro_->setWordWrap(true);
+        stack->addWidget(titulo_);
+        stack->addWidget(notas_);
+        stack->addWidget(erro_);
+        row->addLayout(stack, 1);
+
+        girando_ = makeGirando(this);
+        andamento_ = texto({}, 11.5, QFont::Normal, Marca::texto2, this);
+        andamento_->setObjectName("andamentoAtualizacao");
+        atualizar_ = new BotaoDoPainel("Atualizar", this);
+        atualizar_->setObjectName("atualizar");
+        atualizar_->setToolTip(
+            "Baixa a versão nova do TOVIK Hub, confere, fecha este app e abre o novo (os projetos ficam)");
+        row->addWidget(girando_, 0, Qt::AlignVCenter);
+        row->addWidget(andamento_, 0, Qt::AlignVCenter);
+        row->addWidget(atualizar_, 0, Qt::AlignVCenter);
+        connect(atualizar_, &QAbstractButton::clicked, this, [this] { atualizacao_->instalar(appHandOver()); });
+        ouvirAtualizacao(atualizacao_.get(), this, [this] { refresh(); });
+        refresh();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Marca::borda, 1));
+        p.setBrush(Marca::superficie2);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+
+private:
+    void refresh() {
+        const auto nova = atualizacao_->nova();
+        setVisible(nova.has_value());
+        if (!nova) return;
+        titulo_->setText("TOVIK Mervex " + QString::fromStdString(nova->versao) + " disponível");
+        notas_->setText(nova->notas ? QString::fromStdString(*nova->notas) : QString());
+        notas_->setVisible(nova->notas && !nova->notas->empty());
+        const auto erro = atualizacao_->erro();
+        erro_->setText(erro ? QString::fromStdString(*erro) : QString());
+        erro_->setVisible(erro.has_value());
+        const bool installing = atualizacao_->instalando().has_value();
+        girando_->setVisible(installing);
+        andamento_->setVisible(installing);
+        andamento_->setText(textoDoAndamento(*atualizacao_));
+        atualizar_->setVisible(!installing);
+    }
+
+    std::shared_ptr<online::Atualizacao> atualizacao_;
+    QLabel* titulo_;
+    QLabel* notas_;
+    QLabel* erro_;
+    QWidget* girando_;
+    QLabel* andamento_;
+    BotaoDeTexto* atualizar_;
+};
+
+}  // namespace atualizacao_ui
+
+online::Entrega appHandOver() {
+    if (const auto& handOver = atualizacao_ui::handOverOverride()) return handOver();
+    return online::Entrega::atual([] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                if (const auto& quit = appCommands().quit) quit();
+                else QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void setAppHandOver(std::function<online::Entrega()> handOver) {
+    atualizacao_ui::handOverOverride() = std::move(handOver);
+}
+
+void ouvirAtualizacao(online::Atualizacao* atualizacao, QObject* owner, std::function<void()> changed) {
+    if (!atualizacao) return;
+    QPointer<QObject> guard(owner);
+    auto shared = std::make_shared<std::function<void()>>(std::move(changed));
+    int id = atualizacao->aoMudar([guard, shared] {
+        if (!guard) return;
+        QMetaObject::invokeMethod(
+            guard.data(), [guard, shared] { if (guard) (*shared)(); }, Qt::QueuedConnection);
+    });
+    QObject::connect(owner, &QObject::destroyed, [atualizacao, id] { atualizacao->esquecer(id); });
+}
+
+QString textoDoAndamento(const online::Atualizacao& atualizacao) {
+    const auto text = atualizacao.instalando();
+    if (!text) return {};
+    QString out = QString::fromStdString(*text);
+    if (auto share = atualizacao.progresso()) out += " " + QString::number(int(std::floor(*share * 100))) + "%";
+    return out;
+}
+
+void conferirSemPressa(const std::shared_ptr<online::Atualizacao>& atualizacao) {
+    if (!atualizacao) return;
+    (void)QtConcurrent::run([atualizacao] { atualizacao->conferir(false, online::Atualizacao::atual()); });
+}
+
+QWidget* makeGirando(QWidget* parent) { return new atualizacao_ui::Girando(parent); }
+
+QWidget* makeUpdateBanner(std::shared_ptr<online::Atualizacao> atualizacao, QWidget* parent) {
+    if (!atualizacao) return nullptr;
+    return new atualizacao_ui::Banner(std::move(atualizacao), parent);
+}
+
+}  // namespace tovik::ui
