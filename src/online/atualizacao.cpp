@@ -468,12 +468,14 @@ std::filesystem::path Atualizacao::escreverTroca(const std::filesystem::path& in
     auto script = folder / "trocar.sh";
     const std::string A = aspas(instalacao.string()), B = aspas(nova.string()), D = aspas(nova.string()),
                       F = aspas(folder.string()), old = aspas(instalacao.string() + ".antigo");
+    // The copy comes from a private 0700 folder: the installation keeps its
+    // own folder's mode.
     std::string text = "#!/bin/sh\n"
                        "n=0\n"
                        "while kill -0 " + std::to_string(pid) + " 2>/dev/null; do n=$((n+1)); [ $n -gt 600 ] && exit 1; sleep 0.2; done\n"
                        "rm -rf " + old + "\n"
                        "mv " + A + " " + old + " || exit 1\n"
-                       "if cp -a " + B + " " + A + "; then rm -rf " + old + "; else rm -rf " + A + "; mv " + old + " " + A + "; fi\n" +
+                       "if cp -a " + B + " " + A + "; then chmod --reference=" + old + " " + A + "; rm -rf " + old + "; else rm -rf " + A + "; mv " + old + " " + A + "; fi\n" +
                        (abrir ? "setsid " + aspas((instalacao / "bin" / "mervex").string()) + " >/dev/null 2>&1 &" : std::string()) + "\n"
                        "rm -rf " + D + " " + F;
     {

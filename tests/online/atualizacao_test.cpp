@@ -298,6 +298,7 @@ TEST_F(HandOver, TheCheckedVersionReplacesTheInstallationAfterTheAppQuits) {
         if (auto text = u.instalando(); text && (states.empty() || states.back() != *text)) states.push_back(*text);
         if (auto share = u.progresso()) shares.push_back(*share);
     });
+    fs::permissions(install, fs::perms(0755));
     auto e = entrega();
     e.abrir = true;
     EXPECT_TRUE(u.instalar(e));
@@ -319,6 +320,7 @@ TEST_F(HandOver, TheCheckedVersionReplacesTheInstallationAfterTheAppQuits) {
     std::string program(std::istreambuf_iterator<char>(in), {});
     EXPECT_NE(program.find("aberto"), std::string::npos);
     EXPECT_FALSE(fs::exists(install.string() + ".antigo"));
+    EXPECT_EQ(fs::status(install).permissions() & fs::perms::all, fs::perms(0755));  // not the private folder's 0700
     EXPECT_EQ(u.nova()->versao, "2.0");
 }
 
