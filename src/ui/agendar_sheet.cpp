@@ -519,12 +519,24 @@ private:
     }
     bool entrou() const { return conta_ && conta_->estado().has_value(); }
 
+    // Signing in or out while the sheet is open changes what it shows; a
+    // new sign-in loads the accounts.
     void ouvirConta() {
         if (!conta_) return;
         QPointer<FolhaAgendar> guard(this);
+        dentro_ = entrou();
         int id = conta_->aoMudar([guard] {
             QMetaObject::invokeMethod(
-                guard.data(), [guard] { if (guard) guard->mostrar(); }, Qt::QueuedConnection);
+                guard.data(),
+                [guard] {
+                    if (!guard) return;
+                    const bool agora = guard->entrou();
+                    const bool entrouAgora = agora && !guard->dentro_;
+                    guard->dentro_ = agora;
+                    if (entrouAgora) guard->carregar();
+                    else guard->mostrar();
+                },
+                Qt::QueuedConnection);
         });
         auto conta = conta_;
         connect(this, &QObject::destroyed, [conta, id] { conta->esquecer(id); });
@@ -821,6 +833,7 @@ private:
     std::vector<online::instagram::Agendado> agendados_;
     QDateTime quando_;
     bool carregando_ = true;
+    bool dentro_ = false;  // signed in, as last seen
     bool iaPode_ = false;
     QString avisoTexto_;
 };

@@ -8,6 +8,7 @@
 #include "online/conta.h"
 #include "online/fake_hub.h"
 #include "platform/defaults/defaults.h"
+#include "platform/media/media_fixture.h"
 #include "platform/secrets/secrets.h"
 #include "ui/agendar.h"
 #include "ui/marca.h"
@@ -25,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <mutex>
+#include <type_traits>
 
 namespace tovik::testing {
 namespace {
@@ -85,6 +87,7 @@ protected:
       {"id":"r2","legenda":null,"agendado_para":null,"publicado_em":null,"status":"publicando","erro":null,"permalink":null},
       {"id":"r3","legenda":"Bastidores","agendado_para":null,"publicado_em":"2025-02-27T18:30:00.250Z","status":"publicado","erro":null,"permalink":"https://www.instagram.com/reel/abc/"},
       {"id":"r4","legenda":"Receita nova","agendado_para":"2025-02-26T12:00:00Z","publicado_em":null,"status":"erro","erro":"Vídeo curto demais","permalink":"http://inseguro.example/x"}])";
+    int agendadosDelayMs = 0;
     std::string publicarReply = "{}";
     std::string oauthReply = R"({"url":"https://hub.tovik.example/ig/login?state=s"})";
     int aiFiles = 0;
@@ -104,7 +107,9 @@ protected:
                 return {200, R"({"access_token":"A","refresh_token":"R"})"};
             if (r.target == "/rest/v1/rpc/mervex_conta") return {200, R"({"usuario":{"id":"u-1","email":"a@b.c"}})"};
             if (r.target.starts_with("/rest/v1/ig_conexoes")) return {contasStatus, contasBody};
-            if (r.target.starts_with("/rest/v1/ig_publicacoes")) return {200, agendadosBody};
+            if (r.target == "/rest/v1/ig_publicacoes?select=id") return {201, R"([{"id":"pub-9"}])"};
+            if (r.target.starts_with("/rest/v1/ig_publicacoes")) return {200, agendadosBody, {}, agendadosDelayMs};
+            if (r.target.starts_with("/storage/v1/object/ig-midias/")) return {200, R"({"Key":"ok"})"};
             if (r.target == "/functions/v1/ig-publicar") return {200, publicarReply};
             if (r.target == "/functions/v1/ig-oauth-start") return {200, oauthReply};
             return {404, "{}"};
@@ -116,11 +121,19 @@ protected:
         QDesktopServices::unsetUrlHandler("https");
         WindowTest::TearDown();
     }
-    void set(std::string& field, std::string value) {
+    template <class T>
+    void set(T& field, std::type_identity_t<T> value) {
         std::lock_guard lock(mutex);
         field = std::move(value);
     }
     std::size_t loads() const { return hub.requests("/rest/v1/ig_conexoes").size(); }
+    // The publication rows written, in order.
+    std::vector<nlohmann::json> written() const {
+        std::vector<nlohmann::json> out;
+        for (const auto& r : hub.requests("/rest/v1/ig_publicacoes"))
+            if (r.method == "POST") out.push_back(nlohmann::json::parse(r.body));
+        return out;
+    }
 
     // The AI providers the sheet asks about: Claude with a key, or nothing.
     void ai(Editor& e, bool available) {
@@ -185,6 +198,7 @@ TEST_F(AgendarSheet, SignedOutItAsksForTheAccountAndNeverTheBackend) {
 }
 
 TEST_F(AgendarSheet, TheFormTheQueueAndTheButtonRules) {
+    agendadosDelayMs = 300;  // long enough to see the spinner
     Project p = video(Format::square);
     auto* w = open(p);
     Editor& e = w->editor();
@@ -192,7 +206,9 @@ TEST_F(AgendarSheet, TheFormTheQueueAndTheButtonRules) {
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(shown(sheet, "carregando"));
     EXPECT_TRUE(shown(sheet, "fechar"));
+    snapshot(sheet, "instagram_loading");
     ASSERT_TRUE(spinUntil([&] { return rows(sheet).size() == 4; }));
+    set(agendadosDelayMs, 0);
     settle(50);
     EXPECT_FALSE(shown(sheet, "carregando"));
     EXPECT_FALSE(shown(sheet, "fechar"));
@@ -261,13 +277,22 @@ TEST_F(AgendarSheet, TheFormTheQueueAndTheButtonRules) {
 
     // Cancelling one asks the backend and loads again; a refusal is shown in red.
     const auto before = loads();
+    {
+        std::lock_guard lock(mutex);
+        const std::string from = R"("status":"erro")";
+        agendadosBody.replace(agendadosBody.find(from), from.size(), R"("status":"cancelado")");
+    }
     list[3]->findChild<QAbstractButton*>("cancelarPublicacao")->click();
-    ASSERT_TRUE(spinUntil([&] { return loads() > before; }));
+    ASSERT_TRUE(spinUntil([&] {
+        auto now = rows(sheet);
+        return now.size() == 4 && texts(now[3]).starts_with("Cancelado");
+    }));
+    EXPECT_FALSE(rows(sheet)[3]->findChild<QAbstractButton*>("cancelarPublicacao"));
+    EXPECT_EQ(loads(), before + 1);
     auto cancel = hub.requests("/functions/v1/ig-publicar");
     ASSERT_EQ(cancel.size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(cancel[0].body),
               nlohmann::json::parse(R"({"acao":"cancelar","cliente_id":"u-1","publicacao_id":"r4"})"));
-    ASSERT_TRUE(spinUntil([&] { return rows(sheet).size() == 4; }));
     set(publicarReply, R"({"error":"Essa publicação já saiu."})");
     rows(sheet)[0]->findChild<QAbstractButton*>("cancelarPublicacao")->click();
     ASSERT_TRUE(spinUntil([&] { return shown(sheet, "aviso"); }));
@@ -315,17 +340,61 @@ TEST_F(AgendarSheet, TheChosenAccountSurvivesAReloadByItsId) {
 }
 
 TEST_F(AgendarSheet, ScheduleHandsTheChoicesToTheEditorAndCloses) {
-    auto* w = open(video());
+    // A real half-second clip: the Reel's job runs to the end against the backend.
+    const fs::path clip = folder_ / "fala.mp4";
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=180x320:rate=30:duration=0.5",
+         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=0.5", "-c:v", "libx264", "-preset",
+         "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip.string()});
+    auto* w = open(withClips({0.5}, clip.string()));
     Editor& e = w->editor();
     QDialog* sheet = w->openSheet("instagram");
     ASSERT_TRUE(spinUntil([&] { return shown(sheet, "agendar"); }));
+
+    // Publishing now: another account, the caption exactly as typed, a trial
+    // Reel, and no moment even though the picker holds one.
+    auto* contas = child<QComboBox>(sheet, "conta");
+    contas->setCurrentIndex(1);
+    emit contas->activated(1);
+    child<QComboBox>(sheet, "teste")->setCurrentIndex(1);
     child<QPlainTextEdit>(sheet, "legenda")->setPlainText("  legenda como digitada ");
+    child<QAbstractButton>(sheet, "agora")->click();
     QTest::keyClick(sheet, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_FALSE(e.instagramOpen());
-    EXPECT_TRUE(e.busy());  // the Reel's job runs in the editor
-    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
-    EXPECT_TRUE(e.error());  // this project's video does not exist
+    EXPECT_EQ(e.busy(), "Preparando o Reels…");
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 120000));
+    ASSERT_EQ(e.error(), std::nullopt) << *e.error();
+    ASSERT_EQ(written().size(), 1u);
+    auto row = written()[0];
+    EXPECT_EQ(row["conexao_id"], "ig-2");
+    EXPECT_EQ(row["legenda"], "  legenda como digitada ");
+    EXPECT_EQ(row["status"], "rascunho");
+    EXPECT_TRUE(row["agendado_para"].is_null());
+    EXPECT_EQ(row["reel_teste"], "manual");
+    EXPECT_EQ(hub.requests("/functions/v1/ig-publicar").size(), 1u);
+    EXPECT_EQ(e.notice(), "Enviado ao Instagram: em alguns minutos aparece no Studio Ana");
+
+    // Scheduling: the moment picked, in UTC.
+    e.setInstagramOpen(true);
+    QApplication::processEvents();
+    sheet = w->openSheet("instagram");
+    ASSERT_TRUE(spinUntil([&] { return shown(sheet, "agendar"); }));
+    EXPECT_EQ(child<QComboBox>(sheet, "conta")->currentText(), "@loja");  // a new sheet starts anew
+    auto* quando = child<QDateTimeEdit>(sheet, "quando");
+    const QDateTime escolhido = quando->dateTime().addDays(1);
+    quando->setDateTime(escolhido);
+    child<QAbstractButton>(sheet, "agendar")->click();
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 120000));
+    ASSERT_EQ(e.error(), std::nullopt) << *e.error();
+    ASSERT_EQ(written().size(), 2u);
+    row = written()[1];
+    EXPECT_EQ(row["status"], "agendado");
+    EXPECT_EQ(row["agendado_para"], escolhido.toUTC().toString(Qt::ISODate).toStdString());
+    EXPECT_TRUE(row["legenda"].is_null());
+    EXPECT_FALSE(row.contains("reel_teste"));
+    EXPECT_EQ(hub.requests("/functions/v1/ig-publicar").size(), 1u);
+    EXPECT_TRUE(e.notice()->starts_with("Agendado para "));
+    EXPECT_EQ(e.agendadosVersao(), 2);
 }
 
 TEST_F(AgendarSheet, NoAccountConnectedOffersTheConnectionOrAsksTheClient) {
