@@ -1,16 +1,27 @@
-// The assistant ("DRAV"): a question with the project's description goes to
-// the backend, and the answer, written later by the assistant, is polled for
+// The assistant ("DRAV"): a question with the project's description (and,
+// when asked, a light copy of the video uploaded to the backend) goes to the
+// backend, and the answer, written later by the assistant, is polled for
 // every 3 seconds on the editor's clock.
 #include "editor/editor.h"
 
+#include "compose/export.h"
 #include "document/number_text.h"
 #include "document/unicode_text.h"
+#include "document/uuid.h"
 #include "editor/clock.h"
 #include "editor/worker.h"
 #include "online/conta.h"
 #include "online/equipe.h"
+#include "online/instagram.h"
 
+#include <QMetaObject>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <coroutine>
+#include <filesystem>
 
 namespace tovik {
 
@@ -35,13 +46,76 @@ void append(Editor& e, std::string who, std::string text) {
     e.setDravLog(std::move(log));
 }
 
+// The folder of one light export, removed with everything in it.
+struct PastaDoDrav {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("darivuvazar-drav-" + Uuid::random().text());
+    PastaDoDrav() {
+        std::error_code ec;
+        std::filesystem::create_directory(path, ec);
+        if (ec) throw TovikError("Não consegui criar uma pasta temporária.", ec.message());
+    }
+    ~PastaDoDrav() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    PastaDoDrav(const PastaDoDrav&) = delete;
+    PastaDoDrav& operator=(const PastaDoDrav&) = delete;
+};
+
+// Clears the busy text however the upload ends.
+struct SemOcupacao {
+    Editor& e;
+    ~SemOcupacao() { e.setBusy(std::nullopt); }
+};
+
+// Exports a light copy of the project as it is now and uploads it to the
+// backend's media storage; the public address of the movie.
+QCoro::Task<std::string> exportarParaDrav(std::shared_ptr<Editor> e, std::shared_ptr<online::Conta> conta) {
+    PastaDoDrav pasta;
+    SemOcupacao limpa{*e};
+    const Project copy = e->project();
+    std::optional<std::string> cliente;
+    if (copy.pedido) cliente = copy.pedido->cliente_id;
+    e->setBusy("Exportando o vídeo para o DRAV…");
+    // Reports still queued when the upload starts must not cover its text.
+    auto exportando = std::make_shared<std::atomic<bool>>(true);
+    Editor* target = e.get();
+    auto progress = [target, exportando](std::string_view, double f) {
+        if (!std::isfinite(f)) return;
+        const int percent = int(std::clamp(f, 0.0, 1.0) * 100);
+        QMetaObject::invokeMethod(
+            target,
+            [target, exportando, percent] {
+                if (*exportando && target->busy())
+                    target->setBusy("Exportando o vídeo para o DRAV… " + std::to_string(percent) + "%");
+            },
+            Qt::QueuedConnection);
+    };
+    const std::filesystem::path movie = pasta.path / "video.mp4";
+    auto exportJob = [copy, movie, progress] {
+        Composer::MovieOptions light;
+        light.small = true;
+        Composer::exportMovie(copy, Url::file(movie.string()), light, progress);
+    };
+    co_await onWorker(std::move(exportJob));
+    *exportando = false;
+    e->setBusy("Subindo o vídeo para o TOVIK Hub…");
+    auto upload = [conta, movie, cliente] {
+        const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        return online::instagram::subir(*conta, movie, "video/mp4", cliente, now);
+    };
+    std::string url = co_await onWorker(std::move(upload));
+    co_return url;
+}
+
 QCoro::Task<> conversar(std::shared_ptr<Editor> e, std::shared_ptr<online::Conta> conta, std::string text, bool comVideo) {
     try {
         std::string contexto = e->contextoParaDrav();
-        if (comVideo)
-            throw TovikError("Mandar o vídeo junto ao DRAV ainda não está disponível nesta versão.",
-                             "the assistant's video upload is not built");
         if (!conta) throw TovikError("Entre com a sua conta TOVIK.", "no account in this editor");
+        if (comVideo) {
+            std::string url = co_await exportarParaDrav(e, conta);
+            contexto += "\nVídeo exportado: " + url;
+        }
         std::string mensagem = "[TOVIK Mervex] " + contexto + "\n\n" + text;
         auto ask = [conta, mensagem, conversa = e->dravConversa] { return online::equipe::perguntar(*conta, mensagem, conversa); };
         online::equipe::Pergunta pergunta = co_await onWorker(std::move(ask));

@@ -279,7 +279,8 @@ public:
     bool openLink(const std::string& link);
 
     // --- The assistant (drav_commands.cpp) ---
-    // Sends the question with the project's description and polls every 3 s
+    // Sends the question with the project's description (and, with
+    // `comVideo`, a small export uploaded to the backend) and polls every 3 s
     // (at most 200 times) for the answer, which lands in `dravLog`.
     void askDrav(const std::string& text, bool comVideo);
     // "Projeto "<name>", <duration>, <format>." and the request and speech lines.

@@ -357,9 +357,6 @@ void EditorWindow::bindSheets() {
             }
         });
     };
-    auto absent = [this](const char* title, const char* sentence) {
-        return [this, title, sentence] { return makeAbsentSheet(title, sentence, this); };
-    };
     flag("recorder", &Editor::recorderOpen, &Editor::setRecorderOpen, &Editor::recorderOpenChanged,
          [this, ed] { return makeRecorderSheet(*ed, this); });
     flag("narration", &Editor::narrationOpen, &Editor::setNarrationOpen, &Editor::narrationOpenChanged,
@@ -373,7 +370,7 @@ void EditorWindow::bindSheets() {
     flag("login", &Editor::loginOpen, &Editor::setLoginOpen, &Editor::loginOpenChanged,
          [this, ed] { return makeLoginSheet(*ed, this); });
     flag("instagram", &Editor::instagramOpen, &Editor::setInstagramOpen, &Editor::instagramOpenChanged,
-         absent("Agendar no Instagram", "Agendar no Instagram ainda não está disponível nesta versão."));
+         [this, ed] { return makeAgendarSheet(*ed, this); });
     flag("referencias", &Editor::referenciasOpen, &Editor::setReferenciasOpen, &Editor::referenciasOpenChanged,
          [this, ed] { return makeReferencesSheet(*ed, this); });
     flag("box", &Editor::boxOpen, &Editor::setBoxOpen, &Editor::boxOpenChanged,

@@ -22,6 +22,8 @@ inline constexpr QColor texto3{107, 107, 115};
 inline constexpr QColor perigo{255, 69, 58};
 inline constexpr QColor sucesso{48, 209, 88};
 inline constexpr QColor marcador{255, 214, 10};
+// Warnings that are not failures (nothing connected yet).
+inline constexpr QColor alerta{255, 159, 10};
 inline constexpr QColor blocoVideo{42, 42, 46};
 inline constexpr QColor blocoLegenda{74, 64, 48};
 inline constexpr QColor blocoTexto{64, 56, 90};

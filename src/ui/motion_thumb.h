@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class QLabel;
+
 namespace tovik::ui {
 
 class MotionThumb : public QWidget {
@@ -91,7 +93,7 @@ private:
     std::string chave_;
     std::map<std::string, QImage> miniaturas_;
     std::vector<std::pair<std::string, class CartaoDeGaleria*>> tiles_;
-    std::vector<std::pair<std::string, class QLabel*>> pictures_;
+    std::vector<std::pair<std::string, QLabel*>> pictures_;
     int generation_ = 0;
 };
 

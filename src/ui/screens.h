@@ -48,6 +48,9 @@ QDialog* makeLoginSheet(std::shared_ptr<online::Conta> conta, QWidget* parent);
 QWidget* makeContaBotao(Editor& ed, QWidget* parent);
 // The cloud box: quota and the two folders (box_sheet.cpp).
 QDialog* makeBoxSheet(Editor& ed, QWidget* parent);
+// Publishing the project as an Instagram Reel, and the backend's queue
+// (agendar_sheet.cpp).
+QDialog* makeAgendarSheet(Editor& ed, QWidget* parent);
 // Paint an object on the frame under the playhead and remove it from the
 // whole video (remover_screen.cpp).
 QDialog* makeRemoverScreen(Editor& ed, QWidget* parent);

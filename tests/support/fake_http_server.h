@@ -2,10 +2,13 @@
 // A peer for tests: a cpp-httplib server on 127.0.0.1 (a free port) that
 // records every request and answers from a script, path by path. A path's
 // replies are used once each, in turn; the last one used then repeats.
+// Instead of the script, one function may answer every request (`answer`).
 #include <httplib.h>
 
+#include <cctype>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,8 +24,15 @@ struct Recorded {
     std::string body;
     // Multipart fields: name → (filename, content).
     std::map<std::string, std::pair<std::string, std::string>> parts;
+    std::string target;  // the path with its query, as sent
     // The client's port: the same for requests over one connection.
     int remotePort = 0;
+
+    // A header by its lower-case name; empty when absent.
+    std::string header(const std::string& name) const {
+        auto it = headers.find(name);
+        return it == headers.end() ? std::string() : it->second;
+    }
 };
 
 struct Reply {
@@ -30,39 +40,44 @@ struct Reply {
     std::string body;
     std::string contentType = "application/json";
     int delayMs = 0;
+    std::map<std::string, std::string> headers;
 };
 
 class HttpServer {
 public:
+    using Answer = std::function<Reply(const Recorded&)>;
+
     HttpServer() {
         auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+            Recorded r{request.method, request.path, {}, request.body, {}, request.target};
+            for (const auto& [name, value] : request.headers) {
+                std::string lower = name;
+                for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+                r.headers[lower] = value;
+            }
+            for (const auto& [name, part] : request.files) r.parts[name] = {part.filename, part.content};
+            r.remotePort = request.remote_port;
             Reply reply;
+            Answer answer;
             {
                 std::lock_guard lock(mutex_);
-                Recorded r{request.method, request.path, {}, request.body};
-                for (const auto& [name, value] : request.headers) {
-                    std::string lower = name;
-                    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-                    r.headers[lower] = value;
-                }
-                for (const auto& [name, part] : request.files) r.parts[name] = {part.filename, part.content};
-                r.remotePort = request.remote_port;
-                recorded_.push_back(std::move(r));
-                auto& queue = replies_[request.path];
-                if (!queue.empty()) {
-                    last_[request.path] = queue.front();
-                    queue.pop_front();
-                }
-                auto it = last_.find(request.path);
-                reply = it != last_.end() ? it->second
-                                          : Reply{404, "{\"error\":{\"message\":\"no reply scripted\"}}"};
+                recorded_.push_back(r);
+                answer = answer_;
+                if (!answer) reply = scripted(request.path);
             }
+            // Outside the lock: an answer may read what was recorded.
+            if (answer) reply = answer(r);
             if (reply.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
             response.status = reply.status;
+            for (const auto& [name, value] : reply.headers) response.set_header(name, value);
             response.set_content(reply.body, reply.contentType.c_str());
         };
         server_.Get(".*", handler);
         server_.Post(".*", handler);
+        server_.Put(".*", handler);
+        server_.Patch(".*", handler);
+        server_.Delete(".*", handler);
+        server_.set_payload_max_length(1ull << 30);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // stop() before the loop runs would be lost and the join would hang.
@@ -89,6 +104,12 @@ public:
         last_[path] = std::move(r);
     }
 
+    // `a` answers every request from now on (none: back to the script).
+    void answer(Answer a) {
+        std::lock_guard lock(mutex_);
+        answer_ = std::move(a);
+    }
+
     std::vector<Recorded> requests() const {
         std::lock_guard lock(mutex_);
         return recorded_;
@@ -102,6 +123,17 @@ public:
     }
 
 private:
+    // The path's next scripted reply; the caller holds the lock.
+    Reply scripted(const std::string& path) {
+        auto& queue = replies_[path];
+        if (!queue.empty()) {
+            last_[path] = queue.front();
+            queue.pop_front();
+        }
+        auto it = last_.find(path);
+        return it != last_.end() ? it->second : Reply{404, "{\"error\":{\"message\":\"no reply scripted\"}}"};
+    }
+
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
@@ -109,6 +141,7 @@ private:
     std::vector<Recorded> recorded_;
     std::map<std::string, std::deque<Reply>> replies_;
     std::map<std::string, Reply> last_;
+    Answer answer_;
 };
 
 }  // namespace tovik::fake

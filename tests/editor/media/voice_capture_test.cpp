@@ -6,6 +6,7 @@
 #include "editor/recorder.h"
 #include "editor/take_names.h"
 #include "platform/capture/devices.h"
+#include "platform/media/asset.h"
 #include "platform/media/media_fixture.h"
 
 namespace tovik::testing {
