@@ -131,62 +131,6 @@ QString inicio(const std::string& text, std::size_t n) {
     return QString::fromStdString(unicode::encode(kept));
 }
 
-// A round spinner in the accent colour, turning while shown.
-class Roda : public QWidget {
-public:
-    explicit Roda(QWidget* parent) : QWidget(parent) {
-        setFixedSize(28, 28);
-        timer_.setInterval(30);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            angulo_ = (angulo_ + 12) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QRectF r = QRectF(rect()).adjusted(4, 4, -4, -4);
-        p.setPen(QPen(Marca::campo, 3));
-        p.drawEllipse(r);
-        p.setPen(QPen(Marca::cor, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(r, -angulo_ * 16, 100 * 16);
-    }
-
-private:
-    QTimer timer_;
-    int angulo_ = 0;
-};
-
-// An on/off switch: the accent track when on.
-class Interruptor : public QAbstractButton {
-public:
-    explicit Interruptor(QWidget* parent) : QAbstractButton(parent) {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(sizeHint());
-    }
-    QSize sizeHint() const override { return {36, 20}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(isChecked() ? Qt::NoPen : QPen(Marca::bordaForte, 1));
-        p.setBrush(isChecked() ? Marca::cor : Marca::campo);
-        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        const double d = track.height() - 4;
-        const double x = isChecked() ? track.right() - 2 - d : track.left() + 2;
-        p.setPen(Qt::NoPen);
-        p.setBrush(Marca::texto);
-        p.drawEllipse(QRectF(x, track.top() + 2, d, d));
-    }
-};
-
 struct Carga {
     std::optional<std::vector<online::instagram::ContaIG>> contas;
     std::optional<std::vector<online::instagram::Agendado>> agendados;
@@ -244,7 +188,8 @@ public:
             auto* row = new QHBoxLayout(carregandoBloco_);
             row->setContentsMargins(0, 8, 0, 8);
             row->addStretch(1);
-            auto* roda = new Roda(carregandoBloco_);
+            auto* roda = new Girando(carregandoBloco_, 28, Marca::cor, 3, 100);
+            roda->setFundo(Marca::campo);
             roda->setObjectName("carregando");
             row->addWidget(roda);
             row->addStretch(1);
@@ -738,13 +683,7 @@ private:
     }
 
     void montarFila() {
-        while (auto* item = linhas_->takeAt(0)) {
-            if (auto* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        esvaziar(linhas_);
         fila_->setVisible(!agendados_.empty());
         const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
         for (const auto& pub : agendados_) {

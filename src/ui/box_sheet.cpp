@@ -189,13 +189,7 @@ private:
     }
 
     void mostrar() {
-        while (auto* item = linhas_->takeAt(0)) {
-            if (auto* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        esvaziar(linhas_);
         if (limites_) {
             barra_->setRange(0, 1000);
             double total = limites_->cota < 1 ? 1.0 : double(limites_->cota);

@@ -5,9 +5,11 @@
 #include "ui/marca.h"
 
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -272,6 +274,77 @@ void CartaoDeGaleria::paintEvent(QPaintEvent*) {
     p.setFont(font());
     QRectF label(0, sample.bottom() + 4, width(), height() - sample.bottom() - 4);
     p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, fontMetrics().elidedText(nome_, Qt::ElideRight, width()));
+}
+
+Interruptor::Interruptor(QWidget* parent, const QString& texto, QSize trilho) : QAbstractButton(parent), trilho_(trilho) {
+    setText(texto);
+    setCheckable(true);
+    setFont(sistema(12.5));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFixedSize(sizeHint());
+}
+
+QSize Interruptor::sizeHint() const {
+    if (text().isEmpty()) return trilho_;
+    return {trilho_.width() + 8 + fontMetrics().horizontalAdvance(text()) + 2, std::max(trilho_.height(), 20)};
+}
+
+void Interruptor::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(0, (height() - trilho_.height()) / 2.0, trilho_.width(), trilho_.height())
+                             .adjusted(0.5, 0.5, -0.5, -0.5);
+    const double round = track.height() / 2;
+    p.setPen(isChecked() ? Qt::NoPen : QPen(Marca::bordaForte, 1));
+    p.setBrush(isChecked() ? Marca::cor : Marca::campo);
+    p.drawRoundedRect(track, round, round);
+    const double knob = track.height() - 4;
+    const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (text().isEmpty()) return;
+    p.setPen(Marca::texto);
+    p.setFont(font());
+    p.drawText(QRectF(track.right() + 8, 0, width() - track.right() - 8, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               text());
+}
+
+Girando::Girando(QWidget* parent, int lado, QColor cor, double traco, int arco)
+    : QWidget(parent), cor_(cor), traco_(traco), arco_(arco) {
+    setFixedSize(lado, lado);
+    timer_.setInterval(40);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        angulo_ = (angulo_ + 15) % 360;
+        update();
+    });
+}
+
+void Girando::showEvent(QShowEvent*) { timer_.start(); }
+void Girando::hideEvent(QHideEvent*) { timer_.stop(); }
+
+void Girando::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double inset = traco_ / 2 + 1;
+    const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    if (fundo_.isValid()) {
+        p.setPen(QPen(fundo_, traco_));
+        p.drawEllipse(ring);
+    }
+    p.setPen(QPen(cor_, traco_, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, -angulo_ * 16, arco_ * 16);
+}
+
+void esvaziar(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
 }
 
 }  // namespace tovik::ui

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -131,5 +132,45 @@ private:
     QWidget* amostra_;
     bool escolhido_ = false;
 };
+
+// An on/off switch, the accent track when on, with its label (if any) to
+// the right.
+class Interruptor : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit Interruptor(QWidget* parent = nullptr, const QString& texto = {}, QSize trilho = {36, 20});
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize trilho_;
+};
+
+// A turning arc: work in progress. It turns only while shown.
+class Girando : public QWidget {
+    Q_OBJECT
+public:
+    Girando(QWidget* parent, int lado, QColor cor, double traco, int arco = 270);
+    // A full ring under the arc.
+    void setFundo(QColor fundo) { fundo_ = fundo; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTimer timer_;
+    QColor cor_;
+    QColor fundo_;
+    double traco_;
+    int arco_;
+    int angulo_ = 0;
+};
+
+// Takes every item out of `layout`, hiding and deleting its widgets.
+void esvaziar(QLayout* layout);
 
 }  // namespace tovik::ui

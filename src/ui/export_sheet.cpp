@@ -116,46 +116,6 @@ private:
     QString valor_;
 };
 
-// A small switch with its label to the right.
-class Interruptor : public QAbstractButton {
-public:
-    Interruptor(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-        setText(text);
-        setCheckable(true);
-        setFont(sistema(12.5));
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return {kTrilho.width() + 8 + fontMetrics().horizontalAdvance(text()) + 2, 20}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF track(0, (height() - kTrilho.height()) / 2.0, kTrilho.width(), kTrilho.height());
-        p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? Marca::cor : Marca::campo);
-        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        if (!isChecked()) {
-            p.setPen(QPen(Marca::bordaForte, 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), track.height() / 2 - 0.5, track.height() / 2 - 0.5);
-        }
-        const double knob = track.height() - 4;
-        const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-        p.setPen(Marca::texto);
-        p.setFont(font());
-        p.drawText(QRectF(track.right() + 8, 0, width() - track.right() - 8, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   text());
-    }
-
-private:
-    static constexpr QSize kTrilho{28, 16};
-};
-
 }  // namespace
 
 QSize ExportarView::tamanho(std::optional<Format> format) {
@@ -198,7 +158,7 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : QDialog(parent), ed_(e
         dados_.push_back(cell);
     }
     facts->addLayout(cells);
-    auto* small = new Interruptor("Arquivo menor (HEVC, 30 qps)", this);
+    auto* small = new Interruptor(this, "Arquivo menor (HEVC, 30 qps)", {28, 16});
     small->setToolTip("Arquivo bem menor e com a mesma cara; bom para mandar pelo WhatsApp");
     connect(small, &QAbstractButton::toggled, this, [this](bool on) {
         if (ed_.smallFile() != on) ed_.setSmallFile(on);

@@ -211,13 +211,7 @@ public:
 
 private:
     void montar() {
-        while (auto* item = layout_->takeAt(0)) {
-            if (auto* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        esvaziar(layout_);
         auto estado = conta_ ? conta_->estado() : std::nullopt;
         if (!estado) {
             auto* button = new BotaoDoPainel("Entrar com a conta TOVIK", this);

@@ -35,34 +35,6 @@ QLabel* texto(const QString& text, double size, QFont::Weight weight, const QCol
     return label;
 }
 
-class Girando : public QWidget {
-public:
-    explicit Girando(QWidget* parent) : QWidget(parent) {
-        setFixedSize(14, 14);
-        timer_.setInterval(80);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Marca::texto2, 1.6);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    QTimer timer_;
-    int angle_ = 0;
-};
-
 class Banner : public QWidget {
 public:
     Banner(std::shared_ptr<online::Atualizacao> atualizacao, QWidget* parent)
@@ -186,7 +158,7 @@ void conferirSemPressa(const std::shared_ptr<online::Atualizacao>& atualizacao) 
     (void)QtConcurrent::run([atualizacao] { atualizacao->conferir(false, online::Atualizacao::atual()); });
 }
 
-QWidget* makeGirando(QWidget* parent) { return new atualizacao_ui::Girando(parent); }
+QWidget* makeGirando(QWidget* parent) { return new Girando(parent, 14, Marca::texto2, 1.6); }
 
 QWidget* makeUpdateBanner(std::shared_ptr<online::Atualizacao> atualizacao, QWidget* parent) {
     if (!atualizacao) return nullptr;
