@@ -21,6 +21,14 @@ constexpr const char* explainerClaudeRules =
     " Em `lugar` use sala, escritorio, loja, consultorio ou rua; em `acaoDor` dor, pensando ou preocupado; em "
     "`tela` busca, whatsapp ou direct. Listas com 3 itens.";
 
+constexpr const char* explainerAccountRules =
+    " Responda só com um objeto JSON, sem crases e sem texto fora dele, com os campos: titulo, gancho, destaque, "
+    "lugar (sala|escritorio|loja|consultorio|rua), acaoDor (dor|pensando|preocupado), falaDor, tela "
+    "(busca|whatsapp|direct), busca, mensagens (3 textos), opcoes (3 nomes), falaCelular, tituloCards, cards (3 "
+    "textos), icone1, icone2, icone3 (check|x|estrela|relogio|dinheiro|pessoa|alerta|mensagem|grafico|lupa|foto|raio), "
+    "falaCards, ruim, itensRuins (3), bom, itensBons (3), falaComparacao, virada, destaqueVirada, tituloSolucao, "
+    "solucao (3), falaSolucao, recompensa.";
+
 const std::vector<std::string> kExplainerIcons = {"check", "x",      "estrela",  "relogio", "dinheiro", "pessoa",
                                           "alerta", "mensagem", "grafico", "lupa",    "foto",     "raio"};
 
@@ -113,14 +121,32 @@ std::string explainerPrompt(const std::string& assunto, const std::string& negoc
            "\nPalavra da chamada: " + palavra;
 }
 
+std::string explainerAccountSystem() { return std::string(explainerBase) + explainerAccountRules; }
+
+nlohmann::json explainerDraftFromReply(const std::string& reply) {
+    const auto open = reply.find('{');
+    const auto close = reply.rfind('}');
+    const std::string kept =
+        open != std::string::npos && close != std::string::npos && open < close ? reply.substr(open, close - open + 1)
+                                                                                 : reply;
+    nlohmann::json value = nlohmann::json::parse(kept, nullptr, false);
+    try {
+        return ExplainerDraftAnswer::decode(value).value;
+    } catch (const std::exception& e) {
+        throw TovikError(std::string(explainerOffFormatSentence), e.what());
+    }
+}
+
 nlohmann::json explainerDraft(const std::string& assunto, const std::string& negocio, const std::string& palavra,
-                              const Providers& providers) {
+                              const Providers& providers, const AccountText* account) {
     const std::string user = explainerPrompt(assunto, negocio, palavra);
     if (providers.claude().enabled())
         return providers.claude()
             .json<ExplainerDraftAnswer>(std::string(explainerBase) + explainerClaudeRules, user, explainerClaudeSchema(), "medium",
                          support::maxTokens, providers.cancel())
             .value;
+    if (account && account->signedIn && account->signedIn() && account->reply)
+        return explainerDraftFromReply(account->reply(explainerAccountSystem(), user, 3000, 120));
     if (!providers.localAvailable())
         throw TovikError(std::string(explainerNoAISentence), "no Claude key and no local model");
     return Session::open(explainerBase, providers).respond<ExplainerDraftAnswer>(user).value;

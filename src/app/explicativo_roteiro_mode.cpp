@@ -5,9 +5,11 @@
 #include "ai/providers.h"
 #include "app/modes.h"
 #include "document/json_coding.h"
+#include "editor/explicativo_render.h"
 #include "editor/worker.h"
 #include "explainer/explicativo.h"
 #include "explainer/rascunho.h"
+#include "online/conta.h"
 
 namespace tovik {
 
@@ -17,7 +19,12 @@ QCoro::Task<int> runExplicativoRoteiro(std::vector<std::string> args, std::size_
     const std::string palavra = k + 3 < args.size() ? args[k + 3] : "QUERO";
     Json script;
     try {
-        auto job = [=] { return AI::explainerDraft(assunto, negocio, palavra, AI::Providers::standard()).dump(); };
+        auto job = [=] {
+            // The account's text function while signed in, between Claude and the local model.
+            const AI::AccountText conta =
+                Explicativo::textoDaConta(std::shared_ptr<online::Conta>(&online::Conta::shared(), [](online::Conta*) {}));
+            return AI::explainerDraft(assunto, negocio, palavra, AI::Providers::standard(), &conta).dump();
+        };
         const std::string draft = co_await onWorker(std::move(job));
         // The engine's context lives on this thread; only the draft crossed over.
         Explicativo::Rascunho r;

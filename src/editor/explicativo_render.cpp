@@ -1,5 +1,7 @@
 #include "editor/explicativo_render.h"
 
+#include "ai/explainer_draft.h"
+#include "audio/narration.h"
 #include "audio/transcribe.h"
 #include "document/json_coding.h"
 #include "document/serial_line.h"
@@ -8,27 +10,53 @@
 #include "explainer/pagina.h"
 #include "explainer/som.h"
 #include "motion/motion.h"
+#include "online/conta.h"
+#include "online/funcoes.h"
 #include "platform/folders/folders.h"
 #include "platform/media/audio_file.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/temporary_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace tovik::Explicativo {
 
 std::filesystem::path pasta() { return folders::projects() / "Explicativos"; }
 
-void narracaoDaConta() {
-    throw TovikError("A narração pela conta TOVIK não está disponível nesta versão. Use um áudio seu.",
-                     "backend narration");
+const std::vector<Voz>& vozes() {
+    static const std::vector<Voz> table = {{"marin", "Marin (feminina)"},
+                                           {"cedar", "Cedar (masculina)"},
+                                           {"coral", "Coral (feminina, animada)"},
+                                           {"ash", "Ash (masculina, grave)"}};
+    return table;
+}
+
+std::filesystem::path narrarIA(const std::shared_ptr<online::Conta>& conta, const std::string& texto,
+                               const std::string& voz) {
+    if (!conta || !conta->entrou()) throw TovikError("Entre com a sua conta TOVIK.", "signed out");
+    const long long agora =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return online::narrarIA(*conta, texto, voz, Speech::folder(), agora);
+}
+
+AI::AccountText textoDaConta(std::shared_ptr<online::Conta> conta) {
+    if (!conta) return {};
+    return {[conta] { return conta->entrou(); },
+            [conta](const std::string& sistema, const std::string& usuario, int maxTokens, double tempo) {
+                return online::textoIA(*conta, sistema, usuario, maxTokens, tempo);
+            }};
 }
 
 namespace {
 
 void diga(const Andamento& andamento, const std::string& texto) {
     if (andamento) andamento(texto);
+}
+
+void seCancelado(const std::atomic<bool>* cancelar) {
+    if (cancelar && cancelar->load()) throw Cancelado();
 }
 
 // The words heard in the trimmed voice; none when transcription fails, so
@@ -46,7 +74,8 @@ std::vector<Word> ouvidas(const std::vector<float>& voz) {
 }  // namespace
 
 std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& audio, bool legendas,
-                            const Andamento& andamento) {
+                            const Andamento& andamento, const std::atomic<bool>* cancelar) {
+    MotorDaThread motor;
     const auto problemas = validar(roteiro);
     if (!problemas.empty()) {
         std::string texto;
@@ -59,12 +88,15 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
 
     diga(andamento, "Ouvindo a narração…");
     const std::vector<float> voz = aparar(amostras(audio));
+    seCancelado(cancelar);
     const std::vector<Word> palavras = ouvidas(voz);
+    seCancelado(cancelar);
     const std::string plano = planejar(roteiro, palavras, double(voz.size()) / kTaxa + 0.2, legendas);
     const double D = duracao(plano);
 
     diga(andamento, "Juntando os sons…");
     const std::vector<float> som = mixar(voz, eventos(plano), D);
+    seCancelado(cancelar);
 
     std::string titulo = roteiro.is_object() && roteiro.contains("titulo") && roteiro["titulo"].is_string()
                              ? roteiro["titulo"].get<std::string>()
@@ -87,6 +119,7 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
             media::MovieWriter writer(destino, {video, sound});
             std::size_t pushed = 0;
             for (int i = 0; i < n; ++i) {
+                seCancelado(cancelar);  // the writer drops its partial file
                 Image image = Motion::frame(i / 30.0, 1080);
                 if (image.width() != 1080 || image.height() != 1920)
                     throw TovikError("Não deu para gravar o explicativo", "frame size");
@@ -99,6 +132,7 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
                 }
                 diga(andamento, "Desenhando " + std::to_string(int(std::floor(100.0 * (i + 1) / n))) + "%");
             }
+            seCancelado(cancelar);
             diga(andamento, "Finalizando…");
             writer.finish();
         })

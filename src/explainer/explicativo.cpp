@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace tovik::Explicativo {
 
@@ -33,9 +34,22 @@ std::string semExport(std::string source) {
     return source;
 }
 
+std::unique_ptr<js::ScriptContext> novoContexto() {
+    return std::make_unique<js::ScriptContext>(semExport(explainer::engineSource()) + kChamada, kFalhou);
+}
+
+thread_local js::ScriptContext* daThread = nullptr;
+
+// A QJSEngine answers only on the thread that made it: a call from another
+// thread without a context of its own is refused, not run.
 js::ScriptContext& contexto() {
-    static js::ScriptContext context(semExport(explainer::engineSource()) + kChamada, kFalhou);
-    return context;
+    if (daThread) return *daThread;
+    static const std::thread::id dono = std::this_thread::get_id();
+    static const std::unique_ptr<js::ScriptContext> shared = novoContexto();
+    if (std::this_thread::get_id() != dono)
+        throw TovikError(std::string(kFalhou) + "Error: chamada fora da linha do motor",
+                         "engine called from a thread without its own MotorDaThread");
+    return *shared;
 }
 
 std::string chamar(const char* function, Json args) {
@@ -58,6 +72,16 @@ Json lerPlano(const std::string& plano) {
 }
 
 }  // namespace
+
+MotorDaThread::MotorDaThread() {
+    if (daThread) return;
+    proprio_ = novoContexto();
+    daThread = proprio_.get();
+}
+
+MotorDaThread::~MotorDaThread() {
+    if (proprio_) daThread = nullptr;
+}
 
 std::vector<std::string> validar(const Json& roteiro) {
     Json answer = Json::parse(chamar("validar", Json::array({roteiro})), nullptr, false);

@@ -1,16 +1,36 @@
 #pragma once
-// The app's calls into the explainer engine. One script context holds the
-// engine for the life of the process (main thread only); scripts and plans
-// travel to it as JSON text arguments. Engine exceptions throw TovikError
-// "O motor do explicativo falhou: Name: message".
+// The app's calls into the explainer engine. One shared script context holds
+// the engine for the life of the process, on the thread that first calls it
+// (the window's); another thread opens a `MotorDaThread` of its own. Scripts
+// and plans travel to the engine as JSON text arguments. Engine exceptions
+// throw TovikError "O motor do explicativo falhou: Name: message".
 #include "document/json_fwd.h"
 #include "document/word.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+namespace tovik::js {
+class ScriptContext;
+}
+
 namespace tovik::Explicativo {
+
+// While alive, this thread's engine calls go to a context of its own, made
+// here and dropped with it, so a worker runs the engine beside the window.
+// Inside another one it adds nothing. Use it on one thread only.
+class MotorDaThread {
+public:
+    MotorDaThread();
+    ~MotorDaThread();
+    MotorDaThread(const MotorDaThread&) = delete;
+    MotorDaThread& operator=(const MotorDaThread&) = delete;
+
+private:
+    std::unique_ptr<js::ScriptContext> proprio_;
+};
 
 struct Evento {
     double t = 0;

@@ -1,30 +1,46 @@
 // The explainer screen: a subject for the AI (or a pasted engine script),
-// the lines of each scene to edit, the narration file, the captions switch,
-// and the render that saves the movie and opens it as a new project.
+// the lines of each scene to edit, the narration (the account's voice or the
+// user's own file), the captions switch, and the render that saves the movie
+// and opens it as a new project. Long work runs on a worker with an engine
+// context of its own; its progress comes back to the footer through queued
+// calls, so the window keeps drawing and "Cancelar" stops it.
 #include "ai/explainer_draft.h"
 #include "document/json_coding.h"
 #include "editor/editor.h"
 #include "editor/explicativo_render.h"
 #include "explainer/explicativo.h"
 #include "explainer/rascunho.h"
+#include "online/conta.h"
+#include "platform/defaults/defaults.h"
 #include "ui/controls.h"
+#include "ui/icons.h"
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/screens.h"
 #include "ui/sound_controls.h"
 
+#include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QGuiApplication>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+
+#include <atomic>
+#include <exception>
+#include <memory>
 
 namespace tovik::ui {
 
@@ -33,6 +49,107 @@ namespace explicativo {
 struct LinhaDeCena {
     std::string tipo;
     QLineEdit* fala;
+};
+
+// What a worker hands back: a value, or the failure it threw.
+struct Desfecho {
+    std::string valor;
+    std::exception_ptr erro;
+};
+
+// The footer's small spinner: a quarter arc that turns while shown.
+class Girador : public QWidget {
+public:
+    explicit Girador(QWidget* parent) : QWidget(parent) {
+        setFixedSize(16, 16);
+        relogio_.setInterval(80);
+        connect(&relogio_, &QTimer::timeout, this, [this] {
+            angulo_ = (angulo_ + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { relogio_.start(); }
+    void hideEvent(QHideEvent*) override { relogio_.stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+        p.setPen(QPen(Marca::bordaForte, 2));
+        p.drawEllipse(r);
+        p.setPen(QPen(Marca::texto2, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(r, -angulo_ * 16, 100 * 16);
+    }
+
+private:
+    QTimer relogio_;
+    int angulo_ = 0;
+};
+
+// One half of the narration picker.
+class SegmentoDaVoz : public QAbstractButton {
+public:
+    SegmentoDaVoz(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+        setText(text);
+        setCheckable(true);
+        setFont(sistema(12, QFont::Medium));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(24);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 28, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            p.setPen(QPen(Marca::bordaForte, 1));
+            p.setBrush(Marca::bordaForte.darker(125));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        }
+        p.setPen(isChecked() ? Marca::texto : Marca::texto2);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// The track under the two segments.
+class TrilhoDaVoz : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Marca::borda, 1));
+        p.setBrush(Marca::campo);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    }
+};
+
+// A disclosure line: a chevron and a title; the chevron points down while
+// the content below it shows.
+class Revelar : public QAbstractButton {
+public:
+    Revelar(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+        setText(text);
+        setCheckable(true);
+        setFont(sistema(12));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 24, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QColor tinta = underMouse() ? Marca::texto : Marca::texto2;
+        p.drawPixmap(0, 3, Icons::pixmap(isChecked() ? "chevron.down" : "chevron.right", 16, tinta, devicePixelRatioF()));
+        p.setPen(tinta);
+        p.drawText(rect().adjusted(20, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
 };
 
 class TelaDoExplicativo : public QDialog {
@@ -47,6 +164,7 @@ public:
         auto* rolagem = new QScrollArea(this);
         rolagem->setWidgetResizable(true);
         rolagem->setFrameShape(QFrame::NoFrame);
+        rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         auto* conteudo = new QWidget(rolagem);
         blocos_ = new QVBoxLayout(conteudo);
         blocos_->setContentsMargins(20, 20, 20, 20);
@@ -54,6 +172,8 @@ public:
         rolagem->setWidget(conteudo);
         coluna->addWidget(rolagem, 1);
 
+        auto* cabecalho = new QVBoxLayout;
+        cabecalho->setSpacing(4);
         auto* titulo = new QLabel("Vídeo explicativo", conteudo);
         titulo->setFont(sistema(22, QFont::Bold));
         auto* sub = new QLabel("Animação no estilo dos Reels de explicação: personagens, celular na mão e cards se "
@@ -61,97 +181,46 @@ public:
                                conteudo);
         sub->setWordWrap(true);
         sub->setStyleSheet(QString("color: %1").arg(Marca::texto2.name()));
-        blocos_->addWidget(titulo);
-        blocos_->addWidget(sub);
+        cabecalho->addWidget(titulo);
+        cabecalho->addWidget(sub);
+        blocos_->addLayout(cabecalho);
 
-        auto* sobre = new Secao("1. Sobre o que é", conteudo);
-        assunto_ = campo("Assunto (ex.: por que o cliente vai no concorrente)", sobre, "assunto");
-        negocio_ = campo("Seu negócio ou nicho (ex.: clínica odontológica)", sobre, "negocio");
-        auto* linha = new QHBoxLayout;
-        palavra_ = campo("Palavra da chamada", sobre, "palavra", false);
-        palavra_->setText("QUERO");
-        palavra_->setFixedWidth(180);
-        palavra_->setToolTip("A palavra que a pessoa comenta (\"Comenta QUERO…\"). Use a mesma da sua automação de "
-                             "comentários.");
-        escrever_ = new BotaoDoPainel("Escrever roteiro", sobre);
-        escrever_->setObjectName("escrever");
-        escrever_->setToolTip("A IA escreve as falas e escolhe as cenas: o Claude da sua chave nos Ajustes ou o "
-                              "modelo local do computador.");
-        linha->addWidget(palavra_);
-        linha->addStretch(1);
-        linha->addWidget(escrever_);
-        sobre->corpo()->addLayout(linha);
-        auto* rotuloColar = new QLabel("Colar roteiro pronto (JSON do motor)", sobre);
-        rotuloColar->setFont(sistema(12));
-        colado_ = new QPlainTextEdit(sobre);
-        colado_->setObjectName("colado");
-        colado_->setFont(QFont("monospace", 10));
-        colado_->setFixedHeight(110);
-        auto* usar = new BotaoDoPainel("Usar este roteiro", sobre);
-        usar->setObjectName("usar");
-        sobre->corpo()->addWidget(rotuloColar);
-        sobre->corpo()->addWidget(colado_);
-        sobre->corpo()->addWidget(usar, 0, Qt::AlignLeft);
-        blocos_->addWidget(sobre);
+        montarSobre(conteudo);
 
         roteiroSecao_ = new Secao("2. Roteiro", conteudo);
         roteiroSecao_->setObjectName("roteiro");
         blocos_->addWidget(roteiroSecao_);
 
-        narracao_ = new Secao("3. Narração", conteudo);
-        auto* explica = narracao_->legenda(
-            "Grave lendo o texto abaixo, no seu ritmo (celular ou computador), e escolha o arquivo. As cenas "
-            "acompanham a sua fala. A voz da IA pela conta TOVIK não está disponível nesta versão.");
-        explica->setObjectName("explica");
-        textoDaNarracao_ = new QLabel(narracao_);
-        textoDaNarracao_->setObjectName("narracao");
-        textoDaNarracao_->setWordWrap(true);
-        textoDaNarracao_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        textoDaNarracao_->setMargin(8);
-        textoDaNarracao_->setStyleSheet(QString("background: %1; border-radius: 6px;").arg(Marca::superficie2.name()));
-        narracao_->corpo()->addWidget(textoDaNarracao_);
-        auto* botoes = new QHBoxLayout;
-        auto* copiar = new BotaoDoPainel("Copiar texto", narracao_);
-        audioBotao_ = new BotaoDoPainel("Escolher áudio…", narracao_);
-        audioBotao_->setObjectName("audio");
-        botoes->addWidget(copiar);
-        botoes->addWidget(audioBotao_);
-        botoes->addStretch(1);
-        narracao_->corpo()->addLayout(botoes);
-        legenda_ = new QCheckBox("Legenda desenhada no vídeo (branca com contorno, poucas palavras por vez)", narracao_);
-        legenda_->setChecked(true);
-        narracao_->corpo()->addWidget(legenda_);
-        blocos_->addWidget(narracao_);
+        montarNarracao(conteudo);
         blocos_->addStretch(1);
 
         auto* divisor = new QFrame(this);
         divisor->setFrameShape(QFrame::HLine);
         coluna->addWidget(divisor);
-        auto* rodape = new QHBoxLayout;
-        rodape->setContentsMargins(14, 14, 14, 14);
-        estado_ = new QLabel(this);
-        estado_->setObjectName("estado");
-        estado_->setWordWrap(true);
-        estado_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        rodape->addWidget(estado_, 1);
-        cancelar_ = new BotaoDoPainel("Cancelar", this);
-        cancelar_->setShortcut(Qt::Key_Escape);
-        criar_ = new BotaoPrincipal("Criar vídeo", this);
-        criar_->setObjectName("criar");
-        rodape->addWidget(cancelar_);
-        rodape->addWidget(criar_);
-        coluna->addLayout(rodape);
+        montarRodape(coluna);
 
-        connect(assunto_, &QLineEdit::textChanged, this, [this] { atualizar(); });
-        connect(escrever_, &QAbstractButton::clicked, this, [this] { escrever(); });
-        connect(usar, &QAbstractButton::clicked, this, [this] { colar(); });
-        connect(copiar, &QAbstractButton::clicked, this,
-                [this] { QGuiApplication::clipboard()->setText(textoDaNarracao_->text()); });
-        connect(audioBotao_, &QAbstractButton::clicked, this, [this] { escolherAudio(); });
-        connect(cancelar_, &QAbstractButton::clicked, this, [this] { reject(); });
-        connect(criar_, &QAbstractButton::clicked, this, [this] { criar(); });
-        if (inicial) usarRoteiro(*inicial);
+        if (inicial) {
+            if (auto it = inicial->find("titulo"); it != inicial->end() && it->is_string())
+                assunto_->setText(QString::fromStdString(it->get<std::string>()));
+            usarRoteiro(*inicial);
+        }
         atualizar();
+    }
+
+    ~TelaDoExplicativo() override {
+        // A worker still running stops at its next check; it holds no part of the screen.
+        if (cancelar_) cancelar_->store(true);
+    }
+
+    // While a task runs the cancel key and "Cancelar" stop it; otherwise they close.
+    void reject() override {
+        if (andamento_) {
+            if (cancelar_) cancelar_->store(true);
+            andamento_ = "Cancelando…";
+            atualizar();
+            return;
+        }
+        QDialog::reject();
     }
 
     void usarRoteiro(const Json& roteiro) {
@@ -202,8 +271,7 @@ public:
 
     int palavras() const {
         int n = 0;
-        for (const auto& l : linhas_)
-            for (const auto& piece : l.fala->text().split(' ', Qt::SkipEmptyParts)) n += piece.isEmpty() ? 0 : 1;
+        for (const auto& l : linhas_) n += int(l.fala->text().split(' ', Qt::SkipEmptyParts).size());
         return n;
     }
 
@@ -216,11 +284,175 @@ private:
         return c;
     }
 
+    void montarSobre(QWidget* conteudo) {
+        auto* sobre = new Secao("1. Sobre o que é", conteudo);
+        assunto_ = campo("Assunto (ex.: por que o cliente vai no concorrente)", sobre, "assunto");
+        negocio_ = campo("Seu negócio ou nicho (ex.: clínica odontológica)", sobre, "negocio");
+        auto* linha = new QHBoxLayout;
+        palavra_ = campo("Palavra da chamada", sobre, "palavra", false);
+        palavra_->setText("QUERO");
+        palavra_->setFixedWidth(180);
+        palavra_->setToolTip("A palavra que a pessoa comenta (\"Comenta QUERO…\"). Use a mesma da sua automação de "
+                             "comentários.");
+        escrever_ = new BotaoDoPainel("Escrever roteiro", sobre);
+        escrever_->setObjectName("escrever");
+        escrever_->setToolTip("A IA escreve as falas e escolhe as cenas. Ela vem do Claude da sua chave nos Ajustes, "
+                              "da IA da sua conta TOVIK ou do modelo local do computador, nessa ordem.");
+        linha->addWidget(palavra_);
+        linha->addStretch(1);
+        linha->addWidget(escrever_);
+        sobre->corpo()->addLayout(linha);
+
+        // The paste box, folded away until asked for.
+        auto* revelar = new Revelar("Colar roteiro pronto (JSON do motor)", sobre);
+        revelar->setObjectName("revelarColado");
+        auto* dobra = new QWidget(sobre);
+        dobra->setObjectName("dobraColado");
+        auto* dentro = new QVBoxLayout(dobra);
+        dentro->setContentsMargins(20, 0, 0, 0);
+        dentro->setSpacing(8);
+        colado_ = new QPlainTextEdit(dobra);
+        colado_->setObjectName("colado");
+        colado_->setFont(QFont("monospace", 10));
+        colado_->setFixedHeight(110);
+        auto* usar = new BotaoDoPainel("Usar este roteiro", dobra);
+        usar->setObjectName("usar");
+        dentro->addWidget(colado_);
+        dentro->addWidget(usar, 0, Qt::AlignLeft);
+        dobra->setVisible(false);
+        sobre->corpo()->addWidget(revelar, 0, Qt::AlignLeft);
+        sobre->corpo()->addWidget(dobra);
+        blocos_->addWidget(sobre);
+
+        connect(revelar, &QAbstractButton::toggled, dobra, &QWidget::setVisible);
+        connect(assunto_, &QLineEdit::textChanged, this, [this] { atualizar(); });
+        connect(escrever_, &QAbstractButton::clicked, this, [this] { escrever(); });
+        connect(usar, &QAbstractButton::clicked, this, [this] { colar(); });
+    }
+
+    void montarNarracao(QWidget* conteudo) {
+        narracao_ = new Secao("3. Narração", conteudo);
+        auto* trilho = new TrilhoDaVoz(narracao_);
+        trilho->setFixedWidth(300);
+        auto* segmentos = new QHBoxLayout(trilho);
+        segmentos->setContentsMargins(2, 2, 2, 2);
+        segmentos->setSpacing(2);
+        vozDaIA_ = new SegmentoDaVoz("Voz da IA", trilho);
+        vozDaIA_->setObjectName("vozDaIA");
+        minhaVoz_ = new SegmentoDaVoz("Minha voz (arquivo)", trilho);
+        minhaVoz_->setObjectName("minhaVoz");
+        auto* grupo = new QButtonGroup(this);
+        grupo->addButton(vozDaIA_);
+        grupo->addButton(minhaVoz_);
+        vozDaIA_->setChecked(true);
+        segmentos->addWidget(vozDaIA_);
+        segmentos->addWidget(minhaVoz_);
+        narracao_->corpo()->addWidget(trilho);
+
+        // The account's voice.
+        blocoIA_ = new QWidget(narracao_);
+        auto* ia = new QVBoxLayout(blocoIA_);
+        ia->setContentsMargins(0, 0, 0, 0);
+        ia->setSpacing(6);
+        auto* linhaVoz = new QHBoxLayout;
+        auto* rotuloVoz = new QLabel("Voz", blocoIA_);
+        rotuloVoz->setFixedWidth(40);
+        voz_ = new QComboBox(blocoIA_);
+        voz_->setObjectName("voz");
+        voz_->setFixedWidth(300 - 40 - 6);
+        for (const auto& v : Explicativo::vozes()) voz_->addItem(v.nome, QString(v.id));
+        std::string guardada = Explicativo::kVozPadrao;
+        if (auto& d = ed_.services().defaults)
+            if (auto t = d->text(Explicativo::kChaveDaVoz)) guardada = *t;
+        if (int i = voz_->findData(QString::fromStdString(guardada)); i >= 0) voz_->setCurrentIndex(i);
+        linhaVoz->addWidget(rotuloVoz);
+        linhaVoz->addWidget(voz_);
+        linhaVoz->addStretch(1);
+        ia->addLayout(linhaVoz);
+        auto* nota = new QLabel("Voz natural, no ritmo de uma conversa, feita pela IA da sua conta TOVIK.", blocoIA_);
+        nota->setFont(sistema(11));
+        nota->setStyleSheet(QString("color: %1").arg(Marca::texto2.name()));
+        ia->addWidget(nota);
+        narracao_->corpo()->addWidget(blocoIA_);
+
+        // The user's own recording.
+        blocoArquivo_ = new QWidget(narracao_);
+        auto* arquivo = new QVBoxLayout(blocoArquivo_);
+        arquivo->setContentsMargins(0, 0, 0, 0);
+        arquivo->setSpacing(8);
+        auto* explica = new QLabel("Grave lendo o texto abaixo, no seu ritmo (celular ou computador), e escolha o "
+                                   "arquivo. As cenas acompanham a sua fala.",
+                                   blocoArquivo_);
+        explica->setObjectName("explica");
+        explica->setWordWrap(true);
+        explica->setFont(sistema(12));
+        explica->setStyleSheet(QString("color: %1").arg(Marca::texto2.name()));
+        arquivo->addWidget(explica);
+        textoDaNarracao_ = new QLabel(blocoArquivo_);
+        textoDaNarracao_->setObjectName("narracao");
+        textoDaNarracao_->setWordWrap(true);
+        textoDaNarracao_->setFont(sistema(12));
+        textoDaNarracao_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        textoDaNarracao_->setMargin(8);
+        textoDaNarracao_->setStyleSheet(QString("background: %1; border-radius: 6px;").arg(Marca::superficie2.name()));
+        arquivo->addWidget(textoDaNarracao_);
+        auto* botoes = new QHBoxLayout;
+        auto* copiar = new BotaoDoPainel("Copiar texto", blocoArquivo_);
+        audioBotao_ = new BotaoDoPainel("Escolher áudio…", blocoArquivo_);
+        audioBotao_->setObjectName("audio");
+        botoes->addWidget(copiar);
+        botoes->addWidget(audioBotao_);
+        botoes->addStretch(1);
+        arquivo->addLayout(botoes);
+        narracao_->corpo()->addWidget(blocoArquivo_);
+
+        legenda_ = new QCheckBox("Legenda desenhada no vídeo (branca com contorno, poucas palavras por vez)", narracao_);
+        legenda_->setChecked(true);
+        narracao_->corpo()->addWidget(legenda_);
+        blocos_->addWidget(narracao_);
+
+        connect(grupo, &QButtonGroup::buttonClicked, this, [this] { atualizar(); });
+        connect(voz_, &QComboBox::currentIndexChanged, this, [this] {
+            if (auto& d = ed_.services().defaults) d->setText(Explicativo::kChaveDaVoz, vozEscolhida());
+        });
+        connect(copiar, &QAbstractButton::clicked, this,
+                [this] { QGuiApplication::clipboard()->setText(textoDaNarracao_->text()); });
+        connect(audioBotao_, &QAbstractButton::clicked, this, [this] { escolherAudio(); });
+    }
+
+    void montarRodape(QVBoxLayout* coluna) {
+        auto* rodape = new QHBoxLayout;
+        rodape->setContentsMargins(14, 14, 14, 14);
+        rodape->setSpacing(8);
+        girador_ = new Girador(this);
+        girador_->setObjectName("girador");
+        estado_ = new QLabel(this);
+        estado_->setObjectName("estado");
+        estado_->setWordWrap(true);
+        estado_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        rodape->addWidget(girador_);
+        rodape->addWidget(estado_, 1);
+        botaoCancelar_ = new BotaoDoPainel("Cancelar", this);
+        botaoCancelar_->setObjectName("cancelar");
+        criar_ = new BotaoPrincipal("Criar vídeo", this);
+        criar_->setObjectName("criar");
+        rodape->addWidget(botaoCancelar_);
+        rodape->addWidget(criar_);
+        coluna->addLayout(rodape);
+        connect(botaoCancelar_, &QAbstractButton::clicked, this, [this] { reject(); });
+        connect(criar_, &QAbstractButton::clicked, this, [this] { criar(); });
+    }
+
+    std::string vozEscolhida() const { return voz_->currentData().toString().toStdString(); }
+    bool comMinhaVoz() const { return minhaVoz_->isChecked(); }
+
     void atualizar() {
         const bool temCenas = !linhas_.empty();
         const int n = palavras();
         roteiroSecao_->setVisible(temCenas);
         narracao_->setVisible(temCenas);
+        blocoIA_->setVisible(!comMinhaVoz());
+        blocoArquivo_->setVisible(comMinhaVoz());
         if (auto* t = roteiroSecao_->findChild<QLabel*>(); t && t->parentWidget() == roteiroSecao_)
             t->setText(QString("2. Roteiro (%1 palavras, cerca de %2 s)").arg(n).arg(int(n / 2.6)));
         escrever_->setText(temCenas ? "Escrever outro" : "Escrever roteiro");
@@ -235,8 +467,8 @@ private:
         textoDaNarracao_->setText(QString::fromStdString(narrado));
         audioBotao_->setText(audio_.empty() ? "Escolher áudio…"
                                             : QString::fromStdString(std::filesystem::path(audio_).filename().string()));
-        criar_->setEnabled(completo().has_value() && !audio_.empty() && !andamento_);
-        cancelar_->setEnabled(!andamento_);
+        criar_->setEnabled(completo().has_value() && (!comMinhaVoz() || !audio_.empty()) && !andamento_);
+        girador_->setVisible(andamento_.has_value());
         if (andamento_) {
             estado_->setStyleSheet(QString("color: %1").arg(Marca::texto2.name()));
             estado_->setText(QString::fromStdString(*andamento_));
@@ -248,42 +480,84 @@ private:
         }
     }
 
-    void colar() {
-        Json value = Json::parse(colado_->toPlainText().toStdString(), nullptr, false);
-        if (!value.is_object()) {
-            erro_ = "O texto colado não é um roteiro em JSON.";
-            atualizar();
-            return;
-        }
-        erro_.reset();
-        usarRoteiro(value);
+    // Shows a worker's progress, unless a cancel is already on its way.
+    void mostrar(const std::string& texto) {
+        if (!andamento_ || (cancelar_ && cancelar_->load())) return;
+        andamento_ = texto;
+        atualizar();
     }
 
-    void escrever() {
+    // Runs `trabalho` on a worker with `inicio` in the footer; `pronto`
+    // takes its value on this thread. A failure shows in red, a cancelled
+    // task shows nothing.
+    template <class Trabalho, class Pronto>
+    void tarefa(const std::string& inicio, Trabalho trabalho, Pronto pronto) {
         erro_.reset();
-        andamento_ = "Escrevendo o roteiro…";
+        andamento_ = inicio;
+        auto cancelar = std::make_shared<std::atomic<bool>>(false);
+        cancelar_ = cancelar;
         atualizar();
-        const std::string assunto = assunto_->text().toStdString(), negocio = negocio_->text().toStdString(),
-                          palavra = palavra_->text().toStdString();
-        auto* watcher = new QFutureWatcher<std::string>(this);
-        connect(watcher, &QFutureWatcher<std::string>::finished, this, [this, watcher, palavra] {
+        QPointer<TelaDoExplicativo> eu(this);
+        Explicativo::Andamento avisar = [eu, ultimo = std::make_shared<std::string>()](const std::string& texto) {
+            // One queued call per new text: "Desenhando N%" repeats for every frame.
+            if (texto == *ultimo) return;
+            *ultimo = texto;
+            QMetaObject::invokeMethod(
+                qApp, [eu, texto] { if (eu) eu->mostrar(texto); }, Qt::QueuedConnection);
+        };
+        auto* watcher = new QFutureWatcher<Desfecho>(this);
+        connect(watcher, &QFutureWatcher<Desfecho>::finished, this, [this, watcher, cancelar, pronto] {
             watcher->deleteLater();
+            const Desfecho d = watcher->result();
             andamento_.reset();
+            cancelar_.reset();
+            if (cancelar->load()) {
+                atualizar();
+                return;
+            }
             try {
-                const std::string draft = watcher->result();
-                usarRoteiro(Explicativo::roteiro(Explicativo::Rascunho::decode(Json::parse(draft)), palavra));
+                if (d.erro) std::rethrow_exception(d.erro);
+                pronto(d.valor);
             } catch (const std::exception& e) {
                 erro_ = e.what();
             }
             atualizar();
         });
-        watcher->setFuture(QtConcurrent::run([=] {
-            return AI::explainerDraft(assunto, negocio, palavra, AI::Providers::standard()).dump();
+        watcher->setFuture(QtConcurrent::run([trabalho, avisar, cancelar]() -> Desfecho {
+            try {
+                return {trabalho(avisar, cancelar.get()), nullptr};
+            } catch (...) {
+                return {{}, std::current_exception()};
+            }
         }));
     }
 
+    void colar() {
+        Json value = Json::parse(colado_->toPlainText().toStdString(), nullptr, false);
+        if (!value.is_object()) {
+            erro_ = "Esse texto não é um JSON de roteiro.";
+            atualizar();
+            return;
+        }
+        usarRoteiro(value);
+    }
+
+    void escrever() {
+        const std::string assunto = assunto_->text().toStdString(), negocio = negocio_->text().toStdString(),
+                          palavra = palavra_->text().toStdString();
+        auto conta = ed_.services().conta;
+        auto trabalho = [=](const Explicativo::Andamento&, const std::atomic<bool>* cancelar) {
+            const AI::AccountText daConta = Explicativo::textoDaConta(conta);
+            return AI::explainerDraft(assunto, negocio, palavra, AI::Providers::standard(cancelar), &daConta).dump();
+        };
+        tarefa("Escrevendo o roteiro…", trabalho, [this, palavra](const std::string& rascunho) {
+            usarRoteiro(Explicativo::roteiro(Explicativo::Rascunho::decode(Json::parse(rascunho)), palavra));
+        });
+    }
+
     void escolherAudio() {
-        auto* dialog = new QFileDialog(this, "Escolher áudio", QString(), "Áudio (*.wav *.mp3 *.m4a *.caf *.aac *.ogg *.flac)");
+        auto* dialog = new QFileDialog(this, "Escolher áudio", QString(),
+                                       "Áudio ou vídeo (*.wav *.mp3 *.m4a *.caf *.aac *.aif *.aiff *.ogg *.flac *.mp4 *.mov)");
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& file) {
             audio_ = file.toStdString();
@@ -294,37 +568,59 @@ private:
 
     void criar() {
         auto roteiro = completo();
-        if (!roteiro || audio_.empty()) return;
-        erro_.reset();
-        andamento_ = "Ouvindo a narração…";
-        atualizar();
-        // The engine's calls stay on this thread; the frames are drawn on the
-        // page line while this waits.
-        try {
-            auto feito = Explicativo::fazer(*roteiro, audio_, legenda_->isChecked(), {});
-            andamento_.reset();
-            ed_.load(Url::file(feito.string()));
-            accept();
+        if (!roteiro || andamento_) return;
+        const bool propria = comMinhaVoz();
+        if (propria && audio_.empty()) return;
+        auto conta = ed_.services().conta;
+        if (!propria && (!conta || !conta->entrou())) {
+            // The account's voice needs the account: its sign-in sheet comes up.
+            erro_ = "Entre com a sua conta TOVIK.";
+            atualizar();
+            ed_.setLoginOpen(true);
             return;
-        } catch (const std::exception& e) {
-            erro_ = e.what();
         }
-        andamento_.reset();
-        atualizar();
+        const std::string audio = audio_, voz = vozEscolhida();
+        const bool legendas = legenda_->isChecked();
+        auto trabalho = [roteiro = *roteiro, propria, audio, voz, conta, legendas](
+                            const Explicativo::Andamento& avisar, const std::atomic<bool>* cancelar) {
+            Explicativo::MotorDaThread motor;
+            const auto problemas = Explicativo::validar(roteiro);
+            if (!problemas.empty()) {
+                std::string texto;
+                for (const auto& p : problemas) texto += (texto.empty() ? "" : "\n") + p;
+                throw TovikError(texto, "script problems");
+            }
+            std::filesystem::path narracao = audio;
+            if (!propria) {
+                avisar("Narrando com a voz da IA…");
+                narracao = Explicativo::narrarIA(conta, Explicativo::textoDaVoz(roteiro), voz);
+            }
+            if (cancelar->load()) throw Explicativo::Cancelado();
+            return Explicativo::fazer(roteiro, narracao, legendas, avisar, cancelar).string();
+        };
+        tarefa("Preparando…", trabalho, [this](const std::string& filme) {
+            Editor& ed = ed_;
+            accept();
+            ed.load(Url::file(filme));
+        });
     }
 
     Editor& ed_;
     QVBoxLayout* blocos_;
     QLineEdit *assunto_, *negocio_, *palavra_;
     QPlainTextEdit* colado_;
-    BotaoDeTexto *escrever_, *audioBotao_, *cancelar_, *criar_;
+    BotaoDeTexto *escrever_, *audioBotao_, *botaoCancelar_, *criar_;
     Secao *roteiroSecao_, *narracao_;
+    QAbstractButton *vozDaIA_, *minhaVoz_;
+    QComboBox* voz_;
+    QWidget *blocoIA_, *blocoArquivo_, *girador_;
     QLabel *textoDaNarracao_, *estado_;
     QCheckBox* legenda_;
     std::vector<LinhaDeCena> linhas_;
     std::optional<Json> roteiro_;
     std::string audio_;
     std::optional<std::string> andamento_, erro_;
+    std::shared_ptr<std::atomic<bool>> cancelar_;
 };
 
 }  // namespace explicativo
