@@ -57,36 +57,6 @@ struct Desfecho {
     std::exception_ptr erro;
 };
 
-// The footer's small spinner: a quarter arc that turns while shown.
-class Girador : public QWidget {
-public:
-    explicit Girador(QWidget* parent) : QWidget(parent) {
-        setFixedSize(16, 16);
-        relogio_.setInterval(80);
-        connect(&relogio_, &QTimer::timeout, this, [this] {
-            angulo_ = (angulo_ + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { relogio_.start(); }
-    void hideEvent(QHideEvent*) override { relogio_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.setPen(QPen(Marca::bordaForte, 2));
-        p.drawEllipse(r);
-        p.setPen(QPen(Marca::texto2, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(r, -angulo_ * 16, 100 * 16);
-    }
-
-private:
-    QTimer relogio_;
-    int angulo_ = 0;
-};
-
 // One half of the narration picker.
 class SegmentoDaVoz : public QAbstractButton {
 public:
@@ -424,7 +394,8 @@ private:
         auto* rodape = new QHBoxLayout;
         rodape->setContentsMargins(14, 14, 14, 14);
         rodape->setSpacing(8);
-        girador_ = new Girador(this);
+        girador_ = new Girando(this, 16, Marca::texto2, 2, 100);
+        girador_->setFundo(Marca::bordaForte);
         girador_->setObjectName("girador");
         estado_ = new QLabel(this);
         estado_->setObjectName("estado");
@@ -613,7 +584,8 @@ private:
     Secao *roteiroSecao_, *narracao_;
     QAbstractButton *vozDaIA_, *minhaVoz_;
     QComboBox* voz_;
-    QWidget *blocoIA_, *blocoArquivo_, *girador_;
+    QWidget *blocoIA_, *blocoArquivo_;
+    Girando* girador_;
     QLabel *textoDaNarracao_, *estado_;
     QCheckBox* legenda_;
     std::vector<LinhaDeCena> linhas_;
