@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace tovik;
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
 
     Overlay title = Motion::sample(MotionTemplate::title);
+    if (const char* dump = std::getenv("MERVEX_DUMP_PAGE")) {
+        std::ofstream(dump, std::ios::binary) << Motion::html(title, {double(w), double(h)}, seconds);
+        return 0;
+    }
     auto start = Clock::now();
     browser::Chromium::shared();
     std::printf("browser start: %.0f ms\n", msSince(start));

@@ -42,9 +42,12 @@ std::optional<std::filesystem::path> executable() {
         if (::access(p.c_str(), X_OK) == 0) return p;
         return std::nullopt;
     }
-    // The binary itself, not Debian's wrapper script, so no flags come from
-    // the system's configuration files.
-    for (const char* p : {"/usr/lib/chromium/chromium", "/usr/bin/chromium", "/usr/bin/chromium-browser"})
+    // The headless shell first: the same engine without the browser's
+    // window layer, it captures a 1080×1920 page in about half the time.
+    // Then the binary itself, not Debian's wrapper script, so no flags come
+    // from the system's configuration files.
+    for (const char* p : {"/usr/lib/chromium/chromium-headless-shell", "/usr/bin/chromium-headless-shell",
+                          "/usr/lib/chromium/chromium", "/usr/bin/chromium", "/usr/bin/chromium-browser"})
         if (::access(p, X_OK) == 0) return std::filesystem::path(p);
     return std::nullopt;
 }
@@ -111,6 +114,9 @@ struct Chromium::State {
                                          "--force-color-profile=srgb",
                                          "--force-device-scale-factor=1",
                                          "--disable-gpu",
+                                         // The full browser's text rendering on this system; the
+                                         // shell's own default hints glyphs harder.
+                                         "--font-render-hinting=slight",
                                          "about:blank"};
         if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
         std::vector<char*> argv;
