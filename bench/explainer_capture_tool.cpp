@@ -1,9 +1,11 @@
 // Capturing explainer frames at 1080×1920 in the headless browser: the
-// eight-scene story of a full draft, its plan timed by estimate, sought and
-// captured frame by frame as the explainer render does (seek, capture,
-// decode), spread over the whole video. Run under `taskset -c 0,1` for the
+// eight-scene story of a full draft, its plan timed by estimate. First
+// frames spread over the video, each sought, captured and decoded on its
+// own (Motion::frame); then every frame of the video in one run, as the
+// render takes them (Motion::frames). Run under `taskset -c 0,1` for the
 // two-core figure.
 //   mervex_explainer_capture [frames]
+// MERVEX_ONE_AT_A_TIME=1 stops after the frames taken one at a time.
 #include "document/json_coding.h"
 #include "explainer/explicativo.h"
 #include "explainer/pagina.h"
@@ -56,8 +58,17 @@ int main(int argc, char** argv) {
         Image image = Motion::frame(i / 30.0, 1080);
         if (image.width() != 1080 || image.height() != 1920) return 1;
     }
-    const double s = secondsSince(start);
-    std::printf("%d of %d frames (%.1f s video) at 1080x1920: %.2f s, %.2f frames/s\n", frames, total, D, s,
-                frames / s);
+    double s = secondsSince(start);
+    std::printf("one at a time, %d of %d frames (%.1f s video) at 1080x1920: %.2f s, %.2f frames/s\n", frames,
+                total, D, s, frames / s);
+    if (std::getenv("MERVEX_ONE_AT_A_TIME")) return 0;
+
+    // The whole video as the explainer render takes it.
+    start = Clock::now();
+    Motion::frames(total, 1080, [](int, const Image& image) {
+        if (image.width() != 1080 || image.height() != 1920) std::exit(1);
+    });
+    s = secondsSince(start);
+    std::printf("in a run, all %d frames: %.2f s, %.2f frames/s\n", total, s, total / s);
     return 0;
 }

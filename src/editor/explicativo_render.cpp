@@ -86,8 +86,7 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
             sound.bitRate = 160000;
             media::MovieWriter writer(destino, {video, sound});
             std::size_t pushed = 0;
-            for (int i = 0; i < n; ++i) {
-                Image image = Motion::frame(i / 30.0, 1080);
+            Motion::frames(n, 1080, [&](int i, const Image& image) {
                 if (image.width() != 1080 || image.height() != 1920)
                     throw TovikError("Não deu para gravar o explicativo", "frame size");
                 writer.writeVideo(image, i / 30.0);
@@ -98,7 +97,7 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
                     pushed = until;
                 }
                 diga(andamento, "Desenhando " + std::to_string(int(std::floor(100.0 * (i + 1) / n))) + "%");
-            }
+            });
             diga(andamento, "Finalizando…");
             writer.finish();
         })

@@ -345,14 +345,21 @@ void Chromium::load(std::string_view html, int width, int height) {
         !navigated["errorText"].get<std::string>().empty())
         throw TovikError("A página do motion não abriu", navigated["errorText"].get<std::string>());
     if (!s.loaded) s.pump([&](const Json&) { return s.loaded; }, Clock::now() + kCallLimit);
-    // Fonts are local; their wait is short, and its failure changes nothing.
+    // Every declared face is loaded now, not when a later frame first sets
+    // text in it: a frame must not catch a face still loading, nor differ
+    // from a frame with the same document. Fonts are local; their wait is
+    // short, and its failure changes nothing.
     s.call("Runtime.evaluate",
-           {{"expression", "document.fonts.ready.then(() => 1)"}, {"awaitPromise", true}, {"returnByValue", true}});
+           {{"expression",
+             "Promise.all(Array.from(document.fonts, (f) => f.load().catch(() => 0)))"
+             ".then(() => document.fonts.ready).then(() => 1)"},
+            {"awaitPromise", true},
+            {"returnByValue", true}});
     if (!s.exceptions.empty())
         throw TovikError("A página do motion não carregou: " + s.exceptions.front(), s.exceptions.front());
 }
 
-void Chromium::evaluate(std::string_view script) {
+std::string Chromium::evaluate(std::string_view script) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
     if (s.session.empty()) throw TovikError("A página do motion não está aberta", "evaluate before load");
@@ -361,6 +368,8 @@ void Chromium::evaluate(std::string_view script) {
         std::string message = exceptionMessage(result["exceptionDetails"]);
         throw TovikError("A página do motion falhou: " + message, message);
     }
+    if (result.contains("result") && result["result"].contains("value")) return result["result"]["value"].dump();
+    return {};
 }
 
 std::string Chromium::capturePng(int width) {
