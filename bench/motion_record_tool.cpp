@@ -7,10 +7,12 @@
 #include "platform/draw/png.h"
 #include "platform/media/movie_writer.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace tovik;
@@ -29,13 +31,17 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
 
     Overlay title = Motion::sample(MotionTemplate::title);
+    if (const char* dump = std::getenv("MERVEX_DUMP_PAGE")) {
+        std::ofstream(dump, std::ios::binary) << Motion::html(title, {double(w), double(h)}, seconds);
+        return 0;
+    }
     auto start = Clock::now();
     browser::Chromium::shared();
     std::printf("browser start: %.0f ms\n", msSince(start));
 
     // Whole recording through the cache, as the editor asks for it.
     start = Clock::now();
-    Motion::rendered(title, {double(w), double(h)}, seconds);
+    const Url movie = Motion::rendered(title, {double(w), double(h)}, seconds);
     const double whole = msSince(start);
     const int n = Motion::frameCount(seconds);
     std::printf("recorded %d frames of %dx%d: %.2f s wall, %.1f ms per captured and encoded frame\n", n, w, h,
@@ -53,7 +59,9 @@ int main(int argc, char** argv) {
     double seek = 0, capture = 0, decode = 0, encode = 0;
     for (int i = 0; i < n; ++i) {
         auto t = Clock::now();
-        chromium.evaluate("window.__tovikSeek(" + std::to_string(i / 30.0) + "); 1");
+        char at[32];
+        *std::to_chars(at, at + sizeof at - 1, i / 30.0).ptr = '\0';  // as the recorder writes times
+        chromium.evaluate("window.__tovikSeek(" + std::string(at) + "); 1");
         seek += msSince(t);
         t = Clock::now();
         std::string png = chromium.capturePng(w);
@@ -74,6 +82,13 @@ int main(int argc, char** argv) {
     start = Clock::now();
     for (int i = 0; i < hits; ++i) Motion::rendered(title, {double(w), double(h)}, seconds);
     std::printf("cache hit: %.3f ms\n", msSince(start) / hits);
+    // Both movies kept for a frame-by-frame comparison when asked.
+    if (const char* keep = std::getenv("MERVEX_KEEP_MOVIES")) {
+        std::filesystem::copy_file(movie.path(), std::filesystem::path(keep) / "whole.mov",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(folder / "phases.mov", std::filesystem::path(keep) / "phases.mov",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
     std::filesystem::remove_all(folder);
     return 0;
 }

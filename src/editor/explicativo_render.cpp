@@ -118,9 +118,8 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
             sound.bitRate = 160000;
             media::MovieWriter writer(destino, {video, sound});
             std::size_t pushed = 0;
-            for (int i = 0; i < n; ++i) {
-                seCancelado(cancelar);  // the writer drops its partial file
-                Image image = Motion::frame(i / 30.0, 1080);
+            Motion::frames(n, 1080, [&](int i, const Image& image) {
+                seCancelado(cancelar);  // ends the run; the writer drops its partial file
                 if (image.width() != 1080 || image.height() != 1920)
                     throw TovikError("Não deu para gravar o explicativo", "frame size");
                 writer.writeVideo(image, i / 30.0);
@@ -131,7 +130,7 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
                     pushed = until;
                 }
                 diga(andamento, "Desenhando " + std::to_string(int(std::floor(100.0 * (i + 1) / n))) + "%");
-            }
+            });
             seCancelado(cancelar);
             diga(andamento, "Finalizando…");
             writer.finish();

@@ -53,6 +53,14 @@ int frameCount(double duration);
 void open(std::string_view page, int width, int height);
 // The open page at `t` seconds, `width` pixels wide (premultiplied BGRA).
 Image frame(double t, int width);
+// Frames 0 … n − 1 of the open page (frame i at i / 30 s), `width` pixels
+// wide, handed to `take(i, image)` in order on the calling thread. The next
+// frame is sought and captured while `take` runs; a frame whose document
+// (the attributes and text under <body>, scripts aside) is what it was at
+// the frame before is that frame's image again, not captured. The image is
+// only valid during `take`. What the page or `take` throws ends the run.
+using FrameSink = std::function<void(int, const Image&)>;
+void frames(int n, int width, const FrameSink& take);
 // The page recorded to `destination` at 30 frames per second: an alpha
 // movie (QuickTime animation in MOV) of `frameCount(duration)` frames;
 // `progress` gets (i + 1) / n after each frame. The file appears only when

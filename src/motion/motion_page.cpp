@@ -10,6 +10,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace tovik::Motion {
 
@@ -23,6 +28,21 @@ std::string shortest(double t) {
     if (text.find_first_of(".e") == std::string::npos) text += ".0";
     return text;
 }
+
+// Seeks and tells whether the document is what it was at the last seek:
+// the page's attributes and the markup of every element of the body but
+// its scripts. Our pages draw only from that, so the same text is the same
+// picture.
+std::string seekAndCompare(double t) {
+    return "window.__tovikSeek(" + shortest(t) +
+           ");(() => {const b = document.body;"
+           "let k = document.documentElement.getAttribute('style') + '\\n' + b.getAttribute('class') + '\\n' +"
+           " b.getAttribute('style');"
+           "for (const e of b.children) if (e.tagName !== 'SCRIPT') k += '\\n' + e.outerHTML;"
+           "const same = k === window.__tovikLastLook; window.__tovikLastLook = k; return same;})()";
+}
+
+constexpr const char* kNotDrawn = "O motion não desenhou";
 
 }  // namespace
 
@@ -38,7 +58,72 @@ void open(std::string_view page, int width, int height) {
 Image frame(double t, int width) {
     auto& browser = browser::Chromium::shared();
     browser.evaluate("window.__tovikSeek(" + shortest(t) + "); 1");
-    return draw::decodePng(browser.capturePng(width), "O motion não desenhou");
+    return draw::decodePng(browser.capturePng(width), kNotDrawn);
+}
+
+void frames(int n, int width, const FrameSink& take) {
+    auto& browser = browser::Chromium::shared();
+    // One frame as captured: its PNG, or nothing when it repeats the last.
+    struct Shot {
+        std::string png;
+        bool same = false;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Shot> ready;
+    std::exception_ptr failure;
+    bool stop = false;
+    // The browser works one frame ahead of the decoding and `take`.
+    std::thread capturer([&] {
+        try {
+            for (int i = 0; i < n; ++i) {
+                Shot shot;
+                shot.same = browser.evaluate(seekAndCompare(i / 30.0)) == "true" && i > 0;
+                if (!shot.same) shot.png = browser.capturePng(width);
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ready.size() < 2 || stop; });
+                if (stop) return;
+                ready.push_back(std::move(shot));
+                changed.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            failure = std::current_exception();
+            changed.notify_all();
+        }
+    });
+    auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        capturer.join();
+    };
+    try {
+        Image last, spare;
+        for (int i = 0; i < n; ++i) {
+            Shot shot;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !ready.empty() || failure; });
+                if (ready.empty()) std::rethrow_exception(failure);
+                shot = std::move(ready.front());
+                ready.pop_front();
+                changed.notify_all();
+            }
+            if (!shot.same) {
+                Image image = draw::decodePng(shot.png, kNotDrawn, std::move(spare));
+                spare = std::move(last);
+                last = std::move(image);
+            }
+            take(i, last);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void record(std::string_view page, int width, int height, double duration, const std::filesystem::path& destination,
@@ -58,14 +143,13 @@ void record(std::string_view page, int width, int height, double duration, const
     video.codec = media::MovieWriter::VideoCodec::qtrle;
     media::MovieWriter writer(destination, {video, std::nullopt});
     const int n = frameCount(duration);
-    for (int i = 0; i < n; ++i) {
-        Image image = frame(i / 30.0, width);
+    frames(n, width, [&](int i, const Image& image) {
         if (image.width() != width || image.height() != height)
-            throw TovikError("O motion não desenhou", "frame of " + std::to_string(image.width()) + "x" +
-                                                          std::to_string(image.height()));
+            throw TovikError(kNotDrawn, "frame of " + std::to_string(image.width()) + "x" +
+                                            std::to_string(image.height()));
         writer.writeVideo(image, i / 30.0);
         if (progress) progress(double(i + 1) / n);
-    }
+    });
     writer.finish();
 }
 

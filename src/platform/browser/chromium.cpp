@@ -42,9 +42,12 @@ std::optional<std::filesystem::path> executable() {
         if (::access(p.c_str(), X_OK) == 0) return p;
         return std::nullopt;
     }
-    // The binary itself, not Debian's wrapper script, so no flags come from
-    // the system's configuration files.
-    for (const char* p : {"/usr/lib/chromium/chromium", "/usr/bin/chromium", "/usr/bin/chromium-browser"})
+    // The headless shell first: the same engine without the browser's
+    // window layer, it captures a 1080×1920 page in about half the time.
+    // Then the binary itself, not Debian's wrapper script, so no flags come
+    // from the system's configuration files.
+    for (const char* p : {"/usr/lib/chromium/chromium-headless-shell", "/usr/bin/chromium-headless-shell",
+                          "/usr/lib/chromium/chromium", "/usr/bin/chromium", "/usr/bin/chromium-browser"})
         if (::access(p, X_OK) == 0) return std::filesystem::path(p);
     return std::nullopt;
 }
@@ -111,6 +114,9 @@ struct Chromium::State {
                                          "--force-color-profile=srgb",
                                          "--force-device-scale-factor=1",
                                          "--disable-gpu",
+                                         // The full browser's text rendering on this system; the
+                                         // shell's own default hints glyphs harder.
+                                         "--font-render-hinting=slight",
                                          "about:blank"};
         if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
         std::vector<char*> argv;
@@ -339,14 +345,21 @@ void Chromium::load(std::string_view html, int width, int height) {
         !navigated["errorText"].get<std::string>().empty())
         throw TovikError("A página do motion não abriu", navigated["errorText"].get<std::string>());
     if (!s.loaded) s.pump([&](const Json&) { return s.loaded; }, Clock::now() + kCallLimit);
-    // Fonts are local; their wait is short, and its failure changes nothing.
+    // Every declared face is loaded now, not when a later frame first sets
+    // text in it: a frame must not catch a face still loading, nor differ
+    // from a frame with the same document. Fonts are local; their wait is
+    // short, and its failure changes nothing.
     s.call("Runtime.evaluate",
-           {{"expression", "document.fonts.ready.then(() => 1)"}, {"awaitPromise", true}, {"returnByValue", true}});
+           {{"expression",
+             "Promise.all(Array.from(document.fonts, (f) => f.load().catch(() => 0)))"
+             ".then(() => document.fonts.ready).then(() => 1)"},
+            {"awaitPromise", true},
+            {"returnByValue", true}});
     if (!s.exceptions.empty())
         throw TovikError("A página do motion não carregou: " + s.exceptions.front(), s.exceptions.front());
 }
 
-void Chromium::evaluate(std::string_view script) {
+std::string Chromium::evaluate(std::string_view script) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
     if (s.session.empty()) throw TovikError("A página do motion não está aberta", "evaluate before load");
@@ -355,6 +368,8 @@ void Chromium::evaluate(std::string_view script) {
         std::string message = exceptionMessage(result["exceptionDetails"]);
         throw TovikError("A página do motion falhou: " + message, message);
     }
+    if (result.contains("result") && result["result"].contains("value")) return result["result"]["value"].dump();
+    return {};
 }
 
 std::string Chromium::capturePng(int width) {

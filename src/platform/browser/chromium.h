@@ -29,9 +29,10 @@ public:
     // 1 and a transparent background, waits for its load event and its fonts.
     // A script error while loading throws TovikError with the page's message.
     void load(std::string_view html, int width, int height);
-    // Runs a script in the page; a thrown exception becomes TovikError with
-    // its message.
-    void evaluate(std::string_view script);
+    // Runs a script in the page and gives its value as JSON text ("true",
+    // "1", "\"texto\""; empty when it has none); a thrown exception becomes
+    // TovikError with its message.
+    std::string evaluate(std::string_view script);
     // The page as PNG bytes, `width` pixels wide (the page scaled when it is
     // not its own width). Throws TovikError when the capture fails.
     std::string capturePng(int width);

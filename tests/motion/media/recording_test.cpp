@@ -1,5 +1,6 @@
 // The motion page in the real headless browser: recordings are alpha movies
 // of the right frames, repeatable, cached once, and the page reaches no server.
+#include "document/serial_line.h"
 #include "document/tovik_error.h"
 #include "fake_http_server.h"
 #include "motion/motion.h"
@@ -93,6 +94,60 @@ TEST_F(MotionRecording, TwoRecordingsDecodeToTheSameFramesAndOneBrowserServesThe
 
     EXPECT_EQ(browser::Chromium::started(), 1);
     EXPECT_GT(browser::Chromium::shared().pid(), 0);
+}
+
+TEST_F(MotionRecording, FramesOfARunAreTheFramesTakenOneAtATime) {
+    // The run skips the capture of frames whose document repeats the one
+    // before; each must still be the picture of its own time.
+    Overlay steps = Motion::sample(MotionTemplate::steps);
+    const std::string page = Motion::html(steps, {270, 480}, 2.0);
+    Motion::line()
+        .run([&] {
+            Motion::open(page, 270, 480);
+            std::vector<Image> run;
+            Motion::frames(60, 270, [&](int i, const Image& image) {
+                EXPECT_EQ(i, int(run.size()));
+                run.push_back(image.clone());
+            });
+            ASSERT_EQ(run.size(), 60u);
+            int repeats = 0;
+            for (int i = 0; i < 60; ++i) {
+                EXPECT_TRUE(run[i].samePixels(Motion::frame(i / 30.0, 270))) << "frame " << i;
+                repeats += i > 0 && run[i].samePixels(run[i - 1]);
+            }
+            EXPECT_GT(repeats, 0) << "the sample holds still somewhere";
+        })
+        .get();
+}
+
+TEST_F(MotionRecording, AFrameThatFailsEndsTheRunAfterTheFramesBeforeIt) {
+    const std::string page =
+        "<html><body><div id=d></div><script>window.__tovikSeek = function (t) {"
+        "if (t > 0.09) throw new Error('quadro ' + t); d.textContent = String(t); };</script></body></html>";
+    std::vector<int> taken;
+    try {
+        Motion::line().run([&] {
+            Motion::open(page, 64, 64);
+            Motion::frames(10, 64, [&](int i, const Image&) { taken.push_back(i); });
+        }).get();
+        FAIL() << "the run went on past a failing frame";
+    } catch (const TovikError& e) {
+        EXPECT_NE(std::string(e.what()).find("quadro 0.1"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(taken, (std::vector<int>{0, 1, 2}));
+    // And when the taker throws, the run stops there too.
+    taken.clear();
+    EXPECT_THROW(Motion::line()
+                     .run([&] {
+                         Motion::open(Motion::html(Motion::sample(MotionTemplate::cta), {64, 64}, 0.5), 64, 64);
+                         Motion::frames(15, 64, [&](int i, const Image&) {
+                             taken.push_back(i);
+                             if (i == 4) throw TovikError("parou", "test");
+                         });
+                     })
+                     .get(),
+                 TovikError);
+    EXPECT_EQ(taken.size(), 5u);
 }
 
 TEST_F(MotionRecording, TwoRequestsAtOnceRecordTheMotionOnce) {
