@@ -77,9 +77,7 @@ void Editor::resolve(Project::Check::Fix fix) {
             alternateZoom();
         return;
     }
-    case Fix::voice:
-        setError(std::string("Tratar a voz ainda não está disponível nesta versão."));
-        return;
+    case Fix::voice: setVoice(true); return;
     }
 }
 

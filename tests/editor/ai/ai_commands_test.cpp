@@ -275,9 +275,10 @@ TEST_F(AiCommands, ResolveRunsTheFixOfEachCheckupItem) {
     EXPECT_EQ(e.project().overlays.size(), 1u);
     EXPECT_EQ(e.project().overlays[0].kind, Overlay::Kind::zoom);
 
-    e.resolve(Project::Check::Fix::voice);
-    ASSERT_TRUE(e.error());
-    EXPECT_NE(e.error()->find("não está disponível"), std::string::npos);
+    e.resolve(Project::Check::Fix::voice);  // the voice switch's own job (these clips have no files to treat)
+    EXPECT_EQ(e.busy(), "Tratando a voz…");
+    finish(e);
+    e.setError(std::nullopt);
 
     taskAnswers({{"text", "Olá"}});
     e.resolve(Project::Check::Fix::title);
