@@ -1,14 +1,17 @@
 // The automatic features the chat agent's tool "recurso" names. Each works
 // on the open project; an AI task or the face search gets a copy taken just
 // before it, and the feature writes its result into the project as it is
-// when the answer arrives. Features whose engines this build lacks say so.
+// when the answer arrives.
 #include "ai/ai.h"
+#include "audio/voice.h"
 #include "document/tovik_error.h"
 #include "editor/agent_support.h"
 #include "editor/ai_engines.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/editor.h"
 #include "editor/worker.h"
+#include "tools/backdrop.h"
+#include "tools/colour_measures.h"
 
 #include <algorithm>
 
@@ -19,10 +22,6 @@ namespace {
 std::string featureDone(std::string name) {
     std::replace(name.begin(), name.end(), '_', ' ');
     return "Feito: " + name;
-}
-
-[[noreturn]] void featureAbsent(const char* sentence, const std::string& name) {
-    throw TovikError(sentence, "feature " + name + " has no engine in this build");
 }
 
 }  // namespace
@@ -70,11 +69,30 @@ QCoro::Task<std::string> Editor::runFeature(std::string name) {
         if (std::none_of(clips.begin(), clips.end(), [](const Clip& c) { return c.card.value_or(false); }))
             editProject([](Project& p) { p.toggleEndCard(2.5, 1.0 / 30); });
     } else if (name == "melhorar_voz") {
-        featureAbsent("Melhorar a voz ainda não está disponível nesta versão.", name);
+        // Renders (or finds in its cache) each file's cleaned-up voice first,
+        // so the preview never waits on it.
+        for (const Url& file : project().files()) {
+            auto job = [path = file.path()] { Voice::VoiceCache().cleaned(path, {}); };
+            co_await onWorker(std::move(job));
+        }
+        editProject([](Project& p) { p.voice = true; });
     } else if (name == "cor_automatica") {
-        featureAbsent("A cor automática ainda não está disponível nesta versão.", name);
+        auto job = [medidas = autoEditEngines().medidas, copy = project()]() -> std::optional<ColorAdjust> {
+            if (auto m = medidas(copy)) return tools::autoColor(*m);
+            return std::nullopt;
+        };
+        std::optional<ColorAdjust> color = co_await onWorker(std::move(job));
+        editProject([&](Project& p) { p.color = color; });
     } else if (name == "fundo_desfocado") {
-        featureAbsent("O fundo desfocado ainda não está disponível nesta versão.", name);
+        Background blur;
+        blur.kind = Background::Kind::blur;
+        for (const Url& file : project().files()) {
+            auto job = [path = file.path(), blur] {
+                tools::backdrop::processed(path, blur, tools::backdrop::defaultFolder());
+            };
+            co_await onWorker(std::move(job));
+        }
+        editProject([&](Project& p) { p.background = blur; });
     } else {
         throw TovikError("Recurso desconhecido: " + name);
     }

@@ -1,18 +1,104 @@
 // Commands that change the picture from what the machine hears or sees.
-// Describing pictures and measuring colour need engines this build does not
-// have; those commands say so and change nothing.
+#include "ai/ai.h"
+#include "compose/picture_layer.h"
+#include "document/tovik_error.h"
 #include "editor/ai_engines.h"
+#include "editor/auto_edit_engines.h"
 #include "editor/editor.h"
 #include "editor/worker.h"
+#include "platform/faces/detector.h"
+#include "tools/colour_measures.h"
+#include "tools/cover_frame.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 
 namespace tovik {
 
+namespace broll_folder {
+
+constexpr std::size_t maxCandidates = 30;
+
+bool isMovieName(const std::string& name) {
+    static constexpr std::array<std::string_view, 13> kinds{"mp4", "mov",  "m4v", "mkv", "webm", "avi", "mpg",
+                                                           "mpeg", "3gp", "mts", "m2ts", "wmv", "flv"};
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return std::find(kinds.begin(), kinds.end(), ext) != kinds.end();
+}
+
+// The folder's pictures and videos (hidden ones too, not recursive), by file
+// name in plain byte order, at most 30; an unreadable folder gives none.
+std::vector<std::filesystem::path> mediaIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& file = it->path();
+        const std::string name = file.filename().string();
+        if (Composer::isPicture(Url::file(file.string())) || isMovieName(name)) out.push_back(file);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+    if (out.size() > maxCandidates) out.resize(maxCandidates);
+    return out;
+}
+
+}  // namespace broll_folder
+
 void Editor::autoBroll() {
-    setError(std::string("O B-roll automático ainda não está disponível nesta versão."));
+    auto chosen = [](Editor& e, ChosenPath folder) {
+        if (!folder || folder->empty()) return;
+        e.work("Olhando as fotos e vídeos…", [&e, folder = *folder]() -> QCoro::Task<> {
+            auto look = [folder] {
+                std::vector<AI::Media> media;
+                faces::Detector detector(faces::Settings::load());
+                for (const auto& file : broll_folder::mediaIn(folder))
+                    if (auto d = tools::describe(file, &detector))
+                        media.push_back(AI::Media{Url::file(file.string()), d->about, d->length});
+                return media;
+            };
+            std::vector<AI::Media> media = co_await onWorker(std::move(look));
+            e.setBusy("A IA está escolhendo o B-roll…");
+            auto choose = [providers = e.aiEngines().providers(), copy = e.project(), media] {
+                return AI::broll(copy, media, providers);
+            };
+            std::vector<Overlay> placed = co_await onWorker(std::move(choose));
+            if (placed.empty()) {
+                e.setNotice(std::string("Nenhuma mídia combinou com a fala"));
+                co_return;
+            }
+            const std::size_t n = placed.size();
+            e.change([&](Project& p) { p.overlays.insert(p.overlays.end(), placed.begin(), placed.end()); });
+            e.setNotice(std::to_string(n) + " mídia" + (n == 1 ? "" : "s") + " de B-roll (Ctrl+Z desfaz)");
+        });
+    };
+    shell().chooseFolder("Pasta com fotos e vídeos para o B-roll", onAnswer<ChosenPath>(chosen));
 }
 
 void Editor::autoColor() {
-    setError(std::string("A cor automática ainda não está disponível nesta versão."));
+    work("Medindo a cor…", [this]() -> QCoro::Task<> {
+        auto job = [medidas = autoEditEngines().medidas, copy = project()]() -> std::optional<ColorAdjust> {
+            if (auto m = medidas(copy)) return tools::autoColor(*m);
+            return std::nullopt;
+        };
+        std::optional<ColorAdjust> measured = co_await onWorker(std::move(job));
+        if (!measured) throw TovikError("Não deu para medir a cor do vídeo", "no frame of the video could be measured");
+        // A look or LUT the user chose stays; finer controls set by hand go.
+        change([&](Project& p) {
+            ColorAdjust next = *measured;
+            if (p.color) next.look = p.color->look, next.lut = p.color->lut, next.amount = p.color->amount;
+            if (next == ColorAdjust())
+                p.color.reset();
+            else
+                p.color = next;
+        });
+        setNotice(std::string("Cor automática (Ctrl+Z desfaz)"));
+    });
 }
 
 void Editor::beatZooms() {

@@ -1,5 +1,6 @@
 #include "agent_fixture.h"
 #include "editor/auto_edit_engines.h"
+#include "tools/colour_measures.h"
 
 #include <functional>
 
@@ -130,8 +131,6 @@ TEST_F(AgentToolRun, EachToolOnGoodOutOfRangeAndUnknownInput) {
         {{10}, "formato", {{"formato", "2:1"}}, {"Formato desconhecido: 2:1", true}, unchanged},
         {{10}, "recurso", {{"nome", "zoom_alternado"}}, {"Feito: zoom alternado"}, unchanged},
         {{10}, "recurso", {{"nome", "teletransporte"}}, {"Recurso desconhecido: teletransporte", true}, unchanged},
-        {{10}, "recurso", {{"nome", "melhorar_voz"}}, {"Melhorar a voz ainda não está disponível nesta versão.", true},
-         unchanged},
         {{10}, "apagar_tudo", json::object(), {"Ferramenta desconhecida: apagar_tudo", true}, unchanged},
     };
     for (const auto& c : cases) {
@@ -229,4 +228,45 @@ TEST_F(AgentToolRun, FillerAndRetakeCutsAndTheFaceFeature) {
     e.setAutoEditEngines(engines);
     EXPECT_EQ(tool(e, "recurso", {{"nome", "seguir_rosto"}}), "Feito: seguir rosto");
     for (const Clip& c : e.project().clips) EXPECT_EQ(c.scale, 1.3);
+}
+
+// The colour feature writes the measured adjustment as it is, or clears it.
+TEST_F(AgentToolRun, AutomaticColourSetsOrClearsTheColour) {
+    Project p = withClips({4});
+    ColorAdjust old;
+    old.look = "noir";
+    p.color = old;
+    Editor& e = opened(p);
+    std::optional<Medidas> measured = Medidas{0.3, 0.1, 0.5, 0.15, 0.54, 0.5};
+    AutoEditEngines engines = e.autoEditEngines();
+    engines.medidas = [&measured](const Project&) { return measured; };
+    e.setAutoEditEngines(engines);
+
+    EXPECT_EQ(tool(e, "recurso", {{"nome", "cor_automatica"}}), "Feito: cor automatica");
+    ASSERT_TRUE(e.project().color);
+    EXPECT_EQ(*e.project().color, tools::autoColor(*measured));  // the look is not kept here
+    measured.reset();
+    EXPECT_EQ(tool(e, "recurso", {{"nome", "cor_automatica"}}), "Feito: cor automatica");
+    EXPECT_FALSE(e.project().color);
+}
+
+// With no media file there is nothing to render: the setting changes at
+// once. A file that does not read fails the feature and changes nothing.
+TEST_F(AgentToolRun, VoiceAndBlurredBackgroundWithoutFilesOrWithAMissingOne) {
+    Project none;
+    Editor& e = opened(none);
+    EXPECT_EQ(tool(e, "recurso", {{"nome", "melhorar_voz"}}), "Feito: melhorar voz");
+    EXPECT_EQ(e.project().voice, true);
+    EXPECT_EQ(tool(e, "recurso", {{"nome", "fundo_desfocado"}}), "Feito: fundo desfocado");
+    ASSERT_TRUE(e.project().background);
+    EXPECT_EQ(*e.project().background, Background{});  // blur, no colour, no picture
+
+    for (const char* name : {"melhorar_voz", "fundo_desfocado"}) {
+        SCOPED_TRACE(name);
+        Editor& f = opened(withClips({3}));
+        const Project before = f.project();
+        Outcome got = run(f, "recurso", {{"nome", name}});
+        EXPECT_TRUE(got.failed);
+        EXPECT_EQ(f.project(), before);
+    }
 }

@@ -1,4 +1,9 @@
 #include "agent_fixture.h"
+#include "editor/auto_edit_engines.h"
+#include "platform/media/picture_file.h"
+#include "tools/colour_measures.h"
+
+#include <fstream>
 
 using namespace tovik;
 using namespace tovik::testing;
@@ -285,4 +290,106 @@ TEST_F(AiCommands, ResolveRunsTheFixOfEachCheckupItem) {
     EXPECT_EQ(e.busy(), "A IA está escrevendo o título…");
     finish(e);
     EXPECT_EQ(e.notice(), "Título no começo (Ctrl+Z desfaz)");
+}
+
+TEST_F(AiCommands, AutoColourKeepsTheLookAndMakesOneStepEachTime) {
+    Project p = withClips({10});
+    ColorAdjust hand;
+    hand.look = "noir", hand.amount = 0.5, hand.vignette = 0.3, hand.exposure = 0.2;
+    p.color = hand;
+    Editor& e = agentEditor(p);
+    // Neutral once corrected: mean 0.48, spread 0.75, chroma 0.15, red/blue 1.08.
+    const Medidas neutral{0.48, 0.1, 0.85, 0.15, 0.54, 0.5};
+    const Medidas dark{0.3, 0.1, 0.5, 0.15, 0.54, 0.5};
+    std::optional<Medidas> measured = dark;
+    AutoEditEngines engines = e.autoEditEngines();
+    engines.medidas = [&measured](const Project&) { return measured; };
+    e.setAutoEditEngines(engines);
+
+    e.autoColor();
+    EXPECT_EQ(e.busy(), "Medindo a cor…");
+    finish(e);
+    EXPECT_EQ(e.notice(), "Cor automática (Ctrl+Z desfaz)");
+    ColorAdjust expected = tools::autoColor(dark);
+    expected.look = "noir", expected.amount = 0.5;  // the look stays, the hand controls go
+    EXPECT_EQ(e.project().color, expected);
+    e.autoColor();
+    finish(e);
+    EXPECT_EQ(steps(e), 2);
+
+    // Neutral values and no look: no colour at all, and still the notice.
+    e.editProject([](Project& q) { q.color->look.reset(), q.color->amount.reset(); });
+    measured = neutral;
+    e.setNotice(std::nullopt);
+    e.autoColor();
+    finish(e);
+    EXPECT_FALSE(e.project().color);
+    EXPECT_EQ(e.notice(), "Cor automática (Ctrl+Z desfaz)");
+
+    measured.reset();
+    const Project before = e.project();
+    e.autoColor();
+    finish(e);
+    EXPECT_EQ(e.error(), "Não deu para medir a cor do vídeo");
+    EXPECT_EQ(e.project(), before);
+}
+
+// The folder's pictures are described in plain name order, other files are
+// never shown to the AI, and the answer's pairs become overlays in one step.
+TEST_F(AiCommands, AutoBrollDescribesTheFolderAndPlacesWhatTheAiPairs) {
+    const fs::path pasta = folder_ / "broll";
+    fs::create_directories(pasta);
+    Image green(64, 48);
+    for (int y = 0; y < green.height(); ++y)
+        for (int x = 0; x < green.width(); ++x) {
+            std::uint8_t* px = green.row(y) + 4 * x;
+            px[0] = 30, px[1] = 200, px[2] = 40, px[3] = 255;
+        }
+    for (const char* name : {"b.png", "B.png", "a.png"}) media::writePicture(green, pasta / name);
+    std::ofstream(pasta / "notas.txt") << "texto";
+    std::ofstream(pasta / "quebrada.jpg") << "não é uma foto";
+
+    auto shell = std::make_shared<FolderShell>();
+    Editor& cancelled = agentEditor(spoken({"olha o parque verde"}), servicesWith(shell));
+    cancelled.autoBroll();
+    EXPECT_EQ(shell->asked, 1);
+    EXPECT_FALSE(cancelled.busy());
+
+    shell->folder = pasta;
+    Project p = withClips({8});
+    p.words = {Word{"Olha", 0, 1},      Word{"o", 1, 1.5}, Word{"parque.", 1.5, 3},
+               Word{"Agora", 4, 5}, Word{"a", 5, 5.5}, Word{"cidade.", 5.5, 7.5}};
+    Editor& e = agentEditor(p, servicesWith(shell));
+    taskAnswers({{"pairs", json::array({json{{"sentence", 2}, {"media", 3}}})}});
+    e.autoBroll();
+    EXPECT_EQ(e.busy(), "Olhando as fotos e vídeos…");
+    finish(e);
+    EXPECT_EQ(e.error(), std::nullopt);
+    EXPECT_EQ(e.notice(), "1 mídia de B-roll (Ctrl+Z desfaz)");
+    EXPECT_EQ(steps(e), 1);
+    ASSERT_EQ(e.project().overlays.size(), 1u);
+    EXPECT_EQ(fs::path(e.project().overlays[0].media->path()).filename(), "b.png");
+    const std::string sent = bodies().back().dump();
+    const std::size_t upper = sent.find("[1] B: "), lower = sent.find("[2] a: "), last = sent.find("[3] b: ");
+    EXPECT_NE(upper, std::string::npos);
+    EXPECT_LT(upper, lower);
+    EXPECT_LT(lower, last);
+    EXPECT_EQ(sent.find("notas"), std::string::npos);
+    EXPECT_EQ(sent.find("quebrada"), std::string::npos);
+
+    taskAnswers({{"pairs", json::array()}});
+    e.autoBroll();
+    finish(e);
+    EXPECT_EQ(e.notice(), "Nenhuma mídia combinou com a fala");
+    EXPECT_EQ(steps(e), 1);
+
+    // Only files that do not read: nothing to show the AI.
+    const fs::path ruins = folder_ / "ruinas";
+    fs::create_directories(ruins);
+    std::ofstream(ruins / "x.jpg") << "nada";
+    shell->folder = ruins;
+    e.autoBroll();
+    finish(e);
+    EXPECT_EQ(e.error(), "A pasta não tem fotos nem vídeos");
+    EXPECT_EQ(steps(e), 1);
 }
