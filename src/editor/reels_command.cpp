@@ -58,6 +58,7 @@ void Editor::scheduleReels(const online::instagram::ContaIG& ig, const std::stri
         auto job = [conta, copy, at, cliente, ig, legenda, quando, teste, show] {
             PastaDoReels folder;
             auto movie = folder.path / "reels.mp4";
+            show("Exportando o Reels… 0%");  // a short export may report no progress of its own
             Composer::exportMovie(copy, Url::file(movie.string()), {}, [show](std::string_view, double f) {
                 if (std::isfinite(f)) show("Exportando o Reels… " + std::to_string(int(std::clamp(f, 0.0, 1.0) * 100)) + "%");
             });
