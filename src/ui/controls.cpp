@@ -5,6 +5,7 @@
 #include "ui/marca.h"
 
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -335,6 +336,61 @@ void Girando::paintEvent(QPaintEvent*) {
     }
     p.setPen(QPen(cor_, traco_, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring, -angulo_ * 16, arco_ * 16);
+}
+
+namespace {
+
+class Segmento : public QAbstractButton {
+public:
+    Segmento(const QString& text, int altura, QWidget* parent) : QAbstractButton(parent), altura_(altura) {
+        setText(text);
+        setCheckable(true);
+        setAutoExclusive(true);
+        setFont(sistema(12, QFont::Medium));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(altura);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + altura_ + 2, altura_}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            p.setPen(QPen(Marca::bordaForte, 1));
+            p.setBrush(Marca::bordaForte.darker(125));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        }
+        p.setPen(isChecked() ? Marca::texto : Marca::texto2);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    int altura_;
+};
+
+}  // namespace
+
+Segmentos::Segmentos(QWidget* parent, int altura) : QWidget(parent), altura_(altura) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+}
+
+QAbstractButton* Segmentos::adicionar(const QString& texto) {
+    auto* segmento = new Segmento(texto, altura_, this);
+    layout()->addWidget(segmento);
+    return segmento;
+}
+
+void Segmentos::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Marca::borda, 1));
+    p.setBrush(Marca::campo);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
 }
 
 void esvaziar(QLayout* layout) {

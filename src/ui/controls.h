@@ -170,6 +170,22 @@ private:
     int angulo_ = 0;
 };
 
+// A segmented picker: a rounded track holding mutually exclusive segments
+// side by side.
+class Segmentos : public QWidget {
+    Q_OBJECT
+public:
+    explicit Segmentos(QWidget* parent, int altura = 22);
+    // A new segment at the end, checkable and exclusive with the others.
+    QAbstractButton* adicionar(const QString& texto);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int altura_;
+};
+
 // Takes every item out of `layout`, hiding and deleting its widgets.
 void esvaziar(QLayout* layout);
 

@@ -20,7 +20,6 @@
 #include "ui/sound_controls.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -55,48 +54,6 @@ struct LinhaDeCena {
 struct Desfecho {
     std::string valor;
     std::exception_ptr erro;
-};
-
-// One half of the narration picker.
-class SegmentoDaVoz : public QAbstractButton {
-public:
-    SegmentoDaVoz(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-        setText(text);
-        setCheckable(true);
-        setFont(sistema(12, QFont::Medium));
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(24);
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 28, 24}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isChecked()) {
-            p.setPen(QPen(Marca::bordaForte, 1));
-            p.setBrush(Marca::bordaForte.darker(125));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-        }
-        p.setPen(isChecked() ? Marca::texto : Marca::texto2);
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
-
-// The track under the two segments.
-class TrilhoDaVoz : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Marca::borda, 1));
-        p.setBrush(Marca::campo);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-    }
 };
 
 // A disclosure line: a chevron and a title; the chevron points down while
@@ -302,21 +259,13 @@ private:
 
     void montarNarracao(QWidget* conteudo) {
         narracao_ = new Secao("3. Narração", conteudo);
-        auto* trilho = new TrilhoDaVoz(narracao_);
+        auto* trilho = new Segmentos(narracao_, 24);
         trilho->setFixedWidth(300);
-        auto* segmentos = new QHBoxLayout(trilho);
-        segmentos->setContentsMargins(2, 2, 2, 2);
-        segmentos->setSpacing(2);
-        vozDaIA_ = new SegmentoDaVoz("Voz da IA", trilho);
+        vozDaIA_ = trilho->adicionar("Voz da IA");
         vozDaIA_->setObjectName("vozDaIA");
-        minhaVoz_ = new SegmentoDaVoz("Minha voz (arquivo)", trilho);
+        minhaVoz_ = trilho->adicionar("Minha voz (arquivo)");
         minhaVoz_->setObjectName("minhaVoz");
-        auto* grupo = new QButtonGroup(this);
-        grupo->addButton(vozDaIA_);
-        grupo->addButton(minhaVoz_);
         vozDaIA_->setChecked(true);
-        segmentos->addWidget(vozDaIA_);
-        segmentos->addWidget(minhaVoz_);
         narracao_->corpo()->addWidget(trilho);
 
         // The account's voice.
@@ -381,7 +330,8 @@ private:
         narracao_->corpo()->addWidget(legenda_);
         blocos_->addWidget(narracao_);
 
-        connect(grupo, &QButtonGroup::buttonClicked, this, [this] { atualizar(); });
+        for (QAbstractButton* segmento : {vozDaIA_, minhaVoz_})
+            connect(segmento, &QAbstractButton::clicked, this, [this] { atualizar(); });
         connect(voz_, &QComboBox::currentIndexChanged, this, [this] {
             if (auto& d = ed_.services().defaults) d->setText(Explicativo::kChaveDaVoz, vozEscolhida());
         });

@@ -46,50 +46,6 @@ const Clip* achar(const Project& p, const Uuid& id) {
 double posicaoParaLog(int position) { return kLogMin + (kLogMax - kLogMin) * position / kPassos; }
 int logParaPosicao(double v) { return static_cast<int>(std::lround((v - kLogMin) / (kLogMax - kLogMin) * kPassos)); }
 
-// One half of the mode picker.
-class Segmento : public QAbstractButton {
-public:
-    Segmento(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-        setText(text);
-        setCheckable(true);
-        setAutoExclusive(true);
-        setFont(sistema(12, QFont::Medium));
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(22);
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 24, 22}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isChecked()) {
-            p.setPen(QPen(Marca::bordaForte, 1));
-            p.setBrush(Marca::bordaForte.darker(125));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-        }
-        p.setPen(isChecked() ? Marca::texto : Marca::texto2);
-        p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
-
-// The track both segments sit on.
-class Trilho : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Marca::campo);
-        p.drawRoundedRect(QRectF(rect()), 7, 7);
-    }
-};
-
 // "Velocidade" and the value, on one baseline.
 class Cabecalho : public QWidget {
 public:
@@ -233,15 +189,10 @@ VelocidadeDoTrecho::VelocidadeDoTrecho(Editor& ed, Uuid id, QWidget* parent) : Q
     column->setSpacing(10);
 
     // 1. Mode picker.
-    auto* trilho = new Trilho(conteudo_);
+    auto* trilho = new Segmentos(conteudo_);
     trilho->setAccessibleName("Modo");
-    auto* segments = new QHBoxLayout(trilho);
-    segments->setContentsMargins(2, 2, 2, 2);
-    segments->setSpacing(2);
-    segNormal_ = new Segmento("Normal", trilho);
-    segCurva_ = new Segmento("Curva", trilho);
-    segments->addWidget(segNormal_);
-    segments->addWidget(segCurva_);
+    segNormal_ = trilho->adicionar("Normal");
+    segCurva_ = trilho->adicionar("Curva");
     connect(segNormal_, &QAbstractButton::clicked, this, [this] { escolherModo(false); });
     connect(segCurva_, &QAbstractButton::clicked, this, [this] { escolherModo(true); });
     column->addWidget(trilho);
