@@ -17,6 +17,7 @@
 #include <cmath>
 #include <ctime>
 #include <mutex>
+#include <cstdlib>
 #include <set>
 
 namespace tovik::testing {
@@ -37,8 +38,15 @@ protected:
     int publishDelayMs = 0;
     double publishTimeout = 300;  // the client's own time-out for publishing now
 
+    std::optional<std::string> tmpdir_;
+
     void SetUp() override {
         EditorTest::SetUp();
+        // Each test its own temporary folder: other test processes running at
+        // the same time make folders of the same kind.
+        if (const char* t = std::getenv("TMPDIR")) tmpdir_ = t;
+        fs::create_directories(folder_ / "tmp");
+        ::setenv("TMPDIR", (folder_ / "tmp").c_str(), 1);
         online::Conta::Opcoes o;
         o.settings.hub = hub.url();
         o.settings.chave = "k";
@@ -69,6 +77,14 @@ protected:
             return {404, "{}"};
         });
         conta->entrar("a@b.c", "x");
+    }
+
+    void TearDown() override {
+        if (tmpdir_)
+            ::setenv("TMPDIR", tmpdir_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        EditorTest::TearDown();
     }
 
     // A half-second clip of the size a phone records, tiny in pixels.
