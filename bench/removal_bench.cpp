@@ -26,10 +26,11 @@ fs::path tallClip() {
     return out;
 }
 
-void BM_RemovalRender(benchmark::State& state) {
-    const fs::path video = tallClip();
+// Renders the processed copy of `video` with one 140² removal made at `at`,
+// counting 60 frames a run.
+void renderRemoval(benchmark::State& state, const fs::path& video, double at) {
     const rm::Folders folders{folder() / "remocoes", folder() / "remocao"};
-    const Image frame = rm::frameAt(video, 1);
+    const Image frame = rm::frameAt(video, at);
     rm::GreyPlane mask(frame.width(), frame.height());
     for (int y = 890; y < 1030; ++y)
         for (int x = 490; x < 630; ++x) mask.at(x, y) = 255;
@@ -37,7 +38,7 @@ void BM_RemovalRender(benchmark::State& state) {
     const rm::Patch patch = rm::makePatch(frame, mask, {490, 890, 140, 140}, *filler);
     long frames = 0;
     for (auto _ : state) {
-        const Remocao removal = rm::recordFor(patch, {frame.width(), frame.height()}, 1, 0);
+        const Remocao removal = rm::recordFor(patch, {frame.width(), frame.height()}, at, 0);
         rm::savePatch(patch, removal, folders.patches);
         const fs::path copy = rm::processed(video, {removal}, folders);
         fs::remove(copy);
@@ -45,6 +46,8 @@ void BM_RemovalRender(benchmark::State& state) {
     }
     state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
+
+void BM_RemovalRender(benchmark::State& state) { renderRemoval(state, tallClip(), 1); }
 BENCHMARK(BM_RemovalRender)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The same with the camera panning 40 pixels a second, so the patch is
@@ -56,22 +59,7 @@ void BM_RemovalRenderPanning(benchmark::State& state) {
              "testsrc2=size=1200x2000:rate=30:duration=2,drawbox=x=500:y=900:w=120:h=120:color=red:t=fill,"
              "crop=1080:1920:x='40*t':y='20*t'",
              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", video.string()});
-    const rm::Folders folders{folder() / "remocoes", folder() / "remocao"};
-    const Image frame = rm::frameAt(video, 0);
-    rm::GreyPlane mask(frame.width(), frame.height());
-    for (int y = 890; y < 1030; ++y)
-        for (int x = 490; x < 630; ++x) mask.at(x, y) = 255;
-    auto filler = rm::classicalInpainter();
-    const rm::Patch patch = rm::makePatch(frame, mask, {490, 890, 140, 140}, *filler);
-    long frames = 0;
-    for (auto _ : state) {
-        const Remocao removal = rm::recordFor(patch, {frame.width(), frame.height()}, 0, 0);
-        rm::savePatch(patch, removal, folders.patches);
-        const fs::path copy = rm::processed(video, {removal}, folders);
-        fs::remove(copy);
-        frames += 60;
-    }
-    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    renderRemoval(state, video, 0);
 }
 BENCHMARK(BM_RemovalRenderPanning)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
