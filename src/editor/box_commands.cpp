@@ -1,6 +1,7 @@
 // The cloud box from the editor: a box file opened as a new project, and the
 // user's videos sent into "Originais".
 #include "editor/editor.h"
+#include "editor/temporary_folder.h"
 
 #include "compose/export.h"
 #include "document/uuid.h"
@@ -33,21 +34,6 @@ std::string subindo(std::optional<double> v) {
     if (!v) return "Sem internet: o envio continua de onde parou quando ela voltar…";
     return "Subindo para o DRAV Box… " + std::to_string(int(std::clamp(*v, 0.0, 1.0) * 100)) + "%";
 }
-
-// A fresh folder in the temporary folder, removed with this object.
-struct PastaTemporaria {
-    std::filesystem::path path;
-    explicit PastaTemporaria(const std::string& prefix)
-        : path(std::filesystem::temp_directory_path() / (prefix + Uuid::random().text())) {
-        std::error_code ec;
-        if (!std::filesystem::create_directory(path, ec) || ec)
-            throw TovikError("Não consegui criar uma pasta temporária.", ec.message());
-    }
-    ~PastaTemporaria() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // backend, and the answer, written later by the assistant, is polled for
 // every 3 seconds on the editor's clock.
 #include "editor/editor.h"
+#include "editor/temporary_folder.h"
 
 #include "compose/export.h"
 #include "document/number_text.h"
@@ -46,22 +47,6 @@ void append(Editor& e, std::string who, std::string text) {
     e.setDravLog(std::move(log));
 }
 
-// The folder of one light export, removed with everything in it.
-struct PastaDoDrav {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("darivuvazar-drav-" + Uuid::random().text());
-    PastaDoDrav() {
-        std::error_code ec;
-        std::filesystem::create_directory(path, ec);
-        if (ec) throw TovikError("Não consegui criar uma pasta temporária.", ec.message());
-    }
-    ~PastaDoDrav() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    PastaDoDrav(const PastaDoDrav&) = delete;
-    PastaDoDrav& operator=(const PastaDoDrav&) = delete;
-};
-
 // Clears the busy text however the upload ends.
 struct SemOcupacao {
     Editor& e;
@@ -71,7 +56,7 @@ struct SemOcupacao {
 // Exports a light copy of the project as it is now and uploads it to the
 // backend's media storage; the public address of the movie.
 QCoro::Task<std::string> exportarParaDrav(std::shared_ptr<Editor> e, std::shared_ptr<online::Conta> conta) {
-    PastaDoDrav pasta;
+    PastaTemporaria pasta("darivuvazar-drav-");
     SemOcupacao limpa{*e};
     const Project copy = e->project();
     std::optional<std::string> cliente;

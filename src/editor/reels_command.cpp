@@ -1,6 +1,7 @@
 // Publishing the project as an Instagram Reel: a vertical export and its
 // cover, uploaded to the backend, published now or at a moment.
 #include "editor/editor.h"
+#include "editor/temporary_folder.h"
 
 #include "compose/cover.h"
 #include "compose/export.h"
@@ -18,19 +19,6 @@
 namespace tovik {
 
 namespace {
-
-struct PastaDoReels {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("darivuvazar-reels-" + Uuid::random().text());
-    PastaDoReels() {
-        std::error_code ec;
-        std::filesystem::create_directories(path, ec);
-        if (ec) throw TovikError("Não consegui criar uma pasta temporária.", ec.message());
-    }
-    ~PastaDoReels() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 std::string rotuloDaConta(const online::instagram::ContaIG& ig) {
     if (ig.username) return "@" + *ig.username;
@@ -56,7 +44,7 @@ void Editor::scheduleReels(const online::instagram::ContaIG& ig, const std::stri
     work("Preparando o Reels…", [this, conta, copy, at, cliente, ig, legenda, quando, teste]() -> QCoro::Task<> {
         auto show = showStep();
         auto job = [conta, copy, at, cliente, ig, legenda, quando, teste, show] {
-            PastaDoReels folder;
+            PastaTemporaria folder("darivuvazar-reels-");
             auto movie = folder.path / "reels.mp4";
             show("Exportando o Reels… 0%");  // a short export may report no progress of its own
             Composer::exportMovie(copy, Url::file(movie.string()), {}, [show](std::string_view, double f) {
