@@ -1,6 +1,7 @@
 // The cloud box from the editor: a box file opened as a new project, and the
 // user's videos sent into "Originais".
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "editor/temporary_folder.h"
 
 #include "compose/export.h"
@@ -18,7 +19,7 @@ namespace tovik {
 void Editor::openFromBox(const online::box::Item& item) {
     auto conta = services().conta;
     if (!conta || !conta->entrou()) {
-        setLoginOpen(true);
+        sheets().setLoginOpen(true);
         return;
     }
     work("Baixando do DRAV Box…", [this, conta, item]() -> QCoro::Task<> {
@@ -41,7 +42,7 @@ void Editor::saveToBox() {
     if (!project().source) return;
     auto conta = services().conta;
     if (!conta || !conta->entrou()) {
-        setLoginOpen(true);
+        sheets().setLoginOpen(true);
         return;
     }
     Project copy = project();
@@ -66,7 +67,7 @@ void Editor::saveToBox() {
 void Editor::sendToBox() {
     auto conta = services().conta;
     if (!conta || !conta->entrou()) {
-        setLoginOpen(true);
+        sheets().setLoginOpen(true);
         return;
     }
     auto chosen = [conta](Editor& e, std::vector<std::filesystem::path> files) {

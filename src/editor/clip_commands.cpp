@@ -4,6 +4,7 @@
 // immediate undo step around a pure operation of the document, recorded only
 // when the project changes.
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "editor/step_if_changed.h"
 
 #include <algorithm>
@@ -205,7 +206,7 @@ void Editor::applyToAll(const Uuid& from, const ClipRule& rule) {
 
 void Editor::abrirVelocidade() {
     if (selectedClip()) {
-        setVelocidadeOpen(true);
+        sheets().setVelocidadeOpen(true);
         return;
     }
     auto i = clipAt(time_);
@@ -213,7 +214,7 @@ void Editor::abrirVelocidade() {
     setSelection(project().clips[size_t(*i)].id);
     setSelectedCaption(std::nullopt);
     setAlso({});
-    setVelocidadeOpen(true);
+    sheets().setVelocidadeOpen(true);
 }
 
 Editor::Snapped Editor::snap(double t, const std::vector<double>& times, double within) {

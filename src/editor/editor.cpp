@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 #include "editor/render_services.h"
+#include "editor/sheets.h"
 #include "styles/modelos.h"
 
 #include "audio/sound_lanes.h"
@@ -99,6 +100,35 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     smallFile_ = defaults.flag(kSmallFile).value_or(false);
     look_ = storedLook(defaults);
     debounce_ = services_.clock->timer();
+
+    sheets_ = std::make_unique<Sheets>(*this);
+    // make: exports
+
+    // make: account
+
+    // make: templates
+
+    // make: explainer
+
+    // make: agent
+
+    // make: recording
+
+    // make: processing
+
+    // make: motion
+
+    // make: files
+
+    // make: previews
+
+    // make: automatic
+
+    // make: timeline
+
+    // make: captions
+
+    // make: overlays
 }
 
 void Editor::wire() {
@@ -208,13 +238,8 @@ void Editor::setError(std::optional<std::string> v) { assign(error_, std::move(v
 void Editor::setNotice(std::optional<std::string> v) { assign(notice_, std::move(v), &Editor::noticeChanged); }
 void Editor::setMarkIn(std::optional<double> v) { assign(markIn_, v, &Editor::markInChanged); }
 void Editor::setAba(std::optional<Aba> v) { assign(aba_, v, &Editor::abaChanged); }
-void Editor::setExportarOpen(bool v) { assign(exportarOpen_, v, &Editor::exportarOpenChanged); }
-void Editor::setVelocidadeOpen(bool v) { assign(velocidadeOpen_, v, &Editor::velocidadeOpenChanged); }
-void Editor::setRemoverOpen(bool v) { assign(removerOpen_, v, &Editor::removerOpenChanged); }
 void Editor::setCaptionScope(CaptionScope v) { assign(captionScope_, v, &Editor::captionScopeChanged); }
 void Editor::setPendingEdit(std::optional<Uuid> v) { assign(pendingEdit_, std::move(v), &Editor::pendingEditChanged); }
-void Editor::setLoginOpen(bool v) { assign(loginOpen_, v, &Editor::loginOpenChanged); }
-void Editor::setInstagramOpen(bool v) { assign(instagramOpen_, v, &Editor::instagramOpenChanged); }
 void Editor::setAgendadosVersao(int v) { assign(agendadosVersao_, v, &Editor::agendadosVersaoChanged); }
 void Editor::setMyStyles(std::vector<SavedTextStyle> v) { assign(myStyles_, std::move(v), &Editor::myStylesChanged); }
 void Editor::setCuts(std::vector<AI::Cut> v) { assign(cuts_, std::move(v), &Editor::cutsChanged); }
@@ -227,7 +252,6 @@ void Editor::setPreview(std::shared_ptr<const Composer::Built> v) {
 }
 void Editor::setFileURL(std::optional<Url> v) { assign(fileURL_, std::move(v), &Editor::fileURLChanged); }
 void Editor::setSavedAt(std::optional<TimePoint> v) { assign(savedAt_, v, &Editor::savedAtChanged); }
-void Editor::setVersionsOpen(bool v) { assign(versionsOpen_, v, &Editor::versionsOpenChanged); }
 void Editor::setGuides(Guides v) { assign(guides_, v, &Editor::guidesChanged); }
 void Editor::setVoiceOverSince(std::optional<TimePoint> v) {
     assign(voiceOverSince_, v, &Editor::voiceOverSinceChanged);
@@ -250,18 +274,12 @@ void Editor::setStrip(const Url& file, Strip strip) {
     emit stripsChanged();
 }
 void Editor::setVistos(UrlMap v) { assign(vistos_, std::move(v), &Editor::vistosChanged); }
-void Editor::setBoxOpen(bool v) { assign(boxOpen_, v, &Editor::boxOpenChanged); }
 void Editor::setReferencia(std::shared_ptr<const Referencia> v) {
     assign(referencia_, std::move(v), &Editor::referenciaChanged);
 }
-void Editor::setReferenciasOpen(bool v) { assign(referenciasOpen_, v, &Editor::referenciasOpenChanged); }
 void Editor::setDravLog(std::vector<ChatLine> v) { assign(dravLog_, std::move(v), &Editor::dravLogChanged); }
 void Editor::setDravPensando(bool v) { assign(dravPensando_, v, &Editor::dravPensandoChanged); }
 void Editor::setShowSilence(bool v) { assign(showSilence_, v, &Editor::showSilenceChanged); }
-void Editor::setRecorderOpen(bool v) { assign(recorderOpen_, v, &Editor::recorderOpenChanged); }
-void Editor::setNarrationOpen(bool v) { assign(narrationOpen_, v, &Editor::narrationOpenChanged); }
-void Editor::setExplicativoOpen(bool v) { assign(explicativoOpen_, v, &Editor::explicativoOpenChanged); }
-void Editor::setShortcutsOpen(bool v) { assign(shortcutsOpen_, v, &Editor::shortcutsOpenChanged); }
 void Editor::setChatLog(std::vector<ChatLine> v) { assign(chatLog_, std::move(v), &Editor::chatLogChanged); }
 
 }  // namespace tovik

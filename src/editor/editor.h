@@ -49,6 +49,36 @@ enum class Teste;
 namespace tovik {
 
 struct Referencia;  // an analysed reference video (reference styles)
+// The feature objects, each in its own header (editor/<name>.h).
+class Sheets;
+// feature: exports
+
+// feature: account
+
+// feature: templates
+
+// feature: explainer
+
+// feature: agent
+
+// feature: recording
+
+// feature: processing
+
+// feature: motion
+
+// feature: files
+
+// feature: previews
+
+// feature: automatic
+
+// feature: timeline
+
+// feature: captions
+
+// feature: overlays
+
 struct AutoEditEngines;  // what the automatic edit runs on (auto_edit_engines.h)
 struct AiEngines;  // what the AI commands and the chat agent run on (ai_engines.h)
 struct MotionEngines;    // what the motion commands run on (motion_engines.h)
@@ -106,6 +136,36 @@ public:
     Player& player() const { return *services_.player; }
     Shell& shell() const { return *services_.shell; }
     Clock& clock() const { return *services_.clock; }
+
+    // --- The feature objects (one header each) ---
+    Sheets& sheets() const { return *sheets_; }
+    // accessor: exports
+
+    // accessor: account
+
+    // accessor: templates
+
+    // accessor: explainer
+
+    // accessor: agent
+
+    // accessor: recording
+
+    // accessor: processing
+
+    // accessor: motion
+
+    // accessor: files
+
+    // accessor: previews
+
+    // accessor: automatic
+
+    // accessor: timeline
+
+    // accessor: captions
+
+    // accessor: overlays
 
     // --- The project and the commit point (commit.cpp) ---
     const Project& project() const { return *project_; }
@@ -745,20 +805,10 @@ public:
     void setMarkIn(std::optional<double> v);
     std::optional<Aba> aba() const { return aba_; }
     void setAba(std::optional<Aba> v);
-    bool exportarOpen() const { return exportarOpen_; }
-    void setExportarOpen(bool v);
-    bool velocidadeOpen() const { return velocidadeOpen_; }
-    void setVelocidadeOpen(bool v);
-    bool removerOpen() const { return removerOpen_; }
-    void setRemoverOpen(bool v);
     CaptionScope captionScope() const { return captionScope_; }
     void setCaptionScope(CaptionScope v);
     const std::optional<Uuid>& pendingEdit() const { return pendingEdit_; }
     void setPendingEdit(std::optional<Uuid> v);
-    bool loginOpen() const { return loginOpen_; }
-    void setLoginOpen(bool v);
-    bool instagramOpen() const { return instagramOpen_; }
-    void setInstagramOpen(bool v);
     int agendadosVersao() const { return agendadosVersao_; }
     void setAgendadosVersao(int v);
     const std::vector<SavedTextStyle>& myStyles() const { return myStyles_; }
@@ -790,8 +840,6 @@ public:
     void setFileURL(std::optional<Url> v);
     const std::optional<TimePoint>& savedAt() const { return savedAt_; }
     void setSavedAt(std::optional<TimePoint> v);
-    bool versionsOpen() const { return versionsOpen_; }
-    void setVersionsOpen(bool v);
     Guides guides() const { return guides_; }
     void setGuides(Guides v);
     const std::optional<TimePoint>& voiceOverSince() const { return voiceOverSince_; }
@@ -807,26 +855,14 @@ public:
     void setStrip(const Url& file, Strip strip);
     const UrlMap& vistos() const { return vistos_; }
     void setVistos(UrlMap v);
-    bool boxOpen() const { return boxOpen_; }
-    void setBoxOpen(bool v);
     const std::shared_ptr<const Referencia>& referencia() const { return referencia_; }
     void setReferencia(std::shared_ptr<const Referencia> v);
-    bool referenciasOpen() const { return referenciasOpen_; }
-    void setReferenciasOpen(bool v);
     const std::vector<ChatLine>& dravLog() const { return dravLog_; }
     void setDravLog(std::vector<ChatLine> v);
     bool dravPensando() const { return dravPensando_; }
     void setDravPensando(bool v);
     bool showSilence() const { return showSilence_; }
     void setShowSilence(bool v);
-    bool recorderOpen() const { return recorderOpen_; }
-    void setRecorderOpen(bool v);
-    bool narrationOpen() const { return narrationOpen_; }
-    void setNarrationOpen(bool v);
-    bool explicativoOpen() const { return explicativoOpen_; }
-    void setExplicativoOpen(bool v);
-    bool shortcutsOpen() const { return shortcutsOpen_; }
-    void setShortcutsOpen(bool v);
     const std::vector<ChatLine>& chatLog() const { return chatLog_; }
     void setChatLog(std::vector<ChatLine> v);
 
@@ -859,13 +895,8 @@ signals:
     void noticeChanged();
     void markInChanged();
     void abaChanged();
-    void exportarOpenChanged();
-    void velocidadeOpenChanged();
-    void removerOpenChanged();
     void captionScopeChanged();
     void pendingEditChanged();
-    void loginOpenChanged();
-    void instagramOpenChanged();
     void agendadosVersaoChanged();
     void myStylesChanged();
     void cutsChanged();
@@ -881,7 +912,6 @@ signals:
     void previewChanged();
     void fileURLChanged();
     void savedAtChanged();
-    void versionsOpenChanged();
     void guidesChanged();
     void voiceOverSinceChanged();
     void levelsChanged();
@@ -889,16 +919,10 @@ signals:
     void thumbsChanged();
     void stripsChanged();
     void vistosChanged();
-    void boxOpenChanged();
     void referenciaChanged();
-    void referenciasOpenChanged();
     void dravLogChanged();
     void dravPensandoChanged();
     void showSilenceChanged();
-    void recorderOpenChanged();
-    void narrationOpenChanged();
-    void explicativoOpenChanged();
-    void shortcutsOpenChanged();
     void chatLogChanged();
     // `history` or `future` changed (undo and redo buttons).
     void historyChanged();
@@ -990,6 +1014,7 @@ private:
 
     EditorServices services_;
 
+
     ProjectRef project_;
     ProjectRef committed_;
     ProjectRef lastPassed_;  // the last value the commit point let through
@@ -1017,13 +1042,8 @@ private:
     std::optional<std::string> notice_;
     std::optional<double> markIn_;
     std::optional<Aba> aba_ = Aba::modelos;
-    bool exportarOpen_ = false;
-    bool velocidadeOpen_ = false;
-    bool removerOpen_ = false;
     CaptionScope captionScope_ = CaptionScope::all;
     std::optional<Uuid> pendingEdit_;
-    bool loginOpen_ = false;
-    bool instagramOpen_ = false;
     int agendadosVersao_ = 0;
     std::vector<SavedTextStyle> myStyles_;
     std::vector<AI::Cut> cuts_;
@@ -1039,7 +1059,6 @@ private:
     std::shared_ptr<const Composer::Built> preview_;
     std::optional<Url> fileURL_;
     std::optional<TimePoint> savedAt_;
-    bool versionsOpen_ = false;
     Guides guides_;
     std::optional<TimePoint> voiceOverSince_;
     Levels levels_;
@@ -1047,17 +1066,41 @@ private:
     std::map<std::string, Image> thumbs_;
     Strips strips_;
     UrlMap vistos_;
-    bool boxOpen_ = false;
     std::shared_ptr<const Referencia> referencia_;
-    bool referenciasOpen_ = false;
     std::vector<ChatLine> dravLog_;
     bool dravPensando_ = false;
     bool showSilence_ = false;
-    bool recorderOpen_ = false;
-    bool narrationOpen_ = false;
-    bool explicativoOpen_ = false;
-    bool shortcutsOpen_ = false;
     std::vector<ChatLine> chatLog_;
+
+    // The feature objects: made after the core state, gone before it.
+    std::unique_ptr<Sheets> sheets_;
+    // owned: exports
+
+    // owned: account
+
+    // owned: templates
+
+    // owned: explainer
+
+    // owned: agent
+
+    // owned: recording
+
+    // owned: processing
+
+    // owned: motion
+
+    // owned: files
+
+    // owned: previews
+
+    // owned: automatic
+
+    // owned: timeline
+
+    // owned: captions
+
+    // owned: overlays
 };
 
 }  // namespace tovik

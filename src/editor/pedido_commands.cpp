@@ -1,6 +1,7 @@
 // Opening a client request: its own project when one was made for it, else
 // its media, downloaded from the backend, as a new project that carries it.
 #include "editor/editor.h"
+#include "editor/sheets.h"
 
 #include "document/project_file.h"
 #include "editor/atomic_file.h"
@@ -59,7 +60,7 @@ QCoro::Task<> abrirPedido(Editor& e, std::shared_ptr<online::Conta> conta, Pedid
 void Editor::openPedido(const Pedido& pedido) {
     auto conta = services().conta;
     if (!conta || !conta->entrou()) {
-        setLoginOpen(true);
+        sheets().setLoginOpen(true);
         return;
     }
     work("Abrindo o pedido…", [this, conta, pedido]() -> QCoro::Task<> { co_await abrirPedido(*this, conta, pedido); });
@@ -68,7 +69,7 @@ void Editor::openPedido(const Pedido& pedido) {
 void Editor::openPedido(const std::string& id) {
     auto conta = services().conta;
     if (!conta || !conta->entrou()) {
-        setLoginOpen(true);
+        sheets().setLoginOpen(true);
         return;
     }
     work("Abrindo o pedido…", [this, conta, id]() -> QCoro::Task<> {

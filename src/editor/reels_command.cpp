@@ -1,6 +1,7 @@
 // Publishing the project as an Instagram Reel: a vertical export and its
 // cover, uploaded to the backend, published now or at a moment.
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "editor/temporary_folder.h"
 
 #include "compose/cover.h"
@@ -33,7 +34,7 @@ void Editor::scheduleReels(const online::instagram::ContaIG& ig, const std::stri
     if (!project().source) return;
     auto conta = services().conta;
     if (!conta || !conta->entrou()) {
-        setLoginOpen(true);
+        sheets().setLoginOpen(true);
         return;
     }
     Project copy = project();

@@ -1,6 +1,7 @@
 // Reference videos: reading one, and giving the user's video its look or
 // its whole way of editing.
 #include "editor/editor.h"
+#include "editor/sheets.h"
 
 #include "editor/auto_edit_engines.h"
 #include "editor/worker.h"
@@ -114,7 +115,7 @@ void Editor::scriptLike(const Referencia& reference, const std::string& assunto)
         std::string script = co_await onWorker(std::move(write));
         services_.defaults->setText("roteiro", script);
         setReferencia(nullptr);
-        setRecorderOpen(true);
+        sheets().setRecorderOpen(true);
     });
 }
 

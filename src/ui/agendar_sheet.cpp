@@ -11,6 +11,7 @@
 #include "document/unicode_text.h"
 #include "editor/ai_engines.h"
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "online/box.h"
 #include "online/conta.h"
 #include "online/instagram.h"
@@ -174,7 +175,7 @@ public:
             connect(botao, &QAbstractButton::clicked, this, [this] {
                 Editor& ed = ed_;
                 reject();
-                ed.setLoginOpen(true);
+                ed.sheets().setLoginOpen(true);
             });
             row->addWidget(botao);
             row->addStretch(1);

@@ -1,6 +1,7 @@
 // The cloud box sheet: the quota in use and the two folders of the box, each
 // video a click away from opening as a new project.
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "online/box.h"
 #include "online/conta.h"
 #include "ui/controls.h"
@@ -249,7 +250,7 @@ private:
                 abrir->setToolTip("Baixa uma cópia de trabalho (no cache, que dá para limpar) e abre para editar");
                 connect(abrir, &QAbstractButton::clicked, this, [this, item] {
                     Editor& ed = ed_;
-                    ed.setBoxOpen(false);
+                    ed.sheets().setBoxOpen(false);
                     ed.openFromBox(item);
                 });
                 line->addWidget(abrir);

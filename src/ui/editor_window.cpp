@@ -1,6 +1,7 @@
 #include "ui/editor_window.h"
 
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "editor/keyboard_map.h"
 #include "online/conta.h"
 #include "ui/canvas_layer.h"
@@ -333,18 +334,19 @@ void EditorWindow::buildMenus() {
 
 void EditorWindow::bindSheets() {
     Editor* ed = editor_.get();
-    auto flag = [this, ed](const char* name, bool (Editor::*get)() const, void (Editor::*set)(bool),
-                           void (Editor::*changed)(), std::function<QDialog*()> make) {
+    Sheets* flags = &ed->sheets();
+    auto flag = [this, flags](const char* name, bool (Sheets::*get)() const, void (Sheets::*set)(bool),
+                              void (Sheets::*changed)(), std::function<QDialog*()> make) {
         auto sheet = std::make_unique<Sheet>();
         sheet->name = name;
-        sheet->isOpen = [ed, get] { return (ed->*get)(); };
-        sheet->close = [ed, get, set] {
-            if ((ed->*get)()) (ed->*set)(false);
+        sheet->isOpen = [flags, get] { return (flags->*get)(); };
+        sheet->close = [flags, get, set] {
+            if ((flags->*get)()) (flags->*set)(false);
         };
         sheet->make = std::move(make);
         Sheet* raw = sheet.get();
         sheets_.push_back(std::move(sheet));
-        connect(ed, changed, this, [this, raw] {
+        connect(flags, changed, this, [this, raw] {
             if (raw->isOpen() && !raw->dialog) {
                 QDialog* dialog = raw->make();
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -357,27 +359,27 @@ void EditorWindow::bindSheets() {
             }
         });
     };
-    flag("recorder", &Editor::recorderOpen, &Editor::setRecorderOpen, &Editor::recorderOpenChanged,
+    flag("recorder", &Sheets::recorderOpen, &Sheets::setRecorderOpen, &Sheets::recorderOpenChanged,
          [this, ed] { return makeRecorderSheet(*ed, this); });
-    flag("narration", &Editor::narrationOpen, &Editor::setNarrationOpen, &Editor::narrationOpenChanged,
+    flag("narration", &Sheets::narrationOpen, &Sheets::setNarrationOpen, &Sheets::narrationOpenChanged,
          [this, ed] { return makeNarrationSheet(*ed, this); });
-    flag("explicativo", &Editor::explicativoOpen, &Editor::setExplicativoOpen, &Editor::explicativoOpenChanged,
+    flag("explicativo", &Sheets::explicativoOpen, &Sheets::setExplicativoOpen, &Sheets::explicativoOpenChanged,
          [this, ed] { return makeExplicativoSheet(*ed, this); });
-    flag("shortcuts", &Editor::shortcutsOpen, &Editor::setShortcutsOpen, &Editor::shortcutsOpenChanged,
+    flag("shortcuts", &Sheets::shortcutsOpen, &Sheets::setShortcutsOpen, &Sheets::shortcutsOpenChanged,
          [this] { return makeShortcutsSheet(this); });
-    flag("versions", &Editor::versionsOpen, &Editor::setVersionsOpen, &Editor::versionsOpenChanged,
+    flag("versions", &Sheets::versionsOpen, &Sheets::setVersionsOpen, &Sheets::versionsOpenChanged,
          [this, ed] { return makeVersionsSheet(*ed, this); });
-    flag("login", &Editor::loginOpen, &Editor::setLoginOpen, &Editor::loginOpenChanged,
+    flag("login", &Sheets::loginOpen, &Sheets::setLoginOpen, &Sheets::loginOpenChanged,
          [this, ed] { return makeLoginSheet(*ed, this); });
-    flag("instagram", &Editor::instagramOpen, &Editor::setInstagramOpen, &Editor::instagramOpenChanged,
+    flag("instagram", &Sheets::instagramOpen, &Sheets::setInstagramOpen, &Sheets::instagramOpenChanged,
          [this, ed] { return makeAgendarSheet(*ed, this); });
-    flag("referencias", &Editor::referenciasOpen, &Editor::setReferenciasOpen, &Editor::referenciasOpenChanged,
+    flag("referencias", &Sheets::referenciasOpen, &Sheets::setReferenciasOpen, &Sheets::referenciasOpenChanged,
          [this, ed] { return makeReferencesSheet(*ed, this); });
-    flag("box", &Editor::boxOpen, &Editor::setBoxOpen, &Editor::boxOpenChanged,
+    flag("box", &Sheets::boxOpen, &Sheets::setBoxOpen, &Sheets::boxOpenChanged,
          [this, ed] { return makeBoxSheet(*ed, this); });
-    flag("exportar", &Editor::exportarOpen, &Editor::setExportarOpen, &Editor::exportarOpenChanged,
+    flag("exportar", &Sheets::exportarOpen, &Sheets::setExportarOpen, &Sheets::exportarOpenChanged,
          [this, ed] { return makeExportSheet(*ed, this); });
-    flag("remover", &Editor::removerOpen, &Editor::setRemoverOpen, &Editor::removerOpenChanged,
+    flag("remover", &Sheets::removerOpen, &Sheets::setRemoverOpen, &Sheets::removerOpenChanged,
          [this, ed] { return makeRemoverScreen(*ed, this); });
     // The reference sheet is bound to a value, not a flag.
     auto referencia = std::make_unique<Sheet>();

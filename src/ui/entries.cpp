@@ -2,6 +2,7 @@
 
 #include "document/uuid.h"
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "ui/editor_window.h"
 
 #include <QApplication>
@@ -66,7 +67,7 @@ EditorWindow* Entradas::take(const std::string& entry) const {
     else if (signedIn && signedIn())
         ed.openPedido(*pedido);
     else
-        ed.setLoginOpen(true);
+        ed.sheets().setLoginOpen(true);
     ed.closeOtherEmptyWindows();
     bringForward(w);
     return w;

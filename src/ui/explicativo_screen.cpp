@@ -7,6 +7,7 @@
 #include "ai/explainer_draft.h"
 #include "document/json_coding.h"
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "editor/explicativo_render.h"
 #include "explainer/explicativo.h"
 #include "explainer/rascunho.h"
@@ -497,7 +498,7 @@ private:
             // The account's voice needs the account: its sign-in sheet comes up.
             erro_ = "Entre com a sua conta TOVIK.";
             atualizar();
-            ed_.setLoginOpen(true);
+            ed_.sheets().setLoginOpen(true);
             return;
         }
         const std::string audio = audio_, voz = vozEscolhida();

@@ -2,6 +2,7 @@
 
 #include "document/number_text.h"
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"
@@ -189,7 +190,7 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : QDialog(parent), ed_(e
     instagram_->setCheio(true);
     instagram_->setToolTip("Exporta o Reels e agenda pelo TOVIK Hub, mesmo com o computador desligado");
     connect(instagram_, &QAbstractButton::clicked, this,
-            [this] { fecharE([](Editor& e) { e.setInstagramOpen(true); }); });
+            [this] { fecharE([](Editor& e) { e.sheets().setInstagramOpen(true); }); });
     auto* others = new BotaoDoPainel("Outros", this);
     others->setSimbolo("ellipsis");
     outros_ = others;

@@ -6,6 +6,7 @@
 // analyses are left out here, as they are when empty.
 #include "document/tovik_error.h"
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/look.h"
@@ -218,7 +219,7 @@ private:
                                   [ed] { ed->open(); }));
         row->addWidget(homeAction(new BotaoDoPainel("Gravar", section), "record.circle",
                                   "Grave você falando com o roteiro rolando perto da câmera (teleprompter)",
-                                  [ed] { ed->setRecorderOpen(true); }));
+                                  [ed] { ed->sheets().setRecorderOpen(true); }));
         row->addWidget(homeAction(new BotaoDoPainel("Vários vídeos", section), "square.stack.3d.up",
                                   "Escolha vários vídeos: cada um passa pela edição automática e é exportado numa pasta",
                                   [ed] { ed->batch(); }));
@@ -227,12 +228,12 @@ private:
                                   "Abra um vídeo guardado no DRAV Box (o drive da TOVIK) ou mande os seus para lá",
                                   [ed] {
                                       const auto& conta = ed->services().conta;
-                                      if (conta && conta->entrou()) ed->setBoxOpen(true);
-                                      else ed->setLoginOpen(true);
+                                      if (conta && conta->entrou()) ed->sheets().setBoxOpen(true);
+                                      else ed->sheets().setLoginOpen(true);
                                   }));
         row->addWidget(homeAction(new BotaoDoPainel("Explicativo", section), "play.rectangle.on.rectangle",
                                   "Crie um vídeo explicativo animado a partir de um assunto, com a voz da IA ou a sua",
-                                  [ed] { ed->setExplicativoOpen(true); }));
+                                  [ed] { ed->sheets().setExplicativoOpen(true); }));
         row->addWidget(homeAction(new BotaoDoPainel("Referência", section), "eye",
                                   "Analise um vídeo que deu certo (cortes, legenda, zooms, cor, música) e edite o seu "
                                   "do mesmo jeito",

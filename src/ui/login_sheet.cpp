@@ -2,6 +2,7 @@
 // the backend once, never kept) and the header's account control, a button
 // while signed out and a menu with the e-mail and "Sair da conta" when in.
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "online/conta.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
@@ -218,7 +219,7 @@ private:
             button->setObjectName("entrarConta");
             button->setSimbolo("person.crop.circle");
             button->setToolTip("A mesma conta do TOVIK Hub.");
-            connect(button, &QAbstractButton::clicked, this, [this] { ed_.setLoginOpen(true); });
+            connect(button, &QAbstractButton::clicked, this, [this] { ed_.sheets().setLoginOpen(true); });
             layout_->addWidget(button);
             return;
         }

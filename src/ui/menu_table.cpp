@@ -3,6 +3,7 @@
 #include "compose/sound_effects.h"
 #include "document/enums.h"
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "ui/preferences.h"
 
 #include <algorithm>
@@ -67,11 +68,11 @@ std::vector<MenuItem> arquivo() {
     };
     std::vector<MenuItem> box = {
         A::action("Salvar o vídeo no DRAV Box", "", [](Editor& ed) { ed.saveToBox(); }),
-        A::action("Abrir o DRAV Box…", "", [](Editor& ed) { ed.setBoxOpen(true); }),
+        A::action("Abrir o DRAV Box…", "", [](Editor& ed) { ed.sheets().setBoxOpen(true); }),
     };
     std::vector<MenuItem> referencia = {
         A::action("Analisar um vídeo…", "", [](Editor& ed) { ed.analyzeReference(); }),
-        A::action("Referências guardadas…", "", [](Editor& ed) { ed.setReferenciasOpen(true); }),
+        A::action("Referências guardadas…", "", [](Editor& ed) { ed.sheets().setReferenciasOpen(true); }),
     };
     MenuItem settings = A::action("Configurações…", "Ctrl+,", {});
     settings.alone = [] {
@@ -85,17 +86,17 @@ std::vector<MenuItem> arquivo() {
         A::action("Abrir…", "Ctrl+O", [](Editor& ed) { ed.open(); }),
         A::action("Adicionar vídeo…", "Ctrl+I", [](Editor& ed) { ed.addVideos(); }),
         A::action("Salvar como…", "Ctrl+Shift+S", [](Editor& ed) { ed.saveAs(); }),
-        A::action("Versões anteriores…", "", [](Editor& ed) { ed.setVersionsOpen(true); }),
+        A::action("Versões anteriores…", "", [](Editor& ed) { ed.sheets().setVersionsOpen(true); }),
         A::action("Voltar aos projetos", "", [](Editor& ed) { ed.closeProject(); }),
         A::separator(),
-        A::action("Gravar com teleprompter…", "Ctrl+Shift+R", [](Editor& ed) { ed.setRecorderOpen(true); }),
-        A::action("Novo vídeo explicativo…", "", [](Editor& ed) { ed.setExplicativoOpen(true); }),
+        A::action("Gravar com teleprompter…", "Ctrl+Shift+R", [](Editor& ed) { ed.sheets().setRecorderOpen(true); }),
+        A::action("Novo vídeo explicativo…", "", [](Editor& ed) { ed.sheets().setExplicativoOpen(true); }),
         A::action("Editar vários vídeos de uma vez…", "", [](Editor& ed) { ed.batch(); }),
         A::separator(),
-        A::action("Exportar…", "Ctrl+E", withSource([](Editor& ed) { ed.setExportarOpen(true); })),
+        A::action("Exportar…", "Ctrl+E", withSource([](Editor& ed) { ed.sheets().setExportarOpen(true); })),
         A::action("Exportar direto para um arquivo…", "Ctrl+Shift+E", [](Editor& ed) { ed.exportVideo(); }),
         A::submenu("Exportar de outro jeito", std::move(outro)),
-        A::action("Agendar no Instagram…", "", [](Editor& ed) { ed.setInstagramOpen(true); }),
+        A::action("Agendar no Instagram…", "", [](Editor& ed) { ed.sheets().setInstagramOpen(true); }),
         A::submenu("DRAV Box", std::move(box)),
         A::separator(),
         A::submenu("Vídeo de referência", std::move(referencia)),
@@ -168,7 +169,7 @@ std::vector<MenuItem> inserir() {
         A::submenu("Motion", std::move(motion)),
         A::submenu("Cena", std::move(cena)),
         A::submenu("Som", std::move(som)),
-        A::action("Narração (voz do computador)…", "", [](Editor& ed) { ed.setNarrationOpen(true); }),
+        A::action("Narração (voz do computador)…", "", [](Editor& ed) { ed.sheets().setNarrationOpen(true); }),
         A::action("Gravar narração (microfone)", "", [](Editor& ed) { ed.startVoiceOver(); }),
         A::separator(),
         A::action("Mídia (foto ou vídeo)…", "", [](Editor& ed) { ed.addMedia(); }),
@@ -195,7 +196,7 @@ std::vector<MenuItem> editar() {
         A::action("Seguir o rosto", "", [](Editor& ed) { ed.followFaces(); }),
         A::action("Dividir nos marcadores", "", [](Editor& ed) { ed.splitAtMarkers(); }),
         A::action("Velocidade do trecho…", "", withSource([](Editor& ed) { ed.abrirVelocidade(); })),
-        A::action("Remover objeto do vídeo…", "", withSource([](Editor& ed) { ed.setRemoverOpen(true); })),
+        A::action("Remover objeto do vídeo…", "", withSource([](Editor& ed) { ed.sheets().setRemoverOpen(true); })),
     };
 }
 
@@ -203,7 +204,7 @@ std::vector<MenuItem> ajuda() {
     MenuItem guide = A::action("Mostrar o guia \"Como começar\" de novo", "", {});
     guide.alone = [] { Preferences::shared().resetGuide(); };
     return {
-        A::action("Atalhos do teclado", "Ctrl+/", [](Editor& ed) { ed.setShortcutsOpen(true); }),
+        A::action("Atalhos do teclado", "Ctrl+/", [](Editor& ed) { ed.sheets().setShortcutsOpen(true); }),
         std::move(guide),
     };
 }

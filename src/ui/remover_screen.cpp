@@ -2,6 +2,7 @@
 // a round brush; "Remover" hands the painted mask to the editor, which fills
 // the area and takes the object out of every frame.
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "tools/removal.h"
 #include "ui/controls.h"
 #include "ui/look.h"
@@ -249,13 +250,13 @@ public:
             desfazer->setToolTip("Volta ao vídeo original (o original nunca é mexido)");
             connect(desfazer, &QAbstractButton::clicked, this, [this] {
                 ed_.desfazerRemocoes(alvo_ ? alvo_->file : std::nullopt);
-                ed_.setRemoverOpen(false);
+                ed_.sheets().setRemoverOpen(false);
             });
             controles->addWidget(desfazer);
         }
         auto* cancelar = new BotaoDoPainel("Cancelar", this);
         cancelar->setObjectName("cancelar");
-        connect(cancelar, &QAbstractButton::clicked, this, [this] { ed_.setRemoverOpen(false); });
+        connect(cancelar, &QAbstractButton::clicked, this, [this] { ed_.sheets().setRemoverOpen(false); });
         remover_ = new BotaoPrincipal("Remover", this);
         remover_->setObjectName("removerBotao");
         remover_->setSimbolo("eraser");
@@ -341,7 +342,7 @@ private:
         if (!alvo_ || area_->tracos.empty() || !area_->temQuadro()) return;
         const Image mascara = mascaraDe(area_->tracos, area_->tamanhoDoQuadro());
         ed_.removerObjeto(alvo_->video, alvo_->file, alvo_->tempo, mascara);
-        ed_.setRemoverOpen(false);
+        ed_.sheets().setRemoverOpen(false);
     }
 
     Editor& ed_;

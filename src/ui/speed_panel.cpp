@@ -3,6 +3,7 @@
 #include "document/number_text.h"
 #include "editor/clip_copy_rules.h"
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"
@@ -374,7 +375,7 @@ protected:
     }
     void hideEvent(QHideEvent* event) override {
         QWidget::hideEvent(event);
-        if (ed_.velocidadeOpen()) ed_.setVelocidadeOpen(false);
+        if (ed_.sheets().velocidadeOpen()) ed_.sheets().setVelocidadeOpen(false);
     }
 
 private:
@@ -396,9 +397,9 @@ std::map<const Editor*, QPointer<QWidget>>& popovers() {
 
 void bindSpeedPopover(Editor& ed, QWidget* anchor) {
     QPointer<QWidget> where = anchor;
-    QObject::connect(&ed, &Editor::velocidadeOpenChanged, anchor, [&ed, where] {
+    QObject::connect(&ed.sheets(), &Sheets::velocidadeOpenChanged, anchor, [&ed, where] {
         QPointer<QWidget>& open = popovers()[&ed];
-        if (ed.velocidadeOpen() && !open && where) {
+        if (ed.sheets().velocidadeOpen() && !open && where) {
             auto* popover = new Popover(ed, where);
             open = popover;
             popover->adjustSize();
@@ -408,7 +409,7 @@ void bindSpeedPopover(Editor& ed, QWidget* anchor) {
             at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - popover->height())));
             popover->move(at);
             popover->show();
-        } else if (!ed.velocidadeOpen() && open) {
+        } else if (!ed.sheets().velocidadeOpen() && open) {
             open->close();
         }
     });

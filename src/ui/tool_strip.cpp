@@ -3,6 +3,7 @@
 #include "ui/speed_panel.h"
 
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/look.h"
@@ -143,7 +144,7 @@ QWidget* makeToolStrip(Editor& ed, QWidget* parent) {
                              "Acelera ou deixa lento o trecho (de 0,1× a 10×) ou usa uma curva", [e] { e->abrirVelocidade(); });
     icone("flag", "Marcador", "Põe ou tira um marcador na agulha (M)", [e] { e->toggleMarker(); });
     icone("eraser", "Remover objeto", "Remover objeto: pinte o que quer tirar do vídeo e a IA reconstrói o fundo",
-          [e] { e->setRemoverOpen(true); });
+          [e] { e->sheets().setRemoverOpen(true); });
     row->addWidget(new Separador(strip));
 
     auto* cortes = new BotaoSimples("waveform.slash", "Cortes",

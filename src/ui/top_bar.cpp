@@ -1,5 +1,6 @@
 // The studio's top bar and tab rail.
 #include "editor/editor.h"
+#include "editor/sheets.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/look.h"
@@ -233,7 +234,7 @@ QWidget* makeTopBar(Editor& ed, QWidget* parent) {
     exportar->setSimbolo("square.and.arrow.up");
     exportar->setToolTip("Salvar o vídeo pronto, mandar para o DRAV Box ou agendar no Instagram "
                          "(Ctrl+Shift+E exporta direto)");
-    QObject::connect(exportar, &QAbstractButton::clicked, bar, [&ed] { ed.setExportarOpen(true); });
+    QObject::connect(exportar, &QAbstractButton::clicked, bar, [&ed] { ed.sheets().setExportarOpen(true); });
 
     row->addWidget(voltar);
     row->addWidget(new Divisor(bar));

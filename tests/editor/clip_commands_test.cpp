@@ -1,3 +1,4 @@
+#include "editor/sheets.h"
 #include "editor/clip_copy_rules.h"
 #include "editor_fixture.h"
 
@@ -300,7 +301,7 @@ TEST_F(ClipCommands, abrirVelocidadeSelectsTheClipUnderThePlayheadWhenNoClipIs) 
     e.abrirVelocidade();
     EXPECT_EQ(e.selection(), p.clips[1].id);
     EXPECT_TRUE(e.also().empty());
-    EXPECT_TRUE(e.velocidadeOpen());
+    EXPECT_TRUE(e.sheets().velocidadeOpen());
 
     e.setSelection(std::nullopt);
     e.setTime(40);
@@ -310,7 +311,7 @@ TEST_F(ClipCommands, abrirVelocidadeSelectsTheClipUnderThePlayheadWhenNoClipIs) 
 
     Editor& empty = editing(Project{});
     empty.abrirVelocidade();
-    EXPECT_FALSE(empty.velocidadeOpen());
+    EXPECT_FALSE(empty.sheets().velocidadeOpen());
 }
 
 TEST_F(ClipCommands, splitRecordsAStepOnlyAwayFromACut) {

@@ -1,3 +1,4 @@
+#include "editor/sheets.h"
 #include "editor_fixture.h"
 #include "online/fake_hub.h"
 
@@ -108,7 +109,7 @@ TEST_F(PedidoCommands, SignedOutOnlyShowsTheSignInSheet) {
     s.conta = conta;
     Editor& e = make(s);
     EXPECT_TRUE(e.openLink("darivuvazar://pedido/" + kId));
-    EXPECT_TRUE(e.loginOpen());
+    EXPECT_TRUE(e.sheets().loginOpen());
     EXPECT_FALSE(e.busy());
     EXPECT_TRUE(hub.requests().empty());
 }

@@ -1,5 +1,6 @@
 // Reference commands: reading a reference (stored even without an AI),
 // applying its look in one step, and editing a new video like it.
+#include "editor/sheets.h"
 #include "answering_shell.h"
 #include "auto_edit_fakes.h"
 
@@ -161,7 +162,7 @@ TEST_F(ReferenceCommands, aScriptLikeTheReferenceGoesToTheTeleprompter) {
     finish(e);
     EXPECT_EQ(e.services().defaults->text("roteiro"), "Roteiro sobre pão");
     EXPECT_FALSE(e.referencia());
-    EXPECT_TRUE(e.recorderOpen());
+    EXPECT_TRUE(e.sheets().recorderOpen());
     const std::string tail = "\n\nNa mesma estrutura:\n0–3 s · Gancho\n3–30 s · Passos";
     ASSERT_GT(styleSent.size(), tail.size());
     EXPECT_EQ(styleSent.substr(styleSent.size() - tail.size()), tail);

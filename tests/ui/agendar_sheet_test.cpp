@@ -1,5 +1,6 @@
 // The Instagram scheduling sheet against a backend on 127.0.0.1, and the
 // rules it is built on.
+#include "editor/sheets.h"
 #include "ui_fixture.h"
 
 #include "ai/ai_types.h"
@@ -154,7 +155,7 @@ protected:
         auto* w = window(s);
         ai(w->editor(), available);
         w->editor().setProject(std::move(p));
-        w->editor().setInstagramOpen(true);
+        w->editor().sheets().setInstagramOpen(true);
         QApplication::processEvents();
         return w;
     }
@@ -193,8 +194,8 @@ TEST_F(AgendarSheet, SignedOutItAsksForTheAccountAndNeverTheBackend) {
     EXPECT_TRUE(hub.requests().empty());
     child<QAbstractButton>(sheet, "entrarConta")->click();
     QApplication::processEvents();
-    EXPECT_FALSE(w->editor().instagramOpen());
-    EXPECT_TRUE(w->editor().loginOpen());
+    EXPECT_FALSE(w->editor().sheets().instagramOpen());
+    EXPECT_TRUE(w->editor().sheets().loginOpen());
 }
 
 TEST_F(AgendarSheet, TheFormTheQueueAndTheButtonRules) {
@@ -316,7 +317,7 @@ TEST_F(AgendarSheet, TheFormTheQueueAndTheButtonRules) {
     // Escape closes the sheet.
     QTest::keyClick(sheet, Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_FALSE(e.instagramOpen());
+    EXPECT_FALSE(e.sheets().instagramOpen());
 }
 
 TEST_F(AgendarSheet, TheChosenAccountSurvivesAReloadByItsId) {
@@ -360,7 +361,7 @@ TEST_F(AgendarSheet, ScheduleHandsTheChoicesToTheEditorAndCloses) {
     child<QAbstractButton>(sheet, "agora")->click();
     QTest::keyClick(sheet, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_FALSE(e.instagramOpen());
+    EXPECT_FALSE(e.sheets().instagramOpen());
     EXPECT_EQ(e.busy(), "Preparando o Reels…");
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 120000));
     ASSERT_EQ(e.error(), std::nullopt) << *e.error();
@@ -375,7 +376,7 @@ TEST_F(AgendarSheet, ScheduleHandsTheChoicesToTheEditorAndCloses) {
     EXPECT_EQ(e.notice(), "Enviado ao Instagram: em alguns minutos aparece no Studio Ana");
 
     // Scheduling: the moment picked, in UTC.
-    e.setInstagramOpen(true);
+    e.sheets().setInstagramOpen(true);
     QApplication::processEvents();
     sheet = w->openSheet("instagram");
     ASSERT_TRUE(spinUntil([&] { return shown(sheet, "agendar"); }));
@@ -461,7 +462,7 @@ TEST_F(AgendarSheet, TheCaptionComesFromTheAiPostOrTheRequest) {
     EXPECT_FALSE(shown(sheet, "escreverIA"));
     // The request is the signed-in account's own: its accounts are asked for.
     EXPECT_TRUE(hub.requests("/rest/v1/ig_conexoes")[0].target.find("cliente_id=eq.u-1") != std::string::npos);
-    w->editor().setInstagramOpen(false);
+    w->editor().sheets().setInstagramOpen(false);
     QApplication::processEvents();
 
     // 4 minutes ahead is too close: the default stays; an empty request
@@ -469,14 +470,14 @@ TEST_F(AgendarSheet, TheCaptionComesFromTheAiPostOrTheRequest) {
     p.pedido->agendar_para = iso(4 * 60);
     p.pedido->legenda = "";
     w->editor().setProject(p);
-    w->editor().setInstagramOpen(true);
+    w->editor().sheets().setInstagramOpen(true);
     QApplication::processEvents();
     sheet = w->openSheet("instagram");
     ASSERT_TRUE(spinUntil([&] { return shown(sheet, "agendar"); }));
     EXPECT_EQ(child<QDateTimeEdit>(sheet, "quando")->dateTime(), proximaHora(agora));
     auto* legenda = child<QPlainTextEdit>(sheet, "legenda");
     EXPECT_EQ(legenda->toPlainText(), "");
-    w->editor().setInstagramOpen(false);
+    w->editor().sheets().setInstagramOpen(false);
     QApplication::processEvents();
 
     // An AI post comes first; a new one fills only an empty caption.
@@ -496,9 +497,9 @@ TEST_F(AgendarSheet, TheCaptionComesFromTheAiPostOrTheRequest) {
     EXPECT_EQ(legenda->toPlainText(), "Minha legenda");
     child<QAbstractButton>(sheet, "usarPost")->click();
     EXPECT_EQ(legenda->toPlainText(), "Outro\n\nPost");
-    e.setInstagramOpen(false);
+    e.sheets().setInstagramOpen(false);
     QApplication::processEvents();
-    e.setInstagramOpen(true);
+    e.sheets().setInstagramOpen(true);
     QApplication::processEvents();
     sheet = ia->openSheet("instagram");
     EXPECT_EQ(child<QPlainTextEdit>(sheet, "legenda")->toPlainText(), "Outro\n\nPost");

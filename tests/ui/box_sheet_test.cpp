@@ -1,4 +1,5 @@
 // The cloud box sheet against a backend on 127.0.0.1.
+#include "editor/sheets.h"
 #include "ui_fixture.h"
 
 #include "online/conta.h"
@@ -49,7 +50,7 @@ TEST_F(BoxScreens, TheSheetListsBothFoldersWithTheQuota) {
     auto s = services();
     s.conta = conta;
     auto* w = window(s);
-    w->editor().setBoxOpen(true);
+    w->editor().sheets().setBoxOpen(true);
     QApplication::processEvents();
     QDialog* sheet = w->openSheet("box");
     ASSERT_TRUE(sheet);

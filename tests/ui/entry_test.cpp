@@ -1,6 +1,7 @@
 // What reaches the windows from outside: files and links sent to a window on
 // the start screen, the messages of a later launch (read as untrusted input)
 // over the local socket, and files dropped on a window.
+#include "editor/sheets.h"
 #include "ui_fixture.h"
 
 #include "online/conta.h"
@@ -123,16 +124,16 @@ TEST_F(Entries, ARequestLinkOpensTheRequestWhenSignedInElseTheSignIn) {
     const std::string link = std::string("darivuvazar://pedido/") + kId;
 
     EXPECT_EQ(entradas(false).take(link), home);
-    EXPECT_TRUE(home->editor().loginOpen());
+    EXPECT_TRUE(home->editor().sheets().loginOpen());
     EXPECT_FALSE(home->editor().error());
-    EXPECT_FALSE(studio->editor().loginOpen());
-    home->editor().setLoginOpen(false);
+    EXPECT_FALSE(studio->editor().sheets().loginOpen());
+    home->editor().sheets().setLoginOpen(false);
 
     // The backend is asked for the request, which is not there.
     EXPECT_EQ(entradas(true).take(link), home);
     ASSERT_TRUE(spinUntil([&] { return home->editor().error().has_value(); }));
     EXPECT_EQ(home->editor().error(), "Pedido não encontrado (ou é de outra conta).");
-    EXPECT_FALSE(home->editor().loginOpen());
+    EXPECT_FALSE(home->editor().sheets().loginOpen());
     EXPECT_FALSE(studio->editor().error());
 }
 
@@ -143,7 +144,7 @@ TEST_F(Entries, IgnoredLinksChangeNothingAndOpenNoWindow) {
         EXPECT_EQ(entradas(true).take(link), nullptr) << link;
     }
     EXPECT_EQ(ui::EditorWindow::windows().size(), 1u);
-    EXPECT_FALSE(studio->editor().loginOpen());
+    EXPECT_FALSE(studio->editor().sheets().loginOpen());
     EXPECT_FALSE(studio->editor().error());
 }
 

@@ -2,6 +2,7 @@
 // a pasted engine script fills the scene rows and the narration text; the
 // render runs off the window's thread with its progress in the footer, can
 // be cancelled, and narrates through the account against a local backend.
+#include "editor/sheets.h"
 #include "ui_fixture.h"
 
 #include "ai/providers.h"
@@ -69,7 +70,7 @@ protected:
     QDialog* abrir(EditorServices s) {
         s.conta = conta;
         auto* w = window(std::move(s));
-        w->editor().setExplicativoOpen(true);
+        w->editor().sheets().setExplicativoOpen(true);
         QApplication::processEvents();
         return w->openSheet("explicativo");
     }
@@ -167,7 +168,7 @@ TEST_F(ExplicativoScreen, signedOutTheAccountsVoiceAsksForTheAccount) {
     clicar(sheet, "criar");
     EXPECT_EQ(estado(sheet), "Entre com a sua conta TOVIK.");
     auto* w = ui::EditorWindow::windows().back();
-    EXPECT_TRUE(w->editor().loginOpen());
+    EXPECT_TRUE(w->editor().sheets().loginOpen());
     EXPECT_TRUE(hub.requests("/functions/v1/mervex-narrar").empty());
 }
 

@@ -1,6 +1,7 @@
 // The start screen and its project grid: the list of project files, the
 // thumbnail loader and its disk cache, search, rename, duplicate, trash and
 // the buttons that open sheets.
+#include "editor/sheets.h"
 #include "ui_fixture.h"
 
 #include "document/project_file.h"
@@ -323,16 +324,16 @@ TEST_F(HomeScreen, ButtonsOpenSheetsOrSayWhatIsMissing) {
     auto* home = w->findChild<QWidget*>("home");
     buttonTitled(home, "DRAV Box")->click();
     QApplication::processEvents();
-    EXPECT_TRUE(w->editor().loginOpen());
-    EXPECT_FALSE(w->editor().boxOpen());
-    w->editor().setLoginOpen(false);
+    EXPECT_TRUE(w->editor().sheets().loginOpen());
+    EXPECT_FALSE(w->editor().sheets().boxOpen());
+    w->editor().sheets().setLoginOpen(false);
 
     buttonTitled(home, "Gravar")->click();
-    EXPECT_TRUE(w->editor().recorderOpen());
-    w->editor().setRecorderOpen(false);
+    EXPECT_TRUE(w->editor().sheets().recorderOpen());
+    w->editor().sheets().setRecorderOpen(false);
     buttonTitled(home, "Explicativo")->click();
-    EXPECT_TRUE(w->editor().explicativoOpen());
-    w->editor().setExplicativoOpen(false);
+    EXPECT_TRUE(w->editor().sheets().explicativoOpen());
+    w->editor().sheets().setExplicativoOpen(false);
 
     // The reference asks for its video; nothing to refuse.
     buttonTitled(home, "Referência")->click();

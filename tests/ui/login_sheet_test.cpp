@@ -1,4 +1,5 @@
 // The sign-in sheet and the account control against a backend on 127.0.0.1.
+#include "editor/sheets.h"
 #include "ui_fixture.h"
 
 #include "online/conta.h"
@@ -80,7 +81,7 @@ TEST_F(AccountScreens, SignInShowsTheBackendsSentenceThenCloses) {
 
     status = 200;
     entrar->click();
-    ASSERT_TRUE(spinUntil([&] { return !w->editor().loginOpen(); }));
+    ASSERT_TRUE(spinUntil([&] { return !w->editor().sheets().loginOpen(); }));
     EXPECT_TRUE(conta->entrou());
     ASSERT_TRUE(spinUntil([&] { return w->findChild<QToolButton*>("menuConta") != nullptr; }));
     auto* menu = w->findChild<QToolButton*>("menuConta");
@@ -97,7 +98,7 @@ TEST_F(AccountScreens, SignInShowsTheBackendsSentenceThenCloses) {
 
 TEST_F(AccountScreens, TheSheetLooksTheWayItShould) {
     auto* w = accountWindow();
-    w->editor().setLoginOpen(true);
+    w->editor().sheets().setLoginOpen(true);
     QApplication::processEvents();
     QDialog* sheet = w->openSheet("login");
     ASSERT_TRUE(sheet);
@@ -105,7 +106,7 @@ TEST_F(AccountScreens, TheSheetLooksTheWayItShould) {
     snapshot(sheet, "account_login_sheet");
     sheet->findChild<QAbstractButton*>("cancelar")->click();
     QApplication::processEvents();
-    EXPECT_FALSE(w->editor().loginOpen());
+    EXPECT_FALSE(w->editor().sheets().loginOpen());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The reference sheets: the saved list (open, forget, empty) and one
 // analysis with its summary, reading, speech and actions.
+#include "editor/sheets.h"
 #include "ui_fixture.h"
 
 #include "styles/referencias.h"
@@ -39,7 +40,7 @@ protected:
 TEST_F(ReferenceSheets, theListOpensAndForgetsAnalyses) {
     auto* w = window(services());
     Editor& ed = w->editor();
-    ed.setReferenciasOpen(true);
+    ed.sheets().setReferenciasOpen(true);
     QApplication::processEvents();
     QDialog* list = w->openSheet("referencias");
     ASSERT_NE(list, nullptr);
@@ -49,7 +50,7 @@ TEST_F(ReferenceSheets, theListOpensAndForgetsAnalyses) {
     QApplication::processEvents();
 
     Referencias::guardar(ed.services().referenciasFile, sample("Pão caseiro"));
-    ed.setReferenciasOpen(true);
+    ed.sheets().setReferenciasOpen(true);
     QApplication::processEvents();
     list = w->openSheet("referencias");
     ASSERT_NE(list, nullptr);

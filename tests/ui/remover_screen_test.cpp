@@ -1,6 +1,7 @@
 // The removal brush screen over a lavfi clip: the frame under the playhead is
 // shown, strokes enable the buttons, "Remover" hands the painted mask to the
 // editor, and the removals of the video can be undone from the screen.
+#include "editor/sheets.h"
 #include "ui_fixture.h"
 
 #include "platform/media/media_fixture.h"
@@ -62,7 +63,7 @@ TEST_F(RemoverScreen, PaintsAnObjectAndRemovesItFromTheVideo) {
     ed.setProject(clipProject());
     ed.flushPendingCommit();
     ed.setTime(1.0);
-    ed.setRemoverOpen(true);
+    ed.sheets().setRemoverOpen(true);
     QApplication::processEvents();
     QDialog* screen = w->openSheet("remover");
     ASSERT_NE(screen, nullptr);
@@ -91,7 +92,7 @@ TEST_F(RemoverScreen, PaintsAnObjectAndRemovesItFromTheVideo) {
     EXPECT_FALSE(remover->isEnabled());
     drag(area, origin + QPointF(305, 170) * s, origin + QPointF(335, 190) * s);
     click(remover);
-    EXPECT_FALSE(ed.removerOpen());
+    EXPECT_FALSE(ed.sheets().removerOpen());
     ASSERT_TRUE(spinUntil([&] { return !ed.busy(); }, 60000));
     ASSERT_TRUE(ed.project().remocoes) << ed.error().value_or("");
     EXPECT_EQ(ed.project().remocoes->size(), 1u);
@@ -99,7 +100,7 @@ TEST_F(RemoverScreen, PaintsAnObjectAndRemovesItFromTheVideo) {
 
     // Opened again: one removal of this video can be undone from here.
     settle(100);
-    ed.setRemoverOpen(true);
+    ed.sheets().setRemoverOpen(true);
     QApplication::processEvents();
     screen = w->openSheet("remover");
     ASSERT_NE(screen, nullptr);
@@ -110,7 +111,7 @@ TEST_F(RemoverScreen, PaintsAnObjectAndRemovesItFromTheVideo) {
     snapshot(screen, "remover-screen-undo");
     click(undo);
     EXPECT_FALSE(ed.project().remocoes);
-    EXPECT_FALSE(ed.removerOpen());
+    EXPECT_FALSE(ed.sheets().removerOpen());
 }
 
 TEST_F(RemoverScreen, WithoutAFrameTheSpinnerStaysAndNothingCanBeRemoved) {
@@ -120,7 +121,7 @@ TEST_F(RemoverScreen, WithoutAFrameTheSpinnerStaysAndNothingCanBeRemoved) {
     ed.setProject(clipProject());
     ed.flushPendingCommit();
     ed.setTime(5.0);  // past the end of the timeline: no frame to read
-    ed.setRemoverOpen(true);
+    ed.sheets().setRemoverOpen(true);
     QApplication::processEvents();
     QDialog* screen = w->openSheet("remover");
     ASSERT_NE(screen, nullptr);

@@ -1,6 +1,7 @@
 // The narration sheet and the recorder screen, driven as a user would: lavfi
 // graphs paced in real time stand in for the camera and the microphone, and
 // espeak-ng speaks.
+#include "editor/sheets.h"
 #include "ui_fixture.h"
 
 #include "ai/providers.h"
@@ -62,7 +63,7 @@ TEST_F(SoundSheets, NarrationSheetSpeaksTheTextIntoTheVideoAtThePlayhead) {
     auto* w = studio(services());
     Editor& ed = w->editor();
     ed.setTime(5.0);
-    ed.setNarrationOpen(true);
+    ed.sheets().setNarrationOpen(true);
     QApplication::processEvents();
     QDialog* sheet = w->openSheet("narration");
     ASSERT_NE(sheet, nullptr);
@@ -95,7 +96,7 @@ TEST_F(SoundSheets, NarrationSheetSpeaksTheTextIntoTheVideoAtThePlayhead) {
     snapshot(sheet, "narration-sheet");
 
     click(por);
-    EXPECT_FALSE(ed.narrationOpen());  // it closes at once
+    EXPECT_FALSE(ed.sheets().narrationOpen());  // it closes at once
     EXPECT_EQ(ed.busy(), "Gravando a narração…");
     ASSERT_TRUE(spinUntil([&] { return !ed.busy(); }));
     ASSERT_EQ(ed.project().overlays.size(), 1u);
@@ -113,7 +114,7 @@ TEST_F(SoundSheets, NarrationSheetKeepsNoRowForAVoiceNoLongerInstalled) {
     Project p = withClips({4});
     p.language = "en-US";
     auto* w = studio(s, p);
-    w->editor().setNarrationOpen(true);
+    w->editor().sheets().setNarrationOpen(true);
     QApplication::processEvents();
     QDialog* sheet = w->openSheet("narration");
     ASSERT_NE(sheet, nullptr);
@@ -135,12 +136,12 @@ TEST_F(SoundSheets, NarrationSheetKeepsNoRowForAVoiceNoLongerInstalled) {
 TEST_F(SoundSheets, NarrationSheetMicrophoneButtonClosesItAndStartsAVoiceOver) {
     auto* w = studio(withDevices({}, {kMic}));
     Editor& ed = w->editor();
-    ed.setNarrationOpen(true);
+    ed.sheets().setNarrationOpen(true);
     QApplication::processEvents();
     QDialog* sheet = w->openSheet("narration");
     ASSERT_NE(sheet, nullptr);
     click(child<QAbstractButton>(sheet, "gravarMicrofone"));
-    EXPECT_FALSE(ed.narrationOpen());
+    EXPECT_FALSE(ed.sheets().narrationOpen());
     ASSERT_TRUE(ed.voiceOver) << ed.error().value_or("");
     ed.stopVoiceOver();
 }
@@ -162,7 +163,7 @@ TEST_F(SoundSheets, RecorderScreenRecordsATakeAndOpensItAsAProject) {
                                    "O primeiro é não olhar para a câmera.");
     auto* w = studio(s);
     Editor& ed = w->editor();
-    ed.setRecorderOpen(true);
+    ed.sheets().setRecorderOpen(true);
     QApplication::processEvents();
     QDialog* screen = w->openSheet("recorder");
     ASSERT_NE(screen, nullptr);
@@ -218,7 +219,7 @@ TEST_F(SoundSheets, RecorderScreenRecordsATakeAndOpensItAsAProject) {
 
     // "Parar": the take ends, the screen closes and the take opens.
     click(child<QAbstractButton>(screen, "parar"));
-    EXPECT_FALSE(ed.recorderOpen());
+    EXPECT_FALSE(ed.sheets().recorderOpen());
     ASSERT_TRUE(spinUntil([&] { return !ed.busy(); }));
     ASSERT_TRUE(ed.project().source);
     fs::path take = ed.project().source->path();
@@ -231,7 +232,7 @@ TEST_F(SoundSheets, RecorderScreenClosedDuringTheCountdownStartsNoTake) {
     auto* w = studio(withDevices({kCamera}, {kMic}));
     Editor& ed = w->editor();
     fs::remove_all(Recorder::folder());
-    ed.setRecorderOpen(true);
+    ed.sheets().setRecorderOpen(true);
     QApplication::processEvents();
     QDialog* screen = w->openSheet("recorder");
     ASSERT_NE(screen, nullptr);
@@ -240,7 +241,7 @@ TEST_F(SoundSheets, RecorderScreenClosedDuringTheCountdownStartsNoTake) {
     auto* fechar = child<QAbstractButton>(screen, "fechar");
     EXPECT_TRUE(fechar->isEnabled());  // "Fechar" stays enabled while counting down
     click(fechar);
-    EXPECT_FALSE(ed.recorderOpen());
+    EXPECT_FALSE(ed.sheets().recorderOpen());
     clock->advance(5000);
     QApplication::processEvents();
     EXPECT_TRUE(!fs::exists(Recorder::folder()) || fs::is_empty(Recorder::folder()));
@@ -248,7 +249,7 @@ TEST_F(SoundSheets, RecorderScreenClosedDuringTheCountdownStartsNoTake) {
 
 TEST_F(SoundSheets, RecorderScreenWithoutCamerasHidesThePickersAndShowsTheAiState) {
     auto* w = studio(withDevices({}, {kMic}));
-    w->editor().setRecorderOpen(true);
+    w->editor().sheets().setRecorderOpen(true);
     QApplication::processEvents();
     QDialog* screen = w->openSheet("recorder");
     ASSERT_NE(screen, nullptr);
@@ -281,7 +282,7 @@ TEST_F(SoundSheets, RecorderScreenWritesTheScriptWithTheLocalModelInTheProjectsS
     w2.start = 0.5, w2.end = 0.9;
     p.words = {w1, w2};
     auto* w = studio(services(), p);
-    w->editor().setRecorderOpen(true);
+    w->editor().sheets().setRecorderOpen(true);
     QApplication::processEvents();
     QDialog* screen = w->openSheet("recorder");
     ASSERT_NE(screen, nullptr);

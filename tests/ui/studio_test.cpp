@@ -1,5 +1,6 @@
 // The studio's frame: top bar, tab rail, library frame, export status, the
 // versions and shortcuts sheets, and the small shared controls.
+#include "editor/sheets.h"
 #include "ui_fixture.h"
 
 #include "editor/keyboard_map.h"
@@ -244,7 +245,7 @@ TEST_F(Studio, VersionsSheetListsSnapshotsAndRestoresOne) {
     ed.flushPendingCommit();
     Editor::keepVersion(file, 30, now - std::chrono::seconds(20));
 
-    ed.setVersionsOpen(true);
+    ed.sheets().setVersionsOpen(true);
     QDialog* dialog = sheet(w, "versions");
     ASSERT_NE(dialog, nullptr);
     // Saving keeps versions of its own too: the list is the folder's, newest first.
@@ -262,14 +263,14 @@ TEST_F(Studio, VersionsSheetListsSnapshotsAndRestoresOne) {
     click(rows.back()->findChild<QAbstractButton*>("voltar"));
     EXPECT_EQ(ed.project().clips[0].speed, first.clips[0].speed);
     EXPECT_EQ(ed.history().size(), steps + 1);
-    EXPECT_FALSE(ed.versionsOpen());
+    EXPECT_FALSE(ed.sheets().versionsOpen());
     ed.undo();
     EXPECT_EQ(ed.project().clips[0].speed, 2);
 }
 
 TEST_F(Studio, VersionsSheetOfAnUnsavedProjectSaysThereAreNone) {
     auto* w = studio();
-    w->editor().setVersionsOpen(true);
+    w->editor().sheets().setVersionsOpen(true);
     QDialog* dialog = sheet(w, "versions");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->findChildren<QWidget*>("versao").isEmpty());
@@ -281,7 +282,7 @@ TEST_F(Studio, VersionsSheetOfAnUnsavedProjectSaysThereAreNone) {
     // Return closes it.
     QTest::keyClick(dialog, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_FALSE(w->editor().versionsOpen());
+    EXPECT_FALSE(w->editor().sheets().versionsOpen());
 }
 
 // The keys of a shortcuts row as the window's bindings name them.
@@ -297,7 +298,7 @@ QString portable(const QString& keys) {
 
 TEST_F(Studio, ShortcutsSheetListsTheKeysTheWindowReallyHandles) {
     auto* w = studio();
-    w->editor().setShortcutsOpen(true);
+    w->editor().sheets().setShortcutsOpen(true);
     QDialog* dialog = sheet(w, "shortcuts");
     ASSERT_NE(dialog, nullptr);
     auto keys = dialog->findChildren<QLabel*>("teclas");
@@ -332,7 +333,7 @@ TEST_F(Studio, ShortcutsSheetListsTheKeysTheWindowReallyHandles) {
 
     QTest::keyClick(dialog, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_FALSE(w->editor().shortcutsOpen());
+    EXPECT_FALSE(w->editor().sheets().shortcutsOpen());
 }
 
 ExportJob job(ExportJob::State state, double progress = 0, const std::string& name = "video.mp4") {

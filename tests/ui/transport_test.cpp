@@ -1,6 +1,7 @@
 // The transport bar under the preview, the clip speed panel and the export
 // sheet, each driven over a real editor; behaviour of the commands they call
 // is tested with the editor itself.
+#include "editor/sheets.h"
 #include "ui_fixture.h"
 
 #include "editor/export_fixture.h"
@@ -285,11 +286,11 @@ TEST_F(SpeedPanel, PopoverFollowsTheFlagAndTheSelectedClip) {
     EXPECT_EQ(panel->id(), ed.project().clips[0].id);
     popover->close();
     QApplication::processEvents();
-    EXPECT_FALSE(ed.velocidadeOpen()) << "closing the popover clears the flag";
+    EXPECT_FALSE(ed.sheets().velocidadeOpen()) << "closing the popover clears the flag";
     ed.abrirVelocidade();
     QApplication::processEvents();
     ASSERT_TRUE(ui::openSpeedPopover(ed));
-    ed.setVelocidadeOpen(false);
+    ed.sheets().setVelocidadeOpen(false);
     QApplication::processEvents();
     EXPECT_FALSE(ui::openSpeedPopover(ed));
 }
@@ -455,11 +456,11 @@ TEST_F(ExportSheet, OtherExportsAndAbsentServicesRunAfterClosing) {
     sheet.box()->click();
     EXPECT_FALSE(sheet.isVisible());
     // Signed out (no account in these services), the box asks for the account.
-    EXPECT_TRUE(e.loginOpen());
-    e.setLoginOpen(false);
+    EXPECT_TRUE(e.sheets().loginOpen());
+    e.sheets().setLoginOpen(false);
     sheet.show();
     sheet.instagram()->click();
-    EXPECT_TRUE(e.instagramOpen());
+    EXPECT_TRUE(e.sheets().instagramOpen());
     sheet.show();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&sheet, &escape);
@@ -472,14 +473,14 @@ TEST_F(ExportSheet, WindowOpensItForTheFlagAndClearsTheFlagOnCancel) {
     Editor& ed = w->editor();
     ed.setProject(withClips({4, 3}));
     QApplication::processEvents();
-    ed.setExportarOpen(true);
+    ed.sheets().setExportarOpen(true);
     QApplication::processEvents();
     auto* sheet = qobject_cast<ui::ExportarView*>(w->openSheet("exportar"));
     ASSERT_TRUE(sheet);
     snapshot(sheet, "export-sheet-in-window");
     sheet->cancelar()->click();
     QApplication::processEvents();
-    EXPECT_FALSE(ed.exportarOpen());
+    EXPECT_FALSE(ed.sheets().exportarOpen());
 }
 
 }  // namespace

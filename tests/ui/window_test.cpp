@@ -1,6 +1,7 @@
 // The window as a whole: start screen or studio, title, close rule, busy
 // card, the "Ops" alert, sheets bound to editor flags, the menu table and
 // the keyboard map of each window.
+#include "editor/sheets.h"
 #include "ui_fixture.h"
 
 #include "editor/keyboard_map.h"
@@ -123,22 +124,22 @@ TEST_F(WindowScreens, TheOpsAlertShowsTheErrorAndDismissingItClearsIt) {
 
 TEST_F(WindowScreens, ASheetShowsWhileItsFlagIsSetAndClosingItClearsTheFlag) {
     auto* w = window(services());
-    w->editor().setShortcutsOpen(true);
+    w->editor().sheets().setShortcutsOpen(true);
     QApplication::processEvents();
     QDialog* sheet = w->openSheet("shortcuts");
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
     sheet->reject();
     QApplication::processEvents();
-    EXPECT_FALSE(w->editor().shortcutsOpen());
+    EXPECT_FALSE(w->editor().sheets().shortcutsOpen());
 
     // Sheets stay usable while a long operation runs.
     w->editor().setBusy("Exportando…");
-    w->editor().setVersionsOpen(true);
+    w->editor().sheets().setVersionsOpen(true);
     QApplication::processEvents();
     ASSERT_TRUE(w->openSheet("versions"));
     EXPECT_TRUE(w->openSheet("versions")->isEnabled());
-    w->editor().setVersionsOpen(false);
+    w->editor().sheets().setVersionsOpen(false);
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w->openSheet("versions"));
@@ -162,11 +163,11 @@ TEST_F(WindowScreens, MenuItemsActOnTheirWindowsEditorOnly) {
 
     // The source guard: no video, no export sheet.
     menuAction(b, {"Arquivo", "Exportar…"})->trigger();
-    EXPECT_FALSE(b->editor().exportarOpen());
+    EXPECT_FALSE(b->editor().sheets().exportarOpen());
     menuAction(a, {"Arquivo", "Exportar…"})->trigger();
-    EXPECT_TRUE(a->editor().exportarOpen());
-    EXPECT_FALSE(b->editor().exportarOpen());
-    a->editor().setExportarOpen(false);
+    EXPECT_TRUE(a->editor().sheets().exportarOpen());
+    EXPECT_FALSE(b->editor().sheets().exportarOpen());
+    a->editor().sheets().setExportarOpen(false);
 
     // Tab toggle: open, switch, close.
     QAction* legendas = menuAction(a, {"Visualizar", "Legendas"});
