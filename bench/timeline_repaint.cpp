@@ -5,6 +5,7 @@
 // is on screen, and zoomed in, where strips and waveforms fill the rows; and
 // once with the blocks made again first, as after a change of selection.
 #include "compose/built.h"
+#include "editor/timeline.h"
 #include "editor/editor.h"
 #include "platform/defaults/defaults.h"
 #include "platform/image/image.h"
@@ -97,7 +98,7 @@ Scene& scene() {
 
 void repaint(benchmark::State& state, double zoom, bool rebuild) {
     Scene& s = scene();
-    s.editor->setZoom(zoom);
+    s.editor->timeline().setZoom(zoom);
     s.view->render(&s.target);  // blocks made once before timing
     for (auto _ : state) {
         if (rebuild) s.editor->setAlso({});  // makes the blocks stale

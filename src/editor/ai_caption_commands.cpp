@@ -2,6 +2,7 @@
 // each replacing the project with the task's result as one undo step, and
 // the quick fixes of the publish checkup.
 #include "ai/ai.h"
+#include "editor/timeline.h"
 #include "editor/ai_engines.h"
 #include "editor/editor.h"
 #include "editor/worker.h"
@@ -72,9 +73,9 @@ void Editor::resolve(Project::Check::Fix fix) {
     case Fix::rhythm: {
         const auto& clips = project().clips;
         if (std::any_of(clips.begin(), clips.end(), [](const Clip& c) { return c.scale.has_value(); }))
-            keywordZooms();
+            timeline().keywordZooms();
         else
-            alternateZoom();
+            timeline().alternateZoom();
         return;
     }
     case Fix::voice: setVoice(true); return;

@@ -4,6 +4,7 @@
 // immediate undo step around a pure operation of the document, recorded only
 // when the project changes.
 #include "editor/editor.h"
+#include "editor/timeline.h"
 #include "editor/sheets.h"
 #include "editor/step_if_changed.h"
 
@@ -37,15 +38,15 @@ std::optional<int> overlayIndex(const std::vector<Overlay>& overlays, const Uuid
 
 }  // namespace
 
-void Editor::split() {
-    const double at = time_;
-    stepIfChanged(*this, [at](Project& p) { p.split(at); });
+void Timeline::split() {
+    const double at = editor_.time();
+    stepIfChanged(editor_, [at](Project& p) { p.split(at); });
 }
 
-void Editor::trimToPlayhead(bool keepAfter) {
-    const double t = time_;
-    const auto& clips = project().clips;
-    const std::vector<double> starts = project().cutTimes();
+void Timeline::trimToPlayhead(bool keepAfter) {
+    const double t = editor_.time();
+    const auto& clips = editor_.project().clips;
+    const std::vector<double> starts = editor_.project().cutTimes();
     std::optional<std::pair<double, double>> clip;
     for (size_t i = 0; i < clips.size(); ++i) {
         double s = starts[i], e = s + clips[i].duration();
@@ -57,7 +58,7 @@ void Editor::trimToPlayhead(bool keepAfter) {
     if (!clip) return;
     // Plain variables: clang 14 cannot capture a structured binding.
     const double start = clip->first, end = clip->second;
-    bool changed = stepIfChanged(*this, [&](Project& p) {
+    bool changed = stepIfChanged(editor_, [&](Project& p) {
         if (keepAfter)
             p.removeRange(start, t);
         else
@@ -67,37 +68,37 @@ void Editor::trimToPlayhead(bool keepAfter) {
     if (changed && keepAfter) seekClamped(start);
 }
 
-void Editor::removeMarked() {
+void Timeline::removeMarked() {
     if (!markIn_ || !markOut_) {
-        setError("Marque a entrada (I) e a saída (O) antes");
+        editor_.setError("Marque a entrada (I) e a saída (O) antes");
         return;
     }
     const double a = *markIn_, b = *markOut_;
-    stepIfChanged(*this, [a, b](Project& p) { p.removeRange(a, b); });
+    stepIfChanged(editor_, [a, b](Project& p) { p.removeRange(a, b); });
     setMarkIn(std::nullopt);
     setMarkOut(std::nullopt);
     seekClamped(std::min(a, b));
 }
 
-void Editor::deleteSelection() {
-    if (caption()) {
+void Timeline::deleteSelection() {
+    if (editor_.caption()) {
         // Only the caption's text goes; selected clips and overlays stay.
-        editCaption(std::string());
+        editor_.editCaption(std::string());
         return;
     }
-    const std::set<Uuid> ids = selectedIDs();
-    stepIfChanged(*this, [&ids](Project& p) {
+    const std::set<Uuid> ids = editor_.selectedIDs();
+    stepIfChanged(editor_, [&ids](Project& p) {
         std::erase_if(p.clips, [&](const Clip& c) { return ids.count(c.id) > 0; });
         std::erase_if(p.overlays, [&](const Overlay& o) { return ids.count(o.id) > 0; });
     });
-    setSelection(std::nullopt);
-    setAlso({});
+    editor_.setSelection(std::nullopt);
+    editor_.setAlso({});
 }
 
-void Editor::duplicateSelected(bool toStart) {
-    auto i = selectedClip();
+void Timeline::duplicateSelected(bool toStart) {
+    auto i = editor_.selectedClip();
     if (!i) return;
-    change([&](Project& p) {
+    editor_.change([&](Project& p) {
         Clip copy = p.clips[size_t(*i)];
         copy.id = Uuid::random();
         copy.transition = std::nullopt;
@@ -106,31 +107,31 @@ void Editor::duplicateSelected(bool toStart) {
     });
 }
 
-void Editor::freezeFrame() {
-    const double at = time_;
-    stepIfChanged(*this, [at](Project& p) { p.freeze(at, 1, 1.0 / 30); });
+void Timeline::freezeFrame() {
+    const double at = editor_.time();
+    stepIfChanged(editor_, [at](Project& p) { p.freeze(at, 1, 1.0 / 30); });
 }
 
-void Editor::trimClip(const Uuid& id, double by, bool start) {
-    auto i = indexOf(project().clips, id);
+void Timeline::trimClip(const Uuid& id, double by, bool start) {
+    auto i = indexOf(editor_.project().clips, id);
     if (!i) return;
-    const Clip& clip = project().clips[size_t(*i)];
+    const Clip& clip = editor_.project().clips[size_t(*i)];
     double limit = std::numeric_limits<double>::max();
-    if (auto file = clip.file ? clip.file : project().source) {
-        auto it = durations.find(*file);
-        if (it != durations.end() && std::isfinite(it->second)) limit = it->second;
+    if (auto file = clip.file ? clip.file : editor_.project().source) {
+        auto it = editor_.durations.find(*file);
+        if (it != editor_.durations.end() && std::isfinite(it->second)) limit = it->second;
     }
-    stepIfChanged(*this, [&](Project& p) { p.trimClip(*i, by, start, limit); });
+    stepIfChanged(editor_, [&](Project& p) { p.trimClip(*i, by, start, limit); });
 }
 
-void Editor::moveClip(const Uuid& id, double by) {
-    auto i = indexOf(project().clips, id);
+void Timeline::moveClip(const Uuid& id, double by) {
+    auto i = indexOf(editor_.project().clips, id);
     if (!i) return;
-    stepIfChanged(*this, [&](Project& p) { p.moveClip(*i, by); });
+    stepIfChanged(editor_, [&](Project& p) { p.moveClip(*i, by); });
 }
 
-void Editor::drag(const Uuid& id, double by, bool resize) {
-    const Project& project = this->project();
+void Timeline::drag(const Uuid& id, double by, bool resize) {
+    const Project& project = editor_.project();
     auto k = overlayIndex(project.overlays, id);
     if (!k || !std::isfinite(by)) return;
     const Overlay& dragged = project.overlays[size_t(*k)];
@@ -138,19 +139,19 @@ void Editor::drag(const Uuid& id, double by, bool resize) {
     if (!t) return;
 
     std::vector<double> targets;
-    for (const Caption& piece : spoken()) targets.push_back(piece.start);
+    for (const Caption& piece : editor_.spoken()) targets.push_back(piece.start);
     for (double cut : project.cutTimes()) targets.push_back(cut);
     auto snapped = [&](double x) { return Project::snap(x, targets, kSnapTolerance); };
 
     if (resize) {
         double end = std::min(*t + dragged.duration, project.duration());
         double length = std::max(snapped(end + by) - *t, kShortestOverlay);
-        stepIfChanged(*this, [&](Project& p) { p.overlays[size_t(*k)].duration = length; });
+        stepIfChanged(editor_, [&](Project& p) { p.overlays[size_t(*k)].duration = length; });
         return;
     }
 
     const double c = snapped(std::max(*t + by, 0.0));
-    const std::set<Uuid> ids = selectedIDs();
+    const std::set<Uuid> ids = editor_.selectedIDs();
     if (ids.size() >= 2 && ids.count(id)) {
         // The group moves by the distance snapped for the dragged overlay.
         const double delta = c - *t;
@@ -164,7 +165,7 @@ void Editor::drag(const Uuid& id, double by, bool resize) {
             if (!anchor) continue;  // moved past the end
             moves.emplace_back(i, *anchor);
         }
-        stepIfChanged(*this, [&](Project& p) {
+        stepIfChanged(editor_, [&](Project& p) {
             for (const auto& [i, anchor] : moves) {
                 p.overlays[i].sourceStart = anchor.time;
                 p.overlays[i].file = anchor.file;
@@ -175,18 +176,18 @@ void Editor::drag(const Uuid& id, double by, bool resize) {
 
     auto anchor = project.sourceTime(c);
     if (!anchor) return;
-    stepIfChanged(*this, [&](Project& p) {
+    stepIfChanged(editor_, [&](Project& p) {
         p.overlays[size_t(*k)].sourceStart = anchor->time;
         p.overlays[size_t(*k)].file = anchor->file;
     });
 }
 
-void Editor::setSpeedAll(double speed) {
+void Timeline::setSpeedAll(double speed) {
     if (!std::isfinite(speed) || !(speed > 0)) {
-        setError("A velocidade precisa ser um número maior que zero");
+        editor_.setError("A velocidade precisa ser um número maior que zero");
         return;
     }
-    stepIfChanged(*this, [speed](Project& p) {
+    stepIfChanged(editor_, [speed](Project& p) {
         for (Clip& c : p.clips) {
             c.speed = speed == 1 ? std::nullopt : std::optional(speed);
             c.curve = std::nullopt;
@@ -194,30 +195,30 @@ void Editor::setSpeedAll(double speed) {
     });
 }
 
-void Editor::applyToAll(const Uuid& from, const ClipRule& rule) {
-    auto i = indexOf(project().clips, from);
+void Timeline::applyToAll(const Uuid& from, const ClipRule& rule) {
+    auto i = indexOf(editor_.project().clips, from);
     if (!i || !rule) return;
-    const Clip source = project().clips[size_t(*i)];
-    stepIfChanged(*this, [&](Project& p) {
+    const Clip source = editor_.project().clips[size_t(*i)];
+    stepIfChanged(editor_, [&](Project& p) {
         for (Clip& c : p.clips)
             if (c.id != from && !c.card.value_or(false)) rule(source, c);
     });
 }
 
-void Editor::abrirVelocidade() {
-    if (selectedClip()) {
-        sheets().setVelocidadeOpen(true);
+void Timeline::abrirVelocidade() {
+    if (editor_.selectedClip()) {
+        editor_.sheets().setVelocidadeOpen(true);
         return;
     }
-    auto i = clipAt(time_);
+    auto i = editor_.clipAt(editor_.time());
     if (!i) return;
-    setSelection(project().clips[size_t(*i)].id);
-    setSelectedCaption(std::nullopt);
-    setAlso({});
-    sheets().setVelocidadeOpen(true);
+    editor_.setSelection(editor_.project().clips[size_t(*i)].id);
+    editor_.setSelectedCaption(std::nullopt);
+    editor_.setAlso({});
+    editor_.sheets().setVelocidadeOpen(true);
 }
 
-Editor::Snapped Editor::snap(double t, const std::vector<double>& times, double within) {
+Timeline::Snapped Timeline::snap(double t, const std::vector<double>& times, double within) {
     if (times.empty()) return {t, false};
     double nearest = times.front();
     for (double x : times)

@@ -1,6 +1,7 @@
 // The cover picture and the exports of the AI's suggested clips. The cover
 // is drawn at once under the busy label; the clips go through the queue.
 #include "editor/editor.h"
+#include "editor/timeline.h"
 
 #include "compose/cover.h"
 #include "editor/file_names.h"
@@ -58,8 +59,8 @@ void Editor::exportCover(bool withTitle) {
 }
 
 void Editor::selectCut(const AI::Cut& cut) {
-    setMarkIn(cut.start);
-    setMarkOut(cut.end);
+    timeline().setMarkIn(cut.start);
+    timeline().setMarkOut(cut.end);
     player().seek(std::clamp(cut.start, 0.0, std::max(0.0, project().duration())));
 }
 

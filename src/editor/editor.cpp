@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 #include "editor/render_services.h"
 #include "editor/sheets.h"
+#include "editor/timeline.h"
 #include "styles/modelos.h"
 
 #include "audio/sound_lanes.h"
@@ -125,6 +126,7 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     // make: automatic
 
     // make: timeline
+    timeline_ = std::make_unique<Timeline>(*this);
 
     // make: captions
 
@@ -227,16 +229,13 @@ Url Editor::visto(const Url& file) const {
 
 void Editor::setSelection(std::optional<Uuid> v) { assign(selection_, std::move(v), &Editor::selectionChanged); }
 void Editor::setAlso(std::set<Uuid> v) { assign(also_, std::move(v), &Editor::alsoChanged); }
-void Editor::setBigPreview(bool v) { assign(bigPreview_, v, &Editor::bigPreviewChanged); }
 void Editor::setModelos(std::vector<EdicaoPronta> v) { assign(modelos_, std::move(v), &Editor::modelosChanged); }
 void Editor::setSelectedCaption(std::optional<int> v) { assign(selectedCaption_, v, &Editor::selectedCaptionChanged); }
-void Editor::setZoom(double v) { assign(zoom_, v, &Editor::zoomChanged); }
 void Editor::setVideoSize(std::optional<Size> v) { assign(videoSize_, v, &Editor::videoSizeChanged); }
 void Editor::setTime(double v) { assign(time_, v, &Editor::timeChanged); }
 void Editor::setBusy(std::optional<std::string> v) { assign(busy_, std::move(v), &Editor::busyChanged); }
 void Editor::setError(std::optional<std::string> v) { assign(error_, std::move(v), &Editor::errorChanged); }
 void Editor::setNotice(std::optional<std::string> v) { assign(notice_, std::move(v), &Editor::noticeChanged); }
-void Editor::setMarkIn(std::optional<double> v) { assign(markIn_, v, &Editor::markInChanged); }
 void Editor::setAba(std::optional<Aba> v) { assign(aba_, v, &Editor::abaChanged); }
 void Editor::setCaptionScope(CaptionScope v) { assign(captionScope_, v, &Editor::captionScopeChanged); }
 void Editor::setPendingEdit(std::optional<Uuid> v) { assign(pendingEdit_, std::move(v), &Editor::pendingEditChanged); }
@@ -246,7 +245,6 @@ void Editor::setCuts(std::vector<AI::Cut> v) { assign(cuts_, std::move(v), &Edit
 void Editor::setPost(std::optional<AI::Post> v) { assign(post_, std::move(v), &Editor::postChanged); }
 void Editor::setExports(std::vector<ExportJob> v) { assign(exports_, std::move(v), &Editor::exportsChanged); }
 void Editor::setWordSel(std::optional<std::pair<int, int>> v) { assign(wordSel_, v, &Editor::wordSelChanged); }
-void Editor::setMarkOut(std::optional<double> v) { assign(markOut_, v, &Editor::markOutChanged); }
 void Editor::setPreview(std::shared_ptr<const Composer::Built> v) {
     assign(preview_, std::move(v), &Editor::previewChanged);
 }

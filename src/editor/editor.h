@@ -14,6 +14,7 @@
 // previews. The shown and committed states are shared immutable snapshots;
 // the stacks share every unchanged word, clip and overlay between states.
 #include "compose/built_fwd.h"
+#include "editor/timeline.h"
 #include "document/json_fwd.h"
 #include "document/checkup.h"
 #include "document/look.h"
@@ -74,6 +75,7 @@ class Sheets;
 // feature: automatic
 
 // feature: timeline
+class Timeline;
 
 // feature: captions
 
@@ -162,6 +164,7 @@ public:
     // accessor: automatic
 
     // accessor: timeline
+    Timeline& timeline() const { return *timeline_; }
 
     // accessor: captions
 
@@ -261,6 +264,8 @@ public:
     std::set<Uuid> selectedIDs() const;
     std::vector<Caption> spoken() const;
     std::optional<int> trechoNaAgulha() const;
+    // The index of the clip playing at timeline time `t`.
+    std::optional<int> clipAt(double t) const;
     void select(std::optional<Uuid> id, std::optional<int> caption);
     void toggleSelect(const Uuid& id);
     void tapWord(int index, bool extend);
@@ -452,91 +457,6 @@ public:
     // Gives the remembered style (else the selected text's) to every text
     // overlay with `all`, else to the selected ones.
     void pasteStyle(bool all);
-
-    // --- Markers and automatic additions (marker_commands.cpp) ---
-    struct MarkerTime {
-        Uuid id;
-        double t = 0;  // timeline seconds
-        friend bool operator==(const MarkerTime&, const MarkerTime&) = default;
-    };
-    // The markers that play, by timeline time.
-    std::vector<MarkerTime> markerTimes() const;
-    // Removes the marker at the playhead, or adds one there.
-    void toggleMarker();
-    // Pauses and seeks to the next (or previous) marker.
-    void jumpMarker(bool forward);
-    // Splits the clips at every marker.
-    void splitAtMarkers();
-    // The two-person layout, captions between the halves.
-    void setPodcast(bool on);
-    // One-click looks: a caption preset by name and three switches.
-    struct Visual {
-        std::string name;
-        std::string captionPreset;
-        bool zoom = false;         // alternating zoom
-        bool sfx = false;          // sound effects
-        bool progressBar = false;
-    };
-    // "Clássico", "Limpo" and "Impacto".
-    static const std::vector<Visual>& visuals();
-    void applyVisual(int index);
-    // The look itself, for batch exports and the automatic edit; an index
-    // outside the table changes nothing.
-    static void apply(int visual, Project& to);
-    // Adds zooms on the emphasised words.
-    void keywordZooms();
-    // Turns the zoom on every second clip on, or every clip zoom off.
-    void alternateZoom();
-    // Adds the end card, or removes it.
-    void toggleEndCard();
-
-    // --- Clip timeline (clip_commands.cpp) ---
-    // Each command that changes the project records one undo step at once;
-    // one that would change nothing records none.
-    void split();
-    // Removes the part of the playhead's clip before (true) or after it.
-    void trimToPlayhead(bool keepAfter);
-    // Removes the range between the in and out marks (either order).
-    void removeMarked();
-    // The selected caption's text, or else the selected clips and overlays.
-    void deleteSelection();
-    // Copies the selected clip to the start (true) or right after itself.
-    void duplicateSelected(bool toStart);
-    // One silent second holding the frame at the playhead.
-    void freezeFrame();
-    // Moves one edge of a clip by `by` timeline seconds, within its file.
-    void trimClip(const Uuid& id, double by, bool start);
-    // Moves a clip to another place in the order.
-    void moveClip(const Uuid& id, double by);
-    // Moves (or with `resize` stretches) an overlay on the timeline, snapping
-    // to spoken pieces and cuts; a dragged member of a selected group moves all.
-    void drag(const Uuid& id, double by, bool resize);
-    // Every clip at one constant speed; refuses speeds not finite or not above 0.
-    void setSpeedAll(double speed);
-    // Copies settings of one clip to every other non-card clip (see clip_copy_rules.h).
-    using ClipRule = std::function<void(const Clip& from, Clip& to)>;
-    void applyToAll(const Uuid& from, const ClipRule& rule);
-    // Opens the speed panel on the selected clip or the one under the playhead.
-    void abrirVelocidade();
-    struct Snapped {
-        double time = 0;
-        bool snapped = false;
-        friend bool operator==(const Snapped&, const Snapped&) = default;
-    };
-    // The nearest of `times` (earliest on a tie) when strictly closer than `within`.
-    static Snapped snap(double t, const std::vector<double>& times, double within);
-    // Transport actions of the keyboard map (transport.cpp). Seeks are clamped
-    // to the project and never write `time`: the player's observer does.
-    void seekClamped(double t);
-    void playPause();
-    // L: 1, 2, 4; J: -1, -2, -4 (or 2 s back when the item cannot play backwards).
-    void shuttleForward();
-    void shuttleBackward();
-    void stepPlayhead(double by);
-    // Up and Down: the previous or next clip start (or the end).
-    void jumpCut(bool forward);
-    // Escape: leaves the enlarged preview; false when it was not shown.
-    bool leaveBigPreview();
 
     // --- Adding overlays (overlay_adding.cpp) ---
     // Each add anchors a new overlay at the playhead as one undo step and
@@ -783,14 +703,10 @@ public:
     void setSelection(std::optional<Uuid> v);
     const std::set<Uuid>& also() const { return also_; }
     void setAlso(std::set<Uuid> v);
-    bool bigPreview() const { return bigPreview_; }
-    void setBigPreview(bool v);
     const std::vector<EdicaoPronta>& modelos() const { return modelos_; }
     void setModelos(std::vector<EdicaoPronta> v);
     std::optional<int> selectedCaption() const { return selectedCaption_; }
     void setSelectedCaption(std::optional<int> v);
-    double zoom() const { return zoom_; }
-    void setZoom(double v);
     const std::optional<Size>& videoSize() const { return videoSize_; }
     void setVideoSize(std::optional<Size> v);
     double time() const { return time_; }
@@ -801,8 +717,6 @@ public:
     void setError(std::optional<std::string> v);
     const std::optional<std::string>& notice() const { return notice_; }
     void setNotice(std::optional<std::string> v);
-    std::optional<double> markIn() const { return markIn_; }
-    void setMarkIn(std::optional<double> v);
     std::optional<Aba> aba() const { return aba_; }
     void setAba(std::optional<Aba> v);
     CaptionScope captionScope() const { return captionScope_; }
@@ -832,8 +746,6 @@ public:
     void setSmallFile(bool v);
     const std::optional<Look>& look() const { return look_; }
     void setLook(std::optional<Look> v);
-    std::optional<double> markOut() const { return markOut_; }
-    void setMarkOut(std::optional<double> v);
     const std::shared_ptr<const Composer::Built>& preview() const { return preview_; }
     void setPreview(std::shared_ptr<const Composer::Built> v);
     const std::optional<Url>& fileURL() const { return fileURL_; }
@@ -884,16 +796,13 @@ signals:
     void projectChanged();
     void selectionChanged();
     void alsoChanged();
-    void bigPreviewChanged();
     void modelosChanged();
     void selectedCaptionChanged();
-    void zoomChanged();
     void videoSizeChanged();
     void timeChanged();
     void busyChanged();
     void errorChanged();
     void noticeChanged();
-    void markInChanged();
     void abaChanged();
     void captionScopeChanged();
     void pendingEditChanged();
@@ -908,7 +817,6 @@ signals:
     void silencePadChanged();
     void smallFileChanged();
     void lookChanged();
-    void markOutChanged();
     void previewChanged();
     void fileURLChanged();
     void savedAtChanged();
@@ -964,7 +872,6 @@ private:
     static QCoro::Task<> loadThumbs(std::weak_ptr<Editor> editor, ProjectRef p);
     static QCoro::Task<> loadStrips(std::weak_ptr<Editor> editor, ProjectRef p);
     static QCoro::Task<> loadMusicLevels(std::weak_ptr<Editor> editor, ProjectRef p);
-    std::optional<int> clipAt(double t) const;
     // Shows what the preview build could not draw as a notice, once per list.
     void tellNotDrawn(const Composer::Built& built);
     std::vector<std::string> notDrawnTold_;
@@ -1031,16 +938,13 @@ private:
 
     std::optional<Uuid> selection_;
     std::set<Uuid> also_;
-    bool bigPreview_ = false;
     std::vector<EdicaoPronta> modelos_;
     std::optional<int> selectedCaption_;
-    double zoom_ = 1.0;
     std::optional<Size> videoSize_;
     double time_ = 0;
     std::optional<std::string> busy_;
     std::optional<std::string> error_;
     std::optional<std::string> notice_;
-    std::optional<double> markIn_;
     std::optional<Aba> aba_ = Aba::modelos;
     CaptionScope captionScope_ = CaptionScope::all;
     std::optional<Uuid> pendingEdit_;
@@ -1055,7 +959,6 @@ private:
     double silencePad_ = 0.1;
     bool smallFile_ = false;
     std::optional<Look> look_;
-    std::optional<double> markOut_;
     std::shared_ptr<const Composer::Built> preview_;
     std::optional<Url> fileURL_;
     std::optional<TimePoint> savedAt_;
@@ -1097,6 +1000,7 @@ private:
     // owned: automatic
 
     // owned: timeline
+    std::unique_ptr<Timeline> timeline_;
 
     // owned: captions
 

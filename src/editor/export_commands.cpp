@@ -3,6 +3,7 @@
 // SubRip captions are written at once. Also the file-name rules every export
 // shares.
 #include "editor/editor.h"
+#include "editor/timeline.h"
 
 #include "document/enum_table.h"
 #include "document/tovik_error.h"
@@ -86,11 +87,11 @@ void Editor::exportAll() {
 }
 
 void Editor::exportRange() {
-    if (!project().source || !markIn_ || !markOut_ || std::abs(*markIn_ - *markOut_) <= 0.2) {
+    if (!project().source || !timeline().markIn() || !timeline().markOut() || std::abs(*timeline().markIn() - *timeline().markOut()) <= 0.2) {
         setError("Marque a entrada (I) e a saída (O) antes");
         return;
     }
-    double from = std::min(*markIn_, *markOut_), to = std::max(*markIn_, *markOut_);
+    double from = std::min(*timeline().markIn(), *timeline().markOut()), to = std::max(*timeline().markIn(), *timeline().markOut());
     auto chosen = [from, to](Editor& e, ChosenPath target) {
         if (!target) return;
         e.enqueue(e.project(), Url::file(target->string()), std::pair{from, to - from}, std::nullopt, false);
@@ -104,10 +105,10 @@ void Editor::exportVisuals() {
     auto chosen = [](Editor& e, ChosenPath folder) {
         if (!folder) return;
         std::string base = e.documentBaseName();
-        for (size_t i = 0; i < visuals().size(); ++i) {
+        for (size_t i = 0; i < Timeline::visuals().size(); ++i) {
             Project copy = e.project();
-            e.apply(int(i), copy);
-            e.enqueue(std::move(copy), inFolder(*folder, base + " - " + visuals()[i].name + ".mp4"), std::nullopt,
+            e.timeline().apply(int(i), copy);
+            e.enqueue(std::move(copy), inFolder(*folder, base + " - " + Timeline::visuals()[i].name + ".mp4"), std::nullopt,
                       std::nullopt, false);
         }
     };

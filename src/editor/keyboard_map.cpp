@@ -1,4 +1,5 @@
 #include "editor/keyboard_map.h"
+#include "editor/timeline.h"
 
 #include "editor/editor.h"
 
@@ -23,67 +24,73 @@ bool run(Editor& e, const KeyPress&) {
     return true;
 }
 
+template <void (Timeline::*Action)()>
+bool onTimeline(Editor& e, const KeyPress&) {
+    (e.timeline().*Action)();
+    return true;
+}
+
 }  // namespace
 
 const std::vector<KeyBinding>& table() {
     static const std::vector<KeyBinding> bindings = {
-        {Qt::Key_Space, Qt::NoModifier, "playPause", run<&Editor::playPause>},
+        {Qt::Key_Space, Qt::NoModifier, "playPause", onTimeline<&Timeline::playPause>},
         {Qt::Key_K, Qt::NoModifier, "pause",
          [](Editor& e, const KeyPress&) {
              e.player().pause();
              return true;
          }},
-        {Qt::Key_L, Qt::NoModifier, "shuttleForward", run<&Editor::shuttleForward>},
-        {Qt::Key_J, Qt::NoModifier, "shuttleBackward", run<&Editor::shuttleBackward>},
+        {Qt::Key_L, Qt::NoModifier, "shuttleForward", onTimeline<&Timeline::shuttleForward>},
+        {Qt::Key_J, Qt::NoModifier, "shuttleBackward", onTimeline<&Timeline::shuttleBackward>},
         {Qt::Key_Left, Qt::NoModifier, "stepBack",
          [](Editor& e, const KeyPress& p) {
-             e.stepPlayhead(-arrowStep(p));
+             e.timeline().stepPlayhead(-arrowStep(p));
              return true;
          }},
         {Qt::Key_Right, Qt::NoModifier, "stepForward",
          [](Editor& e, const KeyPress& p) {
-             e.stepPlayhead(arrowStep(p));
+             e.timeline().stepPlayhead(arrowStep(p));
              return true;
          }},
         {Qt::Key_Up, Qt::NoModifier, "previousCut",
          [](Editor& e, const KeyPress&) {
-             e.jumpCut(false);
+             e.timeline().jumpCut(false);
              return true;
          }},
         {Qt::Key_Down, Qt::NoModifier, "nextCut",
          [](Editor& e, const KeyPress&) {
-             e.jumpCut(true);
+             e.timeline().jumpCut(true);
              return true;
          }},
         {Qt::Key_I, Qt::NoModifier, "markIn",
          [](Editor& e, const KeyPress&) {
-             e.setMarkIn(e.time());
+             e.timeline().setMarkIn(e.time());
              return true;
          }},
         {Qt::Key_O, Qt::NoModifier, "markOut",
          [](Editor& e, const KeyPress&) {
-             e.setMarkOut(e.time());
+             e.timeline().setMarkOut(e.time());
              return true;
          }},
-        {Qt::Key_M, Qt::NoModifier, "toggleMarker", run<&Editor::toggleMarker>},
+        {Qt::Key_M, Qt::NoModifier, "toggleMarker", onTimeline<&Timeline::toggleMarker>},
         {Qt::Key_Comma, Qt::NoModifier, "previousMarker",
          [](Editor& e, const KeyPress&) {
-             e.jumpMarker(false);
+             e.timeline().jumpMarker(false);
              return true;
          }},
         {Qt::Key_Period, Qt::NoModifier, "nextMarker",
          [](Editor& e, const KeyPress&) {
-             e.jumpMarker(true);
+             e.timeline().jumpMarker(true);
              return true;
          }},
         {Qt::Key_Q, Qt::NoModifier, "trimBefore",
          [](Editor& e, const KeyPress&) {
-             e.trimToPlayhead(true);
+             e.timeline().trimToPlayhead(true);
              return true;
          }},
         {Qt::Key_W, Qt::NoModifier, "trimAfter",
          [](Editor& e, const KeyPress&) {
-             e.trimToPlayhead(false);
+             e.timeline().trimToPlayhead(false);
              return true;
          }},
         {Qt::Key_T, Qt::NoModifier, "addText",
@@ -91,10 +98,10 @@ const std::vector<KeyBinding>& table() {
              e.add(Overlay::Kind::text);
              return true;
          }},
-        {Qt::Key_Backspace, Qt::NoModifier, "deleteSelection", run<&Editor::deleteSelection>},
-        {Qt::Key_Delete, Qt::NoModifier, "deleteSelection", run<&Editor::deleteSelection>},
+        {Qt::Key_Backspace, Qt::NoModifier, "deleteSelection", onTimeline<&Timeline::deleteSelection>},
+        {Qt::Key_Delete, Qt::NoModifier, "deleteSelection", onTimeline<&Timeline::deleteSelection>},
         {Qt::Key_Escape, Qt::NoModifier, "leaveBigPreview",
-         [](Editor& e, const KeyPress&) { return e.leaveBigPreview(); }},
+         [](Editor& e, const KeyPress&) { return e.timeline().leaveBigPreview(); }},
         // With Ctrl a press goes on to the menus when there was nothing to do,
         // so Ctrl+C still copies text elsewhere.
         {Qt::Key_C, Qt::ControlModifier, "copyOverlay", [](Editor& e, const KeyPress&) { return e.copyOverlay(); }},

@@ -1,5 +1,6 @@
 // Opening and loading: one loader for project files and videos.
 #include "document/json_coding.h"
+#include "editor/timeline.h"
 #include "document/project_file.h"
 #include "editor/editor.h"
 
@@ -181,7 +182,7 @@ QCoro::Task<> Editor::carregar(Url url, std::optional<Pedido> pedido, std::vecto
             removeLevel(file);
     }
     setVideoSize(co_await uprightSize(media, ref->source));
-    setZoom(std::max(ref->duration() / 12, 1.0));
+    timeline().setZoom(std::max(ref->duration() / 12, 1.0));
     if (ref->pedido) setAba(Aba::ia);
 }
 

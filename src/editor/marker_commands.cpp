@@ -2,6 +2,7 @@
 // moment (source time and file), so they follow cuts and moves; a marker
 // whose moment no clip plays is kept but neither shown nor used.
 #include "compose/fonts.h"
+#include "editor/timeline.h"
 #include "document/number_text.h"
 #include "editor/caption_presets.h"
 #include "editor/editor.h"
@@ -26,66 +27,66 @@ std::string plural(int n, const std::string& one, const std::string& many) { ret
 
 }  // namespace
 
-std::vector<Editor::MarkerTime> Editor::markerTimes() const {
+std::vector<Timeline::MarkerTime> Timeline::markerTimes() const {
     std::vector<MarkerTime> times;
-    if (!project().markers) return times;
-    for (const auto& m : *project().markers)
-        if (auto t = project().timelineTime(m.sourceTime, m.file)) times.push_back({m.id, *t});
+    if (!editor_.project().markers) return times;
+    for (const auto& m : *editor_.project().markers)
+        if (auto t = editor_.project().timelineTime(m.sourceTime, m.file)) times.push_back({m.id, *t});
     std::stable_sort(times.begin(), times.end(), [](const MarkerTime& a, const MarkerTime& b) { return a.t < b.t; });
     return times;
 }
 
-void Editor::toggleMarker() {
-    const double at = time_;
+void Timeline::toggleMarker() {
+    const double at = editor_.time();
     for (const auto& m : markerTimes())
         if (std::abs(m.t - at) < kMarkerReach) {
-            stepIfChanged(*this, [&](Project& p) {
+            stepIfChanged(editor_, [&](Project& p) {
                 std::erase_if(*p.markers, [&](const Marker& x) { return x.id == m.id; });
                 if (p.markers->empty()) p.markers = std::nullopt;  // absent when there are none
             });
             return;
         }
-    auto place = project().sourceTime(at);
+    auto place = editor_.project().sourceTime(at);
     if (!place) return;
-    change([&](Project& p) {
+    editor_.change([&](Project& p) {
         if (!p.markers) p.markers.emplace();
         p.markers->push_back(Marker{Uuid::random(), place->time, place->file});
     });
-    setNotice("Marcador em " + tovik::clock(at));
+    editor_.setNotice("Marcador em " + tovik::clock(at));
 }
 
-void Editor::jumpMarker(bool forward) {
+void Timeline::jumpMarker(bool forward) {
     const auto times = markerTimes();
     std::optional<double> target;
     if (forward) {
-        auto it = std::find_if(times.begin(), times.end(), [&](const MarkerTime& m) { return m.t > time_ + kJumpSkip; });
+        auto it = std::find_if(times.begin(), times.end(), [&](const MarkerTime& m) { return m.t > editor_.time() + kJumpSkip; });
         if (it != times.end()) target = it->t;
     } else {
-        auto it = std::find_if(times.rbegin(), times.rend(), [&](const MarkerTime& m) { return m.t < time_ - kJumpSkip; });
+        auto it = std::find_if(times.rbegin(), times.rend(), [&](const MarkerTime& m) { return m.t < editor_.time() - kJumpSkip; });
         if (it != times.rend()) target = it->t;
     }
     if (!target) return;
-    player().pause();
-    player().seek(std::max(0.0, std::min(*target, project().duration())));
+    editor_.player().pause();
+    editor_.player().seek(std::max(0.0, std::min(*target, editor_.project().duration())));
 }
 
-void Editor::splitAtMarkers() {
+void Timeline::splitAtMarkers() {
     const auto times = markerTimes();
     if (times.empty()) {
-        setError("Ponha marcadores antes (tecla M)");
+        editor_.setError("Ponha marcadores antes (tecla M)");
         return;
     }
     // From the last to the first, so each split leaves the earlier times in place.
-    bool changed = stepIfChanged(*this, [&](Project& p) {
+    bool changed = stepIfChanged(editor_, [&](Project& p) {
         for (auto it = times.rbegin(); it != times.rend(); ++it) p.split(it->t);
     });
     if (!changed) return;
     const int n = int(times.size());
-    setNotice("Dividido em " + std::to_string(n) + " marcador" + plural(n, "", "es"));
+    editor_.setNotice("Dividido em " + std::to_string(n) + " marcador" + plural(n, "", "es"));
 }
 
-void Editor::setPodcast(bool on) {
-    stepIfChanged(*this, [&](Project& p) {
+void Timeline::setPodcast(bool on) {
+    stepIfChanged(editor_, [&](Project& p) {
         if (!on) {
             p.podcast = std::nullopt;
             return;
@@ -97,7 +98,7 @@ void Editor::setPodcast(bool on) {
     });
 }
 
-const std::vector<Editor::Visual>& Editor::visuals() {
+const std::vector<Timeline::Visual>& Timeline::visuals() {
     static const std::vector<Visual> table = {
         {"Clássico", "Destaque", true, false, false},
         {"Limpo", "Minimalista", false, false, false},
@@ -106,7 +107,7 @@ const std::vector<Editor::Visual>& Editor::visuals() {
     return table;
 }
 
-void Editor::apply(int visual, Project& to) {
+void Timeline::apply(int visual, Project& to) {
     if (visual < 0 || visual >= int(visuals().size())) return;
     const Visual& v = visuals()[size_t(visual)];
     const auto& presets = CaptionStyle::presets();
@@ -120,40 +121,40 @@ void Editor::apply(int visual, Project& to) {
     to.progressBar = v.progressBar ? std::optional<bool>(true) : std::nullopt;
 }
 
-void Editor::applyVisual(int index) {
-    stepIfChanged(*this, [&](Project& p) { apply(index, p); });
+void Timeline::applyVisual(int index) {
+    stepIfChanged(editor_, [&](Project& p) { apply(index, p); });
 }
 
-void Editor::keywordZooms() {
-    std::vector<Overlay> zooms = project().keywordZooms();
+void Timeline::keywordZooms() {
+    std::vector<Overlay> zooms = editor_.project().keywordZooms();
     if (zooms.empty()) {
-        setNotice("Destaque as palavras-chave antes (aba IA)");
+        editor_.setNotice("Destaque as palavras-chave antes (aba IA)");
         return;
     }
     const int n = int(zooms.size());
-    change([&](Project& p) { p.overlays.insert(p.overlays.end(), zooms.begin(), zooms.end()); });
-    setNotice(std::to_string(n) + " zoom" + plural(n, "", "s") + " nas palavras-chave (Ctrl+Z desfaz)");
+    editor_.change([&](Project& p) { p.overlays.insert(p.overlays.end(), zooms.begin(), zooms.end()); });
+    editor_.setNotice(std::to_string(n) + " zoom" + plural(n, "", "s") + " nas palavras-chave (Ctrl+Z desfaz)");
 }
 
-void Editor::alternateZoom() {
-    const auto& clips = project().clips;
+void Timeline::alternateZoom() {
+    const auto& clips = editor_.project().clips;
     const bool on = std::none_of(clips.begin(), clips.end(), [](const Clip& c) { return c.scale.has_value(); });
-    if (!stepIfChanged(*this, [&](Project& p) { p.alternateZoom(on); })) return;
-    setNotice(on ? "Zoom alternado nos cortes (Ctrl+Z desfaz)" : "Zoom alternado tirado");
+    if (!stepIfChanged(editor_, [&](Project& p) { p.alternateZoom(on); })) return;
+    editor_.setNotice(on ? "Zoom alternado nos cortes (Ctrl+Z desfaz)" : "Zoom alternado tirado");
 }
 
-void Editor::toggleEndCard() {
-    const auto& clips = project().clips;
+void Timeline::toggleEndCard() {
+    const auto& clips = editor_.project().clips;
     if (clips.empty()) return;
     const bool adding = std::none_of(clips.begin(), clips.end(), [](const Clip& c) { return c.card.value_or(false); });
-    if (stepIfChanged(*this, [](Project& p) { p.toggleEndCard(kEndCardSeconds, kEndCardFrame); })) {
-        setNotice(adding ? "Tela final no fim (Ctrl+Z desfaz)" : "Tela final tirada");
+    if (stepIfChanged(editor_, [](Project& p) { p.toggleEndCard(kEndCardSeconds, kEndCardFrame); })) {
+        editor_.setNotice(adding ? "Tela final no fim (Ctrl+Z desfaz)" : "Tela final tirada");
         return;
     }
     // The card holds the last clip's final frame; a last clip with no length
     // (or no usable times) has no frame to hold, and its speed would be zero
     // or infinite.
-    if (adding) setError("Não deu para pôr a tela final: o último trecho não tem duração");
+    if (adding) editor_.setError("Não deu para pôr a tela final: o último trecho não tem duração");
 }
 
 }  // namespace tovik

@@ -7,6 +7,7 @@
 // a finite number is ignored rather than stored, since it would not survive
 // the project file.
 #include "document/overlay_span.h"
+#include "editor/timeline.h"
 #include "editor/editor.h"
 
 #include <algorithm>
@@ -116,8 +117,8 @@ void Editor::setKeyScale(double scale) {
 
 void Editor::moveText(double y, std::optional<double> x) {
     if (!finite(y) || (x && !finite(*x))) return;
-    const Snapped Y = snap(std::clamp(y, 0.1, 0.9), {0.5}, kGuideReach);
-    const Snapped X = x ? snap(*x, {0.5}, kGuideReach) : Snapped{};
+    const Timeline::Snapped Y = timeline().snap(std::clamp(y, 0.1, 0.9), {0.5}, kGuideReach);
+    const Timeline::Snapped X = x ? timeline().snap(*x, {0.5}, kGuideReach) : Timeline::Snapped{};
     setGuides(Guides{X.snapped, Y.snapped});
     std::optional<double> newX;
     if (x) newX = std::clamp(X.time, 0.05, 0.95);

@@ -1,6 +1,7 @@
 // The project file: the projects folder, new names, the autosave writer,
 // Save As, closing, and the clean-up of other empty windows.
 #include "document/project_file.h"
+#include "editor/timeline.h"
 #include "document/tovik_error.h"
 #include "editor/editor.h"
 
@@ -86,14 +87,14 @@ void Editor::closeProject() {
     setAlso({});
     setSelectedCaption(std::nullopt);
     setWordSel(std::nullopt);
-    setMarkIn(std::nullopt);
-    setMarkOut(std::nullopt);
+    timeline().setMarkIn(std::nullopt);
+    timeline().setMarkOut(std::nullopt);
     setCuts({});
     setPost(std::nullopt);
     setNotice(std::nullopt);
     setChatLog({});
     chatHistory.clear();
-    setBigPreview(false);
+    timeline().setBigPreview(false);
     setAba(Aba::modelos);
 }
 

@@ -2,6 +2,7 @@
 // shuttle, frame steps and jumps between cuts. They only ask the player to
 // seek or change rate; `time` follows from the player's time observer.
 #include "editor/editor.h"
+#include "editor/timeline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,54 +20,54 @@ constexpr double kCutSlack = 0.05;
 
 }  // namespace
 
-void Editor::seekClamped(double t) {
+void Timeline::seekClamped(double t) {
     if (std::isnan(t)) return;
-    player().seek(std::max(std::min(t, project().duration()), 0.0));
+    editor_.player().seek(std::max(std::min(t, editor_.project().duration()), 0.0));
 }
 
-void Editor::playPause() {
-    if (player().rate() == 0)
-        player().play();
+void Timeline::playPause() {
+    if (editor_.player().rate() == 0)
+        editor_.player().play();
     else
-        player().pause();
+        editor_.player().pause();
 }
 
-void Editor::shuttleForward() {
-    double rate = player().rate();
-    player().setRate(rate <= 0 ? 1 : std::min(rate * 2, kShuttleLimit));
+void Timeline::shuttleForward() {
+    double rate = editor_.player().rate();
+    editor_.player().setRate(rate <= 0 ? 1 : std::min(rate * 2, kShuttleLimit));
 }
 
-void Editor::shuttleBackward() {
-    if (!player().canPlayReverse()) {
+void Timeline::shuttleBackward() {
+    if (!editor_.player().canPlayReverse()) {
         // Keeps playing, if it was.
-        seekClamped(time_ - kJumpBack);
+        seekClamped(editor_.time() - kJumpBack);
         return;
     }
-    double rate = player().rate();
-    player().setRate(rate >= 0 ? -1 : std::max(rate * 2, -kShuttleLimit));
+    double rate = editor_.player().rate();
+    editor_.player().setRate(rate >= 0 ? -1 : std::max(rate * 2, -kShuttleLimit));
 }
 
-void Editor::stepPlayhead(double by) {
-    player().pause();
-    seekClamped(time_ + by);
+void Timeline::stepPlayhead(double by) {
+    editor_.player().pause();
+    seekClamped(editor_.time() + by);
 }
 
-void Editor::jumpCut(bool forward) {
-    player().pause();
-    std::vector<double> bounds = project().cutTimes();
-    bounds.push_back(project().duration());
+void Timeline::jumpCut(bool forward) {
+    editor_.player().pause();
+    std::vector<double> bounds = editor_.project().cutTimes();
+    bounds.push_back(editor_.project().duration());
     std::optional<double> target;
     if (forward) {
-        auto it = std::find_if(bounds.begin(), bounds.end(), [&](double b) { return b > time_ + kCutSlack; });
+        auto it = std::find_if(bounds.begin(), bounds.end(), [&](double b) { return b > editor_.time() + kCutSlack; });
         if (it != bounds.end()) target = *it;
     } else {
-        auto it = std::find_if(bounds.rbegin(), bounds.rend(), [&](double b) { return b < time_ - kCutSlack; });
+        auto it = std::find_if(bounds.rbegin(), bounds.rend(), [&](double b) { return b < editor_.time() - kCutSlack; });
         if (it != bounds.rend()) target = *it;
     }
     if (target) seekClamped(*target);
 }
 
-bool Editor::leaveBigPreview() {
+bool Timeline::leaveBigPreview() {
     if (!bigPreview_) return false;
     setBigPreview(false);
     return true;

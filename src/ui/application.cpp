@@ -1,4 +1,5 @@
 #include "ui/application.h"
+#include "editor/timeline.h"
 
 #include "document/url.h"
 #include "editor/editor.h"
@@ -170,7 +171,7 @@ private:
             bool ok = false;
             const double t = step.mid(1).toDouble(&ok);
             if (!ok) return fail("bad time step " + step.toStdString());
-            ed.seekClamped(t);
+            ed.timeline().seekClamped(t);
             ed.setTime(ed.player().currentTime());
         } else if (step.startsWith("play:")) {
             bool ok = false;
@@ -179,9 +180,9 @@ private:
             const double from = ed.player().currentTime();
             until_ = [&ed, from, seconds] {
                 // A new build of the preview stops the player: play on.
-                if (ed.player().rate() == 0 && ed.player().currentTime() < from + seconds) ed.playPause();
+                if (ed.player().rate() == 0 && ed.player().currentTime() < from + seconds) ed.timeline().playPause();
                 if (ed.player().currentTime() < from + seconds) return false;
-                ed.playPause();
+                ed.timeline().playPause();
                 return true;
             };
         } else if (step.startsWith("clicar:")) {

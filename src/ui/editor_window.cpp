@@ -1,4 +1,5 @@
 #include "ui/editor_window.h"
+#include "editor/timeline.h"
 
 #include "editor/editor.h"
 #include "editor/sheets.h"
@@ -466,13 +467,13 @@ QWidget* EditorWindow::makeStudio() {
 
     auto arrange = [this] {
         const Editor& e = *editor_;
-        const bool big = e.bigPreview();
+        const bool big = e.timeline().bigPreview();
         rail_->setVisible(!big);
         library_->setVisible(!big && e.aba().has_value());
         inspector_->setVisible(!big);
         timelineArea_->setVisible(!big);
     };
-    connect(&ed, &Editor::bigPreviewChanged, studio, arrange);
+    connect(&ed.timeline(), &Timeline::bigPreviewChanged, studio, arrange);
     connect(&ed, &Editor::abaChanged, studio, arrange);
     connect(&ed, &Editor::projectChanged, studio, [this] { updateTimelineHeight(); });
     arrange();

@@ -1,5 +1,6 @@
 // The library panel's frame.
 #include "ui/library.h"
+#include "editor/timeline.h"
 
 #include "editor/editor.h"
 #include "platform/defaults/defaults.h"
@@ -75,7 +76,7 @@ Biblioteca::Biblioteca(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
     // The panel leaves the screen with no tab open or with the enlarged
     // preview on; what its sections shared goes with it.
     auto fechada = [this] {
-        if (!ed_.aba() || ed_.bigPreview()) {
+        if (!ed_.aba() || ed_.timeline().bigPreview()) {
             pedido.clear();
             quadro.reset();
         }
@@ -84,7 +85,7 @@ Biblioteca::Biblioteca(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
         fechada();
         mostrarAba();
     });
-    connect(&ed, &Editor::bigPreviewChanged, this, fechada);
+    connect(&ed.timeline(), &Timeline::bigPreviewChanged, this, fechada);
     mostrarAba();
 }
 

@@ -1,4 +1,5 @@
 #include "ui/menu_table.h"
+#include "editor/timeline.h"
 
 #include "compose/sound_effects.h"
 #include "document/enums.h"
@@ -114,11 +115,11 @@ std::vector<MenuItem> visualizar() {
     safe.alone = [] { Preferences::shared().setAreaSegura(!Preferences::shared().areaSegura()); };
     safe.checked = [] { return Preferences::shared().areaSegura(); };
     std::vector<MenuItem> items = {
-        A::action("Prévia grande", "Ctrl+Shift+F", [](Editor& ed) { ed.setBigPreview(!ed.bigPreview()); }),
+        A::action("Prévia grande", "Ctrl+Shift+F", [](Editor& ed) { ed.timeline().setBigPreview(!ed.timeline().bigPreview()); }),
         std::move(safe),
         A::action("Aproximar a timeline", "Ctrl+=",
-                  [](Editor& ed) { ed.setZoom(zoomedIn(ed.zoom(), ed.project().duration())); }),
-        A::action("Afastar a timeline", "Ctrl+-", [](Editor& ed) { ed.setZoom(zoomedOut(ed.zoom())); }),
+                  [](Editor& ed) { ed.timeline().setZoom(zoomedIn(ed.timeline().zoom(), ed.project().duration())); }),
+        A::action("Afastar a timeline", "Ctrl+-", [](Editor& ed) { ed.timeline().setZoom(zoomedOut(ed.timeline().zoom())); }),
         A::separator(),
     };
     int position = 0;
@@ -183,10 +184,10 @@ std::vector<MenuItem> editar() {
         A::action("Desfazer", "Ctrl+Z", [](Editor& ed) { ed.undo(); }),
         A::action("Refazer", "Ctrl+Shift+Z", [](Editor& ed) { ed.redo(); }),
         A::separator(),
-        A::action("Dividir no cursor", "Ctrl+B", [](Editor& ed) { ed.split(); }),
-        A::action("Apagar do começo do trecho até aqui (Q)", "", [](Editor& ed) { ed.trimToPlayhead(true); }),
-        A::action("Apagar daqui até o fim do trecho (W)", "", [](Editor& ed) { ed.trimToPlayhead(false); }),
-        A::action("Apagar seleção", "", [](Editor& ed) { ed.deleteSelection(); }),
+        A::action("Dividir no cursor", "Ctrl+B", [](Editor& ed) { ed.timeline().split(); }),
+        A::action("Apagar do começo do trecho até aqui (Q)", "", [](Editor& ed) { ed.timeline().trimToPlayhead(true); }),
+        A::action("Apagar daqui até o fim do trecho (W)", "", [](Editor& ed) { ed.timeline().trimToPlayhead(false); }),
+        A::action("Apagar seleção", "", [](Editor& ed) { ed.timeline().deleteSelection(); }),
         A::separator(),
         A::action("Edição automática", "", [](Editor& ed) { ed.autoEdit(); }),
         A::action("Cortar silêncios", "", [](Editor& ed) { ed.cutSilence(); }),
@@ -194,8 +195,8 @@ std::vector<MenuItem> editar() {
         A::action("Cortar vícios de linguagem", "", [](Editor& ed) { ed.cutFillers(); }),
         A::action("Gerar legendas", "", [](Editor& ed) { ed.autoCaptions(); }),
         A::action("Seguir o rosto", "", [](Editor& ed) { ed.followFaces(); }),
-        A::action("Dividir nos marcadores", "", [](Editor& ed) { ed.splitAtMarkers(); }),
-        A::action("Velocidade do trecho…", "", withSource([](Editor& ed) { ed.abrirVelocidade(); })),
+        A::action("Dividir nos marcadores", "", [](Editor& ed) { ed.timeline().splitAtMarkers(); }),
+        A::action("Velocidade do trecho…", "", withSource([](Editor& ed) { ed.timeline().abrirVelocidade(); })),
         A::action("Remover objeto do vídeo…", "", withSource([](Editor& ed) { ed.sheets().setRemoverOpen(true); })),
     };
 }

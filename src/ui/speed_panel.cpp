@@ -1,4 +1,5 @@
 #include "ui/speed_panel.h"
+#include "editor/timeline.h"
 
 #include "document/number_text.h"
 #include "editor/clip_copy_rules.h"
@@ -258,7 +259,7 @@ VelocidadeDoTrecho::VelocidadeDoTrecho(Editor& ed, Uuid id, QWidget* parent) : Q
     // 4. The same setting on every clip.
     usarEmTodos_ = new BotaoDoPainel("Usar em todos os trechos", conteudo_);
     usarEmTodos_->setToolTip("Leva esta velocidade (ou esta curva) para todos os trechos do vídeo");
-    connect(usarEmTodos_, &QAbstractButton::clicked, this, [this] { ed_.applyToAll(id_, &ClipCopy::speed); });
+    connect(usarEmTodos_, &QAbstractButton::clicked, this, [this] { ed_.timeline().applyToAll(id_, &ClipCopy::speed); });
     column->addWidget(usarEmTodos_, 0, Qt::AlignLeft);
 
     connect(&ed_, &Editor::projectChanged, this, &VelocidadeDoTrecho::atualizar);

@@ -1,4 +1,5 @@
 #include "ui/timeline_tools.h"
+#include "editor/timeline.h"
 
 #include "editor/editor.h"
 #include "ui/timeline_view.h"
@@ -32,10 +33,10 @@ void BlockTool::release(Qt::KeyboardModifiers modifiers, int clicks) {
         if (scale.pps() <= 0) return;  // nothing to measure the drag against
         const double by = scale.span(dx_);
         if (kind_ == TimelineBlock::Kind::clip) {
-            if (part_ == BlockPart::body) ed.moveClip(id_, by);
-            else ed.trimClip(id_, by, part_ == BlockPart::leading);
+            if (part_ == BlockPart::body) ed.timeline().moveClip(id_, by);
+            else ed.timeline().trimClip(id_, by, part_ == BlockPart::leading);
         } else if (kind_ == TimelineBlock::Kind::overlay) {
-            ed.drag(id_, by, part_ == BlockPart::trailing);
+            ed.timeline().drag(id_, by, part_ == BlockPart::trailing);
         }
         return;
     }
@@ -76,15 +77,15 @@ void PanTool::release(Qt::KeyboardModifiers, int) {
     if (scale.pps() <= 0) return;
     // The ruler starts half a width into the content.
     const double x = from_.x() - TimelineView::areaLeft + view_.offset() - scale.half();
-    ed.seekClamped(std::clamp(x / scale.pps(), 0.0, scale.duration));
+    ed.timeline().seekClamped(std::clamp(x / scale.pps(), 0.0, scale.duration));
 }
 
-ZoomTool::ZoomTool(TimelineView& view) : view_(view), base_(view.editor().zoom()) {}
+ZoomTool::ZoomTool(TimelineView& view) : view_(view), base_(view.editor().timeline().zoom()) {}
 
 void ZoomTool::magnify(double magnification) {
     if (!std::isfinite(magnification) || magnification <= 0) return;
     Editor& ed = view_.editor();
-    ed.setZoom(TimelineScale::clampZoom(base_ * magnification, ed.project().duration()));
+    ed.timeline().setZoom(TimelineScale::clampZoom(base_ * magnification, ed.project().duration()));
 }
 
 }  // namespace tovik::ui

@@ -1,4 +1,5 @@
 #include "ui/timeline_view.h"
+#include "editor/timeline.h"
 
 #include "document/number_text.h"
 #include "editor/editor.h"
@@ -78,16 +79,16 @@ TimelineView::TimelineView(Editor& ed, QWidget* parent) : QWidget(parent), ed_(e
                         &Editor::showSilenceChanged})
         connect(&ed_, signal, this, &TimelineView::stale);
     connect(&ed_, &Editor::timeChanged, this, &TimelineView::followPlayhead);
-    connect(&ed_, &Editor::zoomChanged, this, &TimelineView::keepPlayheadOnScaleChange);
-    connect(&ed_, &Editor::markInChanged, this, qOverload<>(&QWidget::update));
-    connect(&ed_, &Editor::markOutChanged, this, qOverload<>(&QWidget::update));
+    connect(&ed_.timeline(), &Timeline::zoomChanged, this, &TimelineView::keepPlayheadOnScaleChange);
+    connect(&ed_.timeline(), &Timeline::markInChanged, this, qOverload<>(&QWidget::update));
+    connect(&ed_.timeline(), &Timeline::markOutChanged, this, qOverload<>(&QWidget::update));
 }
 
 TimelineView::~TimelineView() = default;
 
 // The duration is a sum over every clip: kept from the last project change,
 // not summed again for every block drawn.
-TimelineScale TimelineView::scale() const { return {areaWidth(), ed_.zoom(), duration_}; }
+TimelineScale TimelineView::scale() const { return {areaWidth(), ed_.timeline().zoom(), duration_}; }
 
 void TimelineView::stale() {
     duration_ = ed_.project().duration();
@@ -100,7 +101,7 @@ const TimelineRows& TimelineView::rows() const {
     if (!rows_) {
         rows_ = timelineRows(ed_);
         markers_.clear();
-        for (const auto& m : ed_.markerTimes()) markers_.push_back(m.t);
+        for (const auto& m : ed_.timeline().markerTimes()) markers_.push_back(m.t);
         silence_ = ed_.showSilence() ? ed_.silenceBands() : std::vector<std::pair<double, double>>{};
     }
     return *rows_;
@@ -131,7 +132,7 @@ void TimelineView::scrollTo(double x) {
         // The user's scroll: playback stops and the playhead follows the content.
         mexeu_ = ed_.clock().now();
         if (ed_.player().rate() != 0) ed_.player().pause();
-        ed_.seekClamped(x / pps);
+        ed_.timeline().seekClamped(x / pps);
     }
 }
 
@@ -342,9 +343,9 @@ void TimelineView::paintEvent(QPaintEvent*) {
     if (all.music) paintRow(p, {*all.music}, rowTop(2 + lanes));
 
     // The in-out band.
-    if (ed_.markIn() || ed_.markOut()) {
-        const double a = ed_.markIn() ? *ed_.markIn() : *ed_.markOut();
-        const double b = ed_.markOut() ? *ed_.markOut() : a;
+    if (ed_.timeline().markIn() || ed_.timeline().markOut()) {
+        const double a = ed_.timeline().markIn() ? *ed_.timeline().markIn() : *ed_.timeline().markOut();
+        const double b = ed_.timeline().markOut() ? *ed_.timeline().markOut() : a;
         p.fillRect(QRectF(xOf(std::min(a, b)), 0, std::max(pps * std::abs(b - a), 2.0), height()),
                    withAlpha(Marca::marcador, 0.22));
     }

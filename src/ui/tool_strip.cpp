@@ -1,4 +1,5 @@
 #include "ui/tool_strip.h"
+#include "editor/timeline.h"
 
 #include "ui/speed_panel.h"
 
@@ -134,15 +135,15 @@ QWidget* makeToolStrip(Editor& ed, QWidget* parent) {
         return botao;
     };
     Editor* e = &ed;
-    icone("scissors", "Dividir", "Divide na agulha o trecho que está embaixo dela (Ctrl+B)", [e] { e->split(); });
-    auto* apagar = icone("trash", "Apagar", "Apaga o que está selecionado na timeline (Delete)", [e] { e->deleteSelection(); });
+    icone("scissors", "Dividir", "Divide na agulha o trecho que está embaixo dela (Ctrl+B)", [e] { e->timeline().split(); });
+    auto* apagar = icone("trash", "Apagar", "Apaga o que está selecionado na timeline (Delete)", [e] { e->timeline().deleteSelection(); });
     row->addWidget(new Separador(strip));
-    icone("arrow.right.to.line", "Apagar até aqui", "Apaga do começo do trecho até a agulha (Q)", [e] { e->trimToPlayhead(true); });
-    icone("arrow.left.to.line", "Apagar daqui", "Apaga da agulha até o fim do trecho (W)", [e] { e->trimToPlayhead(false); });
-    icone("snowflake", "Congelar", "Congela a imagem por 1 segundo na agulha", [e] { e->freezeFrame(); });
+    icone("arrow.right.to.line", "Apagar até aqui", "Apaga do começo do trecho até a agulha (Q)", [e] { e->timeline().trimToPlayhead(true); });
+    icone("arrow.left.to.line", "Apagar daqui", "Apaga da agulha até o fim do trecho (W)", [e] { e->timeline().trimToPlayhead(false); });
+    icone("snowflake", "Congelar", "Congela a imagem por 1 segundo na agulha", [e] { e->timeline().freezeFrame(); });
     auto* velocidade = icone("gauge.with.dots.needle.67percent", "Velocidade",
-                             "Acelera ou deixa lento o trecho (de 0,1× a 10×) ou usa uma curva", [e] { e->abrirVelocidade(); });
-    icone("flag", "Marcador", "Põe ou tira um marcador na agulha (M)", [e] { e->toggleMarker(); });
+                             "Acelera ou deixa lento o trecho (de 0,1× a 10×) ou usa uma curva", [e] { e->timeline().abrirVelocidade(); });
+    icone("flag", "Marcador", "Põe ou tira um marcador na agulha (M)", [e] { e->timeline().toggleMarker(); });
     icone("eraser", "Remover objeto", "Remover objeto: pinte o que quer tirar do vídeo e a IA reconstrói o fundo",
           [e] { e->sheets().setRemoverOpen(true); });
     row->addWidget(new Separador(strip));
@@ -165,11 +166,11 @@ QWidget* makeToolStrip(Editor& ed, QWidget* parent) {
     row->addWidget(new Separador(strip));
 
     icone("arrow.right.to.line.compact", "Marcar entrada", "Marca o começo de um intervalo na agulha (I)",
-          [e] { e->setMarkIn(e->time()); });
+          [e] { e->timeline().setMarkIn(e->time()); });
     icone("arrow.left.to.line.compact", "Marcar saída",
-          "Marca o fim do intervalo (O). Depois dá para apagar ou exportar só ele.", [e] { e->setMarkOut(e->time()); });
+          "Marca o fim do intervalo (O). Depois dá para apagar ou exportar só ele.", [e] { e->timeline().setMarkOut(e->time()); });
     auto* intervalo = icone("delete.backward", "Apagar intervalo",
-                            "Apaga do vídeo o intervalo entre a entrada (I) e a saída (O)", [e] { e->removeMarked(); });
+                            "Apaga do vídeo o intervalo entre a entrada (I) e a saída (O)", [e] { e->timeline().removeMarked(); });
 
     row->addStretch(1);
     auto* aviso = new Aviso(strip);
@@ -177,7 +178,7 @@ QWidget* makeToolStrip(Editor& ed, QWidget* parent) {
     row->addWidget(aviso, 6);
     row->addStretch(1);
 
-    icone("minus", "Afastar a timeline", "Mostra mais tempo na timeline (Ctrl+-)", [e] { e->setZoom(zoomOut(e->zoom())); });
+    icone("minus", "Afastar a timeline", "Mostra mais tempo na timeline (Ctrl+-)", [e] { e->timeline().setZoom(zoomOut(e->timeline().zoom())); });
     auto* slider = new QSlider(Qt::Horizontal, strip);
     slider->setObjectName("zoomDaTimeline");
     slider->setAccessibleName("Zoom da timeline");
@@ -191,13 +192,13 @@ QWidget* makeToolStrip(Editor& ed, QWidget* parent) {
                               .arg(Marca::campo.name(), Marca::texto3.name(), Marca::texto.name()));
     row->addWidget(slider);
     icone("plus", "Aproximar a timeline", "Mostra mais detalhe na timeline (Ctrl+=)",
-          [e] { e->setZoom(zoomIn(e->zoom(), e->project().duration())); });
+          [e] { e->timeline().setZoom(zoomIn(e->timeline().zoom(), e->project().duration())); });
 
     // The slider works on the logarithm of the zoom, 0 … ln(limite).
     QObject::connect(slider, &QSlider::valueChanged, strip, [e, slider](int value) {
         if (slider->signalsBlocked()) return;
         const double top = std::log(limite(e->project().duration()));
-        e->setZoom(std::exp(top * value / kSliderSteps));
+        e->timeline().setZoom(std::exp(top * value / kSliderSteps));
     });
 
     // The speed panel opens under its button while the editor's flag is set.
@@ -205,19 +206,20 @@ QWidget* makeToolStrip(Editor& ed, QWidget* parent) {
 
     auto refresh = [e, apagar, intervalo, aviso, slider] {
         apagar->setEnabled(!e->selectedIDs().empty() || e->selectedCaption().has_value());
-        intervalo->setEnabled(e->markIn().has_value() && e->markOut().has_value());
+        intervalo->setEnabled(e->timeline().markIn().has_value() && e->timeline().markOut().has_value());
         aviso->setTexto(e->notice() ? QString::fromStdString(*e->notice()) : QString());
         aviso->setVisible(e->notice().has_value());
         const double top = std::log(limite(e->project().duration()));
-        const double at = TimelineScale::clampZoom(e->zoom(), e->project().duration());
+        const double at = TimelineScale::clampZoom(e->timeline().zoom(), e->project().duration());
         slider->blockSignals(true);
         slider->setValue(top > 0 ? int(std::lround(std::log(at) / top * kSliderSteps)) : 0);
         slider->blockSignals(false);
     };
     for (auto signal : {&Editor::selectionChanged, &Editor::alsoChanged, &Editor::selectedCaptionChanged,
-                        &Editor::markInChanged, &Editor::markOutChanged, &Editor::noticeChanged, &Editor::zoomChanged,
-                        &Editor::projectChanged})
+                        &Editor::noticeChanged, &Editor::projectChanged})
         QObject::connect(&ed, signal, strip, refresh);
+    for (auto signal : {&Timeline::markInChanged, &Timeline::markOutChanged, &Timeline::zoomChanged})
+        QObject::connect(&ed.timeline(), signal, strip, refresh);
     refresh();
     return strip;
 }

@@ -1,4 +1,5 @@
 #include "ui/transport.h"
+#include "editor/timeline.h"
 
 #include "document/enums.h"
 #include "document/number_text.h"
@@ -157,7 +158,7 @@ Transporte::Transporte(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
 
     previaGrande_ = new BotaoIcone("arrow.up.left.and.arrow.down.right", "Prévia grande",
                                    "Esconde os painéis e a timeline para ver o vídeo grande (Ctrl+Shift+F; Esc volta)", this);
-    connect(previaGrande_, &QAbstractButton::clicked, this, [this] { ed_.setBigPreview(!ed_.bigPreview()); });
+    connect(previaGrande_, &QAbstractButton::clicked, this, [this] { ed_.timeline().setBigPreview(!ed_.timeline().bigPreview()); });
     row->addWidget(previaGrande_);
 
     auto* tocar = new BotaoTocar(this);
@@ -180,9 +181,10 @@ Transporte::Transporte(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
     });
     taxa_->start();
 
-    for (auto signal : {&Editor::projectChanged, &Editor::timeChanged, &Editor::markInChanged, &Editor::markOutChanged,
-                        &Editor::voiceOverSinceChanged, &Editor::bigPreviewChanged})
+    for (auto signal : {&Editor::projectChanged, &Editor::timeChanged, &Editor::voiceOverSinceChanged})
         connect(&ed_, signal, this, &Transporte::atualizar);
+    for (auto signal : {&Timeline::markInChanged, &Timeline::markOutChanged, &Timeline::bigPreviewChanged})
+        connect(&ed_.timeline(), signal, this, &Transporte::atualizar);
     connect(&Preferences::shared(), &Preferences::areaSeguraChanged, this, &Transporte::atualizar);
     atualizar();
 }
@@ -192,7 +194,7 @@ void Transporte::atualizar() {
     tempo_->setTrechos({{relogio(ed_.time()), sistema(12, QFont::Medium), Marca::texto},
                         {" / " + relogio(p.duration()), sistema(12), Marca::texto3}});
 
-    const auto in = ed_.markIn(), out = ed_.markOut();
+    const auto in = ed_.timeline().markIn(), out = ed_.timeline().markOut();
     intervalo_->setVisible(in && out);
     if (in && out)
         intervalo_->setTrechos({{"Intervalo " + relogio(std::min(*in, *out)) + "–" + relogio(std::max(*in, *out)),
@@ -212,7 +214,7 @@ void Transporte::atualizar() {
     areaSegura_->setEnabled(!p.format || *p.format == Format::vertical);
     areaSegura_->setAtivo(Preferences::shared().areaSegura());
 
-    const bool grande = ed_.bigPreview();
+    const bool grande = ed_.timeline().bigPreview();
     previaGrande_->setIcone(grande ? "arrow.down.right.and.arrow.up.left" : "arrow.up.left.and.arrow.down.right");
     previaGrande_->setAtivo(grande);
 

@@ -1,4 +1,5 @@
 #include "editor/sheets.h"
+#include "editor/timeline.h"
 #include "editor/clip_copy_rules.h"
 #include "editor_fixture.h"
 
@@ -50,7 +51,7 @@ TEST_F(ClipCommands, trimToPlayheadRemovesOneSideOfTheClipUnderThePlayhead) {
         p.clips[0].transition = Transition::fade;
         Editor& e = editing(p);
         e.setTime(c.time);
-        e.trimToPlayhead(c.keepAfter);
+        e.timeline().trimToPlayhead(c.keepAfter);
         EXPECT_EQ(ranges(e.project()), c.after);
         EXPECT_EQ(seeks(e), c.seeks);
         const bool unchanged = c.after == Ranges{{0, 10}};
@@ -65,17 +66,17 @@ TEST_F(ClipCommands, trimToPlayheadRemovesOneSideOfTheClipUnderThePlayhead) {
 
 TEST_F(ClipCommands, removeMarkedNeedsBothMarksAndTakesThemInEitherOrder) {
     Editor& e = editing(withClips({10}));
-    e.setMarkIn(6);
-    e.removeMarked();
+    e.timeline().setMarkIn(6);
+    e.timeline().removeMarked();
     EXPECT_EQ(e.error(), "Marque a entrada (I) e a saída (O) antes");
-    EXPECT_EQ(e.markIn(), 6);
+    EXPECT_EQ(e.timeline().markIn(), 6);
     EXPECT_EQ(steps(e), 0);
 
-    e.setMarkOut(2);
-    e.removeMarked();
+    e.timeline().setMarkOut(2);
+    e.timeline().removeMarked();
     EXPECT_EQ(ranges(e.project()), (Ranges{{0, 2}, {6, 10}}));
-    EXPECT_FALSE(e.markIn());
-    EXPECT_FALSE(e.markOut());
+    EXPECT_FALSE(e.timeline().markIn());
+    EXPECT_FALSE(e.timeline().markOut());
     EXPECT_EQ(seeks(e), std::vector<double>{2});
     EXPECT_EQ(steps(e), 1);
     e.undo();
@@ -91,13 +92,13 @@ TEST_F(ClipCommands, deleteSelectionRemovesTheCaptionTextBeforeAnyItem) {
     e.setSelection(p.clips[1].id);
     e.setAlso({text.id});
     e.setSelectedCaption(0);
-    e.deleteSelection();
+    e.timeline().deleteSelection();
     EXPECT_TRUE(e.project().words.empty());
     EXPECT_EQ(e.project().clips.size(), 2u);
     EXPECT_EQ(e.project().overlays.size(), 1u);
     EXPECT_EQ(e.selection(), p.clips[1].id);
 
-    e.deleteSelection();
+    e.timeline().deleteSelection();
     EXPECT_EQ(ranges(e.project()), (Ranges{{0, 3}}));
     EXPECT_TRUE(e.project().overlays.empty());
     EXPECT_FALSE(e.selection());
@@ -105,7 +106,7 @@ TEST_F(ClipCommands, deleteSelectionRemovesTheCaptionTextBeforeAnyItem) {
     EXPECT_EQ(steps(e), 2);
 
     // Nothing selected: nothing to undo afterwards.
-    e.deleteSelection();
+    e.timeline().deleteSelection();
     EXPECT_EQ(steps(e), 2);
 }
 
@@ -113,11 +114,11 @@ TEST_F(ClipCommands, duplicateSelectedCopiesTheClipWithANewIdAndNoTransition) {
     Project p = withClips({2, 3, 4});
     p.clips[1].transition = Transition::fade;
     Editor& e = editing(p);
-    e.duplicateSelected(false);
+    e.timeline().duplicateSelected(false);
     EXPECT_EQ(steps(e), 0);
 
     e.setSelection(p.clips[1].id);
-    e.duplicateSelected(false);
+    e.timeline().duplicateSelected(false);
     ASSERT_EQ(e.project().clips.size(), 4u);
     const Clip& copy = e.project().clips[2];
     EXPECT_NE(copy.id, p.clips[1].id);
@@ -125,7 +126,7 @@ TEST_F(ClipCommands, duplicateSelectedCopiesTheClipWithANewIdAndNoTransition) {
     EXPECT_EQ(std::pair(copy.start, copy.end), std::pair(2.0, 5.0));
     EXPECT_EQ(e.selection(), p.clips[1].id);
 
-    e.duplicateSelected(true);
+    e.timeline().duplicateSelected(true);
     EXPECT_EQ(std::pair(e.project().clips[0].start, e.project().clips[0].end), std::pair(2.0, 5.0));
     EXPECT_EQ(steps(e), 2);
 }
@@ -133,7 +134,7 @@ TEST_F(ClipCommands, duplicateSelectedCopiesTheClipWithANewIdAndNoTransition) {
 TEST_F(ClipCommands, freezeFrameHoldsOneSilentSecondAtThePlayhead) {
     Editor& e = editing(withClips({10}));
     e.setTime(3);
-    e.freezeFrame();
+    e.timeline().freezeFrame();
     const Project& p = e.project();
     EXPECT_NEAR(p.duration(), 11, 1e-9);
     ASSERT_EQ(p.clips.size(), 3u);
@@ -145,31 +146,31 @@ TEST_F(ClipCommands, freezeFrameHoldsOneSilentSecondAtThePlayhead) {
     EXPECT_EQ(steps(e), 1);
 
     e.setTime(30);
-    e.freezeFrame();
+    e.timeline().freezeFrame();
     EXPECT_EQ(steps(e), 1);
 }
 
 TEST_F(ClipCommands, trimClipStopsAtTheMeasuredLengthOfTheFile) {
     Project p = withClips({10});
     Editor& e = editing(p);
-    e.trimClip(p.clips[0].id, 5, false);
+    e.timeline().trimClip(p.clips[0].id, 5, false);
     EXPECT_EQ(e.project().clips[0].end, 15);  // length unknown: the end follows the drag
 
     e.durations[*p.source] = 12;
-    e.trimClip(p.clips[0].id, 100, false);
+    e.timeline().trimClip(p.clips[0].id, 100, false);
     EXPECT_EQ(e.project().clips[0].end, 12);
-    e.trimClip(Uuid::random(), 1, true);
+    e.timeline().trimClip(Uuid::random(), 1, true);
     EXPECT_EQ(steps(e), 2);
 }
 
 TEST_F(ClipCommands, moveClipReordersByTheDraggedMidpoint) {
     Project p = withClips({2, 2, 2});
     Editor& e = editing(p);
-    e.moveClip(p.clips[0].id, 2.5);
+    e.timeline().moveClip(p.clips[0].id, 2.5);
     ASSERT_EQ(e.project().clips.size(), 3u);
     EXPECT_EQ(e.project().clips[0].id, p.clips[1].id);
     EXPECT_EQ(e.project().clips[1].id, p.clips[0].id);
-    e.moveClip(p.clips[2].id, 0.1);  // stays where it is
+    e.timeline().moveClip(p.clips[2].id, 0.1);  // stays where it is
     EXPECT_EQ(steps(e), 1);
 }
 
@@ -199,7 +200,7 @@ TEST_F(Dragging, stretchingKeepsTheStartSnapsTheEndAndKeepsAMinimumLength) {
         SCOPED_TRACE(c.by);
         Overlay o = overlayAt(1, 2);
         Editor& e = dragging({o});
-        e.drag(o.id, c.by, true);
+        e.timeline().drag(o.id, c.by, true);
         EXPECT_NEAR(e.project().overlays[0].duration, c.duration, 1e-9);
         EXPECT_EQ(e.project().overlays[0].sourceStart, 1);
     }
@@ -221,7 +222,7 @@ TEST_F(Dragging, movingOneOverlaySnapsToSpokenPiecesWithinTheTolerance) {
         SCOPED_TRACE(c.by);
         Overlay o = overlayAt(1, 2);
         Editor& e = dragging({o});
-        e.drag(o.id, c.by, false);
+        e.timeline().drag(o.id, c.by, false);
         EXPECT_NEAR(e.project().overlays[0].sourceStart, c.start, 1e-9);
         EXPECT_EQ(e.project().overlays[0].duration, 2);
         EXPECT_EQ(steps(e), c.steps);
@@ -233,14 +234,14 @@ TEST_F(Dragging, aSelectedGroupMovesByTheDraggedOverlaysSnappedDistance) {
     Editor& e = dragging({a, b, loose});
     e.setSelection(a.id);
     e.setAlso({b.id});
-    e.drag(a.id, 1.1, false);  // a snaps to 2, so both move by 1
+    e.timeline().drag(a.id, 1.1, false);  // a snaps to 2, so both move by 1
     EXPECT_NEAR(e.project().overlays[0].sourceStart, 2, 1e-9);
     EXPECT_NEAR(e.project().overlays[1].sourceStart, 6, 1e-9);
     EXPECT_EQ(e.project().overlays[2].sourceStart, 6);
     EXPECT_EQ(steps(e), 1);
 
     // Every member would pass the end: nothing moves and nothing is recorded.
-    e.drag(a.id, 30, false);
+    e.timeline().drag(a.id, 30, false);
     EXPECT_EQ(steps(e), 1);
 }
 
@@ -251,18 +252,18 @@ TEST_F(ClipCommands, setSpeedAllStoresOneSpeedAndRefusesImpossibleOnes) {
     Editor& e = editing(p);
     for (double bad : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
         e.setError(std::nullopt);
-        e.setSpeedAll(bad);
+        e.timeline().setSpeedAll(bad);
         EXPECT_EQ(e.error(), "A velocidade precisa ser um número maior que zero") << bad;
     }
     EXPECT_EQ(e.project(), p);
     EXPECT_EQ(steps(e), 0);
 
-    e.setSpeedAll(1.5);
+    e.timeline().setSpeedAll(1.5);
     for (const Clip& c : e.project().clips) {
         EXPECT_EQ(c.speed, 1.5);
         EXPECT_FALSE(c.curve);
     }
-    e.setSpeedAll(1);
+    e.timeline().setSpeedAll(1);
     for (const Clip& c : e.project().clips) EXPECT_FALSE(c.speed);
     EXPECT_EQ(steps(e), 2);
 }
@@ -274,7 +275,7 @@ TEST_F(ClipCommands, applyToAllCopiesTheRuleToEveryOtherClipButTheCard) {
     p.clips[1].speed = 3;
     p.clips[3].card = true;
     Editor& e = editing(p);
-    e.applyToAll(p.clips[0].id, ClipCopy::speed);
+    e.timeline().applyToAll(p.clips[0].id, ClipCopy::speed);
     for (int i : {1, 2}) {
         EXPECT_EQ(e.project().clips[size_t(i)].curve, SpeedCurve::hero);
         EXPECT_EQ(e.project().clips[size_t(i)].speed, 1.5);
@@ -283,10 +284,10 @@ TEST_F(ClipCommands, applyToAllCopiesTheRuleToEveryOtherClipButTheCard) {
     EXPECT_EQ(steps(e), 1);
 
     // Absent values are copied too.
-    e.applyToAll(p.clips[2].id, ClipCopy::orientation);
+    e.timeline().applyToAll(p.clips[2].id, ClipCopy::orientation);
     EXPECT_EQ(steps(e), 1);  // nobody had an orientation: nothing changed
     e.change([](Project& q) { q.clips[0].flip = true; });
-    e.applyToAll(p.clips[2].id, ClipCopy::orientation);
+    e.timeline().applyToAll(p.clips[2].id, ClipCopy::orientation);
     EXPECT_FALSE(e.project().clips[0].flip);
 }
 
@@ -298,19 +299,19 @@ TEST_F(ClipCommands, abrirVelocidadeSelectsTheClipUnderThePlayheadWhenNoClipIs) 
     e.setSelection(o.id);
     e.setAlso({Uuid::random()});
     e.setTime(2.5);
-    e.abrirVelocidade();
+    e.timeline().abrirVelocidade();
     EXPECT_EQ(e.selection(), p.clips[1].id);
     EXPECT_TRUE(e.also().empty());
     EXPECT_TRUE(e.sheets().velocidadeOpen());
 
     e.setSelection(std::nullopt);
     e.setTime(40);
-    e.abrirVelocidade();
+    e.timeline().abrirVelocidade();
     EXPECT_EQ(e.selection(), p.clips[1].id);
     EXPECT_EQ(steps(e), 0);
 
     Editor& empty = editing(Project{});
-    empty.abrirVelocidade();
+    empty.timeline().abrirVelocidade();
     EXPECT_FALSE(empty.sheets().velocidadeOpen());
 }
 
@@ -318,10 +319,10 @@ TEST_F(ClipCommands, splitRecordsAStepOnlyAwayFromACut) {
     Project p = withClips({4, 6});
     Editor& e = editing(p);
     e.setTime(4.03);
-    e.split();
+    e.timeline().split();
     EXPECT_EQ(steps(e), 0);
     e.setTime(7);
-    e.split();
+    e.timeline().split();
     EXPECT_EQ(ranges(e.project()), (Ranges{{0, 4}, {4, 7}, {7, 10}}));
     EXPECT_EQ(steps(e), 1);
     EXPECT_FALSE(e.notice());
@@ -332,7 +333,7 @@ TEST(EditorSnap, snapsOnlyWhenStrictlyCloserThanTheTolerance) {
         double t;
         std::vector<double> times;
         double within;
-        Editor::Snapped expected;
+        Timeline::Snapped expected;
     };
     const Case cases[] = {
         {5.0, {4.5, 5.5}, 0.5, {5.0, false}},
@@ -340,7 +341,7 @@ TEST(EditorSnap, snapsOnlyWhenStrictlyCloserThanTheTolerance) {
         {5.0, {}, 1, {5.0, false}},
         {5.2, {4.5, 5.5}, 0.6, {5.5, true}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Editor::snap(c.t, c.times, c.within), c.expected) << c.t;
+    for (const Case& c : cases) EXPECT_EQ(Timeline::snap(c.t, c.times, c.within), c.expected) << c.t;
 }
 
 }  // namespace

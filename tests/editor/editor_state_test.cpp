@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/timeline.h"
 
 namespace tovik::testing {
 namespace {
@@ -13,7 +14,7 @@ TEST_F(EditorState, newEditorStartsWithDefaultSettingsAndEmptyState) {
     EXPECT_FALSE(e.smallFile());
     EXPECT_FALSE(e.look());
     EXPECT_EQ(e.aba(), Aba::modelos);
-    EXPECT_EQ(e.zoom(), 1.0);
+    EXPECT_EQ(e.timeline().zoom(), 1.0);
     EXPECT_FALSE(e.selection());
     EXPECT_TRUE(e.also().empty());
     EXPECT_EQ(e.captionScope(), CaptionScope::all);
@@ -154,10 +155,10 @@ TEST_F(EditorState, liveEditorsDropOutWhenFreed) {
 TEST_F(EditorState, observablePropertiesNotifyEveryAssignmentEvenWhenEqual) {
     Editor& e = make();
     int zooms = 0, projects = 0;
-    QObject::connect(&e, &Editor::zoomChanged, [&] { ++zooms; });
+    QObject::connect(&e.timeline(), &Timeline::zoomChanged, [&] { ++zooms; });
     QObject::connect(&e, &Editor::projectChanged, [&] { ++projects; });
-    e.setZoom(1.0);
-    e.setZoom(1.0);
+    e.timeline().setZoom(1.0);
+    e.timeline().setZoom(1.0);
     e.setProject(e.project());
     EXPECT_EQ(zooms, 2);
     EXPECT_EQ(projects, 1);

@@ -1,6 +1,7 @@
 // The export commands and the suggested-clip exports: the names they propose
 // or write, what they queue, and when they do nothing or ask for marks.
 #include "editor/export_fixture.h"
+#include "editor/timeline.h"
 
 namespace tovik::testing {
 namespace {
@@ -111,8 +112,8 @@ TEST_F(ExportCommands, theRangeRunsBetweenTheMarksInEitherOrderOrAsksForThem) {
         e.setExports({});
         e.setError(std::nullopt);
         size_t asked = shell->saves.size();
-        e.setMarkIn(c.in);
-        e.setMarkOut(c.out);
+        e.timeline().setMarkIn(c.in);
+        e.timeline().setMarkOut(c.out);
         e.exportRange();
         if (!c.range) {
             EXPECT_EQ(e.error(), "Marque a entrada (I) e a saída (O) antes");
@@ -204,12 +205,12 @@ TEST_F(ExportCommands, suggestedClipsAreNamedByTitleAndNumberAndExportTheirRange
 TEST_F(ExportCommands, selectingAClipMarksItAndSeeksWithinTheProject) {
     Editor& e = editorOn(false);
     e.selectCut(cut("a", 3, 8));
-    EXPECT_EQ(e.markIn(), 3.0);
-    EXPECT_EQ(e.markOut(), 8.0);
+    EXPECT_EQ(e.timeline().markIn(), 3.0);
+    EXPECT_EQ(e.timeline().markOut(), 8.0);
     EXPECT_EQ(playerOf(e).seeks().back(), 3.0);
     e.selectCut(cut("b", 45, 50));
     EXPECT_EQ(playerOf(e).seeks().back(), 20.0);
-    EXPECT_EQ(e.markIn(), 45.0);
+    EXPECT_EQ(e.timeline().markIn(), 45.0);
 }
 
 TEST_F(ExportCommands, theCoverTitleStartsFromThePostAndAnEmptyTitleStopsTheCover) {

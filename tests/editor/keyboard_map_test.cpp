@@ -1,4 +1,5 @@
 #include "editor/keyboard_map.h"
+#include "editor/timeline.h"
 #include "editor_fixture.h"
 
 namespace tovik::testing {
@@ -99,8 +100,8 @@ TEST_F(Keys, marksStoreThePlayheadInEitherOrder) {
     key(e, Qt::Key_O);
     e.setTime(3);
     key(e, Qt::Key_I);
-    EXPECT_EQ(e.markIn(), 3);
-    EXPECT_EQ(e.markOut(), 8);
+    EXPECT_EQ(e.timeline().markIn(), 3);
+    EXPECT_EQ(e.timeline().markOut(), 8);
 }
 
 TEST_F(Keys, qAndWTrimTheClipUnderThePlayheadAsOneStep) {
@@ -157,9 +158,9 @@ TEST_F(Keys, pressesGoThroughWhileBusyWhileTypingAndWithOtherModifiers) {
 TEST_F(Keys, escapeLeavesTheBigPreviewOrGoesThrough) {
     Editor& e = editing();
     EXPECT_FALSE(key(e, Qt::Key_Escape));
-    e.setBigPreview(true);
+    e.timeline().setBigPreview(true);
     EXPECT_TRUE(key(e, Qt::Key_Escape));
-    EXPECT_FALSE(e.bigPreview());
+    EXPECT_FALSE(e.timeline().bigPreview());
 }
 
 TEST_F(Keys, ctrlCWithNoOverlaySelectedGoesOnToTheMenus) {

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/timeline.h"
 
 #include "document/json_coding.h"
 #include "document/template.h"
@@ -52,7 +53,7 @@ TEST_F(Loading, aVideoBecomesANewProjectWithOneClipOverItsLength) {
     EXPECT_EQ(e.durations.at(at("Aula.mov")), 30);
     EXPECT_EQ(e.levels().at(at("Aula.mov")).size(), 1500u);
     EXPECT_EQ(e.videoSize(), (Size{1080, 1920}));
-    EXPECT_EQ(e.zoom(), 2.5);
+    EXPECT_EQ(e.timeline().zoom(), 2.5);
     EXPECT_TRUE(e.history().empty() && e.future().empty());
     EXPECT_EQ(e.committed(), e.project());
     clock->advance(150);
@@ -72,14 +73,14 @@ TEST_F(Loading, extrasFollowTheMainVideoAsClipsOfTheirOwnFiles) {
     // Unmeasurable levels leave their entries out; the load still succeeds.
     EXPECT_EQ(e.levels().count(at("extra1.mov")), 0u);
     EXPECT_EQ(e.durations.at(at("extra2.mov")), 6.5);
-    EXPECT_EQ(e.zoom(), 40.5 / 12);
+    EXPECT_EQ(e.timeline().zoom(), 40.5 / 12);
 }
 
 TEST_F(Loading, aShortVideoGetsZoomOne) {
     media->durations["Aula.mov"] = 6;
     Editor& e = make();
     loadAndWait(e, at("Aula.mov"));
-    EXPECT_EQ(e.zoom(), 1);
+    EXPECT_EQ(e.timeline().zoom(), 1);
 }
 
 TEST_F(Loading, aClientRequestNamesTheFileAndOpensTheAITab) {

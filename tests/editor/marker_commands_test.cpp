@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/timeline.h"
 
 namespace tovik::testing {
 namespace {
@@ -17,7 +18,7 @@ protected:
     }
     static std::vector<double> timesOf(const Editor& e) {
         std::vector<double> times;
-        for (const auto& m : e.markerTimes()) times.push_back(m.t);
+        for (const auto& m : e.timeline().markerTimes()) times.push_back(m.t);
         return times;
     }
 };
@@ -25,30 +26,30 @@ protected:
 TEST_F(MarkerCommands, theMarkerKeyAddsThenRemovesAndANearbyPressAddsAnother) {
     Editor& e = editing();
     e.setTime(1.5);
-    e.toggleMarker();
+    e.timeline().toggleMarker();
     EXPECT_EQ(e.notice(), "Marcador em 0:01,5");
     ASSERT_EQ(timesOf(e), std::vector<double>{1.5});
     EXPECT_EQ(e.project().markers->front().sourceTime, 1.5);
 
     e.setNotice(std::nullopt);
-    e.toggleMarker();
+    e.timeline().toggleMarker();
     EXPECT_FALSE(e.project().markers);
     EXPECT_FALSE(e.notice());  // removing says nothing
     EXPECT_EQ(steps(e), 2);
 
-    e.toggleMarker();
+    e.timeline().toggleMarker();
     e.setTime(1.7);  // 0.2 s away: a second marker
-    e.toggleMarker();
+    e.timeline().toggleMarker();
     EXPECT_EQ(timesOf(e), (std::vector<double>{1.5, 1.7}));
     e.setTime(1.6);  // within 0.15 s of both: the earlier one goes
-    e.toggleMarker();
+    e.timeline().toggleMarker();
     EXPECT_EQ(timesOf(e), std::vector<double>{1.7});
 }
 
 TEST_F(MarkerCommands, noMarkerPastTheEnd) {
     Editor& e = editing();
     e.setTime(9.5);
-    e.toggleMarker();
+    e.timeline().toggleMarker();
     EXPECT_EQ(steps(e), 0);
     EXPECT_FALSE(e.notice());
 }
@@ -70,11 +71,11 @@ TEST_F(MarkerCommands, aMarkerWhoseMomentIsCutOutIsKeptButNeitherShownNorUsed) {
 
     e.setTime(1.5);
     const size_t seeks = playerOf(e).seeks().size();
-    e.jumpMarker(true);
+    e.timeline().jumpMarker(true);
     EXPECT_EQ(playerOf(e).seeks().size(), seeks);
 
     const size_t clips = e.project().clips.size();
-    e.splitAtMarkers();
+    e.timeline().splitAtMarkers();
     EXPECT_EQ(e.project().clips.size(), clips + 1);
     EXPECT_EQ(e.notice(), "Dividido em 1 marcador");
 
@@ -97,7 +98,7 @@ TEST_F(MarkerCommands, jumpingSkipsAMarkerRightAtThePlayheadAndPauses) {
         e.setTime(c.from);
         player.setRate(1);
         const size_t seeks = player.seeks().size();
-        e.jumpMarker(c.forward);
+        e.timeline().jumpMarker(c.forward);
         if (!c.to) {
             EXPECT_EQ(player.seeks().size(), seeks) << c.from;
             EXPECT_EQ(player.rate(), 1) << c.from;
@@ -113,14 +114,14 @@ TEST_F(MarkerCommands, jumpingSkipsAMarkerRightAtThePlayheadAndPauses) {
 TEST_F(MarkerCommands, splittingAtMarkersCountsThemInTheNotice) {
     {
         Editor& e = editing();
-        e.splitAtMarkers();
+        e.timeline().splitAtMarkers();
         EXPECT_EQ(e.error(), "Ponha marcadores antes (tecla M)");
         EXPECT_EQ(steps(e), 0);
     }
     {
         Editor& e = editing();
         markAt(e, {1.0, 3.0, 6.5});
-        e.splitAtMarkers();
+        e.timeline().splitAtMarkers();
         EXPECT_EQ(e.notice(), "Dividido em 3 marcadores");
         EXPECT_EQ(e.project().cutTimes(), (std::vector<double>{0, 1, 2, 3, 5, 6.5}));
         EXPECT_EQ(steps(e), 1);
@@ -129,7 +130,7 @@ TEST_F(MarkerCommands, splittingAtMarkersCountsThemInTheNotice) {
         // A marker on a cut splits nothing: no step and no notice.
         Editor& e = editing();
         markAt(e, {2.0});
-        e.splitAtMarkers();
+        e.timeline().splitAtMarkers();
         EXPECT_EQ(steps(e), 0);
         EXPECT_FALSE(e.notice());
         EXPECT_FALSE(e.error());
@@ -138,46 +139,46 @@ TEST_F(MarkerCommands, splittingAtMarkersCountsThemInTheNotice) {
 
 TEST_F(MarkerCommands, thePodcastLayoutPutsCaptionsInTheMiddleAndLeavesThemThere) {
     Editor& e = editing();
-    e.setPodcast(true);
+    e.timeline().setPodcast(true);
     EXPECT_EQ(e.project().podcast, true);
     ASSERT_TRUE(e.project().captionStyle);
     EXPECT_EQ(e.project().captionStyle->y, 0.5);
     EXPECT_EQ(e.project().captionStyle->size, CaptionStyle().size);
-    e.setPodcast(false);
+    e.timeline().setPodcast(false);
     EXPECT_FALSE(e.project().podcast);
     EXPECT_EQ(e.project().captionStyle->y, 0.5);
-    e.setPodcast(false);
+    e.timeline().setPodcast(false);
     EXPECT_EQ(steps(e), 2);
 }
 
 TEST_F(MarkerCommands, visualPresetsSetCaptionsZoomSoundsAndBar) {
-    ASSERT_EQ(Editor::visuals().size(), 3u);
-    EXPECT_EQ(Editor::visuals()[0].name, "Clássico");
+    ASSERT_EQ(Timeline::visuals().size(), 3u);
+    EXPECT_EQ(Timeline::visuals()[0].name, "Clássico");
     Editor& e = editing();
 
-    e.applyVisual(2);  // Impacto: Pop, zoom, sounds, bar
+    e.timeline().applyVisual(2);  // Impacto: Pop, zoom, sounds, bar
     EXPECT_EQ(e.project().captionStyle, CaptionStyle::presets()[6].style);
     EXPECT_EQ(e.project().font, Editor::presetFont(6));
     EXPECT_EQ(e.project().clips[1].scale, 1.15);
     EXPECT_EQ(e.project().sfx, true);
     EXPECT_EQ(e.project().progressBar, true);
 
-    e.applyVisual(0);  // Clássico: Destaque, zoom only
+    e.timeline().applyVisual(0);  // Clássico: Destaque, zoom only
     EXPECT_EQ(e.project().captionStyle, CaptionStyle());
     EXPECT_FALSE(e.project().font);
     EXPECT_EQ(e.project().clips[1].scale, 1.15);
     EXPECT_FALSE(e.project().sfx);
     EXPECT_FALSE(e.project().progressBar);
 
-    e.applyVisual(1);  // Limpo: Minimalista, nothing else
+    e.timeline().applyVisual(1);  // Limpo: Minimalista, nothing else
     EXPECT_EQ(e.project().captionStyle, CaptionStyle::presets()[2].style);
     EXPECT_EQ(e.project().font, Editor::presetFont(2));
     for (const auto& clip : e.project().clips) EXPECT_FALSE(clip.scale);
     EXPECT_EQ(steps(e), 3);
 
-    e.applyVisual(1);
-    e.applyVisual(3);
-    e.applyVisual(-1);
+    e.timeline().applyVisual(1);
+    e.timeline().applyVisual(3);
+    e.timeline().applyVisual(-1);
     EXPECT_EQ(steps(e), 3);
 }
 
@@ -187,7 +188,7 @@ TEST_F(MarkerCommands, keywordZoomsLandOnEmphasisedWords) {
         p.words = {Word{"Olha", 0.2, 0.6}, Word{"isso.", 0.6, 1.0}, Word{"Agora", 5.0, 5.5}, Word{"sim.", 5.5, 6.0}};
     });
     stepsFromHere(e);
-    e.keywordZooms();
+    e.timeline().keywordZooms();
     EXPECT_EQ(e.notice(), "Destaque as palavras-chave antes (aba IA)");
     EXPECT_EQ(steps(e), 0);
 
@@ -202,7 +203,7 @@ TEST_F(MarkerCommands, keywordZoomsLandOnEmphasisedWords) {
             for (int i : c.marked) p.words[size_t(i)].emphasis = true;
         });
         stepsFromHere(e);
-        e.keywordZooms();
+        e.timeline().keywordZooms();
         EXPECT_EQ(e.notice(), c.notice);
         EXPECT_EQ(e.project().overlays.size(), c.marked.size());
         for (const auto& o : e.project().overlays) EXPECT_EQ(o.kind, Overlay::Kind::zoom);
@@ -214,11 +215,11 @@ TEST_F(MarkerCommands, alternatingZoomTurnsOffWhenAnyClipHasAZoom) {
     Editor& e = editing({1, 1, 1, 1, 1});
     e.change([](Project& p) { p.clips[3].scale = 1.3; });  // a zoom set by hand
     stepsFromHere(e);
-    e.alternateZoom();
+    e.timeline().alternateZoom();
     EXPECT_EQ(e.notice(), "Zoom alternado tirado");
     for (const auto& clip : e.project().clips) EXPECT_FALSE(clip.scale);
 
-    e.alternateZoom();
+    e.timeline().alternateZoom();
     EXPECT_EQ(e.notice(), "Zoom alternado nos cortes (Ctrl+Z desfaz)");
     EXPECT_EQ(e.project().clips[1].scale, 1.15);
     EXPECT_EQ(e.project().clips[3].scale, 1.15);
@@ -229,7 +230,7 @@ TEST_F(MarkerCommands, alternatingZoomTurnsOffWhenAnyClipHasAZoom) {
 TEST_F(MarkerCommands, alternatingZoomWithNothingToZoomIsNoStep) {
     for (auto lengths : {std::vector<double>{}, std::vector<double>{3}}) {
         Editor& e = editing(lengths);
-        e.alternateZoom();
+        e.timeline().alternateZoom();
         EXPECT_EQ(steps(e), 0) << lengths.size();
         EXPECT_FALSE(e.notice());
     }
@@ -237,13 +238,13 @@ TEST_F(MarkerCommands, alternatingZoomWithNothingToZoomIsNoStep) {
 
 TEST_F(MarkerCommands, theEndCardComesAndGoes) {
     Editor& e = editing();
-    e.toggleEndCard();
+    e.timeline().toggleEndCard();
     EXPECT_EQ(e.notice(), "Tela final no fim (Ctrl+Z desfaz)");
     ASSERT_EQ(e.project().clips.size(), 4u);
     EXPECT_EQ(e.project().clips.back().card, true);
     EXPECT_NEAR(e.project().duration(), 9 + 2.5, 1e-9);
 
-    e.toggleEndCard();
+    e.timeline().toggleEndCard();
     EXPECT_EQ(e.notice(), "Tela final tirada");
     EXPECT_EQ(e.project().clips.size(), 3u);
     EXPECT_EQ(steps(e), 2);
@@ -252,7 +253,7 @@ TEST_F(MarkerCommands, theEndCardComesAndGoes) {
 TEST_F(MarkerCommands, noEndCardWithoutAFrameToHold) {
     {
         Editor& e = editing({});
-        e.toggleEndCard();
+        e.timeline().toggleEndCard();
         EXPECT_EQ(steps(e), 0);
         EXPECT_FALSE(e.notice());
         EXPECT_FALSE(e.error());
@@ -260,7 +261,7 @@ TEST_F(MarkerCommands, noEndCardWithoutAFrameToHold) {
     {
         // A last clip with no length would make the held frame's speed zero.
         Editor& e = editing({2, 0});
-        e.toggleEndCard();
+        e.timeline().toggleEndCard();
         EXPECT_EQ(steps(e), 0);
         EXPECT_FALSE(e.notice());
         EXPECT_TRUE(e.error());

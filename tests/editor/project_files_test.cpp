@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/timeline.h"
 
 #include "document/json_coding.h"
 #include "editor/atomic_file.h"
@@ -205,20 +206,20 @@ TEST_F(ProjectFiles, closingResetsTheDocumentAndKeepsItsFiles) {
     fs::path file = folder_ / "Aula.darivuvazar";
     Editor& e = editing(file, withClips({2}));
     e.setSelection(Uuid::random());
-    e.setMarkIn(1);
+    e.timeline().setMarkIn(1);
     e.setChatLog({{"eu", "oi"}});
     e.setAba(Aba::ia);
-    e.setBigPreview(true);
+    e.timeline().setBigPreview(true);
     e.setError("fica");
     e.change([](Project& p) { p.name = "x"; });
     e.closeProject();
     clock->advance(150);
     EXPECT_EQ(e.project(), Project());
     EXPECT_TRUE(e.history().empty() && e.future().empty());
-    EXPECT_FALSE(e.fileURL() || e.savedAt() || e.selection() || e.markIn());
+    EXPECT_FALSE(e.fileURL() || e.savedAt() || e.selection() || e.timeline().markIn());
     EXPECT_TRUE(e.chatLog().empty());
     EXPECT_EQ(e.aba(), Aba::modelos);
-    EXPECT_FALSE(e.bigPreview());
+    EXPECT_FALSE(e.timeline().bigPreview());
     EXPECT_EQ(e.error(), "fica");
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(Editor::versions(file).size(), 1u);

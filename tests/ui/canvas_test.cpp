@@ -487,7 +487,7 @@ TEST_F(CanvasMedia, snapshotsOfTheBoxesOverAFrame) {
     auto* view = w_->findChild<ui::PlayerView*>();
     ed().setAba(Aba::legendas);
     ASSERT_TRUE(waitFor([&] { return ed().preview() != nullptr; }));
-    ed().seekClamped(0.6);
+    ed().timeline().seekClamped(0.6);
     ed().setTime(0.6);
     int frames = 0;
     QObject::connect(&preview, &ui::PreviewPlayer::frameChanged, [&] { ++frames; });

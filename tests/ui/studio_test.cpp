@@ -1,6 +1,7 @@
 // The studio's frame: top bar, tab rail, library frame, export status, the
 // versions and shortcuts sheets, and the small shared controls.
 #include "editor/sheets.h"
+#include "editor/timeline.h"
 #include "ui_fixture.h"
 
 #include "editor/keyboard_map.h"
@@ -202,8 +203,8 @@ TEST_F(Studio, SharedLibraryStateLastsWhileThePanelIsOnScreen) {
     EXPECT_EQ(library->pedido, "");
     EXPECT_FALSE(library->quadro);
     library->pedido = "abertura";
-    ed.setBigPreview(true);
-    ed.setBigPreview(false);
+    ed.timeline().setBigPreview(true);
+    ed.timeline().setBigPreview(false);
     EXPECT_EQ(library->pedido, "");
 
     EXPECT_EQ(library->narrador(), "");
@@ -218,12 +219,12 @@ TEST_F(Studio, BigPreviewHidesRailAndLibraryAndBringsThemBackOnTheSameTab) {
     QApplication::processEvents();
     auto* rail = find(w, "trilho");
     auto* library = find(w, "biblioteca");
-    ed.setBigPreview(true);
+    ed.timeline().setBigPreview(true);
     QApplication::processEvents();
     EXPECT_FALSE(rail->isVisible());
     EXPECT_FALSE(library->isVisible());
     EXPECT_TRUE(find(w, "barraDeCima")->isVisible());
-    ed.setBigPreview(false);
+    ed.timeline().setBigPreview(false);
     QApplication::processEvents();
     EXPECT_TRUE(rail->isVisible());
     EXPECT_TRUE(library->isVisible());

@@ -274,13 +274,13 @@ TEST_F(Timeline, ZoomByWheelAndStripStaysWithinLimits) {
         QApplication::sendEvent(v, &e);
     };
     wheel(120);
-    EXPECT_DOUBLE_EQ(ed().zoom(), 1.25);
+    EXPECT_DOUBLE_EQ(ed().timeline().zoom(), 1.25);
     // The playhead time stays under the line.
     EXPECT_NEAR(v->offset() / v->scale().pps(), 20, 1e-6);
     for (int i = 0; i < 40; ++i) wheel(120);
-    EXPECT_DOUBLE_EQ(ed().zoom(), 50);  // max(60 / 2, 50)
+    EXPECT_DOUBLE_EQ(ed().timeline().zoom(), 50);  // max(60 / 2, 50)
     for (int i = 0; i < 40; ++i) wheel(-120);
-    EXPECT_DOUBLE_EQ(ed().zoom(), 1);
+    EXPECT_DOUBLE_EQ(ed().timeline().zoom(), 1);
 
     auto* strip = w_->findChild<QWidget*>("faixaDaTimeline");
     ASSERT_NE(strip, nullptr);
@@ -290,12 +290,12 @@ TEST_F(Timeline, ZoomByWheelAndStripStaysWithinLimits) {
         return static_cast<ui::BotaoIcone*>(nullptr);
     };
     button("Afastar a timeline")->click();
-    EXPECT_EQ(ed().zoom(), 1);
+    EXPECT_EQ(ed().timeline().zoom(), 1);
     for (int i = 0; i < 3; ++i) button("Aproximar a timeline")->click();
-    EXPECT_DOUBLE_EQ(ed().zoom(), 3.375);
+    EXPECT_DOUBLE_EQ(ed().timeline().zoom(), 3.375);
     auto* slider = strip->findChild<QSlider*>("zoomDaTimeline");
     slider->setValue(slider->maximum());
-    EXPECT_NEAR(ed().zoom(), 50, 1e-9);
+    EXPECT_NEAR(ed().timeline().zoom(), 50, 1e-9);
     EXPECT_EQ(steps(ed()), 0);
 
     // Delete follows the selection; the interval needs both marks.
@@ -447,7 +447,7 @@ TEST_F(Timeline, Snapshot) {
     EXPECT_GE(v->laneCount(), 2);
     snapshot(w_, "timeline-studio");
     snapshot(v->parentWidget(), "timeline");
-    ed().setZoom(4);
+    ed().timeline().setZoom(4);
     QApplication::processEvents();
     snapshot(v->parentWidget(), "timeline-zoomed");
 }

@@ -2,6 +2,7 @@
 // sheet, each driven over a real editor; behaviour of the commands they call
 // is tested with the editor itself.
 #include "editor/sheets.h"
+#include "editor/timeline.h"
 #include "ui_fixture.h"
 
 #include "editor/export_fixture.h"
@@ -52,9 +53,9 @@ TEST_F(TransportBar, ReadsThePlayheadTheLengthAndTheMarkedIntervalInOrder) {
     ed.setTime(2.5);
     EXPECT_EQ(t->tempo()->texto().toStdString(), "0:02,5 / 0:07,0");
 
-    ed.setMarkIn(5.0);
+    ed.timeline().setMarkIn(5.0);
     EXPECT_FALSE(t->intervalo()->isVisibleTo(t)) << "one mark alone shows no interval";
-    ed.setMarkOut(1.3);  // set before the in mark
+    ed.timeline().setMarkOut(1.3);  // set before the in mark
     EXPECT_TRUE(t->intervalo()->isVisibleTo(t));
     EXPECT_EQ(t->intervalo()->texto().toStdString(), "Intervalo 0:01,3–0:05,0");
     snapshot(t, "transport");
@@ -112,11 +113,11 @@ TEST_F(TransportBar, SwitchesActAtOnceWithoutUndoSteps) {
     EXPECT_FALSE(ui::Preferences::shared().areaSegura());
 
     QTest::mouseClick(t->previaGrande(), Qt::LeftButton);
-    EXPECT_TRUE(ed.bigPreview());
+    EXPECT_TRUE(ed.timeline().bigPreview());
     EXPECT_TRUE(t->previaGrande()->ativo());
     snapshot(w, "transport-big-preview");
     QTest::mouseClick(t->previaGrande(), Qt::LeftButton);
-    EXPECT_FALSE(ed.bigPreview());
+    EXPECT_FALSE(ed.timeline().bigPreview());
     EXPECT_FALSE(t->previaGrande()->ativo());
 
     EXPECT_EQ(t->tocar()->accessibleName(), "Tocar");
@@ -273,7 +274,7 @@ TEST_F(SpeedPanel, PopoverFollowsTheFlagAndTheSelectedClip) {
     ed.flushPendingCommit();
     QApplication::processEvents();
     ed.setTime(5);
-    ed.abrirVelocidade();
+    ed.timeline().abrirVelocidade();
     QApplication::processEvents();
     QWidget* popover = ui::openSpeedPopover(ed);
     ASSERT_TRUE(popover);
@@ -287,7 +288,7 @@ TEST_F(SpeedPanel, PopoverFollowsTheFlagAndTheSelectedClip) {
     popover->close();
     QApplication::processEvents();
     EXPECT_FALSE(ed.sheets().velocidadeOpen()) << "closing the popover clears the flag";
-    ed.abrirVelocidade();
+    ed.timeline().abrirVelocidade();
     QApplication::processEvents();
     ASSERT_TRUE(ui::openSpeedPopover(ed));
     ed.sheets().setVelocidadeOpen(false);

@@ -2,6 +2,7 @@
 // card, the "Ops" alert, sheets bound to editor flags, the menu table and
 // the keyboard map of each window.
 #include "editor/sheets.h"
+#include "editor/timeline.h"
 #include "ui_fixture.h"
 
 #include "editor/keyboard_map.h"
@@ -56,7 +57,7 @@ TEST_F(WindowScreens, StartScreenUntilTheProjectHasAVideoThenTheStudio) {
     EXPECT_EQ(w->windowTitle(), "Aula de violão");
     snapshot(w, "window-studio");
 
-    w->editor().setBigPreview(true);
+    w->editor().timeline().setBigPreview(true);
     QApplication::processEvents();
     snapshot(w, "window-studio-big-preview");
 }
@@ -206,11 +207,11 @@ TEST_F(WindowScreens, TheKeyboardMapActsOnTheWindowThatGetsTheKey) {
     b->editor().setTime(3);
     QApplication::processEvents();
     QTest::keyClick(a, Qt::Key_I);
-    EXPECT_EQ(a->editor().markIn(), 2);
-    EXPECT_FALSE(b->editor().markIn());
+    EXPECT_EQ(a->editor().timeline().markIn(), 2);
+    EXPECT_FALSE(b->editor().timeline().markIn());
     QTest::keyClick(b, Qt::Key_O);
-    EXPECT_EQ(b->editor().markOut(), 3);
-    EXPECT_FALSE(a->editor().markOut());
+    EXPECT_EQ(b->editor().timeline().markOut(), 3);
+    EXPECT_FALSE(a->editor().timeline().markOut());
 }
 
 TEST(KeyPositions, NativeCodesReadAsTheUSLayoutsKeys) {
