@@ -6,6 +6,7 @@
 // MERVEX_TIMING=1 prints, on standard error, the seconds since the start at
 // every busy text and every change of an export's state (benchmarks).
 #include "app/modes.h"
+#include "editor/auto_edit.h"
 #include "compose/build.h"
 #include "editor/editor.h"
 #include "editor/render_services.h"
@@ -83,7 +84,7 @@ QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k) {
 
     std::vector<Url> videos;
     for (std::size_t i = k + 2; i < args.size(); ++i) videos.push_back(fileUrl(args[i]));
-    editor->runBatch(std::move(videos), fileUrl(args[k + 1]));
+    editor->automatic().runBatch(std::move(videos), fileUrl(args[k + 1]));
 
     while (editor->busy() || editor->exporting) co_await QCoro::sleepFor(std::chrono::milliseconds(300));
 

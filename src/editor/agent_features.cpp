@@ -3,6 +3,7 @@
 // before it, and the feature writes its result into the project as it is
 // when the answer arrives.
 #include "ai/ai.h"
+#include "editor/auto_edit.h"
 #include "audio/voice.h"
 #include "document/tovik_error.h"
 #include "editor/agent_support.h"
@@ -28,8 +29,8 @@ std::string featureDone(std::string name) {
 
 QCoro::Task<std::string> Editor::runFeature(std::string name) {
     if (name == "seguir_rosto") {
-        auto faces = autoEditEngines().faces;
-        Faced faced = co_await faces(project());
+        auto faces = automatic().autoEditEngines().faces;
+        AutoEdit::Faced faced = co_await faces(project());
         setProject(std::move(faced.project));
     } else if (name == "zoom_alternado") {
         editProject([](Project& p) { p.alternateZoom(true); });
@@ -49,7 +50,7 @@ QCoro::Task<std::string> Editor::runFeature(std::string name) {
         std::optional<Overlay> o = title ? openingTitle(project(), std::move(text)) : closingCall(project(), std::move(text));
         if (o) editProject([&](Project& p) { p.overlays.push_back(std::move(*o)); });
     } else if (name == "cortar_vicios") {
-        const std::vector<std::string> fillers = fillerWords(fillerList());
+        const std::vector<std::string> fillers = AutoEdit::fillerWords(fillerList());
         static const std::vector<float> none;
         editProject([&](Project& p) {
             for (const Url& file : p.files()) {
@@ -77,7 +78,7 @@ QCoro::Task<std::string> Editor::runFeature(std::string name) {
         }
         editProject([](Project& p) { p.voice = true; });
     } else if (name == "cor_automatica") {
-        auto job = [medidas = autoEditEngines().medidas, copy = project()]() -> std::optional<ColorAdjust> {
+        auto job = [medidas = automatic().autoEditEngines().medidas, copy = project()]() -> std::optional<ColorAdjust> {
             if (auto m = medidas(copy)) return tools::autoColor(*m);
             return std::nullopt;
         };

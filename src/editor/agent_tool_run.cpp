@@ -4,6 +4,8 @@
 // list; texts are stored as they are and never read as paths. Every check
 // comes before the change, so a failed tool leaves the project as it was.
 #include "audio/silence.h"
+#include "editor/auto_edit.h"
+#include "editor/caption_editing.h"
 #include "compose/sound_effects.h"
 #include "document/caption_style.h"
 #include "document/enum_table.h"
@@ -109,8 +111,8 @@ QCoro::Task<std::string> Editor::runTool(std::string name, Json json) {
         co_return "Silêncios cortados: agora " + agent::tenths(project().duration()) + " s";
     }
     if (name == "gerar_legendas") {
-        auto transcribe = autoEditEngines().transcribe;
-        std::vector<Word> words = co_await transcribe(project());
+        auto transcribe = automatic().autoEditEngines().transcribe;
+        std::vector<Word> words = co_await AutoEdit::transcribe(project());
         std::size_t left = 0;
         editProject([&](Project& p) {
             p.words = std::move(words);
@@ -150,7 +152,7 @@ QCoro::Task<std::string> Editor::runTool(std::string name, Json json) {
         const auto& presets = CaptionStyle::presets();
         auto found = std::find_if(presets.begin(), presets.end(), [&](const CaptionPreset& c) { return c.name == wanted; });
         if (found == presets.end()) throw TovikError("Estilo desconhecido", "caption preset " + wanted);
-        const std::optional<std::string> font = presetFont(int(found - presets.begin()));
+        const std::optional<std::string> font = CaptionEditing::presetFont(int(found - presets.begin()));
         editProject([&](Project& p) {
             p.captionStyle = found->style;
             p.font = font;

@@ -2,6 +2,7 @@
 // each replacing the project with the task's result as one undo step, and
 // the quick fixes of the publish checkup.
 #include "ai/ai.h"
+#include "editor/auto_edit.h"
 #include "editor/timeline.h"
 #include "editor/ai_engines.h"
 #include "editor/editor.h"
@@ -66,8 +67,8 @@ void Editor::translate(const std::string& to, bool keepOriginal) {
 void Editor::resolve(Project::Check::Fix fix) {
     using Fix = Project::Check::Fix;
     switch (fix) {
-    case Fix::captions: autoCaptions(); return;
-    case Fix::silence: cutSilence(); return;
+    case Fix::captions: automatic().autoCaptions(); return;
+    case Fix::silence: automatic().cutSilence(); return;
     case Fix::title: aiTitle(); return;
     case Fix::cta: aiCallToAction(); return;
     case Fix::rhythm: {

@@ -1,5 +1,6 @@
 // Commands that change the picture from what the machine hears or sees.
 #include "ai/ai.h"
+#include "editor/auto_edit.h"
 #include "compose/picture_layer.h"
 #include "document/tovik_error.h"
 #include "editor/ai_engines.h"
@@ -82,7 +83,7 @@ void Editor::autoBroll() {
 
 void Editor::autoColor() {
     work("Medindo a cor…", [this]() -> QCoro::Task<> {
-        auto job = [medidas = autoEditEngines().medidas, copy = project()]() -> std::optional<ColorAdjust> {
+        auto job = [medidas = automatic().autoEditEngines().medidas, copy = project()]() -> std::optional<ColorAdjust> {
             if (auto m = medidas(copy)) return tools::autoColor(*m);
             return std::nullopt;
         };

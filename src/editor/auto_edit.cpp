@@ -7,6 +7,7 @@
 // Each file's audio is read once: the levels of the silence step also serve
 // its hesitation search.
 #include "audio/silence.h"
+#include "editor/auto_edit.h"
 #include "audio/transcribe.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/worker.h"
@@ -26,7 +27,7 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-std::vector<std::string> Editor::fillerWords(const std::string& list) {
+std::vector<std::string> AutoEdit::fillerWords(const std::string& list) {
     std::vector<std::string> words;
     std::size_t at = 0;
     while (at <= list.size()) {
@@ -42,7 +43,7 @@ std::vector<std::string> Editor::fillerWords(const std::string& list) {
     return words;
 }
 
-QCoro::Task<std::vector<Word>> Editor::transcribe(Project project) {
+QCoro::Task<std::vector<Word>> AutoEdit::transcribe(Project project) {
     auto pickLanguage = [language = project.language] { return Transcribe::language(language); };
     const std::string locale = co_await onWorker(std::move(pickLanguage));
     std::vector<Word> all;
@@ -115,7 +116,7 @@ QCoro::Task<Project> autoEditAfterSilences(AutoEditEngines engines, SilencesCut 
     p.dropBlips(blipLength);
 
     step("Procurando o rosto…");
-    Editor::Faced faced = co_await engines.faces(std::move(p));
+    AutoEdit::Faced faced = co_await engines.faces(std::move(p));
     p = std::move(faced.project);
 
     // The punch-in zoom only on a project with no zoom of its own.

@@ -1,5 +1,6 @@
 // The real engines of the automatic edit, and the static entry over them.
 #include "editor/auto_edit_engines.h"
+#include "editor/auto_edit.h"
 
 #include "ai/ai.h"
 #include "ai/edit_templates.h"
@@ -15,8 +16,8 @@ namespace tovik {
 AutoEditEngines AutoEditEngines::standard() {
     AutoEditEngines engines;
     engines.levels = [](const std::filesystem::path& file) { return Silence::levels(file); };
-    engines.transcribe = &Editor::transcribe;
-    engines.faces = &Editor::withFaces;
+    engines.transcribe = &AutoEdit::transcribe;
+    engines.faces = &AutoEdit::withFaces;
     engines.aiAvailable = [] {
         // The availability probe asks the keychain and the local server; any
         // trouble there means no provider, not a failed edit.
@@ -65,7 +66,7 @@ analise::Servicos referenceServices() {
         [](const std::filesystem::path& f) { return Silence::beats(f).beats; });
 }
 
-QCoro::Task<Project> Editor::autoEdit(Project project, std::vector<std::string> fillers, double minSilence, double pad,
+QCoro::Task<Project> AutoEdit::autoEdit(Project project, std::vector<std::string> fillers, double minSilence, double pad,
                                       bool hook, std::function<void(std::string)> step) {
     return autoEditOn(AutoEditEngines::standard(), std::move(project), std::move(fillers), minSilence, pad, hook,
                       std::move(step));

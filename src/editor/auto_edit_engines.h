@@ -7,6 +7,7 @@
 // The blocking members are called on worker threads with values only; the
 // two coroutine members are awaited on the main thread.
 #include "editor/editor.h"
+#include "editor/auto_edit.h"
 #include "styles/reference_analysis.h"
 #include "styles/referencia.h"
 
@@ -27,10 +28,10 @@ inline constexpr int retakeWindow = 25;
 struct AutoEditEngines {
     // 20 ms levels in dB of a file's first audio track. Blocking; throws.
     std::function<std::vector<float>(const std::filesystem::path&)> levels;
-    // Timed words of every source file with sound (`Editor::transcribe`).
+    // Timed words of every source file with sound (`AutoEdit::transcribe`).
     std::function<QCoro::Task<std::vector<Word>>(Project)> transcribe;
-    // Each clip framed on the face found in it (`Editor::withFaces`).
-    std::function<QCoro::Task<Editor::Faced>(Project)> faces;
+    // Each clip framed on the face found in it (`AutoEdit::withFaces`).
+    std::function<QCoro::Task<AutoEdit::Faced>(Project)> faces;
     // Whether some AI provider can answer now. Blocking; never throws.
     std::function<bool()> aiAvailable;
     // Up to three timeline ranges of opening lines, best first. Blocking; throws.
@@ -69,7 +70,7 @@ QCoro::Task<Project> autoEditAfterSilences(AutoEditEngines engines, SilencesCut 
 // transcription in the configured language and the beats of the music.
 analise::Servicos referenceServices();
 
-// The automatic edit of `project` on `engines`; see `Editor::autoEdit`.
+// The automatic edit of `project` on `engines`; see `AutoEdit::autoEdit`.
 QCoro::Task<Project> autoEditOn(AutoEditEngines engines, Project project, std::vector<std::string> fillers,
                                 double minSilence, double pad, bool hook, std::function<void(std::string)> step);
 

@@ -2,6 +2,7 @@
 // automatic pipeline, saved in the projects folder and queued for export.
 // The open project and its undo history are never touched.
 #include "editor/editor.h"
+#include "editor/auto_edit.h"
 
 #include "document/enum_table.h"
 #include "document/project_file.h"
@@ -84,31 +85,31 @@ std::string noticeFor(std::size_t n) {
 
 }  // namespace
 
-void Editor::batch() {
+void AutoEdit::batch() {
     Shell::FileTypes movies;
     movies.movies = true;
     // The videos first, then where their exports go.
     auto chosenVideos = [](Editor& asking, std::vector<std::filesystem::path> chosen) {
         if (chosen.empty()) return;
-        auto chosenFolder = [chosen](Editor& e, ChosenPath folder) {
+        auto chosenFolder = [chosen](Editor& e, Editor::ChosenPath folder) {
             if (!folder || folder->empty()) return;
             std::vector<Url> videos;
             for (const auto& file : chosen) videos.push_back(Url::file(std::filesystem::absolute(file).string()));
-            e.runBatch(std::move(videos), Url::file(std::filesystem::absolute(*folder).string()));
+            e.automatic().runBatch(std::move(videos), Url::file(std::filesystem::absolute(*folder).string()));
         };
         asking.shell().chooseFolder("Onde salvar os vídeos editados",
-                                    asking.onAnswer<ChosenPath>(std::move(chosenFolder)));
+                                    asking.onAnswer<Editor::ChosenPath>(std::move(chosenFolder)));
     };
-    shell().chooseFiles("Escolha os vídeos brutos", movies,
-                        onAnswer<std::vector<std::filesystem::path>>(std::move(chosenVideos)));
+    editor_.shell().chooseFiles("Escolha os vídeos brutos", movies,
+                        editor_.onAnswer<std::vector<std::filesystem::path>>(std::move(chosenVideos)));
 }
 
-void Editor::runBatch(std::vector<Url> videos, Url folder) {
-    std::vector<std::string> fillers = fillerWords(fillerList_);
-    double minSilence = minSilence_;
-    double pad = silencePad_;
-    std::optional<Look> look = look_;
-    work("Lote…", [this, videos = std::move(videos), folder = std::move(folder), fillers = std::move(fillers),
+void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
+    std::vector<std::string> fillers = fillerWords(editor_.fillerList());
+    double minSilence = editor_.minSilence();
+    double pad = editor_.silencePad();
+    std::optional<Look> look = editor_.look();
+    editor_.work("Lote…", [this, videos = std::move(videos), folder = std::move(folder), fillers = std::move(fillers),
                    minSilence, pad, look = std::move(look)]() -> QCoro::Task<> {
         const std::size_t n = videos.size();
         std::filesystem::path target = n ? exportFolder(folder) : std::filesystem::path();
@@ -122,11 +123,11 @@ void Editor::runBatch(std::vector<Url> videos, Url folder) {
             std::filesystem::path video = localVideo(videos[i]);
             std::string prefix =
                 "Lote " + std::to_string(i + 1) + " de " + std::to_string(n) + ": " + video.filename().string();
-            setBusy(prefix);
+            editor_.setBusy(prefix);
 
             // Step texts may come from any thread; each shows after the
             // video's prefix, and only while a job still shows a label.
-            auto step = [show = showStep(), prefix](std::string text) { show(prefix + " · " + text); };
+            auto step = [show = editor_.showStep(), prefix](std::string text) { show(prefix + " · " + text); };
             step("Cortando silêncios…");
             QCoro::Task<SilencesCut> current = std::move(*ahead);
             ahead.reset();
@@ -143,15 +144,15 @@ void Editor::runBatch(std::vector<Url> videos, Url folder) {
 
             // Saved on the main thread with no replacing, so two batches never
             // take the same free name.
-            std::filesystem::path file = newProjectURL(video.stem().string());
+            std::filesystem::path file = editor_.newProjectURL(video.stem().string());
             writeAtomically(file, projectFileText(edited), false);
 
             // Named after the project file, so two videos of one name ("aula",
             // "aula 2") never export over each other.
             std::string name = file.stem().string() + "-" + formatText(edited) + ".mp4";
-            enqueue(std::move(edited), Url::file((target / name).string()), std::nullopt, std::nullopt, false);
+            editor_.enqueue(std::move(edited), Url::file((target / name).string()), std::nullopt, std::nullopt, false);
         }
-        setNotice(noticeFor(n));
+        editor_.setNotice(noticeFor(n));
     });
 }
 

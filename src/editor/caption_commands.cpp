@@ -6,6 +6,7 @@
 // transcript edits and clearing are one step each, recorded only when the
 // project actually changes.
 #include "compose/fonts.h"
+#include "editor/caption_editing.h"
 #include "document/unicode_text.h"
 #include "editor/caption_presets.h"
 #include "editor/editor.h"
@@ -32,18 +33,18 @@ void eachWord(Project& p, const Caption& c, Body body) {
 
 }  // namespace
 
-CaptionLook Editor::editedLook() const {
+CaptionLook CaptionEditing::editedLook() const {
     if (captionScope_ == CaptionScope::current)
-        if (auto c = targetCaption()) return project().look(*c);
-    return {project().style(), project().font};
+        if (auto c = editor_.targetCaption()) return editor_.project().look(*c);
+    return {editor_.project().style(), editor_.project().font};
 }
 
-void Editor::editCaption(const std::function<void(CaptionLook&)>& step) {
+void CaptionEditing::editCaption(const std::function<void(CaptionLook&)>& step) {
     CaptionLook look = editedLook();
     step(look);
     std::optional<Caption> target;
-    if (captionScope_ == CaptionScope::current) target = targetCaption();
-    editProject([&](Project& p) {
+    if (captionScope_ == CaptionScope::current) target = editor_.targetCaption();
+    editor_.editProject([&](Project& p) {
         if (target) {
             eachWord(p, *target, [&](Word& w) { w.look = look; });
             return;
@@ -56,100 +57,100 @@ void Editor::editCaption(const std::function<void(CaptionLook&)>& step) {
     });
 }
 
-void Editor::resizeCaption(double start, double factor) {
+void CaptionEditing::resizeCaption(double start, double factor) {
     const double size = start * factor;
     if (!std::isfinite(size)) return;
     editCaption([&](CaptionLook& look) { look.style.size = std::clamp(size, 30.0, 220.0); });
 }
 
-void Editor::pickCaptionFont(const std::string& family) {
+void CaptionEditing::pickCaptionFont(const std::string& family) {
     editCaption([&](CaptionLook& look) {
         look.font = family == Composer::kSystemFamily ? std::nullopt : std::optional<std::string>(family);
     });
 }
 
-void Editor::applyCaptionPreset(int index) {
+void CaptionEditing::applyCaptionPreset(int index) {
     const auto& presets = CaptionStyle::presets();
     if (index < 0 || index >= int(presets.size())) return;
     // An edit still waiting out its pause stays a step of its own.
-    flushPendingCommit();
-    ProjectRef before = projectRef();
+    editor_.flushPendingCommit();
+    Editor::ProjectRef before = editor_.projectRef();
     editCaption([&](CaptionLook& look) { look = withPreset(look, presets[size_t(index)], Composer::fonts()); });
-    oneStep(before);
+    editor_.oneStep(before);
 }
 
-std::optional<std::string> Editor::presetFont(int index) {
+std::optional<std::string> CaptionEditing::presetFont(int index) {
     const auto& presets = CaptionStyle::presets();
     if (index < 0 || index >= int(presets.size())) return std::nullopt;
     return tovik::presetFont(presets[size_t(index)], Composer::fonts());
 }
 
-std::optional<int> Editor::currentPreset(const CaptionLook& look) {
+std::optional<int> CaptionEditing::currentPreset(const CaptionLook& look) {
     return matchingPreset(look, CaptionStyle::presets(), Composer::fonts());
 }
 
-void Editor::clearCaptionLooks() {
-    stepIfChanged(*this, [](Project& p) {
+void CaptionEditing::clearCaptionLooks() {
+    stepIfChanged(editor_, [](Project& p) {
         for (auto& w : p.words) w.look = std::nullopt;
     });
 }
 
-void Editor::clearTargetLook() {
-    auto target = targetCaption();
+void CaptionEditing::clearTargetLook() {
+    auto target = editor_.targetCaption();
     if (!target) return;
-    stepIfChanged(*this, [&](Project& p) { eachWord(p, *target, [](Word& w) { w.look = std::nullopt; }); });
+    stepIfChanged(editor_, [&](Project& p) { eachWord(p, *target, [](Word& w) { w.look = std::nullopt; }); });
 }
 
-void Editor::editCaption(const std::string& text) {
-    auto c = caption();
+void CaptionEditing::editCaption(const std::string& text) {
+    auto c = editor_.caption();
     if (!c) return;
-    stepIfChanged(*this, [&](Project& p) { p.replaceWords(c->words, text); });
-    if (blank(text)) setSelectedCaption(std::nullopt);
+    stepIfChanged(editor_, [&](Project& p) { p.replaceWords(c->words, text); });
+    if (blank(text)) editor_.setSelectedCaption(std::nullopt);
 }
 
-void Editor::fixWord(int index, const std::string& text) {
-    auto pieces = spoken();
+void CaptionEditing::fixWord(int index, const std::string& text) {
+    auto pieces = editor_.spoken();
     if (index < 0 || index >= int(pieces.size())) return;
     auto range = pieces[size_t(index)].words;
-    stepIfChanged(*this, [&](Project& p) { p.retext(range, text); });
+    stepIfChanged(editor_, [&](Project& p) { p.retext(range, text); });
 }
 
-void Editor::cutSelectedWords() {
-    if (!wordSel_) return;
-    auto [low, high] = *wordSel_;
-    auto pieces = spoken();
+void CaptionEditing::cutSelectedWords() {
+    if (!editor_.wordSel()) return;
+    auto [low, high] = *editor_.wordSel();
+    auto pieces = editor_.spoken();
     if (low < 0 || low > high || high >= int(pieces.size())) return;
     const double from = pieces[size_t(low)].start, to = pieces[size_t(high)].end;
-    stepIfChanged(*this, [&](Project& p) { p.removeRange(from, to); });
-    setWordSel(std::nullopt);
+    stepIfChanged(editor_, [&](Project& p) { p.removeRange(from, to); });
+    editor_.setWordSel(std::nullopt);
 }
 
-void Editor::clearMarks() {
-    stepIfChanged(*this, [](Project& p) {
+void CaptionEditing::clearMarks() {
+    stepIfChanged(editor_, [](Project& p) {
         for (auto& w : p.words) w.emphasis = std::nullopt, w.emoji = std::nullopt;
     });
 }
 
-void Editor::clearCaptions() {
-    stepIfChanged(*this, [](Project& p) { p.words.clear(); });
+void CaptionEditing::clearCaptions() {
+    stepIfChanged(editor_, [](Project& p) { p.words.clear(); });
 }
 
-void Editor::copyStyle() {
-    auto at = selectedOverlay();
+void CaptionEditing::copyStyle() {
+    auto at = editor_.selectedOverlay();
     if (!at) return;
-    const Overlay& overlay = project().overlays[size_t(*at)];
+    const Overlay& overlay = editor_.project().overlays[size_t(*at)];
     if (overlay.kind != Overlay::Kind::text) return;
     copiedStyle = overlay;
-    setNotice("Estilo copiado: selecione outro texto e cole");
+    editor_.setNotice("Estilo copiado: selecione outro texto e cole");
 }
 
-void Editor::pasteStyle(bool all) {
+void CaptionEditing::pasteStyle(bool all) {
     std::optional<Overlay> source = copiedStyle;
     if (!source)
-        if (auto at = selectedOverlay()) source = project().overlays[size_t(*at)];
+        if (auto at = editor_.selectedOverlay()) source = editor_.project().overlays[size_t(*at)];
     if (!source) return;
-    const std::set<Uuid> ids = selectedIDs();
-    stepIfChanged(*this, [&](Project& p) {
+    const std::set<Uuid> ids = editor_.selectedIDs();
+    stepIfChanged(editor_, [&](Project& p) {
         for (auto& o : p.overlays)
             if (o.kind == Overlay::Kind::text && (all || ids.count(o.id))) o.takeStyle(*source);
     });

@@ -4,6 +4,7 @@
 // immediate undo step around a pure operation of the document, recorded only
 // when the project changes.
 #include "editor/editor.h"
+#include "editor/caption_editing.h"
 #include "editor/timeline.h"
 #include "editor/sheets.h"
 #include "editor/step_if_changed.h"
@@ -83,7 +84,7 @@ void Timeline::removeMarked() {
 void Timeline::deleteSelection() {
     if (editor_.caption()) {
         // Only the caption's text goes; selected clips and overlays stay.
-        editor_.editCaption(std::string());
+        editor_.captionEditing().editCaption(std::string());
         return;
     }
     const std::set<Uuid> ids = editor_.selectedIDs();

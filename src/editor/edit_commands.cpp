@@ -3,6 +3,7 @@
 // change as one undo step; one that changes nothing records none. A failure
 // leaves the project and the undo history as they were.
 #include "audio/silence.h"
+#include "editor/auto_edit.h"
 #include "document/number_text.h"
 #include "document/tovik_error.h"
 #include "editor/auto_edit_engines.h"
@@ -35,20 +36,20 @@ void cutAll(Project& p, const FileCuts& cuts) {
 
 }  // namespace
 
-AutoEditEngines Editor::autoEditEngines() const {
+AutoEditEngines AutoEdit::autoEditEngines() const {
     if (autoEditEngines_) return *autoEditEngines_;
     AutoEditEngines engines = AutoEditEngines::standard();
-    engines.levels = [media = services_.media](const std::filesystem::path& file) { return media->levels(file); };
+    engines.levels = [media = editor_.services().media](const std::filesystem::path& file) { return media->levels(file); };
     return engines;
 }
 
-void Editor::setAutoEditEngines(AutoEditEngines engines) {
+void AutoEdit::setAutoEditEngines(AutoEditEngines engines) {
     autoEditEngines_ = std::make_shared<const AutoEditEngines>(std::move(engines));
 }
 
 QCoro::Task<> Editor::measureLevels(Url file) {
-    if (levels_.count(file)) co_return;  // an empty list counts: that file has no sound
-    auto measure = [read = autoEditEngines().levels, path = std::filesystem::path(file.path())]()
+    if (levels().count(file)) co_return;  // an empty list counts: that file has no sound
+    auto measure = [read = automatic().autoEditEngines().levels, path = std::filesystem::path(file.path())]()
         -> std::optional<std::vector<float>> {
         try {
             return read(path);
@@ -57,113 +58,113 @@ QCoro::Task<> Editor::measureLevels(Url file) {
         }
     };
     std::optional<std::vector<float>> measured = co_await onWorker(std::move(measure));
-    if (measured && !levels_.count(file)) setLevel(file, std::move(*measured));
+    if (measured && !levels().count(file)) setLevel(file, std::move(*measured));
 }
 
-QCoro::Task<> Editor::wordsFirst() {
-    if (!project_->words.empty()) co_return;
+QCoro::Task<> AutoEdit::wordsFirst() {
+    if (!editor_.projectRef()->words.empty()) co_return;
     auto transcribe = autoEditEngines().transcribe;
-    std::vector<Word> words = co_await transcribe(*project_);
-    stepIfChanged(*this, [&](Project& p) { p.words = std::move(words); });
+    std::vector<Word> words = co_await transcribe(editor_.project());
+    stepIfChanged(editor_, [&](Project& p) { p.words = std::move(words); });
 }
 
-void Editor::autoEdit() {
-    std::vector<std::string> fillers = fillerWords(fillerList_);
-    work("Edição automática…", [this, input = project_, fillers, minSilence = minSilence_, pad = silencePad_,
+void AutoEdit::autoEdit() {
+    std::vector<std::string> fillers = fillerWords(editor_.fillerList());
+    editor_.work("Edição automática…", [this, input = editor_.projectRef(), fillers, minSilence = editor_.minSilence(), pad = editor_.silencePad(),
                                 engines = autoEditEngines()]() -> QCoro::Task<> {
-        auto step = showStep();
+        auto step = editor_.showStep();
         Project result = co_await autoEditOn(engines, *input, fillers, minSilence, pad, true, step);
         const double after = result.duration();
         // Nothing changed: no step to undo, but the user still hears the outcome.
-        if (!stepIfChanged(*this, [&](Project& p) { p = std::move(result); })) {
-            setNotice("Edição automática: nada a mudar");
+        if (!stepIfChanged(editor_, [&](Project& p) { p = std::move(result); })) {
+            editor_.setNotice("Edição automática: nada a mudar");
             co_return;
         }
-        setNotice("Edição automática: " + tovik::clock(input->duration()) + " → " + tovik::clock(after) + " (Ctrl+Z desfaz)");
+        editor_.setNotice("Edição automática: " + tovik::clock(input->duration()) + " → " + tovik::clock(after) + " (Ctrl+Z desfaz)");
     });
 }
 
-void Editor::cutSilence() {
-    work("Procurando silêncios…", [this]() -> QCoro::Task<> {
+void AutoEdit::cutSilence() {
+    editor_.work("Procurando silêncios…", [this]() -> QCoro::Task<> {
         Project::KeepRanges speech;
-        for (const Url& file : project_->files()) {
-            co_await measureLevels(file);
-            auto found = levels_.find(file);
-            if (found == levels_.end() || found->second.empty()) continue;  // keeps all its clips
-            speech[file] = Silence::speech(found->second, minSilence_, silencePad_);
+        for (const Url& file : editor_.projectRef()->files()) {
+            co_await editor_.measureLevels(file);
+            auto found = editor_.levels().find(file);
+            if (found == editor_.levels().end() || found->second.empty()) continue;  // keeps all its clips
+            speech[file] = Silence::speech(found->second, editor_.minSilence(), editor_.silencePad());
         }
-        stepIfChanged(*this, [&](Project& p) {
+        stepIfChanged(editor_, [&](Project& p) {
             for (const auto& [file, ranges] : speech) p.keepOnly(ranges, file);
         });
     });
 }
 
-void Editor::cutFillers() {
-    std::vector<std::string> fillers = fillerWords(fillerList_);
-    work("Procurando vícios…", [this, fillers]() -> QCoro::Task<> {
+void AutoEdit::cutFillers() {
+    std::vector<std::string> fillers = fillerWords(editor_.fillerList());
+    editor_.work("Procurando vícios…", [this, fillers]() -> QCoro::Task<> {
         co_await wordsFirst();
-        for (const Url& file : project_->files()) co_await measureLevels(file);
+        for (const Url& file : editor_.projectRef()->files()) co_await editor_.measureLevels(file);
         static const std::vector<float> none;
         FileCuts cuts;
-        for (const Url& file : project_->files()) {
-            Ranges ranges = project_->fillers(fillers, file);
-            auto found = levels_.find(file);
-            Ranges hesitations = project_->unwrittenFillers(found == levels_.end() ? none : found->second, file);
+        for (const Url& file : editor_.projectRef()->files()) {
+            Ranges ranges = editor_.projectRef()->fillers(fillers, file);
+            auto found = editor_.levels().find(file);
+            Ranges hesitations = editor_.projectRef()->unwrittenFillers(found == editor_.levels().end() ? none : found->second, file);
             ranges.insert(ranges.end(), hesitations.begin(), hesitations.end());
             if (!ranges.empty()) cuts.emplace_back(file, std::move(ranges));
         }
-        if (cuts.empty() || !stepIfChanged(*this, [&](Project& p) { cutAll(p, cuts); })) {
-            setNotice("Nenhum vício encontrado");
+        if (cuts.empty() || !stepIfChanged(editor_, [&](Project& p) { cutAll(p, cuts); })) {
+            editor_.setNotice("Nenhum vício encontrado");
             co_return;
         }
-        setNotice(counted(rangeCount(cuts), "vício cortado", "vícios cortados"));
+        editor_.setNotice(counted(rangeCount(cuts), "vício cortado", "vícios cortados"));
     });
 }
 
-void Editor::cutRetakes() {
-    work("Procurando repetições…", [this]() -> QCoro::Task<> {
+void AutoEdit::cutRetakes() {
+    editor_.work("Procurando repetições…", [this]() -> QCoro::Task<> {
         co_await wordsFirst();
         FileCuts cuts;
-        for (const Url& file : project_->files()) {
-            Ranges ranges = project_->retakes(file, retakeWords, retakeWindow);
+        for (const Url& file : editor_.projectRef()->files()) {
+            Ranges ranges = editor_.projectRef()->retakes(file, retakeWords, retakeWindow);
             if (!ranges.empty()) cuts.emplace_back(file, std::move(ranges));
         }
-        if (cuts.empty() || !stepIfChanged(*this, [&](Project& p) { cutAll(p, cuts); })) {
-            setNotice("Nenhuma repetição encontrada");
+        if (cuts.empty() || !stepIfChanged(editor_, [&](Project& p) { cutAll(p, cuts); })) {
+            editor_.setNotice("Nenhuma repetição encontrada");
             co_return;
         }
-        setNotice(counted(rangeCount(cuts), "repetição cortada", "repetições cortadas"));
+        editor_.setNotice(counted(rangeCount(cuts), "repetição cortada", "repetições cortadas"));
     });
 }
 
-void Editor::followFaces() {
-    work("Procurando o rosto…", [this, input = project_, faces = autoEditEngines().faces]() -> QCoro::Task<> {
+void AutoEdit::followFaces() {
+    editor_.work("Procurando o rosto…", [this, input = editor_.projectRef(), faces = autoEditEngines().faces]() -> QCoro::Task<> {
         Faced faced = co_await faces(*input);
         const int found = faced.found;
         const std::size_t clips = faced.project.clips.size();
         // Changes made while the search ran are replaced by its result.
         const std::string said = "Rosto em " + std::to_string(found) + " de " + std::to_string(clips) + " trechos";
         // No face found (or nothing moved): no step, yet the count is shown.
-        if (!stepIfChanged(*this, [&](Project& p) { p = std::move(faced.project); })) {
-            setNotice(said);
+        if (!stepIfChanged(editor_, [&](Project& p) { p = std::move(faced.project); })) {
+            editor_.setNotice(said);
             co_return;
         }
-        setNotice(said + " (Ctrl+Z desfaz)");
+        editor_.setNotice(said + " (Ctrl+Z desfaz)");
     });
 }
 
-void Editor::autoCaptions() {
-    work("Gerando legendas no computador…", [this]() -> QCoro::Task<> {
+void AutoEdit::autoCaptions() {
+    editor_.work("Gerando legendas no computador…", [this]() -> QCoro::Task<> {
         auto transcribe = autoEditEngines().transcribe;
-        std::vector<Word> words = co_await transcribe(*project_);
+        std::vector<Word> words = co_await transcribe(editor_.project());
         if (words.empty()) throw TovikError("Não achei fala no vídeo");
-        stepIfChanged(*this, [&](Project& p) {
+        stepIfChanged(editor_, [&](Project& p) {
             p.words = std::move(words);
             // A ghost leaves the word list only: the clips keep its sound.
             std::vector<int> ghosts = p.ghosts();
             for (auto it = ghosts.rbegin(); it != ghosts.rend(); ++it) p.words.erase(p.words.begin() + *it);
         });
-        setAba(Aba::legendas);
+        editor_.setAba(Aba::legendas);
     });
 }
 

@@ -1,6 +1,9 @@
 #include "editor/editor.h"
 #include "editor/render_services.h"
 #include "editor/sheets.h"
+#include "editor/auto_edit.h"
+#include "editor/overlays.h"
+#include "editor/caption_editing.h"
 #include "editor/timeline.h"
 #include "styles/modelos.h"
 
@@ -124,13 +127,16 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     // make: previews
 
     // make: automatic
+    automatic_ = std::make_unique<AutoEdit>(*this);
 
     // make: timeline
     timeline_ = std::make_unique<Timeline>(*this);
 
-    // make: captions
+    // make: captionEditing
+    captionEditing_ = std::make_unique<CaptionEditing>(*this);
 
     // make: overlays
+    overlays_ = std::make_unique<Overlays>(*this);
 }
 
 void Editor::wire() {
@@ -237,8 +243,6 @@ void Editor::setBusy(std::optional<std::string> v) { assign(busy_, std::move(v),
 void Editor::setError(std::optional<std::string> v) { assign(error_, std::move(v), &Editor::errorChanged); }
 void Editor::setNotice(std::optional<std::string> v) { assign(notice_, std::move(v), &Editor::noticeChanged); }
 void Editor::setAba(std::optional<Aba> v) { assign(aba_, v, &Editor::abaChanged); }
-void Editor::setCaptionScope(CaptionScope v) { assign(captionScope_, v, &Editor::captionScopeChanged); }
-void Editor::setPendingEdit(std::optional<Uuid> v) { assign(pendingEdit_, std::move(v), &Editor::pendingEditChanged); }
 void Editor::setAgendadosVersao(int v) { assign(agendadosVersao_, v, &Editor::agendadosVersaoChanged); }
 void Editor::setMyStyles(std::vector<SavedTextStyle> v) { assign(myStyles_, std::move(v), &Editor::myStylesChanged); }
 void Editor::setCuts(std::vector<AI::Cut> v) { assign(cuts_, std::move(v), &Editor::cutsChanged); }
@@ -250,7 +254,6 @@ void Editor::setPreview(std::shared_ptr<const Composer::Built> v) {
 }
 void Editor::setFileURL(std::optional<Url> v) { assign(fileURL_, std::move(v), &Editor::fileURLChanged); }
 void Editor::setSavedAt(std::optional<TimePoint> v) { assign(savedAt_, v, &Editor::savedAtChanged); }
-void Editor::setGuides(Guides v) { assign(guides_, v, &Editor::guidesChanged); }
 void Editor::setVoiceOverSince(std::optional<TimePoint> v) {
     assign(voiceOverSince_, v, &Editor::voiceOverSinceChanged);
 }

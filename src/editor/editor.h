@@ -14,6 +14,9 @@
 // previews. The shown and committed states are shared immutable snapshots;
 // the stacks share every unchanged word, clip and overlay between states.
 #include "compose/built_fwd.h"
+#include "editor/auto_edit.h"
+#include "editor/overlays.h"
+#include "editor/caption_editing.h"
 #include "editor/timeline.h"
 #include "document/json_fwd.h"
 #include "document/checkup.h"
@@ -73,13 +76,16 @@ class Sheets;
 // feature: previews
 
 // feature: automatic
+class AutoEdit;
 
 // feature: timeline
 class Timeline;
 
-// feature: captions
+// feature: captionEditing
+class CaptionEditing;
 
 // feature: overlays
+class Overlays;
 
 struct AutoEditEngines;  // what the automatic edit runs on (auto_edit_engines.h)
 struct AiEngines;  // what the AI commands and the chat agent run on (ai_engines.h)
@@ -162,13 +168,16 @@ public:
     // accessor: previews
 
     // accessor: automatic
+    AutoEdit& automatic() const { return *automatic_; }
 
     // accessor: timeline
     Timeline& timeline() const { return *timeline_; }
 
-    // accessor: captions
+    // accessor: captionEditing
+    CaptionEditing& captionEditing() const { return *captionEditing_; }
 
     // accessor: overlays
+    Overlays& overlays() const { return *overlays_; }
 
     // --- The project and the commit point (commit.cpp) ---
     const Project& project() const { return *project_; }
@@ -264,6 +273,8 @@ public:
     std::set<Uuid> selectedIDs() const;
     std::vector<Caption> spoken() const;
     std::optional<int> trechoNaAgulha() const;
+    // Reads a file's levels into `levels` unless it has an entry; a failure stores none.
+    QCoro::Task<> measureLevels(Url file);
     // The index of the clip playing at timeline time `t`.
     std::optional<int> clipAt(double t) const;
     void select(std::optional<Uuid> id, std::optional<int> caption);
@@ -420,100 +431,6 @@ public:
     void addNarration(const std::string& text, std::optional<std::string> voice, float rate,
                       std::optional<double> at = std::nullopt);
 
-    // --- Caption editing (caption_commands.cpp) ---
-    // The look the caption controls show and change: the target caption's
-    // look with scope `current`, else the project's style and font.
-    CaptionLook editedLook() const;
-    // Runs `step` on the edited look and applies the result in the current
-    // scope: on every word of the target caption, else on the project. A
-    // plain change that the commit point gathers into one step per pause.
-    void editCaption(const std::function<void(CaptionLook&)>& step);
-    // The caption size pinched from `start` by `factor`, limited to 30–220.
-    void resizeCaption(double start, double factor);
-    // The caption font picked from the menu; "Sistema" stores no font.
-    void pickCaptionFont(const std::string& family);
-    // A caption preset by its position in `CaptionStyle::presets()`; a moved
-    // caption keeps its place. One undo step.
-    void applyCaptionPreset(int index);
-    // The font a preset brings on this computer; nothing is the system font.
-    static std::optional<std::string> presetFont(int index);
-    // The preset that `look` equals, positions aside.
-    static std::optional<int> currentPreset(const CaptionLook& look);
-    void clearCaptionLooks();
-    void clearTargetLook();
-    // Replaces the selected caption's words by `text`; blank deletes them.
-    void editCaption(const std::string& text);
-    // Corrects the spoken piece at `index` of `spoken()`.
-    void fixWord(int index, const std::string& text);
-    // Cuts the picked pieces (`wordSel`) out of the video.
-    void cutSelectedWords();
-    // Removes every keyword emphasis and emoji mark.
-    void clearMarks();
-    // Removes the whole transcript.
-    void clearCaptions();
-    // Remembers the selected text overlay's style.
-    void copyStyle();
-    bool hasCopiedStyle() const { return copiedStyle.has_value(); }
-    // Gives the remembered style (else the selected text's) to every text
-    // overlay with `all`, else to the selected ones.
-    void pasteStyle(bool all);
-
-    // --- Adding overlays (overlay_adding.cpp) ---
-    // Each add anchors a new overlay at the playhead as one undo step and
-    // selects it; with no clip at the playhead nothing happens.
-    void add(Overlay::Kind kind);
-    void addCard(CardKind kind);
-    // `id` names an entry of `Composer::sounds`; an unknown id adds nothing.
-    void addSound(const std::string& id);
-    void addEmoji(const std::string& emoji);
-    // The overlay clipboard (`copied`). Each returns whether it did anything,
-    // so that a key that found nothing to do can go on to other handlers.
-    bool copyOverlay();
-    bool pasteOverlay();
-    bool duplicateOverlay();
-
-    // --- Overlay geometry, timing and keyframes (overlay_geometry.cpp) ---
-    // Seconds from the overlay's start to the playhead when the playhead is
-    // within it (1 ms either side); the time base of its keyframes.
-    std::optional<double> keyTime(const Overlay& overlay) const;
-    // The selected overlay's size as a resize gesture starts from: its key
-    // scale when keyframed, a text's font size, a shape's size factor.
-    std::optional<double> overlaySize() const;
-    // Gestures: plain changes that the commit point turns into one step per pause.
-    void resizeOverlay(double from, double by);
-    void setKeyScale(double scale);
-    // Moves the selected text, shape or windowed media, or else the captions;
-    // snaps to the centre lines and shows them in `guides`.
-    void moveText(double y, std::optional<double> x);
-    void setRotation(double degrees);
-    // Discrete commands: one undo step each.
-    void addKey();
-    void clearKeys();
-    void setOverlayStart(double start, bool keepEnd);
-    void setOverlayEnd(double end);
-
-    // --- Overlay text, styles, logo and LUT (overlay_text.cpp) ---
-    // Selects the text overlay `id`, pauses, brings the playhead inside it
-    // and asks the canvas to open it for typing (`pendingEdit`). Nothing for
-    // another kind of overlay or one that shows nowhere.
-    void editText(const Uuid& id);
-    // Keeps the selected text's look at the front of the saved text styles,
-    // named after its first words. Not undoable: the styles are the user's.
-    void saveTextStyle();
-    void deleteTextStyle(const Uuid& id);
-    // Plays from 0.5 s before the selected overlay.
-    void playOverlay();
-    // Asks for a picture and makes it the project's logo, where it lies.
-    void chooseLogo();
-    // Asks for a cube LUT file and calls `useLUT` with it.
-    void chooseLUT();
-    // Copies a cube file into `lutFolder()` and makes it the project's colour
-    // look, clearing a named look, as one undo step. A file that is not a
-    // cube text sets `error` and changes nothing.
-    void useLUT(const std::filesystem::path& file);
-    // The projects folder + "LUTs": copies shared by every project.
-    static std::filesystem::path lutFolder();
-
     // --- Template files and recents (template_files.cpp) ---
     struct Recent {
         std::filesystem::path url;
@@ -551,43 +468,6 @@ public:
     // object-removed videos. Projects are untouched: their producers make
     // the files again when needed.
     void clearCache();
-
-    // --- Face follow (face_follow.cpp) ---
-    struct Faced {
-        Project project;
-        int found = 0;  // clips that received a face
-    };
-    // Finds the face in about one frame per second of every clip and frames
-    // each clip on it. Throws TovikError when a file's frames cannot be read.
-    static QCoro::Task<Faced> withFaces(Project project);
-
-    // --- Automatic edit (auto_edit.cpp) ---
-    // The filler words of a comma-separated list: empty pieces dropped, each trimmed.
-    static std::vector<std::string> fillerWords(const std::string& list);
-    // Timed words of every source file with sound, in the project's language.
-    static QCoro::Task<std::vector<Word>> transcribe(Project project);
-    // The whole automatic edit on a copy; reports Portuguese step texts.
-    static QCoro::Task<Project> autoEdit(Project project, std::vector<std::string> fillers, double minSilence,
-                                         double pad, bool hook, std::function<void(std::string)> step);
-    // The commands below run as long operations and record one undo step
-    // when they change the project (edit_commands.cpp).
-    // The automatic edit of the open project; tells the length before and after.
-    void autoEdit();
-    // Keeps only the speech of every source file. No notice.
-    void cutSilence();
-    // Cuts filler words and voiced hesitations; transcribes first (a step of
-    // its own) when the project has no words.
-    void cutFillers();
-    // Cuts the earlier takes of restarted sentences; transcribes first like `cutFillers`.
-    void cutRetakes();
-    // Frames every clip on the speaker's face.
-    void followFaces();
-    // Replaces the words by a fresh transcription, ghosts left out, and opens the captions tab.
-    void autoCaptions();
-    // The engines these commands run on (see auto_edit_engines.h): the real
-    // ones, levels read through `services().media`, unless others were set.
-    AutoEditEngines autoEditEngines() const;
-    void setAutoEditEngines(AutoEditEngines engines);
 
     // --- AI commands (ai_cut_commands.cpp, ai_caption_commands.cpp, ai_text_commands.cpp,
     // ai_visual_commands.cpp) ---
@@ -693,11 +573,6 @@ public:
     void setVoice(bool on);
     void setVoiceEffect(std::optional<VoiceEffect> effect);
 
-    // --- Batch editing (batch.cpp) ---
-    void batch();
-    // Edits each video into a new project file and queues its export into `folder`.
-    void runBatch(std::vector<Url> videos, Url folder);
-
     // --- Observable properties ---
     const std::optional<Uuid>& selection() const { return selection_; }
     void setSelection(std::optional<Uuid> v);
@@ -719,10 +594,6 @@ public:
     void setNotice(std::optional<std::string> v);
     std::optional<Aba> aba() const { return aba_; }
     void setAba(std::optional<Aba> v);
-    CaptionScope captionScope() const { return captionScope_; }
-    void setCaptionScope(CaptionScope v);
-    const std::optional<Uuid>& pendingEdit() const { return pendingEdit_; }
-    void setPendingEdit(std::optional<Uuid> v);
     int agendadosVersao() const { return agendadosVersao_; }
     void setAgendadosVersao(int v);
     const std::vector<SavedTextStyle>& myStyles() const { return myStyles_; }
@@ -752,8 +623,6 @@ public:
     void setFileURL(std::optional<Url> v);
     const std::optional<TimePoint>& savedAt() const { return savedAt_; }
     void setSavedAt(std::optional<TimePoint> v);
-    Guides guides() const { return guides_; }
-    void setGuides(Guides v);
     const std::optional<TimePoint>& voiceOverSince() const { return voiceOverSince_; }
     void setVoiceOverSince(std::optional<TimePoint> v);
     const Levels& levels() const { return levels_; }
@@ -788,9 +657,18 @@ public:
     bool exporting = false;
     bool revealsExports = true;
     std::optional<std::string> dravConversa;
-    std::vector<CopiedOverlay> copied;
-    std::optional<Overlay> copiedStyle;
     std::vector<Json> chatHistory;
+
+    // The rest of a command, run on this editor when the shell answers: the
+    // editor is held weakly, so a window closed meanwhile takes the answer
+    // nowhere.
+    using ChosenPath = std::optional<std::filesystem::path>;
+    template <class T, class Then>
+    ShellAnswer<T> onAnswer(Then then) {
+        return [weak = weak_from_this(), then = std::move(then)](T answer) mutable {
+            if (auto editor = weak.lock()) then(*editor, std::move(answer));
+        };
+    }
 
 signals:
     void projectChanged();
@@ -804,8 +682,6 @@ signals:
     void errorChanged();
     void noticeChanged();
     void abaChanged();
-    void captionScopeChanged();
-    void pendingEditChanged();
     void agendadosVersaoChanged();
     void myStylesChanged();
     void cutsChanged();
@@ -820,7 +696,6 @@ signals:
     void previewChanged();
     void fileURLChanged();
     void savedAtChanged();
-    void guidesChanged();
     void voiceOverSinceChanged();
     void levelsChanged();
     void captionsChanged();
@@ -843,17 +718,6 @@ private:
     void assign(T& field, V&& value, void (Editor::*changed)()) {
         field = std::forward<V>(value);
         emit(this->*changed)();
-    }
-
-    // The rest of a command, run on this editor when the shell answers: the
-    // editor is held weakly, so a window closed meanwhile takes the answer
-    // nowhere.
-    using ChosenPath = std::optional<std::filesystem::path>;
-    template <class T, class Then>
-    ShellAnswer<T> onAnswer(Then then) {
-        return [weak = weak_from_this(), then = std::move(then)](T answer) mutable {
-            if (auto editor = weak.lock()) then(*editor, std::move(answer));
-        };
     }
 
     // commit.cpp
@@ -889,16 +753,11 @@ private:
     // template_files.cpp
     // cache_folder.cpp
     // auto_edit.cpp
-    std::shared_ptr<const AutoEditEngines> autoEditEngines_;
     // motion_commands.cpp
     std::shared_ptr<const MotionEngines> motionEngines_;
     // Renders one motion overlay into the motion cache with progress under
     // `label`; an overlay off the timeline or with no length left is skipped.
     QCoro::Task<> draw(Overlay overlay, std::string label, std::optional<Project> in);
-    // Reads a file's levels into `levels` unless it has an entry; a failure stores none.
-    QCoro::Task<> measureLevels(Url file);
-    // Transcribes the project as a step of its own when it has no words.
-    QCoro::Task<> wordsFirst();
     // ai_engines.cpp
     std::shared_ptr<const AiEngines> aiEngines_;
     // agent_chat.cpp
@@ -946,8 +805,6 @@ private:
     std::optional<std::string> error_;
     std::optional<std::string> notice_;
     std::optional<Aba> aba_ = Aba::modelos;
-    CaptionScope captionScope_ = CaptionScope::all;
-    std::optional<Uuid> pendingEdit_;
     int agendadosVersao_ = 0;
     std::vector<SavedTextStyle> myStyles_;
     std::vector<AI::Cut> cuts_;
@@ -962,7 +819,6 @@ private:
     std::shared_ptr<const Composer::Built> preview_;
     std::optional<Url> fileURL_;
     std::optional<TimePoint> savedAt_;
-    Guides guides_;
     std::optional<TimePoint> voiceOverSince_;
     Levels levels_;
     std::vector<Caption> captions_;
@@ -998,13 +854,16 @@ private:
     // owned: previews
 
     // owned: automatic
+    std::unique_ptr<AutoEdit> automatic_;
 
     // owned: timeline
     std::unique_ptr<Timeline> timeline_;
 
-    // owned: captions
+    // owned: captionEditing
+    std::unique_ptr<CaptionEditing> captionEditing_;
 
     // owned: overlays
+    std::unique_ptr<Overlays> overlays_;
 };
 
 }  // namespace tovik

@@ -1,5 +1,6 @@
 // Face follow: one search per source file, clips framed on their middle face.
 #include "editor/face_follow.h"
+#include "editor/auto_edit.h"
 
 #include "document/face_track.h"
 #include "editor/worker.h"
@@ -22,8 +23,8 @@ std::vector<double> sampleTimes(double start, double end) {
     return times;
 }
 
-Editor::Faced reframed(Project project, const Search& search) {
-    Editor::Faced out{std::move(project), 0};
+AutoEdit::Faced reframed(Project project, const Search& search) {
+    AutoEdit::Faced out{std::move(project), 0};
     Project& p = out.project;
     for (const Url& file : p.files()) {
         // The file's clips, by id: ids survive while earlier files reframe theirs.
@@ -75,7 +76,7 @@ Search standardSearch() {
 
 }  // namespace FaceFollow
 
-QCoro::Task<Editor::Faced> Editor::withFaces(Project project) {
+QCoro::Task<AutoEdit::Faced> AutoEdit::withFaces(Project project) {
     auto job = [project = std::move(project)]() mutable {
         return FaceFollow::reframed(std::move(project), FaceFollow::standardSearch());
     };

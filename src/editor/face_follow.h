@@ -1,8 +1,9 @@
 #pragma once
 // The pure half of face follow: which source times of each clip are
-// searched, and how the answers frame the clips. `Editor::withFaces` runs it
+// searched, and how the answers frame the clips. `AutoEdit::withFaces` runs it
 // on a worker with the real face search; tests give it a search of their own.
 #include "document/project.h"
+#include "editor/auto_edit.h"
 #include "editor/editor.h"
 #include "platform/faces/faces.h"
 
@@ -25,7 +26,7 @@ using Search = std::function<std::vector<std::optional<Reframe::FacePosition>>(c
 // with its smoothed track; clips without a face keep their framing. One
 // search per file, files in `Project::files` order. What `search` throws
 // ends the call.
-Editor::Faced reframed(Project project, const Search& search);
+AutoEdit::Faced reframed(Project project, const Search& search);
 
 // The search of the user's settings: samples far apart are read by several
 // readers at once, each with its own detector; the detectors, loaded at the

@@ -1,4 +1,5 @@
 #include "editor/keyboard_map.h"
+#include "editor/overlays.h"
 #include "editor/timeline.h"
 
 #include "editor/editor.h"
@@ -95,7 +96,7 @@ const std::vector<KeyBinding>& table() {
          }},
         {Qt::Key_T, Qt::NoModifier, "addText",
          [](Editor& e, const KeyPress&) {
-             e.add(Overlay::Kind::text);
+             e.overlays().add(Overlay::Kind::text);
              return true;
          }},
         {Qt::Key_Backspace, Qt::NoModifier, "deleteSelection", onTimeline<&Timeline::deleteSelection>},
@@ -104,11 +105,11 @@ const std::vector<KeyBinding>& table() {
          [](Editor& e, const KeyPress&) { return e.timeline().leaveBigPreview(); }},
         // With Ctrl a press goes on to the menus when there was nothing to do,
         // so Ctrl+C still copies text elsewhere.
-        {Qt::Key_C, Qt::ControlModifier, "copyOverlay", [](Editor& e, const KeyPress&) { return e.copyOverlay(); }},
+        {Qt::Key_C, Qt::ControlModifier, "copyOverlay", [](Editor& e, const KeyPress&) { return e.overlays().copyOverlay(); }},
         {Qt::Key_V, Qt::ControlModifier, "pasteOverlay",
-         [](Editor& e, const KeyPress&) { return e.pasteOverlay(); }},
+         [](Editor& e, const KeyPress&) { return e.overlays().pasteOverlay(); }},
         {Qt::Key_D, Qt::ControlModifier, "duplicateOverlay",
-         [](Editor& e, const KeyPress&) { return e.duplicateOverlay(); }},
+         [](Editor& e, const KeyPress&) { return e.overlays().duplicateOverlay(); }},
     };
     return bindings;
 }

@@ -3,6 +3,7 @@
 // is anchored at the source moment that plays under the playhead, so it
 // stays on its words when clips before it are cut or moved.
 #include "compose/sound_effects.h"
+#include "editor/overlays.h"
 #include "document/overlay_span.h"
 #include "editor/editor.h"
 
@@ -64,50 +65,50 @@ void placeCardTexts(Overlay& o, CardKind kind, const Project& p) {
 
 }  // namespace
 
-void Editor::add(Overlay::Kind kind) {
-    auto o = fresh(project(), time());
+void Overlays::add(Overlay::Kind kind) {
+    auto o = fresh(editor_.project(), editor_.time());
     if (!o) return;
     o->kind = kind;
     o->text = "Seu texto";
     o->duration = 2;
     if (kind == Overlay::Kind::text) o->duration = 3;
     if (kind == Overlay::Kind::shape) o->y = 0.55, o->shape = ShapeKind::circle;
-    change([&](Project& p) { p.overlays.push_back(*o); });
-    setSelection(o->id);
-    setSelectedCaption(std::nullopt);
-    setAlso({});
+    editor_.change([&](Project& p) { p.overlays.push_back(*o); });
+    editor_.setSelection(o->id);
+    editor_.setSelectedCaption(std::nullopt);
+    editor_.setAlso({});
     if (kind == Overlay::Kind::text) {
         // The canvas opens the new text for typing; the picture must hold still.
         setPendingEdit(o->id);
-        player().pause();
+        editor_.player().pause();
     }
 }
 
-void Editor::addCard(CardKind kind) {
-    auto o = fresh(project(), time());
+void Overlays::addCard(CardKind kind) {
+    auto o = fresh(editor_.project(), editor_.time());
     if (!o) return;
     o->kind = Overlay::Kind::card;
     o->card = kind;
     o->duration = 3;
-    placeCardTexts(*o, kind, project());
-    change([&](Project& p) { p.overlays.push_back(*o); });
-    setSelection(o->id);
+    placeCardTexts(*o, kind, editor_.project());
+    editor_.change([&](Project& p) { p.overlays.push_back(*o); });
+    editor_.setSelection(o->id);
 }
 
-void Editor::addSound(const std::string& id) {
+void Overlays::addSound(const std::string& id) {
     auto effect = Composer::sound(id);
     if (!effect) return;
-    auto o = fresh(project(), time());
+    auto o = fresh(editor_.project(), editor_.time());
     if (!o) return;
     o->kind = Overlay::Kind::sound;
     o->sound = id;
     o->duration = effect->length;
-    change([&](Project& p) { p.overlays.push_back(*o); });
-    setSelection(o->id);
+    editor_.change([&](Project& p) { p.overlays.push_back(*o); });
+    editor_.setSelection(o->id);
 }
 
-void Editor::addEmoji(const std::string& emoji) {
-    auto o = fresh(project(), time());
+void Overlays::addEmoji(const std::string& emoji) {
+    auto o = fresh(editor_.project(), editor_.time());
     if (!o) return;
     o->kind = Overlay::Kind::text;
     o->text = emoji;
@@ -115,17 +116,17 @@ void Editor::addEmoji(const std::string& emoji) {
     o->y = 0.62;
     o->size = 200;
     o->outline = 0;
-    change([&](Project& p) { p.overlays.push_back(*o); });
-    setSelection(o->id);
+    editor_.change([&](Project& p) { p.overlays.push_back(*o); });
+    editor_.setSelection(o->id);
 }
 
-bool Editor::copyOverlay() {
-    const auto ids = selectedIDs();
+bool Overlays::copyOverlay() {
+    const auto ids = editor_.selectedIDs();
     std::vector<CopiedOverlay> picked;
     double first = std::numeric_limits<double>::infinity();
-    for (const Overlay& o : project().overlays) {
+    for (const Overlay& o : editor_.project().overlays) {
         if (!ids.count(o.id)) continue;
-        auto start = project().timelineTime(o.sourceStart, o.file);
+        auto start = editor_.project().timelineTime(o.sourceStart, o.file);
         if (!start) continue;  // cut away: nothing to place it by
         picked.push_back({o, *start});
         first = std::min(first, *start);
@@ -133,18 +134,18 @@ bool Editor::copyOverlay() {
     if (picked.empty()) return false;
     for (auto& c : picked) c.offset -= first;
     copied = std::move(picked);
-    setNotice(copied.size() == 1 ? std::string("Copiado: cole no cursor com Ctrl+V")
+    editor_.setNotice(copied.size() == 1 ? std::string("Copiado: cole no cursor com Ctrl+V")
                                  : std::to_string(copied.size()) + " itens copiados: cole no cursor com Ctrl+V");
     return true;
 }
 
-bool Editor::pasteOverlay() {
+bool Overlays::pasteOverlay() {
     if (copied.empty()) return false;
-    const Project& p = project();
+    const Project& p = editor_.project();
     const double last = std::max(p.duration() - kPasteEndMargin, 0.0);
     std::vector<Overlay> pasted;
     for (const CopiedOverlay& c : copied) {
-        auto at = p.sourceTime(std::min(last, time() + c.offset));
+        auto at = p.sourceTime(std::min(last, editor_.time() + c.offset));
         if (!at) continue;
         Overlay o = c.overlay;
         o.id = Uuid::random();
@@ -152,20 +153,20 @@ bool Editor::pasteOverlay() {
         pasted.push_back(std::move(o));
     }
     if (pasted.empty()) return false;
-    change([&](Project& q) { q.overlays.insert(q.overlays.end(), pasted.begin(), pasted.end()); });
+    editor_.change([&](Project& q) { q.overlays.insert(q.overlays.end(), pasted.begin(), pasted.end()); });
     std::set<Uuid> others;
     for (size_t i = 1; i < pasted.size(); ++i) others.insert(pasted[i].id);
-    setSelection(pasted.front().id);
-    setSelectedCaption(std::nullopt);
-    setAlso(std::move(others));
+    editor_.setSelection(pasted.front().id);
+    editor_.setSelectedCaption(std::nullopt);
+    editor_.setAlso(std::move(others));
     return true;
 }
 
-bool Editor::duplicateOverlay() {
-    if (!also().empty()) return false;
-    auto index = selectedOverlay();
+bool Overlays::duplicateOverlay() {
+    if (!editor_.also().empty()) return false;
+    auto index = editor_.selectedOverlay();
     if (!index) return false;
-    const Project& p = project();
+    const Project& p = editor_.project();
     const Overlay& original = p.overlays[size_t(*index)];
     Overlay copy = original;
     copy.id = Uuid::random();
@@ -173,10 +174,10 @@ bool Editor::duplicateOverlay() {
     // Right after the original when there is room; else exactly on top of it.
     if (auto span = overlaySpan(p, original, total); span && span->end + kDuplicateRoom < total)
         if (auto at = p.sourceTime(span->end)) anchor(copy, *at);
-    change([&](Project& q) { q.overlays.push_back(copy); });
-    setSelection(copy.id);
-    setSelectedCaption(std::nullopt);
-    setAlso({});
+    editor_.change([&](Project& q) { q.overlays.push_back(copy); });
+    editor_.setSelection(copy.id);
+    editor_.setSelectedCaption(std::nullopt);
+    editor_.setAlso({});
     return true;
 }
 

@@ -7,6 +7,8 @@
 // a finite number is ignored rather than stored, since it would not survive
 // the project file.
 #include "document/overlay_span.h"
+#include "editor/overlays.h"
+#include "editor/caption_editing.h"
 #include "editor/timeline.h"
 #include "editor/editor.h"
 
@@ -60,17 +62,17 @@ double foldedRotation(double degrees) {
 
 }  // namespace
 
-std::optional<double> Editor::keyTime(const Overlay& overlay) const {
-    auto span = overlaySpan(project(), overlay, project().duration());
+std::optional<double> Overlays::keyTime(const Overlay& overlay) const {
+    auto span = overlaySpan(editor_.project(), overlay, editor_.project().duration());
     if (!span) return std::nullopt;
-    if (time() < span->start - kKeyTolerance || time() > span->end + kKeyTolerance) return std::nullopt;
-    return std::min(span->end - span->start, std::max(time() - span->start, 0.0));
+    if (editor_.time() < span->start - kKeyTolerance || editor_.time() > span->end + kKeyTolerance) return std::nullopt;
+    return std::min(span->end - span->start, std::max(editor_.time() - span->start, 0.0));
 }
 
-std::optional<double> Editor::overlaySize() const {
-    auto index = selectedOverlay();
+std::optional<double> Overlays::overlaySize() const {
+    auto index = editor_.selectedOverlay();
     if (!index) return std::nullopt;
-    const Overlay& o = project().overlays[size_t(*index)];
+    const Overlay& o = editor_.project().overlays[size_t(*index)];
     if (auto t = hasKeys(o) ? keyTime(o) : std::nullopt) {
         auto m = o.motion(*t);
         return m ? m->scale : 1.0;
@@ -85,57 +87,57 @@ std::optional<double> Editor::overlaySize() const {
     }
 }
 
-void Editor::resizeOverlay(double from, double by) {
+void Overlays::resizeOverlay(double from, double by) {
     const double v = from * by;
     if (!finite(v)) return;
-    auto index = selectedOverlay();
+    auto index = editor_.selectedOverlay();
     if (!index) return;
-    const Overlay& o = project().overlays[size_t(*index)];
+    const Overlay& o = editor_.project().overlays[size_t(*index)];
     if (hasKeys(o)) {
         setKeyScale(std::clamp(v, 0.2, 5.0));
         return;
     }
     if (o.kind == Overlay::Kind::shape)
-        editOverlay(*this, *index, [&](Overlay& s) { s.size = std::clamp(v, 0.3, 3.0); });
+        editOverlay(editor_, *index, [&](Overlay& s) { s.size = std::clamp(v, 0.3, 3.0); });
     else if (o.kind == Overlay::Kind::text)
-        editOverlay(*this, *index, [&](Overlay& s) { s.size = std::clamp(v, 20.0, 300.0); });
+        editOverlay(editor_, *index, [&](Overlay& s) { s.size = std::clamp(v, 20.0, 300.0); });
 }
 
-void Editor::setKeyScale(double scale) {
+void Overlays::setKeyScale(double scale) {
     // A scale at or below zero would turn the overlay inside out.
     if (!finite(scale) || scale <= 0) return;
-    auto index = selectedOverlay();
+    auto index = editor_.selectedOverlay();
     if (!index) return;
-    auto t = keyTime(project().overlays[size_t(*index)]);
+    auto t = keyTime(editor_.project().overlays[size_t(*index)]);
     if (!t) return;
-    editOverlay(*this, *index, [&](Overlay& o) {
+    editOverlay(editor_, *index, [&](Overlay& o) {
         auto m = o.motion(*t);
         Keyframe key{*t, m ? m->x : o.x.value_or(0.5), m ? m->y : o.y, scale};
         o.setKey(key);
     });
 }
 
-void Editor::moveText(double y, std::optional<double> x) {
+void Overlays::moveText(double y, std::optional<double> x) {
     if (!finite(y) || (x && !finite(*x))) return;
-    const Timeline::Snapped Y = timeline().snap(std::clamp(y, 0.1, 0.9), {0.5}, kGuideReach);
-    const Timeline::Snapped X = x ? timeline().snap(*x, {0.5}, kGuideReach) : Timeline::Snapped{};
+    const Timeline::Snapped Y = Timeline::snap(std::clamp(y, 0.1, 0.9), {0.5}, kGuideReach);
+    const Timeline::Snapped X = x ? Timeline::snap(*x, {0.5}, kGuideReach) : Timeline::Snapped{};
     setGuides(Guides{X.snapped, Y.snapped});
     std::optional<double> newX;
     if (x) newX = std::clamp(X.time, 0.05, 0.95);
 
-    auto index = selectedOverlay();
-    const Overlay* o = index ? &project().overlays[size_t(*index)] : nullptr;
+    auto index = editor_.selectedOverlay();
+    const Overlay* o = index ? &editor_.project().overlays[size_t(*index)] : nullptr;
     const bool placed = o && (o->kind == Overlay::Kind::text || o->kind == Overlay::Kind::shape ||
                               o->layout == MediaLayout::window || o->layout == MediaLayout::react);
     if (!placed) {
-        editCaption([&](CaptionLook& look) {
+        editor_.captionEditing().editCaption([&](CaptionLook& look) {
             look.style.y = Y.time;
             if (newX) look.style.x = newX;
         });
         return;
     }
     const std::optional<double> t = hasKeys(*o) ? keyTime(*o) : std::nullopt;
-    editOverlay(*this, *index, [&](Overlay& s) {
+    editOverlay(editor_, *index, [&](Overlay& s) {
         if (t) {
             auto m = s.motion(*t);
             s.setKey(Keyframe{*t, newX ? *newX : (m ? m->x : 0.5), Y.time, m ? m->scale : 1.0});
@@ -146,12 +148,12 @@ void Editor::moveText(double y, std::optional<double> x) {
     });
 }
 
-void Editor::setRotation(double degrees) {
+void Overlays::setRotation(double degrees) {
     if (!finite(degrees)) return;
-    auto index = selectedOverlay();
+    auto index = editor_.selectedOverlay();
     if (!index) return;
     const double r = foldedRotation(degrees);
-    editOverlay(*this, *index, [&](Overlay& o) {
+    editOverlay(editor_, *index, [&](Overlay& o) {
         if (r == 0)
             o.rotation.reset();
         else
@@ -159,25 +161,25 @@ void Editor::setRotation(double degrees) {
     });
 }
 
-void Editor::addKey() {
-    auto index = selectedOverlay();
+void Overlays::addKey() {
+    auto index = editor_.selectedOverlay();
     if (!index) return;
-    const Overlay& o = project().overlays[size_t(*index)];
+    const Overlay& o = editor_.project().overlays[size_t(*index)];
     auto t = keyTime(o);
     if (!t) {
-        setError("Leve a linha vermelha para dentro do bloco selecionado");
+        editor_.setError("Leve a linha vermelha para dentro do bloco selecionado");
         return;
     }
-    stepOnOverlay(*this, *index, [&](Overlay& s) {
+    stepOnOverlay(editor_, *index, [&](Overlay& s) {
         auto m = s.motion(*t);
         s.setKey(m ? *m : Keyframe{*t, s.x.value_or(0.5), s.y, 1});
     });
 }
 
-void Editor::clearKeys() {
-    auto index = selectedOverlay();
+void Overlays::clearKeys() {
+    auto index = editor_.selectedOverlay();
     if (!index) return;
-    stepOnOverlay(*this, *index, [](Overlay& o) {
+    stepOnOverlay(editor_, *index, [](Overlay& o) {
         if (hasKeys(o)) {
             // The overlay stays where its motion began; the key's scale goes.
             o.x = o.keys->front().x;
@@ -187,11 +189,11 @@ void Editor::clearKeys() {
     });
 }
 
-void Editor::setOverlayStart(double start, bool keepEnd) {
+void Overlays::setOverlayStart(double start, bool keepEnd) {
     if (!finite(start)) return;
-    auto index = selectedOverlay();
+    auto index = editor_.selectedOverlay();
     if (!index) return;
-    const Project& p = project();
+    const Project& p = editor_.project();
     const double total = p.duration();
     auto span = overlaySpan(p, p.overlays[size_t(*index)], total);
     if (!span) return;
@@ -199,23 +201,23 @@ void Editor::setOverlayStart(double start, bool keepEnd) {
     auto at = p.sourceTime(begin);
     if (!at) return;
     const double end = span->end;
-    stepOnOverlay(*this, *index, [&](Overlay& o) {
+    stepOnOverlay(editor_, *index, [&](Overlay& o) {
         o.sourceStart = at->time;
         o.file = at->file;
         if (keepEnd) o.duration = std::max(end - begin, kShortest);
     });
 }
 
-void Editor::setOverlayEnd(double end) {
+void Overlays::setOverlayEnd(double end) {
     if (!finite(end)) return;
-    auto index = selectedOverlay();
+    auto index = editor_.selectedOverlay();
     if (!index) return;
-    const Project& p = project();
+    const Project& p = editor_.project();
     const double total = p.duration();
     auto span = overlaySpan(p, p.overlays[size_t(*index)], total);
     if (!span) return;
     const double start = span->start;
-    stepOnOverlay(*this, *index, [&](Overlay& o) { o.duration = std::max(std::min(total, end) - start, kShortest); });
+    stepOnOverlay(editor_, *index, [&](Overlay& o) { o.duration = std::max(std::min(total, end) - start, kShortest); });
 }
 
 }  // namespace tovik

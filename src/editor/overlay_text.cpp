@@ -1,6 +1,7 @@
 // Commands behind single controls of the studio: typing into a text overlay,
 // the user's saved text styles, playing an overlay, the logo and the LUT.
 #include "document/tovik_error.h"
+#include "editor/overlays.h"
 #include "editor/editor.h"
 
 #include "document/overlay_span.h"
@@ -45,29 +46,29 @@ std::string styleName(const Overlay& overlay) {
 
 }  // namespace
 
-void Editor::editText(const Uuid& id) {
-    const Project& p = project();
+void Overlays::editText(const Uuid& id) {
+    const Project& p = editor_.project();
     const Overlay* overlay = findOverlay(p, id);
     if (!overlay || overlay->kind != Overlay::Kind::text) return;
     const double duration = p.duration();
     auto span = overlaySpan(p, *overlay, duration);
     if (!span) return;
-    setSelection(id);
-    setSelectedCaption(std::nullopt);
-    setAlso({});
-    player().pause();
+    editor_.setSelection(id);
+    editor_.setSelectedCaption(std::nullopt);
+    editor_.setAlso({});
+    editor_.player().pause();
     // A playhead already inside stays; else a moment in, so the text shows.
-    if (time() < span->start || time() > span->end) {
+    if (editor_.time() < span->start || editor_.time() > span->end) {
         double into = std::min((span->end - span->start) * 0.5, 0.1);
-        player().seek(std::max(std::min(duration, span->start + into), 0.0));
+        editor_.player().seek(std::max(std::min(duration, span->start + into), 0.0));
     }
     setPendingEdit(id);
 }
 
-void Editor::saveTextStyle() {
-    auto index = selectedOverlay();
+void Overlays::saveTextStyle() {
+    auto index = editor_.selectedOverlay();
     if (!index) return;
-    const Overlay& selected = project().overlays[size_t(*index)];
+    const Overlay& selected = editor_.project().overlays[size_t(*index)];
     if (selected.kind != Overlay::Kind::text) return;
 
     Overlay look;
@@ -81,71 +82,71 @@ void Editor::saveTextStyle() {
     look.takeStyle(selected);
     std::string name = styleName(selected);
 
-    storeTextStyles([&](std::vector<SavedTextStyle>& styles) {
+    editor_.storeTextStyles([&](std::vector<SavedTextStyle>& styles) {
         SavedTextStyle style;
         style.name = name.empty() ? "Meu estilo " + std::to_string(styles.size() + 1) : name;
         style.look = look;
         styles.insert(styles.begin(), std::move(style));
     });
-    setNotice("Estilo guardado em Meus estilos: vale para todos os projetos");
+    editor_.setNotice("Estilo guardado em Meus estilos: vale para todos os projetos");
 }
 
-void Editor::deleteTextStyle(const Uuid& id) {
-    storeTextStyles([&](std::vector<SavedTextStyle>& styles) {
+void Overlays::deleteTextStyle(const Uuid& id) {
+    editor_.storeTextStyles([&](std::vector<SavedTextStyle>& styles) {
         std::erase_if(styles, [&](const SavedTextStyle& s) { return s.id == id; });
     });
 }
 
-void Editor::playOverlay() {
-    auto index = selectedOverlay();
+void Overlays::playOverlay() {
+    auto index = editor_.selectedOverlay();
     if (!index) return;
-    const Project& p = project();
+    const Project& p = editor_.project();
     const double duration = p.duration();
     auto span = overlaySpan(p, p.overlays[size_t(*index)], duration);
     if (!span) return;
-    player().seek(std::max(std::min(duration, std::max(span->start - 0.5, 0.0)), 0.0));
-    player().play();
+    editor_.player().seek(std::max(std::min(duration, std::max(span->start - 0.5, 0.0)), 0.0));
+    editor_.player().play();
 }
 
-void Editor::chooseLogo() {
+void Overlays::chooseLogo() {
     Shell::FileTypes types;
     types.pictures = true;
-    auto chosen = [](Editor& e, ChosenPath file) {
+    auto chosen = [](Editor& e, Editor::ChosenPath file) {
         if (!file || file->empty()) return;
         Url logo = Url::file(std::filesystem::absolute(*file).lexically_normal().string());
         e.editProject([&](Project& p) { p.logo = logo; });
     };
-    shell().chooseFile("Escolha o logo", types, onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Escolha o logo", types, editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
-std::filesystem::path Editor::lutFolder() { return folder() / "LUTs"; }
+std::filesystem::path Overlays::lutFolder() { return Editor::folder() / "LUTs"; }
 
-void Editor::chooseLUT() {
+void Overlays::chooseLUT() {
     Shell::FileTypes types;
     types.extensions = {"cube"};
-    auto chosen = [](Editor& e, ChosenPath file) {
+    auto chosen = [](Editor& e, Editor::ChosenPath file) {
         if (!file || file->empty()) return;
-        e.useLUT(*file);
+        e.overlays().useLUT(*file);
     };
-    shell().chooseFile("Escolha a LUT", types, onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Escolha a LUT", types, editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
-void Editor::useLUT(const std::filesystem::path& file) {
+void Overlays::useLUT(const std::filesystem::path& file) {
     std::filesystem::path kept;
     try {
         std::string bytes = lut::readCube(file);
         kept = lut::keep(bytes, file.filename().string(), lutFolder());
     } catch (const TovikError& e) {
-        setError(reported(e));
+        editor_.setError(reported(e));
         return;
     }
-    Project next = project();
+    Project next = editor_.project();
     ColorAdjust color = next.color.value_or(ColorAdjust());
     color.lut = kept.string();
     color.look.reset();
     next.color = color;
-    if (next == project()) return;
-    change([&](Project& p) { p = std::move(next); });
+    if (next == editor_.project()) return;
+    editor_.change([&](Project& p) { p = std::move(next); });
 }
 
 }  // namespace tovik

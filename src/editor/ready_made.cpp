@@ -2,6 +2,7 @@
 // the edit's rhythm when the video is still raw), written by an AI from the
 // user's words, or chosen before a video is opened.
 #include "editor/editor.h"
+#include "editor/auto_edit.h"
 
 #include "compose/fonts.h"
 #include "document/number_text.h"
@@ -47,9 +48,9 @@ void Editor::aplicar(const EdicaoPronta& edit) {
         return;
     }
     const Ritmo& ritmo = EdicaoPronta::ritmoDe(edit.ritmo);
-    std::vector<std::string> fillers = fillerWords(fillerList_);
+    std::vector<std::string> fillers = AutoEdit::fillerWords(fillerList_);
     work("Edição " + edit.nome + "…", [this, input = project_, edit, fillers, minSilence = ritmo.minSilence,
-                                       pad = ritmo.pad, engines = autoEditEngines()]() -> QCoro::Task<> {
+                                       pad = ritmo.pad, engines = automatic().autoEditEngines()]() -> QCoro::Task<> {
         auto step = showStep();
         Project result = co_await autoEditOn(engines, *input, fillers, minSilence, pad, true, step);
         edit.aplicar(result, Composer::fonts());
@@ -62,7 +63,7 @@ void Editor::aplicar(const EdicaoPronta& edit) {
 
 void Editor::criarModelo(const std::string& pedido) {
     setBusy("A IA está montando o modelo…");
-    AutoEditEngines engines = autoEditEngines();
+    AutoEditEngines engines = automatic().autoEditEngines();
     makeTemplate(shared_from_this(), pedido, engines.modelo);
 }
 

@@ -1,6 +1,7 @@
 // Reference videos: reading one, and giving the user's video its look or
 // its whole way of editing.
 #include "editor/editor.h"
+#include "editor/auto_edit.h"
 #include "editor/sheets.h"
 
 #include "editor/auto_edit_engines.h"
@@ -19,7 +20,7 @@ void Editor::analyzeReference() {
     auto chosen = [](Editor& e, ChosenPath file) {
         if (!file || file->empty()) return;
         const std::filesystem::path path = std::filesystem::absolute(*file).lexically_normal();
-        e.work("Lendo a referência…", [&e, path, engines = e.autoEditEngines()]() -> QCoro::Task<> {
+        e.work("Lendo a referência…", [&e, path, engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
             auto step = e.showStep();
             auto read = [engines, path, step] { return engines.analisar(path, step); };
             Referencia reference = co_await onWorker(std::move(read));
@@ -41,7 +42,7 @@ void Editor::analyzeReference() {
 }
 
 void Editor::applyReference(const Referencia& reference) {
-    work("Aplicando a referência…", [this, reference, copy = project_, engines = autoEditEngines()]() -> QCoro::Task<> {
+    work("Aplicando a referência…", [this, reference, copy = project_, engines = automatic().autoEditEngines()]() -> QCoro::Task<> {
         auto measure = [engines, copy] { return engines.medidas(*copy); };
         std::optional<Medidas> own = co_await onWorker(std::move(measure));
         change([&](Project& p) { reference.aplicar(p, own); });
@@ -73,10 +74,10 @@ void Editor::editLike(const Referencia& reference) {
     auto chosen = [reference](Editor& e, ChosenPath file) {
         if (!file || file->empty()) return;
         const Url video = Url::file(std::filesystem::absolute(*file).lexically_normal().string());
-        std::vector<std::string> fillers = fillerWords(e.fillerList_);
+        std::vector<std::string> fillers = AutoEdit::fillerWords(e.fillerList_);
         e.setReferencia(nullptr);
         e.work("Editando como a referência…", [&e, video, reference, fillers,
-                                                engines = e.autoEditEngines()]() -> QCoro::Task<> {
+                                                engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
             co_await e.carregar(video, std::nullopt, {});
             const Ritmo& ritmo = reference.ritmo();
             const ProjectRef opened = e.project_;
@@ -102,7 +103,7 @@ void Editor::editLike(const Referencia& reference) {
 }
 
 void Editor::scriptLike(const Referencia& reference, const std::string& assunto) {
-    work("Escrevendo o roteiro…", [this, reference, assunto, engines = autoEditEngines()]() -> QCoro::Task<> {
+    work("Escrevendo o roteiro…", [this, reference, assunto, engines = automatic().autoEditEngines()]() -> QCoro::Task<> {
         const std::u32string speech = unicode::decode(reference.fala());
         const auto pieces = unicode::graphemes(speech);
         std::string style;

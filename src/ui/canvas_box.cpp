@@ -1,4 +1,5 @@
 #include "ui/canvas_box.h"
+#include "editor/overlays.h"
 
 #include "editor/editor.h"
 #include "ui/icons.h"
@@ -190,7 +191,7 @@ void CanvasBox::mouseMoveEvent(QMouseEvent* event) {
         case Part::body: {
             beforeMove();
             const QSizeF area = layer_->size();
-            ed_.moveText(1 - at.y() / area.height(), at.x() / area.width());
+            ed_.overlays().moveText(1 - at.y() / area.height(), at.x() / area.width());
             break;
         }
         case Part::resize: {
@@ -209,7 +210,7 @@ void CanvasBox::mouseMoveEvent(QMouseEvent* event) {
         }
         case Part::rotate: {
             const QPointF centre = box_.center();
-            ed_.setRotation(dragAngle(at, centre));
+            ed_.overlays().setRotation(dragAngle(at, centre));
             break;
         }
         case Part::none:
@@ -223,7 +224,7 @@ void CanvasBox::mouseReleaseEvent(QMouseEvent* event) {
     drag_ = Drag{};
     if (ended.part == Part::body) {
         if (ended.moving)
-            ed_.setGuides(Guides{});
+            ed_.overlays().setGuides(Guides{});
         else
             clicked();
     }

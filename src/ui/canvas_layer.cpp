@@ -1,4 +1,6 @@
 #include "ui/canvas_layer.h"
+#include "editor/overlays.h"
+#include "editor/caption_editing.h"
 
 #include "compose/onscreen_frames.h"
 #include "document/overlay_span.h"
@@ -67,7 +69,7 @@ CanvasLayer::CanvasLayer(Editor& ed, PlayerView* view) : QWidget(view), ed_(ed),
     for (auto signal : {&Editor::selectionChanged, &Editor::alsoChanged, &Editor::selectedCaptionChanged,
                         &Editor::timeChanged, &Editor::abaChanged})
         connect(&ed, signal, this, &CanvasLayer::rebuild);
-    connect(&ed, &Editor::guidesChanged, this, qOverload<>(&QWidget::update));
+    connect(&ed.overlays(), &Overlays::guidesChanged, this, qOverload<>(&QWidget::update));
     place();
     rebuild();
 }
@@ -140,7 +142,7 @@ void CanvasLayer::showOverlayBox(bool paused) {
 }
 
 void CanvasLayer::paintEvent(QPaintEvent*) {
-    const Guides guides = ed_.guides();
+    const Guides guides = ed_.overlays().guides();
     if (!guides.x && !guides.y) return;
     QPainter p(this);
     p.setPen(Qt::NoPen);
@@ -163,7 +165,7 @@ void CanvasLayer::mouseMoveEvent(QMouseEvent* event) {
         if (std::hypot(moved.x(), moved.y()) < kDragDistance) return;
         dragging_ = true;
     }
-    ed_.moveText(1 - at.y() / height(), at.x() / width());
+    ed_.overlays().moveText(1 - at.y() / height(), at.x() / width());
 }
 
 void CanvasLayer::mouseReleaseEvent(QMouseEvent* event) {
@@ -171,7 +173,7 @@ void CanvasLayer::mouseReleaseEvent(QMouseEvent* event) {
     pressedAt_.reset();
     if (dragging_) {
         dragging_ = false;
-        ed_.setGuides(Guides{});
+        ed_.overlays().setGuides(Guides{});
         return;
     }
     Player& player = ed_.player();
@@ -183,12 +185,12 @@ void CanvasLayer::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CanvasLayer::pinch(double m) {
-    if (auto size = ed_.overlaySize()) {
+    if (auto size = ed_.overlays().overlaySize()) {
         pinchBase_ = pinchBase_.value_or(*size);
-        ed_.resizeOverlay(*pinchBase_, m);
+        ed_.overlays().resizeOverlay(*pinchBase_, m);
     } else if (!ed_.selection() && !ed_.project().words.empty()) {
-        pinchBase_ = pinchBase_.value_or(ed_.editedLook().style.size);
-        ed_.resizeCaption(*pinchBase_, m);
+        pinchBase_ = pinchBase_.value_or(ed_.captionEditing().editedLook().style.size);
+        ed_.captionEditing().resizeCaption(*pinchBase_, m);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ui/caption_box.h"
+#include "editor/caption_editing.h"
 
 #include "editor/editor.h"
 
@@ -22,21 +23,21 @@ void CaptionBox::doubleClicked() {
     selectIt();
     Editor& ed = ed_;
     openEditor(QString::fromStdString(caption_.text),
-               [&ed](const QString& text) { ed.editCaption(text.toStdString()); });
+               [&ed](const QString& text) { ed.captionEditing().editCaption(text.toStdString()); });
 }
 
 void CaptionBox::beforeMove() {
     if (ed_.selectedCaption() != caption_.words.first) selectIt();
 }
 
-std::optional<double> CaptionBox::startSize() const { return ed_.editedLook().style.size; }
+std::optional<double> CaptionBox::startSize() const { return ed_.captionEditing().editedLook().style.size; }
 
-void CaptionBox::resize(double base, double factor) { ed_.resizeCaption(base, factor); }
+void CaptionBox::resize(double base, double factor) { ed_.captionEditing().resizeCaption(base, factor); }
 
 QString CaptionBox::tip(Part part) const {
     if (part == Part::resize) return "Puxe para aumentar ou diminuir a legenda";
     if (part != Part::body) return {};
-    const QString where = ed_.captionScope() == CaptionScope::all
+    const QString where = ed_.captionEditing().captionScope() == CaptionScope::all
                               ? "Arraste para mudar o lugar de todas as legendas (aba Legendas › Só esta para "
                                 "mexer só nesta)"
                               : "Arraste para mudar o lugar só desta legenda";

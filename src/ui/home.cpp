@@ -5,6 +5,7 @@
 // window presents the sheets. The client requests and the saved reference
 // analyses are left out here, as they are when empty.
 #include "document/tovik_error.h"
+#include "editor/auto_edit.h"
 #include "editor/editor.h"
 #include "editor/sheets.h"
 #include "ui/controls.h"
@@ -222,7 +223,7 @@ private:
                                   [ed] { ed->sheets().setRecorderOpen(true); }));
         row->addWidget(homeAction(new BotaoDoPainel("Vários vídeos", section), "square.stack.3d.up",
                                   "Escolha vários vídeos: cada um passa pela edição automática e é exportado numa pasta",
-                                  [ed] { ed->batch(); }));
+                                  [ed] { ed->automatic().batch(); }));
         // Signed out, the box asks for the account first.
         row->addWidget(homeAction(new BotaoDoPainel("DRAV Box", section), "cloud",
                                   "Abra um vídeo guardado no DRAV Box (o drive da TOVIK) ou mande os seus para lá",

@@ -1,4 +1,6 @@
 #include "ui/menu_table.h"
+#include "editor/auto_edit.h"
+#include "editor/overlays.h"
 #include "editor/timeline.h"
 
 #include "compose/sound_effects.h"
@@ -92,7 +94,7 @@ std::vector<MenuItem> arquivo() {
         A::separator(),
         A::action("Gravar com teleprompter…", "Ctrl+Shift+R", [](Editor& ed) { ed.sheets().setRecorderOpen(true); }),
         A::action("Novo vídeo explicativo…", "", [](Editor& ed) { ed.sheets().setExplicativoOpen(true); }),
-        A::action("Editar vários vídeos de uma vez…", "", [](Editor& ed) { ed.batch(); }),
+        A::action("Editar vários vídeos de uma vez…", "", [](Editor& ed) { ed.automatic().batch(); }),
         A::separator(),
         A::action("Exportar…", "Ctrl+E", withSource([](Editor& ed) { ed.sheets().setExportarOpen(true); })),
         A::action("Exportar direto para um arquivo…", "Ctrl+Shift+E", [](Editor& ed) { ed.exportVideo(); }),
@@ -139,7 +141,7 @@ std::vector<MenuItem> inserir() {
     static constexpr const char* kEmoji[] = {"🔥", "😂", "😱", "🤯", "❤️", "👏", "👀", "💡", "✅", "❌",
                                              "⚠️", "💰", "🚀", "📈", "🎯", "👉", "🙌", "😍", "🤔", "⭐️"};
     std::vector<MenuItem> emoji;
-    for (const char* e : kEmoji) emoji.push_back(A::action(e, "", [e](Editor& ed) { ed.addEmoji(e); }));
+    for (const char* e : kEmoji) emoji.push_back(A::action(e, "", [e](Editor& ed) { ed.overlays().addEmoji(e); }));
     std::vector<MenuItem> motion;
     for (const auto& c : enumCases<MotionTemplate>)
         motion.push_back(A::action(std::string(c.name), "", [k = c.value](Editor& ed) { ed.addMotion(k); }));
@@ -147,10 +149,10 @@ std::vector<MenuItem> inserir() {
     motion.push_back(A::action("Montar pela fala (Explicativo)", "", [](Editor& ed) { ed.explain(); }));
     std::vector<MenuItem> cena;
     for (const auto& c : enumCases<CardKind>)
-        cena.push_back(A::action(std::string(c.name), "", [k = c.value](Editor& ed) { ed.addCard(k); }));
+        cena.push_back(A::action(std::string(c.name), "", [k = c.value](Editor& ed) { ed.overlays().addCard(k); }));
     std::vector<MenuItem> som;
     for (const auto& s : Composer::sounds)
-        som.push_back(A::action(std::string(s.name), "", [id = std::string(s.id)](Editor& ed) { ed.addSound(id); }));
+        som.push_back(A::action(std::string(s.name), "", [id = std::string(s.id)](Editor& ed) { ed.overlays().addSound(id); }));
     som.push_back(A::separator());
     som.push_back(A::action("Arquivo de som…", "", [](Editor& ed) { ed.addSoundFile(); }));
     std::vector<MenuItem> remix;
@@ -163,10 +165,10 @@ std::vector<MenuItem> inserir() {
     remix.push_back(A::separator());
     remix.push_back(A::action("Costurar (até 5 s de outro vídeo antes do seu)…", "", [](Editor& ed) { ed.stitch(); }));
     return {
-        A::action("Texto", "", [](Editor& ed) { ed.add(Overlay::Kind::text); }),
+        A::action("Texto", "", [](Editor& ed) { ed.overlays().add(Overlay::Kind::text); }),
         A::submenu("Emoji", std::move(emoji)),
-        A::action("Zoom", "", [](Editor& ed) { ed.add(Overlay::Kind::zoom); }),
-        A::action("Forma", "", [](Editor& ed) { ed.add(Overlay::Kind::shape); }),
+        A::action("Zoom", "", [](Editor& ed) { ed.overlays().add(Overlay::Kind::zoom); }),
+        A::action("Forma", "", [](Editor& ed) { ed.overlays().add(Overlay::Kind::shape); }),
         A::submenu("Motion", std::move(motion)),
         A::submenu("Cena", std::move(cena)),
         A::submenu("Som", std::move(som)),
@@ -189,12 +191,12 @@ std::vector<MenuItem> editar() {
         A::action("Apagar daqui até o fim do trecho (W)", "", [](Editor& ed) { ed.timeline().trimToPlayhead(false); }),
         A::action("Apagar seleção", "", [](Editor& ed) { ed.timeline().deleteSelection(); }),
         A::separator(),
-        A::action("Edição automática", "", [](Editor& ed) { ed.autoEdit(); }),
-        A::action("Cortar silêncios", "", [](Editor& ed) { ed.cutSilence(); }),
-        A::action("Cortar repetições", "", [](Editor& ed) { ed.cutRetakes(); }),
-        A::action("Cortar vícios de linguagem", "", [](Editor& ed) { ed.cutFillers(); }),
-        A::action("Gerar legendas", "", [](Editor& ed) { ed.autoCaptions(); }),
-        A::action("Seguir o rosto", "", [](Editor& ed) { ed.followFaces(); }),
+        A::action("Edição automática", "", [](Editor& ed) { ed.automatic().autoEdit(); }),
+        A::action("Cortar silêncios", "", [](Editor& ed) { ed.automatic().cutSilence(); }),
+        A::action("Cortar repetições", "", [](Editor& ed) { ed.automatic().cutRetakes(); }),
+        A::action("Cortar vícios de linguagem", "", [](Editor& ed) { ed.automatic().cutFillers(); }),
+        A::action("Gerar legendas", "", [](Editor& ed) { ed.automatic().autoCaptions(); }),
+        A::action("Seguir o rosto", "", [](Editor& ed) { ed.automatic().followFaces(); }),
         A::action("Dividir nos marcadores", "", [](Editor& ed) { ed.timeline().splitAtMarkers(); }),
         A::action("Velocidade do trecho…", "", withSource([](Editor& ed) { ed.timeline().abrirVelocidade(); })),
         A::action("Remover objeto do vídeo…", "", withSource([](Editor& ed) { ed.sheets().setRemoverOpen(true); })),

@@ -1,4 +1,5 @@
 #include "ui/overlay_box.h"
+#include "editor/overlays.h"
 
 #include "editor/editor.h"
 #include "ui/marca.h"
@@ -8,7 +9,7 @@ namespace tovik::ui {
 OverlayBox::OverlayBox(Editor& ed, Overlay overlay, QWidget* layer)
     : CanvasBox(ed, layer, true), overlay_(std::move(overlay)) {
     setObjectName("caixaDoElemento");
-    connect(&ed, &Editor::pendingEditChanged, this, &OverlayBox::openIfNew);
+    connect(&ed.overlays(), &Overlays::pendingEditChanged, this, &OverlayBox::openIfNew);
 }
 
 void OverlayBox::present(Overlay overlay, QRectF box) {
@@ -17,8 +18,8 @@ void OverlayBox::present(Overlay overlay, QRectF box) {
 }
 
 void OverlayBox::openIfNew() {
-    if (ed_.pendingEdit() != overlay_.id) return;
-    ed_.setPendingEdit(std::nullopt);
+    if (ed_.overlays().pendingEdit() != overlay_.id) return;
+    ed_.overlays().setPendingEdit(std::nullopt);
     editText();
 }
 
@@ -41,9 +42,9 @@ void OverlayBox::editText() {
     });
 }
 
-std::optional<double> OverlayBox::startSize() const { return ed_.overlaySize(); }
+std::optional<double> OverlayBox::startSize() const { return ed_.overlays().overlaySize(); }
 
-void OverlayBox::resize(double base, double factor) { ed_.resizeOverlay(base, factor); }
+void OverlayBox::resize(double base, double factor) { ed_.overlays().resizeOverlay(base, factor); }
 
 QString OverlayBox::tip(Part part) const {
     switch (part) {

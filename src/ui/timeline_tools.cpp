@@ -1,4 +1,5 @@
 #include "ui/timeline_tools.h"
+#include "editor/overlays.h"
 #include "editor/timeline.h"
 
 #include "editor/editor.h"
@@ -48,7 +49,7 @@ void BlockTool::release(Qt::KeyboardModifiers modifiers, int clicks) {
         return;
     case TimelineBlock::Kind::clip:
     case TimelineBlock::Kind::overlay:
-        if (clicks >= 2 && editsText_) ed.editText(id_);
+        if (clicks >= 2 && editsText_) ed.overlays().editText(id_);
         else if (modifiers & Qt::ShiftModifier) ed.toggleSelect(id_);
         else ed.select(id_, std::nullopt);
         return;

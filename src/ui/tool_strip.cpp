@@ -1,4 +1,5 @@
 #include "ui/tool_strip.h"
+#include "editor/auto_edit.h"
 #include "editor/timeline.h"
 
 #include "ui/speed_panel.h"
@@ -153,15 +154,15 @@ QWidget* makeToolStrip(Editor& ed, QWidget* parent) {
                                     "direita, em Cortes automáticos.",
                                     strip);
     auto* menu = new QMenu(cortes);
-    menu->addAction("Cortar silêncios", strip, [e] { e->cutSilence(); });
-    menu->addAction("Cortar repetições", strip, [e] { e->cutRetakes(); });
-    menu->addAction("Cortar vícios de linguagem", strip, [e] { e->cutFillers(); });
+    menu->addAction("Cortar silêncios", strip, [e] { e->automatic().cutSilence(); });
+    menu->addAction("Cortar repetições", strip, [e] { e->automatic().cutRetakes(); });
+    menu->addAction("Cortar vícios de linguagem", strip, [e] { e->automatic().cutFillers(); });
     QObject::connect(cortes, &QAbstractButton::clicked, strip,
                      [cortes, menu] { menu->popup(cortes->mapToGlobal(QPoint(0, cortes->height() + 2))); });
     row->addWidget(cortes);
     auto* legendar = new BotaoSimples("captions.bubble", "Legendar",
                                       "Reconhece a fala e escreve a legenda (no computador, sem internet)", strip);
-    QObject::connect(legendar, &QAbstractButton::clicked, strip, [e] { e->autoCaptions(); });
+    QObject::connect(legendar, &QAbstractButton::clicked, strip, [e] { e->automatic().autoCaptions(); });
     row->addWidget(legendar);
     row->addWidget(new Separador(strip));
 

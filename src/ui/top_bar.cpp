@@ -1,5 +1,6 @@
 // The studio's top bar and tab rail.
 #include "editor/editor.h"
+#include "editor/auto_edit.h"
 #include "editor/sheets.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
@@ -228,7 +229,7 @@ QWidget* makeTopBar(Editor& ed, QWidget* parent) {
     automatico->setSimbolo("wand.and.stars");
     automatico->setToolTip("Edição automática: corta as pausas e as repetições, escreve a legenda, enquadra o "
                            "rosto e abre com o gancho. Ctrl+Z desfaz tudo.");
-    QObject::connect(automatico, &QAbstractButton::clicked, bar, [&ed] { ed.autoEdit(); });
+    QObject::connect(automatico, &QAbstractButton::clicked, bar, [&ed] { ed.automatic().autoEdit(); });
     auto* exportar = new BotaoPrincipal("Exportar", bar);
     exportar->setObjectName("exportar");
     exportar->setSimbolo("square.and.arrow.up");

@@ -1,4 +1,5 @@
 #include "ui/transcript_view.h"
+#include "editor/caption_editing.h"
 
 #include "editor/editor.h"
 #include "ui/controls.h"
@@ -260,7 +261,7 @@ TranscriptView::TranscriptView(Editor& ed, QWidget* parent) : QWidget(parent), e
     cortar_->setObjectName("cortarSelecao");
     cortar_->setSimbolo("scissors");
     cortar_->setToolTip("Tira do vídeo o pedaço em que essas palavras são ditas");
-    connect(cortar_, &QAbstractButton::clicked, this, [this] { ed_.cutSelectedWords(); });
+    connect(cortar_, &QAbstractButton::clicked, this, [this] { ed_.captionEditing().cutSelectedWords(); });
     limpar_ = new BotaoDoPainel("Limpar", acoes_);
     limpar_->setObjectName("limparSelecao");
     limpar_->setToolTip("Desfaz a seleção das palavras");
@@ -339,7 +340,7 @@ void TranscriptView::selecaoMudou(bool nova) {
 }
 
 void TranscriptView::corrigir() {
-    if (const std::optional<int> unica = palavraUnica(ed_)) ed_.fixWord(*unica, campo_->text().toStdString());
+    if (const std::optional<int> unica = palavraUnica(ed_)) ed_.captionEditing().fixWord(*unica, campo_->text().toStdString());
 }
 
 }  // namespace tovik::ui

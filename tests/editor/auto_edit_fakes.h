@@ -3,6 +3,7 @@
 // file name, a fixed transcription, face framing that marks what it saw, and
 // an AI that is there or not. Each counts its calls.
 #include "document/tovik_error.h"
+#include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
 #include "editor_fixture.h"
 
@@ -38,13 +39,13 @@ struct FakeEngines {
         co_return words;
     }
 
-    static QCoro::Task<Editor::Faced> framed(std::shared_ptr<State> s, Project p) {
+    static QCoro::Task<AutoEdit::Faced> framed(std::shared_ptr<State> s, Project p) {
         ++s->facesCalls;
         if (s->facesError) throw TovikError(*s->facesError);
         s->facesSaw = p;
         // Frames the first `facesFound` clips off centre.
         for (int i = 0; i < s->facesFound && i < int(p.clips.size()); ++i) p.clips[size_t(i)].x = 0.4;
-        co_return Editor::Faced{std::move(p), s->facesFound};
+        co_return AutoEdit::Faced{std::move(p), s->facesFound};
     }
 
     AutoEditEngines engines() const {

@@ -1,6 +1,7 @@
 // The automatic edit pipeline on made-up engines: what it cuts, in which
 // order it reports, and when it asks for words, faces and a hook.
 #include "auto_edit_fakes.h"
+#include "editor/auto_edit.h"
 
 namespace tovik::testing {
 namespace {
@@ -205,7 +206,7 @@ TEST(FillerWords, splitAtCommasDropEmptyPiecesAndTrimSpacesAndTabs) {
         {"Né,né", {"Né", "né"}},              // neither lower-cased nor de-duplicated
         {",", {}},
     };
-    for (const auto& [list, words] : cases) EXPECT_EQ(Editor::fillerWords(list), words) << list;
+    for (const auto& [list, words] : cases) EXPECT_EQ(AutoEdit::fillerWords(list), words) << list;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The batch's two panels: videos first, then the folder; cancelling either
 // edits nothing and shows nothing.
 #include "editor_fixture.h"
+#include "editor/auto_edit.h"
 
 namespace tovik::testing {
 namespace {
@@ -32,12 +33,12 @@ protected:
 
 TEST_F(BatchPanels, cancellingEitherPanelEditsNothing) {
     Editor& e = withShell();
-    e.batch();
+    e.automatic().batch();
     EXPECT_EQ(shell->asked, std::vector<std::string>{"Escolha os vídeos brutos"});
     EXPECT_EQ(shell->moviesOnly, std::vector<bool>{true});
 
     shell->videos = {folder_ / "aula.mov"};
-    e.batch();
+    e.automatic().batch();
     EXPECT_EQ(shell->asked.back(), "Onde salvar os vídeos editados");
     settle(50);
     EXPECT_FALSE(e.busy());
@@ -49,7 +50,7 @@ TEST_F(BatchPanels, bothAnswersStartTheBatchOnTheChosenVideos) {
     Editor& e = withShell();
     shell->videos = {folder_ / "nao-existe.mov"};
     shell->folder = folder_;
-    e.batch();
+    e.automatic().batch();
     EXPECT_EQ(e.busy(), "Lote…");
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     // The chosen video was the one opened: it does not exist, so the batch ends there.

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/caption_editing.h"
 
 #include "editor/caption_presets.h"
 
@@ -34,10 +35,10 @@ TEST_F(CaptionCommands, theCaptionsAreAsTheFixtureSays) {
 
 TEST_F(CaptionCommands, scopeCurrentWritesOneLookOnEveryWordOfTheTargetCaption) {
     Editor& e = editing();
-    e.setCaptionScope(CaptionScope::current);
+    e.captionEditing().setCaptionScope(CaptionScope::current);
     e.select(std::nullopt, 4);
-    e.editCaption([](CaptionLook& look) { look.style.color = "#FF0000"; });
-    e.editCaption([](CaptionLook& look) { look.font = "Georgia"; });
+    e.captionEditing().editCaption([](CaptionLook& look) { look.style.color = "#FF0000"; });
+    e.captionEditing().editCaption([](CaptionLook& look) { look.font = "Georgia"; });
     for (int i : {4, 5, 6}) {
         ASSERT_TRUE(e.project().words[size_t(i)].look) << i;
         EXPECT_EQ(e.project().words[size_t(i)].look->style.color, "#FF0000");
@@ -45,9 +46,9 @@ TEST_F(CaptionCommands, scopeCurrentWritesOneLookOnEveryWordOfTheTargetCaption) 
     }
     EXPECT_FALSE(e.project().words[3].look);
     EXPECT_FALSE(e.project().captionStyle);
-    EXPECT_EQ(e.editedLook().style.color, "#FF0000");
-    e.setCaptionScope(CaptionScope::all);
-    EXPECT_EQ(e.editedLook(), (CaptionLook{CaptionStyle(), std::nullopt}));
+    EXPECT_EQ(e.captionEditing().editedLook().style.color, "#FF0000");
+    e.captionEditing().setCaptionScope(CaptionScope::all);
+    EXPECT_EQ(e.captionEditing().editedLook(), (CaptionLook{CaptionStyle(), std::nullopt}));
     // Both edits fall in one pause: one step.
     clock->advance(150);
     EXPECT_EQ(steps(e), 1);
@@ -55,9 +56,9 @@ TEST_F(CaptionCommands, scopeCurrentWritesOneLookOnEveryWordOfTheTargetCaption) 
 
 TEST_F(CaptionCommands, withNoTargetCaptionTheEditGoesToTheWholeVideo) {
     Editor& e = editing();
-    e.setCaptionScope(CaptionScope::current);
+    e.captionEditing().setCaptionScope(CaptionScope::current);
     e.setTime(2.5);  // a pause between captions
-    e.editCaption([](CaptionLook& look) { look.style.color = "#00FF00"; });
+    e.captionEditing().editCaption([](CaptionLook& look) { look.style.color = "#00FF00"; });
     ASSERT_TRUE(e.project().captionStyle);
     EXPECT_EQ(e.project().captionStyle->color, "#00FF00");
     for (const auto& w : e.project().words) EXPECT_FALSE(w.look);
@@ -65,7 +66,7 @@ TEST_F(CaptionCommands, withNoTargetCaptionTheEditGoesToTheWholeVideo) {
 
 TEST_F(CaptionCommands, anEditThatChangesNothingStoresNoStyleAndRecordsNoStep) {
     Editor& e = editing();
-    e.editCaption([](CaptionLook&) {});
+    e.captionEditing().editCaption([](CaptionLook&) {});
     clock->advance(150);
     EXPECT_FALSE(e.project().captionStyle);
     EXPECT_EQ(steps(e), 0);
@@ -77,18 +78,18 @@ TEST_F(CaptionCommands, resizingIsTheStartTimesTheFactorWithinLimits) {
         double start, factor, size;
     };
     for (const Case& c : {Case{100, 3, 220}, Case{100, 0.2, 30}, Case{80, 1.25, 100}}) {
-        e.resizeCaption(c.start, c.factor);
-        EXPECT_EQ(e.editedLook().style.size, c.size) << c.start << " × " << c.factor;
+        e.captionEditing().resizeCaption(c.start, c.factor);
+        EXPECT_EQ(e.captionEditing().editedLook().style.size, c.size) << c.start << " × " << c.factor;
     }
-    e.resizeCaption(100, std::nan(""));
-    EXPECT_EQ(e.editedLook().style.size, 100);
+    e.captionEditing().resizeCaption(100, std::nan(""));
+    EXPECT_EQ(e.captionEditing().editedLook().style.size, 100);
 }
 
 TEST_F(CaptionCommands, pickingTheSystemFontStoresNone) {
     Editor& e = editing();
-    e.pickCaptionFont("Georgia");
+    e.captionEditing().pickCaptionFont("Georgia");
     EXPECT_EQ(e.project().font, "Georgia");
-    e.pickCaptionFont("Sistema");
+    e.captionEditing().pickCaptionFont("Sistema");
     EXPECT_FALSE(e.project().font);
 }
 
@@ -101,14 +102,14 @@ TEST_F(CaptionCommands, aPresetKeepsAMovedCaptionsPlaceAndIsOneStepOfItsOwn) {
     };
     for (const Case& c : {Case{0.75, 0.75}, Case{0.3, 0.35}}) {
         Editor& e = editing();
-        e.editCaption([&](CaptionLook& look) { look.style.y = c.y, look.style.x = 0.4; });
-        e.applyCaptionPreset(pop);
+        e.captionEditing().editCaption([&](CaptionLook& look) { look.style.y = c.y, look.style.x = 0.4; });
+        e.captionEditing().applyCaptionPreset(pop);
         // The pending move stays a step of its own; the preset is the next one.
         EXPECT_EQ(steps(e), 2);
         EXPECT_EQ(e.project().captionStyle->y, c.after);
         EXPECT_EQ(e.project().captionStyle->x, 0.4);
         EXPECT_EQ(e.project().captionStyle->size, 140);
-        EXPECT_EQ(e.project().font, Editor::presetFont(pop));
+        EXPECT_EQ(e.project().font, CaptionEditing::presetFont(pop));
         clock->advance(150);
         EXPECT_EQ(steps(e), 2);
         e.undo();
@@ -119,10 +120,10 @@ TEST_F(CaptionCommands, aPresetKeepsAMovedCaptionsPlaceAndIsOneStepOfItsOwn) {
 
 TEST_F(CaptionCommands, aPresetOutsideTheTableChangesNothing) {
     Editor& e = editing();
-    e.applyCaptionPreset(-1);
-    e.applyCaptionPreset(int(CaptionStyle::presets().size()));
+    e.captionEditing().applyCaptionPreset(-1);
+    e.captionEditing().applyCaptionPreset(int(CaptionStyle::presets().size()));
     EXPECT_EQ(steps(e), 0);
-    EXPECT_FALSE(Editor::presetFont(99));
+    EXPECT_FALSE(CaptionEditing::presetFont(99));
 }
 
 TEST_F(CaptionCommands, presetFontsAreTheOnesThisComputerOffers) {
@@ -148,7 +149,7 @@ TEST_F(CaptionCommands, thePresetInUseIsFoundWhereverTheCaptionSits) {
     EXPECT_EQ(matchingPreset(CaptionLook{presets[2].style, std::nullopt}, presets, offered), 2);
     EXPECT_EQ(matchingPreset(CaptionLook{presets[2].style, "Helvetica Neue"}, presets, offered), std::nullopt);
     // The same through the editor, with a preset that brings no font.
-    EXPECT_EQ(Editor::currentPreset(CaptionLook{presets[1].style, std::nullopt}), 1);
+    EXPECT_EQ(CaptionEditing::currentPreset(CaptionLook{presets[1].style, std::nullopt}), 1);
 }
 
 TEST_F(CaptionCommands, applyingAPresetTakesItsFontOrTheSystemFont) {
@@ -163,8 +164,8 @@ TEST_F(CaptionCommands, applyingAPresetTakesItsFontOrTheSystemFont) {
 
 TEST_F(CaptionCommands, clearingLooksIsOneStepAndNothingToClearIsNone) {
     Editor& e = editing();
-    e.clearCaptionLooks();
-    e.clearTargetLook();  // the caption under the playhead has no look
+    e.captionEditing().clearCaptionLooks();
+    e.captionEditing().clearTargetLook();  // the caption under the playhead has no look
     EXPECT_EQ(steps(e), 0);
 
     e.change([](Project& p) {
@@ -172,15 +173,15 @@ TEST_F(CaptionCommands, clearingLooksIsOneStepAndNothingToClearIsNone) {
     });
     stepsFromHere(e);
     e.setTime(4.2);  // under the second caption
-    e.clearTargetLook();
+    e.captionEditing().clearTargetLook();
     EXPECT_EQ(steps(e), 1);
     EXPECT_FALSE(e.project().words[2].look);
     EXPECT_FALSE(e.project().words[3].look);
     EXPECT_TRUE(e.project().words[4].look);
     e.setTime(3.0);  // a pause, nothing selected
-    e.clearTargetLook();
+    e.captionEditing().clearTargetLook();
     EXPECT_EQ(steps(e), 1);
-    e.clearCaptionLooks();
+    e.captionEditing().clearCaptionLooks();
     EXPECT_EQ(steps(e), 2);
     for (const auto& w : e.project().words) EXPECT_FALSE(w.look);
 }
@@ -188,16 +189,16 @@ TEST_F(CaptionCommands, clearingLooksIsOneStepAndNothingToClearIsNone) {
 TEST_F(CaptionCommands, editingTheSelectedCaptionsText) {
     Editor& e = editing();
     e.setTime(0.2);  // the caption under the playhead is not used
-    e.editCaption(std::string("Olá mundo"));
+    e.captionEditing().editCaption(std::string("Olá mundo"));
     EXPECT_EQ(steps(e), 0);
 
     e.select(std::nullopt, 4);
-    e.editCaption(std::string("Olá mundo"));
+    e.captionEditing().editCaption(std::string("Olá mundo"));
     EXPECT_EQ(steps(e), 1);
     EXPECT_EQ(e.caption()->text, "Olá mundo");
     EXPECT_EQ(e.project().words.size(), 6u);
 
-    e.editCaption(std::string(" \t\u00a0 "));
+    e.captionEditing().editCaption(std::string(" \t\u00a0 "));
     EXPECT_EQ(steps(e), 2);
     EXPECT_EQ(e.project().words.size(), 4u);
     EXPECT_FALSE(e.selectedCaption());
@@ -205,18 +206,18 @@ TEST_F(CaptionCommands, editingTheSelectedCaptionsText) {
 
 TEST_F(CaptionCommands, fixingOnePieceRetextsItsWords) {
     Editor& e = editing();
-    e.fixWord(1, "gentes.");
+    e.captionEditing().fixWord(1, "gentes.");
     EXPECT_EQ(e.project().words[1].text, "gentes.");
     EXPECT_EQ(steps(e), 1);
-    for (int index : {-1, 7}) e.fixWord(index, "x");
-    e.fixWord(1, "gentes.");  // already so
+    for (int index : {-1, 7}) e.captionEditing().fixWord(index, "x");
+    e.captionEditing().fixWord(1, "gentes.");  // already so
     EXPECT_EQ(steps(e), 1);
 }
 
 TEST_F(CaptionCommands, cuttingPickedPiecesRemovesFromTheFirstStartToTheLastEnd) {
     Editor& e = editing();
     e.setWordSel(std::pair{3, 5});  // "bem?" 4.5 … "lá" 6.0
-    e.cutSelectedWords();
+    e.captionEditing().cutSelectedWords();
     EXPECT_EQ(steps(e), 1);
     EXPECT_FALSE(e.wordSel());
     EXPECT_NEAR(e.project().duration(), 9 - 1.5, 1e-9);
@@ -226,27 +227,27 @@ TEST_F(CaptionCommands, cuttingPickedPiecesRemovesFromTheFirstStartToTheLastEnd)
 
     for (auto sel : {std::pair{5, 7}, std::pair{-1, 2}, std::pair{3, 2}}) {
         e.setWordSel(sel);
-        e.cutSelectedWords();
+        e.captionEditing().cutSelectedWords();
     }
     e.setWordSel(std::nullopt);
-    e.cutSelectedWords();
+    e.captionEditing().cutSelectedWords();
     EXPECT_EQ(steps(e), 1);
 }
 
 TEST_F(CaptionCommands, clearingMarksAndCaptions) {
     Editor& e = editing();
-    e.clearMarks();
+    e.captionEditing().clearMarks();
     EXPECT_EQ(steps(e), 0);
     e.change([](Project& p) { p.words[1].emphasis = true, p.words[4].emoji = "🔥"; });
     stepsFromHere(e);
-    e.clearMarks();
+    e.captionEditing().clearMarks();
     EXPECT_EQ(steps(e), 1);
     EXPECT_FALSE(e.project().words[1].emphasis);
     EXPECT_FALSE(e.project().words[4].emoji);
-    e.clearCaptions();
+    e.captionEditing().clearCaptions();
     EXPECT_TRUE(e.project().words.empty());
     EXPECT_TRUE(e.captions().empty());
-    e.clearCaptions();
+    e.captionEditing().clearCaptions();
     EXPECT_EQ(steps(e), 2);
 }
 
@@ -261,18 +262,18 @@ TEST_F(CaptionCommands, copyingAStyleNeedsATextAndShowsTheNoticeEachTime) {
     QObject::connect(&e, &Editor::noticeChanged, [&] { ++notices; });
 
     e.setSelection(shape.id);
-    e.copyStyle();
-    EXPECT_FALSE(e.hasCopiedStyle());
+    e.captionEditing().copyStyle();
+    EXPECT_FALSE(e.captionEditing().hasCopiedStyle());
     EXPECT_EQ(notices, 0);
 
     e.setSelection(title.id);
-    e.copyStyle();
-    e.copyStyle();
+    e.captionEditing().copyStyle();
+    e.captionEditing().copyStyle();
     EXPECT_EQ(notices, 2);
     EXPECT_EQ(e.notice(), "Estilo copiado: selecione outro texto e cole");
     // A snapshot: later changes of the text do not follow.
     e.change([](Project& p) { p.overlays[1].color = "#0000FF"; });
-    EXPECT_EQ(e.copiedStyle->color, "#FF0000");
+    EXPECT_EQ(e.captionEditing().copiedStyle->color, "#FF0000");
 }
 
 TEST_F(CaptionCommands, pastingGivesTheStyleButNeverTextPlaceOrTiming) {
@@ -287,8 +288,8 @@ TEST_F(CaptionCommands, pastingGivesTheStyleButNeverTextPlaceOrTiming) {
     stepsFromHere(e);
 
     e.setSelection(source.id);
-    e.copyStyle();
-    e.pasteStyle(true);
+    e.captionEditing().copyStyle();
+    e.captionEditing().pasteStyle(true);
     EXPECT_EQ(steps(e), 1);
     const Overlay& pasted = e.project().overlays[1];
     EXPECT_EQ(pasted.color, "#FF0000");
@@ -310,15 +311,15 @@ TEST_F(CaptionCommands, pastingReachesOnlyTheSelectedTexts) {
     e.change([&](Project& p) { p.overlays = {a, b, c}; });
     stepsFromHere(e);
 
-    e.pasteStyle(false);  // nothing copied, nothing selected
+    e.captionEditing().pasteStyle(false);  // nothing copied, nothing selected
     e.setSelection(a.id);
-    e.pasteStyle(false);  // its own style onto itself: nothing changes, no step
+    e.captionEditing().pasteStyle(false);  // its own style onto itself: nothing changes, no step
     EXPECT_EQ(steps(e), 0);
 
-    e.copyStyle();
+    e.captionEditing().copyStyle();
     e.setSelection(b.id);
     e.setAlso({c.id});
-    e.pasteStyle(false);
+    e.captionEditing().pasteStyle(false);
     EXPECT_EQ(steps(e), 1);
     EXPECT_EQ(e.project().overlays[1].color, "#111111");
     EXPECT_EQ(e.project().overlays[2].color, "#111111");
@@ -330,15 +331,15 @@ TEST_F(CaptionCommands, givingEveryTextOnesLookCopiesFirst) {
     a.color = "#111111", b.color = "#222222";
     e.change([&](Project& p) { p.overlays = {a, b}; });
     e.setSelection(a.id);
-    e.copyStyle();
+    e.captionEditing().copyStyle();
     e.setNotice(std::nullopt);
 
     // The inspector's button: copy the selected text's style, paste on all.
     e.setSelection(b.id);
-    e.copyStyle();
-    e.pasteStyle(true);
+    e.captionEditing().copyStyle();
+    e.captionEditing().pasteStyle(true);
     EXPECT_EQ(e.notice(), "Estilo copiado: selecione outro texto e cole");
-    EXPECT_EQ(e.copiedStyle->id, b.id);
+    EXPECT_EQ(e.captionEditing().copiedStyle->id, b.id);
     EXPECT_EQ(e.project().overlays[0].color, "#222222");
 }
 

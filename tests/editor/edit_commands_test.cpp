@@ -1,6 +1,7 @@
 // The automatic edit and its single steps as editor commands, on made-up
 // engines and the virtual clock: undo steps, notices, busy texts, failures.
 #include "auto_edit_fakes.h"
+#include "editor/auto_edit.h"
 
 namespace tovik::testing {
 namespace {
@@ -9,7 +10,7 @@ class EditCommands : public EditorTest {
 protected:
     Editor& editor(const Project& p) {
         Editor& e = opened(p);
-        e.setAutoEditEngines(fake.engines());
+        e.automatic().setAutoEditEngines(fake.engines());
         return e;
     }
 
@@ -37,7 +38,7 @@ TEST_F(EditCommands, theAutomaticEditIsOneUndoStepWithItsLengthsInTheNotice) {
     });
     const std::size_t steps = e.history().size();
 
-    e.autoEdit();
+    e.automatic().autoEdit();
     finish(e);
     ASSERT_FALSE(e.error()) << *e.error();
     EXPECT_EQ(shown, (std::vector<std::string>{"Edição automática…", "Cortando silêncios…",
@@ -63,7 +64,7 @@ TEST_F(EditCommands, aFailedAutomaticEditKeepsTheProjectAndShowsTheError) {
     fake.state->hookError = "A chave da Anthropic não foi aceita";
     Editor& e = editor(p);
     const std::size_t steps = e.history().size();
-    e.autoEdit();
+    e.automatic().autoEdit();
     finish(e);
     EXPECT_EQ(e.error(), "A chave da Anthropic não foi aceita");
     EXPECT_EQ(e.project(), p);
@@ -83,7 +84,7 @@ TEST_F(EditCommands, theSilenceCutMeasuresOnlyFilesWithoutLevels) {
     fake.state->levels.clear();
     const std::size_t steps = e.history().size();
 
-    e.cutSilence();
+    e.automatic().cutSilence();
     finish(e);
     EXPECT_EQ(fake.state->levelCalls, 0);
     auto clips = rangesOf(e.project());
@@ -99,13 +100,13 @@ TEST_F(EditCommands, theSilenceCutStoresWhatItMeasuredAndRecordsNothingWhenNothi
     fake.state->levels["fala.mov"] = talk({{2, true}});
     Editor& e = editor(withClips({2}));
     const std::size_t steps = e.history().size();
-    e.cutSilence();
+    e.automatic().cutSilence();
     finish(e);
     EXPECT_EQ(e.levels().at(*e.project().source).size(), 100u);
     EXPECT_EQ(e.history().size(), steps);  // all speech: nothing cut, no step
 
     Editor& empty = editor(Project{});
-    empty.cutSilence();
+    empty.automatic().cutSilence();
     finish(empty);
     EXPECT_FALSE(empty.notice());
     EXPECT_FALSE(empty.error());
@@ -119,7 +120,7 @@ TEST_F(EditCommands, theFillerCutTranscribesFirstAsAStepOfItsOwn) {
     e.setFillerList("ahn");
     const std::size_t steps = e.history().size();
 
-    e.cutFillers();
+    e.automatic().cutFillers();
     finish(e);
     ASSERT_FALSE(e.error()) << *e.error();
     EXPECT_EQ(e.notice(), "1 vício cortado (Ctrl+Z desfaz)");
@@ -143,7 +144,7 @@ TEST_F(EditCommands, fillersOfTwoFilesAreCutInOneStepAndCounted) {
     Editor& e = editor(p);
     e.setFillerList("ahn, hum");
     const std::size_t steps = e.history().size();
-    e.cutFillers();
+    e.automatic().cutFillers();
     finish(e);
     EXPECT_EQ(e.notice(), "3 vícios cortados (Ctrl+Z desfaz)");
     EXPECT_EQ(e.history().size(), steps + 1);
@@ -154,15 +155,15 @@ TEST_F(EditCommands, cutsThatFindNothingSaySoAndRecordNoStep) {
     p.words = {word("tudo", 0.5, 0.9), word("certo", 1.0, 1.4)};
     struct Case {
         const char* name;
-        void (Editor::*command)();
+        void (AutoEdit::*command)();
         const char* notice;
     };
-    for (const Case& c : {Case{"fillers", &Editor::cutFillers, "Nenhum vício encontrado"},
-                          Case{"retakes", &Editor::cutRetakes, "Nenhuma repetição encontrada"}}) {
+    for (const Case& c : {Case{"fillers", &AutoEdit::cutFillers, "Nenhum vício encontrado"},
+                          Case{"retakes", &AutoEdit::cutRetakes, "Nenhuma repetição encontrada"}}) {
         SCOPED_TRACE(c.name);
         Editor& e = editor(p);
         const std::size_t steps = e.history().size();
-        (e.*c.command)();
+        (e.automatic().*c.command)();
         finish(e);
         EXPECT_EQ(e.notice(), c.notice);
         EXPECT_EQ(e.history().size(), steps);
@@ -179,7 +180,7 @@ TEST_F(EditCommands, theRetakeCutKeepsTheLastTake) {
         t += 0.5;
     }
     Editor& e = editor(p);
-    e.cutRetakes();
+    e.automatic().cutRetakes();
     finish(e);
     EXPECT_EQ(e.notice(), "1 repetição cortada (Ctrl+Z desfaz)");
     ASSERT_EQ(e.project().clips.size(), 1u);
@@ -191,7 +192,7 @@ TEST_F(EditCommands, theRetakeCutOnAFailedTranscriptionChangesNothing) {
     Project p = withClips({3});
     Editor& e = editor(p);
     const std::size_t steps = e.history().size();
-    e.cutRetakes();
+    e.automatic().cutRetakes();
     finish(e);
     EXPECT_EQ(e.error(), "Este computador não reconhece fala em xx-XX.");
     EXPECT_EQ(e.project(), p);
@@ -202,7 +203,7 @@ TEST_F(EditCommands, followingFacesCountsTheClipsWithAFace) {
     fake.state->facesFound = 3;
     Editor& e = editor(withClips({1, 1, 1, 1}));
     const std::size_t steps = e.history().size();
-    e.followFaces();
+    e.automatic().followFaces();
     finish(e);
     EXPECT_EQ(e.notice(), "Rosto em 3 de 4 trechos (Ctrl+Z desfaz)");
     EXPECT_EQ(e.project().clips[2].x, 0.4);
@@ -214,16 +215,16 @@ TEST_F(EditCommands, aSearchThatChangesNothingRecordsNoStepButStillSaysWhatItFou
     fake.state->levels["fala.mov"] = talk({{3, true}});
     struct Case {
         const char* name;
-        void (Editor::*command)();
+        void (AutoEdit::*command)();
         const char* notice;
     };
-    for (const Case& c : {Case{"faces", &Editor::followFaces, "Rosto em 0 de 1 trechos"},
-                          Case{"automatic edit", &Editor::autoEdit, "Edição automática: nada a mudar"}}) {
+    for (const Case& c : {Case{"faces", &AutoEdit::followFaces, "Rosto em 0 de 1 trechos"},
+                          Case{"automatic edit", &AutoEdit::autoEdit, "Edição automática: nada a mudar"}}) {
         SCOPED_TRACE(c.name);
         Project p = withClips({3});
         Editor& e = editor(p);
         const std::size_t steps = e.history().size();
-        (e.*c.command)();
+        (e.automatic().*c.command)();
         finish(e);
         ASSERT_FALSE(e.error()) << *e.error();
         EXPECT_EQ(e.notice(), c.notice);
@@ -240,7 +241,7 @@ TEST_F(EditCommands, captionsReplaceTheWordsLeavingGhostsOutAndOpenTheCaptionsTa
     fake.state->words = {word("nova", 0.5, 0.9), word("fala", 1.0, 1.4), ghost};
     Editor& e = editor(p);
     e.setAba(Aba::midia);
-    e.autoCaptions();
+    e.automatic().autoCaptions();
     finish(e);
     ASSERT_FALSE(e.error()) << *e.error();
     ASSERT_EQ(e.project().words.size(), 2u);
@@ -256,7 +257,7 @@ TEST_F(EditCommands, captionsOfAVideoWithoutSpeechChangeNothing) {
     Editor& e = editor(p);
     e.setAba(Aba::midia);
     const std::size_t steps = e.history().size();
-    e.autoCaptions();
+    e.automatic().autoCaptions();
     finish(e);
     EXPECT_EQ(e.error(), "Não achei fala no vídeo");
     EXPECT_EQ(e.project(), p);

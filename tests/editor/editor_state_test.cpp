@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/caption_editing.h"
 #include "editor/timeline.h"
 
 namespace tovik::testing {
@@ -17,7 +18,7 @@ TEST_F(EditorState, newEditorStartsWithDefaultSettingsAndEmptyState) {
     EXPECT_EQ(e.timeline().zoom(), 1.0);
     EXPECT_FALSE(e.selection());
     EXPECT_TRUE(e.also().empty());
-    EXPECT_EQ(e.captionScope(), CaptionScope::all);
+    EXPECT_EQ(e.captionEditing().captionScope(), CaptionScope::all);
     EXPECT_TRUE(e.revealsExports);
     EXPECT_TRUE(e.modelos().empty());
     EXPECT_TRUE(e.captions().empty());

@@ -1,6 +1,7 @@
 // Face follow without video: the sample times and how the answers of a face
 // search (written by the test) frame the clips.
 #include "document/tovik_error.h"
+#include "editor/auto_edit.h"
 #include "editor/face_follow.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST(FaceFollow, framesEachClipOnItsMiddleFaceAndCountsIt) {
     // Clip 0: four samples, all with a face; clip 1: one sample with a face.
     fake.answers["aula.mp4"] = {FacePosition{0.3, 0.4}, FacePosition{0.4, 0.4}, FacePosition{0.6, 0.45},
                                 FacePosition{0.7, 0.45}, FacePosition{0.55, 0.35}};
-    Editor::Faced faced = FaceFollow::reframed(p, fake.search());
+    AutoEdit::Faced faced = FaceFollow::reframed(p, fake.search());
 
     ASSERT_EQ(fake.calls.size(), 1u);  // one search for the file, all samples in order
     EXPECT_EQ(fake.calls[0].second.size(), 5u);
@@ -86,7 +87,7 @@ TEST(FaceFollow, clipsWithoutAFaceKeepTheirFramingAndAPreviousTrackIsReplaced) {
     p.clips[1].x = 0.8, p.clips[1].track = std::vector<FacePoint>{{2, 0.8, 0.5}, {3, 0.7, 0.5}};
     FakeSearch fake;
     fake.answers["aula.mp4"] = {std::nullopt, FacePosition{0.5, 0.5}};
-    Editor::Faced faced = FaceFollow::reframed(p, fake.search());
+    AutoEdit::Faced faced = FaceFollow::reframed(p, fake.search());
     EXPECT_EQ(faced.found, 1);
     EXPECT_EQ(faced.project.clips[0], p.clips[0]);
     EXPECT_EQ(faced.project.clips[1].x, 0.5);
@@ -99,7 +100,7 @@ TEST(FaceFollow, noFaceAnywhereLeavesTheProjectAsItWas) {
     p.clips = {clip(0, 2.5), clip(3, 4)};
     p.clips[1].x = 0.7;
     FakeSearch fake;
-    Editor::Faced faced = FaceFollow::reframed(p, fake.search());
+    AutoEdit::Faced faced = FaceFollow::reframed(p, fake.search());
     EXPECT_EQ(faced.found, 0);
     EXPECT_EQ(faced.project, p);
 }
@@ -112,7 +113,7 @@ TEST(FaceFollow, eachFileIsSearchedOnceForItsOwnClips) {
     FakeSearch fake;
     fake.answers["aula.mp4"] = {FacePosition{0.1, 0.1}, FacePosition{0.9, 0.9}};
     fake.answers["b.mp4"] = {FacePosition{0.5, 0.2}};  // one answer for two samples: the second has none
-    Editor::Faced faced = FaceFollow::reframed(p, fake.search());
+    AutoEdit::Faced faced = FaceFollow::reframed(p, fake.search());
 
     ASSERT_EQ(fake.calls.size(), 2u);
     EXPECT_EQ(fake.calls[0].first, "aula.mp4");
@@ -129,7 +130,7 @@ TEST(FaceFollow, aProjectWithoutFilesSearchesNothing) {
     Project p;
     p.clips = {clip(0, 3)};
     FakeSearch fake;
-    Editor::Faced faced = FaceFollow::reframed(p, fake.search());
+    AutoEdit::Faced faced = FaceFollow::reframed(p, fake.search());
     EXPECT_TRUE(fake.calls.empty());
     EXPECT_EQ(faced.found, 0);
 }

@@ -2,6 +2,7 @@
 // with its window-modal panels: the command ends in the answer, questions
 // keep their order, and an answer for a closed editor goes nowhere.
 #include "editor_fixture.h"
+#include "editor/auto_edit.h"
 
 #include <utility>
 
@@ -71,7 +72,7 @@ TEST_F(LateAnswers, commandsEndWhenTheAnswerComes) {
 
 TEST_F(LateAnswers, theBatchAsksForItsFolderOnlyOnceTheVideosAreChosen) {
     Editor& e = withShell();
-    e.batch();
+    e.automatic().batch();
     EXPECT_EQ(shell->asked, std::vector<std::string>{"Escolha os vídeos brutos"});
     EXPECT_FALSE(shell->pathAnswer);
     std::exchange(shell->filesAnswer, nullptr)({folder_ / "nao-existe.mov"});

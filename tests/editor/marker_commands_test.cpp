@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/caption_editing.h"
 #include "editor/timeline.h"
 
 namespace tovik::testing {
@@ -158,7 +159,7 @@ TEST_F(MarkerCommands, visualPresetsSetCaptionsZoomSoundsAndBar) {
 
     e.timeline().applyVisual(2);  // Impacto: Pop, zoom, sounds, bar
     EXPECT_EQ(e.project().captionStyle, CaptionStyle::presets()[6].style);
-    EXPECT_EQ(e.project().font, Editor::presetFont(6));
+    EXPECT_EQ(e.project().font, CaptionEditing::presetFont(6));
     EXPECT_EQ(e.project().clips[1].scale, 1.15);
     EXPECT_EQ(e.project().sfx, true);
     EXPECT_EQ(e.project().progressBar, true);
@@ -172,7 +173,7 @@ TEST_F(MarkerCommands, visualPresetsSetCaptionsZoomSoundsAndBar) {
 
     e.timeline().applyVisual(1);  // Limpo: Minimalista, nothing else
     EXPECT_EQ(e.project().captionStyle, CaptionStyle::presets()[2].style);
-    EXPECT_EQ(e.project().font, Editor::presetFont(2));
+    EXPECT_EQ(e.project().font, CaptionEditing::presetFont(2));
     for (const auto& clip : e.project().clips) EXPECT_FALSE(clip.scale);
     EXPECT_EQ(steps(e), 3);
 

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/overlays.h"
 
 namespace tovik::testing {
 namespace {
@@ -28,10 +29,10 @@ protected:
 
 TEST_F(AddingOverlays, everyAddDoesNothingWhereNoClipPlays) {
     const std::vector<std::pair<const char*, std::function<void(Editor&)>>> adds = {
-        {"add", [](Editor& e) { e.add(Overlay::Kind::text); }},
-        {"addCard", [](Editor& e) { e.addCard(CardKind::title); }},
-        {"addSound", [](Editor& e) { e.addSound("pop"); }},
-        {"addEmoji", [](Editor& e) { e.addEmoji("🔥"); }},
+        {"add", [](Editor& e) { e.overlays().add(Overlay::Kind::text); }},
+        {"addCard", [](Editor& e) { e.overlays().addCard(CardKind::title); }},
+        {"addSound", [](Editor& e) { e.overlays().addSound("pop"); }},
+        {"addEmoji", [](Editor& e) { e.overlays().addEmoji("🔥"); }},
     };
     for (const auto& [name, command] : adds) {
         for (double playhead : {12.0, 20.0}) {
@@ -62,7 +63,7 @@ TEST_F(AddingOverlays, addGivesEachKindItsLengthHeightAndShape) {
         e.select(Uuid::random(), 0);
         e.setAlso({Uuid::random()});
         const size_t steps = e.history().size();
-        e.add(c.kind);
+        e.overlays().add(c.kind);
         ASSERT_EQ(e.project().overlays.size(), 1u);
         const Overlay& o = last(e);
         EXPECT_EQ(o.kind, c.kind);
@@ -86,9 +87,9 @@ TEST_F(AddingOverlays, aNewTextPausesAndOpensForTypingWhileOtherAddsLetItPlay) {
     Editor& e = editing();
     e.setTime(1);
     e.player().play();
-    e.addEmoji("🔥");
+    e.overlays().addEmoji("🔥");
     EXPECT_EQ(e.player().rate(), 1);
-    EXPECT_FALSE(e.pendingEdit());
+    EXPECT_FALSE(e.overlays().pendingEdit());
     const Overlay& emoji = last(e);
     EXPECT_EQ(emoji.kind, Overlay::Kind::text);
     EXPECT_EQ(emoji.text, "🔥");
@@ -97,9 +98,9 @@ TEST_F(AddingOverlays, aNewTextPausesAndOpensForTypingWhileOtherAddsLetItPlay) {
     EXPECT_EQ(emoji.size, 200);
     EXPECT_EQ(emoji.outline, 0);
     EXPECT_FALSE(emoji.file);  // the main video
-    e.add(Overlay::Kind::text);
+    e.overlays().add(Overlay::Kind::text);
     EXPECT_EQ(e.player().rate(), 0);
-    EXPECT_EQ(e.pendingEdit(), last(e).id);
+    EXPECT_EQ(e.overlays().pendingEdit(), last(e).id);
 }
 
 TEST_F(AddingOverlays, cardsCarryTheirPlaceholdersAndKeepTheCaptionSelected) {
@@ -118,7 +119,7 @@ TEST_F(AddingOverlays, cardsCarryTheirPlaceholdersAndKeepTheCaptionSelected) {
                           Case{CardKind::lowerThird, "Seu nome", {}, "Seu cargo", {}}}) {
         Editor& e = editing();
         e.select(std::nullopt, 0);
-        e.addCard(c.kind);
+        e.overlays().addCard(c.kind);
         const Overlay& o = last(e);
         EXPECT_EQ(o.kind, Overlay::Kind::card);
         EXPECT_EQ(o.card, c.kind);
@@ -143,7 +144,7 @@ TEST_F(AddingOverlays, aLowerThirdTakesTheProjectsNameAndRoleWhenSet) {
         Project p = twoFiles();
         p.name = c.name, p.role = c.role;
         Editor& e = editing(p);
-        e.addCard(CardKind::lowerThird);
+        e.overlays().addCard(CardKind::lowerThird);
         EXPECT_EQ(last(e).text, c.text);
         EXPECT_EQ(last(e).sub, c.sub);
     }
@@ -151,11 +152,11 @@ TEST_F(AddingOverlays, aLowerThirdTakesTheProjectsNameAndRoleWhenSet) {
 
 TEST_F(AddingOverlays, soundsAreFoundByTheirExactId) {
     Editor& e = editing();
-    e.addSound("whoosh");
-    e.addSound("Riser");
+    e.overlays().addSound("whoosh");
+    e.overlays().addSound("Riser");
     EXPECT_TRUE(e.project().overlays.empty());
     EXPECT_EQ(e.history().size(), 1u);
-    e.addSound("riser");
+    e.overlays().addSound("riser");
     const Overlay& o = last(e);
     EXPECT_EQ(o.kind, Overlay::Kind::sound);
     EXPECT_EQ(o.sound, "riser");
@@ -187,11 +188,11 @@ TEST_F(Clipboard, pasteKeepsTheDistancesAndStopsShortOfTheEnd) {
     };
     for (const Case& c : {Case{10.0, 10.0, 11.5}, Case{11.9, 11.9, 11.95}}) {
         Editor& e = copying();
-        ASSERT_TRUE(e.copyOverlay());
+        ASSERT_TRUE(e.overlays().copyOverlay());
         EXPECT_EQ(e.notice(), "2 itens copiados: cole no cursor com Ctrl+V");
         e.setTime(c.playhead);
         const size_t steps = e.history().size();
-        ASSERT_TRUE(e.pasteOverlay());
+        ASSERT_TRUE(e.overlays().pasteOverlay());
         ASSERT_EQ(e.project().overlays.size(), 4u);
         const Overlay &first = e.project().overlays[2], &second = e.project().overlays[3];
         EXPECT_NEAR(startOf(e, first), c.first, 1e-9);
@@ -212,9 +213,9 @@ TEST_F(Clipboard, oneUndoTakesAWholePasteAway) {
     Editor& e = editing(p);
     e.setSelection(p.overlays[0].id);
     e.setAlso({p.overlays[1].id, p.overlays[2].id});
-    ASSERT_TRUE(e.copyOverlay());
+    ASSERT_TRUE(e.overlays().copyOverlay());
     e.setTime(7);
-    ASSERT_TRUE(e.pasteOverlay());
+    ASSERT_TRUE(e.overlays().pasteOverlay());
     EXPECT_EQ(e.project().overlays.size(), 6u);
     e.undo();
     EXPECT_EQ(e.project().overlays, p.overlays);
@@ -222,33 +223,33 @@ TEST_F(Clipboard, oneUndoTakesAWholePasteAway) {
 
 TEST_F(Clipboard, copyingOnlyCutAwayOverlaysKeepsTheOldClipboard) {
     Editor& e = copying();
-    ASSERT_TRUE(e.copyOverlay());
-    const Uuid oldFirst = e.copied.front().overlay.id;
+    ASSERT_TRUE(e.overlays().copyOverlay());
+    const Uuid oldFirst = e.overlays().copied.front().overlay.id;
     Overlay gone = at(8);  // clip A ends at source 6
     e.change([&](Project& p) { p.overlays.push_back(gone); });
     e.select(gone.id, std::nullopt);
     e.setNotice(std::nullopt);
-    EXPECT_FALSE(e.copyOverlay());
-    EXPECT_EQ(e.copied.size(), 2u);
-    EXPECT_EQ(e.copied.front().overlay.id, oldFirst);
+    EXPECT_FALSE(e.overlays().copyOverlay());
+    EXPECT_EQ(e.overlays().copied.size(), 2u);
+    EXPECT_EQ(e.overlays().copied.front().overlay.id, oldFirst);
     EXPECT_FALSE(e.notice());
     // One selected overlay that plays, copied alone.
     e.select(e.project().overlays[1].id, std::nullopt);
-    EXPECT_TRUE(e.copyOverlay());
+    EXPECT_TRUE(e.overlays().copyOverlay());
     EXPECT_EQ(e.notice(), "Copiado: cole no cursor com Ctrl+V");
-    ASSERT_EQ(e.copied.size(), 1u);
-    EXPECT_EQ(e.copied.front().offset, 0);
+    ASSERT_EQ(e.overlays().copied.size(), 1u);
+    EXPECT_EQ(e.overlays().copied.front().offset, 0);
 }
 
 TEST_F(Clipboard, nothingToPasteIsReportedAndChangesNothing) {
     Editor& e = copying();
-    EXPECT_FALSE(e.pasteOverlay());
-    ASSERT_TRUE(e.copyOverlay());
+    EXPECT_FALSE(e.overlays().pasteOverlay());
+    ASSERT_TRUE(e.overlays().copyOverlay());
     e.setProject(Project{});  // the clipboard outlives the project
     e.flushPendingCommit();
     const size_t steps = e.history().size();
-    EXPECT_FALSE(e.pasteOverlay());
-    EXPECT_EQ(e.copied.size(), 2u);
+    EXPECT_FALSE(e.overlays().pasteOverlay());
+    EXPECT_EQ(e.overlays().copied.size(), 2u);
     EXPECT_EQ(e.history().size(), steps);
 }
 
@@ -266,7 +267,7 @@ TEST_F(Clipboard, duplicateFollowsTheOriginalOrLiesOnItAtTheEnd) {
         p.overlays = {o};
         Editor& e = editing(p);
         e.select(o.id, 0);
-        ASSERT_TRUE(e.duplicateOverlay());
+        ASSERT_TRUE(e.overlays().duplicateOverlay());
         ASSERT_EQ(e.project().overlays.size(), 2u);
         const Overlay& copy = last(e);
         EXPECT_NEAR(startOf(e, copy), c.expectedStart, 1e-9) << c.source;
@@ -280,11 +281,11 @@ TEST_F(Clipboard, duplicateFollowsTheOriginalOrLiesOnItAtTheEnd) {
 TEST_F(Clipboard, duplicateRefusesSeveralOrNoSelectedOverlays) {
     Editor& e = copying();
     const Project before = e.project();
-    EXPECT_FALSE(e.duplicateOverlay());  // two selected
+    EXPECT_FALSE(e.overlays().duplicateOverlay());  // two selected
     e.select(e.project().clips[0].id, std::nullopt);
-    EXPECT_FALSE(e.duplicateOverlay());  // a clip
+    EXPECT_FALSE(e.overlays().duplicateOverlay());  // a clip
     e.select(std::nullopt, std::nullopt);
-    EXPECT_FALSE(e.duplicateOverlay());
+    EXPECT_FALSE(e.overlays().duplicateOverlay());
     EXPECT_EQ(e.project(), before);
     EXPECT_EQ(e.history().size(), 1u);
 }

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/overlays.h"
 
 #include <cmath>
 #include <limits>
@@ -38,7 +39,7 @@ TEST_F(OverlayGeometry, keyTimeCountsFromTheStartWithAMillisecondEitherSide) {
                           Case{10, 5.002, {}}, Case{4, 4.0, 2.0}}) {
         Editor& e = editing(Overlay::Kind::text, c.length);
         e.setTime(c.playhead);
-        auto t = e.keyTime(overlay(e));
+        auto t = e.overlays().keyTime(overlay(e));
         ASSERT_EQ(t.has_value(), c.t.has_value()) << c.playhead;
         if (t) {
             EXPECT_NEAR(*t, *c.t, 1e-9) << c.playhead;
@@ -48,7 +49,7 @@ TEST_F(OverlayGeometry, keyTimeCountsFromTheStartWithAMillisecondEitherSide) {
     Overlay cut = overlay(e);
     cut.sourceStart = 12;  // past the only clip
     e.setTime(12);
-    EXPECT_FALSE(e.keyTime(cut));
+    EXPECT_FALSE(e.overlays().keyTime(cut));
 }
 
 TEST_F(OverlayGeometry, resizeLimitsTextsAndShapesAndLeavesOtherKindsAlone) {
@@ -64,9 +65,9 @@ TEST_F(OverlayGeometry, resizeLimitsTextsAndShapesAndLeavesOtherKindsAlone) {
                           Case{Overlay::Kind::card, {}, 2, {}}}) {
         Editor& e = editing(c.kind);
         const size_t steps = e.history().size();
-        auto from = e.overlaySize();
+        auto from = e.overlays().overlaySize();
         EXPECT_EQ(from, c.size);
-        e.resizeOverlay(from.value_or(1), c.factor);
+        e.overlays().resizeOverlay(from.value_or(1), c.factor);
         EXPECT_EQ(overlay(e).size, c.stored);
         clock->advance(150);
         EXPECT_EQ(e.history().size(), steps + (c.stored ? 1 : 0)) << int(c.kind);
@@ -77,19 +78,19 @@ TEST_F(OverlayGeometry, resizingAKeyedOverlayKeysItsScaleAtThePlayhead) {
     Editor& e = editing();
     keyed(e, {{0, 0.3, 0.4, 1}, {2, 0.7, 0.6, 2}});
     e.setTime(4);  // key time 2: the second key
-    EXPECT_EQ(e.overlaySize(), 2);
-    e.resizeOverlay(2, 4);
+    EXPECT_EQ(e.overlays().overlaySize(), 2);
+    e.overlays().resizeOverlay(2, 4);
     ASSERT_EQ(overlay(e).keys->size(), 2u);
     EXPECT_EQ(overlay(e).keys->back(), (Keyframe{2, 0.7, 0.6, 5}));
     EXPECT_FALSE(overlay(e).size);
     e.setTime(3);  // between the keys: a new key where the motion is
     auto m = overlay(e).motion(1);
-    e.resizeOverlay(1, 0.1);
+    e.overlays().resizeOverlay(1, 0.1);
     ASSERT_EQ(overlay(e).keys->size(), 3u);
     EXPECT_EQ((*overlay(e).keys)[1], (Keyframe{1, m->x, m->y, 0.2}));
     const Project before = e.project();
     e.setTime(8);  // outside
-    e.resizeOverlay(1, 2);
+    e.overlays().resizeOverlay(1, 2);
     EXPECT_EQ(e.project(), before);
 }
 
@@ -105,10 +106,10 @@ TEST_F(OverlayGeometry, moveTextLimitsSnapsAndShowsTheGuides) {
                           Case{0.3, 0.99, 0.3, 0.95, {false, false}}, Case{0.95, 0.53, 0.9, 0.53, {false, false}},
                           Case{0.476, 0.01, 0.5, 0.05, {false, true}}}) {
         Editor& e = editing();
-        e.moveText(c.y, c.x);
+        e.overlays().moveText(c.y, c.x);
         EXPECT_EQ(overlay(e).y, c.storedY) << c.y;
         EXPECT_EQ(overlay(e).x, c.storedX) << c.y;
-        EXPECT_EQ(e.guides(), c.guides) << c.y;
+        EXPECT_EQ(e.overlays().guides(), c.guides) << c.y;
     }
 }
 
@@ -116,9 +117,9 @@ TEST_F(OverlayGeometry, movingAKeyedOverlayKeysItsPlaceAndKeepsItsOwn) {
     Editor& e = editing(Overlay::Kind::shape);
     keyed(e, {{0, 0.3, 0.4, 1.5}});
     e.setTime(3);
-    e.moveText(0.2, std::nullopt);
+    e.overlays().moveText(0.2, std::nullopt);
     EXPECT_EQ(overlay(e).keys, (std::vector<Keyframe>{{0, 0.3, 0.4, 1.5}, {1, 0.3, 0.2, 1.5}}));
-    e.moveText(0.2, 0.7);
+    e.overlays().moveText(0.2, 0.7);
     EXPECT_EQ(overlay(e).keys->back(), (Keyframe{1, 0.7, 0.2, 1.5}));
     EXPECT_EQ(overlay(e).y, 0.75);
     EXPECT_FALSE(overlay(e).x);
@@ -127,19 +128,19 @@ TEST_F(OverlayGeometry, movingAKeyedOverlayKeysItsPlaceAndKeepsItsOwn) {
 TEST_F(OverlayGeometry, moveTextMovesTheCaptionsWhenNoPlacedOverlayIsSelected) {
     Editor& windowed = editing(Overlay::Kind::media);
     windowed.editProject([](Project& p) { p.overlays.front().layout = MediaLayout::react; });
-    windowed.moveText(0.2, 0.3);
+    windowed.overlays().moveText(0.2, 0.3);
     EXPECT_EQ(overlay(windowed).y, 0.2);
     EXPECT_FALSE(windowed.project().captionStyle);
 
     for (bool selected : {true, false}) {
         Editor& e = editing(Overlay::Kind::card);
         if (!selected) e.setSelection(std::nullopt);
-        e.moveText(0.49, 0.99);
+        e.overlays().moveText(0.49, 0.99);
         EXPECT_EQ(overlay(e).y, 0.75);
         ASSERT_TRUE(e.project().captionStyle);
         EXPECT_EQ(e.project().captionStyle->y, 0.5);
         EXPECT_EQ(e.project().captionStyle->x, 0.95);
-        EXPECT_EQ(e.guides(), (Guides{false, true}));
+        EXPECT_EQ(e.overlays().guides(), (Guides{false, true}));
     }
 }
 
@@ -151,7 +152,7 @@ TEST_F(OverlayGeometry, rotationFoldsIntoAHalfTurnAndSnapsToRightAngles) {
     for (const Case& c : {Case{370, 10}, Case{-190, 170}, Case{363, {}}, Case{-2, {}}, Case{88, 90}, Case{-183, 180},
                           Case{-177, -180}, Case{45, 45}, Case{722, {}}, Case{86, 86}, Case{-94.5, -94.5}}) {
         Editor& e = editing();
-        e.setRotation(c.degrees);
+        e.overlays().setRotation(c.degrees);
         EXPECT_EQ(overlay(e).rotation, c.stored) << c.degrees;
     }
 }
@@ -159,14 +160,14 @@ TEST_F(OverlayGeometry, rotationFoldsIntoAHalfTurnAndSnapsToRightAngles) {
 TEST_F(OverlayGeometry, gesturesBecomeOneStepPerPause) {
     Editor& e = editing();
     const size_t steps = e.history().size();
-    e.moveText(0.3, 0.3);
+    e.overlays().moveText(0.3, 0.3);
     clock->advance(50);
-    e.setRotation(20);
+    e.overlays().setRotation(20);
     clock->advance(50);
-    e.resizeOverlay(96, 1.2);
+    e.overlays().resizeOverlay(96, 1.2);
     clock->advance(150);
     EXPECT_EQ(e.history().size(), steps + 1);
-    e.setRotation(20);  // nothing new
+    e.overlays().setRotation(20);  // nothing new
     clock->advance(150);
     EXPECT_EQ(e.history().size(), steps + 1);
 }
@@ -174,14 +175,14 @@ TEST_F(OverlayGeometry, gesturesBecomeOneStepPerPause) {
 TEST_F(OverlayGeometry, argumentsThatAreNotNumbersChangeNothing) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     const std::vector<std::pair<const char*, std::function<void(Editor&)>>> commands = {
-        {"moveText y", [&](Editor& e) { e.moveText(nan, 0.3); }},
-        {"moveText x", [&](Editor& e) { e.moveText(0.3, inf); }},
-        {"resizeOverlay", [&](Editor& e) { e.resizeOverlay(96, nan); }},
-        {"setKeyScale", [&](Editor& e) { e.setKeyScale(inf); }},
-        {"setKeyScale 0", [&](Editor& e) { e.setKeyScale(0); }},
-        {"setRotation", [&](Editor& e) { e.setRotation(inf); }},
-        {"setOverlayStart", [&](Editor& e) { e.setOverlayStart(nan, true); }},
-        {"setOverlayEnd", [&](Editor& e) { e.setOverlayEnd(-inf); }},
+        {"moveText y", [&](Editor& e) { e.overlays().moveText(nan, 0.3); }},
+        {"moveText x", [&](Editor& e) { e.overlays().moveText(0.3, inf); }},
+        {"resizeOverlay", [&](Editor& e) { e.overlays().resizeOverlay(96, nan); }},
+        {"setKeyScale", [&](Editor& e) { e.overlays().setKeyScale(inf); }},
+        {"setKeyScale 0", [&](Editor& e) { e.overlays().setKeyScale(0); }},
+        {"setRotation", [&](Editor& e) { e.overlays().setRotation(inf); }},
+        {"setOverlayStart", [&](Editor& e) { e.overlays().setOverlayStart(nan, true); }},
+        {"setOverlayEnd", [&](Editor& e) { e.overlays().setOverlayEnd(-inf); }},
     };
     for (const auto& [name, command] : commands) {
         Editor& e = editing();
@@ -197,28 +198,28 @@ TEST_F(OverlayGeometry, argumentsThatAreNotNumbersChangeNothing) {
 TEST_F(OverlayGeometry, addKeyNeedsThePlayheadInsideAndMergesNearKeys) {
     Editor& e = editing();
     e.setTime(8);
-    e.addKey();
+    e.overlays().addKey();
     EXPECT_EQ(e.error(), "Leve a linha vermelha para dentro do bloco selecionado");
     EXPECT_FALSE(overlay(e).keys);
     EXPECT_EQ(e.history().size(), 1u);
 
     e.setTime(3);
-    e.addKey();
+    e.overlays().addKey();
     EXPECT_EQ(overlay(e).keys, (std::vector<Keyframe>{{1, 0.5, 0.75, 1}}));
     EXPECT_EQ(e.history().size(), 2u);
     e.setTime(3.03);
-    e.addKey();
+    e.overlays().addKey();
     ASSERT_EQ(overlay(e).keys->size(), 1u);
     EXPECT_NEAR(overlay(e).keys->front().t, 1.03, 1e-9);
 }
 
 TEST_F(OverlayGeometry, clearKeysLeavesTheOverlayWhereItsMotionBegan) {
     Editor& e = editing();
-    e.clearKeys();  // nothing to clear
+    e.overlays().clearKeys();  // nothing to clear
     EXPECT_EQ(e.history().size(), 1u);
     keyed(e, {{0, 0.2, 0.8, 3}, {1, 0.6, 0.1, 1}});
     const size_t steps = e.history().size();
-    e.clearKeys();
+    e.overlays().clearKeys();
     EXPECT_FALSE(overlay(e).keys);
     EXPECT_EQ(overlay(e).x, 0.2);
     EXPECT_EQ(overlay(e).y, 0.8);
@@ -239,9 +240,9 @@ TEST_F(OverlayGeometry, startAndEndStayOnTheTimelineAndKeepATenthOfASecond) {
                           Case{true, 30, false, 2, 8}, Case{true, 4, false, 2, 2}}) {
         Editor& e = editing();
         if (c.end)
-            e.setOverlayEnd(c.to);
+            e.overlays().setOverlayEnd(c.to);
         else
-            e.setOverlayStart(c.to, c.keepEnd);
+            e.overlays().setOverlayStart(c.to, c.keepEnd);
         EXPECT_NEAR(start(e), c.start, 1e-9) << c.end << " " << c.to;
         EXPECT_NEAR(overlay(e).duration, c.duration, 1e-9) << c.end << " " << c.to;
         EXPECT_EQ(e.history().size(), 2u);
@@ -254,18 +255,18 @@ TEST_F(OverlayGeometry, commandsWithoutASelectedOverlayOrItsSpanDoNothing) {
     e.editProject([](Project& p) { p.overlays.front().sourceStart = 40; });  // cut away
     e.flushPendingCommit();
     const Project before = e.project();
-    e.setOverlayStart(1, false);
-    e.setOverlayEnd(9);
-    e.setKeyScale(2);
+    e.overlays().setOverlayStart(1, false);
+    e.overlays().setOverlayEnd(9);
+    e.overlays().setKeyScale(2);
     e.setSelection(std::nullopt);
-    e.addKey();
-    e.clearKeys();
-    e.setRotation(30);
-    e.resizeOverlay(96, 2);
+    e.overlays().addKey();
+    e.overlays().clearKeys();
+    e.overlays().setRotation(30);
+    e.overlays().resizeOverlay(96, 2);
     clock->advance(150);
     EXPECT_EQ(e.project(), before);
     EXPECT_FALSE(e.error());
-    EXPECT_FALSE(e.overlaySize());
+    EXPECT_FALSE(e.overlays().overlaySize());
 }
 
 }  // namespace

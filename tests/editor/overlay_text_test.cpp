@@ -1,4 +1,5 @@
 #include "answering_shell.h"
+#include "editor/overlays.h"
 #include "editor_fixture.h"
 
 #include "editor/lut_files.h"
@@ -51,12 +52,12 @@ TEST_F(OverlayText, editTextBringsThePlayheadIntoTheTextOnlyWhenOutside) {
         e.setAlso({Uuid::random()});
         e.setTime(c.playhead);
         playerOf(e).play();
-        e.editText(id);
+        e.overlays().editText(id);
         EXPECT_EQ(e.selection(), id);
         EXPECT_FALSE(e.selectedCaption());
         EXPECT_TRUE(e.also().empty());
         EXPECT_EQ(playerOf(e).rate(), 0);
-        EXPECT_EQ(e.pendingEdit(), id);
+        EXPECT_EQ(e.overlays().pendingEdit(), id);
         if (c.seek) {
             ASSERT_EQ(seeks(e).size(), 1u) << c.playhead << " " << c.duration;
             EXPECT_NEAR(seeks(e)[0], *c.seek, 1e-9);
@@ -73,9 +74,9 @@ TEST_F(OverlayText, editTextIgnoresOtherKindsUnknownIdsAndTextsThatShowNowhere) 
     p.overlays = {shape, text(30, 2)};  // the second starts where no clip plays
     Editor& e = editing(p);
     for (const Uuid& id : {p.overlays[0].id, p.overlays[1].id, Uuid::random()}) {
-        e.editText(id);
+        e.overlays().editText(id);
         EXPECT_FALSE(e.selection());
-        EXPECT_FALSE(e.pendingEdit());
+        EXPECT_FALSE(e.overlays().pendingEdit());
         EXPECT_TRUE(seeks(e).empty());
     }
 }
@@ -94,7 +95,7 @@ TEST_F(OverlayText, savedStylesAreNamedAfterTheFirstThreeWordsWithoutMarks) {
     Editor& e = editing(p);
     for (size_t i = 0; i < std::size(cases); ++i) {
         e.select(p.overlays[i].id, std::nullopt);
-        e.saveTextStyle();
+        e.overlays().saveTextStyle();
         ASSERT_EQ(e.myStyles().size(), i + 1);
         EXPECT_EQ(e.myStyles().front().name, cases[i].name);
     }
@@ -110,13 +111,13 @@ TEST_F(OverlayText, aSavedStyleKeepsTheLookButNotThePlaceTimeOrWordsAndIsNoUndoS
     styled.x = 0.3;
     p.overlays = {styled};
     Editor& e = editing(p);
-    e.saveTextStyle();  // nothing selected
+    e.overlays().saveTextStyle();  // nothing selected
     EXPECT_TRUE(e.myStyles().empty());
     EXPECT_FALSE(e.notice());
 
     auto steps = e.history().size();
     e.select(styled.id, std::nullopt);
-    e.saveTextStyle();
+    e.overlays().saveTextStyle();
     ASSERT_EQ(e.myStyles().size(), 1u);
     const Overlay& look = e.myStyles()[0].look;
     EXPECT_NE(look.id, styled.id);
@@ -136,7 +137,7 @@ TEST_F(OverlayText, aSavedStyleKeepsTheLookButNotThePlaceTimeOrWordsAndIsNoUndoS
 
     // Stored for every later window, newest first.
     e.select(styled.id, std::nullopt);
-    e.saveTextStyle();
+    e.overlays().saveTextStyle();
     Editor& later = make();
     ASSERT_EQ(later.myStyles().size(), 2u);
     EXPECT_EQ(later.myStyles(), e.myStyles());
@@ -149,7 +150,7 @@ TEST_F(OverlayText, saveTextStyleWithAShapeSelectedDoesNothing) {
     p.overlays = {shape};
     Editor& e = editing(p);
     e.select(shape.id, std::nullopt);
-    e.saveTextStyle();
+    e.overlays().saveTextStyle();
     EXPECT_TRUE(e.myStyles().empty());
     EXPECT_FALSE(e.notice());
 }
@@ -160,9 +161,9 @@ TEST_F(OverlayText, twoWindowsNeverDropEachOthersSavedStyles) {
     Editor& first = editing(p);
     Editor& second = editing(p);
     first.select(p.overlays[0].id, std::nullopt);
-    first.saveTextStyle();
+    first.overlays().saveTextStyle();
     second.select(p.overlays[1].id, std::nullopt);
-    second.saveTextStyle();
+    second.overlays().saveTextStyle();
     for (Editor* e : {&first, &second}) {
         ASSERT_EQ(e->myStyles().size(), 2u);
         EXPECT_EQ(e->myStyles()[0].name, "Segunda");
@@ -177,11 +178,11 @@ TEST_F(OverlayText, deletingAStyleKeepsTheOrderOfTheRest) {
     Editor& e = editing(p);
     for (const Overlay& o : p.overlays) {
         e.select(o.id, std::nullopt);
-        e.saveTextStyle();
+        e.overlays().saveTextStyle();
     }
     e.setNotice(std::nullopt);
-    e.deleteTextStyle(e.myStyles()[1].id);
-    e.deleteTextStyle(Uuid::random());
+    e.overlays().deleteTextStyle(e.myStyles()[1].id);
+    e.overlays().deleteTextStyle(Uuid::random());
     ASSERT_EQ(e.myStyles().size(), 2u);
     EXPECT_EQ(e.myStyles()[0].name, "Tres");
     EXPECT_EQ(e.myStyles()[1].name, "Um");
@@ -193,17 +194,17 @@ TEST_F(OverlayText, playOverlayStartsHalfASecondBeforeTheOverlayNeverBeforeZero)
     Project p = withClips({10});
     p.overlays = {text(0.3, 2), text(4, 2), text(30, 2)};
     Editor& e = editing(p);
-    e.playOverlay();  // nothing selected
+    e.overlays().playOverlay();  // nothing selected
     EXPECT_TRUE(seeks(e).empty());
     e.select(p.overlays[2].id, std::nullopt);  // shows nowhere
-    e.playOverlay();
+    e.overlays().playOverlay();
     EXPECT_TRUE(seeks(e).empty());
     EXPECT_EQ(playerOf(e).rate(), 0);
 
     e.select(p.overlays[0].id, std::nullopt);
-    e.playOverlay();
+    e.overlays().playOverlay();
     e.select(p.overlays[1].id, std::nullopt);
-    e.playOverlay();
+    e.overlays().playOverlay();
     ASSERT_EQ(seeks(e).size(), 2u);
     EXPECT_EQ(seeks(e)[0], 0);
     EXPECT_NEAR(seeks(e)[1], 3.5, 1e-9);
@@ -213,7 +214,7 @@ TEST_F(OverlayText, playOverlayStartsHalfASecondBeforeTheOverlayNeverBeforeZero)
 TEST_F(OverlayText, theLogoIsAPictureReferencedWhereItLiesThroughTheCommitPoint) {
     Editor& e = editing(withClips({10}));
     auto steps = e.history().size();
-    e.chooseLogo();  // cancelled
+    e.overlays().chooseLogo();  // cancelled
     clock->advance(150);
     EXPECT_FALSE(e.project().logo);
     ASSERT_EQ(shell->panelTypes.size(), 1u);
@@ -221,7 +222,7 @@ TEST_F(OverlayText, theLogoIsAPictureReferencedWhereItLiesThroughTheCommitPoint)
     EXPECT_FALSE(shell->panelTypes[0].movies);
 
     shell->file = folder_ / "logo.png";
-    e.chooseLogo();
+    e.overlays().chooseLogo();
     EXPECT_EQ(e.project().logo, Url::file((folder_ / "logo.png").string()));
     clock->advance(150);
     EXPECT_EQ(e.history().size(), steps + 1);
@@ -241,11 +242,11 @@ TEST_F(Luts, aLutOnAProjectWithoutColourStartsFromNeutralAndOneUndoRemovesIt) {
     Editor& e = editing(p);
     auto steps = e.history().size();
     shell->file = cube("Quente.cube");
-    e.chooseLUT();
+    e.overlays().chooseLUT();
     ASSERT_FALSE(e.error()) << *e.error();
     ASSERT_EQ(shell->panelTypes.size(), 1u);
     EXPECT_EQ(shell->panelTypes[0].extensions, std::vector<std::string>{"cube"});
-    fs::path copy = Editor::lutFolder() / "Quente.cube";
+    fs::path copy = Overlays::lutFolder() / "Quente.cube";
     ColorAdjust expected;
     expected.lut = copy.string();
     EXPECT_EQ(e.project().color, expected);
@@ -264,34 +265,34 @@ TEST_F(Luts, aLutClearsTheNamedLookAndKeepsTheOtherAdjustments) {
     color.amount = 0.6;
     p.color = color;
     Editor& e = editing(p);
-    e.useLUT(cube("Frio.cube"));
+    e.overlays().useLUT(cube("Frio.cube"));
     ASSERT_TRUE(e.project().color);
     ColorAdjust expected = color;
     expected.look.reset();
-    expected.lut = (Editor::lutFolder() / "Frio.cube").string();
+    expected.lut = (Overlays::lutFolder() / "Frio.cube").string();
     EXPECT_EQ(*e.project().color, expected);
 }
 
 TEST_F(Luts, aClashingNameWithOtherBytesGetsAFreeNameAndEqualBytesAreReused) {
     Editor& e = editing(withClips({10}));
-    writeText(Editor::lutFolder() / "Look.cube", "outra coisa");
-    writeText(Editor::lutFolder() / "Look 2.cube", cube2 + "# outra versão\n");
-    e.useLUT(cube("Look.cube"));
-    fs::path free = Editor::lutFolder() / "Look 3.cube";
+    writeText(Overlays::lutFolder() / "Look.cube", "outra coisa");
+    writeText(Overlays::lutFolder() / "Look 2.cube", cube2 + "# outra versão\n");
+    e.overlays().useLUT(cube("Look.cube"));
+    fs::path free = Overlays::lutFolder() / "Look 3.cube";
     EXPECT_EQ(e.project().color->lut, free.string());
-    EXPECT_EQ(readText(Editor::lutFolder() / "Look.cube"), "outra coisa");
+    EXPECT_EQ(readText(Overlays::lutFolder() / "Look.cube"), "outra coisa");
     EXPECT_EQ(readText(free), cube2);
 
     // The same bytes again: the copy already there, and no step when the
     // project already points at it.
     auto steps = e.history().size();
-    e.useLUT(cube("Look.cube"));
+    e.overlays().useLUT(cube("Look.cube"));
     EXPECT_EQ(e.history().size(), steps);
-    EXPECT_FALSE(fs::exists(Editor::lutFolder() / "Look 4.cube"));
+    EXPECT_FALSE(fs::exists(Overlays::lutFolder() / "Look 4.cube"));
 
     // Choosing the kept copy itself reuses it.
     e.undo();
-    e.useLUT(free);
+    e.overlays().useLUT(free);
     EXPECT_EQ(e.project().color->lut, free.string());
 }
 
@@ -325,19 +326,19 @@ TEST_F(Luts, filesThatAreNotCubeTextsAreRefusedAndChangeNothing) {
     auto steps = e.history().size();
     for (const Case& c : cases) {
         e.setError(std::nullopt);
-        e.useLUT(c.file);
+        e.overlays().useLUT(c.file);
         EXPECT_EQ(e.error(), c.sentence) << c.file;
     }
     EXPECT_EQ(e.project(), p);
     EXPECT_EQ(e.history().size(), steps);
-    EXPECT_FALSE(fs::exists(Editor::lutFolder()));
+    EXPECT_FALSE(fs::exists(Overlays::lutFolder()));
 }
 
 TEST_F(Luts, aFolderThatCannotBeMadeIsReportedAndChangesNothing) {
     Project p = withClips({10});
     Editor& e = editing(p);
-    writeText(Editor::lutFolder(), "um arquivo no lugar da pasta");
-    e.useLUT(cube("Quente.cube"));
+    writeText(Overlays::lutFolder(), "um arquivo no lugar da pasta");
+    e.overlays().useLUT(cube("Quente.cube"));
     EXPECT_EQ(e.error(), "Não deu para criar a pasta LUTs.");
     EXPECT_EQ(e.project(), p);
 }

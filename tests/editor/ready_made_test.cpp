@@ -2,6 +2,7 @@
 // video, the look alone on an edited one, AI-written edits, and edits chosen
 // before the video is opened. Each application is one undo step.
 #include "answering_shell.h"
+#include "editor/auto_edit.h"
 #include "auto_edit_fakes.h"
 
 #include "styles/modelos.h"
@@ -22,7 +23,7 @@ protected:
             made.nome = "Da IA";
             return made;
         };
-        e.setAutoEditEngines(engines);
+        e.automatic().setAutoEditEngines(engines);
         return e;
     }
     void finish(Editor& e) { ASSERT_TRUE(spinUntil([&] { return !e.busy(); })); }

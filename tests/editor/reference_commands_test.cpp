@@ -1,6 +1,7 @@
 // Reference commands: reading a reference (stored even without an AI),
 // applying its look in one step, and editing a new video like it.
 #include "editor/sheets.h"
+#include "editor/auto_edit.h"
 #include "answering_shell.h"
 #include "auto_edit_fakes.h"
 
@@ -33,7 +34,7 @@ protected:
             return std::string("Pão em 5 minutos");
         };
         engines.medidas = [](const Project&) { return std::optional<Medidas>(Medidas{0.5, 0.1, 0.9, 0.3, 0.5, 0.4}); };
-        e.setAutoEditEngines(engines);
+        e.automatic().setAutoEditEngines(engines);
         return e;
     }
     void finish(Editor& e) { ASSERT_TRUE(spinUntil([&] { return !e.busy(); })); }
@@ -147,12 +148,12 @@ TEST_F(ReferenceCommands, editingLikeAReferenceCutsAtItsRhythmAndAddsTheTitle) {
 TEST_F(ReferenceCommands, aScriptLikeTheReferenceGoesToTheTeleprompter) {
     Editor& e = editor(withClips({3}));
     std::string styleSent;
-    AutoEditEngines engines = e.autoEditEngines();
+    AutoEditEngines engines = e.automatic().autoEditEngines();
     engines.roteiro = [&](const std::string& topic, const std::string& style) {
         styleSent = style;
         return "Roteiro sobre " + topic;
     };
-    e.setAutoEditEngines(engines);
+    e.automatic().setAutoEditEngines(engines);
     Referencia r = quick();
     for (int i = 0; i < 400; ++i) r.palavras.push_back(word("açúcar", 0, 0.1));  // 2,799 characters
     r.partes = std::vector<std::string>{"0–3 s · Gancho", "3–30 s · Passos"};

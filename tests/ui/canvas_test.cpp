@@ -2,6 +2,8 @@
 // selected text or the captions by drag with the centre guides, pinching, and
 // the caption and overlay boxes with their handles and text cards.
 #include "ui_fixture.h"
+#include "editor/overlays.h"
+#include "editor/caption_editing.h"
 
 #include "compose/build.h"
 #include "platform/media/media_fixture.h"
@@ -55,7 +57,7 @@ protected:
     // Adds a text overlay at `t` and closes the text card it opens.
     const Overlay& addText(double t) {
         ed().setTime(t);
-        ed().add(Overlay::Kind::text);
+        ed().overlays().add(Overlay::Kind::text);
         if (auto* box = layer()->overlayBox())
             if (box->editor()) box->editor()->close();
         ed().flushPendingCommit();
@@ -145,10 +147,10 @@ TEST_F(Canvas, aDragMovesTheSelectedTextAsOneStepAndShowsTheGuidesWhileSnapped) 
     const QPoint p = inWindow(to) - layer()->mapTo(w_, QPoint(0, 0));
     EXPECT_NEAR(*overlay().x, double(p.x()) / layer()->width(), 1e-9);
     EXPECT_NEAR(overlay().y, 1 - double(p.y()) / layer()->height(), 1e-9);
-    EXPECT_EQ(ed().guides(), Guides{});
+    EXPECT_EQ(ed().overlays().guides(), Guides{});
 
     moveTo(centre);
-    EXPECT_EQ(ed().guides(), (Guides{true, true}));
+    EXPECT_EQ(ed().overlays().guides(), (Guides{true, true}));
     EXPECT_EQ(*overlay().x, 0.5);
     EXPECT_EQ(overlay().y, 0.5);
     // The yellow lines cross the picture.
@@ -159,7 +161,7 @@ TEST_F(Canvas, aDragMovesTheSelectedTextAsOneStepAndShowsTheGuidesWhileSnapped) 
     EXPECT_LT(line.blue(), 80);
     snapshot(layer(), "canvas-guides");
     release(centre);
-    EXPECT_EQ(ed().guides(), Guides{});
+    EXPECT_EQ(ed().overlays().guides(), Guides{});
     EXPECT_LT(layer()->grab().toImage().pixelColor(layer()->width() / 2, 5).green(), 100);
     EXPECT_EQ(player().rate(), 0);  // a drag is no click
 
@@ -261,7 +263,7 @@ TEST_F(Canvas, draggingTheOverlayBoxAndItsHandlesMovesResizesAndTurnsIt) {
 TEST_F(Canvas, aTurnedBoxTakesItsHandlesWhereTheyAreDrawn) {
     studio(project(false));
     addText(1);
-    ed().setRotation(90);
+    ed().overlays().setRotation(90);
     QApplication::processEvents();
     ui::OverlayBox* box = layer()->overlayBox();
     ASSERT_TRUE(box);
@@ -281,12 +283,12 @@ TEST_F(Canvas, aTurnedBoxTakesItsHandlesWhereTheyAreDrawn) {
 TEST_F(Canvas, theTextCardCorrectsAnOverlayAsOneStepAndCancelRecordsNone) {
     studio(project(false));
     ed().setTime(1);
-    ed().add(Overlay::Kind::text);
+    ed().overlays().add(Overlay::Kind::text);
     // A new text opens its card at once, and only once.
     ui::OverlayBox* box = layer()->overlayBox();
     ASSERT_TRUE(box);
     ASSERT_TRUE(box->editor());
-    EXPECT_FALSE(ed().pendingEdit());
+    EXPECT_FALSE(ed().overlays().pendingEdit());
     EXPECT_EQ(box->editor()->field()->toPlainText(), "Seu texto");
     EXPECT_TRUE(box->editor()->isVisible());
     snapshot(box->editor(), "canvas-inline-text");
@@ -352,7 +354,7 @@ TEST_F(Canvas, theTextCardCorrectsAnOverlayAsOneStepAndCancelRecordsNone) {
 TEST_F(Canvas, aShapeOpensNoTextCardAndItsTipSaysNoDoubleClick) {
     studio(project(false));
     ed().setTime(1);
-    ed().add(Overlay::Kind::shape);
+    ed().overlays().add(Overlay::Kind::shape);
     QApplication::processEvents();
     ui::OverlayBox* box = layer()->overlayBox();
     ASSERT_TRUE(box);
@@ -386,9 +388,9 @@ TEST_F(Canvas, theCaptionBoxSelectsMovesResizesAndCorrectsItsCaption) {
     ASSERT_TRUE(box);
     EXPECT_FALSE(ed().selectedCaption());
     EXPECT_TRUE(box->tip(Part::body).startsWith("Arraste para mudar o lugar de todas as legendas"));
-    ed().setCaptionScope(CaptionScope::current);
+    ed().captionEditing().setCaptionScope(CaptionScope::current);
     EXPECT_EQ(box->tip(Part::body), "Arraste para mudar o lugar só desta legenda. Duplo clique corrige o texto.");
-    ed().setCaptionScope(CaptionScope::all);
+    ed().captionEditing().setCaptionScope(CaptionScope::all);
     snapshot(layer(), "canvas-caption-box-plain");
 
     // Dragging a caption not yet selected selects it, then moves the captions.
@@ -397,16 +399,16 @@ TEST_F(Canvas, theCaptionBoxSelectsMovesResizesAndCorrectsItsCaption) {
     EXPECT_EQ(ed().selectedCaption(), 0);
     ASSERT_TRUE(ed().project().captionStyle);
     EXPECT_NEAR(ed().project().captionStyle->y, 0.7, 0.01);
-    EXPECT_EQ(ed().guides(), Guides{});
+    EXPECT_EQ(ed().overlays().guides(), Guides{});
     box = layer()->captionBox();
     ASSERT_TRUE(box);
 
     // The handle: a quarter of the box's width to the right is × 1.5.
-    const double size = ed().editedLook().style.size;
+    const double size = ed().captionEditing().editedLook().style.size;
     const QPointF handle = box->centreOf(Part::resize);
     const double half = std::max(box->box().width() / 2, 20.0);
     drag(handle, {handle + QPointF(1, 0), handle + QPointF(half / 2, 0)});
-    EXPECT_NEAR(ed().editedLook().style.size, std::clamp(size * (half + std::round(half / 2)) / half, 30.0, 220.0), 1e-6);
+    EXPECT_NEAR(ed().captionEditing().editedLook().style.size, std::clamp(size * (half + std::round(half / 2)) / half, 30.0, 220.0), 1e-6);
     ed().flushPendingCommit();
     stepsFromHere(ed());
 
@@ -452,7 +454,7 @@ TEST_F(Canvas, ctrlWheelPinchesFromTheSizeThePinchBeganWith) {
     ed().setProject(project(true));
     ed().select(std::nullopt, std::nullopt);
     wheel(2, true);
-    EXPECT_NEAR(ed().editedLook().style.size, 80 * 1.21, 1e-9);
+    EXPECT_NEAR(ed().captionEditing().editedLook().style.size, 80 * 1.21, 1e-9);
     layer()->endPinch();
 }
 
@@ -495,12 +497,12 @@ TEST_F(CanvasMedia, snapshotsOfTheBoxesOverAFrame) {
     ASSERT_TRUE(layer()->captionBox());
     snapshot(view, "canvas-caption-box");
 
-    ed().add(Overlay::Kind::text);
+    ed().overlays().add(Overlay::Kind::text);
     ASSERT_TRUE(layer()->overlayBox());
     ASSERT_TRUE(layer()->overlayBox()->editor());
     snapshot(w_, "canvas-overlay-text-card");
     layer()->overlayBox()->editor()->close();
-    ed().setRotation(-20);
+    ed().overlays().setRotation(-20);
     ed().flushPendingCommit();
     const auto shown = ed().preview();
     ASSERT_TRUE(waitFor([&] { return ed().preview() != shown; }));

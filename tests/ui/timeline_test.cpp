@@ -2,6 +2,7 @@
 // each gesture as exactly one undo step, scrubbing, zoom, the tool strip, and
 // what happens with no length, no clips or too many lanes.
 #include "ui_fixture.h"
+#include "editor/overlays.h"
 
 #include "platform/image/image.h"
 #include "ui/controls.h"
@@ -164,9 +165,9 @@ TEST_F(Timeline, ClipGesturesAreOneUndoStepEach) {
 TEST_F(Timeline, OverlayGesturesAndClicks) {
     TimelineView* v = show(withClips({4, 6}));
     ed().setTime(1);
-    ed().add(Overlay::Kind::text);
+    ed().overlays().add(Overlay::Kind::text);
     ed().setTime(6);
-    ed().add(Overlay::Kind::zoom);
+    ed().overlays().add(Overlay::Kind::zoom);
     ed().flushPendingCommit();
     stepsFromHere(ed());
     QApplication::processEvents();
@@ -201,7 +202,7 @@ TEST_F(Timeline, OverlayGesturesAndClicks) {
     send(v, QEvent::MouseButtonDblClick, at(v, 3, 2), Qt::LeftButton);
     send(v, QEvent::MouseButtonRelease, at(v, 3, 2), Qt::NoButton);
     // The preview's box takes the request and opens the text for typing.
-    EXPECT_FALSE(ed().pendingEdit());
+    EXPECT_FALSE(ed().overlays().pendingEdit());
     auto* box = v->window()->findChild<ui::OverlayBox*>();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->overlay().id, text);
@@ -342,7 +343,7 @@ TEST_F(Timeline, NoLengthNoClipsAndManyLanes) {
     ed().flushPendingCommit();
     for (int i = 0; i < 6; ++i) {
         ed().setTime(1 + i * 0.1);
-        ed().add(Overlay::Kind::text);
+        ed().overlays().add(Overlay::Kind::text);
     }
     ed().flushPendingCommit();
     QApplication::processEvents();
@@ -407,12 +408,12 @@ TEST_F(Timeline, Snapshot) {
     for (At a : {At{1, Overlay::Kind::text}, At{2.2, Overlay::Kind::zoom}, At{6.5, Overlay::Kind::shape},
                  At{11, Overlay::Kind::text}, At{12, Overlay::Kind::zoom}, At{19, Overlay::Kind::text}}) {
         ed().setTime(a.t);
-        ed().add(a.kind);
+        ed().overlays().add(a.kind);
     }
     ed().setTime(15);
-    ed().addSound("vush");
+    ed().overlays().addSound("vush");
     ed().setTime(24);
-    ed().addCard(CardKind::title);
+    ed().overlays().addCard(CardKind::title);
     ed().flushPendingCommit();
 
     // Sound levels that rise and fall like speech; music steadier.

@@ -1,4 +1,5 @@
 #include "agent_fixture.h"
+#include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
 #include "tools/colour_measures.h"
 
@@ -175,9 +176,9 @@ TEST_F(AgentToolRun, CaptionsLeaveTheGhostsOutAndSilencesAreCut) {
     Word ghost{"hã", 5.0, 5.2};
     ghost.confidence = 0.1;
     std::vector<Word> heard = {Word{"olá", 0, 0.3}, Word{"gente", 0.4, 0.6}, ghost, Word{"tchau", 9, 9.2}};
-    AutoEditEngines engines = e.autoEditEngines();
+    AutoEditEngines engines = e.automatic().autoEditEngines();
     engines.transcribe = [heard](Project) -> QCoro::Task<std::vector<Word>> { co_return heard; };
-    e.setAutoEditEngines(engines);
+    e.automatic().setAutoEditEngines(engines);
     EXPECT_EQ(tool(e, "gerar_legendas", json::object()), "3 palavras reconhecidas");
     EXPECT_EQ(e.project().words.size(), 3u);
 
@@ -220,12 +221,12 @@ TEST_F(AgentToolRun, FillerAndRetakeCutsAndTheFaceFeature) {
     EXPECT_EQ(e.project().clips.size(), 3u);  // "né" and "tipo" cut out
     EXPECT_LT(e.project().duration(), 9.5);
 
-    AutoEditEngines engines = e.autoEditEngines();
-    engines.faces = [](Project q) -> QCoro::Task<Editor::Faced> {
+    AutoEditEngines engines = e.automatic().autoEditEngines();
+    engines.faces = [](Project q) -> QCoro::Task<AutoEdit::Faced> {
         for (Clip& c : q.clips) c.scale = 1.3;
-        co_return Editor::Faced{q, int(q.clips.size())};
+        co_return AutoEdit::Faced{q, int(q.clips.size())};
     };
-    e.setAutoEditEngines(engines);
+    e.automatic().setAutoEditEngines(engines);
     EXPECT_EQ(tool(e, "recurso", {{"nome", "seguir_rosto"}}), "Feito: seguir rosto");
     for (const Clip& c : e.project().clips) EXPECT_EQ(c.scale, 1.3);
 }
@@ -238,9 +239,9 @@ TEST_F(AgentToolRun, AutomaticColourSetsOrClearsTheColour) {
     p.color = old;
     Editor& e = opened(p);
     std::optional<Medidas> measured = Medidas{0.3, 0.1, 0.5, 0.15, 0.54, 0.5};
-    AutoEditEngines engines = e.autoEditEngines();
+    AutoEditEngines engines = e.automatic().autoEditEngines();
     engines.medidas = [&measured](const Project&) { return measured; };
-    e.setAutoEditEngines(engines);
+    e.automatic().setAutoEditEngines(engines);
 
     EXPECT_EQ(tool(e, "recurso", {{"nome", "cor_automatica"}}), "Feito: cor automatica");
     ASSERT_TRUE(e.project().color);

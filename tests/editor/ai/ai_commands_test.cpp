@@ -1,4 +1,5 @@
 #include "agent_fixture.h"
+#include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
 #include "platform/media/picture_file.h"
 #include "tools/colour_measures.h"
@@ -302,9 +303,9 @@ TEST_F(AiCommands, AutoColourKeepsTheLookAndMakesOneStepEachTime) {
     const Medidas neutral{0.48, 0.1, 0.85, 0.15, 0.54, 0.5};
     const Medidas dark{0.3, 0.1, 0.5, 0.15, 0.54, 0.5};
     std::optional<Medidas> measured = dark;
-    AutoEditEngines engines = e.autoEditEngines();
+    AutoEditEngines engines = e.automatic().autoEditEngines();
     engines.medidas = [&measured](const Project&) { return measured; };
-    e.setAutoEditEngines(engines);
+    e.automatic().setAutoEditEngines(engines);
 
     e.autoColor();
     EXPECT_EQ(e.busy(), "Medindo a cor…");

@@ -2,6 +2,7 @@
 // known length, a silent video, a file that is not a video, and speech made
 // by espeak-ng and heard by pocketsphinx. No AI provider answers here.
 #include "document/number_text.h"
+#include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/editor_fixture.h"
 #include "platform/media/media_fixture.h"
@@ -31,7 +32,7 @@ protected:
         Editor& e = make(s);
         AutoEditEngines engines = AutoEditEngines::standard();
         engines.aiAvailable = [] { return false; };  // no hook: nothing is asked of a network
-        e.setAutoEditEngines(engines);
+        e.automatic().setAutoEditEngines(engines);
         QObject::connect(&e, &Editor::busyChanged, [this, &e] {
             if (e.busy()) shown.push_back(*e.busy());
         });
@@ -47,7 +48,7 @@ protected:
     }
 
     void autoEdit(Editor& e) {
-        e.autoEdit();
+        e.automatic().autoEdit();
         ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 120000));
     }
 

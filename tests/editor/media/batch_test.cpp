@@ -1,6 +1,7 @@
 // Batch editing on an editor over real files: spoken lavfi videos, the real
 // silence levels, and exports through the editor's queue.
 #include "document/json_coding.h"
+#include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/editor_fixture.h"
 #include "editor/worker.h"
@@ -32,13 +33,13 @@ protected:
         EditorServices s = services();
         s.media = std::make_shared<StandardMedia>();
         Editor& e = make(s);
-        AutoEditEngines engines = e.autoEditEngines();
+        AutoEditEngines engines = e.automatic().autoEditEngines();
         engines.aiAvailable = [] { return false; };
         if (!realSpeech) {
             engines.transcribe = [](Project) -> QCoro::Task<std::vector<Word>> { co_return std::vector<Word>{}; };
-            engines.faces = [](Project p) -> QCoro::Task<Editor::Faced> { co_return Editor::Faced{std::move(p), 0}; };
+            engines.faces = [](Project p) -> QCoro::Task<AutoEdit::Faced> { co_return AutoEdit::Faced{std::move(p), 0}; };
         }
-        e.setAutoEditEngines(std::move(engines));
+        e.automatic().setAutoEditEngines(std::move(engines));
         e.revealsExports = false;
         QObject::connect(&e, &Editor::busyChanged, [this, &e] {
             if (e.busy()) busyTexts.push_back(*e.busy());
@@ -49,7 +50,7 @@ protected:
     void runAndWait(Editor& e, std::vector<fs::path> videos) {
         std::vector<Url> urls;
         for (const auto& v : videos) urls.push_back(Url::file(v.string()));
-        e.runBatch(urls, Url::file(out().string()));
+        e.automatic().runBatch(urls, Url::file(out().string()));
         ASSERT_TRUE(spinUntil([&] { return !e.busy() && !e.exporting; }, 180000));
     }
 
@@ -131,7 +132,7 @@ TEST_F(Batch, theNextVideosSilencesAreMeasuredWhileOneIsTranscribed) {
     fs::path first = spokenVideo(folder_, "um.mp4", 600, "270x480", one);
     fs::path second = spokenVideo(folder_, "dois.mp4", 600, "270x480", one);
     Editor& e = batchEditor(false);
-    AutoEditEngines engines = e.autoEditEngines();
+    AutoEditEngines engines = e.automatic().autoEditEngines();
     auto measured = std::make_shared<std::atomic<int>>(0);
     engines.levels = [measured, read = engines.levels](const fs::path& file) {
         auto levels = read(file);
@@ -146,7 +147,7 @@ TEST_F(Batch, theNextVideosSilencesAreMeasuredWhileOneIsTranscribed) {
         seen->push_back(measured->load());
         co_return std::vector<Word>{};
     };
-    e.setAutoEditEngines(std::move(engines));
+    e.automatic().setAutoEditEngines(std::move(engines));
     runAndWait(e, {first, second});
 
     ASSERT_FALSE(e.error()) << *e.error();
@@ -229,7 +230,7 @@ TEST_F(Batch, noVideosGiveTheNoticeAtOnceAndBadFoldersStopBeforeEditing) {
     fs::path video = folder_ / "nunca.mp4";
     writeText(video, "não é lido");
     e.setNotice(std::nullopt);
-    e.runBatch({Url::file(video.string())}, Url::file((folder_ / "nao-existe").string()));
+    e.automatic().runBatch({Url::file(video.string())}, Url::file((folder_ / "nao-existe").string()));
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     EXPECT_EQ(e.error(), "A pasta para os vídeos editados não existe.");
     EXPECT_FALSE(e.notice());

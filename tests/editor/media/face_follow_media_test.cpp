@@ -2,6 +2,7 @@
 // astronaut) padded off-centre into a 1920×1080 video, framed in a vertical
 // project by the composition's own framing.
 #include "compose/framing.h"
+#include "editor/auto_edit.h"
 #include "document/tovik_error.h"
 #include "editor/editor_fixture.h"
 #include "platform/media/media_fixture.h"
@@ -14,13 +15,13 @@ const fs::path astronaut = "/usr/lib/python3/dist-packages/skimage/data/astronau
 const double faceX = (900 + 222 * 900.0 / 512) / 1920, faceY = (90 + 118 * 900.0 / 512) / 1080;
 
 struct Outcome {
-    std::optional<Editor::Faced> faced;
+    std::optional<AutoEdit::Faced> faced;
     std::optional<std::string> error;
 };
 
 QCoro::Task<> collect(Project p, std::shared_ptr<Outcome> out, std::shared_ptr<bool> done) {
     try {
-        out->faced = co_await Editor::withFaces(std::move(p));
+        out->faced = co_await AutoEdit::withFaces(std::move(p));
     } catch (const TovikError& e) {
         out->error = e.what();
     }

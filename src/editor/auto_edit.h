@@ -1,0 +1,78 @@
+#pragma once
+// The automatic edit and its single steps (silences, fillers, retakes, the
+// face follow, automatic captions) and the batch of many videos. The
+// pipeline edits a copy and reads no editor state; the commands run it on
+// the editor's engines as long operations, one undo step each when they
+// change the project.
+#include "document/project.h"
+#include "document/url.h"
+#include "document/word.h"
+#include "editor/feature.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+#include <qcoro/qcorotask.h>
+
+namespace tovik {
+struct AutoEditEngines;  // what the automatic edit runs on (auto_edit_engines.h)
+
+class AutoEdit : public Feature {
+    Q_OBJECT
+
+public:
+    using Feature::Feature;
+
+    // --- Face follow (face_follow.cpp) ---
+    struct Faced {
+        Project project;
+        int found = 0;  // clips that received a face
+    };
+    // Finds the face in about one frame per second of every clip and frames
+    // each clip on it. Throws TovikError when a file's frames cannot be read.
+    static QCoro::Task<Faced> withFaces(Project project);
+
+    // --- Automatic edit (auto_edit.cpp) ---
+    // The filler words of a comma-separated list: empty pieces dropped, each trimmed.
+    static std::vector<std::string> fillerWords(const std::string& list);
+    // Timed words of every source file with sound, in the project's language.
+    static QCoro::Task<std::vector<Word>> transcribe(Project project);
+    // The whole automatic edit on a copy; reports Portuguese step texts.
+    static QCoro::Task<Project> autoEdit(Project project, std::vector<std::string> fillers, double minSilence,
+                                         double pad, bool hook, std::function<void(std::string)> step);
+    // The commands below run as long operations and record one undo step
+    // when they change the project (edit_commands.cpp).
+    // The automatic edit of the open project; tells the length before and after.
+    void autoEdit();
+    // Keeps only the speech of every source file. No notice.
+    void cutSilence();
+    // Cuts filler words and voiced hesitations; transcribes first (a step of
+    // its own) when the project has no words.
+    void cutFillers();
+    // Cuts the earlier takes of restarted sentences; transcribes first like `cutFillers`.
+    void cutRetakes();
+    // Frames every clip on the speaker's face.
+    void followFaces();
+    // Replaces the words by a fresh transcription, ghosts left out, and opens the captions tab.
+    void autoCaptions();
+    // The engines these commands run on (see auto_edit_engines.h): the real
+    // ones, levels read through `services().media`, unless others were set.
+    AutoEditEngines autoEditEngines() const;
+    void setAutoEditEngines(AutoEditEngines engines);
+
+    // --- Batch editing (batch.cpp) ---
+    void batch();
+    // Edits each video into a new project file and queues its export into `folder`.
+    void runBatch(std::vector<Url> videos, Url folder);
+
+
+private:
+    std::shared_ptr<const AutoEditEngines> autoEditEngines_;
+    // Transcribes the project as a step of its own when it has no words.
+    QCoro::Task<> wordsFirst();
+};
+
+}  // namespace tovik
