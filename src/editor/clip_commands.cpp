@@ -4,6 +4,7 @@
 // immediate undo step around a pure operation of the document, recorded only
 // when the project changes.
 #include "editor/editor.h"
+#include "editor/previews.h"
 #include "editor/sheets.h"
 #include "editor/step_if_changed.h"
 
@@ -117,8 +118,8 @@ void Editor::trimClip(const Uuid& id, double by, bool start) {
     const Clip& clip = project().clips[size_t(*i)];
     double limit = std::numeric_limits<double>::max();
     if (auto file = clip.file ? clip.file : project().source) {
-        auto it = durations.find(*file);
-        if (it != durations.end() && std::isfinite(it->second)) limit = it->second;
+        auto it = previews().durations.find(*file);
+        if (it != previews().durations.end() && std::isfinite(it->second)) limit = it->second;
     }
     stepIfChanged(*this, [&](Project& p) { p.trimClip(*i, by, start, limit); });
 }

@@ -47,7 +47,7 @@ void Editor::setAutoEditEngines(AutoEditEngines engines) {
 }
 
 QCoro::Task<> Editor::measureLevels(Url file) {
-    if (levels_.count(file)) co_return;  // an empty list counts: that file has no sound
+    if (previews().levels().count(file)) co_return;  // an empty list counts: that file has no sound
     auto measure = [read = autoEditEngines().levels, path = std::filesystem::path(file.path())]()
         -> std::optional<std::vector<float>> {
         try {
@@ -57,7 +57,7 @@ QCoro::Task<> Editor::measureLevels(Url file) {
         }
     };
     std::optional<std::vector<float>> measured = co_await onWorker(std::move(measure));
-    if (measured && !levels_.count(file)) setLevel(file, std::move(*measured));
+    if (measured && !previews().levels().count(file)) previews().setLevel(file, std::move(*measured));
 }
 
 QCoro::Task<> Editor::wordsFirst() {
@@ -88,8 +88,8 @@ void Editor::cutSilence() {
         Project::KeepRanges speech;
         for (const Url& file : project_->files()) {
             co_await measureLevels(file);
-            auto found = levels_.find(file);
-            if (found == levels_.end() || found->second.empty()) continue;  // keeps all its clips
+            auto found = previews().levels().find(file);
+            if (found == previews().levels().end() || found->second.empty()) continue;  // keeps all its clips
             speech[file] = Silence::speech(found->second, minSilence_, silencePad_);
         }
         stepIfChanged(*this, [&](Project& p) {
@@ -107,8 +107,8 @@ void Editor::cutFillers() {
         FileCuts cuts;
         for (const Url& file : project_->files()) {
             Ranges ranges = project_->fillers(fillers, file);
-            auto found = levels_.find(file);
-            Ranges hesitations = project_->unwrittenFillers(found == levels_.end() ? none : found->second, file);
+            auto found = previews().levels().find(file);
+            Ranges hesitations = project_->unwrittenFillers(found == previews().levels().end() ? none : found->second, file);
             ranges.insert(ranges.end(), hesitations.begin(), hesitations.end());
             if (!ranges.empty()) cuts.emplace_back(file, std::move(ranges));
         }

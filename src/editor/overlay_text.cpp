@@ -2,6 +2,7 @@
 // the user's saved text styles, playing an overlay, the logo and the LUT.
 #include "document/tovik_error.h"
 #include "editor/editor.h"
+#include "editor/project_files.h"
 
 #include "document/overlay_span.h"
 #include "document/unicode_text.h"
@@ -118,7 +119,7 @@ void Editor::chooseLogo() {
     shell().chooseFile("Escolha o logo", types, onAnswer<ChosenPath>(chosen));
 }
 
-std::filesystem::path Editor::lutFolder() { return folder() / "LUTs"; }
+std::filesystem::path Editor::lutFolder() { return ProjectFiles::folder() / "LUTs"; }
 
 void Editor::chooseLUT() {
     Shell::FileTypes types;

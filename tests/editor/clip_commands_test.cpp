@@ -1,4 +1,5 @@
 #include "editor/sheets.h"
+#include "editor/previews.h"
 #include "editor/clip_copy_rules.h"
 #include "editor_fixture.h"
 
@@ -155,7 +156,7 @@ TEST_F(ClipCommands, trimClipStopsAtTheMeasuredLengthOfTheFile) {
     e.trimClip(p.clips[0].id, 5, false);
     EXPECT_EQ(e.project().clips[0].end, 15);  // length unknown: the end follows the drag
 
-    e.durations[*p.source] = 12;
+    e.previews().durations[*p.source] = 12;
     e.trimClip(p.clips[0].id, 100, false);
     EXPECT_EQ(e.project().clips[0].end, 12);
     e.trimClip(Uuid::random(), 1, true);

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/templates.h"
 
 namespace tovik::testing {
 namespace {
@@ -18,7 +19,7 @@ TEST_F(EditorState, newEditorStartsWithDefaultSettingsAndEmptyState) {
     EXPECT_TRUE(e.also().empty());
     EXPECT_EQ(e.captionScope(), CaptionScope::all);
     EXPECT_TRUE(e.revealsExports);
-    EXPECT_TRUE(e.modelos().empty());
+    EXPECT_TRUE(e.templates().modelos().empty());
     EXPECT_TRUE(e.captions().empty());
     EXPECT_EQ(e.project(), Project());
     EXPECT_TRUE(e.history().empty());
@@ -125,10 +126,10 @@ TEST_F(EditorState, readyMadeEditsAreReadOnceAndDamageGivesNone) {
               R"("ritmo":"Natural","zoom":true,"filtro":"Normal","barra":false,"sons":false,"fade":false,)"
               R"("icone":"star","cores":["#000000","#FFFFFF"],"efeito":"vhs"}])");
     Editor& e = make();
-    ASSERT_EQ(e.modelos().size(), 1u);
-    EXPECT_EQ(e.modelos()[0].nome, "Minha");
-    EXPECT_EQ(e.modelos()[0].efeito, VideoEffect::vhs);
-    EXPECT_FALSE(e.modelos()[0].destaque);
+    ASSERT_EQ(e.templates().modelos().size(), 1u);
+    EXPECT_EQ(e.templates().modelos()[0].nome, "Minha");
+    EXPECT_EQ(e.templates().modelos()[0].efeito, VideoEffect::vhs);
+    EXPECT_FALSE(e.templates().modelos()[0].destaque);
 }
 
 TEST_F(EditorState, tabsHaveTheirNamesTitlesAndIcons) {

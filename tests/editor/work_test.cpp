@@ -1,4 +1,5 @@
 #include "document/tovik_error.h"
+#include "editor/project_files.h"
 #include "editor_fixture.h"
 #include "platform/log/log.h"
 
@@ -67,10 +68,10 @@ TEST_F(LongOperations, theNewestOperationOwnsTheBusyLabel) {
     auto a = std::make_shared<Gate>(), b = std::make_shared<Gate>();
     e.work("A…", waitingFor(a));
     e.work("B…", waitingFor(b));
-    a->open = true;
+    a->files().open = true;
     ASSERT_TRUE(spinUntil([&] { return a->ended; }));
     EXPECT_EQ(e.busy(), "B…");
-    b->open = true;
+    b->files().open = true;
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
 }
 
@@ -79,9 +80,9 @@ TEST_F(LongOperations, aNewerOperationThatEndsFirstClearsBusyForGood) {
     auto a = std::make_shared<Gate>(), b = std::make_shared<Gate>();
     e.work("A…", waitingFor(a, [&] { e.setError("A falhou tarde"); }));
     e.work("B…", waitingFor(b));
-    b->open = true;
+    b->files().open = true;
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
-    a->open = true;
+    a->files().open = true;
     ASSERT_TRUE(spinUntil([&] { return a->ended; }));
     settle(20);
     EXPECT_FALSE(e.busy());
