@@ -13,10 +13,10 @@ protected:
 
     void SetUp() override {
         EditorTest::SetUp();
-        fs::remove_all(ProjectFiles::cache());
+        fs::remove_all(tovik::ProjectFiles::cache());
     }
     void TearDown() override {
-        fs::remove_all(ProjectFiles::cache());
+        fs::remove_all(tovik::ProjectFiles::cache());
         EditorTest::TearDown();
     }
 
@@ -31,12 +31,12 @@ protected:
 };
 
 TEST_F(CacheFolder, theCacheIsItsOwnFolderInTheUsersCacheFolder) {
-    EXPECT_EQ(ProjectFiles::cache(), home() / "cache" / "TOVIK Mervex");
+    EXPECT_EQ(tovik::ProjectFiles::cache(), home() / "cache" / "TOVIK Mervex");
 }
 
 TEST_F(CacheFolder, aMissingCacheMeasuresZeroAndConfirmingStillReports) {
     Editor& e = editor();
-    EXPECT_EQ(ProjectFiles::cacheSize(), 0u);
+    EXPECT_EQ(tovik::ProjectFiles::cacheSize(), 0u);
     shell->confirms = true;
     e.files().clearCache();
     ASSERT_EQ(shell->alerts.size(), 1u);
@@ -44,22 +44,22 @@ TEST_F(CacheFolder, aMissingCacheMeasuresZeroAndConfirmingStillReports) {
     EXPECT_EQ(shell->alerts[0].message, message("0 bytes"));
     EXPECT_EQ(shell->alerts[0].action, "Limpar");
     EXPECT_EQ(e.notice(), "Arquivos guardados limpos");
-    EXPECT_FALSE(fs::exists(ProjectFiles::cache()));  // nothing here creates it
+    EXPECT_FALSE(fs::exists(tovik::ProjectFiles::cache()));  // nothing here creates it
 }
 
 TEST_F(CacheFolder, clearingDeletesOnlyVoicesBackgroundsAndRemovals) {
-    const fs::path c = ProjectFiles::cache();
+    const fs::path c = tovik::ProjectFiles::cache();
     for (const char* kept : {"chroma", "reverso", "motion", "DRAV Box"}) fill(c / kept / "a.mov", 1000);
     for (const char* gone : {"voz", "fundo", "remocao"}) fill(c / gone / "sub" / ".oculto.m4a", 2000);
     fill(c / "solto.bin", 500);
-    writeText(ProjectFiles::folder() / "Aula.darivuvazar", "{}");
-    EXPECT_EQ(ProjectFiles::cacheSize(), 4u * 1000 + 3 * 2000 + 500);
+    writeText(tovik::ProjectFiles::folder() / "Aula.darivuvazar", "{}");
+    EXPECT_EQ(tovik::ProjectFiles::cacheSize(), 4u * 1000 + 3 * 2000 + 500);
 
     Editor& e = editor();
     e.files().clearCache();  // cancelled
     EXPECT_EQ(shell->alerts.at(0).message, message("11 KB"));
     EXPECT_FALSE(e.notice());
-    EXPECT_EQ(ProjectFiles::cacheSize(), 10500u);
+    EXPECT_EQ(tovik::ProjectFiles::cacheSize(), 10500u);
 
     shell->confirms = true;
     e.files().clearCache();
@@ -68,12 +68,12 @@ TEST_F(CacheFolder, clearingDeletesOnlyVoicesBackgroundsAndRemovals) {
     for (const char* kept : {"chroma", "reverso", "motion", "DRAV Box"})
         EXPECT_TRUE(fs::exists(c / kept / "a.mov")) << kept;
     EXPECT_TRUE(fs::exists(c / "solto.bin"));
-    EXPECT_TRUE(fs::exists(ProjectFiles::folder() / "Aula.darivuvazar"));
-    EXPECT_EQ(ProjectFiles::cacheSize(), 4500u);
+    EXPECT_TRUE(fs::exists(tovik::ProjectFiles::folder() / "Aula.darivuvazar"));
+    EXPECT_EQ(tovik::ProjectFiles::cacheSize(), 4500u);
 }
 
 TEST_F(CacheFolder, symbolicLinksAreNeitherCountedNorFollowed) {
-    const fs::path c = ProjectFiles::cache();
+    const fs::path c = tovik::ProjectFiles::cache();
     const fs::path outside = folder_ / "fora";
     fill(outside / "grande.mov", 5000);
     fill(c / "motion" / "a.mov", 100);
@@ -81,7 +81,7 @@ TEST_F(CacheFolder, symbolicLinksAreNeitherCountedNorFollowed) {
     fs::create_directory_symlink(outside, c / "motion" / "atalho");
     fs::create_symlink(outside / "grande.mov", c / "motion" / "b.mov");
     fs::create_directory_symlink(outside, c / "voz");
-    EXPECT_EQ(ProjectFiles::cacheSize(), 100u);
+    EXPECT_EQ(tovik::ProjectFiles::cacheSize(), 100u);
 
     shell->confirms = true;
     editor().files().clearCache();

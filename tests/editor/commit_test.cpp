@@ -37,7 +37,7 @@ TEST_F(CommitPoint, aNewEditorWritesNothingAndRecordsNoStep) {
     clock->advance(1000);
     EXPECT_TRUE(e.history().empty());
     EXPECT_FALSE(e.files().savedAt());
-    EXPECT_FALSE(fs::exists(ProjectFiles::folder()));
+    EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder()));
     EXPECT_EQ(build.calls->load(), 0);  // nothing to build without a video
 }
 

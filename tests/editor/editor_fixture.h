@@ -202,7 +202,7 @@ protected:
         folder_ = home() / "tests" / (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        fs::remove_all(ProjectFiles::folder());
+        fs::remove_all(tovik::ProjectFiles::folder());
         settings_ = folder_ / "settings.ini";
     }
 

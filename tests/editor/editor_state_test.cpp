@@ -118,9 +118,9 @@ TEST_F(EditorState, saveLookKeepsOrForgetsTheProjectLook) {
 }
 
 TEST_F(EditorState, readyMadeEditsAreReadOnceAndDamageGivesNone) {
-    EXPECT_TRUE(make().modelos().empty());  // no file
+    EXPECT_TRUE(make().templates().modelos().empty());  // no file
     writeText(folder_ / "modelos.json", "[{\"id\":\"1\"");
-    EXPECT_TRUE(make().modelos().empty());
+    EXPECT_TRUE(make().templates().modelos().empty());
     writeText(folder_ / "modelos.json",
               R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","nome":"Minha","descricao":"d","legenda":"Caixa",)"
               R"("ritmo":"Natural","zoom":true,"filtro":"Normal","barra":false,"sons":false,"fade":false,)"

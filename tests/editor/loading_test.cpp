@@ -50,8 +50,8 @@ TEST_F(Loading, aVideoBecomesANewProjectWithOneClipOverItsLength) {
     EXPECT_FALSE(e.project().clips[0].file);
     EXPECT_EQ(e.project().source, at("Aula.mov"));
     EXPECT_FALSE(e.project().version);
-    EXPECT_EQ(e.files().fileURL()->path(), (ProjectFiles::folder() / "Aula.darivuvazar").string());
-    EXPECT_FALSE(fs::exists(ProjectFiles::folder() / "Aula.darivuvazar"));  // the first autosave makes it
+    EXPECT_EQ(e.files().fileURL()->path(), (tovik::ProjectFiles::folder() / "Aula.darivuvazar").string());
+    EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder() / "Aula.darivuvazar"));  // the first autosave makes it
     EXPECT_EQ(e.previews().durations.at(at("Aula.mov")), 30);
     EXPECT_EQ(e.previews().levels().at(at("Aula.mov")).size(), 1500u);
     EXPECT_EQ(e.videoSize(), (Size{1080, 1920}));
@@ -59,7 +59,7 @@ TEST_F(Loading, aVideoBecomesANewProjectWithOneClipOverItsLength) {
     EXPECT_TRUE(e.history().empty() && e.future().empty());
     EXPECT_EQ(e.committed(), e.project());
     clock->advance(150);
-    EXPECT_TRUE(fs::exists(ProjectFiles::folder() / "Aula.darivuvazar"));
+    EXPECT_TRUE(fs::exists(tovik::ProjectFiles::folder() / "Aula.darivuvazar"));
     EXPECT_TRUE(e.history().empty());
 }
 
@@ -99,7 +99,7 @@ TEST_F(Loading, aClientRequestNamesTheFileAndOpensTheAITab) {
                       std::nullopt, std::nullopt, "aberto", std::nullopt};
         carregarAndWait(e, at("Aula.mov"), pedido, {});
         EXPECT_EQ(fs::path(e.files().fileURL()->path()).filename(), c.file);
-        EXPECT_EQ(fs::path(e.files().fileURL()->path()).parent_path(), ProjectFiles::folder());
+        EXPECT_EQ(fs::path(e.files().fileURL()->path()).parent_path(), tovik::ProjectFiles::folder());
         EXPECT_EQ(e.project().pedido, pedido);
         EXPECT_EQ(e.aba(), Aba::ia);
     }

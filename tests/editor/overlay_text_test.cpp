@@ -227,7 +227,7 @@ TEST_F(OverlayText, theLogoIsAPictureReferencedWhereItLiesThroughTheCommitPoint)
     EXPECT_EQ(e.project().logo, Url::file((folder_ / "logo.png").string()));
     clock->advance(150);
     EXPECT_EQ(e.history().size(), steps + 1);
-    EXPECT_FALSE(fs::exists(ProjectFiles::folder() / "logo.png"));
+    EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder() / "logo.png"));
 }
 
 class Luts : public OverlayText {

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(PedidoCommands, ANewRequestIsDownloadedMarkedAndOpenedOnceThenReopened) {
     for (bool fails : {false, true}) {
-        fs::remove_all(ProjectFiles::folder());
+        fs::remove_all(tovik::ProjectFiles::folder());
         markFails = fails;
         Editor& e = signedIn();
         e.openPedido(pedido);
@@ -66,13 +66,13 @@ TEST_F(PedidoCommands, ANewRequestIsDownloadedMarkedAndOpenedOnceThenReopened) {
         EXPECT_EQ(e.project().pedido->status, "editando");
         EXPECT_EQ(e.project().clips.size(), 2u);
         EXPECT_EQ(fs::path(e.files().fileURL()->path()).filename(), "Dica da semana.darivuvazar");
-        EXPECT_TRUE(fs::exists(ProjectFiles::folder() / "Pedidos" / "Dica da semana-3f2a9c1e-2.mov"));
+        EXPECT_TRUE(fs::exists(tovik::ProjectFiles::folder() / "Pedidos" / "Dica da semana-3f2a9c1e-2.mov"));
         writeText(e.files().fileURL()->path(), projectFileText(e.project()));  // as the first autosave does
     }
     EXPECT_EQ(hub.requests("/rest/v1/rpc/mervex_pedido_editando").size(), 2u);
 
     // Opened again: its project, no download and no backend call.
-    writeText(ProjectFiles::folder() / "Outro.darivuvazar", "{not a project");
+    writeText(tovik::ProjectFiles::folder() / "Outro.darivuvazar", "{not a project");
     Editor& again = signedIn();
     auto before = hub.requests().size();
     again.openPedido(pedido);

@@ -126,7 +126,7 @@ TEST_F(Previews, aFailedStripFrameRepeatsTheOneBeforeAndLongStripsArriveIn40s) {
     Editor& e = make();
     std::vector<size_t> published;
     Url file = Url::file(video);
-    QObject::connect(&e.previews(), &Previews::stripsChanged, [&] { published.push_back(e.previews().strips().at(file).frames.size()); });
+    QObject::connect(&e.previews(), &tovik::Previews::stripsChanged, [&] { published.push_back(e.previews().strips().at(file).frames.size()); });
     e.setProject(withClips({10}, video));
     clock->advance(150);
     ASSERT_TRUE(spinUntil([&] { return !published.empty() && published.back() == 100 && !e.previews().stripping.count(file); }));

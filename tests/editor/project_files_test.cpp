@@ -42,23 +42,23 @@ TEST_F(ProjectFiles, anOldExtensionFileIsSavedBackUnderItsOwnName) {
     Editor& e = editing(folder_ / "Antigo.kadrel", withClips({2}));
     EXPECT_TRUE(fs::exists(folder_ / "Antigo.kadrel"));
     EXPECT_FALSE(fs::exists(folder_ / "Antigo.darivuvazar"));
-    auto versions = ProjectFiles::versions(folder_ / "Antigo.kadrel");
+    auto versions = tovik::ProjectFiles::versions(folder_ / "Antigo.kadrel");
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(versions[0].url.extension(), ".kadrel");
     EXPECT_TRUE(e.files().savedAt());
 }
 
 TEST_F(ProjectFiles, newProjectNamesTakeTheFirstFreeNumber) {
-    fs::create_directories(ProjectFiles::folder());
-    EXPECT_EQ(ProjectFiles::newProjectURL("Aula").filename(), "Aula.darivuvazar");
-    writeText(ProjectFiles::folder() / "Aula.darivuvazar", "{}");
-    writeText(ProjectFiles::folder() / "Aula 3.darivuvazar", "{}");
-    EXPECT_EQ(ProjectFiles::newProjectURL("Aula").filename(), "Aula 2.darivuvazar");
-    writeText(ProjectFiles::folder() / "Aula 2.darivuvazar", "{}");
-    EXPECT_EQ(ProjectFiles::newProjectURL("Aula").filename(), "Aula 4.darivuvazar");
+    fs::create_directories(tovik::ProjectFiles::folder());
+    EXPECT_EQ(tovik::ProjectFiles::newProjectURL("Aula").filename(), "Aula.darivuvazar");
+    writeText(tovik::ProjectFiles::folder() / "Aula.darivuvazar", "{}");
+    writeText(tovik::ProjectFiles::folder() / "Aula 3.darivuvazar", "{}");
+    EXPECT_EQ(tovik::ProjectFiles::newProjectURL("Aula").filename(), "Aula 2.darivuvazar");
+    writeText(tovik::ProjectFiles::folder() / "Aula 2.darivuvazar", "{}");
+    EXPECT_EQ(tovik::ProjectFiles::newProjectURL("Aula").filename(), "Aula 4.darivuvazar");
     // Names from outside stay inside the projects folder.
-    EXPECT_EQ(ProjectFiles::newProjectURL("../../etc/passwd").parent_path(), ProjectFiles::folder());
-    EXPECT_EQ(ProjectFiles::newProjectURL("..").filename(), "Projeto.darivuvazar");
+    EXPECT_EQ(tovik::ProjectFiles::newProjectURL("../../etc/passwd").parent_path(), tovik::ProjectFiles::folder());
+    EXPECT_EQ(tovik::ProjectFiles::newProjectURL("..").filename(), "Projeto.darivuvazar");
 }
 
 TEST_F(ProjectFiles, aFailedWriteReportsAndKeepsTheOldTimeUntilTheNextOneWorks) {
@@ -85,30 +85,30 @@ TEST_F(ProjectFiles, snapshotsAreTakenAtMostEvery120Seconds) {
     fs::path file = folder_ / "Aula.darivuvazar";
     Editor& e = editing(file, withClips({2}));
     ASSERT_TRUE(fs::is_directory(folder_ / ".versoes" / "Aula"));
-    EXPECT_EQ(ProjectFiles::versions(file).size(), 1u);
+    EXPECT_EQ(tovik::ProjectFiles::versions(file).size(), 1u);
     clock->advance(60'000);
     e.setProject(withClips({3}));
     clock->advance(150);
-    EXPECT_EQ(ProjectFiles::versions(file).size(), 1u);
+    EXPECT_EQ(tovik::ProjectFiles::versions(file).size(), 1u);
     clock->advance(61'000);
     e.setProject(withClips({4}));
     clock->advance(150);
-    EXPECT_EQ(ProjectFiles::versions(file).size(), 2u);
+    EXPECT_EQ(tovik::ProjectFiles::versions(file).size(), 2u);
 }
 
 TEST_F(ProjectFiles, thirtyOneSnapshotsLeaveTheThirtyNewest) {
     fs::path file = folder_ / "Aula.darivuvazar";
     writeText(file, encode(withClips({2})));
-    writeText(ProjectFiles::versionsFolder(file) / "notes.txt", "minhas notas");
+    writeText(tovik::ProjectFiles::versionsFolder(file) / "notes.txt", "minhas notas");
     TimePoint start = clock->now();
-    for (int i = 0; i < 31; ++i) ProjectFiles::keepVersion(file, 30, start + std::chrono::minutes(i));
-    auto versions = ProjectFiles::versions(file);
+    for (int i = 0; i < 31; ++i) tovik::ProjectFiles::keepVersion(file, 30, start + std::chrono::minutes(i));
+    auto versions = tovik::ProjectFiles::versions(file);
     ASSERT_EQ(versions.size(), 30u);
     EXPECT_EQ(versions.front().date, std::chrono::floor<std::chrono::seconds>(start + std::chrono::minutes(30)));
     EXPECT_EQ(versions.back().date, std::chrono::floor<std::chrono::seconds>(start + std::chrono::minutes(1)));
-    EXPECT_TRUE(fs::exists(ProjectFiles::versionsFolder(file) / "notes.txt"));
+    EXPECT_TRUE(fs::exists(tovik::ProjectFiles::versionsFolder(file) / "notes.txt"));
     // Two in the same second: the second copy is refused.
-    EXPECT_THROW(ProjectFiles::keepVersion(file, 30, start + std::chrono::minutes(30)), TovikError);
+    EXPECT_THROW(tovik::ProjectFiles::keepVersion(file, 30, start + std::chrono::minutes(30)), TovikError);
 }
 
 TEST_F(ProjectFiles, snapshotNamesAreLocalDatesThatReadBack) {
@@ -118,10 +118,10 @@ TEST_F(ProjectFiles, snapshotNamesAreLocalDatesThatReadBack) {
     local.tm_year = 2025 - 1900, local.tm_mon = 2, local.tm_mday = 14, local.tm_hour = 9, local.tm_min = 5,
     local.tm_sec = 7, local.tm_isdst = -1;
     auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
-    ProjectFiles::keepVersion(file, 30, when);
-    EXPECT_TRUE(fs::exists(ProjectFiles::versionsFolder(file) / "2025-03-14 09.05.07.darivuvazar"));
-    EXPECT_EQ(ProjectFiles::versions(file).at(0).date, when);
-    EXPECT_TRUE(ProjectFiles::versions(folder_ / "nunca.darivuvazar").empty());
+    tovik::ProjectFiles::keepVersion(file, 30, when);
+    EXPECT_TRUE(fs::exists(tovik::ProjectFiles::versionsFolder(file) / "2025-03-14 09.05.07.darivuvazar"));
+    EXPECT_EQ(tovik::ProjectFiles::versions(file).at(0).date, when);
+    EXPECT_TRUE(tovik::ProjectFiles::versions(folder_ / "nunca.darivuvazar").empty());
 }
 
 TEST_F(ProjectFiles, restoringAVersionIsOneUndoableStep) {
@@ -222,7 +222,7 @@ TEST_F(ProjectFiles, closingResetsTheDocumentAndKeepsItsFiles) {
     EXPECT_FALSE(e.bigPreview());
     EXPECT_EQ(e.error(), "fica");
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(ProjectFiles::versions(file).size(), 1u);
+    EXPECT_EQ(tovik::ProjectFiles::versions(file).size(), 1u);
 }
 
 struct StoppableRecorder : VoiceRecorder {

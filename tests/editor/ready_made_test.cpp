@@ -63,7 +63,7 @@ TEST_F(ReadyMade, aRawVideoIsCutAtTheEditsRhythmThenStyledInOneStep) {
     EXPECT_EQ(e.project(), raw);
 
     Editor& calm = editor(rawVideo());
-    calm.aplicar(named("Podcast"));  // "Natural": the short pause stays
+    calm.templates().aplicar(named("Podcast"));  // "Natural": the short pause stays
     finish(calm);
     EXPECT_EQ(calm.project().clips.size(), 1u);
 }

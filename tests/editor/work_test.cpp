@@ -1,5 +1,4 @@
 #include "document/tovik_error.h"
-#include "editor/project_files.h"
 #include "editor_fixture.h"
 #include "platform/log/log.h"
 
@@ -68,10 +67,10 @@ TEST_F(LongOperations, theNewestOperationOwnsTheBusyLabel) {
     auto a = std::make_shared<Gate>(), b = std::make_shared<Gate>();
     e.work("A…", waitingFor(a));
     e.work("B…", waitingFor(b));
-    a->files().open = true;
+    a->open = true;
     ASSERT_TRUE(spinUntil([&] { return a->ended; }));
     EXPECT_EQ(e.busy(), "B…");
-    b->files().open = true;
+    b->open = true;
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
 }
 
@@ -80,9 +79,9 @@ TEST_F(LongOperations, aNewerOperationThatEndsFirstClearsBusyForGood) {
     auto a = std::make_shared<Gate>(), b = std::make_shared<Gate>();
     e.work("A…", waitingFor(a, [&] { e.setError("A falhou tarde"); }));
     e.work("B…", waitingFor(b));
-    b->files().open = true;
+    b->open = true;
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
-    a->files().open = true;
+    a->open = true;
     ASSERT_TRUE(spinUntil([&] { return a->ended; }));
     settle(20);
     EXPECT_FALSE(e.busy());

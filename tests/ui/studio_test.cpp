@@ -238,20 +238,20 @@ TEST_F(Studio, VersionsSheetListsSnapshotsAndRestoresOne) {
     ASSERT_TRUE(fs::exists(file));
     Project first = ed.project();
     const TimePoint now = clock->now();
-    ProjectFiles::keepVersion(file, 30, now - std::chrono::hours(24 * 3));
-    ProjectFiles::keepVersion(file, 30, now - std::chrono::minutes(5));
+    tovik::ProjectFiles::keepVersion(file, 30, now - std::chrono::hours(24 * 3));
+    tovik::ProjectFiles::keepVersion(file, 30, now - std::chrono::minutes(5));
     Project p = ed.project();
     p.clips[0].speed = 2;
     ed.setProject(p);
     ed.flushPendingCommit();
-    ProjectFiles::keepVersion(file, 30, now - std::chrono::seconds(20));
+    tovik::ProjectFiles::keepVersion(file, 30, now - std::chrono::seconds(20));
 
     ed.sheets().setVersionsOpen(true);
     QDialog* dialog = sheet(w, "versions");
     ASSERT_NE(dialog, nullptr);
     // Saving keeps versions of its own too: the list is the folder's, newest first.
     auto rows = dialog->findChildren<QWidget*>("versao");
-    ASSERT_EQ(rows.size(), qsizetype(ProjectFiles::versions(file).size()));
+    ASSERT_EQ(rows.size(), qsizetype(tovik::ProjectFiles::versions(file).size()));
     ASSERT_GE(rows.size(), 3);
     EXPECT_EQ(text(rows.back(), "quando"), "há 3 dias");
     EXPECT_EQ(text(rows[rows.size() - 2], "quando"), "há 5 minutos");

@@ -43,7 +43,7 @@ TEST_F(EditorMedia, aLoadedVideoBecomesAProjectFileWithASnapshotAndANumberedTwin
     loadAndWait(e, mov);
     ASSERT_FALSE(e.error()) << *e.error();
     clock->advance(150);
-    fs::path file = ProjectFiles::folder() / "Aula.darivuvazar";
+    fs::path file = tovik::ProjectFiles::folder() / "Aula.darivuvazar";
     ASSERT_TRUE(fs::exists(file));
     std::string text = readText(file);
     EXPECT_NE(text.find("\"version\":25"), std::string::npos);
@@ -52,8 +52,8 @@ TEST_F(EditorMedia, aLoadedVideoBecomesAProjectFileWithASnapshotAndANumberedTwin
     EXPECT_EQ(saved.clips[0].start, 0);
     EXPECT_NEAR(saved.clips[0].end, 3.0, 0.05);
     EXPECT_EQ(saved.source, Url::file(mov.string()));
-    ASSERT_EQ(ProjectFiles::versions(file).size(), 1u);
-    EXPECT_EQ(ProjectFiles::versions(file)[0].url.parent_path(), ProjectFiles::folder() / ".versoes" / "Aula");
+    ASSERT_EQ(tovik::ProjectFiles::versions(file).size(), 1u);
+    EXPECT_EQ(tovik::ProjectFiles::versions(file)[0].url.parent_path(), tovik::ProjectFiles::folder() / ".versoes" / "Aula");
     EXPECT_EQ(e.videoSize(), (Size{160, 90}));
     EXPECT_NEAR(double(e.previews().levels().at(*saved.source).size()), 150, 2);
 

@@ -99,7 +99,7 @@ namespace tovik::testing {
 namespace {
 
 QCoro::Task<> measureUpright(std::optional<Url> url, std::shared_ptr<std::optional<std::optional<Size>>> out) {
-    *out = co_await ProjectFiles::uprightSize(std::make_shared<StandardMedia>(), std::move(url));
+    *out = co_await tovik::ProjectFiles::uprightSize(std::make_shared<StandardMedia>(), std::move(url));
 }
 
 class UprightSize : public EditorTest {
