@@ -4,6 +4,8 @@
 // once by the ffmpeg CLI into a private folder.
 #include "compose/built.h"
 #include "editor/editor.h"
+#include "editor/previews.h"
+#include "editor/project_files.h"
 #include "platform/defaults/defaults.h"
 #include "project_fixture.h"
 
@@ -99,7 +101,7 @@ void BM_CommitLongProject(benchmark::State& state) {
     auto a = std::make_shared<const Project>(base);
     base.words[2500].text = "mudada";
     auto b = std::make_shared<const Project>(base);
-    editor->setFileURL(Url::file((benchFolder() / "Longo.darivuvazar").string()));
+    editor->files().setFileURL(Url::file((benchFolder() / "Longo.darivuvazar").string()));
     editor->setProject(a);
     clock->advance(150);
     bool flip = false;
@@ -143,7 +145,7 @@ void BM_HistoryOfLongProject(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryOfLongProject)->Unit(benchmark::kMillisecond);
 
-// `Editor::load` of a 10-minute 1080p video: its length, its upright size
+// `ProjectFiles::load` of a 10-minute 1080p video: its length, its upright size
 // and its 20 ms audio levels, until the editor is idle again.
 void BM_LoadTenMinute1080p(benchmark::State& state) {
     app();
@@ -151,9 +153,9 @@ void BM_LoadTenMinute1080p(benchmark::State& state) {
     auto clock = std::make_shared<VirtualClock>();
     for (auto _ : state) {
         auto editor = Editor::create(services(clock));
-        editor->load(Url::file(longVideo().string()));
+        editor->files().load(Url::file(longVideo().string()));
         spinUntil([&] { return !editor->busy(); });
-        if (editor->error() || editor->levels().empty()) state.SkipWithError("the load failed");
+        if (editor->error() || editor->previews().levels().empty()) state.SkipWithError("the load failed");
         state.PauseTiming();
         editor.reset();
         state.ResumeTiming();

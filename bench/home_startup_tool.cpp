@@ -6,6 +6,7 @@
 #include "document/project.h"
 #include "document/project_file.h"
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "ui/editor_window.h"
 #include "window_bench.h"
 #include "ui/project_grid.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     auto app = tovik::bench::windowApp(argc, argv);
 
     // 60 projects over 6 different 10 s 1080 × 1920 videos.
-    const fs::path projects = tovik::Editor::folder();
+    const fs::path projects = tovik::ProjectFiles::folder();
     fs::create_directories(projects);
     for (int v = 0; v < 6; ++v) {
         const fs::path video = root / ("video" + std::to_string(v) + ".mp4");
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> cold, warm;
     for (int run = 0; run < 3; ++run) {
-        fs::remove_all(tovik::Editor::cache());
+        fs::remove_all(tovik::ProjectFiles::cache());
         cold.push_back(startScreenMs());
         warm.push_back(startScreenMs());
     }

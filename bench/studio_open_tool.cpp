@@ -7,6 +7,7 @@
 #include "document/project.h"
 #include "document/project_file.h"
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "ui/editor_window.h"
 #include "window_bench.h"
 #include "ui/preview_player.h"
@@ -39,7 +40,7 @@ Opened openOnce(const fs::path& file) {
     auto* player = dynamic_cast<tovik::ui::PreviewPlayer*>(&ed.player());
     QElapsedTimer timer;
     timer.start();
-    ed.load(tovik::Url::file(file.string()));
+    ed.files().load(tovik::Url::file(file.string()));
     Opened out;
     while (ed.busy() || !window->showsStudio()) {
         QApplication::processEvents(QEventLoop::AllEvents, 2);
@@ -59,7 +60,7 @@ Opened openOnce(const fs::path& file) {
     }
     window->grab();
     out.frameMs = timer.nsecsElapsed() / 1e6;
-    ed.closeProject();
+    ed.files().closeProject();
     delete window;
     QApplication::processEvents();
     return out;

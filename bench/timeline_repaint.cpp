@@ -7,6 +7,7 @@
 #include "compose/built.h"
 #include "editor/timeline.h"
 #include "editor/editor.h"
+#include "editor/previews.h"
 #include "platform/defaults/defaults.h"
 #include "platform/image/image.h"
 #include "project_fixture.h"
@@ -81,11 +82,11 @@ Scene& scene() {
         ed.flushPendingCommit();
         std::vector<float> levels(std::size_t(1500 / 0.02));
         for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = float(-40 + 30 * std::abs(std::sin(double(i) * 0.05)));
-        ed.setLevel(*p.source, levels);
-        ed.setLevel(p.music->url, std::vector<float>(levels.begin(), levels.begin() + 9000));
+        ed.previews().setLevel(*p.source, levels);
+        ed.previews().setLevel(p.music->url, std::vector<float>(levels.begin(), levels.begin() + 9000));
         Strip strip;
         for (int i = 0; i < 1500; ++i) strip.frames.push_back(Image(96, 54));
-        ed.setStrip(*p.source, strip);
+        ed.previews().setStrip(*p.source, strip);
         made->view = std::make_unique<ui::TimelineView>(ed);
         made->view->resize(made->target.size());
         made->view->show();

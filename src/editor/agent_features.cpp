@@ -10,6 +10,7 @@
 #include "editor/ai_engines.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/editor.h"
+#include "editor/previews.h"
 #include "editor/worker.h"
 #include "tools/backdrop.h"
 #include "tools/colour_measures.h"
@@ -55,8 +56,8 @@ QCoro::Task<std::string> Editor::runFeature(std::string name) {
         editProject([&](Project& p) {
             for (const Url& file : p.files()) {
                 std::vector<std::pair<double, double>> ranges = p.fillers(fillers, file);
-                auto found = levels().find(file);
-                auto hesitations = p.unwrittenFillers(found == levels().end() ? none : found->second, file);
+                auto found = previews().levels().find(file);
+                auto hesitations = p.unwrittenFillers(found == previews().levels().end() ? none : found->second, file);
                 ranges.insert(ranges.end(), hesitations.begin(), hesitations.end());
                 p.cutOut(std::move(ranges), file);
             }

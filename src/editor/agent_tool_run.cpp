@@ -14,6 +14,7 @@
 #include "editor/agent_support.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/editor.h"
+#include "editor/previews.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,8 +102,8 @@ QCoro::Task<std::string> Editor::runTool(std::string name, Json json) {
         // Read after the measuring: edits made meanwhile stay.
         Project::KeepRanges speech;
         for (const Url& file : project().files()) {
-            auto found = levels().find(file);
-            if (found == levels().end() || found->second.empty()) continue;
+            auto found = previews().levels().find(file);
+            if (found == previews().levels().end() || found->second.empty()) continue;
             speech[file] = Silence::speech(found->second, minSilence(), silencePad());
         }
         editProject([&](Project& p) {

@@ -2,6 +2,7 @@
 // automatic pipeline, saved in the projects folder and queued for export.
 // The open project and its undo history are never touched.
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "editor/auto_edit.h"
 
 #include "document/enum_table.h"
@@ -144,7 +145,7 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
 
             // Saved on the main thread with no replacing, so two batches never
             // take the same free name.
-            std::filesystem::path file = editor_.newProjectURL(video.stem().string());
+            std::filesystem::path file = ProjectFiles::newProjectURL(video.stem().string());
             writeAtomically(file, projectFileText(edited), false);
 
             // Named after the project file, so two videos of one name ("aula",

@@ -1,6 +1,7 @@
 // The cloud box from the editor: a box file opened as a new project, and the
 // user's videos sent into "Originais".
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "editor/temporary_folder.h"
 
@@ -25,7 +26,7 @@ void Editor::openFromBox(const online::box::Item& item) {
     work("Baixando do DRAV Box…", [this, conta, item]() -> QCoro::Task<> {
         auto download = [conta, item] { return online::box::baixar(*conta, item, folders::cache()); };
         std::filesystem::path local = co_await onWorker(std::move(download));
-        co_await carregar(Url::file(local.string()), std::nullopt, {});
+        co_await files().carregar(Url::file(local.string()), std::nullopt, {});
     });
 }
 

@@ -7,6 +7,8 @@
 // media, "reverso" reversed clips, "motion" motion renders, "DRAV Box" cloud
 // box downloads (kept: slow or impossible to make again offline).
 #include "editor/editor.h"
+#include "editor/feature_answer.h"
+#include "editor/project_files.h"
 
 #include "editor/byte_count.h"
 #include "platform/folders/folders.h"
@@ -21,12 +23,12 @@ constexpr const char* cleared[] = {"voz", "fundo", "remocao"};
 
 }  // namespace
 
-std::filesystem::path Editor::cache() {
+std::filesystem::path ProjectFiles::cache() {
     static const std::filesystem::path folder = folders::cache();
     return folder;
 }
 
-std::uint64_t Editor::cacheSize() {
+std::uint64_t ProjectFiles::cacheSize() {
     std::uint64_t total = 0;
     std::error_code error;
     // Links are counted as themselves, never followed: a link to a home
@@ -42,18 +44,18 @@ std::uint64_t Editor::cacheSize() {
     return total;
 }
 
-void Editor::clearCache() {
+void ProjectFiles::clearCache() {
     std::string message = "Voz tratada, fundos trocados e vídeos com objeto removido (" + byteCount(cacheSize()) +
                           "). Os projetos continuam iguais: o app refaz quando precisar, o que leva um tempo.";
-    auto confirmed = [](Editor& e, bool yes) {
+    auto confirmed = [](ProjectFiles& f, bool yes) {
         if (!yes) return;
         for (const char* name : cleared) {
             std::error_code skipped;  // a missing or stubborn folder is no reason to stop
             std::filesystem::remove_all(cache() / name, skipped);
         }
-        e.setNotice("Arquivos guardados limpos");
+        f.editor_.setNotice("Arquivos guardados limpos");
     };
-    shell().confirm("Limpar os arquivos guardados?", message, "Limpar", onAnswer<bool>(confirmed));
+    editor_.shell().confirm("Limpar os arquivos guardados?", message, "Limpar", answerTo<bool>(*this, confirmed));
 }
 
 }  // namespace tovik

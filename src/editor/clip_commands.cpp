@@ -4,6 +4,7 @@
 // immediate undo step around a pure operation of the document, recorded only
 // when the project changes.
 #include "editor/editor.h"
+#include "editor/previews.h"
 #include "editor/caption_editing.h"
 #include "editor/timeline.h"
 #include "editor/sheets.h"
@@ -119,8 +120,8 @@ void Timeline::trimClip(const Uuid& id, double by, bool start) {
     const Clip& clip = editor_.project().clips[size_t(*i)];
     double limit = std::numeric_limits<double>::max();
     if (auto file = clip.file ? clip.file : editor_.project().source) {
-        auto it = editor_.durations.find(*file);
-        if (it != editor_.durations.end() && std::isfinite(it->second)) limit = it->second;
+        auto it = editor_.previews().durations.find(*file);
+        if (it != editor_.previews().durations.end() && std::isfinite(it->second)) limit = it->second;
     }
     stepIfChanged(editor_, [&](Project& p) { p.trimClip(*i, by, start, limit); });
 }

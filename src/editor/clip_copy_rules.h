@@ -1,5 +1,5 @@
 #pragma once
-// The copy rules the panels pass to `Editor::applyToAll`: which settings of
+// The copy rules the panels pass to `Timeline::applyToAll`: which settings of
 // the source clip another clip takes. Fields are copied as they are, absent
 // values included (copying an absent curve removes the others' curves).
 #include "document/clip.h"

@@ -7,6 +7,8 @@
 // Immediate steps (`change`, undo, redo) first commit a change still waiting
 // out its pause, so the last saved state is always a step of its own.
 #include "editor/editor.h"
+#include "editor/previews.h"
+#include "editor/project_files.h"
 
 namespace tovik {
 
@@ -62,8 +64,8 @@ void Editor::commitNow() {
         future_.clear();
         emit historyChanged();
     }
-    write(*p);
-    refresh(weak_from_this(), p);
+    files_->write(*p);
+    previews_->refresh(p);
 }
 
 bool Editor::commitPending() const { return debounce_->isActive(); }

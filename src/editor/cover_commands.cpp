@@ -1,6 +1,7 @@
 // The cover picture and the exports of the AI's suggested clips. The cover
 // is drawn at once under the busy label; the clips go through the queue.
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "editor/timeline.h"
 
 #include "compose/cover.h"
@@ -43,7 +44,7 @@ void Editor::exportCover(bool withTitle) {
                 if (auto editor = weak.lock()) editor->shell().reveal({target});
             });
         };
-        asking.shell().chooseSaveFile(folder(), asking.documentBaseName() + "-capa.png", kPicture,
+        asking.shell().chooseSaveFile(ProjectFiles::folder(), asking.documentBaseName() + "-capa.png", kPicture,
                                       asking.onAnswer<ChosenPath>(std::move(drawTo)));
     };
     if (!withTitle) {
@@ -70,7 +71,7 @@ void Editor::exportCut(const AI::Cut& cut) {
         if (!to) return;
         e.enqueue(e.project(), Url::file(to->string()), range, std::nullopt, false);
     };
-    shell().chooseSaveFile(folder(), documentBaseName() + " - " + titlePiece(cut) + ".mp4", Shell::FileTypes::movie(),
+    shell().chooseSaveFile(ProjectFiles::folder(), documentBaseName() + " - " + titlePiece(cut) + ".mp4", Shell::FileTypes::movie(),
                            onAnswer<ChosenPath>(chosen));
 }
 

@@ -3,6 +3,7 @@
 // backend, and the answer, written later by the assistant, is polled for
 // every 3 seconds on the editor's clock.
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "editor/temporary_folder.h"
 
 #include "compose/export.h"
@@ -129,7 +130,7 @@ void Editor::askDrav(const std::string& text, bool comVideo) {
 
 std::string Editor::contextoParaDrav() const {
     const Project& p = project();
-    std::string name = fileURL() ? std::filesystem::path(fileURL()->path()).stem().string() : "sem nome";
+    std::string name = files().fileURL() ? std::filesystem::path(files().fileURL()->path()).stem().string() : "sem nome";
     std::string format = "9:16";
     if (p.format == Format::square) format = "1:1";
     else if (p.format == Format::portrait) format = "4:5";

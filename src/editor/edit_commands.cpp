@@ -3,6 +3,7 @@
 // change as one undo step; one that changes nothing records none. A failure
 // leaves the project and the undo history as they were.
 #include "audio/silence.h"
+#include "editor/previews.h"
 #include "editor/auto_edit.h"
 #include "document/number_text.h"
 #include "document/tovik_error.h"
@@ -48,7 +49,7 @@ void AutoEdit::setAutoEditEngines(AutoEditEngines engines) {
 }
 
 QCoro::Task<> Editor::measureLevels(Url file) {
-    if (levels().count(file)) co_return;  // an empty list counts: that file has no sound
+    if (previews().levels().count(file)) co_return;  // an empty list counts: that file has no sound
     auto measure = [read = automatic().autoEditEngines().levels, path = std::filesystem::path(file.path())]()
         -> std::optional<std::vector<float>> {
         try {
@@ -58,7 +59,7 @@ QCoro::Task<> Editor::measureLevels(Url file) {
         }
     };
     std::optional<std::vector<float>> measured = co_await onWorker(std::move(measure));
-    if (measured && !levels().count(file)) setLevel(file, std::move(*measured));
+    if (measured && !previews().levels().count(file)) previews().setLevel(file, std::move(*measured));
 }
 
 QCoro::Task<> AutoEdit::wordsFirst() {
@@ -89,8 +90,8 @@ void AutoEdit::cutSilence() {
         Project::KeepRanges speech;
         for (const Url& file : editor_.projectRef()->files()) {
             co_await editor_.measureLevels(file);
-            auto found = editor_.levels().find(file);
-            if (found == editor_.levels().end() || found->second.empty()) continue;  // keeps all its clips
+            auto found = editor_.previews().levels().find(file);
+            if (found == editor_.previews().levels().end() || found->second.empty()) continue;  // keeps all its clips
             speech[file] = Silence::speech(found->second, editor_.minSilence(), editor_.silencePad());
         }
         stepIfChanged(editor_, [&](Project& p) {
@@ -108,8 +109,8 @@ void AutoEdit::cutFillers() {
         FileCuts cuts;
         for (const Url& file : editor_.projectRef()->files()) {
             Ranges ranges = editor_.projectRef()->fillers(fillers, file);
-            auto found = editor_.levels().find(file);
-            Ranges hesitations = editor_.projectRef()->unwrittenFillers(found == editor_.levels().end() ? none : found->second, file);
+            auto found = editor_.previews().levels().find(file);
+            Ranges hesitations = editor_.projectRef()->unwrittenFillers(found == editor_.previews().levels().end() ? none : found->second, file);
             ranges.insert(ranges.end(), hesitations.begin(), hesitations.end());
             if (!ranges.empty()) cuts.emplace_back(file, std::move(ranges));
         }

@@ -1,11 +1,13 @@
 #include "editor/editor.h"
 #include "editor/render_services.h"
+#include "editor/previews.h"
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "editor/auto_edit.h"
 #include "editor/overlays.h"
 #include "editor/caption_editing.h"
 #include "editor/timeline.h"
-#include "styles/modelos.h"
+#include "editor/templates.h"
 
 #include "audio/sound_lanes.h"
 #include "compose/build.h"
@@ -94,7 +96,6 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
 
     project_ = std::make_shared<const Project>();
     committed_ = project_;
-    modelos_ = services_.modelosFile.empty() ? std::vector<EdicaoPronta>{} : Modelos::ler(services_.modelosFile);
 
     Defaults& defaults = *services_.defaults;
     myStyles_ = SavedTextStyle::load(defaults.text(SavedTextStyle::defaultsKey));
@@ -111,6 +112,7 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     // make: account
 
     // make: templates
+    templates_ = std::make_unique<Templates>(*this);
 
     // make: explainer
 
@@ -123,8 +125,10 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     // make: motion
 
     // make: files
+    files_ = std::make_unique<ProjectFiles>(*this);
 
     // make: previews
+    previews_ = std::make_unique<Previews>(*this);
 
     // make: automatic
     automatic_ = std::make_unique<AutoEdit>(*this);
@@ -156,7 +160,7 @@ Editor::~Editor() {
     if (debounce_ && debounce_->isActive()) {
         debounce_->stop();
         if (!batching_ && *lastPassed_ != *committed_) committed_ = lastPassed_;
-        write(*lastPassed_);
+        files_->write(*lastPassed_);
     }
 }
 
@@ -226,16 +230,10 @@ void Editor::storeTextStyles(const std::function<void(std::vector<SavedTextStyle
     for (const auto& editor : live()) editor->setMyStyles(styles);
 }
 
-Url Editor::visto(const Url& file) const {
-    auto it = vistos_.find(file);
-    return it == vistos_.end() ? file : it->second;
-}
-
 // --- Plain observable setters ---
 
 void Editor::setSelection(std::optional<Uuid> v) { assign(selection_, std::move(v), &Editor::selectionChanged); }
 void Editor::setAlso(std::set<Uuid> v) { assign(also_, std::move(v), &Editor::alsoChanged); }
-void Editor::setModelos(std::vector<EdicaoPronta> v) { assign(modelos_, std::move(v), &Editor::modelosChanged); }
 void Editor::setSelectedCaption(std::optional<int> v) { assign(selectedCaption_, v, &Editor::selectedCaptionChanged); }
 void Editor::setVideoSize(std::optional<Size> v) { assign(videoSize_, v, &Editor::videoSizeChanged); }
 void Editor::setTime(double v) { assign(time_, v, &Editor::timeChanged); }
@@ -249,38 +247,11 @@ void Editor::setCuts(std::vector<AI::Cut> v) { assign(cuts_, std::move(v), &Edit
 void Editor::setPost(std::optional<AI::Post> v) { assign(post_, std::move(v), &Editor::postChanged); }
 void Editor::setExports(std::vector<ExportJob> v) { assign(exports_, std::move(v), &Editor::exportsChanged); }
 void Editor::setWordSel(std::optional<std::pair<int, int>> v) { assign(wordSel_, v, &Editor::wordSelChanged); }
-void Editor::setPreview(std::shared_ptr<const Composer::Built> v) {
-    assign(preview_, std::move(v), &Editor::previewChanged);
-}
-void Editor::setFileURL(std::optional<Url> v) { assign(fileURL_, std::move(v), &Editor::fileURLChanged); }
-void Editor::setSavedAt(std::optional<TimePoint> v) { assign(savedAt_, v, &Editor::savedAtChanged); }
 void Editor::setVoiceOverSince(std::optional<TimePoint> v) {
     assign(voiceOverSince_, v, &Editor::voiceOverSinceChanged);
 }
-void Editor::setLevels(Levels v) { assign(levels_, std::move(v), &Editor::levelsChanged); }
-void Editor::setLevel(const Url& file, std::vector<float> values) {
-    levels_[file] = std::move(values);
-    emit levelsChanged();
-}
-void Editor::removeLevel(const Url& file) {
-    levels_.erase(file);
-    emit levelsChanged();
-}
-void Editor::setThumb(const std::string& key, Image image) {
-    thumbs_[key] = std::move(image);
-    emit thumbsChanged();
-}
-void Editor::setStrip(const Url& file, Strip strip) {
-    strips_[file] = std::move(strip);
-    emit stripsChanged();
-}
-void Editor::setVistos(UrlMap v) { assign(vistos_, std::move(v), &Editor::vistosChanged); }
-void Editor::setReferencia(std::shared_ptr<const Referencia> v) {
-    assign(referencia_, std::move(v), &Editor::referenciaChanged);
-}
 void Editor::setDravLog(std::vector<ChatLine> v) { assign(dravLog_, std::move(v), &Editor::dravLogChanged); }
 void Editor::setDravPensando(bool v) { assign(dravPensando_, v, &Editor::dravPensandoChanged); }
-void Editor::setShowSilence(bool v) { assign(showSilence_, v, &Editor::showSilenceChanged); }
 void Editor::setChatLog(std::vector<ChatLine> v) { assign(chatLog_, std::move(v), &Editor::chatLogChanged); }
 
 }  // namespace tovik

@@ -27,7 +27,6 @@
 #include "editor/editor_types.h"
 #include "editor/project_stack.h"
 #include "editor/services.h"
-#include "styles/edicao_pronta.h"
 
 #include <QObject>
 #include <qcoro/qcorotask.h>
@@ -52,7 +51,6 @@ enum class Teste;
 
 namespace tovik {
 
-struct Referencia;  // an analysed reference video (reference styles)
 // The feature objects, each in its own header (editor/<name>.h).
 class Sheets;
 // feature: exports
@@ -60,6 +58,7 @@ class Sheets;
 // feature: account
 
 // feature: templates
+class Templates;
 
 // feature: explainer
 
@@ -72,8 +71,10 @@ class Sheets;
 // feature: motion
 
 // feature: files
+class ProjectFiles;
 
 // feature: previews
+class Previews;
 
 // feature: automatic
 class AutoEdit;
@@ -125,11 +126,6 @@ public:
 
     // The debounce of the commit point.
     static constexpr int commitDelayMs = 150;
-    // At most one version snapshot per this many seconds of writing.
-    static constexpr int snapshotSpacingSeconds = 120;
-    static constexpr int snapshotsKept = 30;
-    static constexpr const char* projectExtension = "darivuvazar";
-    static constexpr const char* oldProjectExtension = "kadrel";
 
     // A new editor, wired and registered in `live()`. Reads the settings,
     // the ready-made edits and the saved text styles now; 150 ms later the
@@ -152,6 +148,7 @@ public:
     // accessor: account
 
     // accessor: templates
+    Templates& templates() const { return *templates_; }
 
     // accessor: explainer
 
@@ -164,8 +161,10 @@ public:
     // accessor: motion
 
     // accessor: files
+    ProjectFiles& files() const { return *files_; }
 
     // accessor: previews
+    Previews& previews() const { return *previews_; }
 
     // accessor: automatic
     AutoEdit& automatic() const { return *automatic_; }
@@ -216,55 +215,6 @@ public:
     std::function<void(double)> showProgress(std::string prefix);
     const Uuid& trabalho() const { return trabalho_; }
 
-    // --- Project files and autosave (project_files.cpp) ---
-    // The projects folder: "TOVIK Mervex" in the user's videos folder.
-    static std::filesystem::path folder();
-    // A file of that name with ".darivuvazar" in the projects folder that does
-    // not exist yet ("Aula", "Aula 2", …); makes the folder. `name` is cleaned.
-    static std::filesystem::path newProjectURL(const std::string& name);
-    void saveAs();
-    void closeProject();
-    void closeOtherEmptyWindows();
-    TimePoint lastVersion() const { return lastVersion_; }
-
-    // --- Version snapshots (versions.cpp) ---
-    struct Version {
-        std::filesystem::path url;
-        TimePoint date;
-    };
-    // The snapshot folder of a project file: ".versoes/<base name>" beside it.
-    static std::filesystem::path versionsFolder(const std::filesystem::path& file);
-    // Its snapshots, newest first; nothing when the folder does not read.
-    static std::vector<Version> versions(const std::filesystem::path& file);
-    // Copies the file into its snapshot folder, named by `now`, and deletes
-    // all but the `keep` newest. Throws TovikError.
-    static void keepVersion(const std::filesystem::path& file, int keep, TimePoint now);
-    void restoreVersion(const std::filesystem::path& snapshot);
-
-    // --- Opening and loading (loading.cpp) ---
-    void open();
-    // Loads a project file or a video as one long operation ("Abrindo…").
-    void load(const Url& url);
-    // The loader: a project file, or a video made into a new project with its
-    // extras, request, default look and pending template. Throws TovikError.
-    QCoro::Task<> carregar(Url url, std::optional<Pedido> pedido, std::vector<Url> extras);
-    // The upright size of a video's first video track; nothing on failure.
-    static QCoro::Task<std::optional<Size>> uprightSize(std::shared_ptr<const MediaAccess> media,
-                                                        std::optional<Url> url);
-
-    // --- Previews (previews.cpp) ---
-    // "<displayed file path>#<start × 10, truncated>".
-    std::string thumbKey(const Clip& clip, const Project& p) const;
-    // Timeline spans the silences take, from the measured levels.
-    std::vector<std::pair<double, double>> silenceBands() const;
-    // A still frame of `clip` (the clip under the playhead when none) at the
-    // middle of its source range, at most 1920 × 1920.
-    QCoro::Task<std::optional<Image>> quadro(std::optional<Clip> clip);
-    // The file to show for a media file: its object-removed copy when ready.
-    Url visto(const Url& file) const;
-    // Replaces `vistos` when the project's removal copies differ from it.
-    void verRemendados(const Project& p);
-
     // --- Selection (selection.cpp) ---
     std::optional<int> selectedOverlay() const;
     std::optional<int> selectedClip() const;
@@ -287,30 +237,6 @@ public:
     // Re-reads the saved text styles, applies `edit`, stores the list and
     // shows it in every live editor, so two windows never undo each other.
     void storeTextStyles(const std::function<void(std::vector<SavedTextStyle>&)>& edit);
-
-    // --- Media import (media_import.cpp) ---
-    // A form without a file asks for one first. Reading a file runs as one
-    // long operation; each change is one undo step.
-    void addVideos();
-    void addVideos(const std::vector<Url>& urls);
-    // A picture (3 s) or a video (its length, at most 5 s) over the speaker at the playhead.
-    void addMedia();
-    void addMedia(const Url& url);
-    void addMusic();
-    void setMusic(const Url& url);
-    void addSoundFile();
-    // Files dropped on the window: a project file is opened; without an open
-    // video the first video is opened; otherwise the videos are appended, the
-    // first picture laid over and the first sound made the music.
-    void drop(const std::vector<Url>& urls);
-    // Another video or picture from the playhead to the end, in a layout.
-    void addRemix(std::optional<MediaLayout> layout);
-    void addRemix(const Url& url, std::optional<MediaLayout> layout);
-    // The first 5 s (at most) of another video before the speaker's.
-    void stitch();
-    void stitch(const Url& url);
-    // A PNG cover of the frame that shows a face best.
-    void autoCover();
 
     // --- Media processing (media_processing.cpp) ---
     // Turns a clip backwards (rendering its reversed copy) or forwards again.
@@ -340,8 +266,6 @@ public:
 
     // Records a voice-over from the microphone at the playhead (voice_over.cpp).
     void startVoiceOver();
-    // Asks for a reference video, reads it and opens it (reference_commands.cpp).
-    void analyzeReference();
 
     // --- Client requests (pedido_commands.cpp) ---
     // Opens a request by id (from a request link): the sign-in sheet when
@@ -392,33 +316,6 @@ public:
     // The engines these commands run on (motion_engines.h).
     MotionEngines motionEngines() const;
     void setMotionEngines(MotionEngines engines);
-    // --- Reference videos (reference_commands.cpp) ---
-    // Gives the open project a reference's format, captions, zoom and colour
-    // (one undo step), or opens a video and edits it like the reference.
-    void applyReference(const Referencia& reference);
-    void editLike(const Referencia& reference);
-    // The AI writes a script on `assunto` in the reference's way of speaking
-    // and structure; it goes to the teleprompter and the recorder opens.
-    void scriptLike(const Referencia& reference, const std::string& assunto);
-    // The opening title over the first 3 s of `project` (all of it when
-    // shorter), placed where timeline time 0 plays; false when nothing plays.
-    static bool addOpeningTitle(Project& project, const std::string& text);
-
-    // --- Ready-made edits (ready_made.cpp) ---
-    // One undo step: on a raw video the automatic edit at the edit's rhythm
-    // runs first (a long operation); otherwise only the look changes, at once.
-    void aplicar(const EdicaoPronta& edit);
-    // An AI writes an edit from `pedido`; it is saved first in the user's
-    // list and applied. Failures land in `error`, nothing saved.
-    void criarModelo(const std::string& pedido);
-    // Asks for a video, opens it and then applies `edit` (or has the AI
-    // write one from `pedido`, when it has 4 characters or more).
-    void novoCom(const EdicaoPronta& edit);
-    void novoComIA(const std::string& pedido);
-    // The user's own edits: stored, or dropped, and the list read again.
-    void saveModelo(const EdicaoPronta& edit);
-    void forgetModelo(const Uuid& id);
-
     // --- Voice-over (voice_over.cpp) ---
     void stopVoiceOver();
 
@@ -431,43 +328,6 @@ public:
     void addNarration(const std::string& text, std::optional<std::string> voice, float rate,
                       std::optional<double> at = std::nullopt);
 
-    // --- Template files and recents (template_files.cpp) ---
-    struct Recent {
-        std::filesystem::path url;
-        TimePoint date;  // content modification; the distant past when unreadable
-    };
-    static constexpr const char* templateExtension = "tovikmodelo";
-    // The projects folder + "Modelos".
-    static std::filesystem::path templatesFolder();
-    // Writes the open project's template as "<name>.tovikmodelo", replacing
-    // one of that name. A name of blanks does nothing.
-    void saveTemplate(const std::string& name);
-    // The template files, sorted by file name (upper case first). Never fails.
-    static std::vector<std::filesystem::path> templates();
-    // Applies a template file to the project as one undo step.
-    void applyTemplate(const std::filesystem::path& file);
-    // Asks for a video and loads it as a new project with the template applied.
-    void newFromTemplate(const std::filesystem::path& file);
-    // The project files of the projects folder, newest first. Never fails.
-    static std::vector<Recent> recents();
-    // Copies a project file beside itself as "<name> cópia", "<name> cópia 2",
-    // …; returns the copy. Throws TovikError.
-    static std::filesystem::path duplicateProject(const std::filesystem::path& file);
-    // Gives a project file a new name in its folder, keeping its extension;
-    // never replaces a file and refuses while a live editor has it open.
-    // Returns the new path. Throws TovikError.
-    static std::filesystem::path renameProject(const std::filesystem::path& file, const std::string& name);
-
-    // --- Cache folder (cache_folder.cpp) ---
-    // "TOVIK Mervex" in the user's cache folder; nothing here creates it.
-    static std::filesystem::path cache();
-    // Bytes of every file under the cache folder, symbolic links not
-    // followed; 0 when it cannot be walked.
-    static std::uint64_t cacheSize();
-    // Asks, then deletes the treated voices, replaced backgrounds and
-    // object-removed videos. Projects are untouched: their producers make
-    // the files again when needed.
-    void clearCache();
 
     // --- AI commands (ai_cut_commands.cpp, ai_caption_commands.cpp, ai_text_commands.cpp,
     // ai_visual_commands.cpp) ---
@@ -578,8 +438,6 @@ public:
     void setSelection(std::optional<Uuid> v);
     const std::set<Uuid>& also() const { return also_; }
     void setAlso(std::set<Uuid> v);
-    const std::vector<EdicaoPronta>& modelos() const { return modelos_; }
-    void setModelos(std::vector<EdicaoPronta> v);
     std::optional<int> selectedCaption() const { return selectedCaption_; }
     void setSelectedCaption(std::optional<int> v);
     const std::optional<Size>& videoSize() const { return videoSize_; }
@@ -617,43 +475,18 @@ public:
     void setSmallFile(bool v);
     const std::optional<Look>& look() const { return look_; }
     void setLook(std::optional<Look> v);
-    const std::shared_ptr<const Composer::Built>& preview() const { return preview_; }
-    void setPreview(std::shared_ptr<const Composer::Built> v);
-    const std::optional<Url>& fileURL() const { return fileURL_; }
-    void setFileURL(std::optional<Url> v);
-    const std::optional<TimePoint>& savedAt() const { return savedAt_; }
-    void setSavedAt(std::optional<TimePoint> v);
     const std::optional<TimePoint>& voiceOverSince() const { return voiceOverSince_; }
     void setVoiceOverSince(std::optional<TimePoint> v);
-    const Levels& levels() const { return levels_; }
-    void setLevels(Levels v);
-    void setLevel(const Url& file, std::vector<float> values);
-    void removeLevel(const Url& file);
     const std::vector<Caption>& captions() const { return captions_; }
-    const std::map<std::string, Image>& thumbs() const { return thumbs_; }
-    void setThumb(const std::string& key, Image image);
-    const Strips& strips() const { return strips_; }
-    void setStrip(const Url& file, Strip strip);
-    const UrlMap& vistos() const { return vistos_; }
-    void setVistos(UrlMap v);
-    const std::shared_ptr<const Referencia>& referencia() const { return referencia_; }
-    void setReferencia(std::shared_ptr<const Referencia> v);
     const std::vector<ChatLine>& dravLog() const { return dravLog_; }
     void setDravLog(std::vector<ChatLine> v);
     bool dravPensando() const { return dravPensando_; }
     void setDravPensando(bool v);
-    bool showSilence() const { return showSilence_; }
-    void setShowSilence(bool v);
     const std::vector<ChatLine>& chatLog() const { return chatLog_; }
     void setChatLog(std::vector<ChatLine> v);
 
     // --- Plain state (not observable) ---
-    std::optional<Url> pendingTemplate;
-    std::optional<EdicaoPronta> pendingEdicao;
-    std::optional<std::string> pendingPedido;
     std::optional<VoiceOver> voiceOver;
-    std::set<Url, Project::FileOrder> stripping;
-    Durations durations;
     bool exporting = false;
     bool revealsExports = true;
     std::optional<std::string> dravConversa;
@@ -674,7 +507,6 @@ signals:
     void projectChanged();
     void selectionChanged();
     void alsoChanged();
-    void modelosChanged();
     void selectedCaptionChanged();
     void videoSizeChanged();
     void timeChanged();
@@ -693,19 +525,10 @@ signals:
     void silencePadChanged();
     void smallFileChanged();
     void lookChanged();
-    void previewChanged();
-    void fileURLChanged();
-    void savedAtChanged();
     void voiceOverSinceChanged();
-    void levelsChanged();
     void captionsChanged();
-    void thumbsChanged();
-    void stripsChanged();
-    void vistosChanged();
-    void referenciaChanged();
     void dravLogChanged();
     void dravPensandoChanged();
-    void showSilenceChanged();
     void chatLogChanged();
     // `history` or `future` changed (undo and redo buttons).
     void historyChanged();
@@ -726,19 +549,6 @@ private:
     void commitNow();
     void resetHistory(ProjectRef committed);
 
-    // project_files.cpp
-    void write(const Project& p);
-
-    // previews.cpp: each holds the editor weakly across its waits, so a
-    // closed window's editor goes at once and its late results go nowhere.
-    static QCoro::Task<> refresh(std::weak_ptr<Editor> editor, ProjectRef p);
-    static QCoro::Task<> rebuild(std::weak_ptr<Editor> editor, ProjectRef p);
-    static QCoro::Task<> loadThumbs(std::weak_ptr<Editor> editor, ProjectRef p);
-    static QCoro::Task<> loadStrips(std::weak_ptr<Editor> editor, ProjectRef p);
-    static QCoro::Task<> loadMusicLevels(std::weak_ptr<Editor> editor, ProjectRef p);
-    // Shows what the preview build could not draw as a notice, once per list.
-    void tellNotDrawn(const Composer::Built& built);
-    std::vector<std::string> notDrawnTold_;
 
     // --- Private state of later commands (one block per file, each under its own line) ---
     // voice_commands.cpp
@@ -791,13 +601,9 @@ private:
     std::optional<std::vector<std::pair<int, int>>> pieceRanges_;  // of `spoken`, for the wordSel reset
 
     Uuid trabalho_ = Uuid::random();
-    TimePoint lastVersion_ = TimePoint::min();
-    std::uint64_t buildsStarted_ = 0;
-    std::uint64_t buildShown_ = 0;
 
     std::optional<Uuid> selection_;
     std::set<Uuid> also_;
-    std::vector<EdicaoPronta> modelos_;
     std::optional<int> selectedCaption_;
     std::optional<Size> videoSize_;
     double time_ = 0;
@@ -816,19 +622,10 @@ private:
     double silencePad_ = 0.1;
     bool smallFile_ = false;
     std::optional<Look> look_;
-    std::shared_ptr<const Composer::Built> preview_;
-    std::optional<Url> fileURL_;
-    std::optional<TimePoint> savedAt_;
     std::optional<TimePoint> voiceOverSince_;
-    Levels levels_;
     std::vector<Caption> captions_;
-    std::map<std::string, Image> thumbs_;
-    Strips strips_;
-    UrlMap vistos_;
-    std::shared_ptr<const Referencia> referencia_;
     std::vector<ChatLine> dravLog_;
     bool dravPensando_ = false;
-    bool showSilence_ = false;
     std::vector<ChatLine> chatLog_;
 
     // The feature objects: made after the core state, gone before it.
@@ -838,6 +635,8 @@ private:
     // owned: account
 
     // owned: templates
+    std::unique_ptr<Templates> templates_;
+    friend class Templates;
 
     // owned: explainer
 
@@ -850,8 +649,12 @@ private:
     // owned: motion
 
     // owned: files
+    std::unique_ptr<ProjectFiles> files_;
+    friend class ProjectFiles;
 
     // owned: previews
+    std::unique_ptr<Previews> previews_;
+    friend class Previews;
 
     // owned: automatic
     std::unique_ptr<AutoEdit> automatic_;

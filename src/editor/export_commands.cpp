@@ -3,6 +3,7 @@
 // SubRip captions are written at once. Also the file-name rules every export
 // shares.
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "editor/timeline.h"
 
 #include "document/enum_table.h"
@@ -53,7 +54,10 @@ std::string Editor::safe(std::string_view text) {
 
 std::string Editor::sourceBaseName() const { return project().source ? baseName(*project().source) : ""; }
 
-std::string Editor::documentBaseName() const { return fileURL_ ? baseName(*fileURL_) : sourceBaseName(); }
+std::string Editor::documentBaseName() const {
+    const auto& file = files().fileURL();
+    return file ? baseName(*file) : sourceBaseName();
+}
 
 std::string Editor::formatSuffix(std::optional<Format> format) {
     std::string raw(rawValue(format.value_or(Format::vertical)));
@@ -67,7 +71,7 @@ void Editor::exportVideo() {
         if (!to) return;
         e.enqueue(e.project(), Url::file(to->string()), std::nullopt, e.post_, false);
     };
-    shell().chooseSaveFile(folder(), sourceBaseName() + "-" + formatSuffix(project().format) + ".mp4",
+    shell().chooseSaveFile(ProjectFiles::folder(), sourceBaseName() + "-" + formatSuffix(project().format) + ".mp4",
                            Shell::FileTypes::movie(), onAnswer<ChosenPath>(chosen));
 }
 
@@ -96,7 +100,7 @@ void Editor::exportRange() {
         if (!target) return;
         e.enqueue(e.project(), Url::file(target->string()), std::pair{from, to - from}, std::nullopt, false);
     };
-    shell().chooseSaveFile(folder(), documentBaseName() + "-trecho.mp4", Shell::FileTypes::movie(),
+    shell().chooseSaveFile(ProjectFiles::folder(), documentBaseName() + "-trecho.mp4", Shell::FileTypes::movie(),
                            onAnswer<ChosenPath>(chosen));
 }
 
@@ -121,7 +125,7 @@ void Editor::exportAudio() {
         if (!to) return;
         e.enqueue(e.project(), Url::file(to->string()), std::nullopt, std::nullopt, true);
     };
-    shell().chooseSaveFile(folder(), documentBaseName() + ".m4a", kAudio, onAnswer<ChosenPath>(chosen));
+    shell().chooseSaveFile(ProjectFiles::folder(), documentBaseName() + ".m4a", kAudio, onAnswer<ChosenPath>(chosen));
 }
 
 void Editor::exportSRT() {
@@ -137,7 +141,7 @@ void Editor::exportSRT() {
             e.setError(reported(failure));
         }
     };
-    shell().chooseSaveFile(folder(), sourceBaseName() + ".srt", kSubRip, onAnswer<ChosenPath>(chosen));
+    shell().chooseSaveFile(ProjectFiles::folder(), sourceBaseName() + ".srt", kSubRip, onAnswer<ChosenPath>(chosen));
 }
 
 }  // namespace tovik

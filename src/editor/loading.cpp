@@ -3,6 +3,10 @@
 #include "editor/timeline.h"
 #include "document/project_file.h"
 #include "editor/editor.h"
+#include "editor/feature_answer.h"
+#include "editor/previews.h"
+#include "editor/project_files.h"
+#include "editor/templates.h"
 
 #include "document/template.h"
 #include "editor/atomic_file.h"
@@ -24,8 +28,8 @@ std::filesystem::path localPath(const Url& url) {
 bool isProjectFile(const std::filesystem::path& path) {
     // Exact: "Aula.DARIVUVAZAR" is not a project file.
     std::string extension = path.extension().string();
-    return extension == std::string(".") + Editor::projectExtension ||
-           extension == std::string(".") + Editor::oldProjectExtension;
+    return extension == std::string(".") + ProjectFiles::projectExtension ||
+           extension == std::string(".") + ProjectFiles::oldProjectExtension;
 }
 
 Clip newClip(double duration, std::optional<Url> file) {
@@ -44,41 +48,42 @@ struct Measured {
 
 }  // namespace
 
-void Editor::open() {
+void ProjectFiles::open() {
     Shell::FileTypes types;
     types.movies = true;
     types.extensions = {projectExtension, oldProjectExtension};
-    auto chosen = [](Editor& e, ChosenPath file) {
+    auto chosen = [](ProjectFiles& f, ChosenPath file) {
         if (!file || file->empty()) return;
-        e.load(Url::file(std::filesystem::absolute(*file).string()));
+        f.load(Url::file(std::filesystem::absolute(*file).string()));
     };
-    shell().chooseFile("Abrir", types, onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Abrir", types, answerTo<ChosenPath>(*this, chosen));
 }
 
-void Editor::load(const Url& url) {
-    work("Abrindo…", [this, url]() -> QCoro::Task<> {
+void ProjectFiles::load(const Url& url) {
+    editor_.work("Abrindo…", [this, url]() -> QCoro::Task<> {
+        Templates& templates = editor_.templates();
         try {
             co_await carregar(url, std::nullopt, {});
         } catch (...) {
             // a choice made for this video must not land on the next one
-            pendingEdicao.reset();
-            pendingPedido.reset();
+            templates.pendingEdicao.reset();
+            templates.pendingPedido.reset();
             throw;
         }
-        if (pendingEdicao) {
-            EdicaoPronta edit = std::move(*pendingEdicao);
-            pendingEdicao.reset();
-            aplicar(edit);
+        if (templates.pendingEdicao) {
+            EdicaoPronta edit = std::move(*templates.pendingEdicao);
+            templates.pendingEdicao.reset();
+            templates.aplicar(edit);
         }
-        if (pendingPedido) {
-            std::string pedido = std::move(*pendingPedido);
-            pendingPedido.reset();
-            criarModelo(pedido);
+        if (templates.pendingPedido) {
+            std::string pedido = std::move(*templates.pendingPedido);
+            templates.pendingPedido.reset();
+            templates.criarModelo(pedido);
         }
     });
 }
 
-QCoro::Task<std::optional<Size>> Editor::uprightSize(std::shared_ptr<const MediaAccess> media,
+QCoro::Task<std::optional<Size>> ProjectFiles::uprightSize(std::shared_ptr<const MediaAccess> media,
                                                      std::optional<Url> url) {
     if (!url || !url->isFile()) co_return std::nullopt;
     std::filesystem::path path = url->path();
@@ -86,8 +91,11 @@ QCoro::Task<std::optional<Size>> Editor::uprightSize(std::shared_ptr<const Media
     co_return co_await onWorker(std::move(job));
 }
 
-QCoro::Task<> Editor::carregar(Url url, std::optional<Pedido> pedido, std::vector<Url> extras) {
-    auto media = services_.media;
+QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std::vector<Url> extras) {
+    Editor& e = editor_;
+    Templates& templates = e.templates();
+    Previews& previews = e.previews();
+    auto media = e.services().media;
     std::filesystem::path path = localPath(url);
     const bool projectFile = isProjectFile(path);
 
@@ -121,11 +129,11 @@ QCoro::Task<> Editor::carregar(Url url, std::optional<Pedido> pedido, std::vecto
             loaded.clips.push_back(newClip(length, extra));
         }
         loaded.pedido = pedido;
-        if (look_) look_->apply(loaded);
-        if (pendingTemplate) {
+        if (e.look()) e.look()->apply(loaded);
+        if (templates.pendingTemplate) {
             std::optional<Template> chosen;
             try {
-                chosen = decode<Template>(readWholeFile(pendingTemplate->path()));
+                chosen = decode<Template>(readWholeFile(templates.pendingTemplate->path()));
                 requireLocalMedia(*chosen);
             } catch (const std::exception&) {
                 // an unreadable template (or one that points off this
@@ -133,15 +141,15 @@ QCoro::Task<> Editor::carregar(Url url, std::optional<Pedido> pedido, std::vecto
                 chosen.reset();
             }
             if (chosen) chosen->apply(loaded);
-            pendingTemplate.reset();
+            templates.pendingTemplate.reset();
         }
     }
 
     // The document is replaced from here on. An edit of the old one still
     // waiting out its pause is written to the old file first.
-    flushPendingCommit();
+    e.flushPendingCommit();
     auto ref = std::make_shared<const Project>(std::move(loaded));
-    resetHistory(ref);
+    e.resetHistory(ref);
     const bool newer = ref->version && *ref->version > Project::currentVersion;
     std::string name = pedido ? requestFileName(pedido->titulo) : path.stem().string();
     if (newer)
@@ -150,11 +158,11 @@ QCoro::Task<> Editor::carregar(Url url, std::optional<Pedido> pedido, std::vecto
         setFileURL(url);
     else
         setFileURL(Url::file(newProjectURL(name).string()));
-    if (newer) setNotice("Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.");
-    setProject(ref);
-    setLevels({});
-    setCuts({});
-    setPost(std::nullopt);
+    if (newer) e.setNotice("Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.");
+    e.setProject(ref);
+    previews.setLevels({});
+    e.setCuts({});
+    e.setPost(std::nullopt);
 
     // One file after the other: lengths and levels.
     for (const Url& file : ref->files()) {
@@ -173,17 +181,17 @@ QCoro::Task<> Editor::carregar(Url url, std::optional<Pedido> pedido, std::vecto
         };
         Measured measured = co_await onWorker(std::move(measureFile));
         if (measured.duration)
-            durations[file] = *measured.duration;
+            previews.durations[file] = *measured.duration;
         else
-            durations.erase(file);
+            previews.durations.erase(file);
         if (measured.levels)
-            setLevel(file, std::move(*measured.levels));
+            previews.setLevel(file, std::move(*measured.levels));
         else
-            removeLevel(file);
+            previews.removeLevel(file);
     }
-    setVideoSize(co_await uprightSize(media, ref->source));
-    timeline().setZoom(std::max(ref->duration() / 12, 1.0));
-    if (ref->pedido) setAba(Aba::ia);
+    e.setVideoSize(co_await uprightSize(media, ref->source));
+    e.timeline().setZoom(std::max(ref->duration() / 12, 1.0));
+    if (ref->pedido) e.setAba(Aba::ia);
 }
 
 }  // namespace tovik

@@ -7,6 +7,9 @@
 #include "compose/picture_layer.h"
 #include "document/tovik_error.h"
 #include "editor/editor.h"
+#include "editor/feature_answer.h"
+#include "editor/previews.h"
+#include "editor/project_files.h"
 #include "editor/worker.h"
 #include "platform/faces/detector.h"
 #include "platform/media/asset.h"
@@ -19,8 +22,6 @@
 namespace tovik {
 
 namespace {
-
-using ChosenPath = std::optional<std::filesystem::path>;
 
 std::string lowerExtension(const Url& url) {
     const std::string name = url.lastComponent();
@@ -77,7 +78,7 @@ bool hasAudioTrack(const std::filesystem::path& file) {
 
 }  // namespace
 
-void Editor::drop(const std::vector<Url>& urls) {
+void ProjectFiles::drop(const std::vector<Url>& urls) {
     for (const Url& url : urls) {
         const std::string name = url.lastComponent();
         const std::size_t dot = name.rfind('.');
@@ -94,7 +95,7 @@ void Editor::drop(const std::vector<Url>& urls) {
         else if (isMovie(url)) videos.push_back(url);
         else if (!picture && Composer::isPicture(url)) picture = url;
     }
-    if (!project().source) {
+    if (!editor_.project().source) {
         if (!videos.empty()) load(videos.front());
         return;
     }
@@ -103,69 +104,70 @@ void Editor::drop(const std::vector<Url>& urls) {
     if (!audio.empty()) setMusic(audio.front());
 }
 
-void Editor::addVideos() {
-    if (!project().source) {
+void ProjectFiles::addVideos() {
+    if (!editor_.project().source) {
         open();
         return;
     }
-    auto chosen = [](Editor& e, std::vector<std::filesystem::path> files) {
+    auto chosen = [](ProjectFiles& f, std::vector<std::filesystem::path> files) {
         std::vector<Url> urls;
         for (const auto& f : files) urls.push_back(urlOf(f));
-        if (!urls.empty()) e.addVideos(urls);
+        if (!urls.empty()) f.addVideos(urls);
     };
-    shell().chooseFiles("Adicionar vídeos", types(true, false, false),
-                        onAnswer<std::vector<std::filesystem::path>>(chosen));
+    editor_.shell().chooseFiles("Adicionar vídeos", types(true, false, false),
+                        answerTo<std::vector<std::filesystem::path>>(*this, chosen));
 }
 
-void Editor::addVideos(const std::vector<Url>& urls) {
-    work("Adicionando vídeos…", [this, urls]() -> QCoro::Task<> {
+void ProjectFiles::addVideos(const std::vector<Url>& urls) {
+    editor_.work("Adicionando vídeos…", [this, urls]() -> QCoro::Task<> {
         std::vector<Clip> clips;
         for (const Url& url : urls) {
-            auto read = [media = services().media, path = std::filesystem::path(url.path())] {
+            auto read = [media = editor_.services().media, path = std::filesystem::path(url.path())] {
                 return media->duration(path);
             };
             const double length = co_await onWorker(std::move(read));
-            durations[url] = length;
+            editor_.previews().durations[url] = length;
             Clip c;
             c.id = Uuid::random();
             c.start = 0;
             c.end = length;
             c.file = url;
             clips.push_back(std::move(c));
-            co_await measureLevels(url);
+            co_await editor_.measureLevels(url);
         }
-        change([&](Project& p) { p.clips.insert(p.clips.end(), clips.begin(), clips.end()); });
+        editor_.change([&](Project& p) { p.clips.insert(p.clips.end(), clips.begin(), clips.end()); });
     });
 }
 
-void Editor::addMedia() {
-    auto chosen = [](Editor& e, ChosenPath file) {
-        if (file && !file->empty()) e.addMedia(urlOf(*file));
+void ProjectFiles::addMedia() {
+    auto chosen = [](ProjectFiles& f, ChosenPath file) {
+        if (file && !file->empty()) f.addMedia(urlOf(*file));
     };
-    shell().chooseFile("Adicionar foto ou vídeo", types(true, true, false), onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Adicionar foto ou vídeo", types(true, true, false), answerTo<ChosenPath>(*this, chosen));
 }
 
-void Editor::addMedia(const Url& url) {
-    auto at = project().sourceTime(time_);
+void ProjectFiles::addMedia(const Url& url) {
+    auto at = editor_.project().sourceTime(editor_.time());
     if (!at) return;
-    work("Adicionando…", [this, url, at = *at]() -> QCoro::Task<> {
+    editor_.work("Adicionando…", [this, url, at = *at]() -> QCoro::Task<> {
         double length = 3;
         if (!Composer::isPicture(url)) {
-            auto read = [media = services().media, path = std::filesystem::path(url.path())] {
+            auto read = [media = editor_.services().media, path = std::filesystem::path(url.path())] {
                 return media->duration(path);
             };
             length = std::min(co_await onWorker(std::move(read)), 5.0);
         }
         Overlay o = mediaOverlay(at, Overlay::Kind::media, url, length);
-        change([&](Project& p) { p.overlays.push_back(o); });
-        setSelection(o.id);
+        editor_.change([&](Project& p) { p.overlays.push_back(o); });
+        editor_.setSelection(o.id);
     });
 }
 
-void Editor::addSoundFile() {
-    auto chosen = [](Editor& e, ChosenPath file) {
+void ProjectFiles::addSoundFile() {
+    auto chosen = [](ProjectFiles& f, ChosenPath file) {
         if (!file || file->empty()) return;
-        auto at = e.project().sourceTime(e.time_);
+        Editor& e = f.editor_;
+        auto at = e.project().sourceTime(e.time());
         if (!at) return;
         const Url url = urlOf(*file);
         e.work("Adicionando o som…", [&e, url, at = *at]() -> QCoro::Task<> {
@@ -178,18 +180,18 @@ void Editor::addSoundFile() {
             e.setSelection(o.id);
         });
     };
-    shell().chooseFile("Adicionar som", types(false, false, true), onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Adicionar som", types(false, false, true), answerTo<ChosenPath>(*this, chosen));
 }
 
-void Editor::addMusic() {
-    auto chosen = [](Editor& e, ChosenPath file) {
-        if (file && !file->empty()) e.setMusic(urlOf(*file));
+void ProjectFiles::addMusic() {
+    auto chosen = [](ProjectFiles& f, ChosenPath file) {
+        if (file && !file->empty()) f.setMusic(urlOf(*file));
     };
-    shell().chooseFile("Escolher a música", types(true, false, true), onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Escolher a música", types(true, false, true), answerTo<ChosenPath>(*this, chosen));
 }
 
-void Editor::setMusic(const Url& url) {
-    change([&](Project& p) {
+void ProjectFiles::setMusic(const Url& url) {
+    editor_.change([&](Project& p) {
         Music m;
         m.url = url;
         m.volume = 0.15;
@@ -197,23 +199,23 @@ void Editor::setMusic(const Url& url) {
     });
 }
 
-void Editor::addRemix(std::optional<MediaLayout> layout) {
+void ProjectFiles::addRemix(std::optional<MediaLayout> layout) {
     const bool behind = layout == MediaLayout::behind;
-    auto chosen = [layout](Editor& e, ChosenPath file) {
-        if (file && !file->empty()) e.addRemix(urlOf(*file), layout);
+    auto chosen = [layout](ProjectFiles& f, ChosenPath file) {
+        if (file && !file->empty()) f.addRemix(urlOf(*file), layout);
     };
-    shell().chooseFile("Escolher o outro vídeo", types(true, !behind, false), onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Escolher o outro vídeo", types(true, !behind, false), answerTo<ChosenPath>(*this, chosen));
 }
 
-void Editor::addRemix(const Url& url, std::optional<MediaLayout> layout) {
-    auto at = project().sourceTime(time_);
+void ProjectFiles::addRemix(const Url& url, std::optional<MediaLayout> layout) {
+    auto at = editor_.project().sourceTime(editor_.time());
     if (!at) return;
-    const double rest = std::max(project().duration() - time_, 0.5);
-    work("Adicionando…", [this, url, layout, rest, at = *at]() -> QCoro::Task<> {
+    const double rest = std::max(editor_.project().duration() - editor_.time(), 0.5);
+    editor_.work("Adicionando…", [this, url, layout, rest, at = *at]() -> QCoro::Task<> {
         double length = rest;
         bool sound = false;
         if (!Composer::isPicture(url)) {
-            auto read = [media = services().media, path = std::filesystem::path(url.path())] {
+            auto read = [media = editor_.services().media, path = std::filesystem::path(url.path())] {
                 return std::pair{media->duration(path), hasAudioTrack(path)};
             };
             auto [video, withSound] = co_await onWorker(std::move(read));
@@ -223,44 +225,45 @@ void Editor::addRemix(const Url& url, std::optional<MediaLayout> layout) {
         Overlay o = mediaOverlay(at, Overlay::Kind::media, url, length);
         o.layout = layout;
         if (sound) o.mediaVolume = 1.0;
-        change([&](Project& p) { p.overlays.push_back(o); });
-        setSelection(o.id);
+        editor_.change([&](Project& p) { p.overlays.push_back(o); });
+        editor_.setSelection(o.id);
     });
 }
 
-void Editor::stitch() {
-    auto chosen = [](Editor& e, ChosenPath file) {
-        if (file && !file->empty()) e.stitch(urlOf(*file));
+void ProjectFiles::stitch() {
+    auto chosen = [](ProjectFiles& f, ChosenPath file) {
+        if (file && !file->empty()) f.stitch(urlOf(*file));
     };
-    shell().chooseFile("Escolher o vídeo para costurar", types(true, false, false), onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Escolher o vídeo para costurar", types(true, false, false), answerTo<ChosenPath>(*this, chosen));
 }
 
-void Editor::stitch(const Url& url) {
-    work("Costurando…", [this, url]() -> QCoro::Task<> {
-        auto read = [media = services().media, path = std::filesystem::path(url.path())] {
+void ProjectFiles::stitch(const Url& url) {
+    editor_.work("Costurando…", [this, url]() -> QCoro::Task<> {
+        auto read = [media = editor_.services().media, path = std::filesystem::path(url.path())] {
             return media->duration(path);
         };
         const double length = co_await onWorker(std::move(read));
-        durations[url] = length;
-        co_await measureLevels(url);
+        editor_.previews().durations[url] = length;
+        co_await editor_.measureLevels(url);
         Clip c;
         c.id = Uuid::random();
         c.start = 0;
         c.end = std::min(length, 5.0);
         c.file = url;
-        change([&](Project& p) { p.clips.insert(p.clips.begin(), c); });
-        player().seek(0);
-        setNotice("O começo do outro vídeo entrou antes do seu. Puxe as pontas do trecho para escolher o pedaço.");
+        editor_.change([&](Project& p) { p.clips.insert(p.clips.begin(), c); });
+        editor_.player().seek(0);
+        editor_.setNotice("O começo do outro vídeo entrou antes do seu. Puxe as pontas do trecho para escolher o pedaço.");
     });
 }
 
-void Editor::autoCover() {
-    if (!project().source) return;
-    auto drawTo = [](Editor& e, ChosenPath to) {
+void ProjectFiles::autoCover() {
+    if (!editor_.project().source) return;
+    auto drawTo = [](ProjectFiles& f, ChosenPath to) {
         if (!to) return;
+        Editor& e = f.editor_;
         Project copy = e.project();
         std::optional<std::string> title;
-        if (e.post_ && !e.post_->title.empty()) title = e.post_->title;
+        if (e.post() && !e.post()->title.empty()) title = e.post()->title;
         auto target = *to;
         std::weak_ptr<Editor> weak = e.weak_from_this();
         e.work("Procurando o melhor quadro…", [copy, target, title, weak]() -> QCoro::Task<> {
@@ -292,7 +295,7 @@ void Editor::autoCover() {
     Shell::FileTypes png;
     png.pictures = true;
     png.extensions = {"png"};
-    shell().chooseSaveFile(folder(), documentBaseName() + "-capa.png", png, onAnswer<ChosenPath>(drawTo));
+    editor_.shell().chooseSaveFile(folder(), editor_.documentBaseName() + "-capa.png", png, answerTo<ChosenPath>(*this, drawTo));
 }
 
 }  // namespace tovik

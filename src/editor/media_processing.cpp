@@ -3,6 +3,7 @@
 // rebuilt after the commit and any export find them ready in the cache.
 #include "compose/picture_layer.h"
 #include "editor/editor.h"
+#include "editor/previews.h"
 #include "editor/worker.h"
 #include "tools/prepared_media.h"
 #include "tools/reverse.h"
@@ -36,8 +37,8 @@ void Editor::toggleReverse(const Uuid& id) {
         const Url copyUrl = Url::file(copy.string());
         auto read = [media = services().media, copy] { return media->duration(copy); };
         const double length = co_await onWorker(std::move(read));
-        durations[copyUrl] = length;
-        setLevel(copyUrl, {});
+        previews().durations[copyUrl] = length;
+        previews().setLevel(copyUrl, {});
         const auto& now = project().clips;
         if (std::none_of(now.begin(), now.end(), [&](const Clip& c) { return c.id == kept.id; }))
             co_return;  // deleted while it rendered: no step, no notice

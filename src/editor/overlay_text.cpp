@@ -3,6 +3,7 @@
 #include "document/tovik_error.h"
 #include "editor/overlays.h"
 #include "editor/editor.h"
+#include "editor/project_files.h"
 
 #include "document/overlay_span.h"
 #include "document/unicode_text.h"
@@ -119,7 +120,7 @@ void Overlays::chooseLogo() {
     editor_.shell().chooseFile("Escolha o logo", types, editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
-std::filesystem::path Overlays::lutFolder() { return Editor::folder() / "LUTs"; }
+std::filesystem::path Overlays::lutFolder() { return ProjectFiles::folder() / "LUTs"; }
 
 void Overlays::chooseLUT() {
     Shell::FileTypes types;

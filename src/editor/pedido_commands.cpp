@@ -1,6 +1,7 @@
 // Opening a client request: its own project when one was made for it, else
 // its media, downloaded from the backend, as a new project that carries it.
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 
 #include "document/project_file.h"
@@ -15,7 +16,7 @@ namespace tovik {
 namespace {
 
 // The newest recent project made for request `id`, or nothing.
-std::optional<std::filesystem::path> projetoDoPedido(const std::vector<Editor::Recent>& recents, const std::string& id) {
+std::optional<std::filesystem::path> projetoDoPedido(const std::vector<ProjectFiles::Recent>& recents, const std::string& id) {
     for (const auto& recent : recents) {
         try {
             Project p = readProjectFile(readWholeFile(recent.url));
@@ -28,14 +29,14 @@ std::optional<std::filesystem::path> projetoDoPedido(const std::vector<Editor::R
 }
 
 QCoro::Task<> abrirPedido(Editor& e, std::shared_ptr<online::Conta> conta, Pedido pedido) {
-    auto recents = Editor::recents();
+    auto recents = ProjectFiles::recents();
     auto search = [recents, id = pedido.id] { return projetoDoPedido(recents, id); };
     if (auto found = co_await onWorker(std::move(search))) {
-        co_await e.carregar(Url::file(found->string()), std::nullopt, {});
+        co_await e.files().carregar(Url::file(found->string()), std::nullopt, {});
         co_return;
     }
     e.setBusy(std::string("Baixando o vídeo do pedido…"));
-    auto pasta = Editor::folder() / "Pedidos";
+    auto pasta = ProjectFiles::folder() / "Pedidos";
     auto download = [conta, pedido, pasta] { return online::equipe::baixar(*conta, pedido, pasta); };
     auto files = co_await onWorker(std::move(download));
     if (pedido.status == "novo") {
@@ -52,7 +53,7 @@ QCoro::Task<> abrirPedido(Editor& e, std::shared_ptr<online::Conta> conta, Pedid
     }
     std::vector<Url> extras;
     for (std::size_t i = 1; i < files.size(); ++i) extras.push_back(Url::file(files[i].string()));
-    co_await e.carregar(Url::file(files.front().string()), pedido, std::move(extras));
+    co_await e.files().carregar(Url::file(files.front().string()), pedido, std::move(extras));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // frames. Each commit starts one refresh; refreshes are never cancelled, so
 // two may interleave. Lookups by key keep any of them from making the same
 // picture twice across commits.
+#include "editor/previews.h"
 #include "editor/editor.h"
 
 #include "audio/silence.h"
@@ -27,11 +28,13 @@ std::optional<Url> clipFile(const Clip& clip, const Project& p) { return clip.fi
 
 }  // namespace
 
-QCoro::Task<> Editor::refresh(std::weak_ptr<Editor> weak, ProjectRef p) {
+void Previews::refresh(ProjectRef p) { refreshing(editor_.weak_from_this(), std::move(p)); }
+
+QCoro::Task<> Previews::refreshing(std::weak_ptr<Editor> weak, ProjectRef p) {
     try {
         co_await rebuild(weak, p);
         if (auto editor = weak.lock())
-            editor->verRemendados(*p);
+            editor->previews().verRemendados(*p);
         else
             co_return;
         co_await loadThumbs(weak, p);
@@ -42,18 +45,18 @@ QCoro::Task<> Editor::refresh(std::weak_ptr<Editor> weak, ProjectRef p) {
     }
 }
 
-QCoro::Task<> Editor::rebuild(std::weak_ptr<Editor> weak, ProjectRef p) {
+QCoro::Task<> Previews::rebuild(std::weak_ptr<Editor> weak, ProjectRef p) {
     auto editor = weak.lock();
     if (!editor) co_return;
     // Generations: a build that ends after a newer one was shown is dropped.
-    const std::uint64_t generation = ++editor->buildsStarted_;
+    const std::uint64_t generation = ++editor->previews().buildsStarted_;
     if (!p->source || p->clips.empty()) {
-        editor->buildShown_ = generation;
+        editor->previews().buildShown_ = generation;
         editor->player().replaceItem(nullptr);
-        editor->setPreview(nullptr);
+        editor->previews().setPreview(nullptr);
         co_return;
     }
-    auto build = editor->services_.build;
+    auto build = editor->services().build;
     editor.reset();
 
     std::shared_ptr<const Composer::Built> built;
@@ -65,37 +68,37 @@ QCoro::Task<> Editor::rebuild(std::weak_ptr<Editor> weak, ProjectRef p) {
         failure = reported(e);
     }
     editor = weak.lock();
-    if (!editor || generation < editor->buildShown_) co_return;
+    if (!editor || generation < editor->previews().buildShown_) co_return;
     if (failure) {
         editor->setError(*failure);  // the old preview keeps playing
         co_return;
     }
-    editor->buildShown_ = generation;
+    editor->previews().buildShown_ = generation;
     double time = editor->time();
     editor->player().replaceItem(built);
-    editor->setPreview(built);
-    editor->tellNotDrawn(*built);
+    editor->previews().setPreview(built);
+    editor->previews().tellNotDrawn(*built);
     double duration = editor->project().duration();  // of the project now, not of p
     editor->player().seek(std::max(0.0, std::min(time, duration)));
 }
 
-void Editor::tellNotDrawn(const Composer::Built& built) {
+void Previews::tellNotDrawn(const Composer::Built& built) {
     // Told once per different list, so an edit elsewhere does not repeat it.
     if (built.notDrawn == notDrawnTold_) return;
     notDrawnTold_ = built.notDrawn;
     if (built.notDrawn.empty()) return;
     std::string text;
     for (const std::string& sentence : built.notDrawn) text += (text.empty() ? "" : " ") + sentence;
-    setNotice(text);
+    editor_.setNotice(text);
 }
 
-std::string Editor::thumbKey(const Clip& clip, const Project& p) const {
+std::string Previews::thumbKey(const Clip& clip, const Project& p) const {
     auto file = clipFile(clip, p);
     std::string path = file ? visto(*file).path() : std::string();
     return path + "#" + std::to_string(static_cast<long long>(std::trunc(clip.start * 10)));
 }
 
-QCoro::Task<> Editor::loadThumbs(std::weak_ptr<Editor> weak, ProjectRef p) {
+QCoro::Task<> Previews::loadThumbs(std::weak_ptr<Editor> weak, ProjectRef p) {
     for (const Url& file : p->files()) {
         std::vector<Clip> missing;
         std::filesystem::path shown;
@@ -104,10 +107,10 @@ QCoro::Task<> Editor::loadThumbs(std::weak_ptr<Editor> weak, ProjectRef p) {
             auto editor = weak.lock();
             if (!editor) co_return;
             for (const Clip& clip : p->clips)
-                if (p->same(clip.file, file) && !editor->thumbs_.count(editor->thumbKey(clip, *p)))
+                if (p->same(clip.file, file) && !editor->previews().thumbs_.count(editor->previews().thumbKey(clip, *p)))
                     missing.push_back(clip);
-            shown = editor->visto(file).path();
-            media = editor->services_.media;
+            shown = editor->previews().visto(file).path();
+            media = editor->services().media;
         }
         if (missing.empty()) continue;
         std::vector<double> times;
@@ -126,28 +129,29 @@ QCoro::Task<> Editor::loadThumbs(std::weak_ptr<Editor> weak, ProjectRef p) {
         auto editor = weak.lock();
         if (!editor) co_return;
         for (size_t i = 0; i < missing.size(); ++i)
-            if (images[i]) editor->setThumb(editor->thumbKey(missing[i], *p), std::move(*images[i]));
+            if (images[i]) editor->previews().setThumb(editor->previews().thumbKey(missing[i], *p), std::move(*images[i]));
     }
 }
 
-QCoro::Task<> Editor::loadStrips(std::weak_ptr<Editor> weak, ProjectRef p) {
+QCoro::Task<> Previews::loadStrips(std::weak_ptr<Editor> weak, ProjectRef p) {
     std::vector<Url> shown;
     std::shared_ptr<const MediaAccess> media;
     {
         auto editor = weak.lock();
         if (!editor) co_return;
-        for (const Url& file : p->files()) shown.push_back(editor->visto(file));
-        media = editor->services_.media;
+        for (const Url& file : p->files()) shown.push_back(editor->previews().visto(file));
+        media = editor->services().media;
     }
     for (const Url& u : shown) {
         {
             auto editor = weak.lock();
             if (!editor) co_return;
-            if (editor->strips_.count(u) || editor->stripping.count(u)) continue;
-            editor->stripping.insert(u);
+            Previews& previews = editor->previews();
+            if (previews.strips_.count(u) || previews.stripping.count(u)) continue;
+            previews.stripping.insert(u);
         }
         auto unmark = [&weak, &u] {
-            if (auto editor = weak.lock()) editor->stripping.erase(u);
+            if (auto editor = weak.lock()) editor->previews().stripping.erase(u);
         };
         const std::filesystem::path path = u.path();
         double duration = 0;
@@ -194,24 +198,24 @@ QCoro::Task<> Editor::loadStrips(std::weak_ptr<Editor> weak, ProjectRef p) {
                     strip.frames.push_back(strip.frames.back());  // a failed frame shows the one before
                 else
                     continue;
-                if (strip.frames.size() % kStripBatch == 0) editor->setStrip(u, strip);
+                if (strip.frames.size() % kStripBatch == 0) editor->previews().setStrip(u, strip);
             }
         }
         auto editor = weak.lock();
         if (!editor) co_return;
-        if (!strip.frames.empty()) editor->setStrip(u, std::move(strip));
-        editor->stripping.erase(u);
+        if (!strip.frames.empty()) editor->previews().setStrip(u, std::move(strip));
+        editor->previews().stripping.erase(u);
     }
 }
 
-QCoro::Task<> Editor::loadMusicLevels(std::weak_ptr<Editor> weak, ProjectRef p) {
+QCoro::Task<> Previews::loadMusicLevels(std::weak_ptr<Editor> weak, ProjectRef p) {
     if (!p->music) co_return;
     const Url music = p->music->url;
     std::shared_ptr<const MediaAccess> media;
     {
         auto editor = weak.lock();
-        if (!editor || editor->levels_.count(music)) co_return;
-        media = editor->services_.media;
+        if (!editor || editor->previews().levels_.count(music)) co_return;
+        media = editor->services().media;
     }
     const std::filesystem::path path = music.path();
     // Music that does not read gets an empty list and is not tried again.
@@ -223,15 +227,15 @@ QCoro::Task<> Editor::loadMusicLevels(std::weak_ptr<Editor> weak, ProjectRef p) 
         }
     };
     auto values = co_await onWorker(std::move(measure));
-    if (auto editor = weak.lock()) editor->setLevel(music, std::move(values));
+    if (auto editor = weak.lock()) editor->previews().setLevel(music, std::move(values));
 }
 
-std::vector<std::pair<double, double>> Editor::silenceBands() const {
+std::vector<std::pair<double, double>> Previews::silenceBands() const {
     Project::KeepRanges keep;
     for (const auto& [url, values] : levels_)
-        if (!values.empty()) keep[url] = Silence::speech(values, minSilence_, silencePad_);
+        if (!values.empty()) keep[url] = Silence::speech(values, editor_.minSilence(), editor_.silencePad());
     if (keep.empty()) return {};
-    return project().removedBands(keep);
+    return editor_.project().removedBands(keep);
 }
 
 std::optional<int> Editor::clipAt(double t) const {
@@ -243,17 +247,17 @@ std::optional<int> Editor::clipAt(double t) const {
     return int(clips.size()) - 1;
 }
 
-QCoro::Task<std::optional<Image>> Editor::quadro(std::optional<Clip> clip) {
+QCoro::Task<std::optional<Image>> Previews::quadro(std::optional<Clip> clip) {
     if (!clip) {
-        auto index = clipAt(time_);
+        auto index = editor_.clipAt(editor_.time());
         if (!index) co_return std::nullopt;
-        clip = project().clips[size_t(*index)];
+        clip = editor_.project().clips[size_t(*index)];
     }
-    auto file = clipFile(*clip, project());
+    auto file = clipFile(*clip, editor_.project());
     if (!file) co_return std::nullopt;
     const std::filesystem::path path = visto(*file).path();
     const double middle = (clip->start + clip->end) / 2;
-    auto media = services_.media;
+    auto media = editor_.services().media;
     auto still = [media, path, middle]() -> std::optional<Image> {
         try {
             return media->frames(path, kStillBox)->at(middle);
@@ -264,9 +268,41 @@ QCoro::Task<std::optional<Image>> Editor::quadro(std::optional<Clip> clip) {
     co_return co_await onWorker(std::move(still));
 }
 
-void Editor::verRemendados(const Project& p) {
-    auto copies = services_.removals->copies(p);
+void Previews::verRemendados(const Project& p) {
+    auto copies = editor_.services().removals->copies(p);
     if (copies != vistos_) setVistos(std::move(copies));
 }
+
+}  // namespace tovik
+
+namespace tovik {
+
+Url Previews::visto(const Url& file) const {
+    auto it = vistos_.find(file);
+    return it == vistos_.end() ? file : it->second;
+}
+
+void Previews::setPreview(std::shared_ptr<const Composer::Built> v) {
+    assign(preview_, std::move(v), &Previews::previewChanged);
+}
+void Previews::setLevels(Levels v) { assign(levels_, std::move(v), &Previews::levelsChanged); }
+void Previews::setLevel(const Url& file, std::vector<float> values) {
+    levels_[file] = std::move(values);
+    emit levelsChanged();
+}
+void Previews::removeLevel(const Url& file) {
+    levels_.erase(file);
+    emit levelsChanged();
+}
+void Previews::setThumb(const std::string& key, Image image) {
+    thumbs_[key] = std::move(image);
+    emit thumbsChanged();
+}
+void Previews::setStrip(const Url& file, Strip strip) {
+    strips_[file] = std::move(strip);
+    emit stripsChanged();
+}
+void Previews::setVistos(UrlMap v) { assign(vistos_, std::move(v), &Previews::vistosChanged); }
+void Previews::setShowSilence(bool v) { assign(showSilence_, v, &Previews::showSilenceChanged); }
 
 }  // namespace tovik

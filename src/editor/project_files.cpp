@@ -4,6 +4,8 @@
 #include "editor/timeline.h"
 #include "document/tovik_error.h"
 #include "editor/editor.h"
+#include "editor/feature_answer.h"
+#include "editor/project_files.h"
 
 #include "editor/atomic_file.h"
 #include "editor/file_names.h"
@@ -17,12 +19,12 @@
 
 namespace tovik {
 
-std::filesystem::path Editor::folder() {
+std::filesystem::path ProjectFiles::folder() {
     static const std::filesystem::path projects = folders::projects();
     return projects;
 }
 
-std::filesystem::path Editor::newProjectURL(const std::string& name) {
+std::filesystem::path ProjectFiles::newProjectURL(const std::string& name) {
     std::filesystem::path dir = folder();
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);  // the first write reports what fails
@@ -35,7 +37,10 @@ std::filesystem::path Editor::newProjectURL(const std::string& name) {
     return candidate;
 }
 
-void Editor::write(const Project& p) {
+void ProjectFiles::setFileURL(std::optional<Url> v) { assign(fileURL_, std::move(v), &ProjectFiles::fileURLChanged); }
+void ProjectFiles::setSavedAt(std::optional<TimePoint> v) { assign(savedAt_, v, &ProjectFiles::savedAtChanged); }
+
+void ProjectFiles::write(const Project& p) {
     if (!fileURL_ || !p.source) return;
     std::filesystem::path file = fileURL_->path();
     try {
@@ -43,10 +48,10 @@ void Editor::write(const Project& p) {
         if (file.empty()) throw TovikError("Não deu para salvar o projeto.", fileURL_->text());
         writeAtomically(file, text);
     } catch (const std::exception& e) {
-        setError(reported(e));
+        editor_.setError(reported(e));
         return;
     }
-    TimePoint now = services_.clock->now();
+    TimePoint now = editor_.clock().now();
     setSavedAt(now);
     if (now > lastVersion_ + std::chrono::seconds(snapshotSpacingSeconds)) {
         lastVersion_ = now;
@@ -58,59 +63,61 @@ void Editor::write(const Project& p) {
     }
 }
 
-void Editor::saveAs() {
-    if (!project().source) return;
-    std::filesystem::path video = project().source->path();
+void ProjectFiles::saveAs() {
+    const Project& project = editor_.project();
+    if (!project.source) return;
+    std::filesystem::path video = project.source->path();
     std::filesystem::path named = fileURL_ ? std::filesystem::path(fileURL_->path()) : video;
     Shell::FileTypes types;
     types.extensions = {projectExtension};
-    auto chosen = [](Editor& e, ChosenPath file) {
+    auto chosen = [](ProjectFiles& f, ChosenPath file) {
         if (!file || file->empty()) return;
-        e.setFileURL(Url::file(std::filesystem::absolute(*file).string()));
-        e.write(e.project());
+        f.setFileURL(Url::file(std::filesystem::absolute(*file).string()));
+        f.write(f.editor_.project());
     };
-    shell().chooseSaveFile(video.parent_path(), named.stem().string() + "." + projectExtension, types,
-                           onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseSaveFile(video.parent_path(), named.stem().string() + "." + projectExtension, types,
+                                   answerTo<ChosenPath>(*this, chosen));
 }
 
-void Editor::closeProject() {
-    if (voiceOver) stopVoiceOver();
-    player().pause();
+void ProjectFiles::closeProject() {
+    Editor& e = editor_;
+    if (e.voiceOver) e.stopVoiceOver();
+    e.player().pause();
     // Whatever is still waiting out its pause belongs to the file being closed.
-    flushPendingCommit();
-    committed_ = std::make_shared<const Project>();
-    setProject(std::make_shared<const Project>());
-    resetHistory(committed_);
+    e.flushPendingCommit();
+    e.committed_ = std::make_shared<const Project>();
+    e.setProject(std::make_shared<const Project>());
+    e.resetHistory(e.committed_);
     setFileURL(std::nullopt);
     setSavedAt(std::nullopt);
-    setSelection(std::nullopt);
-    setAlso({});
-    setSelectedCaption(std::nullopt);
-    setWordSel(std::nullopt);
-    timeline().setMarkIn(std::nullopt);
-    timeline().setMarkOut(std::nullopt);
-    setCuts({});
-    setPost(std::nullopt);
-    setNotice(std::nullopt);
-    setChatLog({});
-    chatHistory.clear();
-    timeline().setBigPreview(false);
-    setAba(Aba::modelos);
+    e.setSelection(std::nullopt);
+    e.setAlso({});
+    e.setSelectedCaption(std::nullopt);
+    e.setWordSel(std::nullopt);
+    e.timeline().setMarkIn(std::nullopt);
+    e.timeline().setMarkOut(std::nullopt);
+    e.setCuts({});
+    e.setPost(std::nullopt);
+    e.setNotice(std::nullopt);
+    e.setChatLog({});
+    e.chatHistory.clear();
+    e.timeline().setBigPreview(false);
+    e.setAba(Aba::modelos);
 }
 
-void Editor::closeOtherEmptyWindows() {
-    std::weak_ptr<Editor> weak = weak_from_this();
+void ProjectFiles::closeOtherEmptyWindows() {
+    std::weak_ptr<Editor> weak = editor_.weak_from_this();
     auto check = [weak] {
         auto caller = weak.lock();
         if (!caller) return;
-        for (const auto& editor : live()) {
+        for (const auto& editor : Editor::live()) {
             if (editor == caller || editor->project().source || editor->busy()) continue;
             if (!editor->shell().hasWindow()) continue;
             editor->shell().closeWindow();
         }
     };
     // The system may open the file's window a moment after asking.
-    for (int ms : {0, 600, 1500}) clock().after(ms, check);
+    for (int ms : {0, 600, 1500}) editor_.clock().after(ms, check);
 }
 
 }  // namespace tovik

@@ -1,8 +1,10 @@
 // Ready-made edits: applied to the open project (after the automatic edit at
 // the edit's rhythm when the video is still raw), written by an AI from the
 // user's words, or chosen before a video is opened.
+#include "editor/templates.h"
 #include "editor/editor.h"
-#include "editor/auto_edit.h"
+#include "editor/feature_answer.h"
+#include "editor/project_files.h"
 
 #include "compose/fonts.h"
 #include "document/number_text.h"
@@ -35,62 +37,73 @@ QCoro::Task<> makeTemplate(std::shared_ptr<Editor> editor, std::string pedido,
     }
     editor->setBusy(std::nullopt);
     if (!made) co_return;
-    editor->saveModelo(*made);
-    editor->aplicar(*made);
+    editor->templates().saveModelo(*made);
+    editor->templates().aplicar(*made);
 }
 
 }  // namespace
 
-void Editor::aplicar(const EdicaoPronta& edit) {
-    if (!raw(*project_)) {
-        change([&](Project& p) { edit.aplicar(p, Composer::fonts()); });
-        setNotice("Edição " + edit.nome + " aplicada (Ctrl+Z desfaz)");
+Templates::Templates(Editor& editor) : Feature(editor) {
+    const auto& file = editor_.services().modelosFile;
+    modelos_ = file.empty() ? std::vector<EdicaoPronta>{} : Modelos::ler(file);
+}
+
+void Templates::setModelos(std::vector<EdicaoPronta> v) { assign(modelos_, std::move(v), &Templates::modelosChanged); }
+
+void Templates::aplicar(const EdicaoPronta& edit) {
+    Editor& e = editor_;
+    if (!raw(e.project())) {
+        e.change([&](Project& p) { edit.aplicar(p, Composer::fonts()); });
+        e.setNotice("Edição " + edit.nome + " aplicada (Ctrl+Z desfaz)");
         return;
     }
     const Ritmo& ritmo = EdicaoPronta::ritmoDe(edit.ritmo);
-    std::vector<std::string> fillers = AutoEdit::fillerWords(fillerList_);
-    work("Edição " + edit.nome + "…", [this, input = project_, edit, fillers, minSilence = ritmo.minSilence,
-                                       pad = ritmo.pad, engines = automatic().autoEditEngines()]() -> QCoro::Task<> {
-        auto step = showStep();
+    std::vector<std::string> fillers = AutoEdit::fillerWords(e.fillerList());
+    e.work("Edição " + edit.nome + "…", [&e, input = e.projectRef(), edit, fillers, minSilence = ritmo.minSilence,
+                                         pad = ritmo.pad, engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
+        auto step = e.showStep();
         Project result = co_await autoEditOn(engines, *input, fillers, minSilence, pad, true, step);
         edit.aplicar(result, Composer::fonts());
         const double after = result.duration();
-        change([&](Project& p) { p = std::move(result); });
-        setNotice("Edição " + edit.nome + ": " + tovik::clock(input->duration()) + " → " + tovik::clock(after) +
+        e.change([&](Project& p) { p = std::move(result); });
+        e.setNotice("Edição " + edit.nome + ": " + tovik::clock(input->duration()) + " → " + tovik::clock(after) +
                   " (Ctrl+Z desfaz)");
     });
 }
 
-void Editor::criarModelo(const std::string& pedido) {
-    setBusy("A IA está montando o modelo…");
-    AutoEditEngines engines = automatic().autoEditEngines();
-    makeTemplate(shared_from_this(), pedido, engines.modelo);
+void Templates::criarModelo(const std::string& pedido) {
+    editor_.setBusy("A IA está montando o modelo…");
+    AutoEditEngines engines = editor_.automatic().autoEditEngines();
+    makeTemplate(editor_.shared_from_this(), pedido, engines.modelo);
 }
 
-void Editor::saveModelo(const EdicaoPronta& edit) {
-    if (services_.modelosFile.empty()) return;
-    Modelos::guardar(services_.modelosFile, edit);
-    setModelos(Modelos::ler(services_.modelosFile));
+void Templates::saveModelo(const EdicaoPronta& edit) {
+    const auto& file = editor_.services().modelosFile;
+    if (file.empty()) return;
+    Modelos::guardar(file, edit);
+    setModelos(Modelos::ler(file));
 }
 
-void Editor::forgetModelo(const Uuid& id) {
-    if (services_.modelosFile.empty()) return;
-    Modelos::esquecer(services_.modelosFile, id);
-    setModelos(Modelos::ler(services_.modelosFile));
+void Templates::forgetModelo(const Uuid& id) {
+    const auto& file = editor_.services().modelosFile;
+    if (file.empty()) return;
+    Modelos::esquecer(file, id);
+    setModelos(Modelos::ler(file));
 }
 
-void Editor::novoCom(const EdicaoPronta& edit) {
+void Templates::novoCom(const EdicaoPronta& edit) {
     Shell::FileTypes types;
     types.movies = true;
-    auto chosen = [edit](Editor& e, ChosenPath video) {
+    auto chosen = [edit](Templates& t, ChosenPath video) {
         if (!video || video->empty()) return;
-        e.pendingEdicao = edit;
-        e.load(Url::file(std::filesystem::absolute(*video).lexically_normal().string()));
+        t.pendingEdicao = edit;
+        t.editor_.files().load(Url::file(std::filesystem::absolute(*video).lexically_normal().string()));
     };
-    shell().chooseFile("Escolha o vídeo para a edição \"" + edit.nome + "\"", types, onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Escolha o vídeo para a edição \"" + edit.nome + "\"", types,
+                               answerTo<ChosenPath>(*this, chosen));
 }
 
-void Editor::novoComIA(const std::string& pedido) {
+void Templates::novoComIA(const std::string& pedido) {
     std::u32string text = unicode::decode(pedido);
     auto blank = [](char32_t c) { return unicode::isWhiteSpace(c) && c != U'\n' && c != U'\r'; };
     size_t first = 0, last = text.size();
@@ -99,12 +112,12 @@ void Editor::novoComIA(const std::string& pedido) {
     if (last - first < 4) return;
     Shell::FileTypes types;
     types.movies = true;
-    auto chosen = [pedido](Editor& e, ChosenPath video) {
+    auto chosen = [pedido](Templates& t, ChosenPath video) {
         if (!video || video->empty()) return;
-        e.pendingPedido = pedido;
-        e.load(Url::file(std::filesystem::absolute(*video).lexically_normal().string()));
+        t.pendingPedido = pedido;
+        t.editor_.files().load(Url::file(std::filesystem::absolute(*video).lexically_normal().string()));
     };
-    shell().chooseFile("Escolha o vídeo para a IA editar", types, onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Escolha o vídeo para a IA editar", types, answerTo<ChosenPath>(*this, chosen));
 }
 
 }  // namespace tovik

@@ -1,6 +1,7 @@
 // Publishing the project as an Instagram Reel: a vertical export and its
 // cover, uploaded to the backend, published now or at a moment.
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "editor/temporary_folder.h"
 
@@ -96,7 +97,7 @@ void Editor::scheduleReels(const online::instagram::ContaIG& ig, const std::stri
             committed_ = std::make_shared<const Project>(std::move(kept));
             if (clean) setProject(committed_);
             else setProject(std::move(current));
-            write(project());
+            files().write(project());
             if (!marked) {
                 setAgendadosVersao(agendadosVersao() + 1);
                 setNotice(std::string("Publicação criada, mas o pedido não foi marcado como pronto no TOVIK Hub."));

@@ -1,7 +1,9 @@
 // Reference videos: reading one, and giving the user's video its look or
 // its whole way of editing.
+#include "editor/templates.h"
 #include "editor/editor.h"
-#include "editor/auto_edit.h"
+#include "editor/feature_answer.h"
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 
 #include "editor/auto_edit_engines.h"
@@ -14,13 +16,28 @@
 
 namespace tovik {
 
-void Editor::analyzeReference() {
+std::vector<Referencia> Templates::referencias() const {
+    const auto& file = editor_.services().referenciasFile;
+    return file.empty() ? std::vector<Referencia>{} : Referencias::ler(file);
+}
+
+void Templates::forgetReferencia(const Uuid& id) {
+    const auto& file = editor_.services().referenciasFile;
+    if (!file.empty()) Referencias::esquecer(file, id);
+}
+
+void Templates::setReferencia(std::shared_ptr<const Referencia> v) {
+    assign(referencia_, std::move(v), &Templates::referenciaChanged);
+}
+
+void Templates::analyzeReference() {
     Shell::FileTypes types;
     types.movies = true;
-    auto chosen = [](Editor& e, ChosenPath file) {
+    auto chosen = [](Templates& t, ChosenPath file) {
         if (!file || file->empty()) return;
         const std::filesystem::path path = std::filesystem::absolute(*file).lexically_normal();
-        e.work("Lendo a referência…", [&e, path, engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
+        Editor& e = t.editor_;
+        e.work("Lendo a referência…", [&e, &t, path, engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
             auto step = e.showStep();
             auto read = [engines, path, step] { return engines.analisar(path, step); };
             Referencia reference = co_await onWorker(std::move(read));
@@ -33,24 +50,25 @@ void Editor::analyzeReference() {
             } catch (const std::exception&) {
                 // without an AI the analysis is still worth keeping
             }
-            if (!e.services_.referenciasFile.empty()) Referencias::guardar(e.services_.referenciasFile, reference);
-            e.setReferencia(std::make_shared<const Referencia>(std::move(reference)));
+            if (!e.services().referenciasFile.empty()) Referencias::guardar(e.services().referenciasFile, reference);
+            t.setReferencia(std::make_shared<const Referencia>(std::move(reference)));
         });
     };
-    shell().chooseFile("Escolha o vídeo de referência (um Reels, Short ou TikTok que deu certo)", types,
-                       onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Escolha o vídeo de referência (um Reels, Short ou TikTok que deu certo)", types,
+                               answerTo<ChosenPath>(*this, chosen));
 }
 
-void Editor::applyReference(const Referencia& reference) {
-    work("Aplicando a referência…", [this, reference, copy = project_, engines = automatic().autoEditEngines()]() -> QCoro::Task<> {
+void Templates::applyReference(const Referencia& reference) {
+    Editor& e = editor_;
+    e.work("Aplicando a referência…", [&e, reference, copy = e.projectRef(), engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
         auto measure = [engines, copy] { return engines.medidas(*copy); };
         std::optional<Medidas> own = co_await onWorker(std::move(measure));
-        change([&](Project& p) { reference.aplicar(p, own); });
-        setNotice("Jeito de " + reference.nome + " aplicado: formato, legenda, zoom e cor (Ctrl+Z desfaz)");
+        e.change([&](Project& p) { reference.aplicar(p, own); });
+        e.setNotice("Jeito de " + reference.nome + " aplicado: formato, legenda, zoom e cor (Ctrl+Z desfaz)");
     });
 }
 
-bool Editor::addOpeningTitle(Project& project, const std::string& text) {
+bool Templates::addOpeningTitle(Project& project, const std::string& text) {
     auto start = project.sourceTime(0);
     if (!start) return false;
     Overlay title;
@@ -68,19 +86,20 @@ bool Editor::addOpeningTitle(Project& project, const std::string& text) {
     return true;
 }
 
-void Editor::editLike(const Referencia& reference) {
+void Templates::editLike(const Referencia& reference) {
     Shell::FileTypes types;
     types.movies = true;
-    auto chosen = [reference](Editor& e, ChosenPath file) {
+    auto chosen = [reference](Templates& t, ChosenPath file) {
         if (!file || file->empty()) return;
         const Url video = Url::file(std::filesystem::absolute(*file).lexically_normal().string());
-        std::vector<std::string> fillers = AutoEdit::fillerWords(e.fillerList_);
-        e.setReferencia(nullptr);
+        Editor& e = t.editor_;
+        std::vector<std::string> fillers = AutoEdit::fillerWords(e.fillerList());
+        t.setReferencia(nullptr);
         e.work("Editando como a referência…", [&e, video, reference, fillers,
                                                 engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
-            co_await e.carregar(video, std::nullopt, {});
+            co_await e.files().carregar(video, std::nullopt, {});
             const Ritmo& ritmo = reference.ritmo();
-            const ProjectRef opened = e.project_;
+            const Editor::ProjectRef opened = e.projectRef();
             Project p = co_await autoEditOn(engines, *opened, fillers, ritmo.minSilence, ritmo.pad, true, e.showStep());
             auto measure = [engines, p] { return engines.medidas(p); };
             std::optional<Medidas> own = co_await onWorker(std::move(measure));
@@ -99,11 +118,13 @@ void Editor::editLike(const Referencia& reference) {
                         ", legenda e cor da referência (Ctrl+Z desfaz)");
         });
     };
-    shell().chooseFile("Escolha o seu vídeo para editar como " + reference.nome, types, onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Escolha o seu vídeo para editar como " + reference.nome, types,
+                               answerTo<ChosenPath>(*this, chosen));
 }
 
-void Editor::scriptLike(const Referencia& reference, const std::string& assunto) {
-    work("Escrevendo o roteiro…", [this, reference, assunto, engines = automatic().autoEditEngines()]() -> QCoro::Task<> {
+void Templates::scriptLike(const Referencia& reference, const std::string& assunto) {
+    Editor& e = editor_;
+    e.work("Escrevendo o roteiro…", [this, &e, reference, assunto, engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
         const std::u32string speech = unicode::decode(reference.fala());
         const auto pieces = unicode::graphemes(speech);
         std::string style;
@@ -114,9 +135,9 @@ void Editor::scriptLike(const Referencia& reference, const std::string& assunto)
         }
         auto write = [engines, assunto, style] { return engines.roteiro(assunto, style); };
         std::string script = co_await onWorker(std::move(write));
-        services_.defaults->setText("roteiro", script);
+        e.services().defaults->setText("roteiro", script);
         setReferencia(nullptr);
-        sheets().setRecorderOpen(true);
+        e.sheets().setRecorderOpen(true);
     });
 }
 

@@ -2,6 +2,9 @@
 // two file operations of the start screen: duplicate and rename.
 #include "document/json_coding.h"
 #include "editor/editor.h"
+#include "editor/feature_answer.h"
+#include "editor/project_files.h"
+#include "editor/templates.h"
 
 #include "document/template.h"
 #include "document/unicode_text.h"
@@ -49,8 +52,8 @@ bool taken(const std::filesystem::path& path) {
 
 bool isProjectFile(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
-    return extension == std::string(".") + Editor::projectExtension ||
-           extension == std::string(".") + Editor::oldProjectExtension;
+    return extension == std::string(".") + ProjectFiles::projectExtension ||
+           extension == std::string(".") + ProjectFiles::oldProjectExtension;
 }
 
 // Moves `from` to `to` unless something is there, in one step: no window
@@ -80,27 +83,27 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 }  // namespace
 
-std::filesystem::path Editor::templatesFolder() {
-    static const std::filesystem::path templates = folder() / "Modelos";
+std::filesystem::path Templates::templatesFolder() {
+    static const std::filesystem::path templates = ProjectFiles::folder() / "Modelos";
     return templates;
 }
 
-void Editor::saveTemplate(const std::string& name) {
+void Templates::saveTemplate(const std::string& name) {
     std::string clean = typedName(name, true);
     if (clean.empty()) return;
     try {
         std::error_code made;
         std::filesystem::create_directories(templatesFolder(), made);
         if (made) throw TovikError("Não deu para criar a pasta Modelos.", made.message());
-        writeAtomically(templatesFolder() / (clean + "." + templateExtension), encode(Template(project())));
+        writeAtomically(templatesFolder() / (clean + "." + templateExtension), encode(Template(editor_.project())));
     } catch (const std::exception& e) {
-        setError(reported(e));
+        editor_.setError(reported(e));
         return;
     }
-    setNotice("Modelo \"" + clean + "\" guardado");
+    editor_.setNotice("Modelo \"" + clean + "\" guardado");
 }
 
-std::vector<std::filesystem::path> Editor::templates() {
+std::vector<std::filesystem::path> Templates::files() {
     std::vector<std::filesystem::path> found;
     std::error_code error;
     std::filesystem::directory_iterator it(templatesFolder(), error), end;
@@ -113,35 +116,35 @@ std::vector<std::filesystem::path> Editor::templates() {
     return found;
 }
 
-void Editor::applyTemplate(const std::filesystem::path& file) {
+void Templates::applyTemplate(const std::filesystem::path& file) {
     Template chosen;
     try {
         chosen = decode<Template>(readWholeFile(file));
         requireLocalMedia(chosen);  // a shared template must not point off this computer
     } catch (const std::exception& e) {
-        setError(std::string("Não deu para ler o modelo: ") + reported(e));
+        editor_.setError(std::string("Não deu para ler o modelo: ") + reported(e));
         return;
     }
-    Project next = project();
+    Project next = editor_.project();
     chosen.apply(next);
-    if (next == project()) return;
-    change([&](Project& p) { p = std::move(next); });
-    setNotice("Modelo aplicado (Ctrl+Z desfaz)");
+    if (next == editor_.project()) return;
+    editor_.change([&](Project& p) { p = std::move(next); });
+    editor_.setNotice("Modelo aplicado (Ctrl+Z desfaz)");
 }
 
-void Editor::newFromTemplate(const std::filesystem::path& file) {
+void Templates::newFromTemplate(const std::filesystem::path& file) {
     Shell::FileTypes types;
     types.movies = true;
-    auto chosen = [file](Editor& e, ChosenPath video) {
+    auto chosen = [file](Templates& t, ChosenPath video) {
         if (!video || video->empty()) return;
-        e.pendingTemplate = Url::file(std::filesystem::absolute(file).lexically_normal().string());
-        e.load(Url::file(std::filesystem::absolute(*video).lexically_normal().string()));
+        t.pendingTemplate = Url::file(std::filesystem::absolute(file).lexically_normal().string());
+        t.editor_.files().load(Url::file(std::filesystem::absolute(*video).lexically_normal().string()));
     };
-    shell().chooseFile("Escolha o vídeo para o modelo \"" + file.stem().string() + "\"", types,
-                       onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Escolha o vídeo para o modelo \"" + file.stem().string() + "\"", types,
+                               answerTo<ChosenPath>(*this, chosen));
 }
 
-std::vector<Editor::Recent> Editor::recents() {
+std::vector<ProjectFiles::Recent> ProjectFiles::recents() {
     std::vector<Recent> found;
     std::error_code error;
     std::filesystem::directory_iterator it(folder(), error), end;
@@ -160,7 +163,7 @@ std::vector<Editor::Recent> Editor::recents() {
     return found;
 }
 
-std::filesystem::path Editor::duplicateProject(const std::filesystem::path& file) {
+std::filesystem::path ProjectFiles::duplicateProject(const std::filesystem::path& file) {
     const std::filesystem::path dir = file.parent_path();
     const std::string base = file.stem().string() + " cópia";
     const std::string extension = file.extension().string();
@@ -178,20 +181,40 @@ std::filesystem::path Editor::duplicateProject(const std::filesystem::path& file
     throw TovikError("Não deu para duplicar o projeto.", dir.string() + ": no free name for " + base);
 }
 
-std::filesystem::path Editor::renameProject(const std::filesystem::path& file, const std::string& name) {
+std::filesystem::path ProjectFiles::renameProject(const std::filesystem::path& file, const std::string& name) {
     std::string clean = typedName(name, false);
     if (clean.empty()) throw TovikError("Escreva um nome");
     const std::filesystem::path from = file.lexically_normal();
     const std::filesystem::path to = from.parent_path() / (clean + from.extension().string());
     if (to == from) return file;
     // An open window would go on writing to the old name and bring it back.
-    for (const auto& editor : live()) {
-        if (editor->fileURL() && sameFile(editor->fileURL()->path(), from))
+    for (const auto& editor : Editor::live()) {
+        if (editor->files().fileURL() && sameFile(editor->files().fileURL()->path(), from))
             throw TovikError("Esse projeto está aberto numa janela: feche-o antes de mudar o nome", from.string());
     }
     if (taken(to)) throw TovikError("Já existe um projeto com esse nome", to.string());
     moveWithoutReplacing(from, to);
     return to;
+}
+
+}  // namespace tovik
+
+namespace tovik {
+
+void ProjectFiles::duplicate(const std::filesystem::path& file) {
+    try {
+        duplicateProject(file);
+    } catch (const std::exception& e) {
+        editor_.setError(reported(e));
+    }
+}
+
+void ProjectFiles::rename(const std::filesystem::path& file, const std::string& name) {
+    try {
+        renameProject(file, name);
+    } catch (const std::exception& e) {
+        editor_.setError(reported(e));
+    }
 }
 
 }  // namespace tovik

@@ -1,6 +1,7 @@
 // Version snapshots: dated copies of a project file in ".versoes/<base name>"
 // beside it, the 30 newest kept.
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "document/project_file.h"
 
 #include "editor/atomic_file.h"
@@ -38,11 +39,11 @@ std::optional<TimePoint> snapshotDate(const std::string& name) {
 
 }  // namespace
 
-std::filesystem::path Editor::versionsFolder(const std::filesystem::path& file) {
+std::filesystem::path ProjectFiles::versionsFolder(const std::filesystem::path& file) {
     return file.parent_path() / ".versoes" / file.stem();
 }
 
-std::vector<Editor::Version> Editor::versions(const std::filesystem::path& file) {
+std::vector<ProjectFiles::Version> ProjectFiles::versions(const std::filesystem::path& file) {
     std::vector<Version> found;
     std::error_code error;
     std::filesystem::directory_iterator it(versionsFolder(file), error), end;
@@ -54,7 +55,7 @@ std::vector<Editor::Version> Editor::versions(const std::filesystem::path& file)
     return found;
 }
 
-void Editor::keepVersion(const std::filesystem::path& file, int keep, TimePoint now) {
+void ProjectFiles::keepVersion(const std::filesystem::path& file, int keep, TimePoint now) {
     std::filesystem::path folder = versionsFolder(file);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -69,21 +70,22 @@ void Editor::keepVersion(const std::filesystem::path& file, int keep, TimePoint 
     }
 }
 
-void Editor::restoreVersion(const std::filesystem::path& snapshot) {
+void ProjectFiles::restoreVersion(const std::filesystem::path& snapshot) {
+    Editor& ed = editor_;
     try {
         Project restored = readProjectFile(readWholeFile(snapshot));
         requireLocalMedia(restored);
         if (restored.version && *restored.version > Project::currentVersion)
             throw TovikError("Essa versão é de um app mais novo");
-        flushPendingCommit();
-        history_.push(*project_, &future_);
-        future_.clear();
-        setProject(std::move(restored));
-        committed_ = project_;
-        emit historyChanged();
-        setNotice("Voltou para a versão escolhida (Ctrl+Z desfaz)");
+        ed.flushPendingCommit();
+        ed.history_.push(*ed.project_, &ed.future_);
+        ed.future_.clear();
+        ed.setProject(std::move(restored));
+        ed.committed_ = ed.project_;
+        emit ed.historyChanged();
+        ed.setNotice("Voltou para a versão escolhida (Ctrl+Z desfaz)");
     } catch (const std::exception& e) {
-        setError(reported(e));
+        ed.setError(reported(e));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "document/url.h"
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "online/conta.h"
 #include "ui/editor_window.h"
 #include "ui/entries.h"
@@ -279,7 +280,7 @@ int runWindows(int& argc, char** argv, const std::vector<std::string>& args) {
             WindowShell::answerSavePanelsWith(saveTo);
     }
     if (std::string file = launchFile(args); !file.empty())
-        first->editor().load(Url::file(std::filesystem::absolute(file).string()));
+        first->editor().files().load(Url::file(std::filesystem::absolute(file).string()));
     else if (args.size() >= 2)
         // A link, or a file URL as the desktop passes it.
         for (const std::string& entry : launchEntries({args.front(), args.back()})) entradas.take(entry);

@@ -5,6 +5,7 @@
 #include "compose/onscreen_frames.h"
 #include "document/overlay_span.h"
 #include "editor/editor.h"
+#include "editor/previews.h"
 #include "ui/caption_box.h"
 #include "ui/marca.h"
 #include "ui/overlay_box.h"
@@ -61,11 +62,12 @@ CanvasLayer::CanvasLayer(Editor& ed, PlayerView* view) : QWidget(view), ed_(ed),
     });
     rateWatch_->start();
 
-    for (auto signal : {&Editor::projectChanged, &Editor::previewChanged})
-        connect(&ed, signal, this, [this] {
-            place();
-            rebuild();
-        });
+    auto replace = [this] {
+        place();
+        rebuild();
+    };
+    connect(&ed, &Editor::projectChanged, this, replace);
+    connect(&ed.previews(), &Previews::previewChanged, this, replace);
     for (auto signal : {&Editor::selectionChanged, &Editor::alsoChanged, &Editor::selectedCaptionChanged,
                         &Editor::timeChanged, &Editor::abaChanged})
         connect(&ed, signal, this, &CanvasLayer::rebuild);

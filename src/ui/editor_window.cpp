@@ -2,6 +2,8 @@
 #include "editor/timeline.h"
 
 #include "editor/editor.h"
+#include "editor/templates.h"
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "editor/keyboard_map.h"
 #include "online/conta.h"
@@ -282,7 +284,7 @@ void EditorWindow::build() {
     connect(ed, &Editor::projectChanged, this, &EditorWindow::showContent);
     connect(ed, &Editor::busyChanged, this, &EditorWindow::showBusy);
     connect(ed, &Editor::errorChanged, this, &EditorWindow::showError);
-    connect(ed, &Editor::fileURLChanged, this, &EditorWindow::updateTitle);
+    connect(&ed->files(), &ProjectFiles::fileURLChanged, this, &EditorWindow::updateTitle);
     bindSheets();
     showContent();
     showBusy();
@@ -385,14 +387,14 @@ void EditorWindow::bindSheets() {
     // The reference sheet is bound to a value, not a flag.
     auto referencia = std::make_unique<Sheet>();
     referencia->name = "referencia";
-    referencia->isOpen = [ed] { return ed->referencia() != nullptr; };
+    referencia->isOpen = [ed] { return ed->templates().referencia() != nullptr; };
     referencia->close = [ed] {
-        if (ed->referencia()) ed->setReferencia(nullptr);
+        if (ed->templates().referencia()) ed->templates().setReferencia(nullptr);
     };
     referencia->make = [this, ed] { return makeReferenceSheet(*ed, this); };
     Sheet* raw = referencia.get();
     sheets_.push_back(std::move(referencia));
-    connect(ed, &Editor::referenciaChanged, this, [this, raw] {
+    connect(&ed->templates(), &Templates::referenciaChanged, this, [this, raw] {
         if (raw->dialog) raw->dialog->close();
         if (raw->isOpen()) {
             QDialog* dialog = raw->make();
@@ -536,7 +538,7 @@ void EditorWindow::showError() {
 }
 
 void EditorWindow::updateTitle() {
-    const auto& file = editor_->fileURL();
+    const auto& file = editor_->files().fileURL();
     QString title = "TOVIK Mervex";
     if (file && file->isFile()) title = QString::fromStdString(std::filesystem::path(file->path()).stem().string());
     setWindowTitle(title);
@@ -587,7 +589,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
     flush();
     if (showsStudio()) {
         event->ignore();
-        editor_->closeProject();
+        editor_->files().closeProject();
         return;
     }
     event->accept();
@@ -603,7 +605,7 @@ void EditorWindow::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    editor_->drop(urls);
+    editor_->files().drop(urls);
     event->acceptProposedAction();
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/uuid.h"
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "ui/editor_window.h"
 
@@ -63,12 +64,12 @@ EditorWindow* Entradas::take(const std::string& entry) const {
     EditorWindow* w = receiver();
     Editor& ed = w->editor();
     if (!pedido)
-        ed.load(Url::file(entry));
+        ed.files().load(Url::file(entry));
     else if (signedIn && signedIn())
         ed.openPedido(*pedido);
     else
         ed.sheets().setLoginOpen(true);
-    ed.closeOtherEmptyWindows();
+    ed.files().closeOtherEmptyWindows();
     bringForward(w);
     return w;
 }

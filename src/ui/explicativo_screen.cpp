@@ -7,6 +7,7 @@
 #include "ai/explainer_draft.h"
 #include "document/json_coding.h"
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "editor/explicativo_render.h"
 #include "explainer/explicativo.h"
@@ -523,7 +524,7 @@ private:
         tarefa("Preparando…", trabalho, [this](const std::string& filme) {
             Editor& ed = ed_;
             accept();
-            ed.load(Url::file(filme));
+            ed.files().load(Url::file(filme));
         });
     }
 

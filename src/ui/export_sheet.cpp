@@ -2,6 +2,8 @@
 
 #include "document/number_text.h"
 #include "editor/editor.h"
+#include "editor/previews.h"
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "ui/controls.h"
 #include "ui/look.h"
@@ -207,7 +209,7 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : QDialog(parent), ed_(e
         {nullptr, nullptr},
         {"Capa (PNG)…", [](Editor& e) { e.exportCover(false); }},
         {"Capa com título…", [](Editor& e) { e.exportCover(true); }},
-        {"Capa automática…", [](Editor& e) { e.autoCover(); }},
+        {"Capa automática…", [](Editor& e) { e.files().autoCover(); }},
         {nullptr, nullptr},
         {"Legenda .srt…", [](Editor& e) { e.exportSRT(); }},
         {"Só o áudio (.m4a)…", [](Editor& e) { e.exportAudio(); }},
@@ -239,8 +241,9 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : QDialog(parent), ed_(e
     footer->addWidget(cancelar_);
     column->addLayout(footer);
 
-    for (auto signal : {&Editor::projectChanged, &Editor::fileURLChanged, &Editor::smallFileChanged})
+    for (auto signal : {&Editor::projectChanged, &Editor::smallFileChanged})
         connect(&ed_, signal, this, &ExportarView::atualizar);
+    connect(&ed_.files(), &ProjectFiles::fileURLChanged, this, &ExportarView::atualizar);
     atualizar();
 }
 
@@ -258,7 +261,7 @@ void ExportarView::atualizar() {
     capaBox_->setFixedSize(static_cast<int>(kCapaLargura), static_cast<int>(std::round(height)));
 
     QString name;
-    if (const auto& file = ed_.fileURL()) name = QString::fromStdString(std::filesystem::path(file->path()).stem().string());
+    if (const auto& file = ed_.files().fileURL()) name = QString::fromStdString(std::filesystem::path(file->path()).stem().string());
     nome_->setText(QFontMetricsF(nome_->font()).elidedText(name, Qt::ElideRight, 320));
     nome_->setToolTip(name);
 
@@ -274,7 +277,7 @@ void ExportarView::showEvent(QShowEvent* event) {
     if (capaPedida_) return;
     capaPedida_ = true;
     // A still of the clip under the playhead, once per opening.
-    QCoro::connect(ed_.quadro(std::nullopt), this, [this](std::optional<Image> still) {
+    QCoro::connect(ed_.previews().quadro(std::nullopt), this, [this](std::optional<Image> still) {
         if (!still || still->empty()) return;
         QImage image = paraQImage(*still);
         capa_ = image.scaledToWidth(kAmostra, Qt::SmoothTransformation);

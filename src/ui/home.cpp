@@ -7,6 +7,8 @@
 #include "document/tovik_error.h"
 #include "editor/auto_edit.h"
 #include "editor/editor.h"
+#include "editor/templates.h"
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
@@ -172,7 +174,7 @@ public:
         stack->addWidget(grid_);
         stack->addStretch(1);
 
-        QObject::connect(&ed_, &Editor::modelosChanged, this, [this] { fillReadyMade(); });
+        QObject::connect(&ed_.templates(), &Templates::modelosChanged, this, [this] { fillReadyMade(); });
         fillReadyMade();
         fillTemplates();
         grid_->reload();
@@ -217,7 +219,7 @@ private:
         Editor* ed = &ed_;
         row->addWidget(homeAction(new BotaoPrincipal("Novo projeto", section), "plus",
                                   "Escolha o vídeo que você gravou (Ctrl+O) ou arraste ele para esta janela",
-                                  [ed] { ed->open(); }));
+                                  [ed] { ed->files().open(); }));
         row->addWidget(homeAction(new BotaoDoPainel("Gravar", section), "record.circle",
                                   "Grave você falando com o roteiro rolando perto da câmera (teleprompter)",
                                   [ed] { ed->sheets().setRecorderOpen(true); }));
@@ -238,7 +240,7 @@ private:
         row->addWidget(homeAction(new BotaoDoPainel("Referência", section), "eye",
                                   "Analise um vídeo que deu certo (cortes, legenda, zooms, cor, música) e edite o seu "
                                   "do mesmo jeito",
-                                  [ed] { ed->analyzeReference(); }));
+                                  [ed] { ed->templates().analyzeReference(); }));
         row->addStretch(1);
         stack->addLayout(row);
         stack->addWidget(homeLabel("Ou arraste um vídeo para esta janela.", 11.5, QFont::Normal, Marca::texto3, section));
@@ -272,7 +274,7 @@ private:
         readyLayout_->addWidget(ai, 0, Qt::AlignTop);
         int height = ai->height();
         std::vector<EdicaoPronta> edits = EdicaoPronta::prontas();
-        edits.insert(edits.end(), ed_.modelos().begin(), ed_.modelos().end());
+        edits.insert(edits.end(), ed_.templates().modelos().begin(), ed_.templates().modelos().end());
         for (const EdicaoPronta& edit : edits) {
             QColor colour = edit.cores.empty() ? Marca::texto2 : QColor(QString::fromStdString(edit.cores.front()));
             auto* sample = new AmostraDeIcone(edit.icone.empty() ? "sparkles" : edit.icone, colour);
@@ -282,7 +284,7 @@ private:
             if (!edit.descricao.empty()) tile->setToolTip(QString::fromStdString(edit.descricao));
             Editor* ed = &ed_;
             QObject::connect(tile, &QAbstractButton::clicked, tile, [ed, edit] {
-                ed->novoCom(edit);
+                ed->templates().novoCom(edit);
             });
             readyLayout_->addWidget(tile, 0, Qt::AlignTop);
             height = std::max(height, tile->height());
@@ -295,13 +297,13 @@ private:
             delete item->widget();
             delete item;
         }
-        const auto files = Editor::templates();
+        const auto files = Templates::files();
         for (const auto& file : files) {
             auto* button = new BotaoDoPainel(QString::fromStdString(file.stem().string()), templatesRow_);
             Editor* ed = &ed_;
             homeAction(button, "rectangle.stack",
                        "Escolha o vídeo: ele já abre com o visual, a música, os títulos, as cenas e os sons deste modelo",
-                       [ed, file] { ed->newFromTemplate(file); });
+                       [ed, file] { ed->templates().newFromTemplate(file); });
             templatesLayout_->addWidget(button);
         }
         templatesLayout_->addStretch(1);
@@ -342,7 +344,7 @@ private:
             const std::string text = field->text().trimmed().toStdString();
             dialog->accept();
             auto ed = weak.lock();
-            if (ed) ed->novoComIA(text);
+            if (ed) ed->templates().novoComIA(text);
         });
         dialog->resize(420, dialog->sizeHint().height());
         dialog->open();

@@ -6,6 +6,8 @@
 #include "compose/sound_effects.h"
 #include "document/enums.h"
 #include "editor/editor.h"
+#include "editor/templates.h"
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "ui/preferences.h"
 
@@ -64,7 +66,7 @@ std::vector<MenuItem> arquivo() {
         A::separator(),
         A::action("Capa (PNG)…", "", [](Editor& ed) { ed.exportCover(false); }),
         A::action("Capa com título…", "", [](Editor& ed) { ed.exportCover(true); }),
-        A::action("Capa automática…", "", [](Editor& ed) { ed.autoCover(); }),
+        A::action("Capa automática…", "", [](Editor& ed) { ed.files().autoCover(); }),
         A::separator(),
         A::action("Legenda .srt…", "", [](Editor& ed) { ed.exportSRT(); }),
         A::action("Só o áudio (.m4a)…", "", [](Editor& ed) { ed.exportAudio(); }),
@@ -74,7 +76,7 @@ std::vector<MenuItem> arquivo() {
         A::action("Abrir o DRAV Box…", "", [](Editor& ed) { ed.sheets().setBoxOpen(true); }),
     };
     std::vector<MenuItem> referencia = {
-        A::action("Analisar um vídeo…", "", [](Editor& ed) { ed.analyzeReference(); }),
+        A::action("Analisar um vídeo…", "", [](Editor& ed) { ed.templates().analyzeReference(); }),
         A::action("Referências guardadas…", "", [](Editor& ed) { ed.sheets().setReferenciasOpen(true); }),
     };
     MenuItem settings = A::action("Configurações…", "Ctrl+,", {});
@@ -86,11 +88,11 @@ std::vector<MenuItem> arquivo() {
         if (commands().quit) commands().quit();
     };
     return {
-        A::action("Abrir…", "Ctrl+O", [](Editor& ed) { ed.open(); }),
-        A::action("Adicionar vídeo…", "Ctrl+I", [](Editor& ed) { ed.addVideos(); }),
-        A::action("Salvar como…", "Ctrl+Shift+S", [](Editor& ed) { ed.saveAs(); }),
+        A::action("Abrir…", "Ctrl+O", [](Editor& ed) { ed.files().open(); }),
+        A::action("Adicionar vídeo…", "Ctrl+I", [](Editor& ed) { ed.files().addVideos(); }),
+        A::action("Salvar como…", "Ctrl+Shift+S", [](Editor& ed) { ed.files().saveAs(); }),
         A::action("Versões anteriores…", "", [](Editor& ed) { ed.sheets().setVersionsOpen(true); }),
-        A::action("Voltar aos projetos", "", [](Editor& ed) { ed.closeProject(); }),
+        A::action("Voltar aos projetos", "", [](Editor& ed) { ed.files().closeProject(); }),
         A::separator(),
         A::action("Gravar com teleprompter…", "Ctrl+Shift+R", [](Editor& ed) { ed.sheets().setRecorderOpen(true); }),
         A::action("Novo vídeo explicativo…", "", [](Editor& ed) { ed.sheets().setExplicativoOpen(true); }),
@@ -103,7 +105,7 @@ std::vector<MenuItem> arquivo() {
         A::submenu("DRAV Box", std::move(box)),
         A::separator(),
         A::submenu("Vídeo de referência", std::move(referencia)),
-        A::action("Limpar arquivos guardados…", "", [](Editor& ed) { ed.clearCache(); }),
+        A::action("Limpar arquivos guardados…", "", [](Editor& ed) { ed.files().clearCache(); }),
         A::separator(),
         std::move(settings),
         std::move(quit),
@@ -154,16 +156,16 @@ std::vector<MenuItem> inserir() {
     for (const auto& s : Composer::sounds)
         som.push_back(A::action(std::string(s.name), "", [id = std::string(s.id)](Editor& ed) { ed.overlays().addSound(id); }));
     som.push_back(A::separator());
-    som.push_back(A::action("Arquivo de som…", "", [](Editor& ed) { ed.addSoundFile(); }));
+    som.push_back(A::action("Arquivo de som…", "", [](Editor& ed) { ed.files().addSoundFile(); }));
     std::vector<MenuItem> remix;
     for (const auto& c : enumCases<MediaLayout>) {
-        MenuItem item = A::action(std::string(c.name) + "…", "", [k = c.value](Editor& ed) { ed.addRemix(k); });
+        MenuItem item = A::action(std::string(c.name) + "…", "", [k = c.value](Editor& ed) { ed.files().addRemix(k); });
         item.tip = std::string(c.tip);
         remix.push_back(std::move(item));
     }
-    remix.push_back(A::action("Tela cheia…", "", [](Editor& ed) { ed.addRemix(std::nullopt); }));
+    remix.push_back(A::action("Tela cheia…", "", [](Editor& ed) { ed.files().addRemix(std::nullopt); }));
     remix.push_back(A::separator());
-    remix.push_back(A::action("Costurar (até 5 s de outro vídeo antes do seu)…", "", [](Editor& ed) { ed.stitch(); }));
+    remix.push_back(A::action("Costurar (até 5 s de outro vídeo antes do seu)…", "", [](Editor& ed) { ed.files().stitch(); }));
     return {
         A::action("Texto", "", [](Editor& ed) { ed.overlays().add(Overlay::Kind::text); }),
         A::submenu("Emoji", std::move(emoji)),
@@ -175,9 +177,9 @@ std::vector<MenuItem> inserir() {
         A::action("Narração (voz do computador)…", "", [](Editor& ed) { ed.sheets().setNarrationOpen(true); }),
         A::action("Gravar narração (microfone)", "", [](Editor& ed) { ed.startVoiceOver(); }),
         A::separator(),
-        A::action("Mídia (foto ou vídeo)…", "", [](Editor& ed) { ed.addMedia(); }),
+        A::action("Mídia (foto ou vídeo)…", "", [](Editor& ed) { ed.files().addMedia(); }),
         A::submenu("Remix e react", std::move(remix)),
-        A::action("Música…", "", [](Editor& ed) { ed.addMusic(); }),
+        A::action("Música…", "", [](Editor& ed) { ed.files().addMusic(); }),
     };
 }
 

@@ -1,18 +1,15 @@
 #include "ui/project_grid.h"
 
 #include "document/number_text.h"
-#include "document/project_file.h"
-#include "document/tovik_error.h"
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "ui/icons.h"
 #include "ui/look.h"
 #include "ui/marca.h"
+#include "ui/preview_player.h"
 #include "ui/text.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,13 +21,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace tovik::ui {
 
@@ -44,108 +38,9 @@ constexpr int kRowGap = 16;
 
 QString projectName(const std::filesystem::path& file) { return QString::fromStdString(file.stem().string()); }
 
-// The picture's cache file: the path, size and modification time name it,
-// so an edited project gets a new picture and a stale one is never shown.
-std::filesystem::path cacheFileFor(const std::filesystem::path& folder, const std::filesystem::path& file) {
-    std::error_code error;
-    auto written = std::filesystem::last_write_time(file, error);
-    if (error) return {};
-    auto size = std::filesystem::file_size(file, error);
-    if (error) return {};
-    QByteArray key = QByteArray::fromStdString(file.string());
-    key += '|' + QByteArray::number(qint64(written.time_since_epoch().count())) + '|' + QByteArray::number(qint64(size));
-    QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex();
-    return folder / (hash.toStdString() + ".png");
-}
-
-std::optional<CardInfo> readCached(const std::filesystem::path& cached) {
-    if (cached.empty()) return std::nullopt;
-    QImage image;
-    if (!image.load(QString::fromStdString(cached.string()), "PNG")) return std::nullopt;
-    bool ok = false;
-    const double duration = image.text("duracao").toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return CardInfo{image, duration};
-}
-
-void writeCached(const std::filesystem::path& cached, const CardInfo& info) {
-    if (cached.empty() || info.thumb.isNull()) return;
-    std::error_code error;
-    std::filesystem::create_directories(cached.parent_path(), error);
-    if (error) return;
-    QImage image = info.thumb;
-    image.setText("duracao", QString::number(info.duration, 'g', 17));
-    // Written aside and moved in, so a reader never sees half a picture.
-    const QString part = QString::fromStdString(cached.string()) + ".part";
-    if (image.save(part, "PNG")) {
-        std::filesystem::rename(part.toStdString(), cached, error);
-        if (error) QFile::remove(part);
-    }
-}
-
-QImage toQImage(const Image& image) {
-    if (image.empty()) return {};
-    return QImage(image.data(), image.width(), image.height(), image.stride(), QImage::Format_ARGB32_Premultiplied)
-        .copy();
-}
-
-// The card of one project file read fresh: nothing when the file, its first
-// clip or its movie is missing; a null thumbnail when the frame fails.
-std::optional<CardInfo> readCard(const std::filesystem::path& file, const MediaAccess& media) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    std::optional<Project> project;
-    try {
-        project = readProjectFile(text.str());
-    } catch (...) {
-        return std::nullopt;
-    }
-    if (project->clips.empty()) return std::nullopt;
-    const Clip& first = project->clips.front();
-    std::optional<Url> movie = first.file ? first.file : project->source;
-    if (!movie || !movie->isFile()) return std::nullopt;
-    std::error_code error;
-    if (!std::filesystem::exists(movie->path(), error)) return std::nullopt;
-    CardInfo info{{}, project->duration()};
-    try {
-        auto frames = media.frames(movie->path(), media::PixelSize{300, 300});
-        if (auto frame = frames->at(sampleTime(first.start, first.end))) info.thumb = toQImage(*frame);
-    } catch (...) {
-    }
-    return info;
-}
-
 QString badgeClock(double seconds) { return qtext(clock(seconds)); }
 
 }  // namespace
-
-double sampleTime(double start, double end) { return start + std::min(0.3 * (end - start), 2.0); }
-
-void loadCards(const std::vector<std::filesystem::path>& files, const MediaAccess& media,
-               const std::filesystem::path& cacheFolder, const std::function<bool()>& stop,
-               const std::function<void(CardBatch)>& batch, int batchMs) {
-    CardBatch pending;
-    QElapsedTimer since;
-    since.start();
-    for (const auto& file : files) {
-        if (stop()) break;
-        const std::filesystem::path cached = cacheFolder.empty() ? std::filesystem::path() : cacheFileFor(cacheFolder, file);
-        std::optional<CardInfo> info = readCached(cached);
-        if (!info) {
-            info = readCard(file, media);
-            if (info) writeCached(cached, *info);
-        }
-        if (info) pending.emplace_back(file, std::move(*info));
-        if (!pending.empty() && since.elapsed() >= batchMs) {
-            batch(std::move(pending));
-            pending.clear();
-            since.restart();
-        }
-    }
-    if (!pending.empty()) batch(std::move(pending));
-}
 
 QString relativeDate(const QDateTime& date, const QDateTime& now) {
     const qint64 s = std::max<qint64>(0, date.secsTo(now));
@@ -386,12 +281,12 @@ ProjectGrid::~ProjectGrid() { stopLoader(); }
 
 QDialog* ProjectGrid::renameDialog() const { return renameDialog_.data(); }
 
-bool ProjectGrid::loading() const { return running_.isRunning(); }
+bool ProjectGrid::loading() const { return running_ > 0; }
 
 void ProjectGrid::reload() {
     recents_.clear();
     dates_.clear();
-    for (const Editor::Recent& recent : Editor::recents()) {
+    for (const ProjectFiles::Recent& recent : ProjectFiles::recents()) {
         recents_.push_back(recent.url);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(recent.date.time_since_epoch()).count();
         dates_.push_back(recent.date == TimePoint::min() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(ms));
@@ -449,7 +344,7 @@ ProjectCard* ProjectGrid::cardFor(const std::filesystem::path& file) const {
 }
 
 void ProjectGrid::stopLoader() {
-    if (stop_) stop_->store(true);
+    if (stop_) stop_->cancel();
     stop_.reset();
 }
 
@@ -459,39 +354,28 @@ void ProjectGrid::restartLoader() {
     std::vector<std::filesystem::path> files;
     for (std::size_t i = 0; i < recents_.size() && i < std::size_t(maxCards); ++i)
         if (!cards_.count(recents_[i])) files.push_back(recents_[i]);
-    auto stop = std::make_shared<std::atomic<bool>>(false);
+    CancelToken stop;
     stop_ = stop;
-    std::shared_ptr<const MediaAccess> media = ed_.services().media;
-    const std::filesystem::path cacheFolder = Editor::cache() / "miniaturas-projetos";
-    // Batches come back through the event queue to this grid; a grid gone
-    // meanwhile takes them nowhere (the stop flag ends the run soon after).
+    ++running_;
+    // The editor calls back on the main thread; a grid gone meanwhile takes
+    // the batches nowhere (the stop token ends the run soon after).
     QPointer<ProjectGrid> self = this;
-    auto deliver = [self, stop](CardBatch batch) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, stop, batch = std::move(batch)]() mutable {
-                if (!self || stop->load()) return;
-                for (auto& [file, info] : batch) {
-                    if (self->cards_.count(file)) continue;
-                    self->cards_.emplace(file, info);
-                    if (ProjectCard* card = self->cardFor(file)) card->setInfo(info);
-                }
-                emit self->cardsArrived();
-            },
-            Qt::QueuedConnection);
+    auto batch = [self](ProjectFiles::Cards cards) {
+        if (!self) return;
+        for (auto& [file, card] : cards) {
+            if (self->cards_.count(file)) continue;
+            CardInfo info{toQImage(card.thumb), card.duration};
+            self->cards_.emplace(file, info);
+            if (ProjectCard* shown = self->cardFor(file)) shown->setInfo(info);
+        }
+        emit self->cardsArrived();
     };
-    auto finished = [self, stop] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, stop] {
-                if (self && !stop->load()) emit self->loaderFinished();
-            },
-            Qt::QueuedConnection);
+    auto done = [self, stop] {
+        if (!self) return;
+        --self->running_;
+        if (!stop.cancelled()) emit self->loaderFinished();
     };
-    running_ = QtConcurrent::run([files = std::move(files), media, cacheFolder, stop, deliver, finished] {
-        if (media) loadCards(files, *media, cacheFolder, [stop] { return stop->load(); }, deliver);
-        finished();
-    });
+    ed_.files().loadCards(std::move(files), stop, batch, done);
 }
 
 void ProjectGrid::showMenu(ProjectCard* card, const QPoint& global) {
@@ -510,14 +394,10 @@ void ProjectGrid::showMenu(ProjectCard* card, const QPoint& global) {
     menu->popup(global);
 }
 
-void ProjectGrid::open(const std::filesystem::path& file) { ed_.load(Url::file(file.string())); }
+void ProjectGrid::open(const std::filesystem::path& file) { ed_.files().load(Url::file(file.string())); }
 
 void ProjectGrid::duplicate(const std::filesystem::path& file) {
-    try {
-        Editor::duplicateProject(file);
-    } catch (const std::exception& e) {
-        ed_.setError(std::string(e.what()));
-    }
+    ed_.files().duplicate(file);
     reload();
 }
 
@@ -565,11 +445,7 @@ void ProjectGrid::askRename(const std::filesystem::path& file) {
 }
 
 void ProjectGrid::rename(const std::filesystem::path& file, const QString& name) {
-    try {
-        Editor::renameProject(file, name.toStdString());
-    } catch (const std::exception& e) {
-        ed_.setError(std::string(e.what()));
-    }
+    ed_.files().rename(file, name.toStdString());
     reload();
 }
 

@@ -5,18 +5,18 @@
 // tip; or, without projects, the empty-state box. A click opens a project;
 // the context menu duplicates, renames, reveals or trashes it.
 //
-// Thumbnails are made off the main thread, one project at a time, and kept
-// on disk under the cache folder keyed by file path, size and modification
-// time, so a second start reads pictures instead of videos. Results reach
-// the grid in batches (one repaint per batch, not per picture).
+// The editor makes the thumbnails off the main thread and keeps them on disk
+// (`ProjectFiles::loadCards`). Results reach the grid in batches (one repaint
+// per batch, not per picture).
+#include "document/progress.h"
+#include "editor/project_files.h"
+
 #include <QDateTime>
-#include <QFuture>
 #include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,7 +31,6 @@ class QLineEdit;
 
 namespace tovik {
 class Editor;
-class MediaAccess;
 }  // namespace tovik
 
 namespace tovik::ui {
@@ -45,19 +44,6 @@ struct CardInfo {
     QImage thumb;
     double duration = 0;
 };
-
-// One run of the loader over `files`, in order; returns each found card by
-// file path. Blocking; the frame comes from `media`; `cacheFolder` holds
-// the pictures (empty: no disk cache). Stops early once `stop` returns true,
-// and hands results to `batch` as they come (at most every `batchMs`).
-using CardBatch = std::vector<std::pair<std::filesystem::path, CardInfo>>;
-void loadCards(const std::vector<std::filesystem::path>& files, const MediaAccess& media,
-               const std::filesystem::path& cacheFolder, const std::function<bool()>& stop,
-               const std::function<void(CardBatch)>& batch, int batchMs = 80);
-
-// The time at which the first clip of a project is sampled: its start plus
-// the smaller of 30 % of its length and 2 s.
-double sampleTime(double start, double end);
 
 // "agora", "há 5 minutos", "ontem", "há 3 semanas"… from `date` to `now`.
 QString relativeDate(const QDateTime& date, const QDateTime& now);
@@ -118,8 +104,8 @@ private:
     QLabel* noMatch_ = nullptr;
     QPointer<QDialog> renameDialog_;
 
-    std::shared_ptr<std::atomic<bool>> stop_;
-    QFuture<void> running_;
+    std::optional<CancelToken> stop_;  // of the newest run
+    int running_ = 0;                  // runs not ended yet
 };
 
 // One project card: painted, no child widgets.

@@ -2,6 +2,7 @@
 
 #include "ai/ai.h"
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "editor/recorder.h"
 #include "platform/defaults/defaults.h"
 #include "ui/controls.h"
@@ -334,7 +335,7 @@ public:
             rec_->stop();
             Editor& ed = ed_;
             reject();
-            ed.load(Url::file(file.string()));
+            ed.files().load(Url::file(file.string()));
         };
         roteiroMudou();
         atualizar();

@@ -2,7 +2,7 @@
 // ways of using it. Both sheets read the store or the analysis and call the
 // Editor's reference commands; the work happens there.
 #include "editor/editor.h"
-#include "styles/referencias.h"
+#include "editor/templates.h"
 #include "document/number_text.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
@@ -90,7 +90,7 @@ public:
         connect(outra, &QAbstractButton::clicked, this, [this] {
             Editor& ed = ed_;
             accept();
-            ed.analyzeReference();
+            ed.templates().analyzeReference();
         });
         ler();
     }
@@ -107,9 +107,7 @@ private:
         }
         rows->setContentsMargins(12, 6, 8, 6);
         rows->setSpacing(4);
-        const std::vector<Referencia> lista = ed_.services().referenciasFile.empty()
-                                                  ? std::vector<Referencia>{}
-                                                  : Referencias::ler(ed_.services().referenciasFile);
+        const std::vector<Referencia> lista = ed_.templates().referencias();
         vazia_->setVisible(lista.empty());
         for (const Referencia& r : lista) {
             auto* row = new QWidget(linhas_);
@@ -134,10 +132,10 @@ private:
             connect(abrir, &QAbstractButton::clicked, this, [this, r] {
                 Editor& ed = ed_;
                 accept();
-                ed.setReferencia(std::make_shared<const Referencia>(r));
+                ed.templates().setReferencia(std::make_shared<const Referencia>(r));
             });
             connect(esquecer, &QAbstractButton::clicked, this, [this, id = r.id] {
-                Referencias::esquecer(ed_.services().referenciasFile, id);
+                ed_.templates().forgetReferencia(id);
                 QMetaObject::invokeMethod(this, [this] { ler(); }, Qt::QueuedConnection);
             });
         }
@@ -239,7 +237,7 @@ public:
         editar->setToolTip("Escolha o seu vídeo: o Automático corta no ritmo da referência e põe a legenda, o zoom e "
                            "a cor dela");
         acoes->addWidget(editar);
-        connect(editar, &QAbstractButton::clicked, this, [this] { ed_.editLike(*r_); });
+        connect(editar, &QAbstractButton::clicked, this, [this] { ed_.templates().editLike(*r_); });
         if (ed_.project().source) {
             auto* aplicar = new BotaoDoPainel("Aplicar no projeto aberto", this);
             aplicar->setObjectName("aplicar");
@@ -249,7 +247,7 @@ public:
                 Editor& ed = ed_;
                 std::shared_ptr<const Referencia> r = r_;
                 accept();
-                ed.applyReference(*r);
+                ed.templates().applyReference(*r);
             });
         }
         acoes->addStretch(1);
@@ -272,7 +270,7 @@ public:
             escrever->setEnabled(!trimmed.isEmpty());
         });
         connect(escrever, &QAbstractButton::clicked, this,
-                [this, assunto] { ed_.scriptLike(*r_, assunto->text().toStdString()); });
+                [this, assunto] { ed_.templates().scriptLike(*r_, assunto->text().toStdString()); });
         roteiro->addWidget(assunto, 1);
         roteiro->addWidget(escrever);
         coluna()->addLayout(roteiro);
@@ -292,8 +290,8 @@ private:
 QDialog* makeReferencesSheet(Editor& ed, QWidget* parent) { return new referencias::Lista(ed, parent); }
 
 QDialog* makeReferenceSheet(Editor& ed, QWidget* parent) {
-    if (!ed.referencia()) return makeAbsentSheet("Vídeo de referência", "Nenhuma referência aberta.", parent);
-    return new referencias::Detalhe(ed, ed.referencia(), parent);
+    if (!ed.templates().referencia()) return makeAbsentSheet("Vídeo de referência", "Nenhuma referência aberta.", parent);
+    return new referencias::Detalhe(ed, ed.templates().referencia(), parent);
 }
 
 }  // namespace tovik::ui

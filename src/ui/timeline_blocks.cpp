@@ -5,6 +5,7 @@
 #include "document/project.h"
 #include "document/timeline_index.h"
 #include "editor/editor.h"
+#include "editor/previews.h"
 #include "ui/marca.h"
 #include "ui/text.h"
 #include "ui/timeline_scale.h"
@@ -70,19 +71,19 @@ std::vector<TimelineBlock> clipBlocks(const Editor& ed) {
 
         const std::optional<Url> file = clip.file ? clip.file : p.source;
         if (file) {
-            if (auto it = ed.levels().find(*file); it != ed.levels().end()) {
+            if (auto it = ed.previews().levels().find(*file); it != ed.previews().levels().end()) {
                 const std::vector<float>& levels = it->second;
                 const std::size_t from = std::min(levels.size(), index(clip.start / kLevelStep));
                 const std::size_t to = std::min(levels.size(), index(clip.end / kLevelStep));
                 b.wave.assign(levels.begin() + std::ptrdiff_t(from), levels.begin() + std::ptrdiff_t(std::max(from, to)));
             }
-            if (auto it = ed.strips().find(ed.visto(*file)); it != ed.strips().end() && !it->second.frames.empty()) {
+            if (auto it = ed.previews().strips().find(ed.previews().visto(*file)); it != ed.previews().strips().end() && !it->second.frames.empty()) {
                 b.strip = &it->second;
                 b.stripStart = clip.start;
                 b.stripRate = clip.meanRate();
             }
         }
-        if (auto it = ed.thumbs().find(ed.thumbKey(clip, p)); it != ed.thumbs().end() && !it->second.empty())
+        if (auto it = ed.previews().thumbs().find(ed.previews().thumbKey(clip, p)); it != ed.previews().thumbs().end() && !it->second.empty())
             b.thumb = &it->second;
         b.draggable = true;
         b.leadingHandle = b.trailingHandle = true;
@@ -209,7 +210,7 @@ TimelineRows timelineRows(const Editor& ed) {
         b.label = "♪ " + QString::fromStdString(stem(p.music->url));
         b.color = Marca::blocoMusica;
         b.tip = "Música de fundo. Clique para ver o volume e se ela sobe nas pausas (aba Áudio).";
-        if (auto it = ed.levels().find(p.music->url); it != ed.levels().end())
+        if (auto it = ed.previews().levels().find(p.music->url); it != ed.previews().levels().end())
             b.wave = musicWave(it->second, *p.music, total);
         rows.music = std::move(b);
     }

@@ -3,6 +3,7 @@
 
 #include "document/number_text.h"
 #include "editor/editor.h"
+#include "editor/previews.h"
 #include "platform/image/image.h"
 #include "ui/icons.h"
 #include "ui/look.h"
@@ -74,10 +75,11 @@ TimelineView::TimelineView(Editor& ed, QWidget* parent) : QWidget(parent), ed_(e
     setAccessibleName("Timeline");
     duration_ = ed_.project().duration();
     for (auto signal : {&Editor::projectChanged, &Editor::selectionChanged, &Editor::alsoChanged,
-                        &Editor::selectedCaptionChanged, &Editor::captionsChanged, &Editor::levelsChanged,
-                        &Editor::thumbsChanged, &Editor::stripsChanged, &Editor::vistosChanged,
-                        &Editor::showSilenceChanged})
+                        &Editor::selectedCaptionChanged, &Editor::captionsChanged})
         connect(&ed_, signal, this, &TimelineView::stale);
+    for (auto signal : {&Previews::levelsChanged, &Previews::thumbsChanged, &Previews::stripsChanged,
+                        &Previews::vistosChanged, &Previews::showSilenceChanged})
+        connect(&ed_.previews(), signal, this, &TimelineView::stale);
     connect(&ed_, &Editor::timeChanged, this, &TimelineView::followPlayhead);
     connect(&ed_.timeline(), &Timeline::zoomChanged, this, &TimelineView::keepPlayheadOnScaleChange);
     connect(&ed_.timeline(), &Timeline::markInChanged, this, qOverload<>(&QWidget::update));
@@ -102,7 +104,7 @@ const TimelineRows& TimelineView::rows() const {
         rows_ = timelineRows(ed_);
         markers_.clear();
         for (const auto& m : ed_.timeline().markerTimes()) markers_.push_back(m.t);
-        silence_ = ed_.showSilence() ? ed_.silenceBands() : std::vector<std::pair<double, double>>{};
+        silence_ = ed_.previews().showSilence() ? ed_.previews().silenceBands() : std::vector<std::pair<double, double>>{};
     }
     return *rows_;
 }

@@ -1,5 +1,6 @@
 // The studio's top bar and tab rail.
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "editor/auto_edit.h"
 #include "editor/sheets.h"
 #include "ui/controls.h"
@@ -210,7 +211,7 @@ QWidget* makeTopBar(Editor& ed, QWidget* parent) {
 
     auto* voltar = new Voltar(bar);
     voltar->setObjectName("projetos");
-    QObject::connect(voltar, &QAbstractButton::clicked, bar, [&ed] { ed.closeProject(); });
+    QObject::connect(voltar, &QAbstractButton::clicked, bar, [&ed] { ed.files().closeProject(); });
     auto* nomeDoProjeto = rotulo("nomeDoProjeto", sistema(13, QFont::Medium), Marca::texto, bar);
     auto* salvo = rotulo("salvoAs", sistema(11.5), Marca::texto3, bar);
     salvo->setToolTip("O projeto se salva sozinho a cada mudança, em Vídeos/TOVIK Mervex");
@@ -251,12 +252,12 @@ QWidget* makeTopBar(Editor& ed, QWidget* parent) {
     row->addWidget(exportar);
 
     auto showName = [&ed, nomeDoProjeto] {
-        const auto& file = ed.fileURL();
+        const auto& file = ed.files().fileURL();
         nomeDoProjeto->setText(file ? QString::fromStdString(std::filesystem::path(file->path()).stem().string())
                                     : QString("Sem nome"));
     };
     auto showSaved = [&ed, salvo] {
-        const auto& at = ed.savedAt();
+        const auto& at = ed.files().savedAt();
         salvo->setVisible(at.has_value());
         if (!at) return;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at->time_since_epoch()).count();
@@ -269,8 +270,8 @@ QWidget* makeTopBar(Editor& ed, QWidget* parent) {
         desfazer->setEnabled(!ed.history().empty());
         refazer->setEnabled(!ed.future().empty());
     };
-    QObject::connect(&ed, &Editor::fileURLChanged, bar, showName);
-    QObject::connect(&ed, &Editor::savedAtChanged, bar, showSaved);
+    QObject::connect(&ed.files(), &ProjectFiles::fileURLChanged, bar, showName);
+    QObject::connect(&ed.files(), &ProjectFiles::savedAtChanged, bar, showSaved);
     QObject::connect(&ed, &Editor::historyChanged, bar, showHistory);
     showName();
     showSaved();

@@ -1,6 +1,7 @@
 // The earlier versions of the project: the snapshots the editor keeps of its
 // file, newest first, each one a click away from being the project again.
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"
@@ -65,8 +66,8 @@ QDialog* makeVersionsSheet(Editor& ed, QWidget* parent) {
     sheet->nota("O app guarda uma cópia do projeto a cada 2 minutos de trabalho (as 30 mais novas). Voltar troca "
                 "o projeto inteiro pela versão escolhida; Ctrl+Z desfaz.");
 
-    std::vector<Editor::Version> versions;
-    if (const auto& file = ed.fileURL(); file && file->isFile()) versions = Editor::versions(file->path());
+    std::vector<ProjectFiles::Version> versions;
+    if (const auto& file = ed.files().fileURL(); file && file->isFile()) versions = ProjectFiles::versions(file->path());
 
     if (versions.empty()) {
         auto* empty = new QLabel("Ainda não há versões guardadas deste projeto: a primeira aparece depois da "
@@ -93,7 +94,7 @@ QDialog* makeVersionsSheet(Editor& ed, QWidget* parent) {
         rows->setSpacing(0);
         const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
         const TimePoint now = ed.services().clock ? ed.services().clock->now() : std::chrono::system_clock::now();
-        for (const Editor::Version& version : versions) {
+        for (const ProjectFiles::Version& version : versions) {
             auto* row = new Linha(list);
             row->setObjectName("versao");
             row->setFixedHeight(44);
@@ -112,7 +113,7 @@ QDialog* makeVersionsSheet(Editor& ed, QWidget* parent) {
             back->setObjectName("voltar");
             back->setToolTip("Troca o projeto por esta versão (Ctrl+Z desfaz)");
             QObject::connect(back, &QAbstractButton::clicked, sheet, [&ed, sheet, url = version.url] {
-                ed.restoreVersion(url);
+                ed.files().restoreVersion(url);
                 sheet->accept();
             });
             line->addWidget(date);

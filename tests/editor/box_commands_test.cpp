@@ -1,4 +1,5 @@
 #include "editor/sheets.h"
+#include "editor/project_files.h"
 #include "editor_fixture.h"
 #include "online/fake_hub.h"
 
@@ -70,7 +71,7 @@ TEST_F(BoxCommands, ABoxVideoOpensAsANewProjectFromTheCache) {
     ASSERT_EQ(e.error(), std::nullopt);
     ASSERT_TRUE(e.project().source);
     EXPECT_EQ(e.project().source->path(), (folders::cache() / "DRAV Box" / "aula box.mov").string());
-    EXPECT_EQ(fs::path(e.fileURL()->path()).filename(), "aula box.darivuvazar");
+    EXPECT_EQ(fs::path(e.files().fileURL()->path()).filename(), "aula box.darivuvazar");
 }
 
 }  // namespace

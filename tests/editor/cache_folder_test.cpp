@@ -1,4 +1,5 @@
 #include "answering_shell.h"
+#include "editor/project_files.h"
 #include "editor_fixture.h"
 
 #include "editor/byte_count.h"
@@ -12,10 +13,10 @@ protected:
 
     void SetUp() override {
         EditorTest::SetUp();
-        fs::remove_all(Editor::cache());
+        fs::remove_all(tovik::ProjectFiles::cache());
     }
     void TearDown() override {
-        fs::remove_all(Editor::cache());
+        fs::remove_all(tovik::ProjectFiles::cache());
         EditorTest::TearDown();
     }
 
@@ -30,49 +31,49 @@ protected:
 };
 
 TEST_F(CacheFolder, theCacheIsItsOwnFolderInTheUsersCacheFolder) {
-    EXPECT_EQ(Editor::cache(), home() / "cache" / "TOVIK Mervex");
+    EXPECT_EQ(tovik::ProjectFiles::cache(), home() / "cache" / "TOVIK Mervex");
 }
 
 TEST_F(CacheFolder, aMissingCacheMeasuresZeroAndConfirmingStillReports) {
     Editor& e = editor();
-    EXPECT_EQ(Editor::cacheSize(), 0u);
+    EXPECT_EQ(tovik::ProjectFiles::cacheSize(), 0u);
     shell->confirms = true;
-    e.clearCache();
+    e.files().clearCache();
     ASSERT_EQ(shell->alerts.size(), 1u);
     EXPECT_EQ(shell->alerts[0].title, "Limpar os arquivos guardados?");
     EXPECT_EQ(shell->alerts[0].message, message("0 bytes"));
     EXPECT_EQ(shell->alerts[0].action, "Limpar");
     EXPECT_EQ(e.notice(), "Arquivos guardados limpos");
-    EXPECT_FALSE(fs::exists(Editor::cache()));  // nothing here creates it
+    EXPECT_FALSE(fs::exists(tovik::ProjectFiles::cache()));  // nothing here creates it
 }
 
 TEST_F(CacheFolder, clearingDeletesOnlyVoicesBackgroundsAndRemovals) {
-    const fs::path c = Editor::cache();
+    const fs::path c = tovik::ProjectFiles::cache();
     for (const char* kept : {"chroma", "reverso", "motion", "DRAV Box"}) fill(c / kept / "a.mov", 1000);
     for (const char* gone : {"voz", "fundo", "remocao"}) fill(c / gone / "sub" / ".oculto.m4a", 2000);
     fill(c / "solto.bin", 500);
-    writeText(Editor::folder() / "Aula.darivuvazar", "{}");
-    EXPECT_EQ(Editor::cacheSize(), 4u * 1000 + 3 * 2000 + 500);
+    writeText(tovik::ProjectFiles::folder() / "Aula.darivuvazar", "{}");
+    EXPECT_EQ(tovik::ProjectFiles::cacheSize(), 4u * 1000 + 3 * 2000 + 500);
 
     Editor& e = editor();
-    e.clearCache();  // cancelled
+    e.files().clearCache();  // cancelled
     EXPECT_EQ(shell->alerts.at(0).message, message("11 KB"));
     EXPECT_FALSE(e.notice());
-    EXPECT_EQ(Editor::cacheSize(), 10500u);
+    EXPECT_EQ(tovik::ProjectFiles::cacheSize(), 10500u);
 
     shell->confirms = true;
-    e.clearCache();
+    e.files().clearCache();
     EXPECT_EQ(e.notice(), "Arquivos guardados limpos");
     for (const char* gone : {"voz", "fundo", "remocao"}) EXPECT_FALSE(fs::exists(c / gone)) << gone;
     for (const char* kept : {"chroma", "reverso", "motion", "DRAV Box"})
         EXPECT_TRUE(fs::exists(c / kept / "a.mov")) << kept;
     EXPECT_TRUE(fs::exists(c / "solto.bin"));
-    EXPECT_TRUE(fs::exists(Editor::folder() / "Aula.darivuvazar"));
-    EXPECT_EQ(Editor::cacheSize(), 4500u);
+    EXPECT_TRUE(fs::exists(tovik::ProjectFiles::folder() / "Aula.darivuvazar"));
+    EXPECT_EQ(tovik::ProjectFiles::cacheSize(), 4500u);
 }
 
 TEST_F(CacheFolder, symbolicLinksAreNeitherCountedNorFollowed) {
-    const fs::path c = Editor::cache();
+    const fs::path c = tovik::ProjectFiles::cache();
     const fs::path outside = folder_ / "fora";
     fill(outside / "grande.mov", 5000);
     fill(c / "motion" / "a.mov", 100);
@@ -80,10 +81,10 @@ TEST_F(CacheFolder, symbolicLinksAreNeitherCountedNorFollowed) {
     fs::create_directory_symlink(outside, c / "motion" / "atalho");
     fs::create_symlink(outside / "grande.mov", c / "motion" / "b.mov");
     fs::create_directory_symlink(outside, c / "voz");
-    EXPECT_EQ(Editor::cacheSize(), 100u);
+    EXPECT_EQ(tovik::ProjectFiles::cacheSize(), 100u);
 
     shell->confirms = true;
-    editor().clearCache();
+    editor().files().clearCache();
     EXPECT_FALSE(fs::exists(fs::symlink_status(c / "voz")));
     EXPECT_EQ(readText(outside / "grande.mov").size(), 5000u);  // the link went, not what it pointed at
 }

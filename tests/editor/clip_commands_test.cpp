@@ -1,5 +1,6 @@
 #include "editor/sheets.h"
 #include "editor/timeline.h"
+#include "editor/previews.h"
 #include "editor/clip_copy_rules.h"
 #include "editor_fixture.h"
 
@@ -156,7 +157,7 @@ TEST_F(ClipCommands, trimClipStopsAtTheMeasuredLengthOfTheFile) {
     e.timeline().trimClip(p.clips[0].id, 5, false);
     EXPECT_EQ(e.project().clips[0].end, 15);  // length unknown: the end follows the drag
 
-    e.durations[*p.source] = 12;
+    e.previews().durations[*p.source] = 12;
     e.timeline().trimClip(p.clips[0].id, 100, false);
     EXPECT_EQ(e.project().clips[0].end, 12);
     e.timeline().trimClip(Uuid::random(), 1, true);

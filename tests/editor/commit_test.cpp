@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/project_files.h"
 
 namespace tovik::testing {
 namespace {
@@ -35,8 +36,8 @@ TEST_F(CommitPoint, aNewEditorWritesNothingAndRecordsNoStep) {
     Editor& e = make();
     clock->advance(1000);
     EXPECT_TRUE(e.history().empty());
-    EXPECT_FALSE(e.savedAt());
-    EXPECT_FALSE(fs::exists(Editor::folder()));
+    EXPECT_FALSE(e.files().savedAt());
+    EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder()));
     EXPECT_EQ(build.calls->load(), 0);  // nothing to build without a video
 }
 
@@ -53,14 +54,14 @@ TEST_F(CommitPoint, theCommitWaitsForThePause) {
 TEST_F(CommitPoint, aChangeUndoneWithinThePauseRecordsNothingButIsStillWritten) {
     Editor& e = editing();
     size_t before = e.history().size();
-    auto savedBefore = e.savedAt();
+    auto savedBefore = e.files().savedAt();
     Project original = e.project();
     e.setProject(renamed(original, "um"));
     clock->advance(50);
     e.setProject(original);
     clock->advance(150);
     EXPECT_EQ(e.history().size(), before);
-    EXPECT_GT(*e.savedAt(), *savedBefore);
+    EXPECT_GT(*e.files().savedAt(), *savedBefore);
 }
 
 TEST_F(CommitPoint, anEqualAssignmentDoesNotRestartThePause) {
@@ -195,9 +196,9 @@ TEST_F(CommitPoint, undoStepsShareWhatDidNotChange) {
 TEST_F(CommitPoint, anEditInItsPauseIsWrittenWhenTheProjectCloses) {
     Editor& e = editing();
     e.setProject(renamed(e.project(), "último"));
-    e.closeProject();
+    e.files().closeProject();
     EXPECT_NE(readText(file()).find("\"último\""), std::string::npos);
-    EXPECT_FALSE(e.fileURL());
+    EXPECT_FALSE(e.files().fileURL());
     EXPECT_EQ(e.project(), Project());
 }
 

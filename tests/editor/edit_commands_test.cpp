@@ -1,6 +1,7 @@
 // The automatic edit and its single steps as editor commands, on made-up
 // engines and the virtual clock: undo steps, notices, busy texts, failures.
 #include "auto_edit_fakes.h"
+#include "editor/previews.h"
 #include "editor/auto_edit.h"
 
 namespace tovik::testing {
@@ -79,8 +80,8 @@ TEST_F(EditCommands, theSilenceCutMeasuresOnlyFilesWithoutLevels) {
     silent.start = 0, silent.end = 2, silent.file = other;
     p.clips.push_back(silent);
     Editor& e = editor(p);
-    e.setLevel(*p.source, talk({{1, true}, {1, false}, {1, true}}));
-    e.setLevel(other, {});  // known to have no sound
+    e.previews().setLevel(*p.source, talk({{1, true}, {1, false}, {1, true}}));
+    e.previews().setLevel(other, {});  // known to have no sound
     fake.state->levels.clear();
     const std::size_t steps = e.history().size();
 
@@ -102,7 +103,7 @@ TEST_F(EditCommands, theSilenceCutStoresWhatItMeasuredAndRecordsNothingWhenNothi
     const std::size_t steps = e.history().size();
     e.automatic().cutSilence();
     finish(e);
-    EXPECT_EQ(e.levels().at(*e.project().source).size(), 100u);
+    EXPECT_EQ(e.previews().levels().at(*e.project().source).size(), 100u);
     EXPECT_EQ(e.history().size(), steps);  // all speech: nothing cut, no step
 
     Editor& empty = editor(Project{});
@@ -125,7 +126,7 @@ TEST_F(EditCommands, theFillerCutTranscribesFirstAsAStepOfItsOwn) {
     ASSERT_FALSE(e.error()) << *e.error();
     EXPECT_EQ(e.notice(), "1 vício cortado (Ctrl+Z desfaz)");
     EXPECT_EQ(e.history().size(), steps + 2);
-    EXPECT_EQ(e.levels().count(*p.source), 1u);
+    EXPECT_EQ(e.previews().levels().count(*p.source), 1u);
     e.undo();  // back to the transcribed words, uncut
     EXPECT_EQ(e.project().words.size(), 3u);
     EXPECT_EQ(e.project().clips, p.clips);

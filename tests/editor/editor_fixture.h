@@ -6,6 +6,7 @@
 #include "compose/built.h"
 #include "document/tovik_error.h"
 #include "editor/editor.h"
+#include "editor/project_files.h"
 #include "editor/worker.h"
 #include "platform/defaults/defaults.h"
 
@@ -201,7 +202,7 @@ protected:
         folder_ = home() / "tests" / (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        fs::remove_all(Editor::folder());
+        fs::remove_all(tovik::ProjectFiles::folder());
         settings_ = folder_ / "settings.ini";
     }
 
@@ -239,7 +240,7 @@ protected:
     Editor& opened(Project p, std::optional<EditorServices> with = std::nullopt,
                    std::optional<fs::path> file = std::nullopt) {
         Editor& e = make(std::move(with));
-        if (file) e.setFileURL(Url::file(file->string()));
+        if (file) e.files().setFileURL(Url::file(file->string()));
         e.setProject(std::move(p));
         e.flushPendingCommit();
         openedSteps_ = e.history().size();

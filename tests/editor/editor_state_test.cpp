@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/templates.h"
 #include "editor/caption_editing.h"
 #include "editor/timeline.h"
 
@@ -20,7 +21,7 @@ TEST_F(EditorState, newEditorStartsWithDefaultSettingsAndEmptyState) {
     EXPECT_TRUE(e.also().empty());
     EXPECT_EQ(e.captionEditing().captionScope(), CaptionScope::all);
     EXPECT_TRUE(e.revealsExports);
-    EXPECT_TRUE(e.modelos().empty());
+    EXPECT_TRUE(e.templates().modelos().empty());
     EXPECT_TRUE(e.captions().empty());
     EXPECT_EQ(e.project(), Project());
     EXPECT_TRUE(e.history().empty());
@@ -119,18 +120,18 @@ TEST_F(EditorState, saveLookKeepsOrForgetsTheProjectLook) {
 }
 
 TEST_F(EditorState, readyMadeEditsAreReadOnceAndDamageGivesNone) {
-    EXPECT_TRUE(make().modelos().empty());  // no file
+    EXPECT_TRUE(make().templates().modelos().empty());  // no file
     writeText(folder_ / "modelos.json", "[{\"id\":\"1\"");
-    EXPECT_TRUE(make().modelos().empty());
+    EXPECT_TRUE(make().templates().modelos().empty());
     writeText(folder_ / "modelos.json",
               R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","nome":"Minha","descricao":"d","legenda":"Caixa",)"
               R"("ritmo":"Natural","zoom":true,"filtro":"Normal","barra":false,"sons":false,"fade":false,)"
               R"("icone":"star","cores":["#000000","#FFFFFF"],"efeito":"vhs"}])");
     Editor& e = make();
-    ASSERT_EQ(e.modelos().size(), 1u);
-    EXPECT_EQ(e.modelos()[0].nome, "Minha");
-    EXPECT_EQ(e.modelos()[0].efeito, VideoEffect::vhs);
-    EXPECT_FALSE(e.modelos()[0].destaque);
+    ASSERT_EQ(e.templates().modelos().size(), 1u);
+    EXPECT_EQ(e.templates().modelos()[0].nome, "Minha");
+    EXPECT_EQ(e.templates().modelos()[0].efeito, VideoEffect::vhs);
+    EXPECT_FALSE(e.templates().modelos()[0].destaque);
 }
 
 TEST_F(EditorState, tabsHaveTheirNamesTitlesAndIcons) {

@@ -1,6 +1,7 @@
 // The export commands and the suggested-clip exports: the names they propose
 // or write, what they queue, and when they do nothing or ask for marks.
 #include "editor/export_fixture.h"
+#include "editor/project_files.h"
 #include "editor/timeline.h"
 
 namespace tovik::testing {
@@ -15,7 +16,7 @@ protected:
         Project p = withClips({10, 10}, "/tmp/mervex-nao-existe/gravacao.mov");
         p.format = format;
         e.setProject(p);
-        if (saved) e.setFileURL(Url::file((folder_ / "Aula.darivuvazar").string()));
+        if (saved) e.files().setFileURL(Url::file((folder_ / "Aula.darivuvazar").string()));
         return e;
     }
     std::vector<std::string> queuedNames(const Editor& e) {

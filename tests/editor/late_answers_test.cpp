@@ -2,6 +2,7 @@
 // with its window-modal panels: the command ends in the answer, questions
 // keep their order, and an answer for a closed editor goes nowhere.
 #include "editor_fixture.h"
+#include "editor/project_files.h"
 #include "editor/auto_edit.h"
 
 #include <utility>
@@ -57,16 +58,16 @@ TEST_F(LateAnswers, commandsEndWhenTheAnswerComes) {
     shell->answerPath(folder_ / "legendas.srt");
     EXPECT_EQ(readText(folder_ / "legendas.srt"), e.project().srt());
 
-    e.saveAs();
-    EXPECT_FALSE(e.fileURL());
+    e.files().saveAs();
+    EXPECT_FALSE(e.files().fileURL());
     shell->answerPath(folder_ / "Nova.darivuvazar");
-    EXPECT_EQ(e.fileURL()->path(), (folder_ / "Nova.darivuvazar").string());
+    EXPECT_EQ(e.files().fileURL()->path(), (folder_ / "Nova.darivuvazar").string());
     EXPECT_TRUE(fs::exists(folder_ / "Nova.darivuvazar"));
 
     // A late cancel ends the command with nothing done.
-    e.saveAs();
+    e.files().saveAs();
     shell->answerPath(std::nullopt);
-    EXPECT_EQ(e.fileURL()->path(), (folder_ / "Nova.darivuvazar").string());
+    EXPECT_EQ(e.files().fileURL()->path(), (folder_ / "Nova.darivuvazar").string());
     EXPECT_FALSE(e.error());
 }
 

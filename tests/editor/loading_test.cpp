@@ -1,5 +1,7 @@
 #include "editor_fixture.h"
-#include "editor/timeline.h"
+#include "editor/templates.h"
+#include "editor/previews.h"
+#include "editor/project_files.h"
 
 #include "document/json_coding.h"
 #include "document/template.h"
@@ -25,11 +27,11 @@ protected:
 
     // Loads and waits for the operation to end.
     void loadAndWait(Editor& e, const Url& url) {
-        e.load(url);
+        e.files().load(url);
         ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     }
     void carregarAndWait(Editor& e, const Url& url, std::optional<Pedido> pedido, std::vector<Url> extras) {
-        e.work("Abrindo…", [&e, url, pedido, extras]() -> QCoro::Task<> { co_await e.carregar(url, pedido, extras); });
+        e.work("Abrindo…", [&e, url, pedido, extras]() -> QCoro::Task<> { co_await e.files().carregar(url, pedido, extras); });
         ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     }
     fs::path saveProject(const std::string& name, const Project& p) {
@@ -48,16 +50,16 @@ TEST_F(Loading, aVideoBecomesANewProjectWithOneClipOverItsLength) {
     EXPECT_FALSE(e.project().clips[0].file);
     EXPECT_EQ(e.project().source, at("Aula.mov"));
     EXPECT_FALSE(e.project().version);
-    EXPECT_EQ(e.fileURL()->path(), (Editor::folder() / "Aula.darivuvazar").string());
-    EXPECT_FALSE(fs::exists(Editor::folder() / "Aula.darivuvazar"));  // the first autosave makes it
-    EXPECT_EQ(e.durations.at(at("Aula.mov")), 30);
-    EXPECT_EQ(e.levels().at(at("Aula.mov")).size(), 1500u);
+    EXPECT_EQ(e.files().fileURL()->path(), (tovik::ProjectFiles::folder() / "Aula.darivuvazar").string());
+    EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder() / "Aula.darivuvazar"));  // the first autosave makes it
+    EXPECT_EQ(e.previews().durations.at(at("Aula.mov")), 30);
+    EXPECT_EQ(e.previews().levels().at(at("Aula.mov")).size(), 1500u);
     EXPECT_EQ(e.videoSize(), (Size{1080, 1920}));
     EXPECT_EQ(e.timeline().zoom(), 2.5);
     EXPECT_TRUE(e.history().empty() && e.future().empty());
     EXPECT_EQ(e.committed(), e.project());
     clock->advance(150);
-    EXPECT_TRUE(fs::exists(Editor::folder() / "Aula.darivuvazar"));
+    EXPECT_TRUE(fs::exists(tovik::ProjectFiles::folder() / "Aula.darivuvazar"));
     EXPECT_TRUE(e.history().empty());
 }
 
@@ -71,8 +73,8 @@ TEST_F(Loading, extrasFollowTheMainVideoAsClipsOfTheirOwnFiles) {
     EXPECT_EQ(clips[1].end, 4);
     EXPECT_EQ(clips[2].end, 6.5);
     // Unmeasurable levels leave their entries out; the load still succeeds.
-    EXPECT_EQ(e.levels().count(at("extra1.mov")), 0u);
-    EXPECT_EQ(e.durations.at(at("extra2.mov")), 6.5);
+    EXPECT_EQ(e.previews().levels().count(at("extra1.mov")), 0u);
+    EXPECT_EQ(e.previews().durations.at(at("extra2.mov")), 6.5);
     EXPECT_EQ(e.timeline().zoom(), 40.5 / 12);
 }
 
@@ -96,8 +98,8 @@ TEST_F(Loading, aClientRequestNamesTheFileAndOpensTheAITab) {
         Pedido pedido{"p1", "c1", std::nullopt, c.titulo, std::nullopt, {}, std::nullopt,
                       std::nullopt, std::nullopt, "aberto", std::nullopt};
         carregarAndWait(e, at("Aula.mov"), pedido, {});
-        EXPECT_EQ(fs::path(e.fileURL()->path()).filename(), c.file);
-        EXPECT_EQ(fs::path(e.fileURL()->path()).parent_path(), Editor::folder());
+        EXPECT_EQ(fs::path(e.files().fileURL()->path()).filename(), c.file);
+        EXPECT_EQ(fs::path(e.files().fileURL()->path()).parent_path(), tovik::ProjectFiles::folder());
         EXPECT_EQ(e.project().pedido, pedido);
         EXPECT_EQ(e.aba(), Aba::ia);
     }
@@ -122,25 +124,25 @@ TEST_F(Loading, aPendingTemplateIsAppliedOnceAndABadOneIsSkipped) {
     Project styled = withClips({30});
     styled.font = "Bebas Neue";
     writeText(folder_ / "modelo.tovikmodelo", encode(Template(styled)));
-    e.pendingTemplate = at("modelo.tovikmodelo");
+    e.templates().pendingTemplate = at("modelo.tovikmodelo");
     loadAndWait(e, at("Aula.mov"));
     EXPECT_EQ(e.project().font, "Bebas Neue");
-    EXPECT_FALSE(e.pendingTemplate);
+    EXPECT_FALSE(e.templates().pendingTemplate);
 
     Project remote = styled;
     remote.music = Music{*Url::parse("https://exemplo.com/trilha.mp3")};
     writeText(folder_ / "remoto.tovikmodelo", encode(Template(remote)));
-    e.pendingTemplate = at("remoto.tovikmodelo");
+    e.templates().pendingTemplate = at("remoto.tovikmodelo");
     loadAndWait(e, at("Aula.mov"));
     EXPECT_FALSE(e.project().music);  // a template pointing off this computer is skipped
     EXPECT_FALSE(e.project().font);
 
     writeText(folder_ / "ruim.tovikmodelo", "{");
-    e.pendingTemplate = at("ruim.tovikmodelo");
+    e.templates().pendingTemplate = at("ruim.tovikmodelo");
     loadAndWait(e, at("Aula.mov"));
     EXPECT_FALSE(e.error());
     EXPECT_FALSE(e.project().font);
-    EXPECT_FALSE(e.pendingTemplate);
+    EXPECT_FALSE(e.templates().pendingTemplate);
 }
 
 TEST_F(Loading, aProjectFileOpensWithItsOwnFileAndNoHistory) {
@@ -151,7 +153,7 @@ TEST_F(Loading, aProjectFileOpensWithItsOwnFileAndNoHistory) {
     e.change([](Project& p) { p.name = "antes"; });
     loadAndWait(e, at("Aula.kadrel"));
     EXPECT_EQ(e.project(), saved);
-    EXPECT_EQ(e.fileURL(), at("Aula.kadrel"));
+    EXPECT_EQ(e.files().fileURL(), at("Aula.kadrel"));
     EXPECT_TRUE(e.history().empty());
     e.undo();
     EXPECT_EQ(e.project(), saved);
@@ -183,13 +185,13 @@ TEST_F(Loading, brokenProjectFilesFailBeforeTheDocumentChanges) {
           Case{"Remoto.darivuvazar", "Este projeto aponta para um arquivo que não está neste computador."},
           Case{"Nenhum.darivuvazar", "Não deu para abrir Nenhum.darivuvazar"}}) {
         Editor& e = make();
-        e.pendingEdicao = EdicaoPronta{};
+        e.templates().pendingEdicao = EdicaoPronta{};
         e.setProject(withClips({1}));
         Project before = e.project();
         loadAndWait(e, at(c.file));
         EXPECT_EQ(e.error(), c.error) << c.file;
         EXPECT_EQ(e.project(), before);
-        EXPECT_FALSE(e.pendingEdicao);  // a choice made for a video that did not open is dropped
+        EXPECT_FALSE(e.templates().pendingEdicao);  // a choice made for a video that did not open is dropped
     }
     Editor& e = make();
     loadAndWait(e, at("Quebrado.darivuvazar"));
@@ -203,7 +205,7 @@ TEST_F(Loading, aProjectFromANewerProgramOpensWithoutAFile) {
     std::string before = readText(folder_ / "Nova.darivuvazar");
     Editor& e = make();
     loadAndWait(e, at("Nova.darivuvazar"));
-    EXPECT_FALSE(e.fileURL());
+    EXPECT_FALSE(e.files().fileURL());
     EXPECT_EQ(e.notice(), "Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.");
     e.change([](Project& p) { p.name = "mexido"; });
     clock->advance(150);
@@ -216,7 +218,7 @@ TEST_F(Loading, extensionsAreComparedExactly) {
     Editor& e = make();
     loadAndWait(e, at("Aula.DARIVUVAZAR"));
     EXPECT_EQ(e.project().clips.at(0).end, 12);
-    EXPECT_EQ(fs::path(e.fileURL()->path()).filename(), "Aula.darivuvazar");
+    EXPECT_EQ(fs::path(e.files().fileURL()->path()).filename(), "Aula.darivuvazar");
 }
 
 TEST_F(Loading, aVideoThatDoesNotReadFailsTheLoad) {
@@ -243,9 +245,9 @@ TEST_F(Loading, whatWaitsForTheVideoRunsAfterASuccessfulLoad) {
     Editor& e = make();
     EdicaoPronta edit;
     edit.nome = "Viral";
-    e.pendingEdicao = edit;
+    e.templates().pendingEdicao = edit;
     loadAndWait(e, at("Aula.mov"));
-    EXPECT_FALSE(e.pendingEdicao);
+    EXPECT_FALSE(e.templates().pendingEdicao);
     // the edit's automatic cut ran, and could not read the sound of this made-up video
     EXPECT_EQ(e.error(), "Não deu para abrir Aula.mov");
     EXPECT_EQ(e.project().clips.size(), 1u);

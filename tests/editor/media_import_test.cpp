@@ -1,6 +1,8 @@
 // Bringing files into an open project: drops, added videos, media over the
 // speaker, sounds, music, remixes and stitches, on fake media lengths.
 #include "answering_shell.h"
+#include "editor/previews.h"
+#include "editor/project_files.h"
 #include "editor_fixture.h"
 
 namespace tovik::testing {
@@ -28,7 +30,7 @@ protected:
 
 TEST_F(MediaImport, DropOnAnOpenProjectSortsTheFilesByKind) {
     Editor& e = open60();
-    e.drop({file("dois.mp4"), file("a.png"), file("doze.mp4"), file("b.jpg"), file("curto.m4a"), file("c.png"),
+    e.files().drop({file("dois.mp4"), file("a.png"), file("doze.mp4"), file("b.jpg"), file("curto.m4a"), file("c.png"),
             file("longo.m4a"), file("notas.txt")});
     // Two operations run side by side; the newer one's end clears the label.
     ASSERT_TRUE(spinUntil([&] { return e.project().clips.size() == 3 && e.project().overlays.size() == 1; }, 5000));
@@ -48,11 +50,11 @@ TEST_F(MediaImport, DropOnAnOpenProjectSortsTheFilesByKind) {
 
 TEST_F(MediaImport, DropWithoutAProjectOpensOnlyAVideo) {
     Editor& e = make(servicesWith(shell));
-    e.drop({file("a.png"), file("curto.m4a"), file("notas.txt")});
+    e.files().drop({file("a.png"), file("curto.m4a"), file("notas.txt")});
     EXPECT_FALSE(e.busy());
     EXPECT_FALSE(e.error());
     // A project file in capitals is not a project file.
-    e.drop({file("velho.DARIVUVAZAR")});
+    e.files().drop({file("velho.DARIVUVAZAR")});
     EXPECT_FALSE(e.busy());
 }
 
@@ -64,7 +66,7 @@ TEST_F(MediaImport, MediaOverTheSpeakerLastsByKind) {
         double length;
     };
     for (const Case& c : {Case{"dois.mp4", 2}, Case{"doze.mp4", 5}, Case{"foto.png", 3}}) {
-        e.addMedia(file(c.name));
+        e.files().addMedia(file(c.name));
         finished(e);
         const Overlay& o = e.project().overlays.back();
         EXPECT_EQ(o.duration, c.length) << c.name;
@@ -76,7 +78,7 @@ TEST_F(MediaImport, MediaOverTheSpeakerLastsByKind) {
         EXPECT_EQ(e.selection(), o.id);
     }
     e.setTime(60);  // the end of the timeline: no clip plays there
-    e.addMedia(file("dois.mp4"));
+    e.files().addMedia(file("dois.mp4"));
     EXPECT_FALSE(e.busy());
     EXPECT_EQ(e.project().overlays.size(), 3u);
 }
@@ -85,7 +87,7 @@ TEST_F(MediaImport, SoundFilesStopAtAMinute) {
     Editor& e = open60();
     for (auto [name, length] : {std::pair{"longo.m4a", 60.0}, std::pair{"curto.m4a", 4.0}}) {
         shell->file = fs::path("/midia") / name;
-        e.addSoundFile();
+        e.files().addSoundFile();
         finished(e);
         EXPECT_EQ(e.project().overlays.back().kind, Overlay::Kind::sound);
         EXPECT_EQ(e.project().overlays.back().duration, length);
@@ -95,19 +97,19 @@ TEST_F(MediaImport, SoundFilesStopAtAMinute) {
 
 TEST_F(MediaImport, AnUnreadableVideoDropsTheBatchButKeepsEarlierLengths) {
     Editor& e = open60();
-    e.addVideos({file("dois.mp4"), file("sumiu.mp4")});
+    e.files().addVideos({file("dois.mp4"), file("sumiu.mp4")});
     finished(e);
     EXPECT_EQ(e.project().clips.size(), 1u);
     EXPECT_TRUE(e.error());
-    EXPECT_EQ(e.durations.count(file("dois.mp4")), 1u);
+    EXPECT_EQ(e.previews().durations.count(file("dois.mp4")), 1u);
 }
 
 TEST_F(MediaImport, MusicTwiceReplacesAndUndoes) {
     Editor& e = open60();
     shell->file = "/midia/curto.m4a";
-    e.addMusic();
+    e.files().addMusic();
     shell->file = "/midia/longo.m4a";
-    e.addMusic();
+    e.files().addMusic();
     EXPECT_EQ(e.project().music->url, file("longo.m4a"));
     e.undo();
     EXPECT_EQ(e.project().music->url, file("curto.m4a"));
@@ -117,28 +119,28 @@ TEST_F(MediaImport, RemixLastsToTheEndAtMost) {
     Editor& e = open60();
     e.setTime(50);
     for (auto [name, length] : {std::pair{"trinta.mp4", 10.0}, std::pair{"quatro.mp4", 4.0}}) {
-        e.addRemix(file(name), MediaLayout::side);
+        e.files().addRemix(file(name), MediaLayout::side);
         finished(e);
         EXPECT_EQ(e.project().overlays.back().duration, length);
         EXPECT_EQ(e.project().overlays.back().layout, MediaLayout::side);
     }
     e.setTime(59.8);
-    e.addRemix(file("foto.png"), std::nullopt);
+    e.files().addRemix(file("foto.png"), std::nullopt);
     finished(e);
     EXPECT_EQ(e.project().overlays.back().duration, 0.5);
     EXPECT_FALSE(e.project().overlays.back().layout);
 
-    e.addRemix(MediaLayout::behind);
+    e.files().addRemix(MediaLayout::behind);
     EXPECT_FALSE(shell->panelTypes.back().pictures);
-    e.addRemix(std::nullopt);
+    e.files().addRemix(std::nullopt);
     EXPECT_TRUE(shell->panelTypes.back().pictures);
 }
 
 TEST_F(MediaImport, StitchPutsAtMostFiveSecondsFirst) {
     Editor& e = open60();
-    e.stitch(file("quarenta.mp4"));
+    e.files().stitch(file("quarenta.mp4"));
     finished(e);
-    e.stitch(file("quatro.mp4"));
+    e.files().stitch(file("quatro.mp4"));
     finished(e);
     ASSERT_EQ(e.project().clips.size(), 3u);
     EXPECT_EQ(e.project().clips[0].file, file("quatro.mp4"));

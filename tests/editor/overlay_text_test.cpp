@@ -1,4 +1,6 @@
 #include "answering_shell.h"
+#include "editor/previews.h"
+#include "editor/project_files.h"
 #include "editor/overlays.h"
 #include "editor_fixture.h"
 
@@ -17,7 +19,7 @@ protected:
     Editor& editing(Project p) {
         Editor& e = opened(std::move(p), servicesWith(shell));
         // The preview that the commit builds seeks the player once it shows.
-        EXPECT_TRUE(spinUntil([&] { return e.preview() != nullptr; }));
+        EXPECT_TRUE(spinUntil([&] { return e.previews().preview() != nullptr; }));
         shownSeeks_[&e] = playerOf(e).seeks().size();
         return e;
     }
@@ -226,7 +228,7 @@ TEST_F(OverlayText, theLogoIsAPictureReferencedWhereItLiesThroughTheCommitPoint)
     EXPECT_EQ(e.project().logo, Url::file((folder_ / "logo.png").string()));
     clock->advance(150);
     EXPECT_EQ(e.history().size(), steps + 1);
-    EXPECT_FALSE(fs::exists(Editor::folder() / "logo.png"));
+    EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder() / "logo.png"));
 }
 
 class Luts : public OverlayText {

@@ -1,4 +1,5 @@
 #include "editor/sheets.h"
+#include "editor/project_files.h"
 #include "editor_fixture.h"
 #include "online/fake_hub.h"
 
@@ -55,7 +56,7 @@ protected:
 
 TEST_F(PedidoCommands, ANewRequestIsDownloadedMarkedAndOpenedOnceThenReopened) {
     for (bool fails : {false, true}) {
-        fs::remove_all(Editor::folder());
+        fs::remove_all(tovik::ProjectFiles::folder());
         markFails = fails;
         Editor& e = signedIn();
         e.openPedido(pedido);
@@ -64,20 +65,20 @@ TEST_F(PedidoCommands, ANewRequestIsDownloadedMarkedAndOpenedOnceThenReopened) {
         ASSERT_TRUE(e.project().pedido);
         EXPECT_EQ(e.project().pedido->status, "editando");
         EXPECT_EQ(e.project().clips.size(), 2u);
-        EXPECT_EQ(fs::path(e.fileURL()->path()).filename(), "Dica da semana.darivuvazar");
-        EXPECT_TRUE(fs::exists(Editor::folder() / "Pedidos" / "Dica da semana-3f2a9c1e-2.mov"));
-        writeText(e.fileURL()->path(), projectFileText(e.project()));  // as the first autosave does
+        EXPECT_EQ(fs::path(e.files().fileURL()->path()).filename(), "Dica da semana.darivuvazar");
+        EXPECT_TRUE(fs::exists(tovik::ProjectFiles::folder() / "Pedidos" / "Dica da semana-3f2a9c1e-2.mov"));
+        writeText(e.files().fileURL()->path(), projectFileText(e.project()));  // as the first autosave does
     }
     EXPECT_EQ(hub.requests("/rest/v1/rpc/mervex_pedido_editando").size(), 2u);
 
     // Opened again: its project, no download and no backend call.
-    writeText(Editor::folder() / "Outro.darivuvazar", "{not a project");
+    writeText(tovik::ProjectFiles::folder() / "Outro.darivuvazar", "{not a project");
     Editor& again = signedIn();
     auto before = hub.requests().size();
     again.openPedido(pedido);
     ASSERT_TRUE(spinUntil([&] { return !again.busy(); }));
     EXPECT_EQ(hub.requests().size(), before) << hub.requests().back().target;
-    EXPECT_EQ(fs::path(again.fileURL()->path()).filename(), "Dica da semana.darivuvazar");
+    EXPECT_EQ(fs::path(again.files().fileURL()->path()).filename(), "Dica da semana.darivuvazar");
     EXPECT_EQ(again.project().clips.size(), 2u);
 }
 

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/previews.h"
 
 namespace tovik::testing {
 namespace {
@@ -12,12 +13,12 @@ protected:
 TEST_F(Previews, aProjectWithoutVideoOrClipsHasNoPreviewAndNoBuild) {
     media->durations["fala.mov"] = 10;
     Editor& e = editing(withClips({3}, video));
-    ASSERT_TRUE(spinUntil([&] { return e.preview() != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return e.previews().preview() != nullptr; }));
     EXPECT_TRUE(playerOf(e).hasItem());
     int calls = build.calls->load();
     e.setProject(withClips({}, video));
     clock->advance(150);
-    EXPECT_FALSE(e.preview());
+    EXPECT_FALSE(e.previews().preview());
     EXPECT_FALSE(playerOf(e).hasItem());
     Project noVideo = withClips({3});
     noVideo.source.reset();
@@ -29,11 +30,11 @@ TEST_F(Previews, aProjectWithoutVideoOrClipsHasNoPreviewAndNoBuild) {
 
 TEST_F(Previews, theRebuiltPlayerStandsAtMostAtTheNewEnd) {
     Editor& e = editing(withClips({5, 5}, video));
-    ASSERT_TRUE(spinUntil([&] { return e.preview() != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return e.previews().preview() != nullptr; }));
     e.setTime(8);
     e.change([](Project& p) { p.clips.pop_back(); });
     clock->advance(150);
-    ASSERT_TRUE(spinUntil([&] { return e.preview() && e.preview()->duration == 5; }));
+    ASSERT_TRUE(spinUntil([&] { return e.previews().preview() && e.previews().preview()->duration == 5; }));
     EXPECT_EQ(playerOf(e).currentTime(), 5);
 }
 
@@ -44,23 +45,23 @@ TEST_F(Previews, anOlderBuildThatEndsLaterNeverReplacesANewerOne) {
     Project quick = withClips({7}, video);
     e.setProject(quick);
     clock->advance(150);
-    ASSERT_TRUE(spinUntil([&] { return e.preview() && e.preview()->duration == 7; }));
+    ASSERT_TRUE(spinUntil([&] { return e.previews().preview() && e.previews().preview()->duration == 7; }));
     settle(build.slowMs + 200);  // the slow one is done by now
-    EXPECT_EQ(e.preview()->duration, 7);
+    EXPECT_EQ(e.previews().preview()->duration, 7);
     EXPECT_EQ(build.calls->load(), 2);
 }
 
 TEST_F(Previews, aFailedBuildShowsItsErrorAndKeepsThePreview) {
     Editor& e = editing(withClips({5}, video));
-    ASSERT_TRUE(spinUntil([&] { return e.preview() != nullptr; }));
-    auto shown = e.preview();
+    ASSERT_TRUE(spinUntil([&] { return e.previews().preview() != nullptr; }));
+    auto shown = e.previews().preview();
     Project broken = withClips({6}, video);
     broken.name = "quebrado";
     e.setProject(broken);
     clock->advance(150);
     ASSERT_TRUE(spinUntil([&] { return e.error().has_value(); }));
     EXPECT_EQ(e.error(), "Não deu para montar a prévia");
-    EXPECT_EQ(e.preview(), shown);
+    EXPECT_EQ(e.previews().preview(), shown);
 }
 
 TEST_F(Previews, thumbnailKeysUseTheShownFileAndWholeTenths) {
@@ -73,14 +74,14 @@ TEST_F(Previews, thumbnailKeysUseTheShownFileAndWholeTenths) {
     for (const Case& c : {Case{12.34, "/v/a.mov#123"}, Case{12.39, "/v/a.mov#123"}, Case{-0.05, "/v/a.mov#0"}}) {
         Clip clip;
         clip.start = c.start;
-        EXPECT_EQ(e.thumbKey(clip, p), c.key);
+        EXPECT_EQ(e.previews().thumbKey(clip, p), c.key);
     }
     Clip other;
     other.file = Url::file("/v/b roll.mov");
     other.start = 2;
-    EXPECT_EQ(e.thumbKey(other, p), "/v/b roll.mov#20");
+    EXPECT_EQ(e.previews().thumbKey(other, p), "/v/b roll.mov#20");
     p.source.reset();
-    EXPECT_EQ(e.thumbKey(Clip{}, p), "#0");
+    EXPECT_EQ(e.previews().thumbKey(Clip{}, p), "#0");
 }
 
 TEST_F(Previews, thumbnailsAreMadeOncePerKey) {
@@ -89,8 +90,8 @@ TEST_F(Previews, thumbnailsAreMadeOncePerKey) {
     p.clips.push_back(p.clips[0]);  // the same start again
     p.clips.back().id = Uuid::random();
     Editor& e = editing(p);
-    ASSERT_TRUE(spinUntil([&] { return e.thumbs().size() == 2; }));
-    EXPECT_EQ(FakeMedia::tenthsOf(e.thumbs().at(video + "#20")), 20);
+    ASSERT_TRUE(spinUntil([&] { return e.previews().thumbs().size() == 2; }));
+    EXPECT_EQ(FakeMedia::tenthsOf(e.previews().thumbs().at(video + "#20")), 20);
     settle(50);
     int opened = media->calls("frames:fala.mov");
     e.setProject(withClips({2, 3}, video));
@@ -110,8 +111,8 @@ TEST_F(Previews, filmStripsHaveOneFrameASecondUpTo600Frames) {
         media->durations["fala.mov"] = c.length;
         Editor& e = editing(withClips({std::min(c.length, 2.0)}, video));
         Url file = Url::file(video);
-        ASSERT_TRUE(spinUntil([&] { return e.strips().count(file) && !e.stripping.count(file); })) << c.length;
-        const Strip& strip = e.strips().at(file);
+        ASSERT_TRUE(spinUntil([&] { return e.previews().strips().count(file) && !e.previews().stripping.count(file); })) << c.length;
+        const Strip& strip = e.previews().strips().at(file);
         EXPECT_EQ(strip.step, c.step);
         EXPECT_EQ(strip.frames.size(), c.frames);
         EXPECT_EQ(FakeMedia::tenthsOf(strip.frames.back()), int(c.last * 10));
@@ -125,12 +126,12 @@ TEST_F(Previews, aFailedStripFrameRepeatsTheOneBeforeAndLongStripsArriveIn40s) {
     Editor& e = make();
     std::vector<size_t> published;
     Url file = Url::file(video);
-    QObject::connect(&e, &Editor::stripsChanged, [&] { published.push_back(e.strips().at(file).frames.size()); });
+    QObject::connect(&e.previews(), &tovik::Previews::stripsChanged, [&] { published.push_back(e.previews().strips().at(file).frames.size()); });
     e.setProject(withClips({10}, video));
     clock->advance(150);
-    ASSERT_TRUE(spinUntil([&] { return !published.empty() && published.back() == 100 && !e.stripping.count(file); }));
+    ASSERT_TRUE(spinUntil([&] { return !published.empty() && published.back() == 100 && !e.previews().stripping.count(file); }));
     EXPECT_EQ(published, (std::vector<size_t>{40, 80, 100}));
-    const auto& frames = e.strips().at(file).frames;
+    const auto& frames = e.previews().strips().at(file).frames;
     EXPECT_EQ(FakeMedia::tenthsOf(frames[2]), 10);
     EXPECT_EQ(FakeMedia::tenthsOf(frames[3]), 30);
 }
@@ -138,12 +139,12 @@ TEST_F(Previews, aFailedStripFrameRepeatsTheOneBeforeAndLongStripsArriveIn40s) {
 TEST_F(Previews, aFileWithoutLengthGetsNoStripAndIsTriedAgain) {
     Editor& e = editing(withClips({3}, video));  // "fala.mov" unknown to the media
     settle(100);
-    EXPECT_TRUE(e.strips().empty());
-    EXPECT_TRUE(e.stripping.empty());
+    EXPECT_TRUE(e.previews().strips().empty());
+    EXPECT_TRUE(e.previews().stripping.empty());
     media->durations["fala.mov"] = 3;
     e.setProject(withClips({2}, video));
     clock->advance(150);
-    ASSERT_TRUE(spinUntil([&] { return e.strips().size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return e.previews().strips().size() == 1; }));
 }
 
 TEST_F(Previews, unreadableMusicGetsEmptyLevelsOnce) {
@@ -151,8 +152,8 @@ TEST_F(Previews, unreadableMusicGetsEmptyLevelsOnce) {
     p.music = Music{Url::file("/tmp/mervex-nao-existe/trilha.m4a")};
     Editor& e = editing(p);
     Url music = p.music->url;
-    ASSERT_TRUE(spinUntil([&] { return e.levels().count(music) == 1; }));
-    EXPECT_TRUE(e.levels().at(music).empty());
+    ASSERT_TRUE(spinUntil([&] { return e.previews().levels().count(music) == 1; }));
+    EXPECT_TRUE(e.previews().levels().at(music).empty());
     p.name = "de novo";
     e.setProject(p);
     clock->advance(150);
@@ -162,13 +163,13 @@ TEST_F(Previews, unreadableMusicGetsEmptyLevelsOnce) {
 
 TEST_F(Previews, silenceBandsComeFromTheLevelsOfPlayedFiles) {
     Editor& e = make();
-    EXPECT_TRUE(e.silenceBands().empty());
+    EXPECT_TRUE(e.previews().silenceBands().empty());
     e.setProject(withClips({4}, video));
     std::vector<float> levels(200, -20.f);               // 4 s of speech …
     std::fill(levels.begin() + 50, levels.begin() + 100, -90.f);  // … with a 1 s pause at 1 s
-    e.setLevel(Url::file(video), levels);
-    e.setLevel(Url::file("/tmp/música.m4a"), std::vector<float>(100, -90.f));  // played by no clip
-    auto bands = e.silenceBands();
+    e.previews().setLevel(Url::file(video), levels);
+    e.previews().setLevel(Url::file("/tmp/música.m4a"), std::vector<float>(100, -90.f));  // played by no clip
+    auto bands = e.previews().silenceBands();
     ASSERT_EQ(bands.size(), 1u);
     EXPECT_NEAR(bands[0].first, 1.1, 0.021);
     EXPECT_NEAR(bands[0].second, 1.9, 0.021);
@@ -182,7 +183,7 @@ TEST_F(Previews, aStillFrameIsTheMiddleOfTheClipUnderThePlayhead) {
     e.setProject(p);
     auto frameAt = [&](std::optional<Clip> clip) -> std::optional<int> {
         std::optional<std::optional<Image>> out;
-        auto body = [&]() -> QCoro::Task<> { out = co_await e.quadro(clip); };
+        auto body = [&]() -> QCoro::Task<> { out = co_await e.previews().quadro(clip); };
         auto task = body();  // the lambda outlives the coroutine that uses its captures
         EXPECT_TRUE(spinUntil([&] { return out.has_value(); }));
         return *out ? std::optional<int>(FakeMedia::tenthsOf(**out)) : std::nullopt;
@@ -220,7 +221,7 @@ TEST_F(Previews, whatABuildCannotDrawIsToldOnceAsANotice) {
     e.setNotice(std::nullopt);
     e.change([](Project& q) { q.clips.front().end = 2.5; });
     clock->advance(150);
-    ASSERT_TRUE(spinUntil([&] { return e.preview() && e.preview()->duration == 2.5; }));
+    ASSERT_TRUE(spinUntil([&] { return e.previews().preview() && e.previews().preview()->duration == 2.5; }));
     EXPECT_FALSE(e.notice());
 }
 

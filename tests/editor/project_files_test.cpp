@@ -1,5 +1,5 @@
 #include "editor_fixture.h"
-#include "editor/timeline.h"
+#include "editor/project_files.h"
 
 #include "document/json_coding.h"
 #include "editor/atomic_file.h"
@@ -24,7 +24,7 @@ TEST_F(ProjectFiles, aProjectWithoutVideoIsNeverWritten) {
     p.words = {Word{"oi", 0, 1}};
     Editor& e = editing(folder_ / "x.darivuvazar", p);
     EXPECT_FALSE(fs::exists(folder_ / "x.darivuvazar"));
-    EXPECT_FALSE(e.savedAt());
+    EXPECT_FALSE(e.files().savedAt());
 }
 
 TEST_F(ProjectFiles, everyWriteCarriesVersion25AsItsFirstKey) {
@@ -42,30 +42,30 @@ TEST_F(ProjectFiles, anOldExtensionFileIsSavedBackUnderItsOwnName) {
     Editor& e = editing(folder_ / "Antigo.kadrel", withClips({2}));
     EXPECT_TRUE(fs::exists(folder_ / "Antigo.kadrel"));
     EXPECT_FALSE(fs::exists(folder_ / "Antigo.darivuvazar"));
-    auto versions = Editor::versions(folder_ / "Antigo.kadrel");
+    auto versions = tovik::ProjectFiles::versions(folder_ / "Antigo.kadrel");
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(versions[0].url.extension(), ".kadrel");
-    EXPECT_TRUE(e.savedAt());
+    EXPECT_TRUE(e.files().savedAt());
 }
 
 TEST_F(ProjectFiles, newProjectNamesTakeTheFirstFreeNumber) {
-    fs::create_directories(Editor::folder());
-    EXPECT_EQ(Editor::newProjectURL("Aula").filename(), "Aula.darivuvazar");
-    writeText(Editor::folder() / "Aula.darivuvazar", "{}");
-    writeText(Editor::folder() / "Aula 3.darivuvazar", "{}");
-    EXPECT_EQ(Editor::newProjectURL("Aula").filename(), "Aula 2.darivuvazar");
-    writeText(Editor::folder() / "Aula 2.darivuvazar", "{}");
-    EXPECT_EQ(Editor::newProjectURL("Aula").filename(), "Aula 4.darivuvazar");
+    fs::create_directories(tovik::ProjectFiles::folder());
+    EXPECT_EQ(tovik::ProjectFiles::newProjectURL("Aula").filename(), "Aula.darivuvazar");
+    writeText(tovik::ProjectFiles::folder() / "Aula.darivuvazar", "{}");
+    writeText(tovik::ProjectFiles::folder() / "Aula 3.darivuvazar", "{}");
+    EXPECT_EQ(tovik::ProjectFiles::newProjectURL("Aula").filename(), "Aula 2.darivuvazar");
+    writeText(tovik::ProjectFiles::folder() / "Aula 2.darivuvazar", "{}");
+    EXPECT_EQ(tovik::ProjectFiles::newProjectURL("Aula").filename(), "Aula 4.darivuvazar");
     // Names from outside stay inside the projects folder.
-    EXPECT_EQ(Editor::newProjectURL("../../etc/passwd").parent_path(), Editor::folder());
-    EXPECT_EQ(Editor::newProjectURL("..").filename(), "Projeto.darivuvazar");
+    EXPECT_EQ(tovik::ProjectFiles::newProjectURL("../../etc/passwd").parent_path(), tovik::ProjectFiles::folder());
+    EXPECT_EQ(tovik::ProjectFiles::newProjectURL("..").filename(), "Projeto.darivuvazar");
 }
 
 TEST_F(ProjectFiles, aFailedWriteReportsAndKeepsTheOldTimeUntilTheNextOneWorks) {
     Editor& e = editing(folder_ / "ok.darivuvazar", withClips({2}));
-    auto saved = e.savedAt();
+    auto saved = e.files().savedAt();
     ASSERT_TRUE(saved);
-    e.setFileURL(Url::file((folder_ / "sumiu" / "x.darivuvazar").string()));
+    e.files().setFileURL(Url::file((folder_ / "sumiu" / "x.darivuvazar").string()));
     clock->advance(1000);
     e.setProject(withClips({3}));
     clock->advance(150);
@@ -74,41 +74,41 @@ TEST_F(ProjectFiles, aFailedWriteReportsAndKeepsTheOldTimeUntilTheNextOneWorks) 
     // The developer's side of it waits in the log.
     EXPECT_NE(readText(diagnosis::file()).find((folder_ / "sumiu" / "x.darivuvazar").string() + ": create"),
               std::string::npos);
-    EXPECT_EQ(e.savedAt(), saved);
+    EXPECT_EQ(e.files().savedAt(), saved);
     fs::create_directories(folder_ / "sumiu");
     e.setProject(withClips({4}));
     clock->advance(150);
-    EXPECT_GT(*e.savedAt(), *saved);
+    EXPECT_GT(*e.files().savedAt(), *saved);
 }
 
 TEST_F(ProjectFiles, snapshotsAreTakenAtMostEvery120Seconds) {
     fs::path file = folder_ / "Aula.darivuvazar";
     Editor& e = editing(file, withClips({2}));
     ASSERT_TRUE(fs::is_directory(folder_ / ".versoes" / "Aula"));
-    EXPECT_EQ(Editor::versions(file).size(), 1u);
+    EXPECT_EQ(tovik::ProjectFiles::versions(file).size(), 1u);
     clock->advance(60'000);
     e.setProject(withClips({3}));
     clock->advance(150);
-    EXPECT_EQ(Editor::versions(file).size(), 1u);
+    EXPECT_EQ(tovik::ProjectFiles::versions(file).size(), 1u);
     clock->advance(61'000);
     e.setProject(withClips({4}));
     clock->advance(150);
-    EXPECT_EQ(Editor::versions(file).size(), 2u);
+    EXPECT_EQ(tovik::ProjectFiles::versions(file).size(), 2u);
 }
 
 TEST_F(ProjectFiles, thirtyOneSnapshotsLeaveTheThirtyNewest) {
     fs::path file = folder_ / "Aula.darivuvazar";
     writeText(file, encode(withClips({2})));
-    writeText(Editor::versionsFolder(file) / "notes.txt", "minhas notas");
+    writeText(tovik::ProjectFiles::versionsFolder(file) / "notes.txt", "minhas notas");
     TimePoint start = clock->now();
-    for (int i = 0; i < 31; ++i) Editor::keepVersion(file, 30, start + std::chrono::minutes(i));
-    auto versions = Editor::versions(file);
+    for (int i = 0; i < 31; ++i) tovik::ProjectFiles::keepVersion(file, 30, start + std::chrono::minutes(i));
+    auto versions = tovik::ProjectFiles::versions(file);
     ASSERT_EQ(versions.size(), 30u);
     EXPECT_EQ(versions.front().date, std::chrono::floor<std::chrono::seconds>(start + std::chrono::minutes(30)));
     EXPECT_EQ(versions.back().date, std::chrono::floor<std::chrono::seconds>(start + std::chrono::minutes(1)));
-    EXPECT_TRUE(fs::exists(Editor::versionsFolder(file) / "notes.txt"));
+    EXPECT_TRUE(fs::exists(tovik::ProjectFiles::versionsFolder(file) / "notes.txt"));
     // Two in the same second: the second copy is refused.
-    EXPECT_THROW(Editor::keepVersion(file, 30, start + std::chrono::minutes(30)), TovikError);
+    EXPECT_THROW(tovik::ProjectFiles::keepVersion(file, 30, start + std::chrono::minutes(30)), TovikError);
 }
 
 TEST_F(ProjectFiles, snapshotNamesAreLocalDatesThatReadBack) {
@@ -118,10 +118,10 @@ TEST_F(ProjectFiles, snapshotNamesAreLocalDatesThatReadBack) {
     local.tm_year = 2025 - 1900, local.tm_mon = 2, local.tm_mday = 14, local.tm_hour = 9, local.tm_min = 5,
     local.tm_sec = 7, local.tm_isdst = -1;
     auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
-    Editor::keepVersion(file, 30, when);
-    EXPECT_TRUE(fs::exists(Editor::versionsFolder(file) / "2025-03-14 09.05.07.darivuvazar"));
-    EXPECT_EQ(Editor::versions(file).at(0).date, when);
-    EXPECT_TRUE(Editor::versions(folder_ / "nunca.darivuvazar").empty());
+    tovik::ProjectFiles::keepVersion(file, 30, when);
+    EXPECT_TRUE(fs::exists(tovik::ProjectFiles::versionsFolder(file) / "2025-03-14 09.05.07.darivuvazar"));
+    EXPECT_EQ(tovik::ProjectFiles::versions(file).at(0).date, when);
+    EXPECT_TRUE(tovik::ProjectFiles::versions(folder_ / "nunca.darivuvazar").empty());
 }
 
 TEST_F(ProjectFiles, restoringAVersionIsOneUndoableStep) {
@@ -131,7 +131,7 @@ TEST_F(ProjectFiles, restoringAVersionIsOneUndoableStep) {
     old.version.reset();
     writeText(folder_ / "velha.darivuvazar", encode(old));
     Project before = e.project();
-    e.restoreVersion(folder_ / "velha.darivuvazar");
+    e.files().restoreVersion(folder_ / "velha.darivuvazar");
     EXPECT_EQ(e.project(), old);
     EXPECT_EQ(e.notice(), "Voltou para a versão escolhida (Ctrl+Z desfaz)");
     size_t steps = e.history().size();
@@ -150,24 +150,24 @@ TEST_F(ProjectFiles, aVersionFromANewerProgramOrElsewhereIsRefused) {
     Project newer = withClips({5});
     newer.version = 26;
     writeText(folder_ / "nova.darivuvazar", encode(newer));
-    e.restoreVersion(folder_ / "nova.darivuvazar");
+    e.files().restoreVersion(folder_ / "nova.darivuvazar");
     EXPECT_EQ(e.error(), "Essa versão é de um app mais novo");
     Project remote = withClips({5});
     remote.source = *Url::parse("https://exemplo.com/video.mp4");
     writeText(folder_ / "remota.darivuvazar", encode(remote));
-    e.restoreVersion(folder_ / "remota.darivuvazar");
+    e.files().restoreVersion(folder_ / "remota.darivuvazar");
     EXPECT_EQ(e.error(), "Este projeto aponta para um arquivo que não está neste computador.");
-    e.restoreVersion(folder_ / "nao-existe.darivuvazar");
+    e.files().restoreVersion(folder_ / "nao-existe.darivuvazar");
     EXPECT_EQ(e.error(), "Não deu para abrir nao-existe.darivuvazar");
     EXPECT_EQ(e.project(), current);
 }
 
 TEST_F(ProjectFiles, saveAsWithoutVideoOrWithoutAnswerDoesNothing) {
     Editor& e = make();
-    e.saveAs();
+    e.files().saveAs();
     e.setProject(withClips({2}));
-    e.saveAs();  // headless: the panel is cancelled
-    EXPECT_FALSE(e.fileURL());
+    e.files().saveAs();  // headless: the panel is cancelled
+    EXPECT_FALSE(e.files().fileURL());
 }
 
 struct ChosenShell : HeadlessShell {
@@ -191,13 +191,13 @@ TEST_F(ProjectFiles, saveAsWritesTheNewFileAndLeavesTheOldOne) {
     auto s = services();
     s.shell = shell;
     Editor& e = make(s);
-    e.setFileURL(Url::file((folder_ / "Velha.darivuvazar").string()));
+    e.files().setFileURL(Url::file((folder_ / "Velha.darivuvazar").string()));
     e.setProject(withClips({2}, (folder_ / "videos" / "fala.mov").string()));
     clock->advance(150);
-    e.saveAs();
+    e.files().saveAs();
     EXPECT_EQ(shell->proposed, "Velha.darivuvazar");
     EXPECT_EQ(shell->askedFolder, folder_ / "videos");
-    EXPECT_EQ(e.fileURL()->path(), (folder_ / "Nova.darivuvazar").string());
+    EXPECT_EQ(e.files().fileURL()->path(), (folder_ / "Nova.darivuvazar").string());
     EXPECT_TRUE(fs::exists(folder_ / "Nova.darivuvazar"));
     EXPECT_TRUE(fs::exists(folder_ / "Velha.darivuvazar"));
 }
@@ -212,17 +212,17 @@ TEST_F(ProjectFiles, closingResetsTheDocumentAndKeepsItsFiles) {
     e.timeline().setBigPreview(true);
     e.setError("fica");
     e.change([](Project& p) { p.name = "x"; });
-    e.closeProject();
+    e.files().closeProject();
     clock->advance(150);
     EXPECT_EQ(e.project(), Project());
     EXPECT_TRUE(e.history().empty() && e.future().empty());
-    EXPECT_FALSE(e.fileURL() || e.savedAt() || e.selection() || e.timeline().markIn());
+    EXPECT_FALSE(e.files().fileURL() || e.files().savedAt() || e.selection() || e.timeline().markIn());
     EXPECT_TRUE(e.chatLog().empty());
     EXPECT_EQ(e.aba(), Aba::modelos);
     EXPECT_FALSE(e.timeline().bigPreview());
     EXPECT_EQ(e.error(), "fica");
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(Editor::versions(file).size(), 1u);
+    EXPECT_EQ(tovik::ProjectFiles::versions(file).size(), 1u);
 }
 
 struct StoppableRecorder : VoiceRecorder {
@@ -238,7 +238,7 @@ TEST_F(ProjectFiles, closingStopsAVoiceOverAndKeepsTheTakeInTheFile) {
     auto recorder = std::make_shared<StoppableRecorder>();
     e.voiceOver = Editor::VoiceOver{recorder, {1.5, std::nullopt}, Url::file((folder_ / "take.m4a").string())};
     e.setVoiceOverSince(clock->now());
-    e.closeProject();
+    e.files().closeProject();
     EXPECT_TRUE(recorder->stopped);
     EXPECT_FALSE(e.voiceOver || e.voiceOverSince());
     Project saved = decode<Project>(readText(file));
@@ -263,7 +263,7 @@ TEST_F(ProjectFiles, otherEmptyIdleWindowsAreClosed) {
     auto [empty, emptyShell] = window(Project(), false);
     auto [withVideo, videoShell] = window(withClips({2}), false);
     auto [working, workingShell] = window(Project(), true);
-    caller->closeOtherEmptyWindows();
+    caller->files().closeOtherEmptyWindows();
     clock->advance(2000);
     EXPECT_EQ(callerShell->closed, 0);
     EXPECT_EQ(emptyShell->closed, 3);  // once per check; the window would be gone after the first

@@ -2,7 +2,7 @@
 // video, the look alone on an edited one, AI-written edits, and edits chosen
 // before the video is opened. Each application is one undo step.
 #include "answering_shell.h"
-#include "editor/auto_edit.h"
+#include "editor/templates.h"
 #include "auto_edit_fakes.h"
 
 #include "styles/modelos.h"
@@ -49,7 +49,7 @@ protected:
 TEST_F(ReadyMade, aRawVideoIsCutAtTheEditsRhythmThenStyledInOneStep) {
     Project raw = rawVideo();
     Editor& e = editor(raw);
-    e.aplicar(named("Viral"));  // "Intenso"
+    e.templates().aplicar(named("Viral"));  // "Intenso"
     finish(e);
     ASSERT_FALSE(e.error()) << *e.error();
     EXPECT_EQ(e.project().clips.size(), 2u);
@@ -63,7 +63,7 @@ TEST_F(ReadyMade, aRawVideoIsCutAtTheEditsRhythmThenStyledInOneStep) {
     EXPECT_EQ(e.project(), raw);
 
     Editor& calm = editor(rawVideo());
-    calm.aplicar(named("Podcast"));  // "Natural": the short pause stays
+    calm.templates().aplicar(named("Podcast"));  // "Natural": the short pause stays
     finish(calm);
     EXPECT_EQ(calm.project().clips.size(), 1u);
 }
@@ -72,7 +72,7 @@ TEST_F(ReadyMade, anEditedProjectOnlyChangesItsLook) {
     Project p = withClips({2, 3});
     p.sfx = true;
     Editor& e = editor(p);
-    e.aplicar(named("Clean"));
+    e.templates().aplicar(named("Clean"));
     EXPECT_FALSE(e.busy());
     EXPECT_EQ(e.notice(), "Edição Clean aplicada (Ctrl+Z desfaz)");
     EXPECT_EQ(e.project().clips.size(), 2u);
@@ -86,20 +86,20 @@ TEST_F(ReadyMade, anEditedProjectOnlyChangesItsLook) {
 TEST_F(ReadyMade, anAiEditIsSavedFirstThenApplied) {
     Modelos::guardar(folder_ / "modelos.json", named("Vlog"));
     Editor& e = editor(withClips({2, 3}));
-    e.criarModelo("vídeo calmo de receita");
+    e.templates().criarModelo("vídeo calmo de receita");
     EXPECT_EQ(e.busy(), "A IA está montando o modelo…");
     finish(e);
     EXPECT_EQ(asked, (std::vector<std::string>{"vídeo calmo de receita"}));
-    ASSERT_EQ(e.modelos().size(), 2u);
-    EXPECT_EQ(e.modelos()[0].nome, "Da IA");
+    ASSERT_EQ(e.templates().modelos().size(), 2u);
+    EXPECT_EQ(e.templates().modelos()[0].nome, "Da IA");
     EXPECT_EQ(e.notice(), "Edição Da IA aplicada (Ctrl+Z desfaz)");
     EXPECT_EQ(steps(e), 1);
 
     aiError = "A IA respondeu fora do formato. Tente de novo.";
-    e.criarModelo("outro");
+    e.templates().criarModelo("outro");
     finish(e);
     EXPECT_EQ(e.error(), *aiError);
-    EXPECT_EQ(e.modelos().size(), 2u);
+    EXPECT_EQ(e.templates().modelos().size(), 2u);
     EXPECT_EQ(steps(e), 1);
 }
 
@@ -107,16 +107,16 @@ TEST_F(ReadyMade, anEditChosenBeforeTheVideoRunsOnceItOpens) {
     media->durations["fala.mov"] = 2.3;
     fake.state->levels["fala.mov"] = talk({{1, true}, {0.3, false}, {1, true}});
     Editor& e = editor(Project());
-    e.novoCom(named("Viral"));  // cancelled
+    e.templates().novoCom(named("Viral"));  // cancelled
     EXPECT_EQ(shell->panelTitles, (std::vector<std::string>{"Escolha o vídeo para a edição \"Viral\""}));
-    EXPECT_FALSE(e.pendingEdicao);
+    EXPECT_FALSE(e.templates().pendingEdicao);
 
     shell->file = folder_ / "fala.mov";
-    e.novoCom(named("Viral"));
+    e.templates().novoCom(named("Viral"));
     ASSERT_TRUE(spinUntil([&] { return !e.busy() && e.notice(); }));
     ASSERT_FALSE(e.error()) << *e.error();
     EXPECT_EQ(e.project().clips.size(), 2u);
-    EXPECT_FALSE(e.pendingEdicao);
+    EXPECT_FALSE(e.templates().pendingEdicao);
     const Project edited = e.project();
     e.undo();  // back to the video as opened
     EXPECT_EQ(e.project().clips.size(), 1u);
@@ -126,16 +126,16 @@ TEST_F(ReadyMade, anEditChosenBeforeTheVideoRunsOnceItOpens) {
 
 TEST_F(ReadyMade, aShortAiRequestAsksNothingAndAFailedOpeningDropsTheChoice) {
     Editor& e = editor(Project());
-    e.novoComIA("  ab \t");
+    e.templates().novoComIA("  ab \t");
     EXPECT_TRUE(shell->panelTitles.empty());
-    e.novoComIA(" abcd ");
+    e.templates().novoComIA(" abcd ");
     EXPECT_EQ(shell->panelTitles, (std::vector<std::string>{"Escolha o vídeo para a IA editar"}));
 
     shell->file = folder_ / "sumiu.mov";  // no such video
-    e.novoComIA("vídeo de receita");
+    e.templates().novoComIA("vídeo de receita");
     finish(e);
     EXPECT_TRUE(e.error());
-    EXPECT_FALSE(e.pendingPedido);
+    EXPECT_FALSE(e.templates().pendingPedido);
     EXPECT_TRUE(asked.empty());
 }
 

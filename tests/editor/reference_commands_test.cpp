@@ -1,7 +1,7 @@
 // Reference commands: reading a reference (stored even without an AI),
 // applying its look in one step, and editing a new video like it.
 #include "editor/sheets.h"
-#include "editor/auto_edit.h"
+#include "editor/templates.h"
 #include "answering_shell.h"
 #include "auto_edit_fakes.h"
 
@@ -61,42 +61,42 @@ protected:
 
 TEST_F(ReferenceCommands, aReadReferenceIsStoredAndShownEvenWithoutAnAi) {
     Editor& e = editor(withClips({3}));
-    e.analyzeReference();  // cancelled
+    e.templates().analyzeReference();  // cancelled
     EXPECT_EQ(shell->panelTitles,
               (std::vector<std::string>{"Escolha o vídeo de referência (um Reels, Short ou TikTok que deu certo)"}));
     EXPECT_FALSE(e.busy());
 
     shell->file = folder_ / "viral.mp4";
     aiReads = false;
-    e.analyzeReference();
+    e.templates().analyzeReference();
     EXPECT_EQ(e.busy(), "Lendo a referência…");
     finish(e);
-    ASSERT_TRUE(e.referencia());
-    EXPECT_EQ(e.referencia()->nome, "viral");
-    EXPECT_FALSE(e.referencia()->porque);
+    ASSERT_TRUE(e.templates().referencia());
+    EXPECT_EQ(e.templates().referencia()->nome, "viral");
+    EXPECT_FALSE(e.templates().referencia()->porque);
     EXPECT_FALSE(e.error());
     EXPECT_EQ(Referencias::ler(folder_ / "referencias.json").size(), 1u);
 
     aiReads = true;
-    e.analyzeReference();
+    e.templates().analyzeReference();
     finish(e);
-    EXPECT_EQ(e.referencia()->porque, "Prende no gancho.");
+    EXPECT_EQ(e.templates().referencia()->porque, "Prende no gancho.");
     EXPECT_EQ(Referencias::ler(folder_ / "referencias.json").front().partes,
               (std::vector<std::string>{"0–3 s · Gancho"}));
 
     analysisError = "Esse arquivo não tem vídeo.";
-    e.setReferencia(nullptr);
-    e.analyzeReference();
+    e.templates().setReferencia(nullptr);
+    e.templates().analyzeReference();
     finish(e);
     EXPECT_EQ(e.error(), "Esse arquivo não tem vídeo.");
-    EXPECT_FALSE(e.referencia());
+    EXPECT_FALSE(e.templates().referencia());
     EXPECT_EQ(Referencias::ler(folder_ / "referencias.json").size(), 2u);
 }
 
 TEST_F(ReferenceCommands, applyingGivesFormatZoomColourAndSoundsInOneStep) {
     Project p = withClips({2, 2, 2});
     Editor& e = editor(p);
-    e.applyReference(quick());
+    e.templates().applyReference(quick());
     finish(e);
     EXPECT_EQ(e.project().format, Format::square);
     EXPECT_EQ(e.project().clips[1].scale, 1.15);
@@ -115,11 +115,11 @@ TEST_F(ReferenceCommands, editingLikeAReferenceCutsAtItsRhythmAndAddsTheTitle) {
     fake.state->levels["fala.mov"] = talk({{1, true}, {0.3, false}, {1, true}});
     fake.state->words = {word("olá", 0.2, 0.6), word("mundo", 1.4, 1.9)};
     Editor& e = editor(withClips({10}, (folder_ / "outro.mov").string()));
-    e.setReferencia(std::make_shared<const Referencia>(quick()));
+    e.templates().setReferencia(std::make_shared<const Referencia>(quick()));
     shell->file = folder_ / "fala.mov";
-    e.editLike(quick());
+    e.templates().editLike(quick());
     EXPECT_EQ(shell->panelTitles.back(), "Escolha o seu vídeo para editar como rapida");
-    EXPECT_FALSE(e.referencia());  // the sheet closes
+    EXPECT_FALSE(e.templates().referencia());  // the sheet closes
     finish(e);
     ASSERT_FALSE(e.error()) << *e.error();
     EXPECT_EQ(e.notice(), "Editado como rapida: ritmo Intenso, legenda e cor da referência (Ctrl+Z desfaz)");
@@ -139,7 +139,7 @@ TEST_F(ReferenceCommands, editingLikeAReferenceCutsAtItsRhythmAndAddsTheTitle) {
     // no title in the reference: no headline asked
     Referencia plain = quick();
     plain.textos.clear();
-    e.editLike(plain);
+    e.templates().editLike(plain);
     finish(e);
     EXPECT_EQ(titlesAsked, 1);
     EXPECT_TRUE(e.project().overlays.empty());
@@ -157,12 +157,12 @@ TEST_F(ReferenceCommands, aScriptLikeTheReferenceGoesToTheTeleprompter) {
     Referencia r = quick();
     for (int i = 0; i < 400; ++i) r.palavras.push_back(word("açúcar", 0, 0.1));  // 2,799 characters
     r.partes = std::vector<std::string>{"0–3 s · Gancho", "3–30 s · Passos"};
-    e.setReferencia(std::make_shared<const Referencia>(r));
-    e.scriptLike(r, "pão");
+    e.templates().setReferencia(std::make_shared<const Referencia>(r));
+    e.templates().scriptLike(r, "pão");
     EXPECT_EQ(e.busy(), "Escrevendo o roteiro…");
     finish(e);
     EXPECT_EQ(e.services().defaults->text("roteiro"), "Roteiro sobre pão");
-    EXPECT_FALSE(e.referencia());
+    EXPECT_FALSE(e.templates().referencia());
     EXPECT_TRUE(e.sheets().recorderOpen());
     const std::string tail = "\n\nNa mesma estrutura:\n0–3 s · Gancho\n3–30 s · Passos";
     ASSERT_GT(styleSent.size(), tail.size());

@@ -1,4 +1,6 @@
 #include "answering_shell.h"
+#include "editor/templates.h"
+#include "editor/project_files.h"
 #include "editor_fixture.h"
 
 #include "document/json_coding.h"
@@ -35,36 +37,36 @@ protected:
 TEST_F(TemplateFiles, aTemplateIsSavedUnderItsCleanedNameAndReplacesOneOfThatName) {
     Project p = styled();
     Editor& e = editing(p);
-    e.saveTemplate("  \t ");
+    e.templates().saveTemplate("  \t ");
     EXPECT_FALSE(e.notice());
     EXPECT_FALSE(e.error());
-    EXPECT_FALSE(fs::exists(Editor::templatesFolder()));
+    EXPECT_FALSE(fs::exists(tovik::Templates::templatesFolder()));
 
-    e.saveTemplate(" Aula/Vendas: 1 ");
-    fs::path file = Editor::templatesFolder() / "Aula-Vendas- 1.tovikmodelo";
+    e.templates().saveTemplate(" Aula/Vendas: 1 ");
+    fs::path file = tovik::Templates::templatesFolder() / "Aula-Vendas- 1.tovikmodelo";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(e.notice(), "Modelo \"Aula-Vendas- 1\" guardado");
     EXPECT_EQ(decode<Template>(readText(file)), Template(p));
 
     e.setProject(withClips({30}));
-    e.saveTemplate("Aula/Vendas: 1");
+    e.templates().saveTemplate("Aula/Vendas: 1");
     EXPECT_EQ(decode<Template>(readText(file)), Template(withClips({30})));
-    EXPECT_EQ(Editor::templates().size(), 1u);
+    EXPECT_EQ(tovik::Templates::files().size(), 1u);
 }
 
 TEST_F(TemplateFiles, aTemplateThatCannotBeWrittenIsReported) {
     Editor& e = editing(styled());
-    writeText(Editor::templatesFolder(), "um arquivo no lugar da pasta");
-    e.saveTemplate("Aula");
+    writeText(tovik::Templates::templatesFolder(), "um arquivo no lugar da pasta");
+    e.templates().saveTemplate("Aula");
     EXPECT_EQ(e.error(), "Não deu para criar a pasta Modelos.");
     EXPECT_FALSE(e.notice());
 }
 
 TEST_F(TemplateFiles, theListHoldsOnlyTemplateFilesUpperCaseFirst) {
-    EXPECT_TRUE(Editor::templates().empty());  // no folder yet
+    EXPECT_TRUE(tovik::Templates::files().empty());  // no folder yet
     for (const char* name : {"aa.tovikmodelo", "Aula.json", "Bb.tovikmodelo", "c.tovikmodelo.partial"})
-        writeText(Editor::templatesFolder() / name, "{}");
-    auto list = Editor::templates();
+        writeText(tovik::Templates::templatesFolder() / name, "{}");
+    auto list = tovik::Templates::files();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].filename(), "Bb.tovikmodelo");
     EXPECT_EQ(list[1].filename(), "aa.tovikmodelo");
@@ -72,11 +74,11 @@ TEST_F(TemplateFiles, theListHoldsOnlyTemplateFilesUpperCaseFirst) {
 
 TEST_F(TemplateFiles, applyingIsOneStepThatUndoGivesBackExactly) {
     Editor& source = editing(styled());
-    source.saveTemplate("Vendas");
+    source.templates().saveTemplate("Vendas");
     Project plain = withClips({20}, (folder_ / "Aula.mov").string());
     Editor& e = editing(plain);
     auto steps = e.history().size();
-    e.applyTemplate(Editor::templatesFolder() / "Vendas.tovikmodelo");
+    e.templates().applyTemplate(tovik::Templates::templatesFolder() / "Vendas.tovikmodelo");
     EXPECT_EQ(e.project().font, "Bebas Neue");
     ASSERT_EQ(e.project().overlays.size(), 1u);
     EXPECT_EQ(e.project().overlays[0].text, "Inscreva-se");
@@ -96,7 +98,7 @@ TEST_F(TemplateFiles, aDamagedMissingOrRemoteTemplateChangesNothing) {
     auto steps = e.history().size();
     for (const char* name : {"ruim.tovikmodelo", "sumiu.tovikmodelo", "remoto.tovikmodelo"}) {
         e.setError(std::nullopt);
-        e.applyTemplate(folder_ / name);
+        e.templates().applyTemplate(folder_ / name);
         ASSERT_TRUE(e.error()) << name;
         EXPECT_EQ(e.error()->rfind("Não deu para ler o modelo: ", 0), 0u) << *e.error();
         EXPECT_GT(e.error()->size(), std::string("Não deu para ler o modelo: ").size());
@@ -108,27 +110,27 @@ TEST_F(TemplateFiles, aDamagedMissingOrRemoteTemplateChangesNothing) {
 
 TEST_F(TemplateFiles, aNewProjectFromATemplateAsksForTheVideoAndAppliesIt) {
     Editor& source = editing(styled());
-    source.saveTemplate("Vendas");
-    fs::path file = Editor::templatesFolder() / "Vendas.tovikmodelo";
+    source.templates().saveTemplate("Vendas");
+    fs::path file = tovik::Templates::templatesFolder() / "Vendas.tovikmodelo";
 
     Editor& e = editing(Project());
-    e.newFromTemplate(file);  // cancelled
+    e.templates().newFromTemplate(file);  // cancelled
     ASSERT_EQ(shell->panelTitles.size(), 1u);
     EXPECT_EQ(shell->panelTitles[0], "Escolha o vídeo para o modelo \"Vendas\"");
     EXPECT_TRUE(shell->panelTypes[0].movies);
-    EXPECT_FALSE(e.pendingTemplate);
+    EXPECT_FALSE(e.templates().pendingTemplate);
     EXPECT_FALSE(e.busy());
 
     shell->file = folder_ / "Aula.mov";
-    e.newFromTemplate(file);
+    e.templates().newFromTemplate(file);
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     EXPECT_EQ(e.project().source, Url::file((folder_ / "Aula.mov").string()));
     EXPECT_EQ(e.project().font, "Bebas Neue");
-    EXPECT_FALSE(e.pendingTemplate);
+    EXPECT_FALSE(e.templates().pendingTemplate);
 
     // The template deleted meanwhile: the video still loads, without a word.
     fs::remove(file);
-    e.newFromTemplate(file);
+    e.templates().newFromTemplate(file);
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     EXPECT_EQ(e.project().source, Url::file((folder_ / "Aula.mov").string()));
     EXPECT_FALSE(e.project().font);
@@ -136,8 +138,8 @@ TEST_F(TemplateFiles, aNewProjectFromATemplateAsksForTheVideoAndAppliesIt) {
 }
 
 TEST_F(TemplateFiles, recentsAreTheProjectFilesNewestFirst) {
-    EXPECT_TRUE(Editor::recents().empty());  // no folder yet
-    const fs::path dir = Editor::folder();
+    EXPECT_TRUE(tovik::ProjectFiles::recents().empty());  // no folder yet
+    const fs::path dir = tovik::ProjectFiles::folder();
     auto now = fs::file_time_type::clock::now();
     struct File {
         const char* name;
@@ -152,7 +154,7 @@ TEST_F(TemplateFiles, recentsAreTheProjectFilesNewestFirst) {
     writeText(dir / "Modelos" / "Vendas.tovikmodelo", "{}");
     fs::create_directories(dir / "pasta.kadrel");
 
-    auto list = Editor::recents();
+    auto list = tovik::ProjectFiles::recents();
     std::vector<std::string> names;
     for (const auto& r : list) names.push_back(r.url.filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"Novo.darivuvazar", "Meio.darivuvazar", "Velho.kadrel"}));
@@ -164,14 +166,14 @@ TEST_F(TemplateFiles, recentsAreTheProjectFilesNewestFirst) {
 TEST_F(TemplateFiles, duplicatesTakeTheFirstFreeCopyName) {
     fs::path file = folder_ / "Aula.kadrel";
     writeText(file, "{\"clips\":[]}");
-    fs::path first = Editor::duplicateProject(file);
-    fs::path second = Editor::duplicateProject(file);
+    fs::path first = tovik::ProjectFiles::duplicateProject(file);
+    fs::path second = tovik::ProjectFiles::duplicateProject(file);
     EXPECT_EQ(first, folder_ / "Aula cópia.kadrel");
     EXPECT_EQ(second, folder_ / "Aula cópia 2.kadrel");
     EXPECT_EQ(readText(second), readText(file));
     fs::remove(first);
-    EXPECT_EQ(Editor::duplicateProject(file), first);
-    EXPECT_THROW(Editor::duplicateProject(folder_ / "sumiu.kadrel"), TovikError);
+    EXPECT_EQ(tovik::ProjectFiles::duplicateProject(file), first);
+    EXPECT_THROW(tovik::ProjectFiles::duplicateProject(folder_ / "sumiu.kadrel"), TovikError);
 }
 
 TEST_F(TemplateFiles, renamingKeepsTheExtensionAndNeverReplacesAFile) {
@@ -179,7 +181,7 @@ TEST_F(TemplateFiles, renamingKeepsTheExtensionAndNeverReplacesAFile) {
     writeText(file, "aula");
     writeText(folder_ / "Outra.kadrel", "outra");
 
-    EXPECT_EQ(Editor::renameProject(file, "  Aula \n"), file);
+    EXPECT_EQ(tovik::ProjectFiles::renameProject(file, "  Aula \n"), file);
     EXPECT_EQ(readText(file), "aula");
 
     struct Refusal {
@@ -188,7 +190,7 @@ TEST_F(TemplateFiles, renamingKeepsTheExtensionAndNeverReplacesAFile) {
     for (const Refusal& r : {Refusal{"Outra", "Já existe um projeto com esse nome"},
                              Refusal{" \n\t ", "Escreva um nome"}}) {
         try {
-            Editor::renameProject(file, r.name);
+            tovik::ProjectFiles::renameProject(file, r.name);
             ADD_FAILURE() << r.name;
         } catch (const TovikError& e) {
             EXPECT_EQ(std::string(e.what()), r.sentence);
@@ -197,7 +199,7 @@ TEST_F(TemplateFiles, renamingKeepsTheExtensionAndNeverReplacesAFile) {
     EXPECT_EQ(readText(file), "aula");
     EXPECT_EQ(readText(folder_ / "Outra.kadrel"), "outra");
 
-    fs::path moved = Editor::renameProject(file, "  a/b:c \n");
+    fs::path moved = tovik::ProjectFiles::renameProject(file, "  a/b:c \n");
     EXPECT_EQ(moved, folder_ / "a-b-c.kadrel");
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(readText(moved), "aula");
@@ -207,16 +209,16 @@ TEST_F(TemplateFiles, aProjectOpenInAWindowIsNotRenamed) {
     fs::path file = folder_ / "Aberto.darivuvazar";
     writeText(file, "{}");
     Editor& e = editing(Project());
-    e.setFileURL(Url::file(file.string()));
+    e.files().setFileURL(Url::file(file.string()));
     try {
-        Editor::renameProject(file, "Novo nome");
+        tovik::ProjectFiles::renameProject(file, "Novo nome");
         ADD_FAILURE();
     } catch (const TovikError& error) {
         EXPECT_EQ(std::string(error.what()), "Esse projeto está aberto numa janela: feche-o antes de mudar o nome");
     }
     EXPECT_TRUE(fs::exists(file));
-    e.setFileURL(std::nullopt);
-    EXPECT_EQ(Editor::renameProject(file, "Novo nome"), folder_ / "Novo nome.darivuvazar");
+    e.files().setFileURL(std::nullopt);
+    EXPECT_EQ(tovik::ProjectFiles::renameProject(file, "Novo nome"), folder_ / "Novo nome.darivuvazar");
 }
 
 }  // namespace

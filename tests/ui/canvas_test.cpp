@@ -2,6 +2,7 @@
 // selected text or the captions by drag with the centre guides, pinching, and
 // the caption and overlay boxes with their handles and text cards.
 #include "ui_fixture.h"
+#include "editor/previews.h"
 #include "editor/overlays.h"
 #include "editor/caption_editing.h"
 
@@ -488,7 +489,7 @@ TEST_F(CanvasMedia, snapshotsOfTheBoxesOverAFrame) {
     auto& preview = static_cast<ui::PreviewPlayer&>(ed().player());
     auto* view = w_->findChild<ui::PlayerView*>();
     ed().setAba(Aba::legendas);
-    ASSERT_TRUE(waitFor([&] { return ed().preview() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return ed().previews().preview() != nullptr; }));
     ed().timeline().seekClamped(0.6);
     ed().setTime(0.6);
     int frames = 0;
@@ -504,8 +505,8 @@ TEST_F(CanvasMedia, snapshotsOfTheBoxesOverAFrame) {
     layer()->overlayBox()->editor()->close();
     ed().overlays().setRotation(-20);
     ed().flushPendingCommit();
-    const auto shown = ed().preview();
-    ASSERT_TRUE(waitFor([&] { return ed().preview() != shown; }));
+    const auto shown = ed().previews().preview();
+    ASSERT_TRUE(waitFor([&] { return ed().previews().preview() != shown; }));
     frames = 0;
     ASSERT_TRUE(waitFor([&] { return frames > 0; }));  // a frame of the new build
     snapshot(view, "canvas-overlay-box");

@@ -1,6 +1,7 @@
 // The start screen and its project grid: the list of project files, the
 // thumbnail loader and its disk cache, search, rename, duplicate, trash and
 // the buttons that open sheets.
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "ui_fixture.h"
 
@@ -82,7 +83,7 @@ class HomeScreen : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        fs::remove_all(Editor::cache());
+        fs::remove_all(tovik::ProjectFiles::cache());
         media = painted;
     }
 
@@ -100,7 +101,7 @@ protected:
         return write(name, projectFileText(p), minutesAgo);
     }
     fs::path write(const std::string& name, const std::string& text, int minutesAgo) {
-        fs::path file = Editor::folder() / (name + ".darivuvazar");
+        fs::path file = tovik::ProjectFiles::folder() / (name + ".darivuvazar");
         writeText(file, text);
         fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
         return file;
@@ -183,7 +184,7 @@ TEST_F(HomeScreen, GridListsProjectsNewestFirstWithThumbnailsAndPlaceholders) {
     EXPECT_EQ(labelWith(w, "Recentes (")->text(), "Recentes (7)");
     EXPECT_TRUE(g->searchField()->isVisible());  // 7 projects: the search field shows
 
-    auto card = [&](const char* name) { return g->cardFor(Editor::folder() / (std::string(name) + ".darivuvazar")); };
+    auto card = [&](const char* name) { return g->cardFor(tovik::ProjectFiles::folder() / (std::string(name) + ".darivuvazar")); };
     EXPECT_TRUE(card("Aula de violão")->hasThumb());
     EXPECT_TRUE(card("Podcast ep 12")->hasThumb());
     EXPECT_FALSE(card("Vlog viagem")->hasThumb());
@@ -260,8 +261,8 @@ TEST_F(HomeScreen, RenameKeepsTheFileOnABlankOrTakenName) {
     renameTo(g, aula, "Aula de violão");
     EXPECT_FALSE(w->editor().error());
     EXPECT_FALSE(fs::exists(aula));
-    EXPECT_EQ(readText(Editor::folder() / "Aula de violão.darivuvazar"), before);
-    EXPECT_TRUE(g->cardFor(Editor::folder() / "Aula de violão.darivuvazar"));
+    EXPECT_EQ(readText(tovik::ProjectFiles::folder() / "Aula de violão.darivuvazar"), before);
+    EXPECT_TRUE(g->cardFor(tovik::ProjectFiles::folder() / "Aula de violão.darivuvazar"));
 }
 
 TEST_F(HomeScreen, DuplicateAndTrashReloadTheGrid) {
@@ -269,11 +270,11 @@ TEST_F(HomeScreen, DuplicateAndTrashReloadTheGrid) {
     auto* w = settled();
     auto* g = grid(w);
     g->duplicate(aula);
-    EXPECT_TRUE(fs::exists(Editor::folder() / "Aula cópia.darivuvazar"));
+    EXPECT_TRUE(fs::exists(tovik::ProjectFiles::folder() / "Aula cópia.darivuvazar"));
     EXPECT_EQ(g->recents().size(), 2u);
     EXPECT_TRUE(spinUntil([&] { return !g->loading(); }));
     QApplication::processEvents();
-    EXPECT_TRUE(g->cardFor(Editor::folder() / "Aula cópia.darivuvazar")->hasThumb());
+    EXPECT_TRUE(g->cardFor(tovik::ProjectFiles::folder() / "Aula cópia.darivuvazar")->hasThumb());
 
     g->trash(aula);
     EXPECT_FALSE(fs::exists(aula));
@@ -309,13 +310,13 @@ TEST_F(HomeScreen, LoaderHandsResultsOverInBatches) {
     for (int i = 0; i < 12; ++i) files.push_back(project("P" + std::to_string(i), i));
     int batches = 0;
     std::size_t cards = 0;
-    ui::loadCards(files, *painted, {}, [] { return false; }, [&](ui::CardBatch b) { ++batches, cards += b.size(); },
-                  60000);
+    tovik::ProjectFiles::readCards(
+        files, *painted, {}, [] { return false; }, [&](tovik::ProjectFiles::Cards b) { ++batches, cards += b.size(); }, 60000);
     EXPECT_EQ(batches, 1);
     EXPECT_EQ(cards, 12u);
     // A stopped run reads nothing more.
     batches = 0;
-    ui::loadCards(files, *painted, {}, [] { return true; }, [&](ui::CardBatch) { ++batches; });
+    tovik::ProjectFiles::readCards(files, *painted, {}, [] { return true; }, [&](tovik::ProjectFiles::Cards) { ++batches; });
     EXPECT_EQ(batches, 0);
 }
 
@@ -363,8 +364,8 @@ TEST_F(HomeScreen, ButtonsOpenSheetsOrSayWhatIsMissing) {
 }
 
 TEST(HomeGrid, SampleTimeAndRelativeDates) {
-    EXPECT_DOUBLE_EQ(ui::sampleTime(10, 11), 10.3);
-    EXPECT_DOUBLE_EQ(ui::sampleTime(10, 40), 12);
+    EXPECT_DOUBLE_EQ(tovik::ProjectFiles::sampleTime(10, 11), 10.3);
+    EXPECT_DOUBLE_EQ(tovik::ProjectFiles::sampleTime(10, 40), 12);
     const QDateTime now(QDate(2024, 5, 10), QTime(15, 0));
     const std::pair<QDateTime, QString> cases[] = {
         {now.addSecs(-20), "agora"},         {now.addSecs(-60), "há 1 minuto"},

@@ -2,6 +2,7 @@
 // (virtual time, simulated workers), its decoders while scrubbing, the exact
 // frame of a seek, and the studio showing a real frame.
 #include "ui_fixture.h"
+#include "editor/previews.h"
 
 #include "compose/build.h"
 #include "compose/renderer.h"
@@ -232,7 +233,7 @@ TEST_F(PlayerMedia, theStudioShowsTheFrameWithTheSafeAreaGuide) {
     w->editor().flushPendingCommit();
     auto& player = static_cast<ui::PreviewPlayer&>(w->editor().player());
     ASSERT_TRUE(waitFor([&] { return !player.frame().isNull(); }))
-        << w->editor().error().value_or("") << " preview " << (w->editor().preview() != nullptr);
+        << w->editor().error().value_or("") << " preview " << (w->editor().previews().preview() != nullptr);
     auto* view = w->findChild<ui::PlayerView*>();
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->showsSafeArea());

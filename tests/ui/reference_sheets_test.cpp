@@ -1,6 +1,7 @@
 // The reference sheets: the saved list (open, forget, empty) and one
 // analysis with its summary, reading, speech and actions.
 #include "editor/sheets.h"
+#include "editor/templates.h"
 #include "ui_fixture.h"
 
 #include "styles/referencias.h"
@@ -67,7 +68,7 @@ TEST_F(ReferenceSheets, theListOpensAndForgetsAnalyses) {
 TEST_F(ReferenceSheets, anAnalysisShowsItsReadingAndActions) {
     auto* w = window(services());
     Editor& ed = w->editor();
-    ed.setReferencia(std::make_shared<const Referencia>(sample("Pão caseiro")));
+    ed.templates().setReferencia(std::make_shared<const Referencia>(sample("Pão caseiro")));
     QApplication::processEvents();
     QDialog* sheet = w->openSheet("referencia");
     ASSERT_NE(sheet, nullptr);
@@ -85,7 +86,7 @@ TEST_F(ReferenceSheets, anAnalysisShowsItsReadingAndActions) {
     // closing clears the analysis
     child<QAbstractButton>(sheet, "fechar")->click();
     QApplication::processEvents();
-    EXPECT_FALSE(ed.referencia());
+    EXPECT_FALSE(ed.templates().referencia());
 
     // with a video open the look can be applied; no reading, no speech: neither shows
     ed.setProject(withClips({4}));
@@ -93,7 +94,7 @@ TEST_F(ReferenceSheets, anAnalysisShowsItsReadingAndActions) {
     bare.porque.reset();
     bare.partes = std::vector<std::string>{};
     bare.palavras.clear();
-    ed.setReferencia(std::make_shared<const Referencia>(bare));
+    ed.templates().setReferencia(std::make_shared<const Referencia>(bare));
     QApplication::processEvents();
     sheet = w->openSheet("referencia");
     ASSERT_NE(sheet, nullptr);

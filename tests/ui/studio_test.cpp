@@ -1,6 +1,7 @@
 // The studio's frame: top bar, tab rail, library frame, export status, the
 // versions and shortcuts sheets, and the small shared controls.
 #include "editor/sheets.h"
+#include "editor/project_files.h"
 #include "editor/timeline.h"
 #include "ui_fixture.h"
 
@@ -30,7 +31,7 @@ protected:
     // A window in the studio over a two-clip project, its load committed.
     ui::EditorWindow* studio(std::optional<fs::path> file = std::nullopt) {
         auto* w = window(services());
-        if (file) w->editor().setFileURL(Url::file(file->string()));
+        if (file) w->editor().files().setFileURL(Url::file(file->string()));
         w->editor().setProject(withClips({4, 3}));
         w->editor().flushPendingCommit();
         QApplication::processEvents();
@@ -65,10 +66,10 @@ TEST_F(Studio, TopBarNamesTheProjectAndItsSaveTime) {
     EXPECT_EQ(text(bar, "nomeDoProjeto"), "Sem nome");
     EXPECT_FALSE(find<QLabel>(bar, "salvoAs")->isVisible());
 
-    w->editor().setFileURL(Url::file((folder_ / "Aula.darivuvazar").string()));
+    w->editor().files().setFileURL(Url::file((folder_ / "Aula.darivuvazar").string()));
     std::tm local{};
     local.tm_year = 125, local.tm_mon = 2, local.tm_mday = 14, local.tm_hour = 9, local.tm_min = 5, local.tm_isdst = -1;
-    w->editor().setSavedAt(std::chrono::system_clock::from_time_t(std::mktime(&local)));
+    w->editor().files().setSavedAt(std::chrono::system_clock::from_time_t(std::mktime(&local)));
     QApplication::processEvents();
     EXPECT_EQ(text(bar, "nomeDoProjeto"), "Aula");
     auto* saved = find<QLabel>(bar, "salvoAs");
@@ -238,20 +239,20 @@ TEST_F(Studio, VersionsSheetListsSnapshotsAndRestoresOne) {
     ASSERT_TRUE(fs::exists(file));
     Project first = ed.project();
     const TimePoint now = clock->now();
-    Editor::keepVersion(file, 30, now - std::chrono::hours(24 * 3));
-    Editor::keepVersion(file, 30, now - std::chrono::minutes(5));
+    tovik::ProjectFiles::keepVersion(file, 30, now - std::chrono::hours(24 * 3));
+    tovik::ProjectFiles::keepVersion(file, 30, now - std::chrono::minutes(5));
     Project p = ed.project();
     p.clips[0].speed = 2;
     ed.setProject(p);
     ed.flushPendingCommit();
-    Editor::keepVersion(file, 30, now - std::chrono::seconds(20));
+    tovik::ProjectFiles::keepVersion(file, 30, now - std::chrono::seconds(20));
 
     ed.sheets().setVersionsOpen(true);
     QDialog* dialog = sheet(w, "versions");
     ASSERT_NE(dialog, nullptr);
     // Saving keeps versions of its own too: the list is the folder's, newest first.
     auto rows = dialog->findChildren<QWidget*>("versao");
-    ASSERT_EQ(rows.size(), qsizetype(Editor::versions(file).size()));
+    ASSERT_EQ(rows.size(), qsizetype(tovik::ProjectFiles::versions(file).size()));
     ASSERT_GE(rows.size(), 3);
     EXPECT_EQ(text(rows.back(), "quando"), "há 3 dias");
     EXPECT_EQ(text(rows[rows.size() - 2], "quando"), "há 5 minutos");

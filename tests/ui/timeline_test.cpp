@@ -2,6 +2,7 @@
 // each gesture as exactly one undo step, scrubbing, zoom, the tool strip, and
 // what happens with no length, no clips or too many lanes.
 #include "ui_fixture.h"
+#include "editor/previews.h"
 #include "editor/overlays.h"
 
 #include "platform/image/image.h"
@@ -362,7 +363,7 @@ TEST_F(Timeline, ClipLabelsColoursAndWaves) {
     p.clips[2].transition = Transition::fade;
     p.clips[0].transition = Transition::flash;  // the first cut shows no badge
     TimelineView* v = show(p);
-    ed().setLevel(*p.source, std::vector<float>(500, -20.f));
+    ed().previews().setLevel(*p.source, std::vector<float>(500, -20.f));
     QApplication::processEvents();
     const auto& clips = v->rows().clips;
     ASSERT_EQ(clips.size(), 3u);
@@ -421,9 +422,9 @@ TEST_F(Timeline, Snapshot) {
     for (std::size_t i = 0; i < voice.size(); ++i)
         voice[i] = float(-42 + 30 * std::abs(std::sin(i * 0.045)) * (0.6 + 0.4 * std::sin(i * 0.31)));
     for (std::size_t i = 0; i < music.size(); ++i) music[i] = float(-24 + 8 * std::sin(i * 0.2));
-    ed().setLevel(*p.source, voice);
-    ed().setLevel(*p.clips[2].file, voice);
-    ed().setLevel(p.music->url, music);
+    ed().previews().setLevel(*p.source, voice);
+    ed().previews().setLevel(*p.clips[2].file, voice);
+    ed().previews().setLevel(p.music->url, music);
     // Film-strip frames: a colour gradient per second.
     auto frames = [](int hue) {
         Strip strip;
@@ -440,8 +441,8 @@ TEST_F(Timeline, Snapshot) {
         }
         return strip;
     };
-    ed().setStrip(*p.source, frames(20));
-    ed().setStrip(*p.clips[2].file, frames(200));
+    ed().previews().setStrip(*p.source, frames(20));
+    ed().previews().setStrip(*p.clips[2].file, frames(200));
     ed().select(ed().project().clips[1].id, std::nullopt);
     ed().setTime(7.2);
     QApplication::processEvents();

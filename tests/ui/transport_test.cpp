@@ -2,6 +2,7 @@
 // sheet, each driven over a real editor; behaviour of the commands they call
 // is tested with the editor itself.
 #include "editor/sheets.h"
+#include "editor/project_files.h"
 #include "editor/timeline.h"
 #include "ui_fixture.h"
 
@@ -390,7 +391,7 @@ TEST_F(ExportSheet, ShowsTheCoverAndPersistsTheSmallFileSwitch) {
     media = std::make_shared<CoverMedia>();
     media->durations["fala.mov"] = 60;
     Editor& e = exporting(withClips({4, 3}));
-    e.setFileURL(Url::file((folder_ / "Aula de violão.darivuvazar").string()));
+    e.files().setFileURL(Url::file((folder_ / "Aula de violão.darivuvazar").string()));
     ui::ExportarView sheet(e);
     sheet.show();
     EXPECT_EQ(sheet.nome()->text(), "Aula de violão");

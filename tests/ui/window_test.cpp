@@ -2,6 +2,7 @@
 // card, the "Ops" alert, sheets bound to editor flags, the menu table and
 // the keyboard map of each window.
 #include "editor/sheets.h"
+#include "editor/project_files.h"
 #include "editor/timeline.h"
 #include "ui_fixture.h"
 
@@ -49,7 +50,7 @@ TEST_F(WindowScreens, StartScreenUntilTheProjectHasAVideoThenTheStudio) {
 
     Project p = withClips({4, 3});
     p.format = Format::vertical;
-    w->editor().setFileURL(Url::file((folder_ / "Aula de violão.darivuvazar").string()));
+    w->editor().files().setFileURL(Url::file((folder_ / "Aula de violão.darivuvazar").string()));
     w->editor().setProject(p);
     QApplication::processEvents();
     EXPECT_TRUE(w->showsStudio());
@@ -81,7 +82,7 @@ TEST_F(WindowScreens, CloseInTheStudioClosesTheProjectAndKeepsTheWindow) {
 TEST_F(WindowScreens, CloseWritesAnEditStillWaitingOutItsPause) {
     fs::path file = folder_ / "aula.darivuvazar";
     auto* w = window(services());
-    w->editor().setFileURL(Url::file(file.string()));
+    w->editor().files().setFileURL(Url::file(file.string()));
     w->editor().setProject(withClips({2, 2}));
     w->editor().flushPendingCommit();
     Project edited = w->editor().project();

@@ -1,4 +1,5 @@
 #include "agent_fixture.h"
+#include "editor/project_files.h"
 
 using namespace tovik;
 using namespace tovik::testing;
@@ -151,7 +152,7 @@ TEST_F(AgentChat, ClosingTheProjectMidTurnDropsTheTurn) {
                      "application/json", 300});
     e.chat("Quadrado");
     ASSERT_TRUE(spinUntil([&] { return !anthropic.requests("/v1/messages").empty(); }));
-    e.closeProject();
+    e.files().closeProject();
     finish(e);
     EXPECT_EQ(bodies().size(), 1u);
     EXPECT_TRUE(e.chatHistory.empty());

@@ -2,6 +2,7 @@
 // known length, a silent video, a file that is not a video, and speech made
 // by espeak-ng and heard by pocketsphinx. No AI provider answers here.
 #include "document/number_text.h"
+#include "editor/project_files.h"
 #include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/editor_fixture.h"
@@ -40,7 +41,7 @@ protected:
     }
 
     void open(Editor& e, const fs::path& file) {
-        e.load(Url::file(file.string()));
+        e.files().load(Url::file(file.string()));
         ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 30000));
         ASSERT_FALSE(e.error()) << *e.error();
         clock->advance(150);

@@ -1,6 +1,7 @@
 // Batch editing on an editor over real files: spoken lavfi videos, the real
 // silence levels, and exports through the editor's queue.
 #include "document/json_coding.h"
+#include "editor/project_files.h"
 #include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/editor_fixture.h"
@@ -85,7 +86,7 @@ TEST_F(Batch, aSpokenVideoIsSavedAsAProjectAndExportedWithoutItsPauses) {
     EXPECT_TRUE(sawBusy("Lote 1 de 1: fala.mp4"));
     EXPECT_TRUE(sawBusy("Lote 1 de 1: fala.mp4 · Gerando legendas…"));
 
-    fs::path file = Editor::folder() / "fala.darivuvazar";
+    fs::path file = tovik::ProjectFiles::folder() / "fala.darivuvazar";
     ASSERT_TRUE(fs::exists(file));
     std::string text = readText(file);
     EXPECT_TRUE(text.starts_with("{\"version\":25,")) << text.substr(0, 40);
@@ -121,8 +122,8 @@ TEST_F(Batch, threeVideosCountInTheirPrefixesAndNamesakesExportApart) {
     EXPECT_TRUE(sawBusy("Lote 1 de 3: aula.mp4 · Cortando silêncios…")) << ::testing::PrintToString(busyTexts);
 
     for (std::string name : {"aula", "aula 2", "treino"})
-        EXPECT_TRUE(fs::exists(Editor::folder() / (name + ".darivuvazar"))) << name;
-    EXPECT_EQ(decode<Project>(readText(Editor::folder() / "aula 2.darivuvazar")).source, Url::file(second.string()));
+        EXPECT_TRUE(fs::exists(tovik::ProjectFiles::folder() / (name + ".darivuvazar"))) << name;
+    EXPECT_EQ(decode<Project>(readText(tovik::ProjectFiles::folder() / "aula 2.darivuvazar")).source, Url::file(second.string()));
     EXPECT_EQ(exportNames(e), (std::vector<std::string>{"aula-9x16.mp4 done", "aula 2-9x16.mp4 done",
                                                          "treino-9x16.mp4 done"}));
 }
@@ -171,10 +172,10 @@ TEST_F(Batch, theFirstErrorEndsTheBatchAfterTheVideosBeforeIt) {
 
     EXPECT_EQ(e.error(), "O vídeo mudo.mp4 não tem áudio.");
     EXPECT_FALSE(e.notice());
-    EXPECT_TRUE(fs::exists(Editor::folder() / "a.darivuvazar"));
+    EXPECT_TRUE(fs::exists(tovik::ProjectFiles::folder() / "a.darivuvazar"));
     EXPECT_EQ(exportNames(e), std::vector<std::string>{"a-1x1.mp4 done"});
-    EXPECT_FALSE(fs::exists(Editor::folder() / "mudo.darivuvazar"));
-    EXPECT_FALSE(fs::exists(Editor::folder() / "c.darivuvazar"));
+    EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder() / "mudo.darivuvazar"));
+    EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder() / "c.darivuvazar"));
     EXPECT_FALSE(sawBusy("Lote 3 de 3: c.mp4"));
 }
 
@@ -199,7 +200,7 @@ TEST_F(Batch, aSilentOrOneFrameVideoSaysWhyAndLeavesNoEmptyProject) {
         runAndWait(e, {video});
         EXPECT_EQ(e.error(), c.error);
         EXPECT_TRUE(e.exports().empty());
-        EXPECT_FALSE(fs::exists(Editor::folder() / (video.stem().string() + ".darivuvazar")));
+        EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder() / (video.stem().string() + ".darivuvazar")));
     }
 }
 

@@ -1,6 +1,8 @@
 // The Editor over real files: lavfi videos made by the ffmpeg CLI, read
 // through platform/media and the audio engine.
 #include "document/json_coding.h"
+#include "editor/previews.h"
+#include "editor/project_files.h"
 #include "editor/editor_fixture.h"
 #include "platform/media/media_fixture.h"
 
@@ -30,7 +32,7 @@ protected:
     }
 
     void loadAndWait(Editor& e, const fs::path& file) {
-        e.load(Url::file(file.string()));
+        e.files().load(Url::file(file.string()));
         ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 30000));
     }
 };
@@ -41,7 +43,7 @@ TEST_F(EditorMedia, aLoadedVideoBecomesAProjectFileWithASnapshotAndANumberedTwin
     loadAndWait(e, mov);
     ASSERT_FALSE(e.error()) << *e.error();
     clock->advance(150);
-    fs::path file = Editor::folder() / "Aula.darivuvazar";
+    fs::path file = tovik::ProjectFiles::folder() / "Aula.darivuvazar";
     ASSERT_TRUE(fs::exists(file));
     std::string text = readText(file);
     EXPECT_NE(text.find("\"version\":25"), std::string::npos);
@@ -50,14 +52,14 @@ TEST_F(EditorMedia, aLoadedVideoBecomesAProjectFileWithASnapshotAndANumberedTwin
     EXPECT_EQ(saved.clips[0].start, 0);
     EXPECT_NEAR(saved.clips[0].end, 3.0, 0.05);
     EXPECT_EQ(saved.source, Url::file(mov.string()));
-    ASSERT_EQ(Editor::versions(file).size(), 1u);
-    EXPECT_EQ(Editor::versions(file)[0].url.parent_path(), Editor::folder() / ".versoes" / "Aula");
+    ASSERT_EQ(tovik::ProjectFiles::versions(file).size(), 1u);
+    EXPECT_EQ(tovik::ProjectFiles::versions(file)[0].url.parent_path(), tovik::ProjectFiles::folder() / ".versoes" / "Aula");
     EXPECT_EQ(e.videoSize(), (Size{160, 90}));
-    EXPECT_NEAR(double(e.levels().at(*saved.source).size()), 150, 2);
+    EXPECT_NEAR(double(e.previews().levels().at(*saved.source).size()), 150, 2);
 
     Editor& again = make(realMedia());
     loadAndWait(again, mov);
-    EXPECT_EQ(fs::path(again.fileURL()->path()).filename(), "Aula 2.darivuvazar");
+    EXPECT_EQ(fs::path(again.files().fileURL()->path()).filename(), "Aula 2.darivuvazar");
 }
 
 TEST_F(EditorMedia, aSilentVideoLoadsWithoutLevels) {
@@ -65,8 +67,8 @@ TEST_F(EditorMedia, aSilentVideoLoadsWithoutLevels) {
     Editor& e = make(realMedia());
     loadAndWait(e, mov);
     EXPECT_FALSE(e.error());
-    EXPECT_EQ(e.levels().count(Url::file(mov.string())), 0u);
-    EXPECT_NEAR(e.durations.at(Url::file(mov.string())), 2.0, 0.05);
+    EXPECT_EQ(e.previews().levels().count(Url::file(mov.string())), 0u);
+    EXPECT_NEAR(e.previews().durations.at(Url::file(mov.string())), 2.0, 0.05);
 }
 
 TEST_F(EditorMedia, filmStripsAndThumbnailsOfRealVideosHaveTheirCounts) {
@@ -84,18 +86,18 @@ TEST_F(EditorMedia, filmStripsAndThumbnailsOfRealVideosHaveTheirCounts) {
     clock->advance(150);
     Url longUrl = Url::file(mov.string()), shortUrl = Url::file(other.string());
     ASSERT_TRUE(spinUntil(
-        [&] { return e.strips().size() == 2 && e.stripping.empty() && e.thumbs().size() == 3; }, 60000));
-    EXPECT_EQ(e.strips().at(longUrl).step, 1);
-    EXPECT_EQ(e.strips().at(longUrl).frames.size(), 45u);
-    EXPECT_EQ(e.strips().at(shortUrl).frames.size(), 1u);
-    const Image& frame = e.strips().at(longUrl).frames[0];
+        [&] { return e.previews().strips().size() == 2 && e.previews().stripping.empty() && e.previews().thumbs().size() == 3; }, 60000));
+    EXPECT_EQ(e.previews().strips().at(longUrl).step, 1);
+    EXPECT_EQ(e.previews().strips().at(longUrl).frames.size(), 45u);
+    EXPECT_EQ(e.previews().strips().at(shortUrl).frames.size(), 1u);
+    const Image& frame = e.previews().strips().at(longUrl).frames[0];
     EXPECT_LE(std::max(frame.width(), frame.height()), 96);
-    const Image& thumb = e.thumbs().at(mov.string() + "#123");
+    const Image& thumb = e.previews().thumbs().at(mov.string() + "#123");
     EXPECT_EQ(thumb.width(), 160);
     EXPECT_EQ(thumb.height(), 90);
 
     std::optional<std::optional<Image>> still;
-    auto body = [&]() -> QCoro::Task<> { still = co_await e.quadro(b); };
+    auto body = [&]() -> QCoro::Task<> { still = co_await e.previews().quadro(b); };
     auto task = body();
     ASSERT_TRUE(spinUntil([&] { return still.has_value(); }));
     ASSERT_TRUE(*still);

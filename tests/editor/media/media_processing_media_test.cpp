@@ -1,6 +1,7 @@
 // Reversed clips and keyed media overlays through the Editor, over lavfi
 // files and the real media tools (copies go to the test's private cache).
 #include "editor/editor_fixture.h"
+#include "editor/project_files.h"
 #include "platform/media/media_fixture.h"
 #include "tools/prepared_media.h"
 
@@ -98,7 +99,7 @@ namespace tovik::testing {
 namespace {
 
 QCoro::Task<> measureUpright(std::optional<Url> url, std::shared_ptr<std::optional<std::optional<Size>>> out) {
-    *out = co_await Editor::uprightSize(std::make_shared<StandardMedia>(), std::move(url));
+    *out = co_await tovik::ProjectFiles::uprightSize(std::make_shared<StandardMedia>(), std::move(url));
 }
 
 class UprightSize : public EditorTest {
@@ -156,7 +157,7 @@ TEST_F(AutoCoverMedia, TheCoverIsWrittenAndShown) {
     EditorServices s = realMedia();
     s.shell = shell;
     Editor& e = opened(speaker(video), s);
-    e.autoCover();
+    e.files().autoCover();
     idle(e);
     EXPECT_FALSE(e.error()) << *e.error();
     EXPECT_EQ(shell->proposed, "Aula-capa.png");
