@@ -1,5 +1,6 @@
 #include "document/project_invariants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -15,6 +16,12 @@ std::string clipName(std::size_t i, const Clip& c) {
     std::ostringstream s;
     s << "clip " << i << " (" << c.id.text() << ", " << c.start << "–" << c.end << ")";
     return s.str();
+}
+
+template <class Point>
+bool inTimeOrder(const std::optional<std::vector<Point>>& points) {
+    return !points || std::is_sorted(points->begin(), points->end(),
+                                     [](const Point& a, const Point& b) { return a.t < b.t; });
 }
 
 template <class Record>
@@ -41,6 +48,7 @@ std::vector<std::string> projectFaults(const Project& p, const MediaLength& leng
         if (c.start < 0) faults.push_back(name + ": starts before its media");
         if (!(c.end > c.start)) faults.push_back(name + ": does not end after it starts");
         if (c.speed && !(std::isfinite(*c.speed) && *c.speed > 0)) faults.push_back(name + ": speed not above zero");
+        if (!inTimeOrder(c.track)) faults.push_back(name + ": face track out of time order");
         const std::optional<Url>& file = c.file ? c.file : p.source;
         if (lengthOf && file)
             if (std::optional<double> length = lengthOf(*file); length && c.end > *length + kLengthSlack) {
@@ -51,9 +59,10 @@ std::vector<std::string> projectFaults(const Project& p, const MediaLength& leng
     }
     for (std::size_t i = 0; i < p.overlays.size(); ++i) {
         const Overlay& o = p.overlays[i];
+        const std::string name = "overlay " + std::to_string(i) + " (" + o.id.text() + ")";
         if (!std::isfinite(o.sourceStart) || !std::isfinite(o.duration) || o.duration < 0)
-            faults.push_back("overlay " + std::to_string(i) + " (" + o.id.text() + "): time " +
-                             std::to_string(o.sourceStart) + " for " + std::to_string(o.duration) + " s");
+            faults.push_back(name + ": at " + std::to_string(o.sourceStart) + " for " + std::to_string(o.duration) + " s");
+        if (!inTimeOrder(o.keys)) faults.push_back(name + ": keys out of time order");
     }
     std::map<Uuid, std::string> shown;
     uniqueIds(p.clips, "clip", shown, faults);

@@ -3,10 +3,11 @@
 // sound), for tests to check after each command. Only what the model
 // promises: clips play a real range of their media (finite, start ≥ 0, end
 // after start, within the media's length when it is known, any speed finite
-// and above zero); overlay times are finite and their length not negative;
-// ids are unique where something names records by id (clips and overlays
-// share the selection; markers). Words and overlays anchored where
-// no clip plays are sound: a cut leaves them in place and they show nowhere.
+// and above zero, its face track in time order); overlay times are finite,
+// their length not negative and their keys in time order;
+// ids are unique among clips and overlays (the selection names either) and
+// among markers. Words and overlays anchored where no clip plays are sound:
+// a cut leaves them in place and they show nowhere.
 #include "document/project.h"
 
 #include <functional>
