@@ -2,8 +2,10 @@
 // Editors for tests: a Qt core application, the user's folders (HOME, XDG_*)
 // in a private temporary folder of this process, settings in a file of each
 // test, a virtual clock, a silent player, a quick stand-in for the preview
-// build and media whose answers the test writes.
+// build and media whose answers the test writes. Every project an editor of
+// the fixture is given is checked against the model's invariants.
 #include "compose/built.h"
+#include "document/project_invariants.h"
 #include "document/tovik_error.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
@@ -209,6 +211,8 @@ protected:
     void TearDown() override {
         // Let running operations end before the editors go.
         for (auto& e : editors_) spinUntil([&] { return !e->busy(); }, 5000);
+        // An operation may keep an editor past the test; its checks would outlive the fixture.
+        for (const auto& c : checks_) QObject::disconnect(c);
         editors_.clear();
         QCoreApplication::processEvents();
     }
@@ -229,7 +233,26 @@ protected:
 
     Editor& make(std::optional<EditorServices> with = std::nullopt) {
         editors_.push_back(Editor::create(with ? *with : services()));
-        return *editors_.back();
+        Editor& e = *editors_.back();
+        checks_.push_back(QObject::connect(&e, &Editor::projectChanged, &e, [this, &e] { checkProject(e); }));
+        return e;
+    }
+
+    // For tests that give an editor a broken project on purpose: the
+    // invariant check stops for the rest of the test.
+    void allowFaultyProjects(const char* why) { faultyAllowed_ = why; }
+
+    // Fails the running test with each fault of `e`'s project; clip ends are
+    // measured against the media lengths the test gave `media`.
+    void checkProject(const Editor& e) {
+        if (faultyAllowed_) return;
+        auto lengthOf = [known = media](const Url& file) -> std::optional<double> {
+            auto it = known->durations.find(file.lastComponent());
+            if (it == known->durations.end()) return std::nullopt;
+            return it->second;
+        };
+        for (const std::string& fault : projectFaults(e.project(), lengthOf))
+            ADD_FAILURE() << "The project breaks an invariant: " << fault;
     }
 
     SilentPlayer& playerOf(Editor& e) { return static_cast<SilentPlayer&>(e.player()); }
@@ -279,6 +302,8 @@ protected:
     std::shared_ptr<FakeMedia> media = std::make_shared<FakeMedia>();
     FakeBuild build;
     std::vector<std::shared_ptr<Editor>> editors_;
+    std::vector<QMetaObject::Connection> checks_;
+    const char* faultyAllowed_ = nullptr;
     std::size_t openedSteps_ = 0;
     std::size_t openedSeeks_ = 0;
 };

@@ -261,6 +261,7 @@ TEST_F(MarkerCommands, noEndCardWithoutAFrameToHold) {
     }
     {
         // A last clip with no length would make the held frame's speed zero.
+        allowFaultyProjects("a clip of no length is what this case guards against");
         Editor& e = editing({2, 0});
         e.timeline().toggleEndCard();
         EXPECT_EQ(steps(e), 0);

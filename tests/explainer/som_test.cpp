@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,78 @@ TEST(ExplainerSound, MixLevelsLaysCuesAndHoldsThePeak) {
     EXPECT_THROW(Explicativo::mixar(voice, {{std::nan(""), "pop"}}, 1), TovikError);
     EXPECT_EQ(Explicativo::somDeEfeito("tecla").size(), 1920u);
     EXPECT_EQ(Explicativo::somDeEfeito("plim").size(), 24000u);
+}
+
+double decibels(double v) { return 20 * std::log10(v); }
+
+double rmsDecibels(const std::vector<float>& x, std::size_t from = 0) {
+    double sum = 0;
+    for (std::size_t k = from; k < x.size(); ++k) sum += double(x[k]) * x[k];
+    return decibels(std::sqrt(sum / double(x.size() - from)));
+}
+
+double peakDecibels(const std::vector<float>& x) {
+    float peak = 0;
+    for (float v : x) peak = std::max(peak, std::fabs(v));
+    return decibels(peak);
+}
+
+TEST(ExplainerSound, SpeechStartsFiftyMillisecondsAfterTheLeadIn) {
+    // A quiet ramp, never audible, up to the speech at 10,000: the kept part
+    // begins 2,400 samples (0.05 s) before it, so the samples tell where.
+    std::vector<float> x(20000, 0.0f);
+    for (int k = 0; k < 10000; ++k) x[k] = 1e-7f * float(k);
+    for (int k = 10000; k < 12000; ++k) x[k] = k % 2 ? 0.5f : -0.5f;
+    const auto out = Explicativo::aparar(x);
+    const auto audible = std::find_if(out.begin(), out.end(), [](float v) { return std::fabs(v) > 0.006f; });
+    // 0.3 s of lead-in, then 0.05 s before the speech: not 0.3 s, not 0.4 s.
+    EXPECT_EQ(audible - out.begin(), 14400 + 2400);
+    ASSERT_GT(out.size(), 14400u);
+    EXPECT_EQ(out[14399], 0.0f);
+    EXPECT_EQ(out[14400], x[10000 - 2400]);  // the first sample kept, and not the one before it
+    EXPECT_EQ(out[14401], x[10000 - 2399]);
+}
+
+TEST(ExplainerSound, NarrationIsLevelledToMinus18DecibelsWithinAGainOf8) {
+    // A 480 Hz tone for one second at a chosen level (RMS, dBFS).
+    auto tone = [](double level) {
+        const double amplitude = std::pow(10.0, level / 20) * std::sqrt(2.0);
+        std::vector<float> v(Explicativo::kTaxa);
+        for (std::size_t k = 0; k < v.size(); ++k)
+            v[k] = float(amplitude * std::sin(2 * 3.14159265358979 * 480 * double(k) / Explicativo::kTaxa));
+        return v;
+    };
+    // A gain of 8 is +18.06 dB: quieter narrations stay below the target.
+    struct Case {
+        double in, out;
+    };
+    for (const Case& c : {Case{-6, -18}, Case{-18, -18}, Case{-30, -18}, Case{-36, -18}, Case{-36.2, -18.14},
+                          Case{-40, -21.94}}) {
+        SCOPED_TRACE(c.in);
+        const auto mixed = Explicativo::mixar(tone(c.in), {}, 0.5);
+        EXPECT_NEAR(rmsDecibels(mixed), c.out, 0.02);
+    }
+}
+
+TEST(ExplainerSound, PeaksAreHeldAtMinus1Decibel) {
+    // A narration at −20 dBFS levelled to −18, with one spike that lands
+    // just under or just over −1 dBFS once levelled.
+    auto narration = [](double spikeAfterLevelling) {
+        std::vector<float> v(Explicativo::kTaxa);
+        for (std::size_t k = 0; k < v.size(); ++k) v[k] = k % 2 ? 0.1f : -0.1f;
+        v[100] = float(std::pow(10.0, (spikeAfterLevelling - 2) / 20));
+        return v;
+    };
+    struct Case {
+        double spike, peak, narration;
+    };
+    for (const Case& c : {Case{-1.1, -1.1, -18}, Case{-0.9, -1, -18.1}, Case{3, -1, -22}}) {
+        SCOPED_TRACE(c.spike);
+        const auto mixed = Explicativo::mixar(narration(c.spike), {}, 0.5);
+        EXPECT_LE(peakDecibels(mixed), -1 + 1e-5);
+        EXPECT_NEAR(peakDecibels(mixed), c.peak, 0.02);
+        EXPECT_NEAR(rmsDecibels(mixed, 101), c.narration, 0.02);
+    }
 }
 
 TEST(ExplainerPage, PlanCannotCloseTheScript) {

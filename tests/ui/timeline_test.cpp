@@ -7,6 +7,7 @@
 
 #include "platform/image/image.h"
 #include "ui/controls.h"
+#include "ui/inline_text.h"
 #include "ui/marca.h"
 #include "ui/overlay_box.h"
 #include "ui/timeline_scale.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
+#include <QStyleHints>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -225,6 +227,98 @@ TEST_F(Timeline, CaptionAndMusicTakeClicksButNoDrags) {
     drag(v, at(v, 1, 3), at(v, 3, 3));
     EXPECT_EQ(steps(ed()), 0);
     EXPECT_EQ(ed().aba(), Editor::Aba::audio);  // the music's click opened its tab
+}
+
+// Gestures through the top-level window, as the platform delivers them: Qt
+// decides which press is the second of a double click.
+class TimelineGestures : public Timeline {
+protected:
+    QWindow* win() { return w_->windowHandle(); }
+    QPoint inWindow(TimelineView* v, QPointF pos) { return v->mapTo(w_, pos.toPoint()); }
+    // Press at `from`, one move of `by` pixels, release there.
+    void drag(TimelineView* v, QPointF from, QPoint by) {
+        const QPoint start = inWindow(v, from);
+        QTest::mousePress(win(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(win(), start + by);
+        QTest::mouseRelease(win(), Qt::LeftButton, {}, start + by);
+    }
+    // Two clicks at `pos` whose presses lie `gap` ms apart.
+    void twoClicks(TimelineView* v, QPointF pos, int gap) {
+        const QPointF local = inWindow(v, pos);
+        const QPointF global = win()->mapToGlobal(local);
+        const int t = QTest::lastMouseTimestamp += 1000;
+        auto event = [&](QEvent::Type type, Qt::MouseButtons held, int at) {
+            qt_handleMouseEvent(win(), local, global, held, Qt::LeftButton, type, {}, at);
+        };
+        event(QEvent::MouseButtonPress, Qt::LeftButton, t);
+        event(QEvent::MouseButtonRelease, Qt::NoButton, t + 1);
+        event(QEvent::MouseButtonPress, Qt::LeftButton, t + gap);
+        event(QEvent::MouseButtonRelease, Qt::NoButton, t + gap + 1);
+        QTest::lastMouseTimestamp = t + gap + 1000;  // the next QTest event comes later
+        QApplication::processEvents();
+    }
+    ui::OverlayBox* box() { return w_->findChild<ui::OverlayBox*>(); }
+    void closeTyping() {
+        if (box() && box()->editor()) box()->editor()->close();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(TimelineGestures, ABlockMovesFromThreePixels) {
+    TimelineView* v = show(withClips({4, 3, 5}));
+    const Uuid first = clipIds()[0];
+    click(v, at(v, 2, 0));
+    ASSERT_EQ(ed().selection(), first);
+    // The first clip's leading handle, pulled right.
+    struct Case {
+        int px;
+        bool trims;
+    };
+    int expectedSteps = 0;
+    for (const Case& c : {Case{2, false}, Case{3, true}, Case{4, true}}) {
+        SCOPED_TRACE(c.px);
+        const double startBefore = ed().project().clips[0].start;
+        const double pps = v->scale().pps();
+        drag(v, {v->xOf(0) + 2, TimelineView::rowTop(0) + 17.0}, {c.px, 0});
+        ed().flushPendingCommit();
+        if (c.trims) ++expectedSteps;
+        EXPECT_EQ(steps(ed()), expectedSteps);
+        EXPECT_NEAR(ed().project().clips[0].start, startBefore + (c.trims ? c.px / pps : 0), 1e-6);
+        EXPECT_EQ(ed().selection(), first);  // a click on it keeps it selected
+    }
+}
+
+TEST_F(TimelineGestures, ADoubleClickOnATextOpensItForTyping) {
+    TimelineView* v = show(withClips({4, 6}));
+    ed().setTime(1);
+    ed().add(Overlay::Kind::text);
+    ed().setTime(6);
+    ed().add(Overlay::Kind::zoom);
+    ed().flushPendingCommit();
+    closeTyping();
+    stepsFromHere(ed());
+    const Uuid text = ed().project().overlays[0].id, zoom = ed().project().overlays[1].id;
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    ASSERT_GT(interval, 2);
+
+    // Clicks further apart than the double-click time only select.
+    twoClicks(v, centreOf(v, text), interval + 1);
+    EXPECT_EQ(ed().selection(), text);
+    ASSERT_TRUE(box());
+    EXPECT_FALSE(box()->editing());
+
+    // Within it, the second click opens the text for typing.
+    twoClicks(v, centreOf(v, text), interval - 1);
+    ASSERT_TRUE(box());
+    EXPECT_EQ(box()->overlay().id, text);
+    EXPECT_TRUE(box()->editing());
+    closeTyping();
+
+    // A zoom has no text: a double click selects it and opens nothing.
+    twoClicks(v, centreOf(v, zoom), 1);
+    EXPECT_EQ(ed().selection(), zoom);
+    EXPECT_FALSE(box() && box()->editing());
+    EXPECT_EQ(steps(ed()), 0);
 }
 
 TEST_F(Timeline, RulerClickSeeksAndPanScrubs) {
