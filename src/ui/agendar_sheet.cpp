@@ -12,9 +12,9 @@
 #include "editor/ai_engines.h"
 #include "editor/editor.h"
 #include "editor/sheets.h"
-#include "online/box.h"
 #include "online/conta.h"
 #include "online/instagram.h"
+#include "platform/encoding/iso8601.h"
 #include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"
@@ -79,7 +79,7 @@ std::optional<std::string> cliente(const Project& project, const std::optional<o
 }
 
 std::optional<QDateTime> dataDoPedido(const std::string& iso, const QDateTime& agora) {
-    auto seconds = online::box::dataIso(iso);
+    auto seconds = iso8601::seconds(iso);
     if (!seconds || !std::isfinite(*seconds)) return std::nullopt;
     QDateTime quando = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(*seconds * 1000)), agora.timeZone());
     if (quando > agora.addSecs(kAntecedenciaDoSeletor)) return quando;
