@@ -19,6 +19,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/screens.h"
+#include "ui/small_controls.h"
 #include "ui/sound_controls.h"
 
 #include <QComboBox>
@@ -138,9 +139,9 @@ struct Carga {
     QString erro;
 };
 
-class FolhaAgendar : public QDialog {
+class FolhaAgendar : public Folha {
 public:
-    FolhaAgendar(Editor& ed, QWidget* parent) : QDialog(parent), ed_(ed), conta_(ed.services().conta) {
+    FolhaAgendar(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed), conta_(ed.services().conta) {
         setObjectName("instagram");
         setWindowTitle("Agendar no Instagram");
         setFixedWidth(520);
@@ -299,10 +300,6 @@ protected:
             return;
         }
         QDialog::keyPressEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Marca::superficie);
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/screens.h"
+#include "ui/small_controls.h"
 #include "ui/sound_controls.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -203,10 +204,10 @@ private:
     double letra_ = 40;
 };
 
-class Tela : public QDialog {
+class Tela : public Folha {
 public:
     Tela(Editor& ed, QWidget* parent)
-        : QDialog(parent), ed_(ed), rec_(new Recorder(ed.services().clock, ed.services().devices, this)) {
+        : Folha(parent), ed_(ed), rec_(new Recorder(ed.services().clock, ed.services().devices, this)) {
         setWindowTitle("Gravar com teleprompter");
         setObjectName("gravador");
         setMinimumSize(860, 600);
@@ -352,10 +353,6 @@ protected:
     void done(int result) override {
         rec_->stop();
         QDialog::done(result);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Marca::superficie);
     }
 
 private:
