@@ -3,7 +3,7 @@
 #include "editor/editor.h"
 #include "editor/project_files.h"
 #include "editor/sheets.h"
-#include "editor/temporary_folder.h"
+#include "platform/temporary/private_folder.h"
 
 #include "compose/export.h"
 #include "document/uuid.h"
@@ -51,8 +51,8 @@ void Editor::saveToBox() {
     work("Exportando para o DRAV Box…", [this, conta, copy, name]() -> QCoro::Task<> {
         auto show = showStep();
         auto job = [conta, copy, name, show] {
-            PastaTemporaria folder("darivuvazar-box-");
-            auto movie = folder.path / name;
+            PrivateFolder folder("darivuvazar-box-");
+            auto movie = folder.path() / name;
             Composer::exportMovie(copy, Url::file(movie.string()), {}, [show](std::string_view, double f) {
                 if (std::isfinite(f)) show("Exportando para o DRAV Box… " + std::to_string(int(std::clamp(f, 0.0, 1.0) * 100)) + "%");
             });

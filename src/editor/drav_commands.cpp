@@ -4,7 +4,7 @@
 // every 3 seconds on the editor's clock.
 #include "editor/editor.h"
 #include "editor/project_files.h"
-#include "editor/temporary_folder.h"
+#include "platform/temporary/private_folder.h"
 
 #include "compose/export.h"
 #include "document/number_text.h"
@@ -57,7 +57,7 @@ struct SemOcupacao {
 // Exports a light copy of the project as it is now and uploads it to the
 // backend's media storage; the public address of the movie.
 QCoro::Task<std::string> exportarParaDrav(std::shared_ptr<Editor> e, std::shared_ptr<online::Conta> conta) {
-    PastaTemporaria pasta("darivuvazar-drav-");
+    PrivateFolder pasta("darivuvazar-drav-");
     SemOcupacao limpa{*e};
     const Project copy = e->project();
     std::optional<std::string> cliente;
@@ -77,7 +77,7 @@ QCoro::Task<std::string> exportarParaDrav(std::shared_ptr<Editor> e, std::shared
             },
             Qt::QueuedConnection);
     };
-    const std::filesystem::path movie = pasta.path / "video.mp4";
+    const std::filesystem::path movie = pasta.path() / "video.mp4";
     auto exportJob = [copy, movie, progress] {
         Composer::MovieOptions light;
         light.small = true;

@@ -3,7 +3,7 @@
 #include "editor/editor.h"
 #include "editor/project_files.h"
 #include "editor/sheets.h"
-#include "editor/temporary_folder.h"
+#include "platform/temporary/private_folder.h"
 
 #include "compose/cover.h"
 #include "compose/export.h"
@@ -46,8 +46,8 @@ void Editor::scheduleReels(const online::instagram::ContaIG& ig, const std::stri
     work("Preparando o Reels…", [this, conta, copy, at, cliente, ig, legenda, quando, teste]() -> QCoro::Task<> {
         auto show = showStep();
         auto job = [conta, copy, at, cliente, ig, legenda, quando, teste, show] {
-            PastaTemporaria folder("darivuvazar-reels-");
-            auto movie = folder.path / "reels.mp4";
+            PrivateFolder folder("darivuvazar-reels-");
+            auto movie = folder.path() / "reels.mp4";
             show("Exportando o Reels… 0%");  // a short export may report no progress of its own
             Composer::exportMovie(copy, Url::file(movie.string()), {}, [show](std::string_view, double f) {
                 if (std::isfinite(f)) show("Exportando o Reels… " + std::to_string(int(std::clamp(f, 0.0, 1.0) * 100)) + "%");
@@ -61,7 +61,7 @@ void Editor::scheduleReels(const online::instagram::ContaIG& ig, const std::stri
                 small.small = true;
                 Composer::exportMovie(copy, Url::file(movie.string()), small);
             }
-            auto cover = folder.path / "capa.jpg";
+            auto cover = folder.path() / "capa.jpg";
             Composer::cover(copy, at, Url::file(cover.string()), std::nullopt);
             show("Subindo o Reels para o TOVIK Hub…");
             const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();

@@ -2,7 +2,7 @@
 
 #include "document/unicode_text.h"
 #include "explainer/engine_source.h"
-#include "platform/browser/base64.h"
+#include "platform/encoding/base64.h"
 
 #include <fstream>
 #include <iterator>
@@ -26,7 +26,7 @@ std::string fontes() {
             std::ifstream in(std::string(kPastaDaFonte) + arquivo, std::ios::binary);
             if (!in) continue;  // the browser falls back to its own sans-serif
             std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            out += "@font-face{font-family:Figtree;src:url(data:font/otf;base64," + browser::base64(bytes) +
+            out += "@font-face{font-family:Figtree;src:url(data:font/otf;base64," + base64::encoded(bytes) +
                    ") format('opentype');font-weight:" + std::to_string(peso) + "}";
         }
         return out;

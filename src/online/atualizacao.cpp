@@ -5,6 +5,8 @@
 #include "online/conta.h"
 #include "online/digest.h"
 #include "platform/archive/archive.h"
+#include "platform/encoding/base64.h"
+#include "platform/temporary/private_folder.h"
 
 #include "platform/defaults/defaults.h"
 
@@ -31,30 +33,12 @@ namespace {
 
 const char* const kNaoConfere = "O arquivo baixado não confere. Tente de novo.";
 
+// A key or signature file may end its base64 with a line break.
 std::optional<std::string> base64Decodificado(std::string_view text) {
-    std::string out;
-    int bits = 0;
-    unsigned value = 0;
-    std::size_t pad = 0;
-    for (char c : text) {
-        int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else if (c == '=') { ++pad; continue; }
-        else if (c == '\n' || c == '\r') continue;
-        else return std::nullopt;
-        if (pad) return std::nullopt;
-        value = (value << 6) | unsigned(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += char((value >> bits) & 0xFF);
-        }
-    }
-    return out;
+    std::string oneLine;
+    for (char c : text)
+        if (c != '\n' && c != '\r') oneLine += c;
+    return base64::decoded(oneLine);
 }
 
 std::string lowered(std::string s) {
@@ -86,10 +70,12 @@ std::string lerTudo(const std::filesystem::path& file) {
 }
 
 // A folder only this user can enter, made fresh under `parent`.
-std::filesystem::path pastaPrivada(const std::filesystem::path& parent, const std::string& prefix) {
-    std::string pattern = (parent / (prefix + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw TovikError("Não consegui preparar a versão nova.", "mkdtemp failed");
-    return pattern;
+PrivateFolder pastaPrivada(const std::filesystem::path& parent, const std::string& prefix) {
+    try {
+        return PrivateFolder(parent, prefix);
+    } catch (const TovikError& e) {
+        throw TovikError("Não consegui preparar a versão nova.", e.detail());
+    }
 }
 
 void desempacotar(const std::filesystem::path& zip, const std::filesystem::path& folder) {
@@ -230,25 +216,16 @@ std::optional<std::string> Atualizacao::erro() const {
     return erro_;
 }
 
-int Atualizacao::aoMudar(std::function<void()> ouvinte) {
-    std::lock_guard lock(mutex_);
-    ouvintes_[proximoOuvinte_] = std::move(ouvinte);
-    return proximoOuvinte_++;
-}
+int Atualizacao::aoMudar(std::function<void()> ouvinte) { return ouvintes_.add(std::move(ouvinte)); }
 
-void Atualizacao::esquecer(int ouvinte) {
-    std::lock_guard lock(mutex_);
-    ouvintes_.erase(ouvinte);
-}
+void Atualizacao::esquecer(int ouvinte) { ouvintes_.remove(ouvinte); }
 
 void Atualizacao::mudar(const std::function<void()>& change) {
-    std::vector<std::function<void()>> ouvintes;
     {
         std::lock_guard lock(mutex_);
         change();
-        for (const auto& [id, ouvinte] : ouvintes_) ouvintes.push_back(ouvinte);
     }
-    for (const auto& ouvinte : ouvintes) ouvinte();
+    ouvintes_.notify();
 }
 
 Atualizacao::~Atualizacao() {
@@ -388,10 +365,8 @@ std::filesystem::path Atualizacao::baixarEConferir(const Versao& versao, const A
     std::string pacote = get(versao.url, true);
     std::string assinatura = get(versao.url + ".sig", false);
     if (andamento.conferindo) andamento.conferindo();
-    Limpeza limpeza;
     auto folder = pastaPrivada(opcoes_.temporaria, "darivuvazar-pacote-");
-    limpeza.paths.push_back(folder);
-    auto zip = folder / "pacote.zip";
+    auto zip = folder.path() / "pacote.zip";
     {
         std::ofstream out(zip, std::ios::binary);
         out.write(pacote.data(), std::streamsize(pacote.size()));
@@ -412,11 +387,9 @@ std::filesystem::path Atualizacao::preparar(const std::filesystem::path& zip, co
     if (!assinado(pacote, assinatura, *base64Decodificado(opcoes_.chavePublica)))
         throw TovikError(kNaoConfere, "Ed25519 signature does not verify");
 
-    Limpeza limpeza;
     auto folder = pastaPrivada(opcoes_.temporaria, "darivuvazar-atualizacao-");
-    limpeza.paths.push_back(folder);
-    desempacotar(zip, folder);
-    auto identity = folder / "tovik-mervex.json";
+    desempacotar(zip, folder.path());
+    auto identity = folder.path() / "tovik-mervex.json";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(identity, ec))
         throw TovikError("O pacote da versão nova veio sem o app.", "no identity file");
@@ -426,8 +399,7 @@ std::filesystem::path Atualizacao::preparar(const std::filesystem::path& zip, co
     if (!j.is_object() || id == j.end() || !id->is_string() || *id != kIdentidade || v == j.end() || !v->is_string() ||
         *v != versao.versao)
         throw TovikError("O pacote baixado não é o TOVIK Mervex " + versao.versao + ".", "identity mismatch");
-    limpeza.paths.clear();
-    return folder;
+    return folder.release();
 }
 
 std::optional<std::string> Atualizacao::naoPodeTrocar(const std::filesystem::path& instalacao,
@@ -464,7 +436,8 @@ std::optional<std::string> Atualizacao::naoPodeTrocar(const std::filesystem::pat
 
 std::filesystem::path Atualizacao::escreverTroca(const std::filesystem::path& instalacao,
                                                  const std::filesystem::path& nova, long pid, bool abrir) const {
-    auto folder = pastaPrivada(opcoes_.temporaria, "darivuvazar-trocar-");
+    auto pasta = pastaPrivada(opcoes_.temporaria, "darivuvazar-trocar-");
+    const auto& folder = pasta.path();
     auto script = folder / "trocar.sh";
     const std::string A = aspas(instalacao.string()), B = aspas(nova.string()), D = aspas(nova.string()),
                       F = aspas(folder.string()), old = aspas(instalacao.string() + ".antigo");
@@ -484,6 +457,7 @@ std::filesystem::path Atualizacao::escreverTroca(const std::filesystem::path& in
         if (!out.flush()) throw TovikError("Não consegui preparar a troca de versão.", script.string());
     }
     std::filesystem::permissions(script, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    pasta.release();  // the caller's cleanup, then the script, remove it
     return script;
 }
 

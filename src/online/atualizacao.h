@@ -14,6 +14,7 @@
 // application asked to quit. Its state (`nova`, `instalando`, `progresso`,
 // `erro`) is safe to read from any thread; listeners hear every change.
 #include "platform/http/http.h"
+#include "platform/listeners/listener_list.h"
 
 #include <atomic>
 #include <filesystem>
@@ -150,8 +151,7 @@ private:
     std::optional<std::string> instalando_;
     std::optional<double> progresso_;
     std::optional<std::string> erro_;
-    std::map<int, std::function<void()>> ouvintes_;
-    int proximoOuvinte_ = 1;
+    ListenerList<> ouvintes_;
     std::atomic<bool> cancelar_{false};
     std::atomic<bool> ocupado_{false};  // an installation is starting or running
     std::thread trabalho_;

@@ -3,6 +3,8 @@
 #include "document/json_coding.h"
 #include "document/tovik_error.h"
 #include "online/conta.h"
+#include "platform/encoding/base64.h"
+#include "platform/encoding/iso8601.h"
 #include "platform/http/http.h"
 
 #include <algorithm>
@@ -35,24 +37,6 @@ std::int64_t inteiro(const Json& object, const char* key, std::int64_t fallback)
     auto it = object.find(key);
     if (it == object.end() || !it->is_number()) return fallback;
     return it->is_number_integer() ? it->get<std::int64_t>() : std::int64_t(it->get<double>());
-}
-
-std::string base64(std::string_view bytes) {
-    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
-        out += {a[v >> 18], a[(v >> 12) & 63], a[(v >> 6) & 63], a[v & 63]};
-    }
-    if (i + 1 == bytes.size()) {
-        unsigned v = (unsigned char)bytes[i] << 16;
-        out += {a[v >> 18], a[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
-        out += {a[v >> 18], a[(v >> 12) & 63], a[(v >> 6) & 63], '='};
-    }
-    return out;
 }
 
 std::optional<std::int64_t> decimal(const std::optional<std::string>& text) {
@@ -109,39 +93,6 @@ std::string url(std::string_view caminho) {
     return out;
 }
 
-std::optional<double> dataIso(std::string_view s) {
-    // YYYY-MM-DDTHH:MM:SS[.fff](Z|±HH:MM)
-    int y, mo, d, h, mi, se;
-    if (s.size() < 20 || std::sscanf(std::string(s.substr(0, 19)).c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &se) != 6 ||
-        s[4] != '-' || s[10] != 'T')
-        return std::nullopt;
-    std::size_t i = 19;
-    double fraction = 0;
-    if (s[i] == '.') {
-        double scale = 0.1;
-        ++i;
-        if (i >= s.size() || !std::isdigit((unsigned char)s[i])) return std::nullopt;
-        while (i < s.size() && std::isdigit((unsigned char)s[i])) fraction += (s[i++] - '0') * scale, scale /= 10;
-    }
-    int offset = 0;
-    if (i < s.size() && s[i] == 'Z' && i + 1 == s.size()) {
-    } else if (i + 6 == s.size() && (s[i] == '+' || s[i] == '-') && s[i + 3] == ':') {
-        int oh = 0, om = 0;
-        if (std::sscanf(std::string(s.substr(i + 1)).c_str(), "%2d:%2d", &oh, &om) != 2) return std::nullopt;
-        offset = (s[i] == '+' ? 1 : -1) * (oh * 3600 + om * 60);
-    } else {
-        return std::nullopt;
-    }
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = se;
-    return double(timegm(&tm)) + fraction - offset;
-}
-
 std::vector<Item> listar(Conta& conta, const std::string& pasta) {
     auto prefix = prefixo(conta, pasta);
     Json body = {{"prefix", prefix}, {"limit", 200}, {"offset", 0},
@@ -157,7 +108,7 @@ std::vector<Item> listar(Conta& conta, const std::string& pasta) {
         if (nome.starts_with('.')) continue;
         Item item{prefix + nome, nome, 0, std::nullopt};
         if (auto m = entry.find("metadata"); m != entry.end()) item.tamanho = std::max<std::int64_t>(0, inteiro(*m, "size", 0));
-        if (auto u = entry.find("updated_at"); u != entry.end() && u->is_string()) item.atualizado = dataIso(u->get<std::string>());
+        if (auto u = entry.find("updated_at"); u != entry.end() && u->is_string()) item.atualizado = iso8601::seconds(u->get<std::string>());
         items.push_back(std::move(item));
     }
     return items;
@@ -253,8 +204,9 @@ void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tam
     auto created = conta.tus("POST", endpoint,
                              with({{"Upload-Length", std::to_string(tamanho)},
                                    {"x-upsert", "false"},
-                                   {"Upload-Metadata", "bucketName " + base64(kBucket) + ",objectName " + base64(caminho) +
-                                                           ",contentType " + base64(tipo) + ",cacheControl " + base64("3600")}}),
+                                   {"Upload-Metadata", "bucketName " + base64::encoded(kBucket) + ",objectName " +
+                                                           base64::encoded(caminho) + ",contentType " + base64::encoded(tipo) +
+                                                           ",cacheControl " + base64::encoded("3600")}}),
                              std::nullopt, envio.cancelar, &sessao);
     std::string id;
     if (auto location = created.header("location")) {

@@ -41,9 +41,6 @@ std::string textoTamanho(std::int64_t bytes);
 void caber(const Limites& limites, std::int64_t tamanho);
 // Each segment of a storage path percent-encoded; the slashes kept.
 std::string url(std::string_view caminho);
-// An ISO 8601 date-time ("2025-03-01T10:00:00.123Z", "+00:00" offsets) as
-// Unix seconds.
-std::optional<double> dataIso(std::string_view text);
 
 // The folder's files ("Exportados" or "Originais"), newest first, at most 200.
 std::vector<Item> listar(Conta& conta, const std::string& pasta);

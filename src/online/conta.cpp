@@ -317,25 +317,11 @@ std::optional<std::string> Conta::aviso() const {
     return aviso_;
 }
 
-int Conta::aoMudar(std::function<void()> ouvinte) {
-    std::lock_guard lock(mutex_);
-    ouvintes_[proximoOuvinte_] = std::move(ouvinte);
-    return proximoOuvinte_++;
-}
+int Conta::aoMudar(std::function<void()> ouvinte) { return ouvintes_.add(std::move(ouvinte)); }
 
-void Conta::esquecer(int ouvinte) {
-    std::lock_guard lock(mutex_);
-    ouvintes_.erase(ouvinte);
-}
+void Conta::esquecer(int ouvinte) { ouvintes_.remove(ouvinte); }
 
-void Conta::avisar() {
-    std::map<int, std::function<void()>> ouvintes;
-    {
-        std::lock_guard lock(mutex_);
-        ouvintes = ouvintes_;
-    }
-    for (const auto& [id, ouvinte] : ouvintes) ouvinte();
-}
+void Conta::avisar() { ouvintes_.notify(); }
 
 void Conta::entrar(const std::string& email, const std::string& senha) {
     auto first = email.find_first_not_of(" \t");

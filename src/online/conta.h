@@ -11,6 +11,7 @@
 // plain file. The access token is kept in memory only.
 #include "document/json_fwd.h"
 #include "platform/http/http.h"
+#include "platform/listeners/listener_list.h"
 
 #include <filesystem>
 #include <functional>
@@ -156,8 +157,7 @@ private:
     std::optional<Acesso> acesso_;
     std::optional<std::string> refreshMemoria_;  // only when the keychain refused
     std::optional<std::string> aviso_;
-    std::map<int, std::function<void()>> ouvintes_;
-    int proximoOuvinte_ = 1;
+    ListenerList<> ouvintes_;
 };
 
 }  // namespace tovik::online

@@ -3,6 +3,7 @@
 #include "document/json_coding.h"
 #include "document/tovik_error.h"
 #include "online/conta.h"
+#include "platform/encoding/base64.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,46 +22,13 @@ std::string textoIA(Conta& conta, const std::string& sistema, const std::string&
     return it != answer->end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::optional<std::string> base64Estrito(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = text[i + std::size_t(k)];
-            if (c == '=' && i + 4 == text.size() && k >= 2) {
-                v[k] = 0;
-                ++pad;
-            } else {
-                if (pad) return std::nullopt;
-                v[k] = value(c);
-                if (v[k] < 0) return std::nullopt;
-            }
-        }
-        unsigned n = unsigned(v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3]);
-        out += char(n >> 16);
-        if (pad < 2) out += char((n >> 8) & 0xFF);
-        if (pad < 1) out += char(n & 0xFF);
-    }
-    return out;
-}
-
 std::filesystem::path narrarIA(Conta& conta, const std::string& texto, const std::string& voz,
                                const std::filesystem::path& pasta, long long agora) {
     Json body = {{"texto", texto}, {"voz", voz}};
     auto answer = conta.hub("POST", "functions/v1/mervex-narrar", &body, std::nullopt, std::nullopt, {}, 180);
     std::optional<std::string> mp3;
     if (answer && answer->is_object())
-        if (auto it = answer->find("mp3"); it != answer->end() && it->is_string()) mp3 = base64Estrito(it->get<std::string>());
+        if (auto it = answer->find("mp3"); it != answer->end() && it->is_string()) mp3 = base64::decoded(it->get<std::string>());
     if (!mp3) throw TovikError("O TOVIK Hub não devolveu a narração", "answer without usable mp3");
     std::error_code ec;
     std::filesystem::create_directories(pasta, ec);

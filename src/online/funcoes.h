@@ -15,9 +15,6 @@ class Conta;
 // Templates ask with 600 tokens and 60 s, explainer scripts with 3,000 and 120 s.
 std::string textoIA(Conta& conta, const std::string& sistema, const std::string& usuario, int maxTokens, double tempo);
 
-// Standard base64 with padding and nothing else (no line breaks).
-std::optional<std::string> base64Estrito(std::string_view text);
-
 // The narration of `texto` in voice `voz`, written as "explicativo-<Unix
 // seconds>.mp3" in `pasta` (made when missing); a name already taken gets
 // " 2", " 3", … so no earlier narration is overwritten.

@@ -5,9 +5,8 @@
 #include "document/uuid.h"
 #include "online/box.h"
 #include "online/conta.h"
+#include "platform/encoding/iso8601.h"
 #include "platform/http/http.h"
-
-#include <ctime>
 
 namespace tovik::online::instagram {
 
@@ -22,15 +21,6 @@ std::string dono(const Conta& conta, const std::optional<std::string>& cliente) 
     auto e = conta.estado();
     if (!e || e->id.empty()) throw TovikError("Entre com a sua conta TOVIK.", "no account state");
     return e->id;
-}
-
-std::string iso(double unix, bool colons) {
-    std::time_t t = std::time_t(unix);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, colons ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%dT%H%M%SZ", &utc);
-    return text;
 }
 
 std::optional<std::string> erroDe(const std::optional<Json>& answer) {
@@ -64,7 +54,7 @@ Json linhas(const std::optional<Json>& answer) {
 
 std::optional<double> Agendado::quando() const {
     const auto& text = publicado_em ? publicado_em : agendado_para;
-    return text ? box::dataIso(*text) : std::nullopt;
+    return text ? iso8601::seconds(*text) : std::nullopt;
 }
 
 std::string Agendado::situacao() const {
@@ -85,7 +75,7 @@ std::string subir(Conta& conta, const std::filesystem::path& arquivo, const std:
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     std::string id = Uuid::random().text().substr(0, 8);
     for (char& c : id) c = char(std::tolower(static_cast<unsigned char>(c)));
-    std::string objeto = owner + "/mervex/" + iso(agora, false) + "-" + id + "." + ext;
+    std::string objeto = owner + "/mervex/" + iso8601::compactText(agora) + "-" + id + "." + ext;
     conta.hub("POST", "storage/v1/object/ig-midias/" + box::url(objeto), nullptr, arquivo, tipo, {{"x-upsert", "false"}}, 600);
     return conta.resolvido("storage/v1/object/public/ig-midias/" + box::url(objeto));
 }
@@ -109,7 +99,7 @@ std::string agendar(Conta& conta, const ContaIG& ig, const std::string& legenda,
                 {"midias", Json::array({video})},
                 {"legenda", legenda.empty() ? Json(nullptr) : Json(legenda)},
                 {"status", quando ? "agendado" : "rascunho"},
-                {"agendado_para", quando ? Json(iso(*quando, true)) : Json(nullptr)}};
+                {"agendado_para", quando ? Json(iso8601::text(*quando)) : Json(nullptr)}};
     if (capa) row["capa_url"] = *capa;
     if (teste) row["reel_teste"] = *teste == Teste::manual ? "manual" : "desempenho";
     auto answer = conta.hub("POST", "rest/v1/ig_publicacoes?select=id", &row, std::nullopt, std::nullopt,

@@ -12,13 +12,14 @@
 #include "editor/ai_engines.h"
 #include "editor/editor.h"
 #include "editor/sheets.h"
-#include "online/box.h"
 #include "online/conta.h"
 #include "online/instagram.h"
+#include "platform/encoding/iso8601.h"
 #include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/screens.h"
+#include "ui/small_controls.h"
 #include "ui/sound_controls.h"
 
 #include <QComboBox>
@@ -79,7 +80,7 @@ std::optional<std::string> cliente(const Project& project, const std::optional<o
 }
 
 std::optional<QDateTime> dataDoPedido(const std::string& iso, const QDateTime& agora) {
-    auto seconds = online::box::dataIso(iso);
+    auto seconds = iso8601::seconds(iso);
     if (!seconds || !std::isfinite(*seconds)) return std::nullopt;
     QDateTime quando = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(*seconds * 1000)), agora.timeZone());
     if (quando > agora.addSecs(kAntecedenciaDoSeletor)) return quando;
@@ -138,9 +139,9 @@ struct Carga {
     QString erro;
 };
 
-class FolhaAgendar : public QDialog {
+class FolhaAgendar : public Folha {
 public:
-    FolhaAgendar(Editor& ed, QWidget* parent) : QDialog(parent), ed_(ed), conta_(ed.services().conta) {
+    FolhaAgendar(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed), conta_(ed.services().conta) {
         setObjectName("instagram");
         setWindowTitle("Agendar no Instagram");
         setFixedWidth(520);
@@ -299,10 +300,6 @@ protected:
             return;
         }
         QDialog::keyPressEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Marca::superficie);
     }
 
 private:

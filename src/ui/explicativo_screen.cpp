@@ -19,6 +19,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/screens.h"
+#include "ui/small_controls.h"
 #include "ui/sound_controls.h"
 
 #include <QApplication>
@@ -81,9 +82,9 @@ protected:
     }
 };
 
-class TelaDoExplicativo : public QDialog {
+class TelaDoExplicativo : public Folha {
 public:
-    TelaDoExplicativo(Editor& ed, std::optional<Json> inicial, QWidget* parent) : QDialog(parent), ed_(ed) {
+    TelaDoExplicativo(Editor& ed, std::optional<Json> inicial, QWidget* parent) : Folha(parent), ed_(ed) {
         setWindowTitle("Vídeo explicativo");
         setObjectName("explicativo");
         setFixedSize(640, 720);

@@ -131,7 +131,7 @@ QSize ExportarView::tamanho(std::optional<Format> format) {
     return {1080, 1920};
 }
 
-ExportarView::ExportarView(Editor& ed, QWidget* parent) : QDialog(parent), ed_(ed) {
+ExportarView::ExportarView(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed) {
     setWindowTitle("Exportar");
     setFixedWidth(kLargura);
     auto* column = new QVBoxLayout(this);
@@ -291,11 +291,6 @@ void ExportarView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);  // Escape rejects
-}
-
-void ExportarView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), Marca::superficie);
 }
 
 void ExportarView::fecharE(void (*action)(Editor&)) {

@@ -5,6 +5,7 @@
 // every action closes the sheet first and then calls one editor command, so
 // the export runs in the editor's queue while the user goes on editing.
 #include "document/enums.h"
+#include "ui/small_controls.h"
 
 #include <QDialog>
 #include <QImage>
@@ -25,7 +26,7 @@ namespace tovik::ui {
 class BotaoDoPainel;
 class BotaoPrincipal;
 
-class ExportarView : public QDialog {
+class ExportarView : public Folha {
     Q_OBJECT
 public:
     ExportarView(Editor& ed, QWidget* parent = nullptr);
@@ -49,7 +50,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void atualizar();

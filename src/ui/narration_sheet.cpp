@@ -9,6 +9,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/screens.h"
+#include "ui/small_controls.h"
 #include "ui/sound_controls.h"
 
 #include <QComboBox>
@@ -26,9 +27,9 @@ namespace narracao {
 constexpr double kVelocidadeMinima = 0.35;
 constexpr double kVelocidadeMaxima = 0.65;
 
-class FolhaDeNarracao : public QDialog {
+class FolhaDeNarracao : public Folha {
 public:
-    FolhaDeNarracao(Editor& ed, QWidget* parent) : QDialog(parent), ed_(ed), previa_(new VozDePrevia(this)) {
+    FolhaDeNarracao(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed), previa_(new VozDePrevia(this)) {
         setWindowTitle("Narração");
         setObjectName("narracao");
         setFixedWidth(500);
@@ -139,10 +140,6 @@ protected:
             return;
         }
         QDialog::keyPressEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Marca::superficie);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/screens.h"
+#include "ui/small_controls.h"
 #include "ui/sound_controls.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -204,10 +205,10 @@ private:
     double letra_ = 40;
 };
 
-class Tela : public QDialog {
+class Tela : public Folha {
 public:
     Tela(Editor& ed, QWidget* parent)
-        : QDialog(parent), ed_(ed), rec_(new Recorder(ed.services().clock, ed.services().devices, this)) {
+        : Folha(parent), ed_(ed), rec_(new Recorder(ed.services().clock, ed.services().devices, this)) {
         setWindowTitle("Gravar com teleprompter");
         setObjectName("gravador");
         setMinimumSize(860, 600);
@@ -353,10 +354,6 @@ protected:
     void done(int result) override {
         rec_->stop();
         QDialog::done(result);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Marca::superficie);
     }
 
 private:

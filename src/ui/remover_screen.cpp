@@ -8,6 +8,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/screens.h"
+#include "ui/small_controls.h"
 
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -178,16 +179,12 @@ struct Lido {
     QString erro;
 };
 
-class TelaDeRemocao : public QDialog {
+class TelaDeRemocao : public Folha {
 public:
-    TelaDeRemocao(Editor& ed, QWidget* parent) : QDialog(parent), ed_(ed), alvo_(alvoDe(ed)) {
+    TelaDeRemocao(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed), alvo_(alvoDe(ed)) {
         setWindowTitle("Remover objeto");
         setObjectName("remover");
         resize(960, 680);
-        QPalette fundo = palette();
-        fundo.setColor(QPalette::Window, Marca::superficie);
-        setPalette(fundo);
-        setAutoFillBackground(true);
 
         auto* coluna = new QVBoxLayout(this);
         coluna->setContentsMargins(18, 46, 18, 18);

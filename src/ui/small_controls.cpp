@@ -242,6 +242,8 @@ Folha::Folha(const QString& titulo, int largura, QWidget* parent) : QDialog(pare
     coluna_->setSpacing(12);
 }
 
+Folha::Folha(QWidget* parent) : QDialog(parent) {}
+
 void Folha::titulo(const QString& texto) {
     auto* label = new QLabel(texto, this);
     label->setFont(sistema(17, QFont::Bold));
@@ -269,6 +271,7 @@ void Folha::fecharNoRodape() {
 }
 
 void Folha::showEvent(QShowEvent* event) {
+    if (!coluna_) return QDialog::showEvent(event);
     // A fixed width, and the height the wrapped texts need at that width.
     const int height = coluna_->hasHeightForWidth() ? coluna_->totalHeightForWidth(width()) : coluna_->totalSizeHint().height();
     setFixedHeight(height);
@@ -277,7 +280,7 @@ void Folha::showEvent(QShowEvent* event) {
 
 void Folha::keyPressEvent(QKeyEvent* event) {
     // "Fechar" is the default action.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (coluna_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         accept();
         return;
     }

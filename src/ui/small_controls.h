@@ -85,13 +85,17 @@ double brilho(bool pressed, bool hovered);
 void aplicar(QAbstractButton* card);
 }  // namespace EstiloCartao
 
-// A small sheet: a column with 24 px on every side and 12 px between its
-// parts, a fixed width, and a footer whose "Fechar" button also answers
-// Return. Content goes into `coluna()` before `fecharNoRodape()`.
+// Every sheet: a dialog on the panel surface. The small sheet is a column
+// with 24 px on every side and 12 px between its parts, a fixed width, and a
+// footer whose "Fechar" button also answers Return. Content goes into
+// `coluna()` before `fecharNoRodape()`. A larger sheet lays itself out.
 class Folha : public QDialog {
     Q_OBJECT
 public:
     Folha(const QString& titulo, int largura, QWidget* parent = nullptr);
+    // A sheet that lays itself out: no column, its own size and keys.
+    explicit Folha(QWidget* parent);
+    // Null on a sheet that lays itself out.
     QVBoxLayout* coluna() const { return coluna_; }
     // The heading: title-sized and bold.
     void titulo(const QString& texto);
@@ -105,7 +109,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QVBoxLayout* coluna_;
+    QVBoxLayout* coluna_ = nullptr;
 };
 
 }  // namespace tovik::ui

@@ -291,9 +291,9 @@ TEST_F(TimelineGestures, ABlockMovesFromThreePixels) {
 TEST_F(TimelineGestures, ADoubleClickOnATextOpensItForTyping) {
     TimelineView* v = show(withClips({4, 6}));
     ed().setTime(1);
-    ed().add(Overlay::Kind::text);
+    ed().overlays().add(Overlay::Kind::text);
     ed().setTime(6);
-    ed().add(Overlay::Kind::zoom);
+    ed().overlays().add(Overlay::Kind::zoom);
     ed().flushPendingCommit();
     closeTyping();
     stepsFromHere(ed());

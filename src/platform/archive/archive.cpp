@@ -76,13 +76,6 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-fs::path privateFolder(const fs::path& parent, const std::string& prefix) {
-    std::string pattern = (parent / (prefix + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data()))
-        throw TovikError("Não consegui criar uma pasta temporária.", "mkdtemp " + pattern + ": " + std::strerror(errno));
-    return pattern;
-}
-
 void unpackZip(const fs::path& zip, const fs::path& folder) {
     Reader a(archive_read_new(), &archive_read_free);
     if (!a) stop(UnpackError::Kind::unreadable, "archive_read_new");

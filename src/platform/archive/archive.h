@@ -26,10 +26,6 @@ private:
     Kind kind_;
 };
 
-// A fresh folder under `parent` named `prefix` + six random characters that
-// only this user can enter (mode 0700). Throws TovikError.
-std::filesystem::path privateFolder(const std::filesystem::path& parent, const std::string& prefix);
-
 // Unpacks the zip file into `folder` (which exists). Entries whose path is
 // absolute or climbs with "..", links (symbolic or hard) and special files
 // are refused before anything of them is written. Files get mode 0644, or

@@ -1,7 +1,8 @@
 #include "platform/browser/chromium.h"
 
 #include "document/tovik_error.h"
-#include "platform/browser/base64.h"
+#include "platform/encoding/base64.h"
+#include "platform/temporary/private_folder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -74,7 +75,7 @@ struct Chromium::State {
     int toBrowser = -1;
     int fromBrowser = -1;
     bool dead = false;
-    std::filesystem::path profile;
+    std::optional<PrivateFolder> profile;
     std::string buffer;
     long nextId = 0;
     std::string session;
@@ -91,15 +92,16 @@ struct Chromium::State {
     void start() {
         auto path = executable();
         if (!path) throw TovikError(std::string(missingSentence), "no chromium executable");
-        std::string folder = (std::filesystem::temp_directory_path() / "mervex-chromium-XXXXXX").string();
-        if (!::mkdtemp(folder.data()))
-            throw TovikError("Não deu para abrir o navegador que desenha os motions", std::strerror(errno));
-        profile = folder;
+        try {
+            profile.emplace("mervex-chromium-");
+        } catch (const TovikError& e) {
+            throw TovikError("Não deu para abrir o navegador que desenha os motions", e.detail());
+        }
 
         std::vector<std::string> args = {path->string(),
                                          "--headless",
                                          "--remote-debugging-pipe",
-                                         "--user-data-dir=" + profile.string(),
+                                         "--user-data-dir=" + profile->path().string(),
                                          "--no-first-run",
                                          "--no-default-browser-check",
                                          "--disable-background-networking",
@@ -184,11 +186,7 @@ struct Chromium::State {
                 pid = -1;
             }
         }
-        if (!profile.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(profile, ignored);
-            profile.clear();
-        }
+        profile.reset();
         dead = true;
     }
 
@@ -339,7 +337,7 @@ void Chromium::load(std::string_view html, int width, int height) {
     }
     s.exceptions.clear();
     s.loaded = false;
-    std::string address = "data:text/html;charset=utf-8;base64," + base64(html);
+    std::string address = "data:text/html;charset=utf-8;base64," + base64::encoded(html);
     Json navigated = s.call("Page.navigate", {{"url", address}});
     if (navigated.contains("errorText") && navigated["errorText"].is_string() &&
         !navigated["errorText"].get<std::string>().empty())
@@ -386,7 +384,9 @@ std::string Chromium::capturePng(int width) {
     Json shot = s.call("Page.captureScreenshot", params);
     if (!shot.contains("data") || !shot["data"].is_string())
         throw TovikError("O motion não desenhou", "screenshot without data");
-    return unbase64(shot["data"].get<std::string>());
+    auto png = base64::decoded(shot["data"].get<std::string>());
+    if (!png) throw TovikError("A resposta do navegador veio corrompida", "not base64");
+    return std::move(*png);
 }
 
 int Chromium::pid() const noexcept { return state_->pid; }

@@ -5,6 +5,7 @@
 #include "platform/defaults/defaults.h"
 #include "platform/folders/folders.h"
 #include "platform/http/http.h"
+#include "platform/temporary/private_folder.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
@@ -36,15 +37,6 @@ bool isDigest(const std::string& text) {
            });
 }
 
-// Removes the working folder and everything in it when the call ends.
-struct WorkingFolder {
-    fs::path path;
-    ~WorkingFolder() {
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
-    }
-};
-
 // `from` put at `to` (replacing it): renamed when both are on one file
 // system, else copied beside `to` and renamed there, so `to` never shows a
 // half-written file.
@@ -52,8 +44,8 @@ void moveInto(const fs::path& from, const fs::path& to) {
     std::error_code error;
     fs::rename(from, to, error);
     if (!error) return;
-    const fs::path partial = archive::privateFolder(to.parent_path(), ".instalando-");
-    WorkingFolder cleanup{partial};
+    const PrivateFolder cleanup(to.parent_path(), ".instalando-");
+    const fs::path& partial = cleanup.path();
     fs::copy_file(from, partial / to.filename(), error);
     if (!error) fs::rename(partial / to.filename(), to, error);
     if (error) throw TovikError("Não consegui instalar a IA de remoção.", to.string() + ": " + error.message());
@@ -183,8 +175,9 @@ std::shared_ptr<InpaintModel> InpaintInstaller::install(const InpaintSettings& s
         throw TovikError("O resumo SHA-256 da IA de remoção nas configurações precisa de 64 dígitos hexadecimais.",
                          "remocao/sha256 is malformed");
 
-    WorkingFolder working{archive::privateFolder(options_.temporary, "lama-")};
-    const fs::path zip = working.path / "LaMa.onnx.zip";
+    // Removed with everything in it when the call ends.
+    const PrivateFolder working(options_.temporary, "lama-");
+    const fs::path zip = working.path() / "LaMa.onnx.zip";
     if (!std::ofstream(zip, std::ios::binary))
         throw TovikError("Não consegui preparar a IA de remoção.", "cannot write " + zip.string());
     if (step) step(kDownloadStep);
@@ -210,7 +203,7 @@ std::shared_ptr<InpaintModel> InpaintInstaller::install(const InpaintSettings& s
     if (!fetched) throw TovikError(kDownloadFailed, "no address gave the archive with the expected digest");
     if (step) step(kPrepareStep);
 
-    const fs::path package = working.path / "pacote";
+    const fs::path package = working.path() / "pacote";
     std::error_code error;
     fs::create_directory(package, error);
     if (error) throw TovikError("Não consegui preparar a IA de remoção.", package.string() + ": " + error.message());

@@ -1,6 +1,7 @@
 // Safe unpacking and the file digest shared by the updater and the model
 // installer.
 #include "platform/archive/archive.h"
+#include "platform/temporary/private_folder.h"
 #include "zip_writer.h"
 
 #include <gtest/gtest.h>
@@ -17,23 +18,14 @@ using fake::ZipEntry;
 
 class Unpacking : public ::testing::Test {
 protected:
-    void SetUp() override { folder_ = archive::privateFolder(fs::temp_directory_path(), "archive-test-"); }
-    void TearDown() override { fs::remove_all(folder_); }
+    PrivateFolder holder_{"archive-test-"};
+    const fs::path folder_ = holder_.path();
     fs::path write(const std::string& name, const std::string& bytes) {
         fs::path file = folder_ / name;
         std::ofstream(file, std::ios::binary) << bytes;
         return file;
     }
-    fs::path folder_;
 };
-
-TEST_F(Unpacking, thePrivateFolderIsFreshAndOnlyForThisUser) {
-    struct stat info {};
-    ASSERT_EQ(::stat(folder_.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(folder_.filename().string().rfind("archive-test-", 0), 0u);
-    EXPECT_NE(archive::privateFolder(folder_, "x-"), archive::privateFolder(folder_, "x-"));
-}
 
 TEST_F(Unpacking, filesAndFoldersLandInsideWithTheirExecutableBit) {
     const fs::path zip = write("bom.zip", fake::zipOf({{"pacote/", "", ZipEntry::folder},
@@ -61,7 +53,8 @@ TEST_F(Unpacking, entriesThatCouldLeaveTheFolderAreRefusedBeforeTheyAreWritten) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path into = archive::privateFolder(folder_, "saida-");
+        const PrivateFolder saida(folder_, "saida-");
+        const fs::path& into = saida.path();
         try {
             archive::unpackZip(write("ruim.zip", fake::zipOf(c.entries)), into);
             ADD_FAILURE() << "unpacked";
