@@ -161,4 +161,22 @@ Json parseJsonText(std::string_view text) {
     return std::move(builder.root);
 }
 
+Json parseAnswerText(std::string_view text, const std::string& sentence) {
+    checkPeerJson(text, sentence);
+    try {
+        return parseJsonText(text);
+    } catch (const DecodeError& e) {
+        throw TovikError(sentence, e.reason() + (e.detail().empty() ? "" : ": " + e.detail()));
+    }
+}
+
+std::optional<Json> answerJson(std::string_view text) {
+    if (text.size() > kPeerJsonMaxBytes) return std::nullopt;
+    try {
+        return parseJsonText(text);
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace tovik
