@@ -309,6 +309,21 @@ std::optional<T> maybeFromAnswer(const Json& json) {
     }
 }
 
+// The member `key` of an object when it reads as T; nothing when the value
+// is not an object, has no such key or holds another type. For inputs whose
+// keys are known only at run time (a tool's arguments).
+template <class T>
+std::optional<T> memberIfFits(const Json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(key);
+    if (it == object.end()) return std::nullopt;
+    return coding::Codec<coding::IfFits<T>>::read(*it, coding::Path{}).value;
+}
+
+// The text a server's failure answer gives, {"error": "text"} or
+// {"error": {"message": "text"}}; nothing for any other shape.
+std::optional<std::string> errorMessage(const Json& answer);
+
 // The JSON of a server's answer body under the peer limits (size, nesting),
 // or nothing when the body is not JSON or is past them.
 std::optional<Json> answerJson(std::string_view text);
