@@ -257,7 +257,7 @@ std::string subir(Conta& conta, const std::filesystem::path& arquivo, const std:
     }
     Json body = {{"acao", "boxSubir"}, {"nome", name}, {"pasta", "Mervex/" + pasta}, {"tamanho", size}};
     auto answer = conta.hub("POST", "functions/v1/drav-mail", &body);
-    Json slot = answer && answer->is_object() ? *answer : Json::object();
+    Json slot = answer.value_or(Json::object());
     if (auto recusa = maybeFromAnswer<Recusa>(slot); recusa && recusa->error) throw TovikError(*recusa->error, "slot refused");
     auto vaga = fromAnswer<Vaga>(slot, "O DRAV Box não deu o link de envio.");
     enviar(conta, arquivo, size, vaga.caminho, vaga.token, tipoDe(arquivo), envio);

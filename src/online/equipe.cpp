@@ -135,7 +135,7 @@ Pergunta perguntar(Conta& conta, const std::string& mensagem, const std::optiona
     Json body = {{"mensagem", mensagem}, {"conversa_id", conversa ? Json(*conversa) : Json(nullptr)}};
     auto answer = conta.hub("POST", "functions/v1/drav-painel", &body);
     const char* const semResposta = "O TOVIK Hub não passou a mensagem ao DRAV.";
-    if (!answer || !answer->is_object()) throw TovikError(semResposta, "answer is not an object");
+    if (!answer) throw TovikError(semResposta, "no answer");
     if (auto recusa = maybeFromAnswer<Recusa>(*answer); recusa && recusa->error) throw TovikError(*recusa->error, "drav-painel");
     return fromAnswer<Pergunta>(*answer, semResposta);
 }
@@ -145,8 +145,9 @@ std::optional<std::string> resposta(Conta& conta, const std::string& conversa, c
     auto answer = conta.hub("GET", "rest/v1/quennel_mensagens?select=conteudo&conversa_id=eq." + codificado(conversa) +
                                        "&role=eq.assistant&created_at=gt." + codificado(desde) +
                                        "&order=created_at.desc&limit=1");
-    if (!answer || !answer->is_array() || answer->empty()) return std::nullopt;
-    auto mensagem = maybeFromAnswer<Mensagem>(answer->front());
+    auto rows = answer ? maybeFromAnswer<std::vector<Json>>(*answer) : std::nullopt;
+    if (!rows || rows->empty()) return std::nullopt;
+    auto mensagem = maybeFromAnswer<Mensagem>(rows->front());
     return mensagem ? std::optional(mensagem->conteudo) : std::nullopt;
 }
 

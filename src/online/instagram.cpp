@@ -109,8 +109,9 @@ std::string agendar(Conta& conta, const ContaIG& ig, const std::string& legenda,
     auto answer = conta.hub("POST", "rest/v1/ig_publicacoes?select=id", &row, std::nullopt, std::nullopt,
                             {{"Prefer", "return=representation"}}, 60);
     const char* const naoGuardou = "O TOVIK Hub não guardou a publicação.";
-    if (!answer || !answer->is_array() || answer->empty()) throw TovikError(naoGuardou, "row answer without an id");
-    std::string id = fromAnswer<LinhaNova>(answer->front(), naoGuardou).id;
+    auto rows = answer ? maybeFromAnswer<std::vector<Json>>(*answer) : std::nullopt;
+    if (!rows || rows->empty()) throw TovikError(naoGuardou, "row answer without an id");
+    std::string id = fromAnswer<LinhaNova>(rows->front(), naoGuardou).id;
     if (quando) return id;
     Json now = {{"cliente_id", dono(conta, cliente)}, {"publicacao_id", id}};
     std::optional<Json> published;

@@ -134,7 +134,8 @@ std::vector<Run> runs(const ServerTokens& entries, bool join) {
 std::vector<Word> serverWords(std::string_view answer) {
     const auto json = fromAnswer<ServerAnswer>(parseAnswerText(answer, kUnreadable), kUnreadable);
     if (json.error) {
-        std::string detail = json.error->is_string() ? json.error->get<std::string>() : jsonText(*json.error);
+        auto said = maybeFromAnswer<std::string>(*json.error);
+        std::string detail = said ? *said : jsonText(*json.error);
         throw TovikError("O servidor de transcrição não conseguiu transcrever o áudio.", detail.substr(0, 300));
     }
 
