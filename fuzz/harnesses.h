@@ -17,6 +17,9 @@ int fuzzCubeLut(const uint8_t* data, size_t size);
 int fuzzAiAnswer(const uint8_t* data, size_t size);
 int fuzzSpeechAnswer(const uint8_t* data, size_t size);
 int fuzzModeChoice(const uint8_t* data, size_t size);
+int fuzzHubAnswer(const uint8_t* data, size_t size);
+int fuzzExplainerDraft(const uint8_t* data, size_t size);
+int fuzzEditTemplateAnswer(const uint8_t* data, size_t size);
 
 struct Harness {
     std::string_view name;  // the folder of its corpus and reproducers
@@ -32,6 +35,9 @@ inline constexpr Harness harnesses[] = {
     {"ai_answer", fuzzAiAnswer},
     {"speech_answer", fuzzSpeechAnswer},
     {"mode_choice", fuzzModeChoice},
+    {"hub_answer", fuzzHubAnswer},
+    {"explainer_draft", fuzzExplainerDraft},
+    {"edit_template_answer", fuzzEditTemplateAnswer},
 };
 
 // The harness named `name`, or null.

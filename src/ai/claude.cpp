@@ -1,5 +1,6 @@
 #include "ai/claude.h"
 
+#include "document/json_coding.h"
 #include "document/json_limits.h"
 #include "document/unicode_text.h"
 #include "platform/defaults/defaults.h"
@@ -12,6 +13,32 @@
 namespace tovik {
 
 namespace {
+
+// Why a reply stopped; a reason of another shape is no reason.
+struct ReplyStop {
+    coding::IfFits<std::string> stop_reason;
+    static constexpr auto fields() { return std::tuple{coding::field("stop_reason", &ReplyStop::stop_reason)}; }
+};
+
+// A refusal's own words: {"error": {"message": …}} only.
+struct ReplyErrorBody {
+    std::string message;
+    static constexpr auto fields() { return std::tuple{coding::field("message", &ReplyErrorBody::message)}; }
+};
+struct ReplyError {
+    coding::IfFits<ReplyErrorBody> error;
+    static constexpr auto fields() { return std::tuple{coding::field("error", &ReplyError::error)}; }
+};
+
+// The content blocks of a reply; only text blocks with text count.
+struct ReplyBlock {
+    coding::IfFits<std::string> type, text;
+    static constexpr auto fields() { return std::tuple{coding::field("type", &ReplyBlock::type), coding::field("text", &ReplyBlock::text)}; }
+};
+struct ReplyBlocks {
+    coding::IfFits<std::vector<coding::IfFits<ReplyBlock>>> content;
+    static constexpr auto fields() { return std::tuple{coding::field("content", &ReplyBlocks::content)}; }
+};
 
 bool validUtf8(std::string_view text) { return unicode::encode(unicode::decode(text)) == text; }
 
@@ -50,9 +77,9 @@ std::string statusSentence(long status, const Claude::Json& body, const std::str
     default: break;
     }
     std::string detail;
-    if (body.is_object() && body.contains("error") && body["error"].is_object() &&
-        body["error"].contains("message") && body["error"]["message"].is_string())
-        detail = body["error"]["message"].get<std::string>();
+    auto refusal = maybeFromAnswer<ReplyError>(tovik::Json(body));
+    if (refusal && refusal->error.value)
+        detail = refusal->error.value->message;
     else if (validUtf8(raw))
         detail = raw;
     return "Claude respondeu " + std::to_string(status) + ": " + detail;
@@ -133,10 +160,9 @@ Claude::Json Claude::reply(long status, const std::string& body) {
     if (!answer.is_object()) answer = Json::object();
 
     if (status == 200) {
-        if (answer.contains("stop_reason") && answer["stop_reason"].is_string()) {
-            const auto& reason = answer["stop_reason"].get_ref<const std::string&>();
-            if (reason == "refusal") throw Failure("O Claude recusou este pedido.", "stop_reason refusal");
-            if (reason == "max_tokens")
+        if (auto reason = fromJson<ReplyStop>(tovik::Json(answer)).stop_reason.value) {
+            if (*reason == "refusal") throw Failure("O Claude recusou este pedido.", "stop_reason refusal");
+            if (*reason == "max_tokens")
                 throw Failure("A resposta do Claude ficou grande demais e foi cortada.", "stop_reason max_tokens");
         }
         return answer;
@@ -153,14 +179,10 @@ std::string Claude::ping(const std::atomic<bool>* cancel) const {
 
 std::string Claude::text(const Json& response) {
     std::string out;
-    if (!response.is_object() || !response.contains("content") || !response["content"].is_array()) return out;
-    for (const auto& block : response["content"]) {
-        if (!block.is_object()) continue;
-        auto type = block.find("type");
-        auto text = block.find("text");
-        if (type != block.end() && type->is_string() && *type == "text" && text != block.end() && text->is_string())
-            out += text->get_ref<const std::string&>();
-    }
+    auto read = maybeFromAnswer<ReplyBlocks>(tovik::Json(response));
+    if (!read || !read->content.value) return out;
+    for (const auto& block : *read->content.value)
+        if (block.value && block.value->type.value == "text" && block.value->text.value) out += *block.value->text.value;
     return out;
 }
 

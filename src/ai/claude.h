@@ -3,6 +3,7 @@
 // returns the decoded answer, or throws `Claude::Failure` with the sentence
 // the user reads. The key (environment first, then the keychain) and the
 // "usarClaude" switch are read anew at every use; nothing else is kept.
+#include "document/json_coding.h"
 #include "document/tovik_error.h"
 
 #include <nlohmann/json.hpp>
@@ -63,8 +64,7 @@ public:
     // All text blocks of a response, joined.
     static std::string text(const Json& response);
 
-    // One typed request: the answer text decoded by `T::decode` (which
-    // throws on a missing or mistyped member).
+    // One typed request: the answer text decoded as T (see `answer`).
     template <class T>
     auto json(std::string_view system, std::string_view user, const Json& schema, std::string_view effort,
            int maxTokens, const std::atomic<bool>* cancel = nullptr) const {
@@ -76,11 +76,18 @@ public:
     static Json reply(long status, const std::string& body);
     // The typed answer a reply carries: its text read as JSON, then decoded
     // by `T::decode`; anything unreadable throws Failure.
+    // A T with a field list is read by it (unknown keys ignored, a missing
+    // optional member absent); any other T by its own `T::decode`.
     template <class T>
     static auto answer(const Json& response) {
         Json value = answerJson(response);
         try {
-            return T::decode(value);
+            if constexpr (coding::Record<T>)
+                return fromJson<T>(tovik::Json(value));
+            else
+                return T::decode(value);
+        } catch (const DecodeError& e) {
+            throw Failure(std::string(formatSentence), e.path() + ": " + e.reason());
         } catch (const std::exception& e) {
             throw Failure(std::string(formatSentence), e.what());
         }

@@ -5,6 +5,7 @@
 #include "document/caption_style.h"
 #include "document/color_adjust.h"
 #include "document/enums.h"
+#include "document/json_coding.h"
 #include "document/unicode_text.h"
 
 #include <algorithm>
@@ -28,17 +29,37 @@ constexpr const char* chaves[] = {"zoom", "barra", "sons", "fade"};
 
 // Claude's strict answer: every key present with its type.
 struct Bruto {
-    Json value;
-    static Bruto decode(const Json& v) {
-        Json out = Json::object();
-        for (const char* k : textos) out[k] = answer::text(v, k);
-        for (const char* k : chaves) {
-            const Json& b = answer::member(v, k);
-            if (!b.is_boolean()) throw std::runtime_error(std::string(k) + " is not a switch");
-            out[k] = b;
-        }
-        return {std::move(out)};
+    std::string nome, descricao, legenda, ritmo, filtro, efeito, destaque;
+    bool zoom = true, barra = false, sons = false, fade = false;
+    static constexpr auto fields() {
+        using R = Bruto;
+        using coding::field;
+        return std::tuple{field("nome", &R::nome),         field("descricao", &R::descricao), field("legenda", &R::legenda),
+                          field("ritmo", &R::ritmo),       field("filtro", &R::filtro),       field("efeito", &R::efeito),
+                          field("destaque", &R::destaque), field("zoom", &R::zoom),           field("barra", &R::barra),
+                          field("sons", &R::sons),         field("fade", &R::fade)};
     }
+};
+
+// Any provider's answer as read: an absent or null member is nothing; a
+// member of another type makes the whole answer unreadable.
+struct Lido {
+    std::optional<std::string> nome, descricao, legenda, ritmo, filtro, efeito, destaque;
+    std::optional<bool> zoom, barra, sons, fade;
+    static constexpr auto fields() {
+        using R = Lido;
+        using coding::field;
+        return std::tuple{field("nome", &R::nome),         field("descricao", &R::descricao), field("legenda", &R::legenda),
+                          field("ritmo", &R::ritmo),       field("filtro", &R::filtro),       field("efeito", &R::efeito),
+                          field("destaque", &R::destaque), field("zoom", &R::zoom),           field("barra", &R::barra),
+                          field("sons", &R::sons),         field("fade", &R::fade)};
+    }
+};
+
+// The backend's AI function's text.
+struct TextoDoHub {
+    std::string texto;
+    static constexpr auto fields() { return std::tuple{coding::field("texto", &TextoDoHub::texto)}; }
 };
 
 // The local model's guided answer.
@@ -78,21 +99,6 @@ std::string nomes(const std::vector<T>& table) {
     return out;
 }
 
-// A lenient member: absent or null is nothing; another type than asked makes
-// the whole answer unreadable.
-std::optional<std::string> textoLido(const Json& j, const char* k) {
-    auto it = j.find(k);
-    if (it == j.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) throw std::runtime_error(std::string(k) + " is not text");
-    return it->get<std::string>();
-}
-std::optional<bool> chaveLida(const Json& j, const char* k) {
-    auto it = j.find(k);
-    if (it == j.end() || it->is_null()) return std::nullopt;
-    if (!it->is_boolean()) throw std::runtime_error(std::string(k) + " is not a switch");
-    return it->get<bool>();
-}
-
 }  // namespace
 
 std::string regrasDeModelo() {
@@ -123,19 +129,10 @@ std::optional<EdicaoPronta> modeloDaIA(std::string_view answerText) {
         body = body.substr(open, close - open + 1);
     EdicaoPronta e;
     try {
-        Json j = Json::parse(body);
-        if (!j.is_object()) return std::nullopt;
-        auto nome = textoLido(j, "nome");
-        auto descricao = textoLido(j, "descricao");
-        auto legenda = textoLido(j, "legenda");
-        auto ritmo = textoLido(j, "ritmo");
-        auto filtro = textoLido(j, "filtro");
-        auto efeito = textoLido(j, "efeito");
-        auto destaque = textoLido(j, "destaque");
-        auto zoom = chaveLida(j, "zoom");
-        auto barra = chaveLida(j, "barra");
-        auto sons = chaveLida(j, "sons");
-        auto fade = chaveLida(j, "fade");
+        auto j = answerJson(body);
+        auto lido = j ? maybeFromAnswer<Lido>(*j) : std::nullopt;
+        if (!lido) return std::nullopt;
+        const auto& [nome, descricao, legenda, ritmo, filtro, efeito, destaque, zoom, barra, sons, fade] = *lido;
 
         e.id = Uuid::random();
         e.nome = nome ? text::prefix(text::trimmed(*nome, espaco), 24) : "";
@@ -191,9 +188,8 @@ EdicaoPronta criarModelo(std::string_view pedidoDado, const Providers& providers
         Json schema = Json::object();
         for (const char* k : textos) schema[k] = Claude::string();
         for (const char* k : chaves) schema[k] = {{"type", "boolean"}};
-        resposta = providers.claude()
-                       .json<Bruto>(regras, pedido, Claude::object(schema), "low", 1000, providers.cancel())
-                       .value.dump();
+        resposta = encode(providers.claude().json<Bruto>(regras, pedido, Claude::object(schema), "low", 1000,
+                                                         providers.cancel()));
     } else if (hub && hub->signedIn && hub->signedIn()) {
         Json body = {{"mensagens",
                       Json::array({{{"role", "system"},
@@ -202,9 +198,7 @@ EdicaoPronta criarModelo(std::string_view pedidoDado, const Providers& providers
                                                          "filtro, efeito, destaque, zoom, barra, sons, fade."}},
                                    {{"role", "user"}, {"content", pedido}}})},
                      {"max_tokens", 600}};
-        Json answer = hub->call(body, 60);
-        auto texto = answer.is_object() ? answer.find("texto") : answer.end();
-        if (answer.is_object() && texto != answer.end() && texto->is_string()) resposta = texto->get<std::string>();
+        if (auto lida = maybeFromAnswer<TextoDoHub>(tovik::Json(hub->call(body, 60)))) resposta = lida->texto;
     } else if (providers.localAvailable()) {
         Session session = Session::open(regras, providers);
         resposta = session.generate(pedido, "DaApple", localSchema()).dump();

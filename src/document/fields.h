@@ -25,6 +25,21 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
+// A member of an outside answer read only when its value has the type T,
+// and absent otherwise: for what is a bonus, such as the text of a server's
+// error, where a value of another shape must not hide the failure itself.
+// Missing or null, it is absent too.
+template <class T>
+struct IfFits {
+    std::optional<T> value;
+    friend bool operator==(const IfFits&, const IfFits&) = default;
+};
+
+template <class T>
+struct IsIfFits : std::false_type {};
+template <class T>
+struct IsIfFits<IfFits<T>> : std::true_type {};
+
 template <class R>
 concept Record = requires { R::fields(); };
 

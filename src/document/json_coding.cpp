@@ -161,4 +161,43 @@ Json parseJsonText(std::string_view text) {
     return std::move(builder.root);
 }
 
+Json parseAnswerText(std::string_view text, const std::string& sentence) {
+    checkPeerJson(text, sentence);
+    try {
+        return parseJsonText(text);
+    } catch (const DecodeError& e) {
+        throw TovikError(sentence, e.reason() + (e.detail().empty() ? "" : ": " + e.detail()));
+    }
+}
+
+namespace {
+
+struct Failure {
+    std::optional<Json> error;
+    static constexpr auto fields() { return std::tuple{coding::field("error", &Failure::error)}; }
+};
+struct FailureMessage {
+    std::string message;
+    static constexpr auto fields() { return std::tuple{coding::field("message", &FailureMessage::message)}; }
+};
+
+}  // namespace
+
+std::optional<std::string> errorMessage(const Json& answer) {
+    auto failure = maybeFromAnswer<Failure>(answer);
+    if (!failure || !failure->error) return std::nullopt;
+    if (auto text = maybeFromAnswer<std::string>(*failure->error)) return text;
+    if (auto inner = maybeFromAnswer<FailureMessage>(*failure->error)) return inner->message;
+    return std::nullopt;
+}
+
+std::optional<Json> answerJson(std::string_view text) {
+    if (text.size() > kPeerJsonMaxBytes) return std::nullopt;
+    try {
+        return parseJsonText(text);
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace tovik

@@ -11,6 +11,8 @@
 //   - a double that is not finite fails the write.
 // A record that declares `static constexpr bool lenient = true` reads missing
 // or null keys of its plain fields as the values of its default instance.
+// Answers of outside servers are records too (fromAnswer below); their
+// coding::IfFits members take a value of another type as absent.
 #include "document/enum_table.h"
 #include "document/fields.h"
 #include "document/json_fwd.h"
@@ -21,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -164,6 +167,45 @@ struct Codec<E> {
     }
 };
 
+// Sizes and counts from servers; never in a stored record.
+template <>
+struct Codec<std::int64_t> {
+    static Json write(std::int64_t v, const Path&) { return v; }
+    static std::int64_t read(const Json& j, const Path& p) {
+        if (j.is_number_unsigned()) {
+            auto v = j.get<std::uint64_t>();
+            if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) failRead(p, "número grande demais");
+            return static_cast<std::int64_t>(v);
+        }
+        if (j.is_number_integer()) return j.get<std::int64_t>();
+        if (j.is_number_float()) {
+            double v = j.get<double>();
+            if (v == std::trunc(v) && v >= -9.2e18 && v <= 9.2e18) return static_cast<std::int64_t>(v);
+        }
+        failRead(p, "esperava um número inteiro");
+    }
+};
+
+// A value kept as it came, for the parts of an answer whose shape varies
+// (an error that is text from one server and an object from another).
+template <>
+struct Codec<Json> {
+    static Json write(const Json& v, const Path&) { return v; }
+    static Json read(const Json& j, const Path&) { return j; }
+};
+
+template <class T>
+struct Codec<IfFits<T>> {
+    static Json write(const IfFits<T>& v, const Path& p) { return v.value ? Codec<T>::write(*v.value, p) : Json(); }
+    static IfFits<T> read(const Json& j, const Path& p) {
+        try {
+            return {Codec<T>::read(j, p)};
+        } catch (const DecodeError&) {
+            return {};
+        }
+    }
+};
+
 template <class T>
 struct Codec<std::vector<T>> {
     static Json write(const std::vector<T>& v, const Path& p) {
@@ -204,6 +246,8 @@ private:
         const T& value = record.*(f.member);
         if constexpr (IsOptional<T>::value) {
             if (value) out[f.key] = Codec<typename T::value_type>::write(*value, p.child(f.key));
+        } else if constexpr (IsIfFits<T>::value) {
+            if (value.value) out[f.key] = Codec<T>::write(value, p.child(f.key));
         } else {
             out[f.key] = Codec<T>::write(value, p.child(f.key));
         }
@@ -220,7 +264,7 @@ private:
                 record.*(f.member) = Codec<typename T::value_type>::read(*it, p.child(f.key));
         } else {
             if (missing) {
-                if constexpr (isLenient<R>()) return;  // keeps the default's value
+                if constexpr (isLenient<R>() || IsIfFits<T>::value) return;  // keeps the default's value
                 failRead(p.child(f.key), "falta o campo obrigatório");
             }
             record.*(f.member) = Codec<T>::read(*it, p.child(f.key));
@@ -242,6 +286,48 @@ T fromJson(const Json& json) {
     return coding::Codec<T>::read(json, coding::Path{});
 }
 
+// An answer of a server outside the program read as the record T: keys T
+// does not name are ignored, a missing or null optional field is absent,
+// and anything else that does not fit (a missing required key, a wrong
+// type) throws TovikError(sentence) whose detail is the path and reason.
+template <class T>
+T fromAnswer(const Json& json, const std::string& sentence) {
+    try {
+        return fromJson<T>(json);
+    } catch (const DecodeError& e) {
+        throw TovikError(sentence, (e.path().empty() ? std::string("answer") : e.path()) + ": " + e.reason());
+    }
+}
+
+// The answer read as T, or nothing when it does not fit T.
+template <class T>
+std::optional<T> maybeFromAnswer(const Json& json) {
+    try {
+        return fromJson<T>(json);
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+// The member `key` of an object when it reads as T; nothing when the value
+// is not an object, has no such key or holds another type. For inputs whose
+// keys are known only at run time (a tool's arguments).
+template <class T>
+std::optional<T> memberIfFits(const Json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(key);
+    if (it == object.end()) return std::nullopt;
+    return coding::Codec<coding::IfFits<T>>::read(*it, coding::Path{}).value;
+}
+
+// The text a server's failure answer gives, {"error": "text"} or
+// {"error": {"message": "text"}}; nothing for any other shape.
+std::optional<std::string> errorMessage(const Json& answer);
+
+// The JSON of a server's answer body under the peer limits (size, nesting),
+// or nothing when the body is not JSON or is past them.
+std::optional<Json> answerJson(std::string_view text);
+
 // Compact JSON text, and the record read from a whole text; a text that is
 // not JSON (damaged, truncated, not UTF-8) fails with a DecodeError too.
 std::string jsonText(const Json& json);
@@ -255,6 +341,15 @@ std::string encode(const T& value) {
 template <class T>
 T decode(std::string_view text) {
     return fromJson<T>(parseJsonText(text));
+}
+
+// A server's whole answer body parsed, or read as T, under the peer limits;
+// a body past them, not JSON or not fitting T throws TovikError(sentence).
+Json parseAnswerText(std::string_view text, const std::string& sentence);
+
+template <class T>
+T decodeAnswer(std::string_view text, const std::string& sentence) {
+    return fromAnswer<T>(parseAnswerText(text, sentence), sentence);
 }
 
 }  // namespace tovik

@@ -33,10 +33,24 @@ Claude::Json chatBody(const std::vector<Json>& history) {
             {"messages", std::move(messages)}};
 }
 
-std::string textOr(const Json& block, const char* key) {
-    auto it = block.find(key);
-    return it != block.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+// A content block of a chat reply, as far as the chat reads it; the block
+// itself is kept as it came, since the next request sends it back.
+struct ChatBlock {
+    coding::IfFits<std::string> type, name, id;
+    coding::IfFits<Json> input;
+    static constexpr auto fields() {
+        using R = ChatBlock;
+        using coding::field;
+        return std::tuple{field("type", &R::type), field("name", &R::name), field("id", &R::id), field("input", &R::input)};
+    }
+};
+struct ChatReply {
+    coding::IfFits<std::vector<Json>> content;
+    coding::IfFits<std::string> stop_reason;
+    static constexpr auto fields() {
+        return std::tuple{coding::field("content", &ChatReply::content), coding::field("stop_reason", &ChatReply::stop_reason)};
+    }
+};
 
 }  // namespace
 
@@ -93,18 +107,18 @@ QCoro::Task<bool> Editor::chatTurn(std::string text) {
         Claude::Json response = co_await onWorker(std::move(send));
         if (emptied()) co_return false;
 
+        const ChatReply reply = maybeFromAnswer<ChatReply>(Json(response)).value_or(ChatReply{});
         Json content = Json::array();
-        if (auto it = response.find("content"); it != response.end() && it->is_array())
-            for (const auto& block : *it)
-                if (block.is_object()) content.push_back(Json(block));
+        std::vector<ChatBlock> calls;
+        for (const Json& block : reply.content.value.value_or(std::vector<Json>{})) {
+            auto read = maybeFromAnswer<ChatBlock>(block);
+            if (!read) continue;  // not an object
+            content.push_back(block);
+            if (read->type.value == "tool_use") calls.push_back(std::move(*read));
+        }
         // The API refuses an empty content, and every later request would fail.
         if (!content.empty()) chatHistory.push_back(Json{{"role", "assistant"}, {"content", content}});
-
-        std::vector<Json> calls;
-        for (const Json& block : content)
-            if (textOr(block, "type") == "tool_use") calls.push_back(block);
-        auto stop = response.find("stop_reason");
-        const bool wantsTools = stop != response.end() && stop->is_string() && *stop == "tool_use";
+        const bool wantsTools = reply.stop_reason.value == "tool_use";
         // Without a call there is nothing to answer: a results message with
         // no block would be refused.
         if (!wantsTools || calls.empty()) {
@@ -118,16 +132,16 @@ QCoro::Task<bool> Editor::chatTurn(std::string text) {
         }
 
         Json results = Json::array();
-        for (const Json& call : calls) {
-            std::string name = textOr(call, "name");
-            auto input = call.find("input");
-            Json arguments = input != call.end() && input->is_object() ? *input : Json::object();
+        for (const ChatBlock& call : calls) {
+            std::string name = call.name.value.value_or("");
+            // Input that is not an object reaches the tool as no arguments.
+            Json arguments = call.input.value.value_or(Json::object());
             std::string shown = name;
             std::replace(shown.begin(), shown.end(), '_', ' ');
             showChatStep("O Claude está editando: " + shown + "…");
             Json block = Json::object();
             block["type"] = "tool_result";
-            block["tool_use_id"] = textOr(call, "id");
+            block["tool_use_id"] = call.id.value.value_or("");
             std::optional<std::string> failure;
             std::string result;
             try {

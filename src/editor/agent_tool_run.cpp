@@ -27,16 +27,12 @@ namespace {
 struct ToolInput {
     const Json& values;
 
+    // A member of another type than asked is absent: 0, "" or nothing.
     double number(const char* key) const {
-        auto it = values.find(key);
-        if (it == values.end() || !it->is_number()) return 0;
-        double value = it->get<double>();
+        double value = memberIfFits<double>(values, key).value_or(0);
         return std::isfinite(value) ? value : 0;
     }
-    std::string text(const char* key) const {
-        auto it = values.find(key);
-        return it != values.end() && it->is_string() ? it->get<std::string>() : std::string();
-    }
+    std::string text(const char* key) const { return memberIfFits<std::string>(values, key).value_or(""); }
     // A choice of `list`; anything else is refused with `unknown` + the value.
     std::string choice(const char* key, const std::vector<std::string>& list, const std::string& unknown) const {
         std::string value = text(key);
@@ -44,11 +40,6 @@ struct ToolInput {
         return value;
     }
 };
-
-const Json& emptyObject() {
-    static const Json none = Json::object();
-    return none;
-}
 
 // Where an overlay placed at timeline time `t` lives: clamped into the video,
 // 0.05 s inside its end, then mapped to its source time and file.
@@ -95,7 +86,7 @@ std::string cutText(double corte) {
 }  // namespace
 
 QCoro::Task<std::string> Editor::runTool(std::string name, Json json) {
-    const ToolInput input{json.is_object() ? json : emptyObject()};
+    const ToolInput input{json};  // input that is not an object has no members
 
     if (name == "cortar_silencios") {
         for (const Url& file : project().files()) co_await measureLevels(file);
@@ -143,8 +134,7 @@ QCoro::Task<std::string> Editor::runTool(std::string name, Json json) {
         Overlay o = placed(Overlay::Kind::zoom, anchor(project(), input.number("inicio")));
         o.duration = length(project(), input.number("duracao"), 0.3);
         o.scale = std::clamp(input.number("forca"), 1.05, 2.0);
-        auto smooth = input.values.find("suave");
-        if (smooth != input.values.end() && smooth->is_boolean()) o.smooth = smooth->get<bool>();
+        if (auto smooth = memberIfFits<bool>(input.values, "suave")) o.smooth = *smooth;
         editProject([&](Project& p) { p.overlays.push_back(std::move(o)); });
         co_return "Zoom posto";
     }
@@ -215,10 +205,8 @@ QCoro::Task<std::string> Editor::runTool(std::string name, Json json) {
         o.card = fromRawValue<CardKind>(kind);
         if (std::string kicker = input.text("kicker"); !kicker.empty()) o.kicker = kicker;
         if (std::string sub = input.text("sub"); !sub.empty()) o.sub = sub;
-        auto items = input.values.find("itens");
-        if (items != input.values.end() && items->is_array() && !items->empty() &&
-            std::all_of(items->begin(), items->end(), [](const Json& i) { return i.is_string(); }))
-            o.items = items->get<std::vector<std::string>>();
+        if (auto items = memberIfFits<std::vector<std::string>>(input.values, "itens"); items && !items->empty())
+            o.items = std::move(*items);
         editProject([&](Project& p) { p.overlays.push_back(std::move(o)); });
         co_return "Cena posta";
     }

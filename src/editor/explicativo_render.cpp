@@ -71,6 +71,12 @@ std::vector<Word> ouvidas(const std::vector<float>& voz) {
     }
 }
 
+// The title names the file; a script without a text title gets the default name.
+struct TituloDoRoteiro {
+    coding::IfFits<std::string> titulo;
+    static constexpr auto fields() { return std::tuple{coding::field("titulo", &TituloDoRoteiro::titulo)}; }
+};
+
 }  // namespace
 
 std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& audio, bool legendas,
@@ -98,9 +104,8 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
     const std::vector<float> som = mixar(voz, eventos(plano), D);
     seCancelado(cancelar);
 
-    std::string titulo = roteiro.is_object() && roteiro.contains("titulo") && roteiro["titulo"].is_string()
-                             ? roteiro["titulo"].get<std::string>()
-                             : "";
+    auto lido = maybeFromAnswer<TituloDoRoteiro>(roteiro);
+    std::string titulo = lido ? lido->titulo.value.value_or("") : "";
     const std::filesystem::path destino = nomeDoArquivo(titulo, pasta());
     const std::string page = pagina(plano);
     const int n = Motion::frameCount(D);

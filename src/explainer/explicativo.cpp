@@ -71,6 +71,12 @@ Json lerPlano(const std::string& plano) {
     return value;
 }
 
+// The plan's length; a plan without one is 0 seconds long.
+struct DuracaoDoPlano {
+    coding::IfFits<double> duracao;
+    static constexpr auto fields() { return std::tuple{coding::field("duracao", &DuracaoDoPlano::duracao)}; }
+};
+
 }  // namespace
 
 MotorDaThread::MotorDaThread() {
@@ -84,14 +90,9 @@ MotorDaThread::~MotorDaThread() {
 }
 
 std::vector<std::string> validar(const Json& roteiro) {
-    Json answer = Json::parse(chamar("validar", Json::array({roteiro})), nullptr, false);
-    std::vector<std::string> out;
-    if (!answer.is_array()) return out;
-    for (const auto& item : answer) {
-        if (!item.is_string()) return {};
-        out.push_back(item.get<std::string>());
-    }
-    return out;
+    auto answer = answerJson(chamar("validar", Json::array({roteiro})));
+    if (!answer) return {};
+    return maybeFromAnswer<std::vector<std::string>>(*answer).value_or(std::vector<std::string>{});
 }
 
 std::string planejar(const Json& roteiro, const std::vector<Word>& ouvidas, double duracaoAudio, bool legendas) {
@@ -108,26 +109,23 @@ std::string planejar(const Json& roteiro, const std::vector<Word>& ouvidas, doub
 }
 
 double duracao(const std::string& plano) {
-    Json value = Json::parse(plano, nullptr, false);
-    if (!value.is_object()) return 0;
-    auto it = value.find("duracao");
-    if (it == value.end() || !it->is_number()) return 0;
-    double d = it->get<double>();
+    auto value = answerJson(plano);
+    auto lido = value ? maybeFromAnswer<DuracaoDoPlano>(*value) : std::nullopt;
+    double d = lido ? lido->duracao.value.value_or(0) : 0;
     return std::isfinite(d) ? d : 0;
 }
 
 std::vector<Evento> eventos(const std::string& plano) {
-    Json answer = Json::parse(chamar("eventos", Json::array({lerPlano(plano)})), nullptr, false);
+    auto answer = answerJson(chamar("eventos", Json::array({lerPlano(plano)})));
+    auto items = answer ? maybeFromAnswer<std::vector<Json>>(*answer) : std::nullopt;
     std::vector<Evento> out;
-    if (!answer.is_array()) return out;
-    for (const auto& e : answer) {
-        if (!e.is_object()) continue;
-        auto t = e.find("t");
-        auto som = e.find("som");
-        if (t == e.end() || !t->is_number() || som == e.end() || !som->is_string()) continue;
-        const double at = t->get<double>();
-        if (!std::isfinite(at)) throw TovikError("Um som do explicativo caiu num tempo inválido.", "event time");
-        out.push_back({at, som->get<std::string>()});
+    if (!items) return out;
+    // An entry of another shape is no sound.
+    for (const auto& item : *items) {
+        auto e = maybeFromAnswer<Evento>(item);
+        if (!e) continue;
+        if (!std::isfinite(e->t)) throw TovikError("Um som do explicativo caiu num tempo inválido.", "event time");
+        out.push_back(std::move(*e));
     }
     return out;
 }

@@ -4,6 +4,7 @@
 // (the window's); another thread opens a `MotorDaThread` of its own. Scripts
 // and plans travel to the engine as JSON text arguments. Engine exceptions
 // throw TovikError "O motor do explicativo falhou: Name: message".
+#include "document/fields.h"
 #include "document/json_fwd.h"
 #include "document/word.h"
 
@@ -36,6 +37,7 @@ struct Evento {
     double t = 0;
     std::string som;
     friend bool operator==(const Evento&, const Evento&) = default;
+    static constexpr auto fields() { return std::tuple{coding::field("t", &Evento::t), coding::field("som", &Evento::som)}; }
 };
 
 // The largest script or plan sent to the engine, in bytes of JSON.

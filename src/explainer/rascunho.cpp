@@ -5,52 +5,13 @@
 #include "document/unicode_text.h"
 
 #include <array>
+#include <tuple>
+#include <type_traits>
 #include <random>
 
 namespace tovik::Explicativo {
 
 namespace {
-
-struct Membro {
-    const char* nome;
-    std::string Rascunho::*texto = nullptr;
-    std::vector<std::string> Rascunho::*lista = nullptr;
-};
-
-const std::vector<Membro>& membros() {
-    using R = Rascunho;
-    static const std::vector<Membro> table = {
-        {"titulo", &R::titulo},
-        {"gancho", &R::gancho},
-        {"destaque", &R::destaque},
-        {"lugar", &R::lugar},
-        {"acaoDor", &R::acaoDor},
-        {"falaDor", &R::falaDor},
-        {"tela", &R::tela},
-        {"busca", &R::busca},
-        {"mensagens", nullptr, &R::mensagens},
-        {"opcoes", nullptr, &R::opcoes},
-        {"falaCelular", &R::falaCelular},
-        {"tituloCards", &R::tituloCards},
-        {"cards", nullptr, &R::cards},
-        {"icone1", &R::icone1},
-        {"icone2", &R::icone2},
-        {"icone3", &R::icone3},
-        {"falaCards", &R::falaCards},
-        {"ruim", &R::ruim},
-        {"itensRuins", nullptr, &R::itensRuins},
-        {"bom", &R::bom},
-        {"itensBons", nullptr, &R::itensBons},
-        {"falaComparacao", &R::falaComparacao},
-        {"virada", &R::virada},
-        {"destaqueVirada", &R::destaqueVirada},
-        {"tituloSolucao", &R::tituloSolucao},
-        {"solucao", nullptr, &R::solucao},
-        {"falaSolucao", &R::falaSolucao},
-        {"recompensa", &R::recompensa},
-    };
-    return table;
-}
 
 const std::array<const char*, 5> kLugares = {"sala", "escritorio", "loja", "consultorio", "rua"};
 const std::array<const char*, 3> kTelas = {"busca", "whatsapp", "direct"};
@@ -77,40 +38,34 @@ std::vector<std::string> tresDe(std::vector<std::string> v) {
 }  // namespace
 
 const std::vector<CampoDoRascunho>& camposDoRascunho() {
-    static const std::vector<CampoDoRascunho> table = [] {
-        std::vector<CampoDoRascunho> out;
-        for (const auto& m : membros()) out.push_back({m.nome, m.lista != nullptr});
-        return out;
-    }();
+    static const std::vector<CampoDoRascunho> table = std::apply(
+        [](const auto&... f) {
+            return std::vector<CampoDoRascunho>{
+                {f.key, std::is_same_v<std::remove_cvref_t<decltype(Rascunho{}.*(f.member))>, std::vector<std::string>>}...};
+        },
+        Rascunho::fields());
     return table;
 }
 
 Rascunho Rascunho::decode(const Json& object) {
     if (!object.is_object()) throw TovikError("O rascunho não é um objeto JSON.", "draft");
-    Rascunho r;
-    for (const auto& m : membros()) {
-        auto it = object.find(m.nome);
-        if (it == object.end()) throw TovikError(std::string("Falta o campo ") + m.nome + " no rascunho.", m.nome);
-        if (m.texto) {
-            if (!it->is_string()) throw TovikError(std::string("O campo ") + m.nome + " do rascunho não é texto.", m.nome);
-            r.*m.texto = it->get<std::string>();
-        } else {
-            if (!it->is_array()) throw TovikError(std::string("O campo ") + m.nome + " do rascunho não é lista.", m.nome);
-            for (const auto& item : *it) {
-                if (!item.is_string())
-                    throw TovikError(std::string("O campo ") + m.nome + " do rascunho não é lista de textos.", m.nome);
-                (r.*m.lista).push_back(item.get<std::string>());
-            }
-        }
+    try {
+        return fromJson<Rascunho>(object);
+    } catch (const DecodeError& e) {
+        // The path is a field ("cards") or an item of a list ("cards[1]").
+        const std::string nome = e.path().substr(0, e.path().find('['));
+        bool lista = false;
+        for (const auto& c : camposDoRascunho())
+            if (nome == c.nome) lista = c.lista;
+        std::string sentence;
+        if (object.find(nome) == object.end()) sentence = "Falta o campo " + nome + " no rascunho.";
+        else if (nome != e.path()) sentence = "O campo " + nome + " do rascunho não é lista de textos.";
+        else sentence = "O campo " + nome + " do rascunho não é " + (lista ? "lista." : "texto.");
+        throw TovikError(sentence, nome);
     }
-    return r;
 }
 
-Json Rascunho::encode() const {
-    Json out = Json::object();
-    for (const auto& m : membros()) out[m.nome] = m.texto ? Json(this->*m.texto) : Json(this->*m.lista);
-    return out;
-}
+Json Rascunho::encode() const { return toJson(*this); }
 
 std::string palavraDaChamada(const std::string& palavra) {
     std::u32string kept;

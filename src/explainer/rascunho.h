@@ -2,6 +2,7 @@
 // The draft an AI writes for an explainer: 28 texts and text lists that fill
 // the fixed eight-scene story, and its conversion into the engine script.
 // Transient: made by the script writer, converted at once, never stored.
+#include "document/fields.h"
 #include "document/json_fwd.h"
 
 #include <string>
@@ -26,6 +27,39 @@ struct Rascunho {
     // throws TovikError naming the first field that fails.
     static Rascunho decode(const Json& object);
     Json encode() const;
+
+    static constexpr auto fields() {
+        using R = Rascunho;
+        using coding::field;
+        return std::tuple{field("titulo", &R::titulo),
+                          field("gancho", &R::gancho),
+                          field("destaque", &R::destaque),
+                          field("lugar", &R::lugar),
+                          field("acaoDor", &R::acaoDor),
+                          field("falaDor", &R::falaDor),
+                          field("tela", &R::tela),
+                          field("busca", &R::busca),
+                          field("mensagens", &R::mensagens),
+                          field("opcoes", &R::opcoes),
+                          field("falaCelular", &R::falaCelular),
+                          field("tituloCards", &R::tituloCards),
+                          field("cards", &R::cards),
+                          field("icone1", &R::icone1),
+                          field("icone2", &R::icone2),
+                          field("icone3", &R::icone3),
+                          field("falaCards", &R::falaCards),
+                          field("ruim", &R::ruim),
+                          field("itensRuins", &R::itensRuins),
+                          field("bom", &R::bom),
+                          field("itensBons", &R::itensBons),
+                          field("falaComparacao", &R::falaComparacao),
+                          field("virada", &R::virada),
+                          field("destaqueVirada", &R::destaqueVirada),
+                          field("tituloSolucao", &R::tituloSolucao),
+                          field("solucao", &R::solucao),
+                          field("falaSolucao", &R::falaSolucao),
+                          field("recompensa", &R::recompensa)};
+    }
 };
 
 // The field names in declaration order, and which of them are lists.

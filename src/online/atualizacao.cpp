@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -62,6 +63,21 @@ bool assinado(const std::string& pacote, const std::string& assinatura, const st
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(assinatura.data()), 64,
                             reinterpret_cast<const unsigned char*>(pacote.data()), pacote.size()) == 1;
 }
+
+// The file a package of this program carries at its top: who it is and
+// which version; the installed one is checked by its name alone.
+struct IdentidadeDoPacote {
+    std::string identificador;
+    std::string versao;
+    static constexpr auto fields() {
+        return std::tuple{coding::field("identificador", &IdentidadeDoPacote::identificador),
+                          coding::field("versao", &IdentidadeDoPacote::versao)};
+    }
+};
+struct MarcaDoPacote {
+    std::string identificador;
+    static constexpr auto fields() { return std::tuple{coding::field("identificador", &MarcaDoPacote::identificador)}; }
+};
 
 std::string lerTudo(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -132,19 +148,8 @@ bool maisNova(std::string_view a, std::string_view b) {
 }
 
 std::optional<Versao> lerManifesto(std::string_view text) {
-    Json j = Json::parse(text, nullptr, false);
-    if (!j.is_object()) return std::nullopt;
-    Versao v;
-    for (auto [key, field] : {std::pair{"versao", &v.versao}, {"url", &v.url}, {"sha256", &v.sha256}}) {
-        auto it = j.find(key);
-        if (it == j.end() || !it->is_string()) return std::nullopt;
-        *field = it->get<std::string>();
-    }
-    if (auto n = j.find("notas"); n != j.end() && !n->is_null()) {
-        if (!n->is_string()) return std::nullopt;
-        v.notas = n->get<std::string>();
-    }
-    return v;
+    auto j = answerJson(text);
+    return j ? maybeFromAnswer<Versao>(*j) : std::nullopt;
 }
 
 std::string aspas(const std::string& text) {
@@ -393,11 +398,9 @@ std::filesystem::path Atualizacao::preparar(const std::filesystem::path& zip, co
     std::error_code ec;
     if (!std::filesystem::is_regular_file(identity, ec))
         throw TovikError("O pacote da versão nova veio sem o app.", "no identity file");
-    Json j = Json::parse(lerTudo(identity), nullptr, false);
-    auto id = j.is_object() ? j.find("identificador") : Json::iterator{};
-    auto v = j.is_object() ? j.find("versao") : Json::iterator{};
-    if (!j.is_object() || id == j.end() || !id->is_string() || *id != kIdentidade || v == j.end() || !v->is_string() ||
-        *v != versao.versao)
+    auto j = answerJson(lerTudo(identity));
+    auto dada = j ? maybeFromAnswer<IdentidadeDoPacote>(*j) : std::nullopt;
+    if (!dada || dada->identificador != kIdentidade || dada->versao != versao.versao)
         throw TovikError("O pacote baixado não é o TOVIK Mervex " + versao.versao + ".", "identity mismatch");
     return folder.release();
 }
@@ -424,10 +427,10 @@ std::optional<std::string> Atualizacao::naoPodeTrocar(const std::filesystem::pat
                     return kDoSistema;
         }
     // Only a folder this program's package made is ever moved aside.
-    Json identity = Json::parse(std::ifstream(real / "tovik-mervex.json"), nullptr, false);
-    auto id = identity.is_object() ? identity.find("identificador") : Json::iterator{};
-    if (!identity.is_object() || id == identity.end() || *id != kIdentidade)
-        return kNaoENossa;
+    std::ifstream marca(real / "tovik-mervex.json", std::ios::binary);
+    auto identity = answerJson(std::string(std::istreambuf_iterator<char>(marca), {}));
+    auto dono = identity ? maybeFromAnswer<MarcaDoPacote>(*identity) : std::nullopt;
+    if (!dono || dono->identificador != kIdentidade) return kNaoENossa;
     if (access(real.c_str(), W_OK) != 0 || access(real.parent_path().c_str(), W_OK) != 0)
         return "Sem permissão para gravar na pasta do TOVIK Mervex (" + text +
                "): atualize com o usuário que a instalou.";

@@ -13,6 +13,7 @@
 // progress, the checks, the swap script started in its own session, and the
 // application asked to quit. Its state (`nova`, `instalando`, `progresso`,
 // `erro`) is safe to read from any thread; listeners hear every change.
+#include "document/fields.h"
 #include "platform/http/http.h"
 #include "platform/listeners/listener_list.h"
 
@@ -34,6 +35,13 @@ struct Versao {
     std::string sha256;
     std::optional<std::string> notas;
     friend bool operator==(const Versao&, const Versao&) = default;
+
+    static constexpr auto fields() {
+        using R = Versao;
+        using coding::field;
+        return std::tuple{field("versao", &R::versao), field("url", &R::url), field("sha256", &R::sha256),
+                          field("notas", &R::notas)};
+    }
 };
 
 // Whether `a` is newer than `b` ("1.10" > "1.9"; "2.0" == "2"; pieces that

@@ -2,6 +2,7 @@
 
 #include "document/json_coding.h"
 #include "document/tovik_error.h"
+#include "online/answers.h"
 #include "online/conta.h"
 #include "platform/encoding/base64.h"
 #include "platform/encoding/iso8601.h"
@@ -32,12 +33,52 @@ std::string prefixo(const Conta& conta, const std::string& pasta) {
     return dono(conta) + "/Mervex/" + pasta + "/";
 }
 
-std::int64_t inteiro(const Json& object, const char* key, std::int64_t fallback) {
-    if (!object.is_object()) return fallback;
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return fallback;
-    return it->is_number_integer() ? it->get<std::int64_t>() : std::int64_t(it->get<double>());
-}
+// The storage listing: entries without a name and id are folders; the rest
+// of an entry is a bonus that a value of another shape leaves out.
+struct Tamanho {
+    coding::IfFits<std::int64_t> size;
+    static constexpr auto fields() { return std::tuple{coding::field("size", &Tamanho::size)}; }
+};
+struct Entrada {
+    std::string name;
+    std::string id;
+    coding::IfFits<Tamanho> metadata;
+    coding::IfFits<std::string> updated_at;
+    static constexpr auto fields() {
+        using R = Entrada;
+        using coding::field;
+        return std::tuple{field("name", &R::name), field("id", &R::id), field("metadata", &R::metadata),
+                          field("updated_at", &R::updated_at)};
+    }
+};
+
+// The plan's limits; a value that is not a whole number keeps the default.
+struct LimitesDoPlano {
+    coding::IfFits<std::int64_t> uso, cota, max_arquivo;
+    static constexpr auto fields() {
+        using R = LimitesDoPlano;
+        using coding::field;
+        return std::tuple{field("uso", &R::uso), field("cota", &R::cota), field("max_arquivo", &R::max_arquivo)};
+    }
+};
+
+// A signed download link, under either spelling the storage has used.
+struct LinkAssinado {
+    std::optional<std::string> signedURL, signedUrl;
+    static constexpr auto fields() {
+        return std::tuple{coding::field("signedURL", &LinkAssinado::signedURL),
+                          coding::field("signedUrl", &LinkAssinado::signedUrl)};
+    }
+};
+
+// Where and with which token an upload goes.
+struct Vaga {
+    std::string caminho;
+    std::string token;
+    static constexpr auto fields() {
+        return std::tuple{coding::field("caminho", &Vaga::caminho), coding::field("token", &Vaga::token)};
+    }
+};
 
 std::optional<std::int64_t> decimal(const std::optional<std::string>& text) {
     if (!text || text->empty() || text->size() > 18) return std::nullopt;
@@ -99,27 +140,26 @@ std::vector<Item> listar(Conta& conta, const std::string& pasta) {
                  {"sortBy", {{"column", "updated_at"}, {"order", "desc"}}}};
     auto answer = conta.hub("POST", "storage/v1/object/list/drav-box", &body);
     std::vector<Item> items;
-    if (!answer || !answer->is_array()) return items;
-    for (const auto& entry : *answer) {
-        if (!entry.is_object()) continue;
-        auto name = entry.find("name"), id = entry.find("id");
-        if (name == entry.end() || !name->is_string() || id == entry.end() || !id->is_string()) continue;
-        auto nome = name->get<std::string>();
-        if (nome.starts_with('.')) continue;
-        Item item{prefix + nome, nome, 0, std::nullopt};
-        if (auto m = entry.find("metadata"); m != entry.end()) item.tamanho = std::max<std::int64_t>(0, inteiro(*m, "size", 0));
-        if (auto u = entry.find("updated_at"); u != entry.end() && u->is_string()) item.atualizado = iso8601::seconds(u->get<std::string>());
+    auto entries = answer ? maybeFromAnswer<std::vector<Json>>(*answer) : std::nullopt;
+    if (!entries) return items;
+    for (const auto& value : *entries) {
+        auto entry = maybeFromAnswer<Entrada>(value);
+        if (!entry || entry->name.starts_with('.')) continue;
+        Item item{prefix + entry->name, entry->name, 0, std::nullopt};
+        if (entry->metadata.value) item.tamanho = std::max<std::int64_t>(0, entry->metadata.value->size.value.value_or(0));
+        if (entry->updated_at.value) item.atualizado = iso8601::seconds(*entry->updated_at.value);
         items.push_back(std::move(item));
     }
     return items;
 }
 
 Limites limites(Conta& conta) {
-    Json answer = conta.pedir("rest/v1/rpc/drav_box_limites", Json::object(), true);
+    auto answer = maybeFromAnswer<LimitesDoPlano>(conta.pedir("rest/v1/rpc/drav_box_limites", Json::object(), true))
+                      .value_or(LimitesDoPlano{});
     Limites l;
-    l.uso = inteiro(answer, "uso", l.uso);
-    l.cota = inteiro(answer, "cota", l.cota);
-    l.maxArquivo = inteiro(answer, "max_arquivo", l.maxArquivo);
+    l.uso = answer.uso.value.value_or(l.uso);
+    l.cota = answer.cota.value.value_or(l.cota);
+    l.maxArquivo = answer.max_arquivo.value.value_or(l.maxArquivo);
     return l;
 }
 
@@ -137,16 +177,8 @@ std::filesystem::path baixar(Conta& conta, const Item& item, const std::filesyst
     if (!ec && std::int64_t(size) == item.tamanho) return destino;
     Json body = {{"expiresIn", 3600}};
     auto answer = conta.hub("POST", "storage/v1/object/sign/drav-box/" + url(item.caminho), &body);
-    std::optional<std::string> signedUrl;
-    if (answer && answer->is_object()) {
-        for (const char* key : {"signedURL", "signedUrl"}) {
-            auto it = answer->find(key);
-            if (it != answer->end()) {
-                if (it->is_string()) signedUrl = it->get<std::string>();
-                break;
-            }
-        }
-    }
+    auto link = answer ? maybeFromAnswer<LinkAssinado>(*answer) : std::nullopt;
+    auto signedUrl = link ? (link->signedURL ? link->signedURL : link->signedUrl) : std::nullopt;
     if (!signedUrl || !signedUrl->starts_with('/'))
         throw TovikError("O DRAV Box não deu o link do arquivo.", "no signed URL in the answer");
     conta.baixar(conta.resolvido("storage/v1" + *signedUrl), destino);
@@ -176,13 +208,11 @@ std::string subir(Conta& conta, const std::filesystem::path& arquivo, const std:
     }
     Json body = {{"acao", "boxSubir"}, {"nome", name}, {"pasta", "Mervex/" + pasta}, {"tamanho", size}};
     auto answer = conta.hub("POST", "functions/v1/drav-mail", &body);
-    Json slot = answer && answer->is_object() ? *answer : Json::object();
-    if (auto e = slot.find("error"); e != slot.end() && e->is_string()) throw TovikError(e->get<std::string>(), "slot refused");
-    auto caminho = slot.find("caminho"), token = slot.find("token");
-    if (caminho == slot.end() || !caminho->is_string() || token == slot.end() || !token->is_string())
-        throw TovikError("O DRAV Box não deu o link de envio.", "slot answer without caminho or token");
-    enviar(conta, arquivo, size, caminho->get<std::string>(), token->get<std::string>(), tipoDe(arquivo), envio);
-    return caminho->get<std::string>();
+    Json slot = answer.value_or(Json::object());
+    if (auto recusa = maybeFromAnswer<Recusa>(slot); recusa && recusa->error) throw TovikError(*recusa->error, "slot refused");
+    auto vaga = fromAnswer<Vaga>(slot, "O DRAV Box não deu o link de envio.");
+    enviar(conta, arquivo, size, vaga.caminho, vaga.token, tipoDe(arquivo), envio);
+    return vaga.caminho;
 }
 
 void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tamanho, const std::string& caminho,

@@ -25,15 +25,56 @@ std::string semBarraFinal(std::string text) {
     return text;
 }
 
-// The first of `keys` whose value is a string.
-std::optional<std::string> mensagem(const Json& answer, std::initializer_list<const char*> keys) {
-    if (!answer.is_object()) return std::nullopt;
-    for (const char* key : keys) {
-        auto it = answer.find(key);
-        if (it != answer.end() && it->is_string()) return it->get<std::string>();
+// What a refusal of the backend may say, under the names its parts use.
+struct Explicacao {
+    coding::IfFits<std::string> error_description, msg, message, error;
+    static constexpr auto fields() {
+        using R = Explicacao;
+        using coding::field;
+        return std::tuple{field("error_description", &R::error_description), field("msg", &R::msg),
+                          field("message", &R::message), field("error", &R::error)};
     }
+};
+using Chave = coding::IfFits<std::string> Explicacao::*;
+
+// The first of `keys` whose value is a string.
+std::optional<std::string> mensagem(const Json& answer, std::initializer_list<Chave> keys) {
+    auto e = maybeFromAnswer<Explicacao>(answer);
+    if (!e) return std::nullopt;
+    for (Chave key : keys)
+        if (((*e).*key).value) return ((*e).*key).value;
     return std::nullopt;
 }
+
+// A new session; an "expires_in" that is not a whole number is an hour.
+struct Sessao {
+    std::string access_token;
+    std::string refresh_token;
+    coding::IfFits<std::int64_t> expires_in;
+    static constexpr auto fields() {
+        using R = Sessao;
+        using coding::field;
+        return std::tuple{field("access_token", &R::access_token), field("refresh_token", &R::refresh_token),
+                          field("expires_in", &R::expires_in)};
+    }
+};
+
+// The signed-in account as the backend describes it.
+struct UsuarioDoHub {
+    std::optional<std::string> id, email, nome;
+    static constexpr auto fields() {
+        using R = UsuarioDoHub;
+        using coding::field;
+        return std::tuple{field("id", &R::id), field("email", &R::email), field("nome", &R::nome)};
+    }
+};
+struct ContaDoHub {
+    std::optional<UsuarioDoHub> usuario;
+    std::optional<bool> admin;
+    static constexpr auto fields() {
+        return std::tuple{coding::field("usuario", &ContaDoHub::usuario), coding::field("admin", &ContaDoHub::admin)};
+    }
+};
 
 std::string recusou(long status) { return "O TOVIK Hub recusou (" + std::to_string(status) + ")"; }
 
@@ -116,19 +157,8 @@ std::string codificarEstado(const Estado& e) {
 }
 
 std::optional<Estado> decodificarEstado(std::string_view text) {
-    Json j = Json::parse(text, nullptr, false);
-    if (!j.is_object()) return std::nullopt;
-    auto id = j.find("id"), email = j.find("email"), admin = j.find("admin"), conferido = j.find("conferido");
-    if (id == j.end() || !id->is_string() || email == j.end() || !email->is_string() || admin == j.end() ||
-        !admin->is_boolean() || conferido == j.end() || !conferido->is_number())
-        return std::nullopt;
-    Estado e{id->get<std::string>(), email->get<std::string>(), std::nullopt, admin->get<bool>(),
-             conferido->get<double>()};
-    if (auto nome = j.find("nome"); nome != j.end()) {
-        if (nome->is_string()) e.nome = nome->get<std::string>();
-        else if (!nome->is_null()) return std::nullopt;
-    }
-    return e;
+    auto j = answerJson(text);
+    return j ? maybeFromAnswer<Estado>(*j) : std::nullopt;
 }
 
 // --- The client ---
@@ -185,11 +215,12 @@ Json Conta::pedir(const std::string& caminho, const Json& corpo, bool comToken) 
     if (comToken) r.headers.emplace_back("Authorization", "Bearer " + token());
     r.body = compacto(corpo);
     auto response = enviar(r);
-    Json answer = Json::parse(response.body, nullptr, false);
+    Json answer = answerJson(response.body).value_or(Json::object());
     if (!answer.is_object()) answer = Json::object();
     if (response.status >= 200 && response.status <= 299) return answer;
 
-    auto message = mensagem(answer, {"error_description", "msg", "message", "error"});
+    auto message = mensagem(answer, {&Explicacao::error_description, &Explicacao::msg, &Explicacao::message,
+                                     &Explicacao::error});
     bool refresh = contem(caminho, "refresh_token");
     if (response.status == 401 || (response.status == 400 && refresh)) {
         if (refresh) sair();
@@ -225,12 +256,11 @@ std::optional<Json> Conta::hub(const std::string& metodo, const std::string& cam
     }
     r.headers = std::move(headers);
     auto response = enviar(r);
-    std::optional<Json> answer;
-    if (Json parsed = Json::parse(response.body, nullptr, false); !parsed.is_discarded()) answer = std::move(parsed);
+    std::optional<Json> answer = answerJson(response.body);
     if (response.status >= 200 && response.status <= 299) return answer;
     if (response.status == 401) throw TovikError(kSessaoAcabou, "HTTP 401");
     if (answer)
-        if (auto message = mensagem(*answer, {"error", "message", "msg"})) throw TovikError(*message, "HTTP " + std::to_string(response.status));
+        if (auto message = mensagem(*answer, {&Explicacao::error, &Explicacao::message, &Explicacao::msg})) throw TovikError(*message, "HTTP " + std::to_string(response.status));
     throw TovikError(recusou(response.status), caminho.substr(0, caminho.find('?')));
 }
 
@@ -335,17 +365,13 @@ void Conta::entrar(const std::string& email, const std::string& senha) {
 }
 
 void Conta::guardarSessao(const Json& resposta) {
-    auto access = resposta.find("access_token"), refresh = resposta.find("refresh_token");
-    if (access == resposta.end() || !access->is_string() || refresh == resposta.end() || !refresh->is_string())
-        throw TovikError("O TOVIK Hub não devolveu a sessão.", "token answer without access_token or refresh_token");
-    double expiresIn = 3600;
-    if (auto e = resposta.find("expires_in"); e != resposta.end() && e->is_number_integer())
-        expiresIn = double(e->get<long long>());
+    auto sessao = fromAnswer<Sessao>(resposta, "O TOVIK Hub não devolveu a sessão.");
+    double expiresIn = sessao.expires_in.value ? double(*sessao.expires_in.value) : 3600;
     {
         std::lock_guard lock(mutex_);
-        acesso_ = Acesso{access->get<std::string>(), agora() + expiresIn};
+        acesso_ = Acesso{sessao.access_token, agora() + expiresIn};
     }
-    guardarRefresh(refresh->get<std::string>());
+    guardarRefresh(sessao.refresh_token);
 }
 
 std::optional<std::string> Conta::lerRefresh() const {
@@ -394,9 +420,10 @@ void Conta::atualizar() {
         conferindo_ = true;
     }
     avisar();
-    Json answer;
+    ContaDoHub answer;
     try {
-        answer = pedir("rest/v1/rpc/mervex_conta", Json::object(), true);
+        answer = fromAnswer<ContaDoHub>(pedir("rest/v1/rpc/mervex_conta", Json::object(), true),
+                                        "O TOVIK Hub mandou uma conta que não dá para ler.");
     } catch (...) {
         {
             std::lock_guard lock(mutex_);
@@ -405,12 +432,12 @@ void Conta::atualizar() {
         avisar();
         throw;
     }
-    Json usuario = answer.contains("usuario") && answer["usuario"].is_object() ? answer["usuario"] : Json::object();
+    UsuarioDoHub usuario = answer.usuario.value_or(UsuarioDoHub{});
     Estado e;
-    if (auto id = usuario.find("id"); id != usuario.end() && id->is_string()) e.id = id->get<std::string>();
-    if (auto email = usuario.find("email"); email != usuario.end() && email->is_string()) e.email = email->get<std::string>();
-    if (auto nome = usuario.find("nome"); nome != usuario.end() && nome->is_string()) e.nome = nome->get<std::string>();
-    if (auto admin = answer.find("admin"); admin != answer.end() && admin->is_boolean()) e.admin = admin->get<bool>();
+    e.id = usuario.id.value_or("");
+    e.email = usuario.email.value_or("");
+    e.nome = usuario.nome;
+    e.admin = answer.admin.value_or(false);
     e.conferido = agora() - kDesde2001;
     {
         std::lock_guard lock(mutex_);

@@ -9,6 +9,7 @@
 // error's detail. The refresh token is kept by the keychain; with no keychain
 // it lives in memory for this run only (and `aviso()` says so), never in a
 // plain file. The access token is kept in memory only.
+#include "document/fields.h"
 #include "document/json_fwd.h"
 #include "platform/http/http.h"
 #include "platform/listeners/listener_list.h"
@@ -65,6 +66,12 @@ struct Estado {
     double conferido = 0;  // seconds since 1 January 2001 UTC
 
     friend bool operator==(const Estado&, const Estado&) = default;
+    static constexpr auto fields() {
+        using R = Estado;
+        using coding::field;
+        return std::tuple{field("id", &R::id), field("email", &R::email), field("nome", &R::nome),
+                          field("admin", &R::admin), field("conferido", &R::conferido)};
+    }
 };
 std::string codificarEstado(const Estado& estado);
 std::optional<Estado> decodificarEstado(std::string_view json);

@@ -3,6 +3,7 @@
 #include "document/json_coding.h"
 #include "document/tovik_error.h"
 #include "document/unicode_text.h"
+#include "online/answers.h"
 #include "online/conta.h"
 
 #include <cctype>
@@ -19,6 +20,12 @@ std::vector<Pedido> lista(const std::optional<Json>& answer) {
     if (rows.is_null()) rows = Json::array();
     return fromJson<std::vector<Pedido>>(rows);
 }
+
+// An assistant message row.
+struct Mensagem {
+    std::string conteudo;
+    static constexpr auto fields() { return std::tuple{coding::field("conteudo", &Mensagem::conteudo)}; }
+};
 
 // The path of an https URL on the backend's host, or nothing.
 std::optional<std::string> caminhoNoHub(const Conta& conta, std::string_view url) {
@@ -128,12 +135,9 @@ Pergunta perguntar(Conta& conta, const std::string& mensagem, const std::optiona
     Json body = {{"mensagem", mensagem}, {"conversa_id", conversa ? Json(*conversa) : Json(nullptr)}};
     auto answer = conta.hub("POST", "functions/v1/drav-painel", &body);
     const char* const semResposta = "O TOVIK Hub não passou a mensagem ao DRAV.";
-    if (!answer || !answer->is_object()) throw TovikError(semResposta, "answer is not an object");
-    if (auto e = answer->find("error"); e != answer->end() && e->is_string()) throw TovikError(e->get<std::string>(), "drav-painel");
-    auto id = answer->find("conversa_id"), desde = answer->find("desde");
-    if (id == answer->end() || !id->is_string() || desde == answer->end() || !desde->is_string())
-        throw TovikError(semResposta, "answer without conversa_id or desde");
-    return {id->get<std::string>(), desde->get<std::string>()};
+    if (!answer) throw TovikError(semResposta, "no answer");
+    if (auto recusa = maybeFromAnswer<Recusa>(*answer); recusa && recusa->error) throw TovikError(*recusa->error, "drav-painel");
+    return fromAnswer<Pergunta>(*answer, semResposta);
 }
 
 std::optional<std::string> resposta(Conta& conta, const std::string& conversa, const std::string& desde) {
@@ -141,10 +145,10 @@ std::optional<std::string> resposta(Conta& conta, const std::string& conversa, c
     auto answer = conta.hub("GET", "rest/v1/quennel_mensagens?select=conteudo&conversa_id=eq." + codificado(conversa) +
                                        "&role=eq.assistant&created_at=gt." + codificado(desde) +
                                        "&order=created_at.desc&limit=1");
-    if (!answer || !answer->is_array() || answer->empty() || !(*answer)[0].is_object()) return std::nullopt;
-    auto it = (*answer)[0].find("conteudo");
-    if (it == (*answer)[0].end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
+    auto rows = answer ? maybeFromAnswer<std::vector<Json>>(*answer) : std::nullopt;
+    if (!rows || rows->empty()) return std::nullopt;
+    auto mensagem = maybeFromAnswer<Mensagem>(rows->front());
+    return mensagem ? std::optional(mensagem->conteudo) : std::nullopt;
 }
 
 }  // namespace tovik::online::equipe

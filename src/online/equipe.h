@@ -43,6 +43,10 @@ std::vector<std::filesystem::path> baixar(Conta& conta, const Pedido& pedido, co
 struct Pergunta {
     std::string conversa;
     std::string desde;
+
+    static constexpr auto fields() {
+        return std::tuple{coding::field("conversa_id", &Pergunta::conversa), coding::field("desde", &Pergunta::desde)};
+    }
 };
 Pergunta perguntar(Conta& conta, const std::string& mensagem, const std::optional<std::string>& conversa);
 // The newest assistant text after `desde`, or nothing yet.

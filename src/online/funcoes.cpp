@@ -13,13 +13,28 @@
 
 namespace tovik::online {
 
+namespace {
+
+// The AI function's text; any other answer is no text.
+struct TextoIA {
+    std::string texto;
+    static constexpr auto fields() { return std::tuple{coding::field("texto", &TextoIA::texto)}; }
+};
+
+// The narration function's audio, base64.
+struct Narracao {
+    std::string mp3;
+    static constexpr auto fields() { return std::tuple{coding::field("mp3", &Narracao::mp3)}; }
+};
+
+}  // namespace
+
 std::string textoIA(Conta& conta, const std::string& sistema, const std::string& usuario, int maxTokens, double tempo) {
     Json body = {{"mensagens", Json::array({{{"role", "system"}, {"content", sistema}}, {{"role", "user"}, {"content", usuario}}})},
                  {"max_tokens", maxTokens}};
     auto answer = conta.hub("POST", "functions/v1/mervex-ia", &body, std::nullopt, std::nullopt, {}, tempo);
-    if (!answer || !answer->is_object()) return {};
-    auto it = answer->find("texto");
-    return it != answer->end() && it->is_string() ? it->get<std::string>() : std::string();
+    auto texto = answer ? maybeFromAnswer<TextoIA>(*answer) : std::nullopt;
+    return texto ? texto->texto : std::string();
 }
 
 std::filesystem::path narrarIA(Conta& conta, const std::string& texto, const std::string& voz,
@@ -27,8 +42,7 @@ std::filesystem::path narrarIA(Conta& conta, const std::string& texto, const std
     Json body = {{"texto", texto}, {"voz", voz}};
     auto answer = conta.hub("POST", "functions/v1/mervex-narrar", &body, std::nullopt, std::nullopt, {}, 180);
     std::optional<std::string> mp3;
-    if (answer && answer->is_object())
-        if (auto it = answer->find("mp3"); it != answer->end() && it->is_string()) mp3 = base64::decoded(it->get<std::string>());
+    if (auto narrada = answer ? maybeFromAnswer<Narracao>(*answer) : std::nullopt) mp3 = base64::decoded(narrada->mp3);
     if (!mp3) throw TovikError("O TOVIK Hub não devolveu a narração", "answer without usable mp3");
     std::error_code ec;
     std::filesystem::create_directories(pasta, ec);

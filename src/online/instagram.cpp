@@ -3,6 +3,7 @@
 #include "document/json_coding.h"
 #include "document/tovik_error.h"
 #include "document/uuid.h"
+#include "online/answers.h"
 #include "online/box.h"
 #include "online/conta.h"
 #include "platform/encoding/iso8601.h"
@@ -23,32 +24,26 @@ std::string dono(const Conta& conta, const std::optional<std::string>& cliente) 
     return e->id;
 }
 
+const char* const kListaIlegivel = "O TOVIK Hub mandou uma lista que não dá para ler.";
+
 std::optional<std::string> erroDe(const std::optional<Json>& answer) {
-    if (!answer || !answer->is_object()) return std::nullopt;
-    auto it = answer->find("error");
-    if (it == answer->end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
+    if (!answer) return std::nullopt;
+    auto recusa = maybeFromAnswer<Recusa>(*answer);
+    return recusa ? recusa->error : std::nullopt;
 }
 
-template <class T>
-T campo(const Json& row, const char* key) {
-    auto it = row.find(key);
-    if (it == row.end() || !it->is_string()) throw TovikError("O TOVIK Hub mandou uma lista que não dá para ler.", key);
-    return it->get<std::string>();
+// The rows of a REST answer; no answer is no rows.
+template <class Row>
+std::vector<Row> linhas(const std::optional<Json>& answer) {
+    if (!answer || answer->is_null()) return {};
+    return fromAnswer<std::vector<Row>>(*answer, kListaIlegivel);
 }
 
-std::optional<std::string> opcional(const Json& row, const char* key) {
-    auto it = row.find(key);
-    if (it == row.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) throw TovikError("O TOVIK Hub mandou uma lista que não dá para ler.", key);
-    return it->get<std::string>();
-}
-
-Json linhas(const std::optional<Json>& answer) {
-    if (!answer || answer->is_null()) return Json::array();
-    if (!answer->is_array()) throw TovikError("O TOVIK Hub mandou uma lista que não dá para ler.", "not an array");
-    return *answer;
-}
+// The login page the start function hands back.
+struct Login {
+    std::string url;
+    static constexpr auto fields() { return std::tuple{coding::field("url", &Login::url)}; }
+};
 
 }  // namespace
 
@@ -83,9 +78,8 @@ std::string subir(Conta& conta, const std::filesystem::path& arquivo, const std:
 std::string conectar(Conta& conta) {
     Json body = {{"retorno", "/dashboard"}};
     auto answer = conta.hub("POST", "functions/v1/ig-oauth-start", &body);
-    if (answer && answer->is_object())
-        if (auto it = answer->find("url"); it != answer->end() && it->is_string() && it->get<std::string>().starts_with("https://"))
-            return it->get<std::string>();
+    if (auto login = answer ? maybeFromAnswer<Login>(*answer) : std::nullopt; login && login->url.starts_with("https://"))
+        return login->url;
     throw TovikError("O TOVIK Hub não devolveu o login do Instagram.", "no https url in the answer");
 }
 
@@ -104,10 +98,10 @@ std::string agendar(Conta& conta, const ContaIG& ig, const std::string& legenda,
     if (teste) row["reel_teste"] = *teste == Teste::manual ? "manual" : "desempenho";
     auto answer = conta.hub("POST", "rest/v1/ig_publicacoes?select=id", &row, std::nullopt, std::nullopt,
                             {{"Prefer", "return=representation"}}, 60);
-    if (!answer || !answer->is_array() || answer->empty() || !(*answer)[0].is_object() || !(*answer)[0].contains("id") ||
-        !(*answer)[0]["id"].is_string())
-        throw TovikError("O TOVIK Hub não guardou a publicação.", "row answer without an id");
-    std::string id = (*answer)[0]["id"].get<std::string>();
+    const char* const naoGuardou = "O TOVIK Hub não guardou a publicação.";
+    auto rows = answer ? maybeFromAnswer<std::vector<Json>>(*answer) : std::nullopt;
+    if (!rows || rows->empty()) throw TovikError(naoGuardou, "row answer without an id");
+    std::string id = fromAnswer<LinhaNova>(rows->front(), naoGuardou).id;
     if (quando) return id;
     Json now = {{"cliente_id", dono(conta, cliente)}, {"publicacao_id", id}};
     std::optional<Json> published;
@@ -127,29 +121,15 @@ std::string agendar(Conta& conta, const ContaIG& ig, const std::string& legenda,
 
 std::vector<ContaIG> contas(Conta& conta, const std::optional<std::string>& cliente) {
     std::string owner = dono(conta, cliente);
-    auto rows = linhas(conta.hub("GET", "rest/v1/ig_conexoes?select=id,username,nome_exibicao&cliente_id=eq." +
+    return linhas<ContaIG>(conta.hub("GET", "rest/v1/ig_conexoes?select=id,username,nome_exibicao&cliente_id=eq." +
                                             codificado(owner) + "&status=eq.conectada&username=not.is.null&order=updated_at.desc"));
-    std::vector<ContaIG> out;
-    for (const auto& row : rows) {
-        if (!row.is_object()) throw TovikError("O TOVIK Hub mandou uma lista que não dá para ler.", "row");
-        out.push_back({campo<std::string>(row, "id"), opcional(row, "username"), opcional(row, "nome_exibicao")});
-    }
-    return out;
 }
 
 std::vector<Agendado> agendados(Conta& conta, const std::optional<std::string>& cliente) {
     std::string owner = dono(conta, cliente);
-    auto rows = linhas(conta.hub("GET", "rest/v1/ig_publicacoes?select=id,legenda,agendado_para,publicado_em,status,erro,"
+    return linhas<Agendado>(conta.hub("GET", "rest/v1/ig_publicacoes?select=id,legenda,agendado_para,publicado_em,status,erro,"
                                         "permalink&cliente_id=eq." +
                                             codificado(owner) + "&tipo=eq.reels&order=created_at.desc&limit=12"));
-    std::vector<Agendado> out;
-    for (const auto& row : rows) {
-        if (!row.is_object()) throw TovikError("O TOVIK Hub mandou uma lista que não dá para ler.", "row");
-        out.push_back({campo<std::string>(row, "id"), opcional(row, "legenda"), opcional(row, "agendado_para"),
-                       opcional(row, "publicado_em"), campo<std::string>(row, "status"), opcional(row, "erro"),
-                       opcional(row, "permalink")});
-    }
-    return out;
 }
 
 void cancelar(Conta& conta, const std::string& id, const std::optional<std::string>& cliente) {

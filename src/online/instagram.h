@@ -3,6 +3,8 @@
 // into its storage, publication rows written, published now or at a moment
 // by the backend. Blocking; throws TovikError. `cliente` is the owner when
 // given (the client of a team request), else the signed-in account.
+#include "document/fields.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +21,12 @@ struct ContaIG {
     std::optional<std::string> username;
     std::optional<std::string> nome_exibicao;
     friend bool operator==(const ContaIG&, const ContaIG&) = default;
+
+    static constexpr auto fields() {
+        using R = ContaIG;
+        using coding::field;
+        return std::tuple{field("id", &R::id), field("username", &R::username), field("nome_exibicao", &R::nome_exibicao)};
+    }
 };
 
 struct Agendado {
@@ -30,6 +38,15 @@ struct Agendado {
     std::optional<std::string> erro;
     std::optional<std::string> permalink;
     friend bool operator==(const Agendado&, const Agendado&) = default;
+
+    static constexpr auto fields() {
+        using R = Agendado;
+        using coding::field;
+        return std::tuple{field("id", &R::id),         field("legenda", &R::legenda),
+                          field("agendado_para", &R::agendado_para), field("publicado_em", &R::publicado_em),
+                          field("status", &R::status), field("erro", &R::erro),
+                          field("permalink", &R::permalink)};
+    }
 
     // When it was published, else when it is scheduled (Unix seconds).
     std::optional<double> quando() const;

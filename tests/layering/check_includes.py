@@ -14,7 +14,8 @@ SRC = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
 # The document's helpers that carry no project knowledge; platform/ may use
 # only these (they build as the small `document_shared` library).
 SHARED = {"document/tovik_error.h", "document/json_limits.h", "document/number_text.h", "document/serial_line.h",
-          "document/url.h", "document/unicode_text.h", "document/progress.h"}
+          "document/url.h", "document/unicode_text.h", "document/progress.h", "document/json_coding.h",
+          "document/json_fwd.h", "document/fields.h", "document/enum_table.h", "document/uuid.h"}
 
 ENGINES = {"audio", "ai", "tools", "motion", "styles", "explainer", "online"}
 BELOW_EDITOR = {"document", "platform", "compose"} | ENGINES

@@ -1,10 +1,9 @@
 #include "platform/browser/chromium.h"
 
+#include "document/json_coding.h"
 #include "document/tovik_error.h"
 #include "platform/encoding/base64.h"
 #include "platform/temporary/private_folder.h"
-
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cerrno>
@@ -27,7 +26,7 @@ namespace tovik::browser {
 
 namespace {
 
-using Json = nlohmann::json;
+using coding::IfFits;
 using Clock = std::chrono::steady_clock;
 
 // A page or a capture that takes longer than this has hung; on a loaded
@@ -58,12 +57,85 @@ std::string firstLine(const std::string& text) {
     return end == std::string::npos ? text : text.substr(0, end);
 }
 
+// The protocol's messages as this driver reads them. The browser is ours,
+// but a message of another shape than these must never throw from inside
+// the JSON library: a part that does not fit is absent.
+struct RemoteObject {
+    IfFits<std::string> description;
+    std::optional<Json> value;
+    static constexpr auto fields() {
+        return std::tuple{coding::field("description", &RemoteObject::description),
+                          coding::field("value", &RemoteObject::value)};
+    }
+};
+struct ExceptionDetails {
+    IfFits<RemoteObject> exception;
+    IfFits<std::string> text;
+    static constexpr auto fields() {
+        return std::tuple{coding::field("exception", &ExceptionDetails::exception),
+                          coding::field("text", &ExceptionDetails::text)};
+    }
+};
+struct PausedRequest {
+    IfFits<std::string> url;
+    static constexpr auto fields() { return std::tuple{coding::field("url", &PausedRequest::url)}; }
+};
+struct EventParams {
+    IfFits<PausedRequest> request;
+    IfFits<std::string> requestId;
+    IfFits<ExceptionDetails> exceptionDetails;
+    static constexpr auto fields() {
+        return std::tuple{coding::field("request", &EventParams::request),
+                          coding::field("requestId", &EventParams::requestId),
+                          coding::field("exceptionDetails", &EventParams::exceptionDetails)};
+    }
+};
+struct Event {
+    std::string method;
+    IfFits<EventParams> params;
+    static constexpr auto fields() {
+        return std::tuple{coding::field("method", &Event::method), coding::field("params", &Event::params)};
+    }
+};
+struct Reply {
+    IfFits<std::int64_t> id;
+    std::optional<Json> error;
+    std::optional<Json> result;
+    static constexpr auto fields() {
+        return std::tuple{coding::field("id", &Reply::id), coding::field("error", &Reply::error),
+                          coding::field("result", &Reply::result)};
+    }
+};
+struct Target {
+    Json targetId;
+    static constexpr auto fields() { return std::tuple{coding::field("targetId", &Target::targetId)}; }
+};
+struct Attached {
+    std::string sessionId;
+    static constexpr auto fields() { return std::tuple{coding::field("sessionId", &Attached::sessionId)}; }
+};
+struct Navigated {
+    IfFits<std::string> errorText;
+    static constexpr auto fields() { return std::tuple{coding::field("errorText", &Navigated::errorText)}; }
+};
+struct Evaluated {
+    std::optional<Json> exceptionDetails;
+    IfFits<RemoteObject> result;
+    static constexpr auto fields() {
+        return std::tuple{coding::field("exceptionDetails", &Evaluated::exceptionDetails),
+                          coding::field("result", &Evaluated::result)};
+    }
+};
+struct Screenshot {
+    std::string data;
+    static constexpr auto fields() { return std::tuple{coding::field("data", &Screenshot::data)}; }
+};
+
 // What a script exception says, from the protocol's exception details.
-std::string exceptionMessage(const Json& details) {
-    if (details.contains("exception") && details["exception"].contains("description") &&
-        details["exception"]["description"].is_string())
-        return firstLine(details["exception"]["description"].get<std::string>());
-    if (details.contains("text") && details["text"].is_string()) return details["text"].get<std::string>();
+std::string exceptionMessage(const ExceptionDetails& details) {
+    if (details.exception.value && details.exception.value->description.value)
+        return firstLine(*details.exception.value->description.value);
+    if (details.text.value) return *details.text.value;
     return "erro desconhecido";
 }
 
@@ -215,12 +287,13 @@ struct Chromium::State {
 
     // Events the tab sends while we wait: failed requests, load, exceptions.
     void handle(const Json& message) {
-        if (!message.contains("method")) return;
-        const std::string method = message["method"].get<std::string>();
-        const Json& params = message.contains("params") ? message["params"] : Json::object();
+        auto event = maybeFromAnswer<Event>(message);
+        if (!event) return;  // an answer, not an event
+        const std::string& method = event->method;
+        const EventParams params = event->params.value.value_or(EventParams{});
         if (method == "Fetch.requestPaused") {
-            std::string url = params["request"].value("url", "");
-            std::string requestId = params.value("requestId", "");
+            std::string url = params.request.value ? params.request.value->url.value.value_or("") : "";
+            std::string requestId = params.requestId.value.value_or("");
             if (url.rfind("data:", 0) == 0) {
                 send("Fetch.continueRequest", {{"requestId", requestId}}, true);
             } else {
@@ -230,7 +303,7 @@ struct Chromium::State {
         } else if (method == "Page.loadEventFired") {
             loaded = true;
         } else if (method == "Runtime.exceptionThrown") {
-            exceptions.push_back(exceptionMessage(params.value("exceptionDetails", Json::object())));
+            exceptions.push_back(exceptionMessage(params.exceptionDetails.value.value_or(ExceptionDetails{})));
         } else if (method == "Inspector.detached" || method == "Target.targetCrashed" ||
                    method == "Target.detachedFromTarget") {
             session.clear();
@@ -245,10 +318,10 @@ struct Chromium::State {
             while ((end = buffer.find('\0')) != std::string::npos) {
                 std::string text = buffer.substr(0, end);
                 buffer.erase(0, end + 1);
-                Json message = Json::parse(text, nullptr, false);
-                if (message.is_discarded()) continue;
-                handle(message);
-                if (done(message)) return;
+                auto message = answerJson(text);
+                if (!message) continue;
+                handle(*message);
+                if (done(*message)) return;
             }
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) fail("no answer within the time limit");
@@ -269,28 +342,24 @@ struct Chromium::State {
 
     Json call(const std::string& method, Json params = Json::object(), bool inTab = true) {
         long id = send(method, std::move(params), inTab);
-        Json answer;
+        Json raw;
         pump(
             [&](const Json& m) {
-                if (m.contains("id") && m["id"].is_number_integer() && m["id"].get<long>() == id) {
-                    answer = m;
-                    return true;
-                }
-                return false;
+                auto reply = maybeFromAnswer<Reply>(m);
+                if (!reply || reply->id.value != id) return false;
+                raw = m;
+                return true;
             },
             Clock::now() + kCallLimit);
-        if (answer.contains("error")) {
-            std::string text = answer["error"].value("message", "erro");
-            throw TovikError(kNoAnswer, method + ": " + text);
-        }
-        return answer.value("result", Json::object());
+        Reply answer = maybeFromAnswer<Reply>(raw).value_or(Reply{});
+        if (answer.error) throw TovikError(kNoAnswer, method + ": " + errorMessage(raw).value_or("erro"));
+        return answer.result.value_or(Json::object());
     }
 
     void openTab() {
-        Json target = call("Target.createTarget", {{"url", "about:blank"}}, false);
-        Json attached =
-            call("Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}}, false);
-        session = attached["sessionId"].get<std::string>();
+        auto target = fromAnswer<Target>(call("Target.createTarget", {{"url", "about:blank"}}, false), kNoAnswer);
+        Json attached = call("Target.attachToTarget", {{"targetId", target.targetId}, {"flatten", true}}, false);
+        session = fromAnswer<Attached>(attached, kNoAnswer).sessionId;
         call("Page.enable");
         call("Runtime.enable");
         // Every request pauses here and is failed unless it is data: the
@@ -338,10 +407,9 @@ void Chromium::load(std::string_view html, int width, int height) {
     s.exceptions.clear();
     s.loaded = false;
     std::string address = "data:text/html;charset=utf-8;base64," + base64::encoded(html);
-    Json navigated = s.call("Page.navigate", {{"url", address}});
-    if (navigated.contains("errorText") && navigated["errorText"].is_string() &&
-        !navigated["errorText"].get<std::string>().empty())
-        throw TovikError("A página do motion não abriu", navigated["errorText"].get<std::string>());
+    auto navigated = maybeFromAnswer<Navigated>(s.call("Page.navigate", {{"url", address}})).value_or(Navigated{});
+    if (navigated.errorText.value && !navigated.errorText.value->empty())
+        throw TovikError("A página do motion não abriu", *navigated.errorText.value);
     if (!s.loaded) s.pump([&](const Json&) { return s.loaded; }, Clock::now() + kCallLimit);
     // Every declared face is loaded now, not when a later frame first sets
     // text in it: a frame must not catch a face still loading, nor differ
@@ -361,12 +429,15 @@ std::string Chromium::evaluate(std::string_view script) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
     if (s.session.empty()) throw TovikError("A página do motion não está aberta", "evaluate before load");
-    Json result = s.call("Runtime.evaluate", {{"expression", std::string(script)}, {"returnByValue", true}});
-    if (result.contains("exceptionDetails")) {
-        std::string message = exceptionMessage(result["exceptionDetails"]);
+    auto result = maybeFromAnswer<Evaluated>(
+                      s.call("Runtime.evaluate", {{"expression", std::string(script)}, {"returnByValue", true}}))
+                      .value_or(Evaluated{});
+    if (result.exceptionDetails) {
+        std::string message =
+            exceptionMessage(maybeFromAnswer<ExceptionDetails>(*result.exceptionDetails).value_or(ExceptionDetails{}));
         throw TovikError("A página do motion falhou: " + message, message);
     }
-    if (result.contains("result") && result["result"].contains("value")) return result["result"]["value"].dump();
+    if (result.result.value && result.result.value->value) return jsonText(*result.result.value->value);
     return {};
 }
 
@@ -381,10 +452,8 @@ std::string Chromium::capturePng(int width) {
                           {"width", s.width},
                           {"height", s.height},
                           {"scale", double(width) / double(s.width)}};
-    Json shot = s.call("Page.captureScreenshot", params);
-    if (!shot.contains("data") || !shot["data"].is_string())
-        throw TovikError("O motion não desenhou", "screenshot without data");
-    auto png = base64::decoded(shot["data"].get<std::string>());
+    auto shot = fromAnswer<Screenshot>(s.call("Page.captureScreenshot", params), "O motion não desenhou");
+    auto png = base64::decoded(shot.data);
     if (!png) throw TovikError("A resposta do navegador veio corrompida", "not base64");
     return std::move(*png);
 }

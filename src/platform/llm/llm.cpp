@@ -1,5 +1,6 @@
 #include "platform/llm/llm.h"
 
+#include "document/json_coding.h"
 #include "document/json_limits.h"
 #include "platform/http/http.h"
 
@@ -23,6 +24,20 @@ std::string root(std::string url) {
 }
 
 const std::string kFormatSentence = "Resposta do modelo local fora do formato esperado";
+
+// A chat completion: the answer is the first choice's message.
+struct Message {
+    std::string content;
+    static constexpr auto fields() { return std::tuple{coding::field("content", &Message::content)}; }
+};
+struct Choice {
+    Message message;
+    static constexpr auto fields() { return std::tuple{coding::field("message", &Choice::message)}; }
+};
+struct Completion {
+    std::vector<Json> choices;
+    static constexpr auto fields() { return std::tuple{coding::field("choices", &Completion::choices)}; }
+};
 
 }  // namespace
 
@@ -102,22 +117,18 @@ nlohmann::json generate(const Server& server, const Generation& generation) {
     http::Response response = http::send(request);
 
     checkPeerJson(response.body, kFormatSentence);
-    nlohmann::json answer = nlohmann::json::parse(response.body, nullptr, false);
+    auto answer = answerJson(response.body);
     if (response.status != 200) {
-        std::string detail = response.body;
-        if (answer.is_object() && answer.contains("error")) {
-            const auto& error = answer["error"];
-            if (error.is_object() && error.contains("message") && error["message"].is_string())
-                detail = error["message"].get<std::string>();
-            else if (error.is_string())
-                detail = error.get<std::string>();
-        }
-        throw TovikError("O modelo local respondeu " + std::to_string(response.status) + ": " + detail,
+        auto said = answer ? errorMessage(*answer) : std::nullopt;
+        throw TovikError("O modelo local respondeu " + std::to_string(response.status) + ": " + said.value_or(response.body),
                          "chat completion failed");
     }
+    if (!answer) throw TovikError(kFormatSentence, "the answer is not JSON");
+    // Only the first choice counts; the others may be of any shape.
+    auto completion = fromAnswer<Completion>(*answer, kFormatSentence);
+    if (completion.choices.empty()) throw TovikError(kFormatSentence, "no choices");
+    std::string content = fromAnswer<Choice>(completion.choices.front(), kFormatSentence).message.content;
     try {
-        const auto& message = answer.at("choices").at(0).at("message");
-        std::string content = message.at("content").get<std::string>();
         if (jsonNestsDeeperThan(content)) throw std::runtime_error("content nests too deep");
         nlohmann::json value = nlohmann::json::parse(content);
         if (!value.is_object()) throw std::runtime_error("not an object");

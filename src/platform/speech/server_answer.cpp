@@ -1,8 +1,6 @@
-#include "document/json_limits.h"
+#include "document/json_coding.h"
 #include "document/tovik_error.h"
 #include "platform/speech/server_engine.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +8,6 @@
 namespace tovik::speech {
 
 namespace {
-
-using Json = nlohmann::json;
 
 const std::string kUnreadable = "O servidor de transcrição deu uma resposta que não se entende.";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD, a character the server could not encode
@@ -39,27 +35,59 @@ std::vector<std::string> pieces(std::string_view text) {
     return out;
 }
 
+// The answer of an OpenAI-style or whisper.cpp server. Everything in it is
+// a bonus: a value of another shape than these is left out, never a failure.
+using coding::IfFits;
+
+struct ServerToken {
+    IfFits<std::string> word;
+    IfFits<double> start, end, probability;
+    static constexpr auto fields() {
+        using R = ServerToken;
+        using coding::field;
+        return std::tuple{field("word", &R::word), field("start", &R::start), field("end", &R::end),
+                          field("probability", &R::probability)};
+    }
+};
+using ServerTokens = std::vector<IfFits<ServerToken>>;
+
+struct ServerSegment {
+    IfFits<std::string> text;
+    IfFits<double> start, end;
+    IfFits<ServerTokens> words;
+    static constexpr auto fields() {
+        using R = ServerSegment;
+        using coding::field;
+        return std::tuple{field("text", &R::text), field("start", &R::start), field("end", &R::end),
+                          field("words", &R::words)};
+    }
+};
+
+struct ServerAnswer {
+    std::optional<Json> error;
+    IfFits<ServerTokens> words;
+    IfFits<std::vector<IfFits<ServerSegment>>> segments;
+    std::optional<Json> text;
+    static constexpr auto fields() {
+        using R = ServerAnswer;
+        using coding::field;
+        return std::tuple{field("error", &R::error), field("words", &R::words), field("segments", &R::segments),
+                          field("text", &R::text)};
+    }
+};
+
 // A time in seconds; whisper.cpp writes -0.01 for a token it could not place.
-std::optional<double> time(const Json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return std::nullopt;
-    double value = it->get<double>();
-    if (!std::isfinite(value) || value < 0) return std::nullopt;
-    return value;
+std::optional<double> time(const IfFits<double>& value) {
+    if (!value.value || !std::isfinite(*value.value) || *value.value < 0) return std::nullopt;
+    return value.value;
 }
 
-std::optional<double> probability(const Json& object) {
-    auto it = object.find("probability");
-    if (it == object.end() || !it->is_number()) return std::nullopt;
-    double value = it->get<double>();
-    if (!std::isfinite(value)) return std::nullopt;
-    return std::clamp(value, 0.0, 1.0);
+std::optional<double> probability(const IfFits<double>& value) {
+    if (!value.value || !std::isfinite(*value.value)) return std::nullopt;
+    return std::clamp(*value.value, 0.0, 1.0);
 }
 
-std::string text(const Json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+std::string text(const IfFits<std::string>& value) { return value.value.value_or(std::string()); }
 
 // A word built from one or more entries of a `words` list.
 struct Run {
@@ -80,19 +108,20 @@ void keep(const Run& run, std::vector<Word>& out) {
 
 // With `join`, an entry that does not start with white space continues the
 // run before it (sub-word tokens); without, every entry is a word.
-std::vector<Run> runs(const Json& entries, bool join) {
+std::vector<Run> runs(const ServerTokens& entries, bool join) {
     std::vector<Run> out;
-    for (const Json& entry : entries) {
-        if (!entry.is_object()) continue;
-        std::string piece = text(entry, "word");
+    for (const auto& token : entries) {
+        if (!token.value) continue;
+        const ServerToken& entry = *token.value;
+        std::string piece = text(entry.word);
         if (piece.empty()) continue;
         bool startsWord = !join || out.empty() || isSpace(piece.front());
         if (startsWord) out.emplace_back();
         Run& run = out.back();
         run.text += piece;
-        if (auto s = time(entry, "start"); s && !run.start) run.start = s;
-        if (auto e = time(entry, "end")) run.end = e;
-        if (auto p = probability(entry)) {
+        if (auto s = time(entry.start); s && !run.start) run.start = s;
+        if (auto e = time(entry.end)) run.end = e;
+        if (auto p = probability(entry.probability)) {
             run.probabilitySum += *p;
             ++run.probabilities;
         }
@@ -103,40 +132,37 @@ std::vector<Run> runs(const Json& entries, bool join) {
 }  // namespace
 
 std::vector<Word> serverWords(std::string_view answer) {
-    checkPeerJson(answer, kUnreadable);
-    Json json = Json::parse(answer, nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        throw TovikError(kUnreadable, "not a JSON object: " + std::string(answer.substr(0, 200)));
-    if (auto error = json.find("error"); error != json.end() && !error->is_null()) {
-        std::string detail = error->is_string() ? error->get<std::string>() : error->dump();
+    const auto json = fromAnswer<ServerAnswer>(parseAnswerText(answer, kUnreadable), kUnreadable);
+    if (json.error) {
+        auto said = maybeFromAnswer<std::string>(*json.error);
+        std::string detail = said ? *said : jsonText(*json.error);
         throw TovikError("O servidor de transcrição não conseguiu transcrever o áudio.", detail.substr(0, 300));
     }
 
     std::vector<Word> words;
-    if (auto list = json.find("words"); list != json.end() && list->is_array()) {
-        for (const Run& run : runs(*list, false)) keep(run, words);
+    if (json.words.value) {
+        for (const Run& run : runs(*json.words.value, false)) keep(run, words);
         return words;
     }
-    auto segments = json.find("segments");
-    if (segments == json.end() || !segments->is_array()) {
-        if (json.contains("text")) return words;  // a server that heard nothing may leave the list out
+    if (!json.segments.value) {
+        if (json.text) return words;  // a server that heard nothing may leave the list out
         throw TovikError(kUnreadable, "neither words nor segments in the answer");
     }
-    for (const Json& segment : *segments) {
-        if (!segment.is_object()) continue;
-        auto list = segment.find("words");
-        if (list == segment.end() || !list->is_array() || list->empty()) {
-            keep({text(segment, "text"), time(segment, "start"), time(segment, "end")}, words);
+    for (const auto& part : *json.segments.value) {
+        if (!part.value) continue;
+        const ServerSegment& segment = *part.value;
+        if (!segment.words.value || segment.words.value->empty()) {
+            keep({text(segment.text), time(segment.start), time(segment.end)}, words);
             continue;
         }
-        auto found = runs(*list, true);
+        auto found = runs(*segment.words.value, true);
         // Byte-level tokens may split a letter ("ã") in two; a server that
         // had to encode each half alone wrote U+FFFD. The segment's own text
         // is whole: when its pieces line up with the runs, take theirs.
         bool damaged = std::any_of(found.begin(), found.end(),
                                    [](const Run& r) { return r.text.find(kReplacement) != std::string::npos; });
         if (damaged) {
-            auto whole = pieces(text(segment, "text"));
+            auto whole = pieces(text(segment.text));
             if (whole.size() == found.size())
                 for (size_t i = 0; i < found.size(); ++i) found[i].text = whole[i];
         }

@@ -1,12 +1,11 @@
 #include "platform/speech/server_engine.h"
 
-#include "document/json_limits.h"
+#include "document/json_coding.h"
 #include "document/tovik_error.h"
 #include "platform/http/http.h"
 #include "platform/speech/piece_pool.h"
 #include "platform/speech/utterances.h"
 
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -36,16 +35,9 @@ std::string primaryLanguage(std::string_view language) {
 // The server's own complaint, for developers: OpenAI's {"error": {"message"}},
 // whisper.cpp's {"error": "..."}, or the start of whatever came.
 std::string complaint(const std::string& body) {
-    if (body.size() > kPeerJsonMaxBytes || jsonNestsDeeperThan(body)) return body.substr(0, 300);
-    auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_object()) {
-        if (auto e = json.find("error"); e != json.end()) {
-            if (e->is_string()) return e->get<std::string>();
-            if (e->is_object() && e->contains("message") && (*e)["message"].is_string())
-                return (*e)["message"].get<std::string>();
-        }
-    }
-    return body.substr(0, 300);
+    auto json = answerJson(body);
+    auto said = json ? errorMessage(*json) : std::nullopt;
+    return said ? *said : body.substr(0, 300);
 }
 
 [[noreturn]] void failTransport(const http::TransportError& error) {
