@@ -1,6 +1,8 @@
 #include "editor/editor.h"
 #include "editor/render_services.h"
 #include "editor/sheets.h"
+#include "editor/account.h"
+#include "editor/explainer.h"
 #include "styles/modelos.h"
 
 #include "audio/sound_lanes.h"
@@ -105,10 +107,12 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     // make: exports
 
     // make: account
+    account_ = std::make_unique<Account>(*this);
 
     // make: templates
 
     // make: explainer
+    explainer_ = std::make_unique<Explainer>(*this);
 
     // make: agent
 
@@ -240,7 +244,6 @@ void Editor::setMarkIn(std::optional<double> v) { assign(markIn_, v, &Editor::ma
 void Editor::setAba(std::optional<Aba> v) { assign(aba_, v, &Editor::abaChanged); }
 void Editor::setCaptionScope(CaptionScope v) { assign(captionScope_, v, &Editor::captionScopeChanged); }
 void Editor::setPendingEdit(std::optional<Uuid> v) { assign(pendingEdit_, std::move(v), &Editor::pendingEditChanged); }
-void Editor::setAgendadosVersao(int v) { assign(agendadosVersao_, v, &Editor::agendadosVersaoChanged); }
 void Editor::setMyStyles(std::vector<SavedTextStyle> v) { assign(myStyles_, std::move(v), &Editor::myStylesChanged); }
 void Editor::setCuts(std::vector<AI::Cut> v) { assign(cuts_, std::move(v), &Editor::cutsChanged); }
 void Editor::setPost(std::optional<AI::Post> v) { assign(post_, std::move(v), &Editor::postChanged); }
@@ -277,8 +280,6 @@ void Editor::setVistos(UrlMap v) { assign(vistos_, std::move(v), &Editor::vistos
 void Editor::setReferencia(std::shared_ptr<const Referencia> v) {
     assign(referencia_, std::move(v), &Editor::referenciaChanged);
 }
-void Editor::setDravLog(std::vector<ChatLine> v) { assign(dravLog_, std::move(v), &Editor::dravLogChanged); }
-void Editor::setDravPensando(bool v) { assign(dravPensando_, v, &Editor::dravPensandoChanged); }
 void Editor::setShowSilence(bool v) { assign(showSilence_, v, &Editor::showSilenceChanged); }
 void Editor::setChatLog(std::vector<ChatLine> v) { assign(chatLog_, std::move(v), &Editor::chatLogChanged); }
 

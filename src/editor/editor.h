@@ -38,14 +38,6 @@
 #include <utility>
 #include <vector>
 
-namespace tovik::online::box {
-struct Item;
-}
-namespace tovik::online::instagram {
-struct ContaIG;
-enum class Teste;
-}
-
 namespace tovik {
 
 struct Referencia;  // an analysed reference video (reference styles)
@@ -54,10 +46,12 @@ class Sheets;
 // feature: exports
 
 // feature: account
+class Account;
 
 // feature: templates
 
 // feature: explainer
+class Explainer;
 
 // feature: agent
 
@@ -142,10 +136,13 @@ public:
     // accessor: exports
 
     // accessor: account
+    Account& account() const { return *account_; }
+    friend class Account;
 
     // accessor: templates
 
     // accessor: explainer
+    Explainer& explainer() const { return *explainer_; }
 
     // accessor: agent
 
@@ -326,41 +323,6 @@ public:
     void startVoiceOver();
     // Asks for a reference video, reads it and opens it (reference_commands.cpp).
     void analyzeReference();
-
-    // --- Client requests (pedido_commands.cpp) ---
-    // Opens a request by id (from a request link): the sign-in sheet when
-    // signed out, else one job that fetches the request and opens it.
-    void openPedido(const std::string& id);
-    // Opens a listed request: its project when one was made for it, else its
-    // media downloaded into "Pedidos" as a new project.
-    void openPedido(const Pedido& pedido);
-    // A "darivuvazar://pedido/<id>" link: opens that request and answers
-    // true; any other link is ignored (false).
-    bool openLink(const std::string& link);
-
-    // --- The assistant (drav_commands.cpp) ---
-    // Sends the question with the project's description (and, with
-    // `comVideo`, a small export uploaded to the backend) and polls every 3 s
-    // (at most 200 times) for the answer, which lands in `dravLog`.
-    void askDrav(const std::string& text, bool comVideo);
-    // "Projeto "<name>", <duration>, <format>." and the request and speech lines.
-    std::string contextoParaDrav() const;
-
-    // --- The cloud box (box_commands.cpp) ---
-    // Downloads a box file into the box cache and opens it as a new project.
-    void openFromBox(const online::box::Item& item);
-    // Exports the project in full size to a temporary file and uploads it
-    // into "Exportados"; no copy stays on this computer.
-    void saveToBox();
-    // Asks for videos and uploads them, one after another, into "Originais".
-    void sendToBox();
-
-    // --- Reels on Instagram (reels_command.cpp) ---
-    // Exports a 9:16 copy and its cover at the playhead, uploads both and
-    // publishes now (no moment) or schedules the Reel; a project made for a
-    // client request marks it "pronto".
-    void scheduleReels(const online::instagram::ContaIG& conta, const std::string& legenda, std::optional<double> quando,
-                       std::optional<online::instagram::Teste> teste);
 
     // --- Motion and director commands (motion_commands.cpp) ---
     // A template's sample motion at the playhead, rendered first, then added
@@ -809,8 +771,6 @@ public:
     void setCaptionScope(CaptionScope v);
     const std::optional<Uuid>& pendingEdit() const { return pendingEdit_; }
     void setPendingEdit(std::optional<Uuid> v);
-    int agendadosVersao() const { return agendadosVersao_; }
-    void setAgendadosVersao(int v);
     const std::vector<SavedTextStyle>& myStyles() const { return myStyles_; }
     void setMyStyles(std::vector<SavedTextStyle> v);
     const std::vector<AI::Cut>& cuts() const { return cuts_; }
@@ -857,10 +817,6 @@ public:
     void setVistos(UrlMap v);
     const std::shared_ptr<const Referencia>& referencia() const { return referencia_; }
     void setReferencia(std::shared_ptr<const Referencia> v);
-    const std::vector<ChatLine>& dravLog() const { return dravLog_; }
-    void setDravLog(std::vector<ChatLine> v);
-    bool dravPensando() const { return dravPensando_; }
-    void setDravPensando(bool v);
     bool showSilence() const { return showSilence_; }
     void setShowSilence(bool v);
     const std::vector<ChatLine>& chatLog() const { return chatLog_; }
@@ -875,7 +831,6 @@ public:
     Durations durations;
     bool exporting = false;
     bool revealsExports = true;
-    std::optional<std::string> dravConversa;
     std::vector<CopiedOverlay> copied;
     std::optional<Overlay> copiedStyle;
     std::vector<Json> chatHistory;
@@ -897,7 +852,6 @@ signals:
     void abaChanged();
     void captionScopeChanged();
     void pendingEditChanged();
-    void agendadosVersaoChanged();
     void myStylesChanged();
     void cutsChanged();
     void postChanged();
@@ -920,8 +874,6 @@ signals:
     void stripsChanged();
     void vistosChanged();
     void referenciaChanged();
-    void dravLogChanged();
-    void dravPensandoChanged();
     void showSilenceChanged();
     void chatLogChanged();
     // `history` or `future` changed (undo and redo buttons).
@@ -1044,7 +996,6 @@ private:
     std::optional<Aba> aba_ = Aba::modelos;
     CaptionScope captionScope_ = CaptionScope::all;
     std::optional<Uuid> pendingEdit_;
-    int agendadosVersao_ = 0;
     std::vector<SavedTextStyle> myStyles_;
     std::vector<AI::Cut> cuts_;
     std::optional<AI::Post> post_;
@@ -1067,8 +1018,6 @@ private:
     Strips strips_;
     UrlMap vistos_;
     std::shared_ptr<const Referencia> referencia_;
-    std::vector<ChatLine> dravLog_;
-    bool dravPensando_ = false;
     bool showSilence_ = false;
     std::vector<ChatLine> chatLog_;
 
@@ -1077,10 +1026,12 @@ private:
     // owned: exports
 
     // owned: account
+    std::unique_ptr<Account> account_;
 
     // owned: templates
 
     // owned: explainer
+    std::unique_ptr<Explainer> explainer_;
 
     // owned: agent
 

@@ -1,6 +1,7 @@
 #include "ui/export_sheet.h"
 
 #include "document/number_text.h"
+#include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/sheets.h"
 #include "ui/controls.h"
@@ -184,7 +185,7 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : QDialog(parent), ed_(e
     box_->setSimbolo("cloud");
     box_->setCheio(true);
     box_->setToolTip("Salva o vídeo direto na nuvem da TOVIK, sem cópia no computador");
-    connect(box_, &QAbstractButton::clicked, this, [this] { fecharE([](Editor& e) { e.saveToBox(); }); });
+    connect(box_, &QAbstractButton::clicked, this, [this] { fecharE([](Editor& e) { e.account().saveToBox(); }); });
     instagram_ = new BotaoDoPainel("Agendar no Instagram", this);
     instagram_->setSimbolo("calendar");
     instagram_->setCheio(true);

@@ -2,6 +2,7 @@
 
 #include "compose/sound_effects.h"
 #include "document/enums.h"
+#include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/sheets.h"
 #include "ui/preferences.h"
@@ -67,7 +68,7 @@ std::vector<MenuItem> arquivo() {
         A::action("Só o áudio (.m4a)…", "", [](Editor& ed) { ed.exportAudio(); }),
     };
     std::vector<MenuItem> box = {
-        A::action("Salvar o vídeo no DRAV Box", "", [](Editor& ed) { ed.saveToBox(); }),
+        A::action("Salvar o vídeo no DRAV Box", "", [](Editor& ed) { ed.account().saveToBox(); }),
         A::action("Abrir o DRAV Box…", "", [](Editor& ed) { ed.sheets().setBoxOpen(true); }),
     };
     std::vector<MenuItem> referencia = {
