@@ -11,13 +11,13 @@
 #include "document/unicode_text.h"
 #include "document/uuid.h"
 #include "editor/clock.h"
+#include "editor/main_thread.h"
 #include "editor/reported.h"
 #include "editor/worker.h"
 #include "online/conta.h"
 #include "online/equipe.h"
 #include "online/instagram.h"
 
-#include <QMetaObject>
 
 #include <algorithm>
 #include <atomic>
@@ -67,16 +67,12 @@ QCoro::Task<std::string> exportarParaDrav(std::shared_ptr<Editor> e, std::shared
     // Reports still queued when the upload starts must not cover its text.
     auto exportando = std::make_shared<std::atomic<bool>>(true);
     Editor* target = e.get();
-    auto progress = [target, exportando](std::string_view, double f) {
-        if (!std::isfinite(f)) return;
-        const int percent = int(std::clamp(f, 0.0, 1.0) * 100);
-        QMetaObject::invokeMethod(
-            target,
-            [target, exportando, percent] {
-                if (*exportando && target->busy())
-                    target->setBusy("Exportando o vídeo para o DRAV… " + std::to_string(percent) + "%");
-            },
-            Qt::QueuedConnection);
+    auto shown = onMainThread<int>(target, [target, exportando](int percent) {
+        if (*exportando && target->busy())
+            target->setBusy("Exportando o vídeo para o DRAV… " + std::to_string(percent) + "%");
+    });
+    auto progress = [shown](std::string_view, double f) {
+        if (std::isfinite(f)) shown(int(std::clamp(f, 0.0, 1.0) * 100));
     };
     const std::filesystem::path movie = pasta.path / "video.mp4";
     auto exportJob = [copy, movie, progress] {
