@@ -1,5 +1,6 @@
 // The cloud box from the editor: a box file opened as a new project, and the
 // user's videos sent into "Originais".
+#include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
 #include "editor/sheets.h"
@@ -17,16 +18,14 @@
 
 namespace tovik {
 
-void Editor::openFromBox(const online::box::Item& item) {
-    auto conta = services().conta;
-    if (!conta || !conta->entrou()) {
-        sheets().setLoginOpen(true);
-        return;
-    }
-    work("Baixando do DRAV Box…", [this, conta, item]() -> QCoro::Task<> {
+void Account::openFromBox(const BoxItem& item) {
+    auto conta = signedIn();
+    if (!conta) return;
+    Editor& e = editor_;
+    e.work("Baixando do DRAV Box…", [&e, conta, item]() -> QCoro::Task<> {
         auto download = [conta, item] { return online::box::baixar(*conta, item, folders::cache()); };
         std::filesystem::path local = co_await onWorker(std::move(download));
-        co_await files().carregar(Url::file(local.string()), std::nullopt, {});
+        co_await e.files().carregar(Url::file(local.string()), std::nullopt, {});
     });
 }
 
@@ -39,17 +38,15 @@ std::string subindo(std::optional<double> v) {
 
 }  // namespace
 
-void Editor::saveToBox() {
-    if (!project().source) return;
-    auto conta = services().conta;
-    if (!conta || !conta->entrou()) {
-        sheets().setLoginOpen(true);
-        return;
-    }
-    Project copy = project();
-    std::string name = documentBaseName() + ".mp4";
-    work("Exportando para o DRAV Box…", [this, conta, copy, name]() -> QCoro::Task<> {
-        auto show = showStep();
+void Account::saveToBox() {
+    Editor& e = editor_;
+    if (!e.project().source) return;
+    auto conta = signedIn();
+    if (!conta) return;
+    Project copy = e.project();
+    std::string name = e.documentBaseName() + ".mp4";
+    e.work("Exportando para o DRAV Box…", [&e, conta, copy, name]() -> QCoro::Task<> {
+        auto show = e.showStep();
         auto job = [conta, copy, name, show] {
             PrivateFolder folder("darivuvazar-box-");
             auto movie = folder.path() / name;
@@ -61,16 +58,13 @@ void Editor::saveToBox() {
             return online::box::subir(*conta, movie, "Exportados", std::nullopt, envio);
         };
         co_await onWorker(std::move(job));
-        setNotice(std::string("Salvo no DRAV Box (Mervex/Exportados), sem cópia no computador"));
+        e.setNotice(std::string("Salvo no DRAV Box (Mervex/Exportados), sem cópia no computador"));
     });
 }
 
-void Editor::sendToBox() {
-    auto conta = services().conta;
-    if (!conta || !conta->entrou()) {
-        sheets().setLoginOpen(true);
-        return;
-    }
+void Account::sendToBox() {
+    auto conta = signedIn();
+    if (!conta) return;
     auto chosen = [conta](Editor& e, std::vector<std::filesystem::path> files) {
         if (files.empty()) return;
         e.work("Subindo para o DRAV Box…", [&e, conta, files]() -> QCoro::Task<> {
@@ -89,8 +83,8 @@ void Editor::sendToBox() {
                                           : std::to_string(files.size()) + " vídeos no DRAV Box");
         });
     };
-    shell().chooseFiles("Mandar para o DRAV Box", Shell::FileTypes{.movies = true},
-                        onAnswer<std::vector<std::filesystem::path>>(chosen));
+    editor_.shell().chooseFiles("Mandar para o DRAV Box", Shell::FileTypes{.movies = true},
+                                editor_.onAnswer<std::vector<std::filesystem::path>>(chosen));
 }
 
 }  // namespace tovik

@@ -2,6 +2,7 @@
 // when asked, a light copy of the video uploaded to the backend) goes to the
 // backend, and the answer, written later by the assistant, is polled for
 // every 3 seconds on the editor's clock.
+#include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
 #include "platform/temporary/private_folder.h"
@@ -11,12 +12,13 @@
 #include "document/unicode_text.h"
 #include "document/uuid.h"
 #include "editor/clock.h"
+#include "editor/main_thread.h"
+#include "editor/reported.h"
 #include "editor/worker.h"
 #include "online/conta.h"
 #include "online/equipe.h"
 #include "online/instagram.h"
 
-#include <QMetaObject>
 
 #include <algorithm>
 #include <atomic>
@@ -42,10 +44,10 @@ struct Espera {
     void await_resume() const noexcept {}
 };
 
-void append(Editor& e, std::string who, std::string text) {
-    auto log = e.dravLog();
+void append(Account& a, std::string who, std::string text) {
+    auto log = a.dravLog();
     log.push_back({std::move(who), std::move(text)});
-    e.setDravLog(std::move(log));
+    a.setDravLog(std::move(log));
 }
 
 // Clears the busy text however the upload ends.
@@ -66,16 +68,12 @@ QCoro::Task<std::string> exportarParaDrav(std::shared_ptr<Editor> e, std::shared
     // Reports still queued when the upload starts must not cover its text.
     auto exportando = std::make_shared<std::atomic<bool>>(true);
     Editor* target = e.get();
-    auto progress = [target, exportando](std::string_view, double f) {
-        if (!std::isfinite(f)) return;
-        const int percent = int(std::clamp(f, 0.0, 1.0) * 100);
-        QMetaObject::invokeMethod(
-            target,
-            [target, exportando, percent] {
-                if (*exportando && target->busy())
-                    target->setBusy("Exportando o vídeo para o DRAV… " + std::to_string(percent) + "%");
-            },
-            Qt::QueuedConnection);
+    auto shown = onMainThread<int>(target, [target, exportando](int percent) {
+        if (*exportando && target->busy())
+            target->setBusy("Exportando o vídeo para o DRAV… " + std::to_string(percent) + "%");
+    });
+    auto progress = [shown](std::string_view, double f) {
+        if (std::isfinite(f)) shown(int(std::clamp(f, 0.0, 1.0) * 100));
     };
     const std::filesystem::path movie = pasta.path() / "video.mp4";
     auto exportJob = [copy, movie, progress] {
@@ -96,41 +94,43 @@ QCoro::Task<std::string> exportarParaDrav(std::shared_ptr<Editor> e, std::shared
 
 QCoro::Task<> conversar(std::shared_ptr<Editor> e, std::shared_ptr<online::Conta> conta, std::string text, bool comVideo) {
     try {
-        std::string contexto = e->contextoParaDrav();
+        Account& a = e->account();
+        std::string contexto = a.contextoParaDrav();
         if (!conta) throw TovikError("Entre com a sua conta TOVIK.", "no account in this editor");
         if (comVideo) {
             std::string url = co_await exportarParaDrav(e, conta);
             contexto += "\nVídeo exportado: " + url;
         }
         std::string mensagem = "[TOVIK Mervex] " + contexto + "\n\n" + text;
-        auto ask = [conta, mensagem, conversa = e->dravConversa] { return online::equipe::perguntar(*conta, mensagem, conversa); };
+        auto ask = [conta, mensagem, conversa = a.dravConversa] { return online::equipe::perguntar(*conta, mensagem, conversa); };
         online::equipe::Pergunta pergunta = co_await onWorker(std::move(ask));
-        e->dravConversa = pergunta.conversa;
+        a.dravConversa = pergunta.conversa;
         std::optional<std::string> answer;
         for (int i = 0; i < kPolls && !answer; ++i) {
             co_await Espera{e->clock(), kPollMs};
             auto poll = [conta, pergunta] { return online::equipe::resposta(*conta, pergunta.conversa, pergunta.desde); };
             answer = co_await onWorker(std::move(poll));
         }
-        append(*e, "DRAV", answer ? *answer : "Ainda trabalhando: a resposta fica na conversa do painel do Hub (menu DRAV).");
+        append(a, "DRAV", answer ? *answer : "Ainda trabalhando: a resposta fica na conversa do painel do Hub (menu DRAV).");
     } catch (const std::exception& error) {
-        append(*e, "Erro", error.what());
+        append(e->account(), "Erro", reported(error));
     }
-    e->setDravPensando(false);
+    e->account().setDravPensando(false);
 }
 
 }  // namespace
 
-void Editor::askDrav(const std::string& text, bool comVideo) {
+void Account::askDrav(const std::string& text, bool comVideo) {
     append(*this, "Você", text);
     setDravPensando(true);
     // The exchange holds the editor until it ends, as a long operation does.
-    conversar(shared_from_this(), services().conta, text, comVideo);
+    conversar(editor_.shared_from_this(), editor_.services().conta, text, comVideo);
 }
 
-std::string Editor::contextoParaDrav() const {
-    const Project& p = project();
-    std::string name = files().fileURL() ? std::filesystem::path(files().fileURL()->path()).stem().string() : "sem nome";
+std::string Account::contextoParaDrav() const {
+    const Project& p = editor_.project();
+    const auto& fileURL = editor_.files().fileURL();
+    std::string name = fileURL ? std::filesystem::path(fileURL->path()).stem().string() : "sem nome";
     std::string format = "9:16";
     if (p.format == Format::square) format = "1:1";
     else if (p.format == Format::portrait) format = "4:5";
@@ -141,7 +141,7 @@ std::string Editor::contextoParaDrav() const {
         out += "\nPedido " + r.id + " de " + r.agente.value_or("a equipe") + " para " + r.cliente_nome.value_or(r.cliente_id) +
                ": " + r.titulo + ".";
     }
-    auto words = spoken();
+    auto words = editor_.spoken();
     if (!words.empty()) {
         std::string fala;
         for (const auto& w : words) fala += (fala.empty() ? "" : " ") + w.text;

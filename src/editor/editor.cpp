@@ -8,6 +8,8 @@
 #include "editor/caption_editing.h"
 #include "editor/timeline.h"
 #include "editor/templates.h"
+#include "editor/account.h"
+#include "editor/explainer.h"
 
 #include "audio/sound_lanes.h"
 #include "compose/build.h"
@@ -110,11 +112,13 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     // make: exports
 
     // make: account
+    account_ = std::make_unique<Account>(*this);
 
     // make: templates
     templates_ = std::make_unique<Templates>(*this);
 
     // make: explainer
+    explainer_ = std::make_unique<Explainer>(*this);
 
     // make: agent
 
@@ -241,7 +245,6 @@ void Editor::setBusy(std::optional<std::string> v) { assign(busy_, std::move(v),
 void Editor::setError(std::optional<std::string> v) { assign(error_, std::move(v), &Editor::errorChanged); }
 void Editor::setNotice(std::optional<std::string> v) { assign(notice_, std::move(v), &Editor::noticeChanged); }
 void Editor::setAba(std::optional<Aba> v) { assign(aba_, v, &Editor::abaChanged); }
-void Editor::setAgendadosVersao(int v) { assign(agendadosVersao_, v, &Editor::agendadosVersaoChanged); }
 void Editor::setMyStyles(std::vector<SavedTextStyle> v) { assign(myStyles_, std::move(v), &Editor::myStylesChanged); }
 void Editor::setCuts(std::vector<AI::Cut> v) { assign(cuts_, std::move(v), &Editor::cutsChanged); }
 void Editor::setPost(std::optional<AI::Post> v) { assign(post_, std::move(v), &Editor::postChanged); }
@@ -250,8 +253,6 @@ void Editor::setWordSel(std::optional<std::pair<int, int>> v) { assign(wordSel_,
 void Editor::setVoiceOverSince(std::optional<TimePoint> v) {
     assign(voiceOverSince_, v, &Editor::voiceOverSinceChanged);
 }
-void Editor::setDravLog(std::vector<ChatLine> v) { assign(dravLog_, std::move(v), &Editor::dravLogChanged); }
-void Editor::setDravPensando(bool v) { assign(dravPensando_, v, &Editor::dravPensandoChanged); }
 void Editor::setChatLog(std::vector<ChatLine> v) { assign(chatLog_, std::move(v), &Editor::chatLogChanged); }
 
 }  // namespace tovik

@@ -41,14 +41,6 @@
 #include <utility>
 #include <vector>
 
-namespace tovik::online::box {
-struct Item;
-}
-namespace tovik::online::instagram {
-struct ContaIG;
-enum class Teste;
-}
-
 namespace tovik {
 
 // The feature objects, each in its own header (editor/<name>.h).
@@ -56,11 +48,13 @@ class Sheets;
 // feature: exports
 
 // feature: account
+class Account;
 
 // feature: templates
 class Templates;
 
 // feature: explainer
+class Explainer;
 
 // feature: agent
 
@@ -146,11 +140,14 @@ public:
     // accessor: exports
 
     // accessor: account
+    Account& account() const { return *account_; }
+    friend class Account;
 
     // accessor: templates
     Templates& templates() const { return *templates_; }
 
     // accessor: explainer
+    Explainer& explainer() const { return *explainer_; }
 
     // accessor: agent
 
@@ -266,41 +263,6 @@ public:
 
     // Records a voice-over from the microphone at the playhead (voice_over.cpp).
     void startVoiceOver();
-
-    // --- Client requests (pedido_commands.cpp) ---
-    // Opens a request by id (from a request link): the sign-in sheet when
-    // signed out, else one job that fetches the request and opens it.
-    void openPedido(const std::string& id);
-    // Opens a listed request: its project when one was made for it, else its
-    // media downloaded into "Pedidos" as a new project.
-    void openPedido(const Pedido& pedido);
-    // A "darivuvazar://pedido/<id>" link: opens that request and answers
-    // true; any other link is ignored (false).
-    bool openLink(const std::string& link);
-
-    // --- The assistant (drav_commands.cpp) ---
-    // Sends the question with the project's description (and, with
-    // `comVideo`, a small export uploaded to the backend) and polls every 3 s
-    // (at most 200 times) for the answer, which lands in `dravLog`.
-    void askDrav(const std::string& text, bool comVideo);
-    // "Projeto "<name>", <duration>, <format>." and the request and speech lines.
-    std::string contextoParaDrav() const;
-
-    // --- The cloud box (box_commands.cpp) ---
-    // Downloads a box file into the box cache and opens it as a new project.
-    void openFromBox(const online::box::Item& item);
-    // Exports the project in full size to a temporary file and uploads it
-    // into "Exportados"; no copy stays on this computer.
-    void saveToBox();
-    // Asks for videos and uploads them, one after another, into "Originais".
-    void sendToBox();
-
-    // --- Reels on Instagram (reels_command.cpp) ---
-    // Exports a 9:16 copy and its cover at the playhead, uploads both and
-    // publishes now (no moment) or schedules the Reel; a project made for a
-    // client request marks it "pronto".
-    void scheduleReels(const online::instagram::ContaIG& conta, const std::string& legenda, std::optional<double> quando,
-                       std::optional<online::instagram::Teste> teste);
 
     // --- Motion and director commands (motion_commands.cpp) ---
     // A template's sample motion at the playhead, rendered first, then added
@@ -452,8 +414,6 @@ public:
     void setNotice(std::optional<std::string> v);
     std::optional<Aba> aba() const { return aba_; }
     void setAba(std::optional<Aba> v);
-    int agendadosVersao() const { return agendadosVersao_; }
-    void setAgendadosVersao(int v);
     const std::vector<SavedTextStyle>& myStyles() const { return myStyles_; }
     void setMyStyles(std::vector<SavedTextStyle> v);
     const std::vector<AI::Cut>& cuts() const { return cuts_; }
@@ -478,10 +438,6 @@ public:
     const std::optional<TimePoint>& voiceOverSince() const { return voiceOverSince_; }
     void setVoiceOverSince(std::optional<TimePoint> v);
     const std::vector<Caption>& captions() const { return captions_; }
-    const std::vector<ChatLine>& dravLog() const { return dravLog_; }
-    void setDravLog(std::vector<ChatLine> v);
-    bool dravPensando() const { return dravPensando_; }
-    void setDravPensando(bool v);
     const std::vector<ChatLine>& chatLog() const { return chatLog_; }
     void setChatLog(std::vector<ChatLine> v);
 
@@ -489,7 +445,6 @@ public:
     std::optional<VoiceOver> voiceOver;
     bool exporting = false;
     bool revealsExports = true;
-    std::optional<std::string> dravConversa;
     std::vector<Json> chatHistory;
 
     // The rest of a command, run on this editor when the shell answers: the
@@ -514,7 +469,6 @@ signals:
     void errorChanged();
     void noticeChanged();
     void abaChanged();
-    void agendadosVersaoChanged();
     void myStylesChanged();
     void cutsChanged();
     void postChanged();
@@ -527,8 +481,6 @@ signals:
     void lookChanged();
     void voiceOverSinceChanged();
     void captionsChanged();
-    void dravLogChanged();
-    void dravPensandoChanged();
     void chatLogChanged();
     // `history` or `future` changed (undo and redo buttons).
     void historyChanged();
@@ -611,7 +563,6 @@ private:
     std::optional<std::string> error_;
     std::optional<std::string> notice_;
     std::optional<Aba> aba_ = Aba::modelos;
-    int agendadosVersao_ = 0;
     std::vector<SavedTextStyle> myStyles_;
     std::vector<AI::Cut> cuts_;
     std::optional<AI::Post> post_;
@@ -624,8 +575,6 @@ private:
     std::optional<Look> look_;
     std::optional<TimePoint> voiceOverSince_;
     std::vector<Caption> captions_;
-    std::vector<ChatLine> dravLog_;
-    bool dravPensando_ = false;
     std::vector<ChatLine> chatLog_;
 
     // The feature objects: made after the core state, gone before it.
@@ -633,12 +582,14 @@ private:
     // owned: exports
 
     // owned: account
+    std::unique_ptr<Account> account_;
 
     // owned: templates
     std::unique_ptr<Templates> templates_;
     friend class Templates;
 
     // owned: explainer
+    std::unique_ptr<Explainer> explainer_;
 
     // owned: agent
 

@@ -2,6 +2,7 @@
 // copies are made before the change enters the project, so the preview
 // rebuilt after the commit and any export find them ready in the cache.
 #include "compose/picture_layer.h"
+#include "document/tovik_error.h"
 #include "editor/editor.h"
 #include "editor/previews.h"
 #include "editor/worker.h"

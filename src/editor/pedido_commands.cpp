@@ -1,5 +1,6 @@
 // Opening a client request: its own project when one was made for it, else
 // its media, downloaded from the backend, as a new project that carries it.
+#include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
 #include "editor/sheets.h"
@@ -58,29 +59,25 @@ QCoro::Task<> abrirPedido(Editor& e, std::shared_ptr<online::Conta> conta, Pedid
 
 }  // namespace
 
-void Editor::openPedido(const Pedido& pedido) {
-    auto conta = services().conta;
-    if (!conta || !conta->entrou()) {
-        sheets().setLoginOpen(true);
-        return;
-    }
-    work("Abrindo o pedido…", [this, conta, pedido]() -> QCoro::Task<> { co_await abrirPedido(*this, conta, pedido); });
+void Account::openPedido(const Pedido& pedido) {
+    auto conta = signedIn();
+    if (!conta) return;
+    Editor& e = editor_;
+    e.work("Abrindo o pedido…", [&e, conta, pedido]() -> QCoro::Task<> { co_await abrirPedido(e, conta, pedido); });
 }
 
-void Editor::openPedido(const std::string& id) {
-    auto conta = services().conta;
-    if (!conta || !conta->entrou()) {
-        sheets().setLoginOpen(true);
-        return;
-    }
-    work("Abrindo o pedido…", [this, conta, id]() -> QCoro::Task<> {
+void Account::openPedido(const std::string& id) {
+    auto conta = signedIn();
+    if (!conta) return;
+    Editor& e = editor_;
+    e.work("Abrindo o pedido…", [&e, conta, id]() -> QCoro::Task<> {
         auto fetch = [conta, id] { return online::equipe::pedido(*conta, id); };
         Pedido pedido = co_await onWorker(std::move(fetch));
-        co_await abrirPedido(*this, conta, std::move(pedido));
+        co_await abrirPedido(e, conta, std::move(pedido));
     });
 }
 
-bool Editor::openLink(const std::string& link) {
+bool Account::openLink(const std::string& link) {
     const std::string prefix = "darivuvazar://pedido/";
     if (!link.starts_with(prefix)) return false;
     std::string rest = link.substr(prefix.size());

@@ -1,5 +1,6 @@
 // Publishing the project as an Instagram Reel: a vertical export and its
 // cover, uploaded to the backend, published now or at a moment.
+#include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
 #include "editor/sheets.h"
@@ -30,21 +31,19 @@ std::string rotuloDaConta(const online::instagram::ContaIG& ig) {
 
 }  // namespace
 
-void Editor::scheduleReels(const online::instagram::ContaIG& ig, const std::string& legenda, std::optional<double> quando,
-                           std::optional<online::instagram::Teste> teste) {
-    if (!project().source) return;
-    auto conta = services().conta;
-    if (!conta || !conta->entrou()) {
-        sheets().setLoginOpen(true);
-        return;
-    }
-    Project copy = project();
+void Account::scheduleReels(const ContaIG& ig, const std::string& legenda, std::optional<double> quando,
+                            std::optional<TesteDoReels> teste) {
+    Editor& e = editor_;
+    if (!e.project().source) return;
+    auto conta = signedIn();
+    if (!conta) return;
+    Project copy = e.project();
     copy.format = Format::vertical;
-    const double at = time();
+    const double at = e.time();
     std::optional<std::string> cliente;
-    if (project().pedido) cliente = project().pedido->cliente_id;
-    work("Preparando o Reels…", [this, conta, copy, at, cliente, ig, legenda, quando, teste]() -> QCoro::Task<> {
-        auto show = showStep();
+    if (e.project().pedido) cliente = e.project().pedido->cliente_id;
+    e.work("Preparando o Reels…", [this, &e, conta, copy, at, cliente, ig, legenda, quando, teste]() -> QCoro::Task<> {
+        auto show = e.showStep();
         auto job = [conta, copy, at, cliente, ig, legenda, quando, teste, show] {
             PrivateFolder folder("darivuvazar-reels-");
             auto movie = folder.path() / "reels.mp4";
@@ -77,8 +76,8 @@ void Editor::scheduleReels(const online::instagram::ContaIG& ig, const std::stri
         };
         std::string publicacao = co_await onWorker(std::move(job));
 
-        if (project().pedido) {
-            std::string id = project().pedido->id;
+        if (e.project().pedido) {
+            std::string id = e.project().pedido->id;
             auto mark = [conta, id, publicacao] {
                 try {
                     online::equipe::marcar(*conta, id, "pronto", publicacao);
@@ -89,31 +88,31 @@ void Editor::scheduleReels(const online::instagram::ContaIG& ig, const std::stri
             };
             const bool marked = co_await onWorker(std::move(mark));
             // The project keeps "pronto" either way, with no undo step of its own.
-            Project current = project();
-            Project kept = committed();
+            Project current = e.project();
+            Project kept = e.committed();
             const bool clean = current == kept;
             if (current.pedido) current.pedido->status = "pronto";
             if (kept.pedido) kept.pedido->status = "pronto";
-            committed_ = std::make_shared<const Project>(std::move(kept));
-            if (clean) setProject(committed_);
-            else setProject(std::move(current));
-            files().write(project());
+            e.committed_ = std::make_shared<const Project>(std::move(kept));
+            if (clean) e.setProject(e.committed_);
+            else e.setProject(std::move(current));
+            e.files().write(e.project());
             if (!marked) {
                 setAgendadosVersao(agendadosVersao() + 1);
-                setNotice(std::string("Publicação criada, mas o pedido não foi marcado como pronto no TOVIK Hub."));
+                e.setNotice(std::string("Publicação criada, mas o pedido não foi marcado como pronto no TOVIK Hub."));
                 co_return;
             }
         }
         setAgendadosVersao(agendadosVersao() + 1);
         if (!quando) {
-            setNotice("Enviado ao Instagram: em alguns minutos aparece no " + rotuloDaConta(ig));
+            e.setNotice("Enviado ao Instagram: em alguns minutos aparece no " + rotuloDaConta(ig));
         } else {
             std::time_t t = std::time_t(*quando);
             std::tm local{};
             localtime_r(&t, &local);
             char text[32];
             std::strftime(text, sizeof text, "%d/%m/%Y %H:%M", &local);
-            setNotice("Agendado para " + std::string(text) + " no " + rotuloDaConta(ig));
+            e.setNotice("Agendado para " + std::string(text) + " no " + rotuloDaConta(ig));
         }
     });
 }

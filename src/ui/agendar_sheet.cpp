@@ -4,16 +4,12 @@
 // the editor's scheduling command after the sheet has closed.
 #include "ui/agendar.h"
 
-#include "ai/ai_types.h"
-#include "ai/providers.h"
 #include "document/number_text.h"
 #include "document/project.h"
 #include "document/unicode_text.h"
-#include "editor/ai_engines.h"
+#include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/sheets.h"
-#include "online/conta.h"
-#include "online/instagram.h"
 #include "platform/encoding/iso8601.h"
 #include "ui/controls.h"
 #include "ui/look.h"
@@ -25,19 +21,16 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <cmath>
@@ -112,7 +105,7 @@ QLabel* link(const QString& t, double size, QWidget* parent) {
     return label;
 }
 
-QString rotuloDaConta(const online::instagram::ContaIG& ig) {
+QString rotuloDaConta(const ContaIG& ig) {
     if (ig.username) return "@" + QString::fromStdString(*ig.username);
     if (ig.nome_exibicao) return QString::fromStdString(*ig.nome_exibicao);
     return "Instagram";
@@ -133,15 +126,9 @@ QString inicio(const std::string& text, std::size_t n) {
     return QString::fromStdString(unicode::encode(kept));
 }
 
-struct Carga {
-    std::optional<std::vector<online::instagram::ContaIG>> contas;
-    std::optional<std::vector<online::instagram::Agendado>> agendados;
-    QString erro;
-};
-
 class FolhaAgendar : public Folha {
 public:
-    FolhaAgendar(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed), conta_(ed.services().conta) {
+    FolhaAgendar(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed), conta_(ed.account().linkRef()) {
         setObjectName("instagram");
         setWindowTitle("Agendar no Instagram");
         setFixedWidth(520);
@@ -249,9 +236,8 @@ public:
             auto* painel = link("Ver tudo no TOVIK Hub (Automações › Publicações)", 11, fila_);
             painel->setObjectName("verTudo");
             connect(painel, &QLabel::linkActivated, this, [this] {
-                if (conta_ && conta_->settings().site.starts_with("https://"))
-                    QDesktopServices::openUrl(
-                        QUrl(QString::fromStdString(conta_->settings().site + "/dashboard/automacoes/publicacoes")));
+                if (const std::string site = conta_->site(); site.starts_with("https://"))
+                    QDesktopServices::openUrl(QUrl(QString::fromStdString(site + "/dashboard/automacoes/publicacoes")));
             });
             col->addWidget(painel);
         }
@@ -278,7 +264,7 @@ public:
         connect(&ed, &Editor::busyChanged, this, [this] { atualizarIA(); });
         connect(&ed, &Editor::timeChanged, this, [this] { atualizarNota(); });
         connect(&ed, &Editor::projectChanged, this, [this] { atualizarNota(); });
-        connect(&ed, &Editor::agendadosVersaoChanged, this, [this] { carregar(); });
+        connect(&ed.account(), &Account::agendadosVersaoChanged, this, [this] { carregar(); });
         // A scheduled moment slips towards the present while the sheet is open.
         auto* relogio = new QTimer(this);
         relogio->setInterval(5000);
@@ -458,50 +444,30 @@ private:
     }
 
     std::optional<std::string> clienteAtual() const {
-        return cliente(ed_.project(), conta_ ? conta_->estado() : std::nullopt);
+        return cliente(ed_.project(), conta_->estado());
     }
-    bool entrou() const { return conta_ && conta_->estado().has_value(); }
+    bool entrou() const { return conta_->estado().has_value(); }
 
     // Signing in or out while the sheet is open changes what it shows; a
     // new sign-in loads the accounts.
     void ouvirConta() {
-        if (!conta_) return;
-        QPointer<FolhaAgendar> guard(this);
+        if (!conta_->temConta()) return;
         dentro_ = entrou();
-        int id = conta_->aoMudar([guard] {
-            QMetaObject::invokeMethod(
-                guard.data(),
-                [guard] {
-                    if (!guard) return;
-                    const bool agora = guard->entrou();
-                    const bool entrouAgora = agora && !guard->dentro_;
-                    guard->dentro_ = agora;
-                    if (entrouAgora) guard->carregar();
-                    else guard->mostrar();
-                },
-                Qt::QueuedConnection);
+        connect(conta_.get(), &AccountLink::contaChanged, this, [this] {
+            const bool agora = entrou();
+            const bool entrouAgora = agora && !dentro_;
+            dentro_ = agora;
+            if (entrouAgora) carregar();
+            else mostrar();
         });
-        auto conta = conta_;
-        connect(this, &QObject::destroyed, [conta, id] { conta->esquecer(id); });
     }
 
-    // Whether an AI can write the post: asked off the main thread, since the
-    // local model's probe waits on the network.
+    // Whether an AI can write the post.
     void conferirIA() {
-        auto engines = ed_.aiEngines();
-        auto* watcher = new QFutureWatcher<bool>(this);
-        connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
-            iaPode_ = watcher->result();
-            watcher->deleteLater();
+        ed_.account().canWritePost(this, [this](bool pode) {
+            iaPode_ = pode;
             atualizarIA();
         });
-        watcher->setFuture(QtConcurrent::run([engines] {
-            try {
-                return engines.providers && AI::anyAvailable(engines.providers());
-            } catch (const std::exception&) {
-                return false;
-            }
-        }));
     }
 
     void carregar() {
@@ -512,95 +478,45 @@ private:
             return;
         }
         mostrar();
-        auto conta = conta_;
-        auto dono = clienteAtual();
-        auto* watcher = new QFutureWatcher<Carga>(this);
-        connect(watcher, &QFutureWatcher<Carga>::finished, this, [this, watcher] {
-            Carga c = watcher->result();
-            watcher->deleteLater();
-            receber(std::move(c));
-        });
-        watcher->setFuture(QtConcurrent::run([conta, dono] {
-            Carga c;
-            try {
-                c.contas = online::instagram::contas(*conta, dono);
-            } catch (const std::exception& e) {
-                c.erro = QString::fromStdString(e.what());
-                return c;
-            }
-            try {
-                c.agendados = online::instagram::agendados(*conta, dono);
-            } catch (const std::exception& e) {
-                c.erro = QString::fromStdString(e.what());
-            }
-            return c;
-        }));
+        ed_.account().listInstagram(clienteAtual(), this, [this](Account::Instagram c) { receber(std::move(c)); });
     }
 
-    void receber(Carga c) {
+    void receber(Account::Instagram c) {
         if (c.contas) {
             contas_ = std::move(*c.contas);
-            std::optional<online::instagram::ContaIG> mesma;
+            std::optional<ContaIG> mesma;
             if (escolhida_)
                 for (const auto& ig : contas_)
                     if (ig.id == escolhida_->id) mesma = ig;
             escolhida_ = mesma ? mesma : contas_.empty() ? std::nullopt : std::optional(contas_.front());
         }
         if (c.agendados) agendados_ = std::move(*c.agendados);
-        avisoTexto_ = c.erro;
+        avisoTexto_ = c.erro ? QString::fromStdString(*c.erro) : QString();
         carregando_ = false;
         mostrar();
     }
 
     void conectar() {
-        auto conta = conta_;
-        if (!conta) return;
-        auto* watcher = new QFutureWatcher<std::pair<std::string, QString>>(this);
-        connect(watcher, &QFutureWatcher<std::pair<std::string, QString>>::finished, this, [this, watcher] {
-            auto [url, erro] = watcher->result();
-            watcher->deleteLater();
-            if (!erro.isEmpty()) {
-                avisoTexto_ = erro;
+        ed_.account().connectInstagram(this, [this](const std::string& url, std::optional<std::string> erro) {
+            if (erro) {
+                avisoTexto_ = QString::fromStdString(*erro);
                 mostrar();
                 return;
             }
             QUrl page(QString::fromStdString(url));
             if (page.isValid() && page.scheme() == "https") QDesktopServices::openUrl(page);
         });
-        watcher->setFuture(QtConcurrent::run([conta] {
-            std::pair<std::string, QString> out;
-            try {
-                out.first = online::instagram::conectar(*conta);
-            } catch (const std::exception& e) {
-                out.second = QString::fromStdString(e.what());
-            }
-            return out;
-        }));
     }
 
     void cancelar(const std::string& id) {
-        auto conta = conta_;
-        if (!conta) return;
-        auto dono = clienteAtual();
-        auto* watcher = new QFutureWatcher<QString>(this);
-        connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher] {
-            QString erro = watcher->result();
-            watcher->deleteLater();
-            if (!erro.isEmpty()) {
-                avisoTexto_ = erro;
+        ed_.account().cancelScheduled(id, clienteAtual(), this, [this](std::optional<std::string> erro) {
+            if (erro) {
+                avisoTexto_ = QString::fromStdString(*erro);
                 mostrar();
                 return;
             }
             carregar();
         });
-        watcher->setFuture(QtConcurrent::run([conta, id, dono] {
-            try {
-                online::instagram::cancelar(*conta, id, dono);
-            } catch (const std::exception& e) {
-                return QString::fromStdString(e.what());
-            }
-            return QString();
-        }));
     }
 
     void agendar() {
@@ -609,12 +525,12 @@ private:
         const std::string legenda = legenda_->toPlainText().toStdString();
         std::optional<double> quando;
         if (!agora_->isChecked()) quando = double(quando_.toSecsSinceEpoch());
-        std::optional<online::instagram::Teste> teste;
-        if (teste_->currentIndex() == 1) teste = online::instagram::Teste::manual;
-        if (teste_->currentIndex() == 2) teste = online::instagram::Teste::desempenho;
+        std::optional<TesteDoReels> teste;
+        if (teste_->currentIndex() == 1) teste = TesteDoReels::manual;
+        if (teste_->currentIndex() == 2) teste = TesteDoReels::desempenho;
         Editor& ed = ed_;
         accept();
-        ed.scheduleReels(ig, legenda, quando, teste);
+        ed.account().scheduleReels(ig, legenda, quando, teste);
     }
 
     bool podeAgendar() const {
@@ -742,7 +658,7 @@ private:
     }
 
     Editor& ed_;
-    std::shared_ptr<online::Conta> conta_;
+    std::shared_ptr<AccountLink> conta_;
     QVBoxLayout* coluna_;
     QWidget* entrar_;
     QWidget* carregandoBloco_;
@@ -765,9 +681,9 @@ private:
     QVBoxLayout* linhas_;
     QWidget* fecharLinha_;
 
-    std::vector<online::instagram::ContaIG> contas_;
-    std::optional<online::instagram::ContaIG> escolhida_;
-    std::vector<online::instagram::Agendado> agendados_;
+    std::vector<ContaIG> contas_;
+    std::optional<ContaIG> escolhida_;
+    std::vector<Agendado> agendados_;
     QDateTime quando_;
     bool carregando_ = true;
     bool dentro_ = false;  // signed in, as last seen

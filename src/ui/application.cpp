@@ -4,7 +4,7 @@
 #include "document/url.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
-#include "online/conta.h"
+#include "editor/account.h"
 #include "ui/editor_window.h"
 #include "ui/entries.h"
 #include "ui/look.h"
@@ -262,7 +262,7 @@ int runWindows(int& argc, char** argv, const std::vector<std::string>& args) {
     });
 
     // Files and links go to the program already running, when there is one.
-    const Entradas entradas{.newWindow = openWindow, .signedIn = [] { return online::Conta::shared().entrou(); }};
+    const Entradas entradas{.newWindow = openWindow, .signedIn = [] { return AccountLink::signedInNow(); }};
     auto* instance = new SingleInstance(
         [entradas](const std::vector<std::string>& entries) {
             if (entries.empty()) entradas.show();

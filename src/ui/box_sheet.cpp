@@ -1,9 +1,8 @@
 // The cloud box sheet: the quota in use and the two folders of the box, each
 // video a click away from opening as a new project.
+#include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/sheets.h"
-#include "online/box.h"
-#include "online/conta.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/look.h"
@@ -13,7 +12,6 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -22,19 +20,12 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
 namespace tovik::ui {
 
 namespace caixa {
-
-struct Carga {
-    online::box::Limites limites;
-    std::vector<online::box::Item> exportados, originais;
-    QString erro;
-};
 
 bool video(const std::string& nome) {
     auto dot = nome.rfind('.');
@@ -57,7 +48,7 @@ QLabel* texto(const QString& t, double size, QColor color, QWidget* parent, QFon
 
 class FolhaDaCaixa : public Folha {
 public:
-    FolhaDaCaixa(Editor& ed, QWidget* parent) : Folha("DRAV Box", 560, parent), ed_(ed), conta_(ed.services().conta) {
+    FolhaDaCaixa(Editor& ed, QWidget* parent) : Folha("DRAV Box", 560, parent), ed_(ed), link_(ed.account().linkRef()) {
         setObjectName("box");
         setFixedHeight(520);
         auto* col = coluna();
@@ -113,7 +104,7 @@ public:
         connect(mandar, &QAbstractButton::clicked, this, [this] {
             Editor& ed = ed_;
             reject();
-            ed.sendToBox();
+            ed.account().sendToBox();
         });
         footer->addWidget(mandar);
         footer->addStretch(1);
@@ -122,8 +113,9 @@ public:
                                 this);
         link->setFont(sistema(12));
         connect(link, &QLabel::linkActivated, this, [this] {
-            if (conta_ && conta_->settings().site.starts_with("https://"))
-                QDesktopServices::openUrl(QUrl(QString::fromStdString(conta_->settings().site + "/dashboard/mail/box")));
+            const std::string site = link_->site();
+            if (site.starts_with("https://"))
+                QDesktopServices::openUrl(QUrl(QString::fromStdString(site + "/dashboard/mail/box")));
         });
         footer->addWidget(link);
         auto* atualizar = new BotaoDoPainel("Atualizar", this);
@@ -141,52 +133,18 @@ private:
     void carregar() {
         carregando_ = true;
         mostrar();
-        auto conta = conta_;
-        auto* watcher = new QFutureWatcher<Carga>(this);
-        connect(watcher, &QFutureWatcher<Carga>::finished, this, [this, watcher] {
-            Carga c = watcher->result();
-            watcher->deleteLater();
-            if (c.erro.isEmpty()) {
+        ed_.account().listBox(this, [this](Account::Caixa c) {
+            if (!c.erro) {
                 limites_ = c.limites;
                 exportados_ = std::move(c.exportados);
                 originais_ = std::move(c.originais);
                 erroTexto_.clear();
             } else {
-                erroTexto_ = c.erro;
+                erroTexto_ = QString::fromStdString(*c.erro);
             }
             carregando_ = false;
             mostrar();
         });
-        watcher->setFuture(QtConcurrent::run([conta] {
-            Carga c;
-            if (!conta) {
-                c.erro = "Entre com a sua conta TOVIK para usar o DRAV Box.";
-                return c;
-            }
-            // The three requests together; the first failure in this order decides.
-            auto guarded = [](auto f) {
-                return [f] {
-                    std::pair<decltype(f()), QString> out;
-                    try {
-                        out.first = f();
-                    } catch (const std::exception& e) {
-                        out.second = QString::fromStdString(e.what());
-                    }
-                    return out;
-                };
-            };
-            auto limites = QtConcurrent::run(guarded([conta] { return online::box::limites(*conta); }));
-            auto exportados = QtConcurrent::run(guarded([conta] { return online::box::listar(*conta, "Exportados"); }));
-            auto originais = QtConcurrent::run(guarded([conta] { return online::box::listar(*conta, "Originais"); }));
-            auto l = limites.result();
-            auto e = exportados.result();
-            auto o = originais.result();
-            c.erro = !l.second.isEmpty() ? l.second : !e.second.isEmpty() ? e.second : o.second;
-            c.limites = l.first;
-            c.exportados = std::move(e.first);
-            c.originais = std::move(o.first);
-            return c;
-        }));
     }
 
     void mostrar() {
@@ -212,14 +170,14 @@ private:
         divider->setFixedHeight(1);
         divider->setStyleSheet(QString("background: %1;").arg(Marca::borda.name()));
         linhas_->addWidget(divider);
-        std::string site = conta_ ? conta_->settings().site : std::string();
+        std::string site = link_->site();
         pasta("Originais", originais_,
               "Mande os seus vídeos para cá para abrir de qualquer computador (ou suba pelo celular em " +
                   QString::fromStdString(site.empty() ? std::string("o site da TOVIK") : site) + " › DRAV Box).");
         linhas_->addStretch(1);
     }
 
-    void pasta(const QString& titulo, const std::vector<online::box::Item>& items, const QString& vazio) {
+    void pasta(const QString& titulo, const std::vector<BoxItem>& items, const QString& vazio) {
         linhas_->addWidget(texto(titulo, 13, Marca::texto, lista_, QFont::DemiBold));
         if (items.empty()) linhas_->addWidget(texto(vazio, 12, Marca::texto2, lista_));
         const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
@@ -251,7 +209,7 @@ private:
                 connect(abrir, &QAbstractButton::clicked, this, [this, item] {
                     Editor& ed = ed_;
                     ed.sheets().setBoxOpen(false);
-                    ed.openFromBox(item);
+                    ed.account().openFromBox(item);
                 });
                 line->addWidget(abrir);
             }
@@ -260,15 +218,15 @@ private:
     }
 
     Editor& ed_;
-    std::shared_ptr<online::Conta> conta_;
+    std::shared_ptr<AccountLink> link_;
     QProgressBar* barra_;
     QLabel* rotuloCota_;
     QLabel* erro_;
     QWidget* lista_;
     QVBoxLayout* linhas_;
     bool carregando_ = true;
-    std::optional<online::box::Limites> limites_;
-    std::vector<online::box::Item> exportados_, originais_;
+    std::optional<BoxLimites> limites_;
+    std::vector<BoxItem> exportados_, originais_;
     QString erroTexto_;
 };
 

@@ -6,7 +6,7 @@
 #include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "editor/keyboard_map.h"
-#include "online/conta.h"
+#include "editor/account.h"
 #include "ui/canvas_layer.h"
 #include "ui/controls.h"
 #include "ui/entries.h"
@@ -32,7 +32,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -291,13 +290,7 @@ void EditorWindow::build() {
     updateTitle();
     // Each new window confirms the account with the backend once; a failure
     // keeps the cached state (a refused session has signed out already).
-    if (auto conta = ed->services().conta)
-        (void)QtConcurrent::run([conta] {
-            try {
-                conta->atualizar();
-            } catch (const std::exception&) {
-            }
-        });
+    ed->account().link().renovar();
 }
 
 void EditorWindow::buildMenus() {

@@ -1,6 +1,7 @@
 #include "ui/entries.h"
 
 #include "document/uuid.h"
+#include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
 #include "editor/sheets.h"
@@ -66,7 +67,7 @@ EditorWindow* Entradas::take(const std::string& entry) const {
     if (!pedido)
         ed.files().load(Url::file(entry));
     else if (signedIn && signedIn())
-        ed.openPedido(*pedido);
+        ed.account().openPedido(*pedido);
     else
         ed.sheets().setLoginOpen(true);
     ed.files().closeOtherEmptyWindows();

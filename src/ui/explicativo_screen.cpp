@@ -4,16 +4,11 @@
 // and opens it as a new project. Long work runs on a worker with an engine
 // context of its own; its progress comes back to the footer through queued
 // calls, so the window keeps drawing and "Cancelar" stops it.
-#include "ai/explainer_draft.h"
 #include "document/json_coding.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
+#include "editor/explainer.h"
 #include "editor/sheets.h"
-#include "editor/explicativo_render.h"
-#include "explainer/explicativo.h"
-#include "explainer/rascunho.h"
-#include "online/conta.h"
-#include "platform/defaults/defaults.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/look.h"
@@ -27,7 +22,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,10 +32,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
-#include <atomic>
-#include <exception>
 #include <memory>
 
 namespace tovik::ui {
@@ -51,12 +42,6 @@ namespace explicativo {
 struct LinhaDeCena {
     std::string tipo;
     QLineEdit* fala;
-};
-
-// What a worker hands back: a value, or the failure it threw.
-struct Desfecho {
-    std::string valor;
-    std::exception_ptr erro;
 };
 
 // A disclosure line: a chevron and a title; the chevron points down while
@@ -139,13 +124,13 @@ public:
 
     ~TelaDoExplicativo() override {
         // A worker still running stops at its next check; it holds no part of the screen.
-        if (cancelar_) cancelar_->store(true);
+        if (cancelar_) cancelar_->cancel();
     }
 
     // While a task runs the cancel key and "Cancelar" stop it; otherwise they close.
     void reject() override {
         if (andamento_) {
-            if (cancelar_) cancelar_->store(true);
+            if (cancelar_) cancelar_->cancel();
             andamento_ = "Cancelando…";
             atualizar();
             return;
@@ -169,7 +154,7 @@ public:
                 auto* h = new QHBoxLayout(linha);
                 h->setContentsMargins(0, 0, 0, 0);
                 std::string nome = tipo;
-                for (const auto& [t, n] : Explicativo::nomes())
+                for (const auto& [t, n] : Explainer::sceneNames())
                     if (t == tipo) nome = n;
                 auto* rotulo = new QLabel(QString::fromStdString(nome), linha);
                 rotulo->setFont(sistema(11, QFont::Bold));
@@ -282,10 +267,8 @@ private:
         voz_ = new QComboBox(blocoIA_);
         voz_->setObjectName("voz");
         voz_->setFixedWidth(300 - 40 - 6);
-        for (const auto& v : Explicativo::vozes()) voz_->addItem(v.nome, QString(v.id));
-        std::string guardada = Explicativo::kVozPadrao;
-        if (auto& d = ed_.services().defaults)
-            if (auto t = d->text(Explicativo::kChaveDaVoz)) guardada = *t;
+        for (const auto& v : Explainer::voices()) voz_->addItem(v.nome, QString(v.id));
+        const std::string guardada = ed_.explainer().savedVoice();
         if (int i = voz_->findData(QString::fromStdString(guardada)); i >= 0) voz_->setCurrentIndex(i);
         linhaVoz->addWidget(rotuloVoz);
         linhaVoz->addWidget(voz_);
@@ -336,7 +319,7 @@ private:
         for (QAbstractButton* segmento : {vozDaIA_, minhaVoz_})
             connect(segmento, &QAbstractButton::clicked, this, [this] { atualizar(); });
         connect(voz_, &QComboBox::currentIndexChanged, this, [this] {
-            if (auto& d = ed_.services().defaults) d->setText(Explicativo::kChaveDaVoz, vozEscolhida());
+            ed_.explainer().saveVoice(vozEscolhida());
         });
         connect(copiar, &QAbstractButton::clicked, this,
                 [this] { QGuiApplication::clipboard()->setText(textoDaNarracao_->text()); });
@@ -382,12 +365,7 @@ private:
         escrever_->setText(temCenas ? "Escrever outro" : "Escrever roteiro");
         escrever_->setEnabled(!assunto_->text().trimmed().isEmpty() && !andamento_);
         std::string narrado;
-        if (auto c = completo()) {
-            try {
-                narrado = Explicativo::narracao(*c);
-            } catch (const std::exception&) {
-            }
-        }
+        if (auto c = completo()) narrado = Explainer::narrationText(*c);
         textoDaNarracao_->setText(QString::fromStdString(narrado));
         audioBotao_->setText(audio_.empty() ? "Escolher áudio…"
                                             : QString::fromStdString(std::filesystem::path(audio_).filename().string()));
@@ -406,54 +384,31 @@ private:
 
     // Shows a worker's progress, unless a cancel is already on its way.
     void mostrar(const std::string& texto) {
-        if (!andamento_ || (cancelar_ && cancelar_->load())) return;
+        if (!andamento_ || (cancelar_ && cancelar_->cancelled())) return;
         andamento_ = texto;
         atualizar();
     }
 
-    // Runs `trabalho` on a worker with `inicio` in the footer; `pronto`
-    // takes its value on this thread. A failure shows in red, a cancelled
-    // task shows nothing.
-    template <class Trabalho, class Pronto>
-    void tarefa(const std::string& inicio, Trabalho trabalho, Pronto pronto) {
+    // Starts a task of the explainer with `inicio` in the footer; its steps
+    // show there, a failure in red, a cancelled task nothing.
+    CancelToken comecar(const std::string& inicio) {
         erro_.reset();
         andamento_ = inicio;
-        auto cancelar = std::make_shared<std::atomic<bool>>(false);
+        CancelToken cancelar;
         cancelar_ = cancelar;
         atualizar();
-        QPointer<TelaDoExplicativo> eu(this);
-        Explicativo::Andamento avisar = [eu, ultimo = std::make_shared<std::string>()](const std::string& texto) {
-            // One queued call per new text: "Desenhando N%" repeats for every frame.
-            if (texto == *ultimo) return;
-            *ultimo = texto;
-            QMetaObject::invokeMethod(
-                qApp, [eu, texto] { if (eu) eu->mostrar(texto); }, Qt::QueuedConnection);
-        };
-        auto* watcher = new QFutureWatcher<Desfecho>(this);
-        connect(watcher, &QFutureWatcher<Desfecho>::finished, this, [this, watcher, cancelar, pronto] {
-            watcher->deleteLater();
-            const Desfecho d = watcher->result();
-            andamento_.reset();
-            cancelar_.reset();
-            if (cancelar->load()) {
-                atualizar();
-                return;
-            }
-            try {
-                if (d.erro) std::rethrow_exception(d.erro);
-                pronto(d.valor);
-            } catch (const std::exception& e) {
-                erro_ = e.what();
-            }
-            atualizar();
-        });
-        watcher->setFuture(QtConcurrent::run([trabalho, avisar, cancelar]() -> Desfecho {
-            try {
-                return {trabalho(avisar, cancelar.get()), nullptr};
-            } catch (...) {
-                return {{}, std::current_exception()};
-            }
-        }));
+        return cancelar;
+    }
+    Explainer::Step passos() {
+        return [this](const std::string& texto) { mostrar(texto); };
+    }
+    // The task's end: false when it was cancelled or failed (shown).
+    bool terminar(const Explainer::End& fim) {
+        andamento_.reset();
+        cancelar_.reset();
+        if (!fim.cancelled) erro_ = fim.erro;
+        atualizar();
+        return !fim.cancelled && !fim.erro;
     }
 
     void colar() {
@@ -469,14 +424,11 @@ private:
     void escrever() {
         const std::string assunto = assunto_->text().toStdString(), negocio = negocio_->text().toStdString(),
                           palavra = palavra_->text().toStdString();
-        auto conta = ed_.services().conta;
-        auto trabalho = [=](const Explicativo::Andamento&, const std::atomic<bool>* cancelar) {
-            const AI::AccountText daConta = Explicativo::textoDaConta(conta);
-            return AI::explainerDraft(assunto, negocio, palavra, AI::Providers::standard(cancelar), &daConta).dump();
-        };
-        tarefa("Escrevendo o roteiro…", trabalho, [this, palavra](const std::string& rascunho) {
-            usarRoteiro(Explicativo::roteiro(Explicativo::Rascunho::decode(Json::parse(rascunho)), palavra));
-        });
+        CancelToken cancelar = comecar("Escrevendo o roteiro…");
+        ed_.explainer().writeScript(assunto, negocio, palavra, cancelar, this, passos(),
+                                    [this](const Explainer::End& fim, std::optional<Json> roteiro) {
+                                        if (terminar(fim)) usarRoteiro(*roteiro);
+                                    });
     }
 
     void escolherAudio() {
@@ -495,38 +447,13 @@ private:
         if (!roteiro || andamento_) return;
         const bool propria = comMinhaVoz();
         if (propria && audio_.empty()) return;
-        auto conta = ed_.services().conta;
-        if (!propria && (!conta || !conta->entrou())) {
-            // The account's voice needs the account: its sign-in sheet comes up.
-            erro_ = "Entre com a sua conta TOVIK.";
-            atualizar();
-            ed_.sheets().setLoginOpen(true);
-            return;
-        }
-        const std::string audio = audio_, voz = vozEscolhida();
-        const bool legendas = legenda_->isChecked();
-        auto trabalho = [roteiro = *roteiro, propria, audio, voz, conta, legendas](
-                            const Explicativo::Andamento& avisar, const std::atomic<bool>* cancelar) {
-            Explicativo::MotorDaThread motor;
-            const auto problemas = Explicativo::validar(roteiro);
-            if (!problemas.empty()) {
-                std::string texto;
-                for (const auto& p : problemas) texto += (texto.empty() ? "" : "\n") + p;
-                throw TovikError(texto, "script problems");
-            }
-            std::filesystem::path narracao = audio;
-            if (!propria) {
-                avisar("Narrando com a voz da IA…");
-                narracao = Explicativo::narrarIA(conta, Explicativo::textoDaVoz(roteiro), voz);
-            }
-            if (cancelar->load()) throw Explicativo::Cancelado();
-            return Explicativo::fazer(roteiro, narracao, legendas, avisar, cancelar).string();
-        };
-        tarefa("Preparando…", trabalho, [this](const std::string& filme) {
-            Editor& ed = ed_;
-            accept();
-            ed.files().load(Url::file(filme));
-        });
+        std::optional<std::string> audio;
+        if (propria) audio = audio_;
+        CancelToken cancelar = comecar("Preparando…");
+        ed_.explainer().render(*roteiro, audio, vozEscolhida(), legenda_->isChecked(), cancelar, this, passos(),
+                               [this](const Explainer::End& fim) {
+                                   if (terminar(fim)) accept();
+                               });
     }
 
     Editor& ed_;
@@ -545,7 +472,7 @@ private:
     std::optional<Json> roteiro_;
     std::string audio_;
     std::optional<std::string> andamento_, erro_;
-    std::shared_ptr<std::atomic<bool>> cancelar_;
+    std::optional<CancelToken> cancelar_;
 };
 
 }  // namespace explicativo

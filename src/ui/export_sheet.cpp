@@ -1,6 +1,7 @@
 #include "ui/export_sheet.h"
 
 #include "document/number_text.h"
+#include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/previews.h"
 #include "editor/project_files.h"
@@ -186,7 +187,7 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed)
     box_->setSimbolo("cloud");
     box_->setCheio(true);
     box_->setToolTip("Salva o vídeo direto na nuvem da TOVIK, sem cópia no computador");
-    connect(box_, &QAbstractButton::clicked, this, [this] { fecharE([](Editor& e) { e.saveToBox(); }); });
+    connect(box_, &QAbstractButton::clicked, this, [this] { fecharE([](Editor& e) { e.account().saveToBox(); }); });
     instagram_ = new BotaoDoPainel("Agendar no Instagram", this);
     instagram_->setSimbolo("calendar");
     instagram_->setCheio(true);

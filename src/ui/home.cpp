@@ -15,7 +15,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/project_grid.h"
-#include "online/conta.h"
+#include "editor/account.h"
 #include "ui/screens.h"
 #include "ui/update_ui.h"
 
@@ -159,7 +159,7 @@ public:
         stack->setContentsMargins(28, 44 - 38, 28, 28);
         stack->setSpacing(22);
         stack->addLayout(header(column));
-        if (QWidget* banner = makeUpdateBanner(ed_.services().atualizacao, column)) stack->addWidget(banner);
+        if (QWidget* banner = makeUpdateBanner(ed_.account().linkRef(), column)) stack->addWidget(banner);
         stack->addWidget(newProject(column));
         stack->addWidget(sectionTitle("Edições prontas", column));
         readyRow_ = new QWidget(column);
@@ -189,7 +189,7 @@ protected:
             if (!grid_->loading()) grid_->restartLoader();
         }
         firstShow_ = false;
-        conferirSemPressa(ed_.services().atualizacao);
+        conferirSemPressa(ed_.account().link());
     }
     void hideEvent(QHideEvent* event) override {
         // A project was opened: the loader stops, its cards stay.
@@ -230,8 +230,7 @@ private:
         row->addWidget(homeAction(new BotaoDoPainel("DRAV Box", section), "cloud",
                                   "Abra um vídeo guardado no DRAV Box (o drive da TOVIK) ou mande os seus para lá",
                                   [ed] {
-                                      const auto& conta = ed->services().conta;
-                                      if (conta && conta->entrou()) ed->sheets().setBoxOpen(true);
+                                      if (ed->account().link().entrou()) ed->sheets().setBoxOpen(true);
                                       else ed->sheets().setLoginOpen(true);
                                   }));
         row->addWidget(homeAction(new BotaoDoPainel("Explicativo", section), "play.rectangle.on.rectangle",

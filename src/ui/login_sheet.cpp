@@ -1,9 +1,9 @@
 // The account on the window: the sign-in sheet (e-mail and password sent to
 // the backend once, never kept) and the header's account control, a button
 // while signed out and a menu with the e-mail and "Sair da conta" when in.
+#include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/sheets.h"
-#include "online/conta.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/look.h"
@@ -12,7 +12,6 @@
 #include "ui/small_controls.h"
 
 #include <QDesktopServices>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,7 +21,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -31,31 +29,16 @@ namespace tovik::ui {
 namespace conta_ui {
 
 // Links opened from the account go to the maker's https site only.
-void abrirSite(const online::Conta* conta, const char* caminho) {
-    if (!conta) return;
-    const std::string& site = conta->settings().site;
+void abrirSite(const AccountLink& conta, const char* caminho) {
+    const std::string site = conta.site();
     if (!site.starts_with("https://")) return;
     QDesktopServices::openUrl(QUrl(QString::fromStdString(site + caminho)));
 }
 
-QString dominio(const online::Conta* conta) {
-    if (!conta || conta->settings().site.empty()) return "tovik";
-    auto site = QUrl(QString::fromStdString(conta->settings().site));
+QString dominio(const AccountLink& conta) {
+    if (conta.site().empty()) return "tovik";
+    auto site = QUrl(QString::fromStdString(conta.site()));
     return site.host().isEmpty() ? QString("tovik") : site.host();
-}
-
-// Calls `changed` on the main thread after the account changes, for as long
-// as `owner` lives.
-void ouvir(online::Conta* conta, QObject* owner, std::function<void()> changed) {
-    if (!conta) return;
-    QPointer<QObject> guard(owner);
-    auto shared = std::make_shared<std::function<void()>>(std::move(changed));
-    int id = conta->aoMudar([guard, shared] {
-        if (!guard) return;
-        QMetaObject::invokeMethod(
-            guard.data(), [guard, shared] { if (guard) (*shared)(); }, Qt::QueuedConnection);
-    });
-    QObject::connect(owner, &QObject::destroyed, [conta, id] { conta->esquecer(id); });
 }
 
 QLabel* rotulo(const QString& text, double size, QColor color, QWidget* parent, QFont::Weight weight = QFont::Normal) {
@@ -91,11 +74,11 @@ protected:
 
 }  // namespace conta_ui
 
-QDialog* makeLoginSheet(Editor& ed, QWidget* parent) { return makeLoginSheet(ed.services().conta, parent); }
+QDialog* makeLoginSheet(Editor& ed, QWidget* parent) { return makeLoginSheet(ed.account().linkRef(), parent); }
 
-QDialog* makeLoginSheet(std::shared_ptr<online::Conta> account, QWidget* parent) {
+QDialog* makeLoginSheet(std::shared_ptr<AccountLink> account, QWidget* parent) {
     using namespace conta_ui;
-    online::Conta* conta = account.get();
+    const AccountLink& conta = *account;
     auto* sheet = new FolhaDeEntrada("Conta TOVIK", 460, parent);
     sheet->setObjectName("login");
     auto* column = sheet->coluna();
@@ -133,8 +116,8 @@ QDialog* makeLoginSheet(std::shared_ptr<online::Conta> account, QWidget* parent)
     row->setSpacing(14);
     auto* criar = link("Criar conta", sheet);
     auto* esqueci = link("Esqueci a senha", sheet);
-    QObject::connect(criar, &QLabel::linkActivated, sheet, [conta] { abrirSite(conta, "/cadastro"); });
-    QObject::connect(esqueci, &QLabel::linkActivated, sheet, [conta] { abrirSite(conta, "/login"); });
+    QObject::connect(criar, &QLabel::linkActivated, sheet, [account] { abrirSite(*account, "/cadastro"); });
+    QObject::connect(esqueci, &QLabel::linkActivated, sheet, [account] { abrirSite(*account, "/login"); });
     row->addWidget(criar);
     row->addWidget(esqueci);
     row->addStretch(1);
@@ -161,37 +144,20 @@ QDialog* makeLoginSheet(std::shared_ptr<online::Conta> account, QWidget* parent)
 
     auto go = [=] {
         if (email->text().isEmpty() || senha->text().isEmpty() || *entrando) return;
-        if (!conta) {
-            erro->setText("A conta TOVIK não está disponível nesta versão.");
-            erro->show();
-            return;
-        }
         *entrando = true;
         refresh();
-        auto* watcher = new QFutureWatcher<QString>(sheet);
-        QPointer<FolhaDeEntrada> guard(sheet);
-        QObject::connect(watcher, &QFutureWatcher<QString>::finished, sheet, [=] {
-            QString failure = watcher->result();
-            watcher->deleteLater();
-            if (!guard) return;
-            *entrando = false;
-            refresh();
-            if (failure.isEmpty()) {
-                sheet->accept();
-            } else {
-                erro->setText(failure);
-                erro->show();
-            }
-        });
         // The sign-in outlives the sheet: closing it does not cancel the request.
-        watcher->setFuture(QtConcurrent::run([account, e = email->text().toStdString(), s = senha->text().toStdString()] {
-            try {
-                account->entrar(e, s);
-                return QString();
-            } catch (const std::exception& error) {
-                return QString::fromStdString(error.what());
-            }
-        }));
+        account->entrar(email->text().toStdString(), senha->text().toStdString(), sheet,
+                        [=](std::optional<std::string> failure) {
+                            *entrando = false;
+                            refresh();
+                            if (!failure) {
+                                sheet->accept();
+                            } else {
+                                erro->setText(QString::fromStdString(*failure));
+                                erro->show();
+                            }
+                        });
     };
     QObject::connect(entrar, &QAbstractButton::clicked, sheet, go);
     sheet->aoConfirmar = go;
@@ -202,18 +168,18 @@ namespace conta_ui {
 
 class ContaBotao : public QWidget {
 public:
-    ContaBotao(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed), conta_(ed.services().conta.get()) {
+    ContaBotao(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed), conta_(ed.account().linkRef()) {
         setObjectName("contaBotao");
         layout_ = new QHBoxLayout(this);
         layout_->setContentsMargins(0, 0, 0, 0);
-        ouvir(conta_, this, [this] { montar(); });
+        connect(conta_.get(), &AccountLink::contaChanged, this, [this] { montar(); });
         montar();
     }
 
 private:
     void montar() {
         esvaziar(layout_);
-        auto estado = conta_ ? conta_->estado() : std::nullopt;
+        auto estado = conta_->estado();
         if (!estado) {
             auto* button = new BotaoDoPainel("Entrar com a conta TOVIK", this);
             button->setObjectName("entrarConta");
@@ -237,8 +203,8 @@ private:
         auto* menu = new QMenu(menuButton);
         menu->setObjectName("contaMenu");
         menu->addAction(QString::fromStdString(estado->email))->setEnabled(false);
-        online::Conta* conta = conta_;
-        menu->addAction("Abrir o TOVIK Hub", this, [conta] { abrirSite(conta, ""); });
+        auto conta = conta_;
+        menu->addAction("Abrir o TOVIK Hub", this, [conta] { abrirSite(*conta, ""); });
         menu->addSeparator();
         menu->addAction("Sair da conta", this, [conta] { conta->sair(); });
         menuButton->setMenu(menu);
@@ -246,7 +212,7 @@ private:
     }
 
     Editor& ed_;
-    online::Conta* conta_;
+    std::shared_ptr<AccountLink> conta_;
     QHBoxLayout* layout_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "compose/sound_effects.h"
 #include "document/enums.h"
+#include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/templates.h"
 #include "editor/project_files.h"
@@ -72,7 +73,7 @@ std::vector<MenuItem> arquivo() {
         A::action("Só o áudio (.m4a)…", "", [](Editor& ed) { ed.exportAudio(); }),
     };
     std::vector<MenuItem> box = {
-        A::action("Salvar o vídeo no DRAV Box", "", [](Editor& ed) { ed.saveToBox(); }),
+        A::action("Salvar o vídeo no DRAV Box", "", [](Editor& ed) { ed.account().saveToBox(); }),
         A::action("Abrir o DRAV Box…", "", [](Editor& ed) { ed.sheets().setBoxOpen(true); }),
     };
     std::vector<MenuItem> referencia = {

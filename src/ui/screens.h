@@ -10,10 +10,8 @@
 #include <memory>
 
 namespace tovik {
+class AccountLink;
 class Editor;
-namespace online {
-class Conta;
-}
 }  // namespace tovik
 
 namespace tovik::ui {
@@ -44,7 +42,7 @@ QDialog* makeReferenceSheet(Editor& ed, QWidget* parent);
 // (login_sheet.cpp).
 QDialog* makeLoginSheet(Editor& ed, QWidget* parent);
 // The same sheet over an account of its own (the settings window's).
-QDialog* makeLoginSheet(std::shared_ptr<online::Conta> conta, QWidget* parent);
+QDialog* makeLoginSheet(std::shared_ptr<AccountLink> account, QWidget* parent);
 QWidget* makeContaBotao(Editor& ed, QWidget* parent);
 // The cloud box: quota and the two folders (box_sheet.cpp).
 QDialog* makeBoxSheet(Editor& ed, QWidget* parent);

@@ -1,9 +1,8 @@
 #include "ui/settings_window.h"
 
-#include "ai/claude.h"
-#include "ai/providers.h"
-#include "online/atualizacao.h"
-#include "online/conta.h"
+#include "editor/account.h"
+#include "editor/ai_settings.h"
+#include "editor/reported.h"
 #include "platform/defaults/defaults.h"
 #include "platform/llm/llm.h"
 #include "platform/secrets/secrets.h"
@@ -18,13 +17,11 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <utility>
@@ -77,20 +74,14 @@ QLabel* fieldTitle(const QString& text, QWidget* parent) {
     return label;
 }
 
-struct PingResult {
-    bool ok = false;
-    std::string text;
-};
-
 }  // namespace
 
 QPointer<SettingsWindow> SettingsWindow::current_;
 
 SettingsServices SettingsServices::standard() {
     // The application's one account and updater, never deleted.
-    return {secrets::keychain(), std::nullopt, std::string(Claude::defaultEndpoint),
-            std::shared_ptr<online::Conta>(&online::Conta::shared(), [](online::Conta*) {}),
-            std::shared_ptr<online::Atualizacao>(&online::Atualizacao::shared(), [](online::Atualizacao*) {})};
+    return {secrets::keychain(), std::nullopt, std::string(AiSettings::defaultEndpoint()), AccountLink::contaDoApp(),
+            AccountLink::atualizacaoDoApp()};
 }
 
 QString maskedKey(const std::string& key) {
@@ -102,7 +93,9 @@ QString maskedKey(const std::string& key) {
 }
 
 SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window), services_(std::move(services)) {
+    : QWidget(parent, Qt::Window),
+      services_(std::move(services)),
+      link_(std::make_shared<AccountLink>(services_.conta, services_.atualizacao)) {
     setObjectName("configuracoes");
     setWindowTitle("Configurações");
     setAttribute(Qt::WA_StyledBackground);
@@ -147,7 +140,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     QVBoxLayout* version = section("Versão", form, this);
     auto* versionLine = new QHBoxLayout;
     versionLine->addWidget(fieldTitle("TOVIK Mervex", this));
-    auto* current = sentence(QString::fromStdString(online::Atualizacao::atual()), 13, Marca::texto, this);
+    auto* current = sentence(QString::fromStdString(AccountLink::versaoAtual()), 13, Marca::texto, this);
     current->setObjectName("versaoAtual");
     versionLine->addWidget(current, 1);
     version->addLayout(versionLine);
@@ -190,24 +183,11 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     version->addWidget(indisponivel_);
 
     connect(entrar, &QAbstractButton::clicked, this, [this] { openLogin(); });
-    connect(sair, &QAbstractButton::clicked, this, [this] {
-        if (services_.conta) services_.conta->sair();
-    });
+    connect(sair, &QAbstractButton::clicked, this, [this] { link_->sair(); });
     connect(procurar, &QAbstractButton::clicked, this, [this] { checkForUpdate(); });
-    connect(atualizar_, &QAbstractButton::clicked, this, [this] {
-        if (services_.atualizacao) services_.atualizacao->instalar(appHandOver());
-    });
-    // Both objects tell every change, from whichever thread made it.
-    if (services_.conta) {
-        QPointer<SettingsWindow> guard(this);
-        online::Conta* conta = services_.conta.get();
-        int id = conta->aoMudar([guard] {
-            if (guard)
-                QMetaObject::invokeMethod(guard.data(), [guard] { if (guard) guard->refreshAccount(); }, Qt::QueuedConnection);
-        });
-        connect(this, &QObject::destroyed, [conta, id] { conta->esquecer(id); });
-    }
-    ouvirAtualizacao(services_.atualizacao.get(), this, [this] { refreshAccount(); });
+    connect(atualizar_, &QAbstractButton::clicked, this, [this] { installUpdate(*link_); });
+    connect(link_.get(), &AccountLink::contaChanged, this, [this] { refreshAccount(); });
+    connect(link_.get(), &AccountLink::atualizacaoChanged, this, [this] { refreshAccount(); });
 
     QVBoxLayout* claude = section("Claude (API da Anthropic)", form, this);
     savedRow_ = new QWidget(this);
@@ -258,7 +238,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     }
     claude->addWidget(usarClaude_);
     claude->addWidget(sentence(
-        "Com o Claude (" + qtext(Claude::defaultModel) +
+        "Com o Claude (" + qtext(AiSettings::model()) +
             ") ligado, os cortes de podcast, o gancho, a revisão da legenda, o post, o roteiro, o B-roll, a edição "
             "avançada e o chat de edição usam a nuvem da Anthropic (pago por uso, na sua conta). Sem ele, o modelo "
             "local, no computador (sem internet, menos preciso). A chave se cria em console.anthropic.com › API keys.",
@@ -275,7 +255,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     address_->setFont(sistema(13));
     {
         Defaults defaults = services_.settings ? Defaults(*services_.settings) : Defaults();
-        address_->setText(QString::fromStdString(defaults.text(AI::localURLKey).value_or("")));
+        address_->setText(QString::fromStdString(defaults.text(AiSettings::localURLKey()).value_or("")));
     }
     guardarEndereco_ = new BotaoDoPainel("Guardar", this);
     guardarEndereco_->setObjectName("guardarEndereco");
@@ -290,8 +270,8 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
         11, Marca::texto2, this));
     localStatus_ = sentence({}, 12, Marca::texto, this);
     localStatus_->setObjectName("statusLocal");
-    if (auto override = environment(AI::localURLVariable))
-        localStatus_->setText("Nesta sessão vale o endereço de " + QString(AI::localURLVariable) + ": " +
+    if (auto override = environment(AiSettings::localURLVariable()))
+        localStatus_->setText("Nesta sessão vale o endereço de " + QString(AiSettings::localURLVariable()) + ": " +
                               QString::fromStdString(*override) + ".");
     local->addWidget(localStatus_);
     form->addStretch(1);
@@ -313,11 +293,15 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
 
-    saved_ = Claude(services_.secrets, services_.settings).key().has_value();
+    saved_ = ai().key().has_value();
     refreshAccount();
 }
 
 SettingsWindow::~SettingsWindow() = default;
+
+AiSettings SettingsWindow::ai() const {
+    return AiSettings(services_.secrets, services_.settings, services_.claudeEndpoint);
+}
 
 SettingsWindow* SettingsWindow::open(std::optional<SettingsServices> services) {
     if (!current_) {
@@ -339,7 +323,7 @@ void SettingsWindow::refresh() {
     savedRow_->setVisible(saved_);
     if (saved_) {
         // Read anew: the window keeps no copy of the key.
-        std::optional<std::string> key = Claude(services_.secrets, services_.settings).key();
+        std::optional<std::string> key = ai().key();
         const bool fromEnvironment = environment(kKeyVariable).has_value();
         QString where = fromEnvironment ? "Chave em uso, de " + QString(kKeyVariable) : "Chave guardada no chaveiro do sistema";
         savedLabel_->setText(key ? where + "  " + maskedKey(*key) : where);
@@ -355,7 +339,7 @@ void SettingsWindow::refresh() {
 }
 
 void SettingsWindow::refreshAccount() {
-    const auto estado = services_.conta ? services_.conta->estado() : std::nullopt;
+    const auto estado = link_->estado();
     entrarConta_->setVisible(!estado);
     contaRow_->setVisible(estado.has_value());
     sairRow_->setVisible(estado.has_value());
@@ -364,27 +348,26 @@ void SettingsWindow::refreshAccount() {
         contaValor_->setText(named ? QString::fromStdString(*estado->nome + " (" + estado->email + ")")
                                    : QString::fromStdString(estado->email));
     }
-    const auto aviso = services_.conta ? services_.conta->aviso() : std::nullopt;
+    const auto aviso = link_->aviso();
     contaAviso_->setText(aviso ? QString::fromStdString(*aviso) : QString());
     contaAviso_->setVisible(aviso.has_value());
 
-    online::Atualizacao* atualizacao = services_.atualizacao.get();
-    const auto nova = atualizacao ? atualizacao->nova() : std::nullopt;
-    const bool installing = atualizacao && atualizacao->instalando();
+    const bool atualizacao = link_->temAtualizacao();
+    const auto nova = link_->nova();
+    const bool installing = link_->instalando().has_value();
     novaRow_->setVisible(nova.has_value());
     procurarRow_->setVisible(!nova);
     if (nova) novaTexto_->setText("A versão " + QString::fromStdString(nova->versao) + " está disponível.");
     girando_->setVisible(installing);
     andamento_->setVisible(installing);
-    andamento_->setText(atualizacao ? textoDoAndamento(*atualizacao) : QString());
+    andamento_->setText(textoDoAndamento(*link_));
     atualizar_->setVisible(!installing);
-    procurarRow_->setEnabled(atualizacao != nullptr);
+    procurarRow_->setEnabled(atualizacao);
     maisNova_->setVisible(conferiu_);
-    const auto erro = atualizacao ? atualizacao->erro() : std::nullopt;
+    const auto erro = link_->erroDaAtualizacao();
     erroAtualizacao_->setText(erro ? QString::fromStdString(*erro) : QString());
     erroAtualizacao_->setVisible(erro.has_value());
-    const auto why = atualizacao ? atualizacao->indisponivel()
-                                 : std::optional<std::string>("As atualizações não estão disponíveis nesta versão.");
+    const auto why = link_->indisponivel();
     indisponivel_->setText(why ? QString::fromStdString(*why) : QString());
     indisponivel_->setVisible(why.has_value() && !erro);
     refresh();
@@ -392,22 +375,18 @@ void SettingsWindow::refreshAccount() {
 
 void SettingsWindow::openLogin() {
     if (loginSheet_) return;
-    loginSheet_ = makeLoginSheet(services_.conta, this);
+    loginSheet_ = makeLoginSheet(link_, this);
     loginSheet_->setAttribute(Qt::WA_DeleteOnClose);
     loginSheet_->open();
 }
 
 void SettingsWindow::checkForUpdate() {
-    if (!services_.atualizacao) return;
+    if (!link_->temAtualizacao()) return;
     // Each press runs its own check; the first one done shows its answer.
-    auto atualizacao = services_.atualizacao;
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
-        watcher->deleteLater();
+    link_->conferir(true, this, [this] {
         conferiu_ = true;
         refreshAccount();
     });
-    watcher->setFuture(QtConcurrent::run([atualizacao] { atualizacao->conferir(true, online::Atualizacao::atual()); }));
 }
 
 void SettingsWindow::fitHeight() {
@@ -424,15 +403,15 @@ void SettingsWindow::showEvent(QShowEvent* event) {
 }
 
 void SettingsWindow::store(const std::optional<std::string>& key) {
-    Claude claude(services_.secrets, services_.settings);
+    const AiSettings settings = ai();
     try {
-        claude.save(key);
+        settings.save(key);
     } catch (const std::exception& e) {
-        status_->setText(QString::fromUtf8(e.what()));
+        status_->setText(QString::fromStdString(reported(e)));
         refresh();
         return;
     }
-    saved_ = claude.key().has_value();
+    saved_ = settings.key().has_value();
     key_->clear();
     status_->setText(key ? "Chave guardada. Teste a conexão." : "Chave apagada.");
     refresh();
@@ -441,40 +420,28 @@ void SettingsWindow::store(const std::optional<std::string>& key) {
 void SettingsWindow::testConnection() {
     testing_ = true;
     refresh();
-    Claude claude(services_.secrets, services_.settings, services_.claudeEndpoint);
-    auto* watcher = new QFutureWatcher<PingResult>(this);
-    connect(watcher, &QFutureWatcher<PingResult>::finished, this, [this, watcher] {
-        PingResult result = watcher->result();
-        watcher->deleteLater();
-        if (result.ok)
-            status_->setText("Conectado: o Claude respondeu \"" + QString::fromStdString(result.text).left(40) +
-                             "\".");
+    ai().ping(this, [this](bool ok, const std::string& text) {
+        if (ok)
+            status_->setText("Conectado: o Claude respondeu \"" + QString::fromStdString(text).left(40) + "\".");
         else
-            status_->setText(QString::fromStdString(result.text));
+            status_->setText(QString::fromStdString(text));
         testing_ = false;
         refresh();
     });
-    watcher->setFuture(QtConcurrent::run([claude] {
-        try {
-            return PingResult{true, claude.ping()};
-        } catch (const std::exception& e) {
-            return PingResult{false, e.what()};
-        }
-    }));
 }
 
 void SettingsWindow::saveAddress() {
     const std::string address = address_->text().trimmed().toStdString();
     Defaults defaults = services_.settings ? Defaults(*services_.settings) : Defaults();
     if (address.empty()) {
-        defaults.remove(AI::localURLKey);
+        defaults.remove(AiSettings::localURLKey());
         localStatus_->setText("Endereço de volta ao padrão, " + qtext(kDefaultAddress) + ".");
     } else if (!llm::isLoopback(address)) {
         localStatus_->setText("O modelo local precisa de um endereço neste computador (127.0.0.1).");
         refresh();
         return;
     } else {
-        defaults.setText(AI::localURLKey, address);
+        defaults.setText(AiSettings::localURLKey(), address);
         localStatus_->setText("Endereço guardado.");
     }
     defaults.sync();

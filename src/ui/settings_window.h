@@ -18,6 +18,10 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 
+namespace tovik {
+class AccountLink;
+class AiSettings;
+}  // namespace tovik
 namespace tovik::secrets {
 class Store;
 }
@@ -77,7 +81,10 @@ private:
     // The height of the content at the fixed width.
     void fitHeight();
 
+    AiSettings ai() const;
+
     SettingsServices services_;
+    std::shared_ptr<AccountLink> link_;
     bool saved_ = false;
     bool testing_ = false;
 

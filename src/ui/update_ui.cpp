@@ -1,6 +1,7 @@
 #include "ui/update_ui.h"
 
-#include "online/atualizacao.h"
+#include "editor/account.h"
+#include "editor/main_thread.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/look.h"
@@ -11,10 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <utility>
@@ -22,11 +21,6 @@
 namespace tovik::ui {
 
 namespace atualizacao_ui {
-
-std::function<online::Entrega()>& handOverOverride() {
-    static std::function<online::Entrega()> handOver;
-    return handOver;
-}
 
 QLabel* texto(const QString& text, double size, QFont::Weight weight, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -37,8 +31,7 @@ QLabel* texto(const QString& text, double size, QFont::Weight weight, const QCol
 
 class Banner : public QWidget {
 public:
-    Banner(std::shared_ptr<online::Atualizacao> atualizacao, QWidget* parent)
-        : QWidget(parent), atualizacao_(std::move(atualizacao)) {
+    Banner(std::shared_ptr<AccountLink> link, QWidget* parent) : QWidget(parent), link_(std::move(link)) {
         setObjectName("bannerAtualizacao");
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 10, 10, 10);
@@ -73,8 +66,8 @@ public:
         row->addWidget(girando_, 0, Qt::AlignVCenter);
         row->addWidget(andamento_, 0, Qt::AlignVCenter);
         row->addWidget(atualizar_, 0, Qt::AlignVCenter);
-        connect(atualizar_, &QAbstractButton::clicked, this, [this] { atualizacao_->instalar(appHandOver()); });
-        ouvirAtualizacao(atualizacao_.get(), this, [this] { refresh(); });
+        connect(atualizar_, &QAbstractButton::clicked, this, [this] { installUpdate(*link_); });
+        connect(link_.get(), &AccountLink::atualizacaoChanged, this, [this] { refresh(); });
         refresh();
     }
 
@@ -89,23 +82,23 @@ protected:
 
 private:
     void refresh() {
-        const auto nova = atualizacao_->nova();
+        const auto nova = link_->nova();
         setVisible(nova.has_value());
         if (!nova) return;
         titulo_->setText("TOVIK Mervex " + QString::fromStdString(nova->versao) + " disponível");
         notas_->setText(nova->notas ? QString::fromStdString(*nova->notas) : QString());
         notas_->setVisible(nova->notas && !nova->notas->empty());
-        const auto erro = atualizacao_->erro();
+        const auto erro = link_->erroDaAtualizacao();
         erro_->setText(erro ? QString::fromStdString(*erro) : QString());
         erro_->setVisible(erro.has_value());
-        const bool installing = atualizacao_->instalando().has_value();
+        const bool installing = link_->instalando().has_value();
         girando_->setVisible(installing);
         andamento_->setVisible(installing);
-        andamento_->setText(textoDoAndamento(*atualizacao_));
+        andamento_->setText(textoDoAndamento(*link_));
         atualizar_->setVisible(!installing);
     }
 
-    std::shared_ptr<online::Atualizacao> atualizacao_;
+    std::shared_ptr<AccountLink> link_;
     QLabel* titulo_;
     QLabel* notas_;
     QLabel* erro_;
@@ -116,53 +109,30 @@ private:
 
 }  // namespace atualizacao_ui
 
-online::Entrega appHandOver() {
-    if (const auto& handOver = atualizacao_ui::handOverOverride()) return handOver();
-    return online::Entrega::atual([] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [] {
-                if (const auto& quit = appCommands().quit) quit();
-                else QCoreApplication::quit();
-            },
-            Qt::QueuedConnection);
-    });
+void installUpdate(AccountLink& link) {
+    link.instalar(onMainThread<>(QCoreApplication::instance(), [] {
+        if (const auto& quit = appCommands().quit) quit();
+        else QCoreApplication::quit();
+    }));
 }
 
-void setAppHandOver(std::function<online::Entrega()> handOver) {
-    atualizacao_ui::handOverOverride() = std::move(handOver);
-}
+void setAppHandOver(std::function<online::Entrega()> handOver) { AccountLink::setHandOver(std::move(handOver)); }
 
-void ouvirAtualizacao(online::Atualizacao* atualizacao, QObject* owner, std::function<void()> changed) {
-    if (!atualizacao) return;
-    QPointer<QObject> guard(owner);
-    auto shared = std::make_shared<std::function<void()>>(std::move(changed));
-    int id = atualizacao->aoMudar([guard, shared] {
-        if (!guard) return;
-        QMetaObject::invokeMethod(
-            guard.data(), [guard, shared] { if (guard) (*shared)(); }, Qt::QueuedConnection);
-    });
-    QObject::connect(owner, &QObject::destroyed, [atualizacao, id] { atualizacao->esquecer(id); });
-}
-
-QString textoDoAndamento(const online::Atualizacao& atualizacao) {
-    const auto text = atualizacao.instalando();
+QString textoDoAndamento(const AccountLink& link) {
+    const auto text = link.instalando();
     if (!text) return {};
     QString out = QString::fromStdString(*text);
-    if (auto share = atualizacao.progresso()) out += " " + QString::number(int(std::floor(*share * 100))) + "%";
+    if (auto share = link.progresso()) out += " " + QString::number(int(std::floor(*share * 100))) + "%";
     return out;
 }
 
-void conferirSemPressa(const std::shared_ptr<online::Atualizacao>& atualizacao) {
-    if (!atualizacao) return;
-    (void)QtConcurrent::run([atualizacao] { atualizacao->conferir(false, online::Atualizacao::atual()); });
-}
+void conferirSemPressa(AccountLink& link) { link.conferir(false); }
 
 QWidget* makeGirando(QWidget* parent) { return new Girando(parent, 14, Marca::texto2, 1.6); }
 
-QWidget* makeUpdateBanner(std::shared_ptr<online::Atualizacao> atualizacao, QWidget* parent) {
-    if (!atualizacao) return nullptr;
-    return new atualizacao_ui::Banner(std::move(atualizacao), parent);
+QWidget* makeUpdateBanner(std::shared_ptr<AccountLink> link, QWidget* parent) {
+    if (!link || !link->temAtualizacao()) return nullptr;
+    return new atualizacao_ui::Banner(std::move(link), parent);
 }
 
 }  // namespace tovik::ui

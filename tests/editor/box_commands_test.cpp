@@ -1,3 +1,4 @@
+#include "editor/account.h"
 #include "editor/sheets.h"
 #include "editor/project_files.h"
 #include "editor_fixture.h"
@@ -44,20 +45,20 @@ protected:
 
 TEST_F(BoxCommands, SignedOutTheBoxCommandsAskForTheAccount) {
     Editor& e = editor();
-    e.sendToBox();
+    e.account().sendToBox();
     EXPECT_TRUE(e.sheets().loginOpen());
     e.sheets().setLoginOpen(false);
-    e.openFromBox({"u-1/Mervex/Originais/a.mov", "a.mov", 5, std::nullopt});
+    e.account().openFromBox({"u-1/Mervex/Originais/a.mov", "a.mov", 5, std::nullopt});
     EXPECT_TRUE(e.sheets().loginOpen());
     e.sheets().setLoginOpen(false);
     // With no video nothing starts; with one, the account is asked for first.
-    e.scheduleReels({"c1", "loja", std::nullopt}, "oi", std::nullopt, std::nullopt);
+    e.account().scheduleReels({"c1", "loja", std::nullopt}, "oi", std::nullopt, std::nullopt);
     EXPECT_FALSE(e.sheets().loginOpen());
     EXPECT_FALSE(e.busy());
     Project p;
     p.source = Url::file((folder_ / "a.mov").string());
     e.setProject(p);
-    e.scheduleReels({"c1", "loja", std::nullopt}, "oi", std::nullopt, online::instagram::Teste::manual);
+    e.account().scheduleReels({"c1", "loja", std::nullopt}, "oi", std::nullopt, online::instagram::Teste::manual);
     EXPECT_TRUE(e.sheets().loginOpen());
     EXPECT_FALSE(e.busy());
     EXPECT_TRUE(hub.requests().empty());
@@ -66,7 +67,7 @@ TEST_F(BoxCommands, SignedOutTheBoxCommandsAskForTheAccount) {
 TEST_F(BoxCommands, ABoxVideoOpensAsANewProjectFromTheCache) {
     conta->entrar("a@b.c", "x");
     Editor& e = editor();
-    e.openFromBox({"u-1/Mervex/Originais/aula box.mov", "aula box.mov", 5, std::nullopt});
+    e.account().openFromBox({"u-1/Mervex/Originais/aula box.mov", "aula box.mov", 5, std::nullopt});
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     ASSERT_EQ(e.error(), std::nullopt);
     ASSERT_TRUE(e.project().source);

@@ -1,3 +1,4 @@
+#include "editor/account.h"
 #include "editor_fixture.h"
 #include "online/fake_hub.h"
 
@@ -51,27 +52,27 @@ protected:
         auto asked = hub.requests("/functions/v1/drav-painel").size();
         EXPECT_TRUE(spinUntil([&] { return hub.requests("/functions/v1/drav-painel").size() >= asked; }));
         int steps = 0;
-        while (e.dravPensando() && steps < 250) {
+        while (e.account().dravPensando() && steps < 250) {
             auto before = polls();
             spinUntil([&] { return false; }, 10);  // the answer reaches the main thread and the wait starts
             clock->advance(3000);
-            spinUntil([&] { return polls() > before || !e.dravPensando(); }, 2000);
+            spinUntil([&] { return polls() > before || !e.account().dravPensando(); }, 2000);
             ++steps;
         }
-        spinUntil([&] { return !e.dravPensando(); }, 2000);
+        spinUntil([&] { return !e.account().dravPensando(); }, 2000);
         return steps;
     }
 };
 
 TEST_F(DravCommands, TheAnswerOfTheThirdPollEndsTheExchange) {
     Editor& e = editor();
-    e.askDrav("Como ficou?", false);
-    EXPECT_TRUE(e.dravPensando());
+    e.account().askDrav("Como ficou?", false);
+    EXPECT_TRUE(e.account().dravPensando());
     run(e);
     EXPECT_EQ(polls(), 3u);
-    ASSERT_EQ(e.dravLog().size(), 2u);
-    EXPECT_EQ(e.dravLog()[0], (ChatLine{"Você", "Como ficou?"}));
-    EXPECT_EQ(e.dravLog()[1], (ChatLine{"DRAV", "Pronto!"}));
+    ASSERT_EQ(e.account().dravLog().size(), 2u);
+    EXPECT_EQ(e.account().dravLog()[0], (ChatLine{"Você", "Como ficou?"}));
+    EXPECT_EQ(e.account().dravLog()[1], (ChatLine{"DRAV", "Pronto!"}));
     auto first = nlohmann::json::parse(hub.requests("/functions/v1/drav-painel")[0].body);
     EXPECT_TRUE(first["conversa_id"].is_null());
     EXPECT_EQ(first["mensagem"], "[TOVIK Mervex] Projeto \"sem nome\", 0:00,0, 9:16.\n\nComo ficou?");
@@ -79,7 +80,7 @@ TEST_F(DravCommands, TheAnswerOfTheThirdPollEndsTheExchange) {
               "/rest/v1/quennel_mensagens?select=conteudo&conversa_id=eq.c-1&role=eq.assistant&created_at=gt."
               "2025-01-01T10%3A00%3A00%2B00%3A00&order=created_at.desc&limit=1");
 
-    e.askDrav("E agora?", false);
+    e.account().askDrav("E agora?", false);
     run(e);
     EXPECT_EQ(nlohmann::json::parse(hub.requests("/functions/v1/drav-painel")[1].body)["conversa_id"], "c-1");
 }
@@ -87,12 +88,12 @@ TEST_F(DravCommands, TheAnswerOfTheThirdPollEndsTheExchange) {
 TEST_F(DravCommands, TwoHundredEmptyPollsGiveUp) {
     answerOnPoll = 0;
     Editor& e = editor();
-    e.askDrav("Oi", false);
+    e.account().askDrav("Oi", false);
     run(e);
     EXPECT_EQ(polls(), 200u);
-    EXPECT_EQ(e.dravLog().back(),
+    EXPECT_EQ(e.account().dravLog().back(),
               (ChatLine{"DRAV", "Ainda trabalhando: a resposta fica na conversa do painel do Hub (menu DRAV)."}));
-    EXPECT_FALSE(e.dravPensando());
+    EXPECT_FALSE(e.account().dravPensando());
 }
 
 TEST_F(DravCommands, FailuresBecomeErrorLines) {
@@ -100,9 +101,9 @@ TEST_F(DravCommands, FailuresBecomeErrorLines) {
                                {std::string("[]"), std::string("O TOVIK Hub não passou a mensagem ao DRAV.")}}) {
         askReply = reply;
         Editor& e = editor();
-        e.askDrav("Oi", false);
-        ASSERT_TRUE(spinUntil([&] { return !e.dravPensando(); }));
-        EXPECT_EQ(e.dravLog().back(), (ChatLine{"Erro", line}));
+        e.account().askDrav("Oi", false);
+        ASSERT_TRUE(spinUntil([&] { return !e.account().dravPensando(); }));
+        EXPECT_EQ(e.account().dravLog().back(), (ChatLine{"Erro", line}));
         EXPECT_EQ(polls(), 0u);
     }
 }

@@ -1,3 +1,4 @@
+#include "editor/account.h"
 #include "editor/sheets.h"
 #include "editor/project_files.h"
 #include "editor_fixture.h"
@@ -59,7 +60,7 @@ TEST_F(PedidoCommands, ANewRequestIsDownloadedMarkedAndOpenedOnceThenReopened) {
         fs::remove_all(tovik::ProjectFiles::folder());
         markFails = fails;
         Editor& e = signedIn();
-        e.openPedido(pedido);
+        e.account().openPedido(pedido);
         ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
         ASSERT_EQ(e.error(), std::nullopt);
         ASSERT_TRUE(e.project().pedido);
@@ -75,7 +76,7 @@ TEST_F(PedidoCommands, ANewRequestIsDownloadedMarkedAndOpenedOnceThenReopened) {
     writeText(tovik::ProjectFiles::folder() / "Outro.darivuvazar", "{not a project");
     Editor& again = signedIn();
     auto before = hub.requests().size();
-    again.openPedido(pedido);
+    again.account().openPedido(pedido);
     ASSERT_TRUE(spinUntil([&] { return !again.busy(); }));
     EXPECT_EQ(hub.requests().size(), before) << hub.requests().back().target;
     EXPECT_EQ(fs::path(again.files().fileURL()->path()).filename(), "Dica da semana.darivuvazar");
@@ -85,22 +86,22 @@ TEST_F(PedidoCommands, ANewRequestIsDownloadedMarkedAndOpenedOnceThenReopened) {
 TEST_F(PedidoCommands, ARequestBeingEditedIsNotMarkedAndLinksOpenById) {
     pedido.status = "pronto";
     Editor& e = signedIn();
-    EXPECT_FALSE(e.openLink("darivuvazar://pedidos/" + kId));
-    EXPECT_FALSE(e.openLink("darivuvazar://pedido/"));
-    EXPECT_FALSE(e.openLink("tovikmervex://pedido/" + kId));
-    EXPECT_TRUE(e.openLink("darivuvazar://pedido/" + kId));
+    EXPECT_FALSE(e.account().openLink("darivuvazar://pedidos/" + kId));
+    EXPECT_FALSE(e.account().openLink("darivuvazar://pedido/"));
+    EXPECT_FALSE(e.account().openLink("tovikmervex://pedido/" + kId));
+    EXPECT_TRUE(e.account().openLink("darivuvazar://pedido/" + kId));
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     ASSERT_EQ(e.error(), std::nullopt);
     EXPECT_EQ(e.project().pedido->status, "pronto");
     EXPECT_TRUE(hub.requests("/rest/v1/rpc/mervex_pedido_editando").empty());
     EXPECT_EQ(hub.requests("/rest/v1/mervex_pedidos").back().target.substr(0, 35), "/rest/v1/mervex_pedidos?select=id,c");
 
-    e.openLink("darivuvazar://pedido/abc");
+    e.account().openLink("darivuvazar://pedido/abc");
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     EXPECT_EQ(e.error(), "Pedido inválido.");
     pedido.midias = {"http://outro.exemplo.com/a.mp4"};
     pedido.id = "3f2a9c1e-0000-4000-8000-000000000002";
-    e.openPedido(pedido);
+    e.account().openPedido(pedido);
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     EXPECT_EQ(e.error(), "O vídeo do pedido não está no TOVIK Hub: http://outro.exemplo.com/a.mp4");
 }
@@ -109,7 +110,7 @@ TEST_F(PedidoCommands, SignedOutOnlyShowsTheSignInSheet) {
     auto s = services();
     s.conta = conta;
     Editor& e = make(s);
-    EXPECT_TRUE(e.openLink("darivuvazar://pedido/" + kId));
+    EXPECT_TRUE(e.account().openLink("darivuvazar://pedido/" + kId));
     EXPECT_TRUE(e.sheets().loginOpen());
     EXPECT_FALSE(e.busy());
     EXPECT_TRUE(hub.requests().empty());

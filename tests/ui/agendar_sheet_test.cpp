@@ -1,5 +1,6 @@
 // The Instagram scheduling sheet against a backend on 127.0.0.1, and the
 // rules it is built on.
+#include "editor/account.h"
 #include "editor/sheets.h"
 #include "ui_fixture.h"
 
@@ -308,7 +309,7 @@ TEST_F(AgendarSheet, TheFormTheQueueAndTheButtonRules) {
         contasStatus = 500;
         contasBody = R"({"message":"fora do ar"})";
     }
-    e.setAgendadosVersao(e.agendadosVersao() + 1);
+    e.account().setAgendadosVersao(e.account().agendadosVersao() + 1);
     ASSERT_TRUE(spinUntil([&] { return child<QLabel>(sheet, "aviso")->text() == "fora do ar"; }));
     EXPECT_TRUE(spinUntil([&] { return rows(sheet).size() == 4; }));
     EXPECT_TRUE(shown(sheet, "agendar"));
@@ -330,12 +331,12 @@ TEST_F(AgendarSheet, TheChosenAccountSurvivesAReloadByItsId) {
     emit contas->activated(1);
 
     set(contasBody, R"([{"id":"ig-3"},{"id":"ig-2","nome_exibicao":"Studio Ana"}])");
-    e.setAgendadosVersao(e.agendadosVersao() + 1);
+    e.account().setAgendadosVersao(e.account().agendadosVersao() + 1);
     ASSERT_TRUE(spinUntil([&] { return contas->count() == 2; }));
     EXPECT_EQ(contas->currentText(), "Studio Ana");
 
     set(contasBody, R"([{"id":"ig-7","username":"nova"},{"id":"ig-3"}])");
-    e.setAgendadosVersao(e.agendadosVersao() + 1);
+    e.account().setAgendadosVersao(e.account().agendadosVersao() + 1);
     ASSERT_TRUE(spinUntil([&] { return contas->itemText(0) == "@nova"; }));
     EXPECT_EQ(contas->currentText(), "@nova");
 }
@@ -395,7 +396,7 @@ TEST_F(AgendarSheet, ScheduleHandsTheChoicesToTheEditorAndCloses) {
     EXPECT_FALSE(row.contains("reel_teste"));
     EXPECT_EQ(hub.requests("/functions/v1/ig-publicar").size(), 1u);
     EXPECT_TRUE(e.notice()->starts_with("Agendado para "));
-    EXPECT_EQ(e.agendadosVersao(), 2);
+    EXPECT_EQ(e.account().agendadosVersao(), 2);
 }
 
 TEST_F(AgendarSheet, NoAccountConnectedOffersTheConnectionOrAsksTheClient) {

@@ -2,6 +2,7 @@
 // engine and a backend on 127.0.0.1: the Reel (a 9:16 export and its cover,
 // uploaded, published now or scheduled, the request marked) and the light
 // copy of the video sent with a question to the assistant.
+#include "editor/account.h"
 #include "editor/editor_fixture.h"
 #include "online/fake_hub.h"
 #include "platform/media/media_fixture.h"
@@ -139,7 +140,7 @@ TEST_F(OnlineMedia, AScheduledReelOfARequestIsExportedUploadedAndTheRequestMarke
     e.setTime(0.25);
     const auto before = temporaries("darivuvazar-reels-");
     const double quando = std::floor(double(std::time(nullptr)) / 60) * 60 + 86400;
-    e.scheduleReels({"ig-1", "loja", std::nullopt}, "Pão quentinho às 7h", quando, online::instagram::Teste::desempenho);
+    e.account().scheduleReels({"ig-1", "loja", std::nullopt}, "Pão quentinho às 7h", quando, online::instagram::Teste::desempenho);
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 120000));
     ASSERT_EQ(e.error(), std::nullopt) << *e.error();
 
@@ -177,7 +178,7 @@ TEST_F(OnlineMedia, AScheduledReelOfARequestIsExportedUploadedAndTheRequestMarke
     EXPECT_EQ(steps(e), 0);
     EXPECT_EQ(e.project().format, Format::horizontal);  // only the Reel is vertical
 
-    EXPECT_EQ(e.agendadosVersao(), 1);
+    EXPECT_EQ(e.account().agendadosVersao(), 1);
     ASSERT_TRUE(e.notice());
     EXPECT_TRUE(e.notice()->starts_with("Agendado para ")) << *e.notice();
     EXPECT_TRUE(e.notice()->ends_with(" no @loja")) << *e.notice();
@@ -195,7 +196,7 @@ TEST_F(OnlineMedia, PublishingNowWithoutACoverAndARefusedMark) {
     p.pedido = Pedido{kPedido, "c-9", std::nullopt, "Reels", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt,
                       "editando", std::nullopt};
     Editor& e = editor(p);
-    e.scheduleReels({"ig-2", std::nullopt, "Studio Ana"}, "", std::nullopt, std::nullopt);
+    e.account().scheduleReels({"ig-2", std::nullopt, "Studio Ana"}, "", std::nullopt, std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 120000));
     ASSERT_EQ(e.error(), std::nullopt) << *e.error();
 
@@ -215,12 +216,12 @@ TEST_F(OnlineMedia, PublishingNowWithoutACoverAndARefusedMark) {
     EXPECT_EQ(hub.requests("/rest/v1/rpc/mervex_pedido_pronto").size(), 1u);
     EXPECT_EQ(e.project().pedido->status, "pronto");
     EXPECT_EQ(e.notice(), "Publicação criada, mas o pedido não foi marcado como pronto no TOVIK Hub.");
-    EXPECT_EQ(e.agendadosVersao(), 1);
+    EXPECT_EQ(e.account().agendadosVersao(), 1);
 
     // Without a request, nothing is marked and the notice names the account.
     markStatus = 200;
     Editor& own = editor(talking());
-    own.scheduleReels({"ig-2", std::nullopt, "Studio Ana"}, "oi", std::nullopt, std::nullopt);
+    own.account().scheduleReels({"ig-2", std::nullopt, "Studio Ana"}, "oi", std::nullopt, std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return !own.busy(); }, 120000));
     ASSERT_EQ(own.error(), std::nullopt) << *own.error();
     EXPECT_EQ(own.notice(), "Enviado ao Instagram: em alguns minutos aparece no Studio Ana");
@@ -236,12 +237,12 @@ TEST_F(OnlineMedia, APublishNowTimeOutSaysToCheckTheListBeforeTryingAgain) {
                       "editando", std::nullopt};
     Editor& e = editor(p);
     const auto before = temporaries("darivuvazar-reels-");
-    e.scheduleReels({"ig-1", "loja", std::nullopt}, "oi", std::nullopt, std::nullopt);
+    e.account().scheduleReels({"ig-1", "loja", std::nullopt}, "oi", std::nullopt, std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 120000));
     EXPECT_EQ(e.error(), "O TOVIK Hub demorou demais para responder, mas o post pode sair mesmo assim: confira a lista "
                          "de publicações antes de tentar de novo.");
     EXPECT_EQ(e.notice(), std::nullopt);
-    EXPECT_EQ(e.agendadosVersao(), 0);
+    EXPECT_EQ(e.account().agendadosVersao(), 0);
     EXPECT_EQ(e.project().pedido->status, "editando");
     EXPECT_TRUE(hub.requests("/rest/v1/rpc/mervex_pedido_pronto").empty());
     EXPECT_EQ(temporaries("darivuvazar-reels-"), before);
@@ -250,16 +251,16 @@ TEST_F(OnlineMedia, APublishNowTimeOutSaysToCheckTheListBeforeTryingAgain) {
 TEST_F(OnlineMedia, TheVideoGoesWithTheQuestionAsALightUpload) {
     Editor& e = editor(talking());
     const auto before = temporaries("darivuvazar-drav-");
-    e.askDrav("Como ficou?", true);
-    ASSERT_TRUE(spinUntil([&] { return !hub.requests("/functions/v1/drav-painel").empty() || !e.dravPensando(); }, 120000));
-    for (int i = 0; i < 5 && e.dravPensando(); ++i) {
+    e.account().askDrav("Como ficou?", true);
+    ASSERT_TRUE(spinUntil([&] { return !hub.requests("/functions/v1/drav-painel").empty() || !e.account().dravPensando(); }, 120000));
+    for (int i = 0; i < 5 && e.account().dravPensando(); ++i) {
         settle(20);
         clock->advance(3000);
-        spinUntil([&] { return !e.dravPensando(); }, 2000);
+        spinUntil([&] { return !e.account().dravPensando(); }, 2000);
     }
-    ASSERT_FALSE(e.dravPensando());
-    ASSERT_EQ(e.dravLog().size(), 2u);
-    EXPECT_EQ(e.dravLog()[1], (ChatLine{"DRAV", "Ficou ótimo"}));
+    ASSERT_FALSE(e.account().dravPensando());
+    ASSERT_EQ(e.account().dravLog().size(), 2u);
+    EXPECT_EQ(e.account().dravLog()[1], (ChatLine{"DRAV", "Ficou ótimo"}));
 
     auto uploads = hub.requests("/storage/v1/object/ig-midias/u-1/mervex/");
     ASSERT_EQ(uploads.size(), 1u);
@@ -280,10 +281,10 @@ TEST_F(OnlineMedia, TheVideoGoesWithTheQuestionAsALightUpload) {
     // A refused upload is the exchange's error line; no question is sent.
     movieStatus = 413;
     labels.clear();
-    e.askDrav("E agora?", true);
-    ASSERT_TRUE(spinUntil([&] { return !e.dravPensando(); }, 120000));
-    EXPECT_EQ(e.dravLog().back().who, "Erro");
-    EXPECT_EQ(e.dravLog().back().text, "Arquivo grande demais");
+    e.account().askDrav("E agora?", true);
+    ASSERT_TRUE(spinUntil([&] { return !e.account().dravPensando(); }, 120000));
+    EXPECT_EQ(e.account().dravLog().back().who, "Erro");
+    EXPECT_EQ(e.account().dravLog().back().text, "Arquivo grande demais");
     EXPECT_EQ(hub.requests("/functions/v1/drav-painel").size(), 1u);
     EXPECT_EQ(e.busy(), std::nullopt);
     EXPECT_EQ(temporaries("darivuvazar-drav-"), before);
