@@ -4,6 +4,7 @@
 #include "ai/ai.h"
 #include "editor/ai_engines.h"
 #include "editor/editor.h"
+#include "editor/recording.h"
 #include "editor/worker.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ void Editor::resolve(Project::Check::Fix fix) {
             alternateZoom();
         return;
     }
-    case Fix::voice: setVoice(true); return;
+    case Fix::voice: recording().setVoice(true); return;
     }
 }
 

@@ -2,6 +2,7 @@
 // automatic pipeline, saved in the projects folder and queued for export.
 // The open project and its undo history are never touched.
 #include "editor/editor.h"
+#include "editor/exports.h"
 
 #include "document/enum_table.h"
 #include "document/project_file.h"
@@ -149,7 +150,8 @@ void Editor::runBatch(std::vector<Url> videos, Url folder) {
             // Named after the project file, so two videos of one name ("aula",
             // "aula 2") never export over each other.
             std::string name = file.stem().string() + "-" + formatText(edited) + ".mp4";
-            enqueue(std::move(edited), Url::file((target / name).string()), std::nullopt, std::nullopt, false);
+            exports().enqueue(std::move(edited), Url::file((target / name).string()), std::nullopt, std::nullopt,
+                              false);
         }
         setNotice(noticeFor(n));
     });

@@ -1,6 +1,7 @@
 // The cloud box from the editor: a box file opened as a new project, and the
 // user's videos sent into "Originais".
 #include "editor/editor.h"
+#include "editor/exports.h"
 #include "editor/sheets.h"
 #include "editor/temporary_folder.h"
 
@@ -46,7 +47,7 @@ void Editor::saveToBox() {
         return;
     }
     Project copy = project();
-    std::string name = documentBaseName() + ".mp4";
+    std::string name = exports().documentBaseName() + ".mp4";
     work("Exportando para o DRAV Box…", [this, conta, copy, name]() -> QCoro::Task<> {
         auto show = showStep();
         auto job = [conta, copy, name, show] {

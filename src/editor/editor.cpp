@@ -1,5 +1,9 @@
 #include "editor/editor.h"
 #include "editor/render_services.h"
+#include "editor/exports.h"
+#include "editor/media_processing.h"
+#include "editor/motions.h"
+#include "editor/recording.h"
 #include "editor/sheets.h"
 #include "styles/modelos.h"
 
@@ -26,7 +30,6 @@ namespace {
 constexpr const char* kFillers = "vicios";
 constexpr const char* kMinSilence = "pausaMinima";
 constexpr const char* kPad = "folga";
-constexpr const char* kSmallFile = "arquivoMenor";
 constexpr const char* kLook = "visual";
 constexpr const char* kDefaultFillers = "né, ahn, hum, hã, éé, eh, uh";
 
@@ -97,12 +100,12 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     fillerList_ = defaults.text(kFillers).value_or(kDefaultFillers);
     minSilence_ = withinRange(kMinSilence, defaults.number(kMinSilence).value_or(0.4));
     silencePad_ = withinRange(kPad, defaults.number(kPad).value_or(0.1));
-    smallFile_ = defaults.flag(kSmallFile).value_or(false);
     look_ = storedLook(defaults);
     debounce_ = services_.clock->timer();
 
     sheets_ = std::make_unique<Sheets>(*this);
     // make: exports
+    exports_ = std::make_unique<Exports>(*this);
 
     // make: account
 
@@ -113,10 +116,13 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     // make: agent
 
     // make: recording
+    recording_ = std::make_unique<Recording>(*this);
 
     // make: processing
+    processing_ = std::make_unique<MediaProcessing>(*this);
 
     // make: motion
+    motion_ = std::make_unique<Motions>(*this);
 
     // make: files
 
@@ -174,11 +180,6 @@ void Editor::setMinSilence(double v) {
 void Editor::setSilencePad(double v) {
     assign(silencePad_, withinRange(kPad, v), &Editor::silencePadChanged);
     services_.defaults->setNumber(kPad, silencePad_);
-}
-
-void Editor::setSmallFile(bool v) {
-    assign(smallFile_, v, &Editor::smallFileChanged);
-    services_.defaults->setFlag(kSmallFile, smallFile_);
 }
 
 void Editor::setLook(std::optional<Look> v) {
@@ -244,7 +245,6 @@ void Editor::setAgendadosVersao(int v) { assign(agendadosVersao_, v, &Editor::ag
 void Editor::setMyStyles(std::vector<SavedTextStyle> v) { assign(myStyles_, std::move(v), &Editor::myStylesChanged); }
 void Editor::setCuts(std::vector<AI::Cut> v) { assign(cuts_, std::move(v), &Editor::cutsChanged); }
 void Editor::setPost(std::optional<AI::Post> v) { assign(post_, std::move(v), &Editor::postChanged); }
-void Editor::setExports(std::vector<ExportJob> v) { assign(exports_, std::move(v), &Editor::exportsChanged); }
 void Editor::setWordSel(std::optional<std::pair<int, int>> v) { assign(wordSel_, v, &Editor::wordSelChanged); }
 void Editor::setMarkOut(std::optional<double> v) { assign(markOut_, v, &Editor::markOutChanged); }
 void Editor::setPreview(std::shared_ptr<const Composer::Built> v) {
@@ -253,9 +253,6 @@ void Editor::setPreview(std::shared_ptr<const Composer::Built> v) {
 void Editor::setFileURL(std::optional<Url> v) { assign(fileURL_, std::move(v), &Editor::fileURLChanged); }
 void Editor::setSavedAt(std::optional<TimePoint> v) { assign(savedAt_, v, &Editor::savedAtChanged); }
 void Editor::setGuides(Guides v) { assign(guides_, v, &Editor::guidesChanged); }
-void Editor::setVoiceOverSince(std::optional<TimePoint> v) {
-    assign(voiceOverSince_, v, &Editor::voiceOverSinceChanged);
-}
 void Editor::setLevels(Levels v) { assign(levels_, std::move(v), &Editor::levelsChanged); }
 void Editor::setLevel(const Url& file, std::vector<float> values) {
     levels_[file] = std::move(values);

@@ -7,6 +7,7 @@
 #include "compose/picture_layer.h"
 #include "document/tovik_error.h"
 #include "editor/editor.h"
+#include "editor/exports.h"
 #include "editor/worker.h"
 #include "platform/faces/detector.h"
 #include "platform/media/asset.h"
@@ -292,7 +293,7 @@ void Editor::autoCover() {
     Shell::FileTypes png;
     png.pictures = true;
     png.extensions = {"png"};
-    shell().chooseSaveFile(folder(), documentBaseName() + "-capa.png", png, onAnswer<ChosenPath>(drawTo));
+    shell().chooseSaveFile(folder(), exports().documentBaseName() + "-capa.png", png, onAnswer<ChosenPath>(drawTo));
 }
 
 }  // namespace tovik

@@ -3,6 +3,7 @@
 #include "document/project_file.h"
 #include "document/tovik_error.h"
 #include "editor/editor.h"
+#include "editor/recording.h"
 
 #include "editor/atomic_file.h"
 #include "editor/file_names.h"
@@ -73,7 +74,7 @@ void Editor::saveAs() {
 }
 
 void Editor::closeProject() {
-    if (voiceOver) stopVoiceOver();
+    if (recording().voiceOver) recording().stopVoiceOver();
     player().pause();
     // Whatever is still waiting out its pause belongs to the file being closed.
     flushPendingCommit();

@@ -2,6 +2,7 @@
 
 #include "document/url.h"
 #include "editor/editor.h"
+#include "editor/exports.h"
 #include "online/conta.h"
 #include "ui/editor_window.h"
 #include "ui/entries.h"
@@ -121,7 +122,7 @@ QAbstractButton* shownButton(const QString& name) {
 class SmokeScript : public QObject {
 public:
     SmokeScript(EditorWindow* w, const QString& script) : QObject(w), w_(w), steps_(script.split(';', Qt::SkipEmptyParts)) {
-        w->editor().revealsExports = false;  // no file manager to open
+        w->editor().exports().revealsExports = false;  // no file manager to open
         connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
         timer_.start(50);
     }
@@ -193,8 +194,8 @@ private:
             };
         } else if (step == "esperar:exportações") {
             until_ = [this, &ed] {
-                if (ed.exports().empty()) return false;
-                for (const ExportJob& job : ed.exports()) {
+                if (ed.exports().jobs().empty()) return false;
+                for (const ExportJob& job : ed.exports().jobs()) {
                     if (auto* failed = std::get_if<ExportJob::Failed>(&job.state)) {
                         fail("the export failed: " + failed->message);
                         return false;
