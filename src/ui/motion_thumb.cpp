@@ -9,12 +9,12 @@
 #include "ui/marca.h"
 #include "ui/preview_player.h"
 
+#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QCoreApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
