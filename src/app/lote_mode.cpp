@@ -9,6 +9,7 @@
 #include "editor/auto_edit.h"
 #include "compose/build.h"
 #include "editor/editor.h"
+#include "editor/exports.h"
 #include "editor/render_services.h"
 #include "editor/worker.h"
 
@@ -27,7 +28,7 @@ namespace {
 
 std::string summary(const Editor& editor) {
     std::string jobs;
-    for (const ExportJob& job : editor.exports()) {
+    for (const ExportJob& job : editor.exports().jobs()) {
         if (!jobs.empty()) jobs += ' ';
         jobs += job.url.lastComponent() + ": " + stateText(job.state);
     }
@@ -45,8 +46,8 @@ void traceTimes(Editor& editor) {
         std::fprintf(stderr, "%.3f busy %s\n", stamp(), editor.busy() ? editor.busy()->c_str() : "-");
     });
     auto seen = std::make_shared<std::map<std::string, std::string>>();
-    QObject::connect(&editor, &Editor::exportsChanged, &editor, [&editor, stamp, seen] {
-        for (const ExportJob& job : editor.exports()) {
+    QObject::connect(&editor.exports(), &Exports::jobsChanged, &editor, [&editor, stamp, seen] {
+        for (const ExportJob& job : editor.exports().jobs()) {
             std::string state = stateText(job.state);
             std::string& last = (*seen)[job.id.text()];
             if (last == state) continue;
@@ -79,16 +80,16 @@ Url fileUrl(const std::string& argument) { return Url::file(std::filesystem::abs
 
 QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k) {
     std::shared_ptr<Editor> editor = Editor::create();
-    editor->revealsExports = false;
+    editor->exports().revealsExports = false;
     traceTimes(*editor);
 
     std::vector<Url> videos;
     for (std::size_t i = k + 2; i < args.size(); ++i) videos.push_back(fileUrl(args[i]));
     editor->automatic().runBatch(std::move(videos), fileUrl(args[k + 1]));
 
-    while (editor->busy() || editor->exporting) co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+    while (editor->busy() || editor->exports().exporting()) co_await QCoro::sleepFor(std::chrono::milliseconds(300));
 
-    auto tell = [jobs = editor->exports()] { return notDrawn(jobs); };
+    auto tell = [jobs = editor->exports().jobs()] { return notDrawn(jobs); };
     printNotDrawn(co_await onWorker(std::move(tell)));
     printLine(summary(*editor));
     if (editor->error()) co_return printError(*editor->error());

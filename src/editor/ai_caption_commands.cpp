@@ -6,6 +6,7 @@
 #include "editor/timeline.h"
 #include "editor/ai_engines.h"
 #include "editor/editor.h"
+#include "editor/recording.h"
 #include "editor/worker.h"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ void Editor::resolve(Project::Check::Fix fix) {
             timeline().alternateZoom();
         return;
     }
-    case Fix::voice: setVoice(true); return;
+    case Fix::voice: recording().setVoice(true); return;
     }
 }
 

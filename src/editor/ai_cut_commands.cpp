@@ -5,6 +5,7 @@
 #include "document/tovik_error.h"
 #include "editor/ai_engines.h"
 #include "editor/editor.h"
+#include "editor/exports.h"
 #include "editor/worker.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ void Editor::exportHooks() {
     if (!project().source) return;
     auto chosen = [](Editor& e, ChosenPath folder) {
         if (!folder) return;
-        std::string base = e.documentBaseName();
+        std::string base = e.exports().documentBaseName();
         e.work("A IA está escolhendo os ganchos…", [&e, snapshot = e.project(), base, folder = *folder]() -> QCoro::Task<> {
             auto job = [providers = e.aiEngines().providers(), snapshot] { return AI::hooks(snapshot, providers); };
             std::vector<std::pair<double, double>> hooks = co_await onWorker(std::move(job));
@@ -92,7 +93,8 @@ void Editor::exportHooks() {
                 Project version = snapshot;
                 version.copyToStart(hooks[i].first, hooks[i].second);
                 const std::string name = base + " - gancho " + std::to_string(i + 1) + ".mp4";
-                e.enqueue(std::move(version), Url::file((folder / name).string()), std::nullopt, std::nullopt, false);
+                e.exports().enqueue(std::move(version), Url::file((folder / name).string()), std::nullopt, std::nullopt,
+                                    false);
             }
             e.setNotice(std::to_string(hooks.size()) + " versões com ganchos diferentes na fila");
         });

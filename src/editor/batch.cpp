@@ -2,6 +2,7 @@
 // automatic pipeline, saved in the projects folder and queued for export.
 // The open project and its undo history are never touched.
 #include "editor/editor.h"
+#include "editor/exports.h"
 #include "editor/project_files.h"
 #include "editor/auto_edit.h"
 
@@ -151,7 +152,7 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             // Named after the project file, so two videos of one name ("aula",
             // "aula 2") never export over each other.
             std::string name = file.stem().string() + "-" + formatText(edited) + ".mp4";
-            editor_.enqueue(std::move(edited), Url::file((target / name).string()), std::nullopt, std::nullopt, false);
+            editor_.exports().enqueue(std::move(edited), Url::file((target / name).string()), std::nullopt, std::nullopt, false);
         }
         editor_.setNotice(noticeFor(n));
     });

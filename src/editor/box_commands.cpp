@@ -1,6 +1,7 @@
 // The cloud box from the editor: a box file opened as a new project, and the
 // user's videos sent into "Originais".
 #include "editor/account.h"
+#include "editor/exports.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
 #include "editor/sheets.h"
@@ -44,7 +45,7 @@ void Account::saveToBox() {
     auto conta = signedIn();
     if (!conta) return;
     Project copy = e.project();
-    std::string name = e.documentBaseName() + ".mp4";
+    std::string name = e.exports().documentBaseName() + ".mp4";
     e.work("Exportando para o DRAV Box…", [&e, conta, copy, name]() -> QCoro::Task<> {
         auto show = e.showStep();
         auto job = [conta, copy, name, show] {

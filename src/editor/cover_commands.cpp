@@ -1,5 +1,7 @@
 // The cover picture and the exports of the AI's suggested clips. The cover
 // is drawn at once under the busy label; the clips go through the queue.
+#include "editor/exports.h"
+
 #include "editor/editor.h"
 #include "editor/project_files.h"
 #include "editor/timeline.h"
@@ -19,7 +21,7 @@ const Shell::FileTypes kPicture{.pictures = true, .extensions = {"png"}};
 // A clip's title in a file name: cleaned, and also free of control
 // characters (an AI title may hold line breaks) and short enough in bytes
 // for the name to stay under the file system's limit.
-std::string titlePiece(const AI::Cut& cut) { return cleanFileName(Editor::safe(cut.title), "", 160); }
+std::string titlePiece(const AI::Cut& cut) { return cleanFileName(Exports::safe(cut.title), "", 160); }
 
 std::pair<double, double> rangeOf(const AI::Cut& cut) {
     double from = std::min(cut.start, cut.end), to = std::max(cut.start, cut.end);
@@ -28,14 +30,14 @@ std::pair<double, double> rangeOf(const AI::Cut& cut) {
 
 }  // namespace
 
-void Editor::exportCover(bool withTitle) {
-    if (!project().source) return;
+void Exports::exportCover(bool withTitle) {
+    if (!editor_.project().source) return;
     // The title first (when asked for), then the picture's file.
     auto askFile = [](Editor& asking, std::optional<std::string> title) {
-        auto drawTo = [title](Editor& e, ChosenPath to) {
+        auto drawTo = [title](Editor& e, Editor::ChosenPath to) {
             if (!to) return;
             Project copy = e.project();
-            double at = e.time_;
+            double at = e.time();
             auto target = *to;
             std::weak_ptr<Editor> weak = e.weak_from_this();
             e.work("Gerando a capa…", [copy, at, target, title, weak]() -> QCoro::Task<> {
@@ -44,49 +46,51 @@ void Editor::exportCover(bool withTitle) {
                 if (auto editor = weak.lock()) editor->shell().reveal({target});
             });
         };
-        asking.shell().chooseSaveFile(ProjectFiles::folder(), asking.documentBaseName() + "-capa.png", kPicture,
-                                      asking.onAnswer<ChosenPath>(std::move(drawTo)));
+        asking.shell().chooseSaveFile(ProjectFiles::folder(), asking.exports().documentBaseName() + "-capa.png", kPicture,
+                                      asking.onAnswer<Editor::ChosenPath>(std::move(drawTo)));
     };
     if (!withTitle) {
-        askFile(*this, std::nullopt);
+        askFile(editor_, std::nullopt);
         return;
     }
     auto titled = [askFile](Editor& e, std::optional<std::string> title) {
         if (!title || title->empty()) return;
         askFile(e, std::move(title));
     };
-    shell().askText("Título da capa", "Vai grande no meio da capa, no lugar da legenda.", post_ ? post_->title : "",
-                    "Continuar", onAnswer<std::optional<std::string>>(titled));
+    editor_.shell().askText("Título da capa", "Vai grande no meio da capa, no lugar da legenda.",
+                            editor_.post() ? editor_.post()->title : "", "Continuar",
+                            editor_.onAnswer<std::optional<std::string>>(titled));
 }
 
-void Editor::selectCut(const AI::Cut& cut) {
-    timeline().setMarkIn(cut.start);
-    timeline().setMarkOut(cut.end);
-    player().seek(std::clamp(cut.start, 0.0, std::max(0.0, project().duration())));
+void Exports::selectCut(const AI::Cut& cut) {
+    editor_.timeline().setMarkIn(cut.start);
+    editor_.timeline().setMarkOut(cut.end);
+    editor_.player().seek(std::clamp(cut.start, 0.0, std::max(0.0, editor_.project().duration())));
 }
 
-void Editor::exportCut(const AI::Cut& cut) {
-    if (!project().source) return;
-    auto chosen = [range = rangeOf(cut)](Editor& e, ChosenPath to) {
+void Exports::exportCut(const AI::Cut& cut) {
+    if (!editor_.project().source) return;
+    auto chosen = [range = rangeOf(cut)](Editor& e, Editor::ChosenPath to) {
         if (!to) return;
-        e.enqueue(e.project(), Url::file(to->string()), range, std::nullopt, false);
+        e.exports().enqueue(e.project(), Url::file(to->string()), range, std::nullopt, false);
     };
-    shell().chooseSaveFile(ProjectFiles::folder(), documentBaseName() + " - " + titlePiece(cut) + ".mp4", Shell::FileTypes::movie(),
-                           onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseSaveFile(ProjectFiles::folder(), documentBaseName() + " - " + titlePiece(cut) + ".mp4",
+                                   Shell::FileTypes::movie(), editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
-void Editor::exportAllCuts() {
-    if (!project().source || cuts_.empty()) return;
-    auto chosen = [](Editor& e, ChosenPath folder) {
+void Exports::exportAllCuts() {
+    if (!editor_.project().source || editor_.cuts().empty()) return;
+    auto chosen = [](Editor& e, Editor::ChosenPath folder) {
         if (!folder) return;
-        std::string base = e.documentBaseName();
-        std::vector<AI::Cut> cuts = e.cuts_;
+        std::string base = e.exports().documentBaseName();
+        std::vector<AI::Cut> cuts = e.cuts();
         for (size_t i = 0; i < cuts.size(); ++i) {
             std::string name = base + " " + std::to_string(i + 1) + " - " + titlePiece(cuts[i]) + ".mp4";
-            e.enqueue(e.project(), Url::file((*folder / name).string()), rangeOf(cuts[i]), std::nullopt, false);
+            e.exports().enqueue(e.project(), Url::file((*folder / name).string()), rangeOf(cuts[i]), std::nullopt,
+                                false);
         }
     };
-    shell().chooseFolder("Exportar aqui", onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFolder("Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 }  // namespace tovik

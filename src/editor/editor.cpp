@@ -2,6 +2,10 @@
 #include "editor/render_services.h"
 #include "editor/previews.h"
 #include "editor/project_files.h"
+#include "editor/exports.h"
+#include "editor/media_processing.h"
+#include "editor/motions.h"
+#include "editor/recording.h"
 #include "editor/sheets.h"
 #include "editor/auto_edit.h"
 #include "editor/overlays.h"
@@ -34,7 +38,6 @@ namespace {
 constexpr const char* kFillers = "vicios";
 constexpr const char* kMinSilence = "pausaMinima";
 constexpr const char* kPad = "folga";
-constexpr const char* kSmallFile = "arquivoMenor";
 constexpr const char* kLook = "visual";
 constexpr const char* kDefaultFillers = "né, ahn, hum, hã, éé, eh, uh";
 
@@ -104,12 +107,12 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     fillerList_ = defaults.text(kFillers).value_or(kDefaultFillers);
     minSilence_ = withinRange(kMinSilence, defaults.number(kMinSilence).value_or(0.4));
     silencePad_ = withinRange(kPad, defaults.number(kPad).value_or(0.1));
-    smallFile_ = defaults.flag(kSmallFile).value_or(false);
     look_ = storedLook(defaults);
     debounce_ = services_.clock->timer();
 
     sheets_ = std::make_unique<Sheets>(*this);
     // make: exports
+    exports_ = std::make_unique<Exports>(*this);
 
     // make: account
     account_ = std::make_unique<Account>(*this);
@@ -123,10 +126,13 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     // make: agent
 
     // make: recording
+    recording_ = std::make_unique<Recording>(*this);
 
     // make: processing
+    processing_ = std::make_unique<MediaProcessing>(*this);
 
     // make: motion
+    motion_ = std::make_unique<Motions>(*this);
 
     // make: files
     files_ = std::make_unique<ProjectFiles>(*this);
@@ -192,11 +198,6 @@ void Editor::setSilencePad(double v) {
     services_.defaults->setNumber(kPad, silencePad_);
 }
 
-void Editor::setSmallFile(bool v) {
-    assign(smallFile_, v, &Editor::smallFileChanged);
-    services_.defaults->setFlag(kSmallFile, smallFile_);
-}
-
 void Editor::setLook(std::optional<Look> v) {
     assign(look_, std::move(v), &Editor::lookChanged);
     std::optional<std::string> text;
@@ -248,11 +249,7 @@ void Editor::setAba(std::optional<Aba> v) { assign(aba_, v, &Editor::abaChanged)
 void Editor::setMyStyles(std::vector<SavedTextStyle> v) { assign(myStyles_, std::move(v), &Editor::myStylesChanged); }
 void Editor::setCuts(std::vector<AI::Cut> v) { assign(cuts_, std::move(v), &Editor::cutsChanged); }
 void Editor::setPost(std::optional<AI::Post> v) { assign(post_, std::move(v), &Editor::postChanged); }
-void Editor::setExports(std::vector<ExportJob> v) { assign(exports_, std::move(v), &Editor::exportsChanged); }
 void Editor::setWordSel(std::optional<std::pair<int, int>> v) { assign(wordSel_, v, &Editor::wordSelChanged); }
-void Editor::setVoiceOverSince(std::optional<TimePoint> v) {
-    assign(voiceOverSince_, v, &Editor::voiceOverSinceChanged);
-}
 void Editor::setChatLog(std::vector<ChatLine> v) { assign(chatLog_, std::move(v), &Editor::chatLogChanged); }
 
 }  // namespace tovik

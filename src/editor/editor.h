@@ -46,6 +46,7 @@ namespace tovik {
 // The feature objects, each in its own header (editor/<name>.h).
 class Sheets;
 // feature: exports
+class Exports;
 
 // feature: account
 class Account;
@@ -59,10 +60,13 @@ class Explainer;
 // feature: agent
 
 // feature: recording
+class Recording;
 
 // feature: processing
+class MediaProcessing;
 
 // feature: motion
+class Motions;
 
 // feature: files
 class ProjectFiles;
@@ -84,19 +88,6 @@ class Overlays;
 
 struct AutoEditEngines;  // what the automatic edit runs on (auto_edit_engines.h)
 struct AiEngines;  // what the AI commands and the chat agent run on (ai_engines.h)
-struct MotionEngines;    // what the motion commands run on (motion_engines.h)
-namespace Director {
-enum class Intensity;
-}
-
-// The running microphone recording of a voice-over.
-class VoiceRecorder {
-public:
-    virtual ~VoiceRecorder() = default;
-    // Seconds recorded so far.
-    virtual double currentTime() const = 0;
-    virtual void stop() = 0;
-};
 
 class Editor : public QObject, public std::enable_shared_from_this<Editor> {
     Q_OBJECT
@@ -111,12 +102,6 @@ public:
     using Strips = std::map<Url, Strip, Project::FileOrder>;
     using Durations = std::map<Url, double, Project::FileOrder>;
     using Operation = std::function<QCoro::Task<>()>;
-
-    struct VoiceOver {
-        std::shared_ptr<VoiceRecorder> recorder;
-        Project::SourcePoint at;  // where on the project recording started
-        Url url;                  // the recording file
-    };
 
     // The debounce of the commit point.
     static constexpr int commitDelayMs = 150;
@@ -138,6 +123,8 @@ public:
     // --- The feature objects (one header each) ---
     Sheets& sheets() const { return *sheets_; }
     // accessor: exports
+    Exports& exports() const { return *exports_; }
+    friend class Exports;
 
     // accessor: account
     Account& account() const { return *account_; }
@@ -152,10 +139,16 @@ public:
     // accessor: agent
 
     // accessor: recording
+    Recording& recording() const { return *recording_; }
+    friend class Recording;
 
     // accessor: processing
+    MediaProcessing& processing() const { return *processing_; }
+    friend class MediaProcessing;
 
     // accessor: motion
+    Motions& motion() const { return *motion_; }
+    friend class Motions;
 
     // accessor: files
     ProjectFiles& files() const { return *files_; }
@@ -235,61 +228,6 @@ public:
     // shows it in every live editor, so two windows never undo each other.
     void storeTextStyles(const std::function<void(std::vector<SavedTextStyle>&)>& edit);
 
-    // --- Media processing (media_processing.cpp) ---
-    // Turns a clip backwards (rendering its reversed copy) or forwards again.
-    void toggleReverse(const Uuid& id);
-    // The key colour ("#RRGGBB", "canto" for the media's corner, nothing for
-    // none) and its tolerance (nothing keeps the overlay's).
-    void setChroma(const Uuid& id, std::optional<std::string> key, std::optional<double> tolerance);
-    // Any other change of a media overlay's processing, under `label`.
-    void setMedia(const Uuid& id, const std::string& label, std::function<void(Overlay&)> edit);
-
-    // --- Object removal (object_removal.cpp) ---
-    // Fills the object painted on `mascara` (the frame of `video` at `tempo`,
-    // at the frame's pixel size; painted where alpha or colour is not zero)
-    // from its surroundings, saves the patch, renders the processed copy of
-    // `video` with every removal of that file, and records the removal
-    // (tagged with the clip's own `file`) as one step.
-    void removerObjeto(const Url& video, std::optional<Url> file, double tempo, const Image& mascara);
-    // Drops every removal of one file (none: the project's source) as one step.
-    void desfazerRemocoes(const std::optional<Url>& file);
-
-    // --- Background replacement (object_removal.cpp) ---
-    // Renders every file's copy with `background`, then sets it as one step;
-    // nothing restores the recorded video at once.
-    void setBackground(std::optional<Background> background);
-    // Asks for a picture and sets it as the background.
-    void chooseBackgroundImage();
-
-    // Records a voice-over from the microphone at the playhead (voice_over.cpp).
-    void startVoiceOver();
-
-    // --- Motion and director commands (motion_commands.cpp) ---
-    // A template's sample motion at the playhead, rendered first, then added
-    // and selected as one step.
-    void addMotion(MotionTemplate kind);
-    // One motion overlay changed from the inspector: the changed look is
-    // rendered before the change is applied as one step.
-    void setMotion(const Uuid& id, std::function<void(Overlay&)> change);
-    // The director's explainer cards, each rendered, applied as one step.
-    void explain();
-    // The director's advanced edit at an intensity, applied as one step.
-    void advanced(Director::Intensity intensity);
-    // The engines these commands run on (motion_engines.h).
-    MotionEngines motionEngines() const;
-    void setMotionEngines(MotionEngines engines);
-    // --- Voice-over (voice_over.cpp) ---
-    void stopVoiceOver();
-
-    // --- Narration (narration_commands.cpp) ---
-    // Speaks the trimmed text with the voice (none or not installed: the
-    // default voice of the project's language, else "pt-BR") at `rate`, and
-    // adds it as a sound overlay at `at` (timeline seconds; none: the
-    // playhead), as one step. An empty text, or a moment without a clip,
-    // does nothing.
-    void addNarration(const std::string& text, std::optional<std::string> voice, float rate,
-                      std::optional<double> at = std::nullopt);
-
 
     // --- AI commands (ai_cut_commands.cpp, ai_caption_commands.cpp, ai_text_commands.cpp,
     // ai_visual_commands.cpp) ---
@@ -347,53 +285,6 @@ public:
     // One of the agent's automatic features by name: "Feito: <name>".
     QCoro::Task<std::string> runFeature(std::string name);
 
-    // --- Export queue and export commands (export_queue.cpp, export_commands.cpp) ---
-    // Queues one export of `project` to `to`; the queue runs one job at a time.
-    // `range` is (start, duration) in timeline seconds; audio ignores it.
-    void enqueue(Project project, Url to, std::optional<std::pair<double, double>> range,
-                 std::optional<AI::Post> post, bool audioOnly);
-    // Writes one job's file, blocking, on a worker thread; fractions 0–1 go
-    // to `progress` from any thread. The media engine unless a test swaps it.
-    using Exporter = std::function<void(const ExportJob& job, const std::function<void(double)>& progress)>;
-    static void exportFile(const ExportJob& job, const std::function<void(double)>& progress);
-    Exporter exporter = &Editor::exportFile;
-    // The post text written beside a movie: title, blank line, caption,
-    // blank line, each hashtag with "#" in front, a closing line feed.
-    static std::string postText(const AI::Post& post);
-
-    // The export commands; each asks the shell for its target and queues.
-    void exportVideo();  // the project's format, with the AI post text
-    void exportAll();    // the four formats into one folder
-    void exportRange();  // between the marks
-    void exportVisuals();  // one movie per visual preset into one folder
-    void exportAudio();  // the mixed sound as ".m4a"
-    void exportSRT();    // the captions, written at once
-    // Free text as a piece of a file name: / : \ ? * " < > | become "-",
-    // the first 60 characters kept, blanks and tabs trimmed; may be empty.
-    static std::string safe(std::string_view text);
-    // The source video's name without extension; "" without a source.
-    std::string sourceBaseName() const;
-    // The saved project file's name without extension, else the source's.
-    std::string documentBaseName() const;
-    // "9x16", "1x1", "4x5" or "16x9"; no format reads as vertical.
-    static std::string formatSuffix(std::optional<Format> format);
-
-    // --- Cover (cover_commands.cpp) ---
-    // The frame under the playhead as a picture; with `withTitle` asks for a
-    // big title first (the AI post's title proposed).
-    void exportCover(bool withTitle);
-    // Marks the suggested clip and seeks to its start.
-    void selectCut(const AI::Cut& cut);
-    void exportCut(const AI::Cut& cut);
-    // One export per suggested clip into a chosen folder, numbered from 1.
-    void exportAllCuts();
-
-    // --- Voice treatment (voice_commands.cpp) ---
-    // The clean-up switch and the voice effect: when the new setting needs a
-    // treated voice, every source file's is rendered first (a job with
-    // progress), then the project changes as one undo step.
-    void setVoice(bool on);
-    void setVoiceEffect(std::optional<VoiceEffect> effect);
 
     // --- Observable properties ---
     const std::optional<Uuid>& selection() const { return selection_; }
@@ -420,8 +311,6 @@ public:
     void setCuts(std::vector<AI::Cut> v);
     const std::optional<AI::Post>& post() const { return post_; }
     void setPost(std::optional<AI::Post> v);
-    const std::vector<ExportJob>& exports() const { return exports_; }
-    void setExports(std::vector<ExportJob> v);
     // Closed range of indices into `spoken()`.
     const std::optional<std::pair<int, int>>& wordSel() const { return wordSel_; }
     void setWordSel(std::optional<std::pair<int, int>> v);
@@ -431,20 +320,13 @@ public:
     void setMinSilence(double v);
     double silencePad() const { return silencePad_; }
     void setSilencePad(double v);
-    bool smallFile() const { return smallFile_; }
-    void setSmallFile(bool v);
     const std::optional<Look>& look() const { return look_; }
     void setLook(std::optional<Look> v);
-    const std::optional<TimePoint>& voiceOverSince() const { return voiceOverSince_; }
-    void setVoiceOverSince(std::optional<TimePoint> v);
     const std::vector<Caption>& captions() const { return captions_; }
     const std::vector<ChatLine>& chatLog() const { return chatLog_; }
     void setChatLog(std::vector<ChatLine> v);
 
     // --- Plain state (not observable) ---
-    std::optional<VoiceOver> voiceOver;
-    bool exporting = false;
-    bool revealsExports = true;
     std::vector<Json> chatHistory;
 
     // The rest of a command, run on this editor when the shell answers: the
@@ -472,14 +354,11 @@ signals:
     void myStylesChanged();
     void cutsChanged();
     void postChanged();
-    void exportsChanged();
     void wordSelChanged();
     void fillerListChanged();
     void minSilenceChanged();
     void silencePadChanged();
-    void smallFileChanged();
     void lookChanged();
-    void voiceOverSinceChanged();
     void captionsChanged();
     void chatLogChanged();
     // `history` or `future` changed (undo and redo buttons).
@@ -504,8 +383,6 @@ private:
 
     // --- Private state of later commands (one block per file, each under its own line) ---
     // voice_commands.cpp
-    void prepareVoice(bool enhanced, std::optional<VoiceEffect> effect, std::string label,
-                      std::function<void(Project&)> apply);
     // caption_commands.cpp
     // marker_commands.cpp
     // clip_commands.cpp
@@ -516,10 +393,6 @@ private:
     // cache_folder.cpp
     // auto_edit.cpp
     // motion_commands.cpp
-    std::shared_ptr<const MotionEngines> motionEngines_;
-    // Renders one motion overlay into the motion cache with progress under
-    // `label`; an overlay off the timeline or with no length left is skipped.
-    QCoro::Task<> draw(Overlay overlay, std::string label, std::optional<Project> in);
     // ai_engines.cpp
     std::shared_ptr<const AiEngines> aiEngines_;
     // agent_chat.cpp
@@ -532,13 +405,8 @@ private:
     // project closed), and the turn stopped.
     QCoro::Task<bool> chatTurn(std::string text);
     // export_queue.cpp
-    static QCoro::Task<> runExports(std::shared_ptr<Editor> editor);
-    // Applies `edit` to the queued job with `id`; nothing when it is gone.
-    void updateExport(const Uuid& id, const std::function<void(ExportJob&)>& edit);
     // batch.cpp
-    // media_processing.cpp: prepares the changed overlay's processed media,
-    // then applies `edit` as one step to the overlay as it is by then.
-    QCoro::Task<> updateMedia(Uuid id, std::string label, std::function<void(Overlay&)> edit);
+    // media_processing.cpp
 
     EditorServices services_;
 
@@ -566,20 +434,18 @@ private:
     std::vector<SavedTextStyle> myStyles_;
     std::vector<AI::Cut> cuts_;
     std::optional<AI::Post> post_;
-    std::vector<ExportJob> exports_;
     std::optional<std::pair<int, int>> wordSel_;
     std::string fillerList_;
     double minSilence_ = 0.4;
     double silencePad_ = 0.1;
-    bool smallFile_ = false;
     std::optional<Look> look_;
-    std::optional<TimePoint> voiceOverSince_;
     std::vector<Caption> captions_;
     std::vector<ChatLine> chatLog_;
 
     // The feature objects: made after the core state, gone before it.
     std::unique_ptr<Sheets> sheets_;
     // owned: exports
+    std::unique_ptr<Exports> exports_;
 
     // owned: account
     std::unique_ptr<Account> account_;
@@ -594,10 +460,13 @@ private:
     // owned: agent
 
     // owned: recording
+    std::unique_ptr<Recording> recording_;
 
     // owned: processing
+    std::unique_ptr<MediaProcessing> processing_;
 
     // owned: motion
+    std::unique_ptr<Motions> motion_;
 
     // owned: files
     std::unique_ptr<ProjectFiles> files_;

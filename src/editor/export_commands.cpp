@@ -2,6 +2,8 @@
 // jobs on copies of the project and hands them to the export queue. Only the
 // SubRip captions are written at once. Also the file-name rules every export
 // shares.
+#include "editor/exports.h"
+
 #include "editor/editor.h"
 #include "editor/project_files.h"
 #include "editor/timeline.h"
@@ -30,7 +32,7 @@ Url inFolder(const std::filesystem::path& folder, const std::string& name) {
 
 }  // namespace
 
-std::string Editor::safe(std::string_view text) {
+std::string Exports::safe(std::string_view text) {
     std::u32string chars = unicode::decode(text);
     for (auto& c : chars) {
         switch (c) {
@@ -52,88 +54,92 @@ std::string Editor::safe(std::string_view text) {
     return unicode::encode(std::u32string_view(kept).substr(first, last - first + 1));
 }
 
-std::string Editor::sourceBaseName() const { return project().source ? baseName(*project().source) : ""; }
-
-std::string Editor::documentBaseName() const {
-    const auto& file = files().fileURL();
-    return file ? baseName(*file) : sourceBaseName();
+std::string Exports::sourceBaseName() const {
+    return editor_.project().source ? baseName(*editor_.project().source) : "";
 }
 
-std::string Editor::formatSuffix(std::optional<Format> format) {
+std::string Exports::documentBaseName() const {
+    return editor_.files().fileURL() ? baseName(*editor_.files().fileURL()) : sourceBaseName();
+}
+
+std::string Exports::formatSuffix(std::optional<Format> format) {
     std::string raw(rawValue(format.value_or(Format::vertical)));
     std::replace(raw.begin(), raw.end(), ':', 'x');
     return raw;
 }
 
-void Editor::exportVideo() {
-    if (!project().source) return;
-    auto chosen = [](Editor& e, ChosenPath to) {
+void Exports::exportVideo() {
+    if (!editor_.project().source) return;
+    auto chosen = [](Editor& e, Editor::ChosenPath to) {
         if (!to) return;
-        e.enqueue(e.project(), Url::file(to->string()), std::nullopt, e.post_, false);
+        e.exports().enqueue(e.project(), Url::file(to->string()), std::nullopt, e.post(), false);
     };
-    shell().chooseSaveFile(ProjectFiles::folder(), sourceBaseName() + "-" + formatSuffix(project().format) + ".mp4",
-                           Shell::FileTypes::movie(), onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseSaveFile(ProjectFiles::folder(),
+                                   sourceBaseName() + "-" + formatSuffix(editor_.project().format) + ".mp4",
+                                   Shell::FileTypes::movie(), editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
-void Editor::exportAll() {
-    if (!project().source) return;
-    auto chosen = [](Editor& e, ChosenPath folder) {
+void Exports::exportAll() {
+    if (!editor_.project().source) return;
+    auto chosen = [](Editor& e, Editor::ChosenPath folder) {
         if (!folder) return;
-        std::string base = e.documentBaseName();
+        std::string base = e.exports().documentBaseName();
         for (Format format : {Format::vertical, Format::square, Format::portrait, Format::horizontal}) {
             Project copy = e.project();
             copy.format = format;
-            e.enqueue(std::move(copy), inFolder(*folder, base + "-" + formatSuffix(format) + ".mp4"), std::nullopt,
-                      std::nullopt, false);
+            e.exports().enqueue(std::move(copy), inFolder(*folder, base + "-" + formatSuffix(format) + ".mp4"),
+                                std::nullopt, std::nullopt, false);
         }
     };
-    shell().chooseFolder("Exportar aqui", onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFolder("Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
-void Editor::exportRange() {
-    if (!project().source || !timeline().markIn() || !timeline().markOut() || std::abs(*timeline().markIn() - *timeline().markOut()) <= 0.2) {
-        setError("Marque a entrada (I) e a saída (O) antes");
+void Exports::exportRange() {
+    if (!editor_.project().source || !editor_.timeline().markIn() || !editor_.timeline().markOut() ||
+        std::abs(*editor_.timeline().markIn() - *editor_.timeline().markOut()) <= 0.2) {
+        editor_.setError("Marque a entrada (I) e a saída (O) antes");
         return;
     }
-    double from = std::min(*timeline().markIn(), *timeline().markOut()), to = std::max(*timeline().markIn(), *timeline().markOut());
-    auto chosen = [from, to](Editor& e, ChosenPath target) {
+    double from = std::min(*editor_.timeline().markIn(), *editor_.timeline().markOut()), to = std::max(*editor_.timeline().markIn(), *editor_.timeline().markOut());
+    auto chosen = [from, to](Editor& e, Editor::ChosenPath target) {
         if (!target) return;
-        e.enqueue(e.project(), Url::file(target->string()), std::pair{from, to - from}, std::nullopt, false);
+        e.exports().enqueue(e.project(), Url::file(target->string()), std::pair{from, to - from}, std::nullopt, false);
     };
-    shell().chooseSaveFile(ProjectFiles::folder(), documentBaseName() + "-trecho.mp4", Shell::FileTypes::movie(),
-                           onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseSaveFile(ProjectFiles::folder(), documentBaseName() + "-trecho.mp4", Shell::FileTypes::movie(),
+                                   editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
-void Editor::exportVisuals() {
-    if (!project().source) return;
-    auto chosen = [](Editor& e, ChosenPath folder) {
+void Exports::exportVisuals() {
+    if (!editor_.project().source) return;
+    auto chosen = [](Editor& e, Editor::ChosenPath folder) {
         if (!folder) return;
-        std::string base = e.documentBaseName();
+        std::string base = e.exports().documentBaseName();
         for (size_t i = 0; i < Timeline::visuals().size(); ++i) {
             Project copy = e.project();
-            e.timeline().apply(int(i), copy);
-            e.enqueue(std::move(copy), inFolder(*folder, base + " - " + Timeline::visuals()[i].name + ".mp4"), std::nullopt,
-                      std::nullopt, false);
+            Timeline::apply(int(i), copy);
+            e.exports().enqueue(std::move(copy), inFolder(*folder, base + " - " + Timeline::visuals()[i].name + ".mp4"),
+                                std::nullopt, std::nullopt, false);
         }
     };
-    shell().chooseFolder("Exportar aqui", onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFolder("Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
-void Editor::exportAudio() {
-    if (!project().source) return;
-    auto chosen = [](Editor& e, ChosenPath to) {
+void Exports::exportAudio() {
+    if (!editor_.project().source) return;
+    auto chosen = [](Editor& e, Editor::ChosenPath to) {
         if (!to) return;
-        e.enqueue(e.project(), Url::file(to->string()), std::nullopt, std::nullopt, true);
+        e.exports().enqueue(e.project(), Url::file(to->string()), std::nullopt, std::nullopt, true);
     };
-    shell().chooseSaveFile(ProjectFiles::folder(), documentBaseName() + ".m4a", kAudio, onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseSaveFile(ProjectFiles::folder(), documentBaseName() + ".m4a", kAudio,
+                                   editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
-void Editor::exportSRT() {
-    if (!project().source || captions_.empty()) {
-        setError("Gere as legendas antes");
+void Exports::exportSRT() {
+    if (!editor_.project().source || editor_.captions().empty()) {
+        editor_.setError("Gere as legendas antes");
         return;
     }
-    auto chosen = [](Editor& e, ChosenPath to) {
+    auto chosen = [](Editor& e, Editor::ChosenPath to) {
         if (!to) return;
         try {
             writeAtomically(*to, e.project().srt());
@@ -141,7 +147,8 @@ void Editor::exportSRT() {
             e.setError(reported(failure));
         }
     };
-    shell().chooseSaveFile(ProjectFiles::folder(), sourceBaseName() + ".srt", kSubRip, onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseSaveFile(ProjectFiles::folder(), sourceBaseName() + ".srt", kSubRip,
+                                   editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 }  // namespace tovik

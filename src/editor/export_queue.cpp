@@ -2,6 +2,8 @@
 // time, in queue order, and hands each to the media engine on a worker
 // thread. Every job carries its own copy of the project, so editing goes on
 // while it runs. A failed job is marked and the runner goes on with the next.
+#include "editor/exports.h"
+
 #include "editor/editor.h"
 #include "editor/render_services.h"
 
@@ -9,12 +11,11 @@
 #include "compose/export.h"
 #include "document/tovik_error.h"
 #include "editor/atomic_file.h"
+#include "editor/main_thread.h"
 #include "editor/reported.h"
 #include "editor/worker.h"
+#include "platform/defaults/defaults.h"
 #include "tools/removal_service.h"
-
-#include <QMetaObject>
-#include <QPointer>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +23,8 @@
 namespace tovik {
 
 namespace {
+
+constexpr const char* kSmallFile = "arquivoMenor";
 
 std::filesystem::path targetPath(const Url& url) { return url.isFile() ? url.path() : url.text(); }
 
@@ -31,16 +34,27 @@ void writePost(const ExportJob& job) {
     std::filesystem::path text = targetPath(job.url);
     text.replace_extension("txt");
     try {
-        writeAtomically(text, Editor::postText(*job.post));
+        writeAtomically(text, Exports::postText(*job.post));
     } catch (const std::exception&) {
     }
 }
 
 }  // namespace
 
-void Editor::exportFile(const ExportJob& job, const std::function<void(double)>& progress) {
+Exports::Exports(Editor& editor) : Feature(editor) {
+    smallFile_ = editor.services().defaults->flag(kSmallFile).value_or(false);
+}
+
+void Exports::setJobs(std::vector<ExportJob> v) { assign(jobs_, std::move(v), &Exports::jobsChanged); }
+
+void Exports::setSmallFile(bool v) {
+    assign(smallFile_, v, &Exports::smallFileChanged);
+    editor_.services().defaults->setFlag(kSmallFile, smallFile_);
+}
+
+void Exports::exportFile(const ExportJob& job, const ProgressFn& progress) {
     Composer::Progress report;
-    if (progress) report = [&progress](std::string_view, double fraction) { progress(fraction); };
+    if (progress) report = [&progress](std::string_view, double fraction) { progress({{}, fraction}); };
     if (job.audioOnly) {
         Composer::exportAudio(job.project, job.url, report, nullptr, renderServices(job.project));
         return;
@@ -51,15 +65,15 @@ void Editor::exportFile(const ExportJob& job, const std::function<void(double)>&
     Composer::exportMovie(job.project, job.url, options, report, nullptr, renderServices(job.project));
 }
 
-std::string Editor::postText(const AI::Post& post) {
+std::string Exports::postText(const AI::Post& post) {
     std::string text = post.title + "\n\n" + post.caption + "\n\n";
     for (size_t i = 0; i < post.hashtags.size(); ++i) text += (i ? " #" : "#") + post.hashtags[i];
     return text + "\n";
 }
 
-void Editor::enqueue(Project project, Url to, std::optional<std::pair<double, double>> range,
-                     std::optional<AI::Post> post, bool audioOnly) {
-    std::vector<ExportJob> jobs = exports_;
+void Exports::enqueue(Project project, Url to, std::optional<std::pair<double, double>> range,
+                      std::optional<AI::Post> post, bool audioOnly) {
+    std::vector<ExportJob> jobs = jobs_;
     std::erase_if(jobs, [](const ExportJob& j) { return std::holds_alternative<ExportJob::Done>(j.state); });
     ExportJob job;
     job.project = std::move(project);
@@ -69,48 +83,45 @@ void Editor::enqueue(Project project, Url to, std::optional<std::pair<double, do
     job.small = smallFile_;
     job.audioOnly = audioOnly;
     jobs.push_back(std::move(job));
-    setExports(std::move(jobs));
-    if (exporting) return;  // the active runner reaches it
-    exporting = true;
-    runExports(shared_from_this());
+    setJobs(std::move(jobs));
+    if (exporting_) return;  // the active runner reaches it
+    exporting_ = true;
+    runExports(editor_.shared_from_this());
 }
 
-void Editor::updateExport(const Uuid& id, const std::function<void(ExportJob&)>& edit) {
-    auto it = std::find_if(exports_.begin(), exports_.end(), [&](const ExportJob& j) { return j.id == id; });
-    if (it == exports_.end()) return;  // a view emptied the list
-    std::vector<ExportJob> jobs = exports_;
-    edit(jobs[size_t(it - exports_.begin())]);
-    setExports(std::move(jobs));
+void Exports::updateExport(const Uuid& id, const std::function<void(ExportJob&)>& edit) {
+    auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const ExportJob& j) { return j.id == id; });
+    if (it == jobs_.end()) return;  // a view emptied the list
+    std::vector<ExportJob> jobs = jobs_;
+    edit(jobs[size_t(it - jobs_.begin())]);
+    setJobs(std::move(jobs));
 }
 
 // Holds the editor until the queue runs dry: a closed window's exports still
 // finish. Every look at `exports` and `exporting` happens on the main thread
 // between suspensions, so a job queued meanwhile is always picked up.
-QCoro::Task<> Editor::runExports(std::shared_ptr<Editor> editor) {
+QCoro::Task<> Exports::runExports(std::shared_ptr<Editor> editor) {
     co_await nextTurn();  // `enqueue` returns before the first job starts
+    Exports& queue = editor->exports();
     std::vector<std::filesystem::path> finished;
     for (;;) {
-        const auto& list = editor->exports_;
+        const auto& list = queue.jobs_;
         auto next = std::find_if(list.begin(), list.end(), [](const ExportJob& j) {
             return std::holds_alternative<ExportJob::Waiting>(j.state);
         });
         if (next == list.end()) break;
         ExportJob job = *next;
-        editor->updateExport(job.id, [](ExportJob& j) { j.state = ExportJob::Running{}; });
+        queue.updateExport(job.id, [](ExportJob& j) { j.state = ExportJob::Running{}; });
 
-        QPointer<Editor> self(editor.get());
         Uuid id = job.id;
-        std::function<void(double)> progress = [self, id](double fraction) {
-            Editor* target = self.data();
-            if (!target) return;
-            QMetaObject::invokeMethod(
-                target,
-                [self, id, fraction] {
-                    if (self) self->updateExport(id, [fraction](ExportJob& j) { j.progress = fraction; });
-                },
-                Qt::QueuedConnection);
+        Exports* target = &queue;
+        auto shown = [target, id](const Progress& at) {
+            if (!at.fraction) return;
+            double fraction = *at.fraction;
+            target->updateExport(id, [fraction](ExportJob& j) { j.progress = fraction; });
         };
-        Exporter exporter = editor->exporter;
+        ProgressFn progress = onMainThread<const Progress&>(target, std::move(shown));
+        Exporter exporter = queue.exporter;
         auto write = [exporter, job, progress] { exporter(job, progress); };
         std::optional<std::string> failure;
         try {
@@ -121,16 +132,16 @@ QCoro::Task<> Editor::runExports(std::shared_ptr<Editor> editor) {
             failure = reportedUnknown();
         }
         if (failure) {
-            editor->updateExport(job.id, [&](ExportJob& j) { j.state = ExportJob::Failed{*failure}; });
+            queue.updateExport(job.id, [&](ExportJob& j) { j.state = ExportJob::Failed{*failure}; });
             editor->setError(job.url.lastComponent() + ": " + *failure);
             continue;
         }
-        editor->updateExport(job.id, [](ExportJob& j) { j.state = ExportJob::Done{}; });
+        queue.updateExport(job.id, [](ExportJob& j) { j.state = ExportJob::Done{}; });
         finished.push_back(targetPath(job.url));
         if (job.post) tovik::writePost(job);
     }
-    editor->exporting = false;
-    if (!finished.empty() && editor->revealsExports) editor->shell().reveal(finished);
+    queue.exporting_ = false;
+    if (!finished.empty() && queue.revealsExports) editor->shell().reveal(finished);
 }
 
 }  // namespace tovik

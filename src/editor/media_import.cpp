@@ -3,6 +3,7 @@
 // remixes and stitches, and the automatic cover. Each change is one undo
 // step; work that reads a file runs as one long operation.
 #include "ai/ai.h"
+#include "editor/exports.h"
 #include "compose/cover.h"
 #include "compose/picture_layer.h"
 #include "document/tovik_error.h"
@@ -295,7 +296,7 @@ void ProjectFiles::autoCover() {
     Shell::FileTypes png;
     png.pictures = true;
     png.extensions = {"png"};
-    editor_.shell().chooseSaveFile(folder(), editor_.documentBaseName() + "-capa.png", png, answerTo<ChosenPath>(*this, drawTo));
+    editor_.shell().chooseSaveFile(folder(), editor_.exports().documentBaseName() + "-capa.png", png, answerTo<ChosenPath>(*this, drawTo));
 }
 
 }  // namespace tovik

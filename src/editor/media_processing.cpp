@@ -1,22 +1,27 @@
 // Clips played backwards and media overlays keyed or shaped. The processed
 // copies are made before the change enters the project, so the preview
 // rebuilt after the commit and any export find them ready in the cache.
+#include "editor/media_processing.h"
+#include "editor/previews.h"
+
+#include "compose/filter_render.h"
 #include "compose/picture_layer.h"
 #include "document/tovik_error.h"
 #include "editor/editor.h"
-#include "editor/previews.h"
+#include "editor/reported.h"
 #include "editor/worker.h"
+#include "platform/draw/canvas.h"
 #include "tools/prepared_media.h"
 #include "tools/reverse.h"
 
 namespace tovik {
 
-void Editor::toggleReverse(const Uuid& id) {
-    const auto& clips = project().clips;
+void MediaProcessing::toggleReverse(const Uuid& id) {
+    const auto& clips = editor_.project().clips;
     auto it = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.id == id; });
     if (it == clips.end()) return;
     if (it->reverso) {
-        change([&](Project& p) {
+        editor_.change([&](Project& p) {
             for (Clip& c : p.clips)
                 if (c.id == id && c.reverso) {
                     c.file = c.reverso->file;
@@ -27,23 +32,24 @@ void Editor::toggleReverse(const Uuid& id) {
         });
         return;
     }
-    const std::optional<Url> source = it->file ? it->file : project().source;
+    const std::optional<Url> source = it->file ? it->file : editor_.project().source;
     if (!source) return;
     const Clip kept = *it;
-    work("Invertendo o trecho…", [this, kept, source = *source]() -> QCoro::Task<> {
-        auto render = [source, kept, progress = showProgress("Invertendo o trecho… ")] {
+    Editor& ed = editor_;
+    ed.work("Invertendo o trecho…", [&ed, kept, source = *source]() -> QCoro::Task<> {
+        auto render = [source, kept, progress = ed.showProgress("Invertendo o trecho… ")] {
             return tools::reverse(source.path(), kept.start, kept.end, tools::reversedFolder(), progress);
         };
         const std::filesystem::path copy = co_await onWorker(std::move(render));
         const Url copyUrl = Url::file(copy.string());
-        auto read = [media = services().media, copy] { return media->duration(copy); };
+        auto read = [media = ed.services().media, copy] { return media->duration(copy); };
         const double length = co_await onWorker(std::move(read));
-        previews().durations[copyUrl] = length;
-        previews().setLevel(copyUrl, {});
-        const auto& now = project().clips;
+        ed.previews().durations[copyUrl] = length;
+        ed.previews().setLevel(copyUrl, {});
+        const auto& now = ed.project().clips;
         if (std::none_of(now.begin(), now.end(), [&](const Clip& c) { return c.id == kept.id; }))
             co_return;  // deleted while it rendered: no step, no notice
-        change([&](Project& p) {
+        ed.change([&](Project& p) {
             for (Clip& c : p.clips)
                 if (c.id == kept.id) {
                     Reverso r;
@@ -57,17 +63,17 @@ void Editor::toggleReverse(const Uuid& id) {
                     c.track.reset();
                 }
         });
-        setNotice("Trecho de trás para frente (Ctrl+Z desfaz)");
+        ed.setNotice("Trecho de trás para frente (Ctrl+Z desfaz)");
     });
 }
 
-void Editor::setChroma(const Uuid& id, std::optional<std::string> key, std::optional<double> tolerance) {
-    const auto& overlays = project().overlays;
+void MediaProcessing::setChroma(const Uuid& id, std::optional<std::string> key, std::optional<double> tolerance) {
+    const auto& overlays = editor_.project().overlays;
     auto it = std::find_if(overlays.begin(), overlays.end(), [&](const Overlay& o) { return o.id == id; });
     if (it == overlays.end() || !it->media) return;
     const double fixed = tolerance.value_or(it->chromaTolerance.value_or(0.15));
     const Url media = *it->media;
-    work("Tirando o fundo…", [this, id, key, fixed, media]() -> QCoro::Task<> {
+    editor_.work("Tirando o fundo…", [this, id, key, fixed, media]() -> QCoro::Task<> {
         std::optional<std::string> k = key;
         if (k && *k == "canto") {
             auto sample = [media] { return tools::cornerColor(media.path()); };
@@ -85,18 +91,18 @@ void Editor::setChroma(const Uuid& id, std::optional<std::string> key, std::opti
     });
 }
 
-void Editor::setMedia(const Uuid& id, const std::string& label, std::function<void(Overlay&)> edit) {
-    work(label, [this, id, label, edit]() -> QCoro::Task<> { co_await updateMedia(id, label, edit); });
+void MediaProcessing::setMedia(const Uuid& id, const std::string& label, std::function<void(Overlay&)> edit) {
+    editor_.work(label, [this, id, label, edit]() -> QCoro::Task<> { co_await updateMedia(id, label, edit); });
 }
 
-QCoro::Task<> Editor::updateMedia(Uuid id, std::string label, std::function<void(Overlay&)> edit) {
-    const auto& overlays = project().overlays;
+QCoro::Task<> MediaProcessing::updateMedia(Uuid id, std::string label, std::function<void(Overlay&)> edit) {
+    const auto& overlays = editor_.project().overlays;
     auto it = std::find_if(overlays.begin(), overlays.end(), [&](const Overlay& o) { return o.id == id; });
     if (it == overlays.end() || !it->media) co_return;
     Overlay copy = *it;
     edit(copy);
     if (!tools::recipeOf(copy).isEmpty()) {
-        auto prepare = [copy, progress = showProgress(label + " ")] {
+        auto prepare = [copy, progress = editor_.showProgress(label + " ")] {
             try {
                 tools::prepareFor(copy, tools::preparedFolder(), progress);
             } catch (const TovikError&) {
@@ -106,12 +112,41 @@ QCoro::Task<> Editor::updateMedia(Uuid id, std::string label, std::function<void
         };
         co_await onWorker(std::move(prepare));
     }
-    const auto& now = project().overlays;
+    const auto& now = editor_.project().overlays;
     if (std::none_of(now.begin(), now.end(), [&](const Overlay& o) { return o.id == id; })) co_return;
-    change([&](Project& p) {
+    editor_.change([&](Project& p) {
         for (Overlay& o : p.overlays)
             if (o.id == id) edit(o);
     });
+}
+
+Image MediaProcessing::lookOf(const Image& frame, const std::vector<Composer::Filter>& filters, int side) {
+    const int square = std::min(frame.width(), frame.height());
+    if (square <= 0 || side <= 0) return {};
+    Image out(side, side);
+    {
+        draw::Canvas canvas(out);
+        const double s = double(side) / square;
+        const double x = (frame.width() - square) / 2.0, y = (frame.height() - square) / 2.0;
+        canvas.drawImage(frame, draw::Matrix::translation(-x, -y).then(draw::Matrix::scale(s, s)), 1);
+    }
+    if (!filters.empty()) Composer::applyFilters(out, filters, double(side) / square, {0, 0, side, side});
+    return out;
+}
+
+QCoro::Task<std::optional<Image>> MediaProcessing::lookSample(Image frame, std::vector<Composer::Filter> filters,
+                                                              int side) {
+    auto make = [frame, filters, side]() -> std::optional<Image> {
+        try {
+            Image made = lookOf(frame, filters, side);
+            if (made.empty()) return std::nullopt;
+            return made;
+        } catch (const std::exception& e) {
+            reported(e);
+            return std::nullopt;
+        }
+    };
+    co_return co_await onWorker(std::move(make));
 }
 
 }  // namespace tovik

@@ -1,9 +1,12 @@
 // The motion and director commands: motions added or changed are rendered
 // into the motion cache before they reach the project, so the composition
 // finds their movies; the directors' results are applied as one step.
-#include "editor/motion_engines.h"
-#include "editor/worker.h"
+#include "editor/motions.h"
+
 #include "editor/editor.h"
+#include "editor/motion_engines.h"
+#include "editor/reported.h"
+#include "editor/worker.h"
 
 #include <algorithm>
 
@@ -46,55 +49,56 @@ std::optional<Url> motionRender(const Project& project, const Overlay& motion) {
     return Motion::cachedRender(motion, motionCanvas(project), *length);
 }
 
-MotionEngines Editor::motionEngines() const {
-    return motionEngines_ ? *motionEngines_ : MotionEngines::standard();
-}
+MotionEngines Motions::motionEngines() const { return motionEngines_ ? *motionEngines_ : MotionEngines::standard(); }
 
-void Editor::setMotionEngines(MotionEngines engines) {
+void Motions::setMotionEngines(MotionEngines engines) {
     motionEngines_ = std::make_shared<const MotionEngines>(std::move(engines));
 }
 
-QCoro::Task<> Editor::draw(Overlay overlay, std::string label, std::optional<Project> in) {
-    const Project p = in ? std::move(*in) : *project_;
+QCoro::Task<> Motions::draw(Overlay overlay, std::string label, std::optional<Project> in) {
+    const Project p = in ? std::move(*in) : editor_.project();
     // Cut out of the timeline, or nothing of it left to show: no movie.
     auto length = motionLength(p, overlay);
     if (!length) co_return;
     auto render = [render = motionEngines().render, overlay, size = motionCanvas(p), length = *length,
-                   progress = showProgress(std::move(label))] { render(overlay, size, length, progress); };
+                   progress = editor_.showProgress(std::move(label))] { render(overlay, size, length, progress); };
     co_await onWorker(std::move(render));
 }
 
-void Editor::addMotion(MotionTemplate kind) {
-    const double playhead = time_;
-    auto at = project_->sourceTime(playhead);
+void Motions::addMotion(MotionTemplate kind) {
+    Editor& ed = editor_;
+    const double playhead = ed.time();
+    auto at = ed.project().sourceTime(playhead);
     if (!at) return;
     Overlay motion = Motion::sample(kind);
     motion.sourceStart = at->time;
     motion.file = at->file;
-    motion.duration = std::max(std::min(motion.duration, project_->duration() - playhead), 1.0);
-    work("Desenhando o motion…", [this, motion, playhead]() -> QCoro::Task<> {
+    motion.duration = std::max(std::min(motion.duration, ed.project().duration() - playhead), 1.0);
+    ed.work("Desenhando o motion…", [this, &ed, motion, playhead]() -> QCoro::Task<> {
         co_await draw(motion, "Desenhando o motion…", std::nullopt);
-        change([&](Project& p) { p.overlays.push_back(motion); });
-        setSelection(motion.id);
-        setSelectedCaption(std::nullopt);
-        setAlso({});
-        player().setRate(0);
-        player().seek(std::max(0.0, std::min(project_->duration(), playhead + std::min(0.5 * motion.duration, 2.0))));
+        ed.change([&](Project& p) { p.overlays.push_back(motion); });
+        ed.setSelection(motion.id);
+        ed.setSelectedCaption(std::nullopt);
+        ed.setAlso({});
+        ed.player().setRate(0);
+        ed.player().seek(
+            std::max(0.0, std::min(ed.project().duration(), playhead + std::min(0.5 * motion.duration, 2.0))));
     });
 }
 
-void Editor::setMotion(const Uuid& id, std::function<void(Overlay&)> edit) {
-    auto found = std::find_if(project_->overlays.begin(), project_->overlays.end(),
-                              [&](const Overlay& o) { return o.id == id; });
-    if (found == project_->overlays.end()) return;
+void Motions::setMotion(const Uuid& id, std::function<void(Overlay&)> edit) {
+    Editor& ed = editor_;
+    const auto& overlays = ed.project().overlays;
+    auto found = std::find_if(overlays.begin(), overlays.end(), [&](const Overlay& o) { return o.id == id; });
+    if (found == overlays.end()) return;
     Overlay changed = *found;
     edit(changed);
-    work("Desenhando o motion…", [this, changed, id, edit]() -> QCoro::Task<> {
+    ed.work("Desenhando o motion…", [this, &ed, changed, id, edit]() -> QCoro::Task<> {
         co_await draw(changed, "Desenhando o motion…", std::nullopt);
-        auto still = std::find_if(project_->overlays.begin(), project_->overlays.end(),
-                                  [&](const Overlay& o) { return o.id == id; });
-        if (still == project_->overlays.end()) co_return;  // deleted while it rendered
-        change([&](Project& p) {
+        const auto& now = ed.project().overlays;
+        auto still = std::find_if(now.begin(), now.end(), [&](const Overlay& o) { return o.id == id; });
+        if (still == now.end()) co_return;  // deleted while it rendered
+        ed.change([&](Project& p) {
             for (Overlay& o : p.overlays)
                 if (o.id == id) {
                     edit(o);
@@ -104,33 +108,50 @@ void Editor::setMotion(const Uuid& id, std::function<void(Overlay&)> edit) {
     });
 }
 
-void Editor::explain() {
-    work("A IA está montando os motions…", [this, input = project_, engines = motionEngines()]() -> QCoro::Task<> {
-        auto job = [explain = engines.explain, input] { return explain(*input); };
-        Director::Directed result = co_await onWorker(std::move(job));
-        std::vector<Overlay> motions;
-        for (const Overlay& o : result.project.overlays)
-            if (o.kind == Overlay::Kind::motion) motions.push_back(o);
-        for (size_t i = 0; i < motions.size(); ++i)
-            co_await draw(motions[i],
-                          "Desenhando os motions (" + std::to_string(i + 1) + " de " + std::to_string(motions.size()) +
-                              ")…",
-                          result.project);
-        change([&](Project& p) { p = std::move(result.project); });
-        setNotice("Explicativo: " + std::to_string(result.count) + " motion" + (result.count != 1 ? "s" : "") +
-                  " (Ctrl+Z desfaz)");
-    });
+void Motions::explain() {
+    Editor& ed = editor_;
+    ed.work("A IA está montando os motions…",
+            [this, &ed, input = ed.projectRef(), engines = motionEngines()]() -> QCoro::Task<> {
+                auto job = [explain = engines.explain, input] { return explain(*input); };
+                Director::Directed result = co_await onWorker(std::move(job));
+                std::vector<Overlay> motions;
+                for (const Overlay& o : result.project.overlays)
+                    if (o.kind == Overlay::Kind::motion) motions.push_back(o);
+                for (size_t i = 0; i < motions.size(); ++i)
+                    co_await draw(motions[i],
+                                  "Desenhando os motions (" + std::to_string(i + 1) + " de " +
+                                      std::to_string(motions.size()) + ")…",
+                                  result.project);
+                ed.change([&](Project& p) { p = std::move(result.project); });
+                ed.setNotice("Explicativo: " + std::to_string(result.count) + " motion" +
+                             (result.count != 1 ? "s" : "") + " (Ctrl+Z desfaz)");
+            });
 }
 
-void Editor::advanced(Director::Intensity intensity) {
-    work("A IA diretora está planejando as cenas…",
-         [this, input = project_, intensity, engines = motionEngines()]() -> QCoro::Task<> {
-             auto job = [direct = engines.direct, input, intensity] { return direct(*input, intensity); };
-             Director::Directed result = co_await onWorker(std::move(job));
-             change([&](Project& p) { p = std::move(result.project); });
-             setNotice("Edição avançada: " + std::to_string(result.count) + " cena" + (result.count != 1 ? "s" : "") +
-                       " (Ctrl+Z desfaz)");
-         });
+void Motions::advanced(Director::Intensity intensity) {
+    Editor& ed = editor_;
+    ed.work("A IA diretora está planejando as cenas…",
+            [&ed, input = ed.projectRef(), intensity, engines = motionEngines()]() -> QCoro::Task<> {
+                auto job = [direct = engines.direct, input, intensity] { return direct(*input, intensity); };
+                Director::Directed result = co_await onWorker(std::move(job));
+                ed.change([&](Project& p) { p = std::move(result.project); });
+                ed.setNotice("Edição avançada: " + std::to_string(result.count) + " cena" +
+                             (result.count != 1 ? "s" : "") + " (Ctrl+Z desfaz)");
+            });
+}
+
+QCoro::Task<std::optional<Image>> Motions::still(MotionTemplate kind, MotionTheme theme, double at, int width) {
+    Overlay sample = Motion::sample(kind);
+    sample.theme = theme;
+    auto take = [sample, at, width]() -> std::optional<Image> {
+        try {
+            return Motion::still(sample, {1080, 1920}, at, width);
+        } catch (const std::exception& e) {
+            reported(e);
+            return std::nullopt;
+        }
+    };
+    co_return co_await onWorker(std::move(take));
 }
 
 }  // namespace tovik

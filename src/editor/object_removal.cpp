@@ -1,8 +1,11 @@
 // Object removal and background replacement commands: the patch is made and the processed copy rendered
 // before the removal enters the project, so the preview rebuilt after the
 // commit finds the copy in the cache.
-#include "editor/editor.h"
+#include "editor/media_processing.h"
+
 #include "document/tovik_error.h"
+#include "editor/editor.h"
+#include "editor/reported.h"
 #include "editor/worker.h"
 #include "tools/backdrop.h"
 #include "tools/removal.h"
@@ -39,9 +42,10 @@ Painted paintedOf(const Image& picture) {
 
 }  // namespace
 
-void Editor::removerObjeto(const Url& video, std::optional<Url> file, double tempo, const Image& mascara) {
-    work("Removendo o objeto…", [this, video, file, tempo, mascara]() -> QCoro::Task<> {
-        auto makePatch = [video, file, tempo, mascara, step = showStep()] {
+void MediaProcessing::removerObjeto(const Url& video, std::optional<Url> file, double tempo, const Image& mascara) {
+    Editor& ed = editor_;
+    ed.work("Removendo o objeto…", [&ed, video, file, tempo, mascara]() -> QCoro::Task<> {
+        auto makePatch = [video, file, tempo, mascara, step = ed.showStep()] {
             // The model comes first: its one-time download shows its own steps.
             auto filler = rm::configuredInpainter(step);
             step("Reconstruindo o fundo…");
@@ -49,7 +53,8 @@ void Editor::removerObjeto(const Url& video, std::optional<Url> file, double tem
             const Image sized = mascara.width() == frame.width() && mascara.height() == frame.height()
                                     ? mascara
                                     : Image();
-            if (sized.empty()) throw TovikError("Não deu para montar o remendo", "a máscara não tem o tamanho do quadro");
+            if (sized.empty())
+                throw TovikError("Não deu para montar o remendo", "a máscara não tem o tamanho do quadro");
             const Painted painted = paintedOf(sized);
             if (!painted.any) throw TovikError("Não deu para montar o remendo", "nada pintado");
             const rm::Patch patch = rm::makePatch(frame, painted.mask, painted.box, *filler);
@@ -59,12 +64,12 @@ void Editor::removerObjeto(const Url& video, std::optional<Url> file, double tem
             return removal;
         };
         const Remocao removal = co_await onWorker(std::move(makePatch));
-        std::vector<Remocao> all = project().remocoes.value_or(std::vector<Remocao>{});
+        std::vector<Remocao> all = ed.project().remocoes.value_or(std::vector<Remocao>{});
         all.push_back(removal);
         std::vector<Remocao> ofFile;
         for (const Remocao& r : all)
-            if (project().same(r.file, removal.file)) ofFile.push_back(r);
-        auto render = [video, ofFile, progress = showProgress("Tirando o objeto de todos os quadros… ")] {
+            if (ed.project().same(r.file, removal.file)) ofFile.push_back(r);
+        auto render = [video, ofFile, progress = ed.showProgress("Tirando o objeto de todos os quadros… ")] {
             return rm::processed(video.path(), ofFile, rm::defaultFolders(), progress);
         };
         co_await onWorker(std::move(render));
@@ -73,13 +78,13 @@ void Editor::removerObjeto(const Url& video, std::optional<Url> file, double tem
             now.push_back(all.back());
             p.remocoes = std::move(now);
         };
-        change(edit);
-        setNotice("Objeto removido do vídeo inteiro (Ctrl+Z desfaz)");
+        ed.change(edit);
+        ed.setNotice("Objeto removido do vídeo inteiro (Ctrl+Z desfaz)");
     });
 }
 
-void Editor::desfazerRemocoes(const std::optional<Url>& file) {
-    change([&](Project& p) {
+void MediaProcessing::desfazerRemocoes(const std::optional<Url>& file) {
+    editor_.change([&](Project& p) {
         std::vector<Remocao> kept;
         for (const Remocao& r : p.remocoes.value_or(std::vector<Remocao>{}))
             if (!p.same(r.file, file)) kept.push_back(r);
@@ -88,7 +93,18 @@ void Editor::desfazerRemocoes(const std::optional<Url>& file) {
         else
             p.remocoes = std::move(kept);
     });
-    setNotice("Remoção desfeita: o vídeo voltou ao original");
+    editor_.setNotice("Remoção desfeita: o vídeo voltou ao original");
+}
+
+QCoro::Task<MediaProcessing::FrameToPaint> MediaProcessing::frameToPaint(Url video, double tempo) {
+    auto read = [video, tempo]() -> FrameToPaint {
+        try {
+            return {rm::frameAt(video.path(), tempo), {}};
+        } catch (const std::exception& e) {
+            return {std::nullopt, reported(e)};
+        }
+    };
+    co_return co_await onWorker(std::move(read));
 }
 
 }  // namespace tovik
@@ -122,35 +138,37 @@ std::shared_ptr<const ObjectRemovals> cachedRemovalCopies() { return std::make_s
 
 namespace tovik {
 
-void Editor::setBackground(std::optional<Background> background) {
+void MediaProcessing::setBackground(std::optional<Background> background) {
     if (!background) {
-        change([](Project& p) { p.background.reset(); });
+        editor_.change([](Project& p) { p.background.reset(); });
         return;
     }
-    work("Separando a pessoa do fundo…", [this, chosen = *background]() -> QCoro::Task<> {
-        const std::vector<Url> files = project().files();
+    Editor& ed = editor_;
+    ed.work("Separando a pessoa do fundo…", [&ed, chosen = *background]() -> QCoro::Task<> {
+        const std::vector<Url> files = ed.project().files();
         for (std::size_t i = 0; i < files.size(); ++i) {
             const std::string text = "Trocando o fundo (" + std::to_string(i + 1) + " de " +
                                      std::to_string(files.size()) + ")… ";
-            auto render = [file = files[i], chosen, progress = showProgress(text)] {
+            auto render = [file = files[i], chosen, progress = ed.showProgress(text)] {
                 return tools::backdrop::processed(file.path(), chosen, tools::backdrop::defaultFolder(), progress);
             };
             co_await onWorker(std::move(render));
         }
         std::function<void(Project&)> edit = [chosen](Project& p) { p.background = chosen; };
-        change(edit);
+        ed.change(edit);
     });
 }
 
-void Editor::chooseBackgroundImage() {
-    auto chosen = [](Editor& e, ChosenPath file) {
+void MediaProcessing::chooseBackgroundImage() {
+    auto chosen = [](Editor& e, Editor::ChosenPath file) {
         if (!file || file->empty()) return;
         Background b;
         b.kind = Background::Kind::image;
         b.image = Url::file(file->string());
-        e.setBackground(b);
+        e.processing().setBackground(b);
     };
-    shell().chooseFile("Escolher imagem de fundo", {.pictures = true}, onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFile("Escolher imagem de fundo", {.pictures = true},
+                               editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 }  // namespace tovik

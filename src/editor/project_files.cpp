@@ -1,6 +1,7 @@
 // The project file: the projects folder, new names, the autosave writer,
 // Save As, closing, and the clean-up of other empty windows.
 #include "document/project_file.h"
+#include "editor/recording.h"
 #include "editor/timeline.h"
 #include "document/tovik_error.h"
 #include "editor/editor.h"
@@ -81,7 +82,7 @@ void ProjectFiles::saveAs() {
 
 void ProjectFiles::closeProject() {
     Editor& e = editor_;
-    if (e.voiceOver) e.stopVoiceOver();
+    if (e.recording().voiceOver) e.recording().stopVoiceOver();
     e.player().pause();
     // Whatever is still waiting out its pause belongs to the file being closed.
     e.flushPendingCommit();

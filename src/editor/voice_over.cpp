@@ -1,12 +1,13 @@
 // Voice-over: the microphone records while the video plays, muted, from the
 // playhead; the take becomes a sound overlay where recording began, as one
 // undo step.
+#include "editor/recording.h"
+
 #include "audio/capture_session.h"
 #include "audio/narration.h"
 #include "document/tovik_error.h"
 #include "editor/editor.h"
-
-#include "document/tovik_error.h"
+#include "editor/reported.h"
 #include "editor/take_names.h"
 #include "platform/capture/devices.h"
 #include "platform/folders/folders.h"
@@ -31,12 +32,16 @@ public:
 
 }  // namespace
 
-void Editor::startVoiceOver() {
+void Recording::setVoiceOverSince(std::optional<TimePoint> v) {
+    assign(voiceOverSince_, v, &Recording::voiceOverSinceChanged);
+}
+
+void Recording::startVoiceOver() {
     if (voiceOver) return;
-    std::optional<Project::SourcePoint> at = project().sourceTime(time());
+    std::optional<Project::SourcePoint> at = editor_.project().sourceTime(editor_.time());
     if (!at) return;
     const capture::SystemDevices system;
-    const capture::Devices& devices = services().devices ? *services().devices : system;
+    const capture::Devices& devices = editor_.services().devices ? *editor_.services().devices : system;
     std::optional<capture::Device> mic = devices.defaultMicrophone();
     if (!mic) {
         std::vector<capture::Device> mics = devices.microphones();
@@ -48,27 +53,27 @@ void Editor::startVoiceOver() {
         std::filesystem::path folder = folders::created(Speech::folder());
         take->session.configure(std::nullopt, mic);
         if (!take->session.hasMicrophone()) throw TovikError("O microfone não começou a gravar");
-        file = freePath(folder, voiceOverFileName(clock().now()));
+        file = freePath(folder, voiceOverFileName(editor_.clock().now()));
         take->session.startTake(file, 128000);
     } catch (const std::exception& e) {
-        setError(std::string(e.what()));
+        editor_.setError(reported(e));
         return;
     }
     voiceOver = VoiceOver{take, *at, Url::file(file.string())};
-    setVoiceOverSince(clock().now());
-    player().setMuted(true);
-    player().play();
+    setVoiceOverSince(editor_.clock().now());
+    editor_.player().setMuted(true);
+    editor_.player().play();
 }
 
-void Editor::stopVoiceOver() {
+void Recording::stopVoiceOver() {
     if (!voiceOver) return;
     VoiceOver take = std::move(*voiceOver);
     double length = take.recorder->currentTime();
     take.recorder->stop();
     voiceOver.reset();
     setVoiceOverSince(std::nullopt);
-    player().pause();
-    player().setMuted(false);
+    editor_.player().pause();
+    editor_.player().setMuted(false);
     if (length > 0.3) {
         Overlay sound;
         sound.kind = Overlay::Kind::sound;
@@ -81,8 +86,8 @@ void Editor::stopVoiceOver() {
         sound.media = take.url;
         sound.mediaStart = 0;
         Uuid id = sound.id;
-        change([&](Project& p) { p.overlays.push_back(sound); });
-        setSelection(id);
+        editor_.change([&](Project& p) { p.overlays.push_back(sound); });
+        editor_.setSelection(id);
     } else {
         std::error_code ignored;
         std::filesystem::remove(take.url.path(), ignored);

@@ -1,4 +1,5 @@
 #include "ui/application.h"
+#include "editor/exports.h"
 #include "editor/timeline.h"
 
 #include "document/url.h"
@@ -123,7 +124,7 @@ QAbstractButton* shownButton(const QString& name) {
 class SmokeScript : public QObject {
 public:
     SmokeScript(EditorWindow* w, const QString& script) : QObject(w), w_(w), steps_(script.split(';', Qt::SkipEmptyParts)) {
-        w->editor().revealsExports = false;  // no file manager to open
+        w->editor().exports().revealsExports = false;  // no file manager to open
         connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
         timer_.start(50);
     }
@@ -195,8 +196,8 @@ private:
             };
         } else if (step == "esperar:exportações") {
             until_ = [this, &ed] {
-                if (ed.exports().empty()) return false;
-                for (const ExportJob& job : ed.exports()) {
+                if (ed.exports().jobs().empty()) return false;
+                for (const ExportJob& job : ed.exports().jobs()) {
                     if (auto* failed = std::get_if<ExportJob::Failed>(&job.state)) {
                         fail("the export failed: " + failed->message);
                         return false;

@@ -1,10 +1,10 @@
 #include "ui/export_sheet.h"
+#include "editor/previews.h"
 
 #include "document/number_text.h"
 #include "editor/account.h"
 #include "editor/editor.h"
-#include "editor/previews.h"
-#include "editor/project_files.h"
+#include "editor/exports.h"
 #include "editor/sheets.h"
 #include "ui/controls.h"
 #include "ui/look.h"
@@ -165,7 +165,7 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed)
     auto* small = new Interruptor(this, "Arquivo menor (HEVC, 30 qps)", {28, 16});
     small->setToolTip("Arquivo bem menor e com a mesma cara; bom para mandar pelo WhatsApp");
     connect(small, &QAbstractButton::toggled, this, [this](bool on) {
-        if (ed_.smallFile() != on) ed_.setSmallFile(on);
+        if (ed_.exports().smallFile() != on) ed_.exports().setSmallFile(on);
     });
     arquivoMenor_ = small;
     facts->addWidget(small);
@@ -179,7 +179,8 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed)
     salvar_ = new BotaoPrincipal("Salvar no computador…", this);
     salvar_->setSimbolo("square.and.arrow.down");
     salvar_->setCheio(true);
-    connect(salvar_, &QAbstractButton::clicked, this, [this] { fecharE([](Editor& e) { e.exportVideo(); }); });
+    connect(salvar_, &QAbstractButton::clicked, this,
+            [this] { fecharE([](Editor& e) { e.exports().exportVideo(); }); });
     actions->addWidget(salvar_);
     auto* second = new QHBoxLayout;
     second->setSpacing(8);
@@ -203,17 +204,17 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed)
         void (*run)(Editor&);
     };
     const Item items[] = {
-        {"Nos 4 formatos…", [](Editor& e) { e.exportAll(); }},
-        {"Nos 3 visuais…", [](Editor& e) { e.exportVisuals(); }},
-        {"Só o intervalo marcado (I/O)…", [](Editor& e) { e.exportRange(); }},
+        {"Nos 4 formatos…", [](Editor& e) { e.exports().exportAll(); }},
+        {"Nos 3 visuais…", [](Editor& e) { e.exports().exportVisuals(); }},
+        {"Só o intervalo marcado (I/O)…", [](Editor& e) { e.exports().exportRange(); }},
         {"3 versões de gancho…", [](Editor& e) { e.exportHooks(); }},
         {nullptr, nullptr},
-        {"Capa (PNG)…", [](Editor& e) { e.exportCover(false); }},
-        {"Capa com título…", [](Editor& e) { e.exportCover(true); }},
+        {"Capa (PNG)…", [](Editor& e) { e.exports().exportCover(false); }},
+        {"Capa com título…", [](Editor& e) { e.exports().exportCover(true); }},
         {"Capa automática…", [](Editor& e) { e.files().autoCover(); }},
         {nullptr, nullptr},
-        {"Legenda .srt…", [](Editor& e) { e.exportSRT(); }},
-        {"Só o áudio (.m4a)…", [](Editor& e) { e.exportAudio(); }},
+        {"Legenda .srt…", [](Editor& e) { e.exports().exportSRT(); }},
+        {"Só o áudio (.m4a)…", [](Editor& e) { e.exports().exportAudio(); }},
     };
     for (const Item& item : items) {
         if (!item.title) {
@@ -242,9 +243,9 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed)
     footer->addWidget(cancelar_);
     column->addLayout(footer);
 
-    for (auto signal : {&Editor::projectChanged, &Editor::smallFileChanged})
-        connect(&ed_, signal, this, &ExportarView::atualizar);
+    connect(&ed_, &Editor::projectChanged, this, &ExportarView::atualizar);
     connect(&ed_.files(), &ProjectFiles::fileURLChanged, this, &ExportarView::atualizar);
+    connect(&ed_.exports(), &Exports::smallFileChanged, this, &ExportarView::atualizar);
     atualizar();
 }
 
@@ -270,7 +271,7 @@ void ExportarView::atualizar() {
     static_cast<Dado*>(dados_[1])->setValor(QString::fromStdString(clock(p.duration())));
     static_cast<Dado*>(dados_[2])->setValor(QString("%1×%2").arg(size.width()).arg(size.height()));
 
-    if (arquivoMenor_->isChecked() != ed_.smallFile()) arquivoMenor_->setChecked(ed_.smallFile());
+    if (arquivoMenor_->isChecked() != ed_.exports().smallFile()) arquivoMenor_->setChecked(ed_.exports().smallFile());
 }
 
 void ExportarView::showEvent(QShowEvent* event) {

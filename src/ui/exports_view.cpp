@@ -1,6 +1,7 @@
 // The export queue's status in the top bar: progress while a job runs, a
 // summary with its few actions once the queue is idle, nothing when empty.
 #include "editor/editor.h"
+#include "editor/exports.h"
 #include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"
@@ -52,13 +53,13 @@ public:
         limpar_ = new Atalho("Limpar", this);
         limpar_->setObjectName("limpar");
         limpar_->setToolTip("Tira este aviso das exportações");
-        connect(limpar_, &QAbstractButton::clicked, this, [this] { ed_.setExports({}); });
+        connect(limpar_, &QAbstractButton::clicked, this, [this] { ed_.exports().setJobs({}); });
 
         row->addWidget(barra_);
         row->addWidget(texto_);
         row->addWidget(mostrar_);
         row->addWidget(limpar_);
-        connect(&ed, &Editor::exportsChanged, this, [this] { mostrarFila(); });
+        connect(&ed.exports(), &Exports::jobsChanged, this, [this] { mostrarFila(); });
         mostrarFila();
     }
 
@@ -66,13 +67,13 @@ private:
     // The files of the finished jobs, in queue order.
     std::vector<std::filesystem::path> feitos() const {
         std::vector<std::filesystem::path> files;
-        for (const ExportJob& job : ed_.exports())
+        for (const ExportJob& job : ed_.exports().jobs())
             if (is<ExportJob::Done>(job)) files.emplace_back(job.url.path());
         return files;
     }
 
     void mostrarFila() {
-        const auto& jobs = ed_.exports();
+        const auto& jobs = ed_.exports().jobs();
         const int total = static_cast<int>(jobs.size());
         // A job queued but not started yet reads as the one about to run,
         // never as a failure.

@@ -1,4 +1,7 @@
 #include "ui/menu_table.h"
+#include "editor/motions.h"
+#include "editor/recording.h"
+#include "editor/exports.h"
 #include "editor/auto_edit.h"
 #include "editor/overlays.h"
 #include "editor/timeline.h"
@@ -60,17 +63,17 @@ std::function<void(Editor&)> withSource(std::function<void(Editor&)> run) {
 
 std::vector<MenuItem> arquivo() {
     std::vector<MenuItem> outro = {
-        A::action("Nos 4 formatos…", "", [](Editor& ed) { ed.exportAll(); }),
-        A::action("Nos 3 visuais…", "", [](Editor& ed) { ed.exportVisuals(); }),
-        A::action("Só o intervalo marcado (I/O)…", "", [](Editor& ed) { ed.exportRange(); }),
+        A::action("Nos 4 formatos…", "", [](Editor& ed) { ed.exports().exportAll(); }),
+        A::action("Nos 3 visuais…", "", [](Editor& ed) { ed.exports().exportVisuals(); }),
+        A::action("Só o intervalo marcado (I/O)…", "", [](Editor& ed) { ed.exports().exportRange(); }),
         A::action("3 versões de gancho…", "", [](Editor& ed) { ed.exportHooks(); }),
         A::separator(),
-        A::action("Capa (PNG)…", "", [](Editor& ed) { ed.exportCover(false); }),
-        A::action("Capa com título…", "", [](Editor& ed) { ed.exportCover(true); }),
+        A::action("Capa (PNG)…", "", [](Editor& ed) { ed.exports().exportCover(false); }),
+        A::action("Capa com título…", "", [](Editor& ed) { ed.exports().exportCover(true); }),
         A::action("Capa automática…", "", [](Editor& ed) { ed.files().autoCover(); }),
         A::separator(),
-        A::action("Legenda .srt…", "", [](Editor& ed) { ed.exportSRT(); }),
-        A::action("Só o áudio (.m4a)…", "", [](Editor& ed) { ed.exportAudio(); }),
+        A::action("Legenda .srt…", "", [](Editor& ed) { ed.exports().exportSRT(); }),
+        A::action("Só o áudio (.m4a)…", "", [](Editor& ed) { ed.exports().exportAudio(); }),
     };
     std::vector<MenuItem> box = {
         A::action("Salvar o vídeo no DRAV Box", "", [](Editor& ed) { ed.account().saveToBox(); }),
@@ -100,7 +103,7 @@ std::vector<MenuItem> arquivo() {
         A::action("Editar vários vídeos de uma vez…", "", [](Editor& ed) { ed.automatic().batch(); }),
         A::separator(),
         A::action("Exportar…", "Ctrl+E", withSource([](Editor& ed) { ed.sheets().setExportarOpen(true); })),
-        A::action("Exportar direto para um arquivo…", "Ctrl+Shift+E", [](Editor& ed) { ed.exportVideo(); }),
+        A::action("Exportar direto para um arquivo…", "Ctrl+Shift+E", [](Editor& ed) { ed.exports().exportVideo(); }),
         A::submenu("Exportar de outro jeito", std::move(outro)),
         A::action("Agendar no Instagram…", "", [](Editor& ed) { ed.sheets().setInstagramOpen(true); }),
         A::submenu("DRAV Box", std::move(box)),
@@ -147,9 +150,9 @@ std::vector<MenuItem> inserir() {
     for (const char* e : kEmoji) emoji.push_back(A::action(e, "", [e](Editor& ed) { ed.overlays().addEmoji(e); }));
     std::vector<MenuItem> motion;
     for (const auto& c : enumCases<MotionTemplate>)
-        motion.push_back(A::action(std::string(c.name), "", [k = c.value](Editor& ed) { ed.addMotion(k); }));
+        motion.push_back(A::action(std::string(c.name), "", [k = c.value](Editor& ed) { ed.motion().addMotion(k); }));
     motion.push_back(A::separator());
-    motion.push_back(A::action("Montar pela fala (Explicativo)", "", [](Editor& ed) { ed.explain(); }));
+    motion.push_back(A::action("Montar pela fala (Explicativo)", "", [](Editor& ed) { ed.motion().explain(); }));
     std::vector<MenuItem> cena;
     for (const auto& c : enumCases<CardKind>)
         cena.push_back(A::action(std::string(c.name), "", [k = c.value](Editor& ed) { ed.overlays().addCard(k); }));
@@ -176,7 +179,7 @@ std::vector<MenuItem> inserir() {
         A::submenu("Cena", std::move(cena)),
         A::submenu("Som", std::move(som)),
         A::action("Narração (voz do computador)…", "", [](Editor& ed) { ed.sheets().setNarrationOpen(true); }),
-        A::action("Gravar narração (microfone)", "", [](Editor& ed) { ed.startVoiceOver(); }),
+        A::action("Gravar narração (microfone)", "", [](Editor& ed) { ed.recording().startVoiceOver(); }),
         A::separator(),
         A::action("Mídia (foto ou vídeo)…", "", [](Editor& ed) { ed.files().addMedia(); }),
         A::submenu("Remix e react", std::move(remix)),

@@ -1,15 +1,15 @@
 #include "ui/motion_thumb.h"
 
-#include "compose/filter_render.h"
 #include "document/enum_table.h"
-#include "motion/motion.h"
-#include "platform/draw/canvas.h"
+#include "editor/media_processing.h"
+#include "editor/motions.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/preview_player.h"
 
+#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QLabel>
@@ -18,7 +18,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QtConcurrent>
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <memory>
@@ -76,30 +76,20 @@ void MotionThumb::start() {
         update();
         return;
     }
-    Overlay sample = Motion::sample(kind_);
-    sample.theme = theme_;
-    const double at = moment(kind_);
+    // The still waits its turn on the motion line off the main thread; the
+    // answer comes back to the main thread, where the cache lives. A failed
+    // still leaves the grey area and caches nothing.
     QPointer<MotionThumb> self(this);
-    // The still waits its turn on the motion line in a pool thread; the
-    // answer comes back to the main thread, where the cache lives.
-    (void)QtConcurrent::run([self, generation, k, sample, at] {
-        QImage still;
-        try {
-            still = ownedImage(Motion::still(sample, {1080, 1920}, at, 180));
-        } catch (const std::exception&) {
-            return;  // the grey area stays; nothing is cached
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, k, still] {
-                cache()[k] = still;
-                if (self && self->generation_ == generation) {
-                    self->image_ = still;
-                    self->update();
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    QCoro::connect(Motions::still(kind_, theme_, moment(kind_), 180), qApp,
+                   [self, generation, k](std::optional<Image> taken) {
+                       if (!taken) return;
+                       QImage still = ownedImage(*taken);
+                       cache()[k] = still;
+                       if (self && self->generation_ == generation) {
+                           self->image_ = still;
+                           self->update();
+                       }
+                   });
 }
 
 void MotionThumb::paintEvent(QPaintEvent*) {
@@ -202,17 +192,7 @@ void GaleriaQuadro::setEscolhido(const std::string& id) {
 }
 
 Image GaleriaQuadro::amostra(const Image& frame, const std::vector<Composer::Filter>& filters, int side) {
-    const int square = std::min(frame.width(), frame.height());
-    if (square <= 0 || side <= 0) return {};
-    Image out(side, side);
-    {
-        draw::Canvas canvas(out);
-        const double s = double(side) / square;
-        const double x = (frame.width() - square) / 2.0, y = (frame.height() - square) / 2.0;
-        canvas.drawImage(frame, draw::Matrix::translation(-x, -y).then(draw::Matrix::scale(s, s)), 1);
-    }
-    if (!filters.empty()) Composer::applyFilters(out, filters, double(side) / square, {0, 0, side, side});
-    return out;
+    return MediaProcessing::lookOf(frame, filters, side);
 }
 
 void GaleriaQuadro::refreshTiles() {
@@ -241,25 +221,15 @@ void GaleriaQuadro::render() {
         while (i < items->size() && self && self->miniaturas_.count((*items)[i].id)) ++i;
         if (!self || self->generation_ != generation || i >= items->size()) return;
         const Item item = (*items)[i];
-        (void)QtConcurrent::run([self, generation, item, frame, next, i] {
-            QImage picture;
-            try {
-                Image made = amostra(frame, item.filtros(frame.width(), frame.height()), 152);
-                if (!made.empty()) picture = ownedImage(made);
-            } catch (const std::exception&) {
-            }
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, generation, item, picture, next, i] {
-                    if (!self || self->generation_ != generation) return;
-                    if (picture.isNull())
-                        self->miniaturas_.erase(item.id);
-                    else
-                        self->miniaturas_[item.id] = picture;
-                    self->refreshTiles();
-                    (*next)(i + 1);
-                },
-                Qt::QueuedConnection);
+        auto sample = MediaProcessing::lookSample(frame, item.filtros(frame.width(), frame.height()), 152);
+        QCoro::connect(std::move(sample), self.data(), [self, generation, item, next, i](std::optional<Image> made) {
+            if (!self || self->generation_ != generation) return;
+            if (!made)
+                self->miniaturas_.erase(item.id);
+            else
+                self->miniaturas_[item.id] = ownedImage(*made);
+            self->refreshTiles();
+            (*next)(i + 1);
         });
     };
     (*next)(0);

@@ -2,8 +2,8 @@
 // and its speed, a spoken preview, and the command that puts the narration
 // into the video at the playhead. Its second section starts a microphone
 // voice-over instead. The sheet records nothing itself.
-#include "audio/narration.h"
 #include "editor/editor.h"
+#include "editor/recording.h"
 #include "platform/defaults/defaults.h"
 #include "ui/controls.h"
 #include "ui/look.h"
@@ -61,7 +61,7 @@ public:
         vozes_->setToolTip("Vozes do idioma do vídeo. Mais vozes: configurações do sistema › Acessibilidade › "
                            "Conteúdo Falado › Voz do Sistema › Gerenciar Vozes");
         vozes_->addItem("Padrão", QString());
-        for (const tts::Voice& v : Speech::voices(idioma)) {
+        for (const tts::Voice& v : Recording::voices(idioma)) {
             QString titulo = QString::fromStdString(v.name);
             if (v.quality == tts::Voice::Quality::premium) titulo += " (Premium)";
             if (v.quality == tts::Voice::Quality::enhanced) titulo += " (Avançada)";
@@ -125,7 +125,7 @@ public:
         connect(gravar, &QAbstractButton::clicked, this, [this] {
             Editor& ed = ed_;
             reject();  // the sheet closes before the voice-over starts
-            ed.startVoiceOver();
+            ed.recording().startVoiceOver();
         });
         atualizar();
     }
@@ -180,7 +180,7 @@ private:
         const std::string texto = texto_->toPlainText().toStdString();
         const float velocidade = float(velocidade_->valor());
         accept();
-        ed.addNarration(texto, voz, velocidade);
+        ed.recording().addNarration(texto, voz, velocidade);
     }
 
     Editor& ed_;

@@ -1,9 +1,9 @@
 #include "ui/recorder_screen.h"
 
-#include "ai/ai.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
 #include "editor/recorder.h"
+#include "editor/recording.h"
 #include "platform/defaults/defaults.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
@@ -15,7 +15,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
-#include <QFutureWatcher>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +26,7 @@
 #include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <cstring>
@@ -49,12 +48,6 @@ QImage imagemDaCamera(const Image& image) {
     for (int y = 0; y < image.height(); ++y) std::memcpy(out.scanLine(y), image.row(y), std::size_t(image.width()) * 4);
     return out;
 }
-
-// The AI writer's answer: the script, or the sentence of its failure.
-struct RespostaDaIa {
-    std::optional<std::string> roteiro;
-    std::string erro;
-};
 
 // The camera pane: black, the mirrored preview, the teleprompter band, the
 // countdown digits and the recording badge, painted back to front. The
@@ -207,8 +200,7 @@ private:
 
 class Tela : public Folha {
 public:
-    Tela(Editor& ed, QWidget* parent)
-        : Folha(parent), ed_(ed), rec_(new Recorder(ed.services().clock, ed.services().devices, this)) {
+    Tela(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed), rec_(ed.recording().makeRecorder(this)) {
         setWindowTitle("Gravar com teleprompter");
         setObjectName("gravador");
         setMinimumSize(860, 600);
@@ -345,7 +337,6 @@ public:
     ~Tela() override {
         // The devices close (and their threads end) before the screen goes.
         rec_->stop();
-        if (ia_) ia_->waitForFinished();
     }
 
     Recorder& recorder() { return *rec_; }
@@ -403,31 +394,14 @@ private:
         escrevendo_ = true;
         atualizar();
         const std::string assunto = assunto_->text().toStdString();
-        std::string estilo;
-        int n = 0;
-        for (const Caption& c : ed_.spoken()) {
-            if (n++ == 150) break;
-            if (!estilo.empty()) estilo += " ";
-            estilo += c.text;
-        }
-        using Resposta = RespostaDaIa;
-        ia_ = std::make_unique<QFutureWatcher<Resposta>>();
-        connect(ia_.get(), &QFutureWatcherBase::finished, this, [this] {
-            Resposta r = ia_->result();
+        QCoro::connect(ed_.recording().writeScript(assunto), this, [this](Recording::Script r) {
             escrevendo_ = false;
-            if (r.roteiro)
-                script_->setPlainText(QString::fromStdString(*r.roteiro));
+            if (r.text)
+                script_->setPlainText(QString::fromStdString(*r.text));
             else
-                rec_->setError(r.erro);
+                rec_->setError(r.error);
             atualizar();
         });
-        ia_->setFuture(QtConcurrent::run([assunto, estilo]() -> Resposta {
-            try {
-                return {AI::script(assunto, estilo, AI::Providers::standard()), {}};
-            } catch (const std::exception& e) {
-                return {std::nullopt, e.what()};
-            }
-        }));
     }
 
     Editor& ed_;
@@ -448,7 +422,6 @@ private:
     BotaoDeTexto* fechar_;
     QLabel* erro_;
     bool escrevendo_ = false;
-    std::unique_ptr<QFutureWatcher<RespostaDaIa>> ia_;
 };
 
 }  // namespace gravador

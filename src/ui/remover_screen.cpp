@@ -2,15 +2,14 @@
 // a round brush; "Remover" hands the painted mask to the editor, which fills
 // the area and takes the object out of every frame.
 #include "editor/editor.h"
+#include "editor/media_processing.h"
 #include "editor/sheets.h"
-#include "tools/removal.h"
 #include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/screens.h"
 #include "ui/small_controls.h"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,7 +19,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorotask.h>
 
 #include <cmath>
 #include <cstring>
@@ -173,12 +172,6 @@ private:
     int angulo_ = 0;
 };
 
-// What the worker hands back: the frame, or the sentence of why not.
-struct Lido {
-    QImage quadro;
-    QString erro;
-};
-
 class TelaDeRemocao : public Folha {
 public:
     TelaDeRemocao(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed), alvo_(alvoDe(ed)) {
@@ -246,7 +239,7 @@ public:
             desfazer->setObjectName("desfazerRemocoes");
             desfazer->setToolTip("Volta ao vídeo original (o original nunca é mexido)");
             connect(desfazer, &QAbstractButton::clicked, this, [this] {
-                ed_.desfazerRemocoes(alvo_ ? alvo_->file : std::nullopt);
+                ed_.processing().desfazerRemocoes(alvo_ ? alvo_->file : std::nullopt);
                 ed_.sheets().setRemoverOpen(false);
             });
             controles->addWidget(desfazer);
@@ -289,35 +282,23 @@ private:
             if (ed_.project().same(r.file, alvo_->file)) ++n;
         return n;
     }
-    // The frame is decoded on a worker; the area spins until it arrives.
-    // Without a target the spinner simply stays.
+    // The editor decodes the frame on a worker; the area spins until it
+    // arrives. Without a target the spinner simply stays.
     void lerQuadro() {
         if (!alvo_) return;
-        auto* leitura = new QFutureWatcher<Lido>(this);
-        connect(leitura, &QFutureWatcher<Lido>::finished, this, [this, leitura] {
-            const Lido lido = leitura->result();
-            leitura->deleteLater();
-            if (lido.erro.isEmpty()) {
-                area_->setQuadro(lido.quadro);
+        using Lido = MediaProcessing::FrameToPaint;
+        QCoro::connect(MediaProcessing::frameToPaint(alvo_->video, alvo_->tempo), this, [this](Lido lido) {
+            if (lido.frame) {
+                const Image& frame = *lido.frame;
+                area_->setQuadro(QImage(frame.data(), frame.width(), frame.height(), frame.stride(),
+                                        QImage::Format_ARGB32_Premultiplied)
+                                     .copy());
             } else {
-                erro_ = lido.erro;
+                erro_ = QString::fromStdString(lido.error);
                 mostrarDica();
             }
             atualizar();
         });
-        leitura->setFuture(QtConcurrent::run([video = alvo_->video.path(), tempo = alvo_->tempo] {
-            Lido lido;
-            try {
-                const Image frame = tools::removal::frameAt(video, tempo);
-                lido.quadro = QImage(frame.data(), frame.width(), frame.height(), frame.stride(),
-                                     QImage::Format_ARGB32_Premultiplied)
-                                  .copy();
-            } catch (const std::exception& e) {
-                lido.erro = QString::fromStdString(e.what());
-                if (lido.erro.isEmpty()) lido.erro = "Não deu para ler o quadro";
-            }
-            return lido;
-        }));
     }
     void mostrarDica() {
         if (erro_) {
@@ -338,7 +319,7 @@ private:
     void remover() {
         if (!alvo_ || area_->tracos.empty() || !area_->temQuadro()) return;
         const Image mascara = mascaraDe(area_->tracos, area_->tamanhoDoQuadro());
-        ed_.removerObjeto(alvo_->video, alvo_->file, alvo_->tempo, mascara);
+        ed_.processing().removerObjeto(alvo_->video, alvo_->file, alvo_->tempo, mascara);
         ed_.sheets().setRemoverOpen(false);
     }
 

@@ -1,5 +1,7 @@
 #include "ui/sound_controls.h"
 
+#include "editor/recording.h"
+
 #include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"
@@ -8,15 +10,12 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QMediaDevices>
-#include <QCoreApplication>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 namespace tovik::ui {
 
@@ -74,8 +73,7 @@ void SliderReal::setValor(double valor) {
 }
 
 struct VozDePrevia::Estado {
-    std::shared_ptr<std::atomic<int>> geracao = std::make_shared<std::atomic<int>>(0);
-    QFuture<void> trabalho;
+    CancelToken fala;  // the running synthesis; a new preview gets a new one
     std::unique_ptr<QAudioSink> saida;
     std::unique_ptr<QBuffer> som;
     QByteArray amostras;
@@ -83,13 +81,10 @@ struct VozDePrevia::Estado {
 
 VozDePrevia::VozDePrevia(QObject* parent) : QObject(parent), estado_(std::make_unique<Estado>()) {}
 
-VozDePrevia::~VozDePrevia() {
-    parar();
-    estado_->trabalho.waitForFinished();
-}
+VozDePrevia::~VozDePrevia() { parar(); }
 
 void VozDePrevia::parar() {
-    ++*estado_->geracao;  // a synthesis still running stops at its next block
+    estado_->fala.cancel();  // a synthesis still running stops at its next block
     if (estado_->saida) estado_->saida->stop();
     estado_->saida.reset();
     estado_->som.reset();
@@ -98,40 +93,25 @@ void VozDePrevia::parar() {
 void VozDePrevia::falar(const tts::Request& pedido) {
     parar();
     ++falas_;
-    const int minha = *estado_->geracao;
-    auto geracao = estado_->geracao;
-    QPointer<VozDePrevia> self(this);
-    estado_->trabalho = QtConcurrent::run([pedido, geracao, minha, self] {
-        QByteArray pcm;
-        int rate = 22050;
-        try {
-            tts::speak(pedido, [&](std::span<const std::int16_t> bloco, int sampleRate) {
-                rate = sampleRate;
-                pcm.append(reinterpret_cast<const char*>(bloco.data()), qsizetype(bloco.size() * 2));
-                return geracao->load() == minha;
-            });
-        } catch (const std::exception&) {
-            return;  // the preview stays silent; the sheet shows no error of its own
-        }
-        if (geracao->load() != minha || pcm.isEmpty()) return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, pcm, rate, geracao, minha] {
-                if (!self || geracao->load() != minha) return;
-                QAudioFormat format;
-                format.setSampleRate(rate);
-                format.setChannelCount(1);
-                format.setSampleFormat(QAudioFormat::Int16);
-                QAudioDevice device = QMediaDevices::defaultAudioOutput();
-                if (device.isNull()) return;
-                Estado& e = *self->estado_;
-                e.amostras = pcm;
-                e.som = std::make_unique<QBuffer>(&e.amostras);
-                e.som->open(QIODevice::ReadOnly);
-                e.saida = std::make_unique<QAudioSink>(device, format);
-                e.saida->start(e.som.get());
-            },
-            Qt::QueuedConnection);
+    estado_->fala = CancelToken();
+    CancelToken fala = estado_->fala;
+    // The editor synthesises on a worker; the samples play here, unless a
+    // newer preview or `parar` came first.
+    QCoro::connect(Recording::speakPreview(pedido, fala), this, [this, fala](std::optional<Recording::Spoken> dito) {
+        if (!dito || fala.cancelled()) return;
+        QAudioFormat format;
+        format.setSampleRate(dito->sampleRate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull()) return;
+        Estado& e = *estado_;
+        e.amostras =
+            QByteArray(reinterpret_cast<const char*>(dito->samples.data()), qsizetype(dito->samples.size() * 2));
+        e.som = std::make_unique<QBuffer>(&e.amostras);
+        e.som->open(QIODevice::ReadOnly);
+        e.saida = std::make_unique<QAudioSink>(device, format);
+        e.saida->start(e.som.get());
     });
 }
 

@@ -45,10 +45,10 @@ private:
     double minimo_, maximo_;
 };
 
-// Speaks a text aloud without recording it. The voice is synthesised on a
-// worker thread and played through the default audio output; `parar`
-// cuts it at once. The worker is stopped and waited for before the owner
-// goes, so no synthesis outlives it.
+// Speaks a text aloud without recording it. The editor synthesises the
+// voice on a worker and it plays through the default audio output; `parar`
+// cuts it at once and stops the synthesis at its next block, also when the
+// owner goes.
 class VozDePrevia : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "document/enums.h"
 #include "document/number_text.h"
 #include "editor/editor.h"
+#include "editor/recording.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/look.h"
@@ -128,7 +129,7 @@ Transporte::Transporte(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
     pararVoz_->setSimbolo("stop.circle.fill");
     pararVoz_->setTinta(Marca::perigo);
     pararVoz_->setToolTip("Para de gravar e põe a sua voz na timeline, onde a gravação começou");
-    connect(pararVoz_, &QAbstractButton::clicked, this, [this] { ed_.stopVoiceOver(); });
+    connect(pararVoz_, &QAbstractButton::clicked, this, [this] { ed_.recording().stopVoiceOver(); });
     row->addWidget(pararVoz_);
     contador_ = new QTimer(this);
     contador_->setInterval(500);
@@ -181,8 +182,9 @@ Transporte::Transporte(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
     });
     taxa_->start();
 
-    for (auto signal : {&Editor::projectChanged, &Editor::timeChanged, &Editor::voiceOverSinceChanged})
+    for (auto signal : {&Editor::projectChanged, &Editor::timeChanged})
         connect(&ed_, signal, this, &Transporte::atualizar);
+    connect(&ed_.recording(), &Recording::voiceOverSinceChanged, this, &Transporte::atualizar);
     for (auto signal : {&Timeline::markInChanged, &Timeline::markOutChanged, &Timeline::bigPreviewChanged})
         connect(&ed_.timeline(), signal, this, &Transporte::atualizar);
     connect(&Preferences::shared(), &Preferences::areaSeguraChanged, this, &Transporte::atualizar);
@@ -222,7 +224,7 @@ void Transporte::atualizar() {
 }
 
 void Transporte::atualizarVoz() {
-    const auto& since = ed_.voiceOverSince();
+    const auto& since = ed_.recording().voiceOverSince();
     pararVoz_->setVisible(since.has_value());
     if (!since) {
         contador_->stop();

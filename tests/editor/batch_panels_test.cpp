@@ -1,5 +1,6 @@
 // The batch's two panels: videos first, then the folder; cancelling either
 // edits nothing and shows nothing.
+#include "editor/exports.h"
 #include "editor_fixture.h"
 #include "editor/auto_edit.h"
 
@@ -57,7 +58,7 @@ TEST_F(BatchPanels, bothAnswersStartTheBatchOnTheChosenVideos) {
     ASSERT_TRUE(e.error());
     EXPECT_NE(e.error()->find("nao-existe.mov"), std::string::npos) << *e.error();
     EXPECT_FALSE(e.notice());
-    EXPECT_TRUE(e.exports().empty());
+    EXPECT_TRUE(e.exports().jobs().empty());
 }
 
 }  // namespace

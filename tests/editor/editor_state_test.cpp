@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/exports.h"
 #include "editor/templates.h"
 #include "editor/caption_editing.h"
 #include "editor/timeline.h"
@@ -13,14 +14,14 @@ TEST_F(EditorState, newEditorStartsWithDefaultSettingsAndEmptyState) {
     EXPECT_EQ(e.fillerList(), "né, ahn, hum, hã, éé, eh, uh");
     EXPECT_EQ(e.minSilence(), 0.4);
     EXPECT_EQ(e.silencePad(), 0.1);
-    EXPECT_FALSE(e.smallFile());
+    EXPECT_FALSE(e.exports().smallFile());
     EXPECT_FALSE(e.look());
     EXPECT_EQ(e.aba(), Aba::modelos);
     EXPECT_EQ(e.timeline().zoom(), 1.0);
     EXPECT_FALSE(e.selection());
     EXPECT_TRUE(e.also().empty());
     EXPECT_EQ(e.captionEditing().captionScope(), CaptionScope::all);
-    EXPECT_TRUE(e.revealsExports);
+    EXPECT_TRUE(e.exports().revealsExports);
     EXPECT_TRUE(e.templates().modelos().empty());
     EXPECT_TRUE(e.captions().empty());
     EXPECT_EQ(e.project(), Project());
@@ -43,7 +44,7 @@ TEST_F(EditorState, storedSettingsAreReadAndOddValuesFallBack) {
         Editor& e = make();
         EXPECT_EQ(e.minSilence(), c.expected) << c.pausaMinima;
         EXPECT_EQ(e.fillerList(), "tipo, sabe");
-        EXPECT_TRUE(e.smallFile());
+        EXPECT_TRUE(e.exports().smallFile());
     }
 }
 
@@ -77,7 +78,7 @@ TEST_F(EditorState, settingsAreStoredOnEveryAssignment) {
     e.setMinSilence(0.2);
     e.setSilencePad(0.3);
     e.setFillerList("");
-    e.setSmallFile(true);
+    e.exports().setSmallFile(true);
     Look look;
     look.font = "Inter";
     e.setLook(look);
@@ -85,7 +86,7 @@ TEST_F(EditorState, settingsAreStoredOnEveryAssignment) {
     EXPECT_EQ(next.minSilence(), 0.2);
     EXPECT_EQ(next.silencePad(), 0.3);
     EXPECT_EQ(next.fillerList(), "");
-    EXPECT_TRUE(next.smallFile());
+    EXPECT_TRUE(next.exports().smallFile());
     ASSERT_TRUE(next.look());
     EXPECT_EQ(next.look()->font, "Inter");
 

@@ -1,8 +1,7 @@
 // The export commands and the suggested-clip exports: the names they propose
 // or write, what they queue, and when they do nothing or ask for marks.
 #include "editor/export_fixture.h"
-#include "editor/project_files.h"
-#include "editor/timeline.h"
+#include "editor/exports.h"
 
 namespace tovik::testing {
 namespace {
@@ -12,7 +11,7 @@ protected:
     // An editor on a project of `gravacao.mov`, saved as Aula when `saved`.
     Editor& editorOn(bool saved, std::optional<Format> format = std::nullopt) {
         Editor& e = makeExporting();
-        e.revealsExports = false;
+        e.exports().revealsExports = false;
         Project p = withClips({10, 10}, "/tmp/mervex-nao-existe/gravacao.mov");
         p.format = format;
         e.setProject(p);
@@ -21,7 +20,7 @@ protected:
     }
     std::vector<std::string> queuedNames(const Editor& e) {
         std::vector<std::string> names;
-        for (const auto& job : e.exports()) names.push_back(job.url.lastComponent());
+        for (const auto& job : e.exports().jobs()) names.push_back(job.url.lastComponent());
         return names;
     }
     static AI::Cut cut(std::string title, double start, double end) {
@@ -33,35 +32,35 @@ protected:
 
 TEST_F(ExportCommands, namesComeFromTheSourceOrTheSavedDocumentAndTheFormat) {
     Editor& saved = editorOn(true);
-    saved.exportVideo();  // cancelled: nothing queued
+    saved.exports().exportVideo();  // cancelled: nothing queued
     ASSERT_EQ(shell->saves.size(), 1u);
     EXPECT_EQ(shell->saves[0].proposed, "gravacao-9x16.mp4");
     EXPECT_TRUE(shell->saves[0].types.movies);
-    EXPECT_TRUE(saved.exports().empty());
+    EXPECT_TRUE(saved.exports().jobs().empty());
 
     shell->folderAnswer = folder_;
-    saved.exportAll();
+    saved.exports().exportAll();
     EXPECT_EQ(shell->folderPrompts, std::vector<std::string>{"Exportar aqui"});
     EXPECT_EQ(queuedNames(saved),
               (std::vector<std::string>{"Aula-9x16.mp4", "Aula-1x1.mp4", "Aula-4x5.mp4", "Aula-16x9.mp4"}));
     std::vector<std::optional<Format>> formats;
-    for (const auto& job : saved.exports()) formats.push_back(job.project.format);
+    for (const auto& job : saved.exports().jobs()) formats.push_back(job.project.format);
     EXPECT_EQ(formats, (std::vector<std::optional<Format>>{Format::vertical, Format::square, Format::portrait,
                                                            Format::horizontal}));
     EXPECT_EQ(saved.project().format, std::nullopt);  // the copies changed, not the project
 
-    saved.setExports({});
-    saved.exportVisuals();
+    saved.exports().setJobs({});
+    saved.exports().exportVisuals();
     EXPECT_EQ(queuedNames(saved),
               (std::vector<std::string>{"Aula - Clássico.mp4", "Aula - Limpo.mp4", "Aula - Impacto.mp4"}));
     std::vector<std::optional<bool>> bars;
-    for (const auto& job : saved.exports()) bars.push_back(job.project.progressBar);
+    for (const auto& job : saved.exports().jobs()) bars.push_back(job.project.progressBar);
     EXPECT_EQ(bars, (std::vector<std::optional<bool>>{std::nullopt, std::nullopt, true}));
     EXPECT_FALSE(saved.project().progressBar);
 
     Editor& unsaved = editorOn(false, Format::square);
-    unsaved.exportAudio();
-    unsaved.exportVideo();
+    unsaved.exports().exportAudio();
+    unsaved.exports().exportVideo();
     EXPECT_EQ(shell->saves[1].proposed, "gravacao.m4a");
     EXPECT_TRUE(shell->saves[1].types.audio);
     EXPECT_EQ(shell->saves[2].proposed, "gravacao-1x1.mp4");
@@ -71,14 +70,14 @@ TEST_F(ExportCommands, theMovieExportCarriesTheAIPostAndTheAudioExportIsAudioOnl
     Editor& e = editorOn(false);
     e.setPost(AI::Post{"T", "C", {"x"}});
     shell->saveAnswer = folder_ / "escolhido.mp4";
-    e.exportVideo();
+    e.exports().exportVideo();
     shell->saveAnswer = folder_ / "som.m4a";
-    e.exportAudio();
-    ASSERT_EQ(e.exports().size(), 2u);
-    EXPECT_EQ(e.exports()[0].post, e.post());
-    EXPECT_FALSE(e.exports()[0].audioOnly);
-    EXPECT_FALSE(e.exports()[1].post);
-    EXPECT_TRUE(e.exports()[1].audioOnly);
+    e.exports().exportAudio();
+    ASSERT_EQ(e.exports().jobs().size(), 2u);
+    EXPECT_EQ(e.exports().jobs()[0].post, e.post());
+    EXPECT_FALSE(e.exports().jobs()[0].audioOnly);
+    EXPECT_FALSE(e.exports().jobs()[1].post);
+    EXPECT_TRUE(e.exports().jobs()[1].audioOnly);
     ASSERT_TRUE(spinUntil([&] { return idle(e); }));
     EXPECT_TRUE(fs::exists(folder_ / "escolhido.txt"));
 }
@@ -88,12 +87,13 @@ TEST_F(ExportCommands, withoutASourceVideoTheExportsDoNothingAtAll) {
     shell->saveAnswer = folder_ / "x.mp4";
     shell->folderAnswer = folder_;
     e.setCuts({cut("Um", 1, 2)});
-    e.exportVideo(), e.exportAll(), e.exportVisuals(), e.exportAudio(), e.exportCover(false);
-    e.exportCut(e.cuts()[0]);
-    e.exportAllCuts();
+    e.exports().exportVideo(), e.exports().exportAll(), e.exports().exportVisuals(), e.exports().exportAudio(),
+        e.exports().exportCover(false);
+    e.exports().exportCut(e.cuts()[0]);
+    e.exports().exportAllCuts();
     EXPECT_TRUE(shell->saves.empty());
     EXPECT_TRUE(shell->folderPrompts.empty());
-    EXPECT_TRUE(e.exports().empty());
+    EXPECT_TRUE(e.exports().jobs().empty());
     EXPECT_FALSE(e.error());
 }
 
@@ -110,20 +110,20 @@ TEST_F(ExportCommands, theRangeRunsBetweenTheMarksInEitherOrderOrAsksForThem) {
     Editor& e = editorOn(true);
     shell->saveAnswer = folder_ / "trecho.mp4";
     for (const Case& c : cases) {
-        e.setExports({});
+        e.exports().setJobs({});
         e.setError(std::nullopt);
         size_t asked = shell->saves.size();
         e.timeline().setMarkIn(c.in);
         e.timeline().setMarkOut(c.out);
-        e.exportRange();
+        e.exports().exportRange();
         if (!c.range) {
             EXPECT_EQ(e.error(), "Marque a entrada (I) e a saída (O) antes");
             EXPECT_EQ(shell->saves.size(), asked);  // no panel
             continue;
         }
         EXPECT_EQ(shell->saves.back().proposed, "Aula-trecho.mp4");
-        ASSERT_EQ(e.exports().size(), 1u);
-        EXPECT_EQ(e.exports()[0].range, c.range);
+        ASSERT_EQ(e.exports().jobs().size(), 1u);
+        EXPECT_EQ(e.exports().jobs()[0].range, c.range);
         ASSERT_TRUE(spinUntil([&] { return idle(e); }));
     }
 }
@@ -141,11 +141,11 @@ TEST_F(ExportCommands, cleanedTextForFileNames) {
                                            {std::string(70, 'e') , std::string(60, 'e')},
                                            {"   \t ", ""},
                                            {"\tÉ é 😀 ", "É é 😀"}})
-        EXPECT_EQ(Editor::safe(c.text), c.cleaned) << c.text;
+        EXPECT_EQ(Exports::safe(c.text), c.cleaned) << c.text;
     // Characters as the user sees them: 61 accented letters keep 60.
     std::string accents;
     for (int i = 0; i < 61; ++i) accents += "é";
-    EXPECT_EQ(Editor::safe(accents).size(), 120u);
+    EXPECT_EQ(Exports::safe(accents).size(), 120u);
 }
 
 TEST_F(ExportCommands, subRipIsWrittenAtOnceOrAsksForCaptions) {
@@ -154,7 +154,7 @@ TEST_F(ExportCommands, subRipIsWrittenAtOnceOrAsksForCaptions) {
     words.words = {Word{"Olá", 0.5, 0.9}, Word{"mundo", 1.0, 1.4}};
     words.source.reset();
     none.setProject(words);
-    none.exportSRT();
+    none.exports().exportSRT();
     EXPECT_EQ(none.error(), "Gere as legendas antes");
     EXPECT_TRUE(shell->saves.empty());
 
@@ -163,14 +163,14 @@ TEST_F(ExportCommands, subRipIsWrittenAtOnceOrAsksForCaptions) {
     p.words = words.words;
     e.setProject(p);
     shell->saveAnswer = folder_ / "legendas.srt";
-    e.exportSRT();
+    e.exports().exportSRT();
     EXPECT_EQ(shell->saves.back().proposed, "gravacao.srt");
     EXPECT_EQ(readText(folder_ / "legendas.srt"), e.project().srt());
     EXPECT_FALSE(e.error());
-    EXPECT_TRUE(e.exports().empty());
+    EXPECT_TRUE(e.exports().jobs().empty());
 
     shell->saveAnswer = folder_ / "nao-existe" / "legendas.srt";
-    e.exportSRT();
+    e.exports().exportSRT();
     EXPECT_TRUE(e.error());
 }
 
@@ -179,14 +179,14 @@ TEST_F(ExportCommands, suggestedClipsAreNamedByTitleAndNumberAndExportTheirRange
     e.setCuts({cut("O segredo: menos é mais?", 2, 6), cut("O segredo: menos é mais?", 9, 7),
                cut("linha\nquebrada", 1, 3)});
     shell->saveAnswer = folder_ / "um.mp4";
-    e.exportCut(e.cuts()[0]);
+    e.exports().exportCut(e.cuts()[0]);
     EXPECT_EQ(shell->saves.back().proposed, "Aula - O segredo- menos é mais-.mp4");
-    e.exportCut(e.cuts()[1]);
+    e.exports().exportCut(e.cuts()[1]);
     EXPECT_EQ(shell->saves.back().proposed, "Aula - O segredo- menos é mais-.mp4");
     ASSERT_TRUE(spinUntil([&] { return idle(e); }));
 
     shell->folderAnswer = folder_;
-    e.exportAllCuts();
+    e.exports().exportAllCuts();
     EXPECT_EQ(queuedNames(e), (std::vector<std::string>{"Aula 1 - O segredo- menos é mais-.mp4",
                                                         "Aula 2 - O segredo- menos é mais-.mp4",
                                                         "Aula 3 - linha quebrada.mp4"}));
@@ -195,21 +195,21 @@ TEST_F(ExportCommands, suggestedClipsAreNamedByTitleAndNumberAndExportTheirRange
     ASSERT_EQ(ranges.size(), 5u);
     EXPECT_EQ(ranges[0], (std::pair{2.0, 4.0}));
     EXPECT_EQ(ranges[1], (std::pair{7.0, 2.0}));  // an end before the start still exports between them
-    for (const auto& job : e.exports()) EXPECT_FALSE(job.post);
+    for (const auto& job : e.exports().jobs()) EXPECT_FALSE(job.post);
 
     e.setCuts({});
     size_t prompts = shell->folderPrompts.size();
-    e.exportAllCuts();
+    e.exports().exportAllCuts();
     EXPECT_EQ(shell->folderPrompts.size(), prompts);  // nothing suggested: no panel
 }
 
 TEST_F(ExportCommands, selectingAClipMarksItAndSeeksWithinTheProject) {
     Editor& e = editorOn(false);
-    e.selectCut(cut("a", 3, 8));
+    e.exports().selectCut(cut("a", 3, 8));
     EXPECT_EQ(e.timeline().markIn(), 3.0);
     EXPECT_EQ(e.timeline().markOut(), 8.0);
     EXPECT_EQ(playerOf(e).seeks().back(), 3.0);
-    e.selectCut(cut("b", 45, 50));
+    e.exports().selectCut(cut("b", 45, 50));
     EXPECT_EQ(playerOf(e).seeks().back(), 20.0);
     EXPECT_EQ(e.timeline().markIn(), 45.0);
 }
@@ -217,17 +217,17 @@ TEST_F(ExportCommands, selectingAClipMarksItAndSeeksWithinTheProject) {
 TEST_F(ExportCommands, theCoverTitleStartsFromThePostAndAnEmptyTitleStopsTheCover) {
     Editor& e = editorOn(true);
     shell->textAnswer = "";
-    e.exportCover(true);
+    e.exports().exportCover(true);
     EXPECT_EQ(shell->textInitials, std::vector<std::string>{""});
     EXPECT_TRUE(shell->saves.empty());  // no panel after an emptied field
 
     e.setPost(AI::Post{"Três dicas", "C", {}});
     shell->textAnswer.reset();  // cancelled
-    e.exportCover(true);
+    e.exports().exportCover(true);
     EXPECT_EQ(shell->textInitials.back(), "Três dicas");
     EXPECT_TRUE(shell->saves.empty());
 
-    e.exportCover(false);  // no alert, straight to the panel
+    e.exports().exportCover(false);  // no alert, straight to the panel
     EXPECT_EQ(shell->textInitials.size(), 2u);
     ASSERT_EQ(shell->saves.size(), 1u);
     EXPECT_EQ(shell->saves[0].proposed, "Aula-capa.png");

@@ -5,6 +5,7 @@
 // at its start.
 #include "document/tovik_error.h"
 #include "editor/editor_fixture.h"
+#include "editor/exports.h"
 
 #include <condition_variable>
 
@@ -49,8 +50,8 @@ class StandInExporter {
 public:
     std::set<std::string> failing;
 
-    Editor::Exporter function() {
-        return [state = state_](const ExportJob& job, const std::function<void(double)>& progress) {
+    Exports::Exporter function() {
+        return [state = state_](const ExportJob& job, const ProgressFn& progress) {
             std::string name = job.url.lastComponent();
             {
                 std::unique_lock lock(state->mutex);
@@ -58,7 +59,7 @@ public:
                 state->ranges.push_back(job.range);
                 state->wake.wait(lock, [&] { return !state->hold; });
             }
-            if (progress) progress(0.5);
+            if (progress) progress({{}, 0.5});
             if (state->failing.count(name)) throw TovikError("Não deu para exportar", "stand-in failure");
             writeText(job.url.path(), name);
         };
@@ -103,7 +104,7 @@ class ExportTest : public EditorTest {
 protected:
     void TearDown() override {
         exporter.release();
-        for (auto& e : editors_) spinUntil([&] { return !e->exporting; }, 30000);
+        for (auto& e : editors_) spinUntil([&] { return !e->exports().exporting(); }, 30000);
         EditorTest::TearDown();
     }
 
@@ -112,11 +113,11 @@ protected:
         EditorServices s = services();
         s.shell = shell;
         Editor& e = make(s);
-        e.exporter = exporter.function();
+        e.exports().exporter = exporter.function();
         return e;
     }
     Url target(const std::string& name) const { return Url::file((folder_ / name).string()); }
-    static bool idle(const Editor& e) { return !e.exporting; }
+    static bool idle(const Editor& e) { return !e.exports().exporting(); }
 
     std::shared_ptr<ScriptedShell> shell = std::make_shared<ScriptedShell>();
     StandInExporter exporter;

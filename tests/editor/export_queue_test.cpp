@@ -1,6 +1,7 @@
 // The export queue with a stand-in exporter: order, states, failures that
 // leave the queue running, what is revealed, post texts.
 #include "editor/export_fixture.h"
+#include "editor/exports.h"
 
 namespace tovik::testing {
 namespace {
@@ -9,18 +10,19 @@ using Queue = ExportTest;
 
 std::vector<std::string> states(const Editor& e) {
     std::vector<std::string> out;
-    for (const auto& job : e.exports()) out.push_back(job.url.lastComponent() + ": " + stateText(job.state));
+    for (const auto& job : e.exports().jobs()) out.push_back(job.url.lastComponent() + ": " + stateText(job.state));
     return out;
 }
 
 TEST_F(Queue, jobsRunOneAtATimeInQueueOrderAndAJobQueuedMeanwhileRunsLast) {
     Editor& e = makeExporting();
     exporter.hold();
-    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) e.enqueue(withClips({2}), target(name), {}, {}, false);
-    EXPECT_TRUE(e.exporting);
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+        e.exports().enqueue(withClips({2}), target(name), {}, {}, false);
+    EXPECT_TRUE(e.exports().exporting());
     ASSERT_TRUE(spinUntil([&] { return exporter.started().size() == 1; }));
     EXPECT_EQ(states(e), (std::vector<std::string>{"a.mp4: running", "b.mp4: waiting", "c.mp4: waiting"}));
-    e.enqueue(withClips({2}), target("d.mp4"), {}, {}, false);
+    e.exports().enqueue(withClips({2}), target("d.mp4"), {}, {}, false);
     exporter.release();
     ASSERT_TRUE(spinUntil([&] { return idle(e); }));
 
@@ -32,50 +34,50 @@ TEST_F(Queue, jobsRunOneAtATimeInQueueOrderAndAJobQueuedMeanwhileRunsLast) {
     EXPECT_EQ(readText(folder_ / "d.mp4"), "d.mp4");
     EXPECT_FALSE(e.error());
     settle(50);
-    for (const auto& job : e.exports()) EXPECT_EQ(job.progress, 0.5);
+    for (const auto& job : e.exports().jobs()) EXPECT_EQ(job.progress, 0.5);
 }
 
 TEST_F(Queue, aFailedJobIsMarkedNamedInTheErrorAndTheNextStillRuns) {
     Editor& e = makeExporting();
     exporter.setFailing({"Aula-9x16.mp4"});
-    e.enqueue(withClips({2}), target("Aula-9x16.mp4"), {}, {}, false);
-    e.enqueue(withClips({2}), target("Aula-1x1.mp4"), {}, {}, false);
+    e.exports().enqueue(withClips({2}), target("Aula-9x16.mp4"), {}, {}, false);
+    e.exports().enqueue(withClips({2}), target("Aula-1x1.mp4"), {}, {}, false);
     ASSERT_TRUE(spinUntil([&] { return idle(e); }));
 
-    EXPECT_EQ(e.exports()[0].state, ExportJob::State(ExportJob::Failed{"Não deu para exportar"}));
+    EXPECT_EQ(e.exports().jobs()[0].state, ExportJob::State(ExportJob::Failed{"Não deu para exportar"}));
     EXPECT_EQ(e.error(), "Aula-9x16.mp4: Não deu para exportar");
-    EXPECT_EQ(e.exports()[1].state, ExportJob::State(ExportJob::Done{}));
+    EXPECT_EQ(e.exports().jobs()[1].state, ExportJob::State(ExportJob::Done{}));
     ASSERT_EQ(shell->reveals.size(), 1u);
     EXPECT_EQ(shell->reveals[0], (std::vector<fs::path>{folder_ / "Aula-1x1.mp4"}));
 
     // Queuing again drops the done job and keeps the failed one.
     exporter.setFailing({});
-    e.enqueue(withClips({2}), target("c.mp4"), {}, {}, false);
+    e.exports().enqueue(withClips({2}), target("c.mp4"), {}, {}, false);
     EXPECT_EQ(states(e), (std::vector<std::string>{"Aula-9x16.mp4: failed(\"Não deu para exportar\")",
                                                    "c.mp4: waiting"}));
 }
 
 TEST_F(Queue, nothingIsRevealedWhenRevealingIsOffOrEveryJobFailed) {
     Editor& quiet = makeExporting();
-    quiet.revealsExports = false;
-    quiet.enqueue(withClips({2}), target("a.mp4"), {}, {}, false);
+    quiet.exports().revealsExports = false;
+    quiet.exports().enqueue(withClips({2}), target("a.mp4"), {}, {}, false);
     ASSERT_TRUE(spinUntil([&] { return idle(quiet); }));
     EXPECT_TRUE(fs::exists(folder_ / "a.mp4"));
 
     Editor& failing = makeExporting();
     exporter.setFailing({"b.mp4", "c.mp4"});
-    failing.enqueue(withClips({2}), target("b.mp4"), {}, {}, false);
-    failing.enqueue(withClips({2}), target("c.mp4"), {}, {}, false);
+    failing.exports().enqueue(withClips({2}), target("b.mp4"), {}, {}, false);
+    failing.exports().enqueue(withClips({2}), target("c.mp4"), {}, {}, false);
     ASSERT_TRUE(spinUntil([&] { return idle(failing); }));
     EXPECT_TRUE(shell->reveals.empty());
 }
 
 TEST_F(Queue, aJobCarriesItsOwnProjectAndTheSmallFileSetting) {
     Editor& e = makeExporting();
-    e.setSmallFile(true);
+    e.exports().setSmallFile(true);
     Project p = withClips({1, 2});
-    e.enqueue(p, target("a.mp4"), std::pair{1.0, 2.0}, {}, true);
-    const ExportJob& job = e.exports().back();
+    e.exports().enqueue(p, target("a.mp4"), std::pair{1.0, 2.0}, {}, true);
+    const ExportJob& job = e.exports().jobs().back();
     EXPECT_TRUE(job.small);
     EXPECT_TRUE(job.audioOnly);
     EXPECT_EQ(job.project.clips, p.clips);
@@ -87,24 +89,24 @@ TEST_F(Queue, aJobCarriesItsOwnProjectAndTheSmallFileSetting) {
 TEST_F(Queue, aJobWithAPostWritesItsTextBesideTheMovie) {
     Editor& e = makeExporting();
     AI::Post post{"Três dicas", "Salve para depois.", {"dica", "#video"}};
-    e.enqueue(withClips({2}), target("Aula-9x16.mp4"), {}, post, false);
-    e.enqueue(withClips({2}), target("sem-post.mp4"), {}, {}, false);
+    e.exports().enqueue(withClips({2}), target("Aula-9x16.mp4"), {}, post, false);
+    e.exports().enqueue(withClips({2}), target("sem-post.mp4"), {}, {}, false);
     ASSERT_TRUE(spinUntil([&] { return idle(e); }));
     EXPECT_EQ(readText(folder_ / "Aula-9x16.txt"), "Três dicas\n\nSalve para depois.\n\n#dica ##video\n");
     EXPECT_FALSE(fs::exists(folder_ / "sem-post.txt"));
-    EXPECT_EQ(Editor::postText({"T", "C", {}}), "T\n\nC\n\n\n");
+    EXPECT_EQ(Exports::postText({"T", "C", {}}), "T\n\nC\n\n\n");
 }
 
 TEST_F(Queue, emptyingTheListWhileAJobRunsStillFinishesItsFileAndPost) {
     Editor& e = makeExporting();
     exporter.hold();
-    e.enqueue(withClips({2}), target("a.mp4"), {}, AI::Post{"T", "C", {"x"}}, false);
+    e.exports().enqueue(withClips({2}), target("a.mp4"), {}, AI::Post{"T", "C", {"x"}}, false);
     ASSERT_TRUE(spinUntil([&] { return exporter.started().size() == 1; }));
-    e.setExports({});
+    e.exports().setJobs({});
     exporter.release();
     ASSERT_TRUE(spinUntil([&] { return idle(e); }));
     settle(50);  // late progress reports find nothing to update
-    EXPECT_TRUE(e.exports().empty());
+    EXPECT_TRUE(e.exports().jobs().empty());
     EXPECT_TRUE(fs::exists(folder_ / "a.mp4"));
     EXPECT_TRUE(fs::exists(folder_ / "a.txt"));
     ASSERT_EQ(shell->reveals.size(), 1u);

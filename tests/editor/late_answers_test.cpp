@@ -2,6 +2,7 @@
 // with its window-modal panels: the command ends in the answer, questions
 // keep their order, and an answer for a closed editor goes nowhere.
 #include "editor_fixture.h"
+#include "editor/exports.h"
 #include "editor/project_files.h"
 #include "editor/auto_edit.h"
 
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(LateAnswers, commandsEndWhenTheAnswerComes) {
     Editor& e = captioned();
-    e.exportSRT();
+    e.exports().exportSRT();
     EXPECT_EQ(shell->asked, std::vector<std::string>{"gravacao.srt"});
     EXPECT_FALSE(fs::exists(folder_ / "legendas.srt"));
     shell->answerPath(folder_ / "legendas.srt");
@@ -87,7 +88,7 @@ TEST_F(LateAnswers, theBatchAsksForItsFolderOnlyOnceTheVideosAreChosen) {
 }
 
 TEST_F(LateAnswers, anAnswerAfterTheEditorIsGoneDoesNothing) {
-    captioned().exportSRT();
+    captioned().exports().exportSRT();
     std::weak_ptr<Editor> gone = editors_.back();
     editors_.clear();
     ASSERT_TRUE(gone.expired());

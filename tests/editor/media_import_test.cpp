@@ -4,6 +4,7 @@
 #include "editor/previews.h"
 #include "editor/project_files.h"
 #include "editor_fixture.h"
+#include "editor/media_processing.h"
 
 namespace tovik::testing {
 namespace {
@@ -172,7 +173,7 @@ TEST_F(MediaProcessing, AReversedClipTurnsForwardAtOnceAndUndoes) {
     c.reverso = r;
     p.clips = {c};
     Editor& e = opened(p);
-    e.toggleReverse(c.id);
+    e.processing().toggleReverse(c.id);
     EXPECT_FALSE(e.busy());
     const Clip& forward = e.project().clips[0];
     EXPECT_FALSE(forward.reverso);
@@ -194,9 +195,9 @@ TEST_F(MediaProcessing, NothingToReverseOrKeyDoesNothing) {
     text.kind = Overlay::Kind::text;
     p.overlays = {text};
     Editor& e = opened(p);
-    e.toggleReverse(c.id);
-    e.toggleReverse(Uuid::random());
-    e.setChroma(text.id, "#00FF00", std::nullopt);  // no media
+    e.processing().toggleReverse(c.id);
+    e.processing().toggleReverse(Uuid::random());
+    e.processing().setChroma(text.id, "#00FF00", std::nullopt);  // no media
     EXPECT_FALSE(e.busy());
     EXPECT_FALSE(e.error());
     EXPECT_EQ(steps(e), 0);

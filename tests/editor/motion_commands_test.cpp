@@ -2,6 +2,7 @@
 // (size, length, labels), what reaches the project, in how many steps.
 #include "editor/motion_engines.h"
 #include "editor_fixture.h"
+#include "editor/motions.h"
 
 #include <mutex>
 
@@ -37,7 +38,7 @@ protected:
         };
         engines.explain = [this](const Project&) { return *directed; };
         engines.direct = [this](const Project&, Director::Intensity) { return *directed; };
-        e.setMotionEngines(engines);
+        e.motion().setMotionEngines(engines);
         return e;
     }
     void finish(Editor& e) { ASSERT_TRUE(spinUntil([&] { return !e.busy(); })); }
@@ -63,7 +64,7 @@ protected:
 TEST_F(MotionCommands, AddMotionRendersTheSampleThenAddsSelectsAndShowsItHalfWayIn) {
     Editor& e = editor(minute());
     e.setTime(10);
-    e.addMotion(MotionTemplate::list);
+    e.motion().addMotion(MotionTemplate::list);
     finish(e);
     ASSERT_EQ(log->renders.size(), 1u);
     EXPECT_EQ(log->renders[0].size.width, 1080);
@@ -88,7 +89,7 @@ TEST_F(MotionCommands, NearTheEndAMotionLastsOneSecondAndPastItNothingHappens) {
     square.format = Format::square;
     Editor& e = editor(square);
     e.setTime(59.6);
-    e.addMotion(MotionTemplate::title);
+    e.motion().addMotion(MotionTemplate::title);
     finish(e);
     ASSERT_EQ(e.project().overlays.size(), 1u);
     EXPECT_DOUBLE_EQ(e.project().overlays[0].duration, 1);
@@ -97,7 +98,7 @@ TEST_F(MotionCommands, NearTheEndAMotionLastsOneSecondAndPastItNothingHappens) {
     EXPECT_EQ(log->renders[0].size.height, 1080);
 
     e.setTime(70);
-    e.addMotion(MotionTemplate::title);
+    e.motion().addMotion(MotionTemplate::title);
     finish(e);
     EXPECT_EQ(e.project().overlays.size(), 1u);
     EXPECT_EQ(log->renders.size(), 1u);
@@ -108,7 +109,7 @@ TEST_F(MotionCommands, SetMotionRendersTheChangedLookBeforeApplyingIt) {
     p.overlays.push_back(motionAt(5, 3.5));
     Editor& e = editor(p);
     Uuid id = p.overlays[0].id;
-    e.setMotion(id, [](Overlay& o) { o.theme = MotionTheme::black; });
+    e.motion().setMotion(id, [](Overlay& o) { o.theme = MotionTheme::black; });
     finish(e);
     ASSERT_EQ(log->renders.size(), 1u);
     EXPECT_EQ(log->renders[0].overlay.theme, MotionTheme::black);
@@ -116,7 +117,7 @@ TEST_F(MotionCommands, SetMotionRendersTheChangedLookBeforeApplyingIt) {
     EXPECT_EQ(steps(e), 1);
 
     log->fail = true;
-    e.setMotion(id, [](Overlay& o) { o.text = "NOVO"; });
+    e.motion().setMotion(id, [](Overlay& o) { o.text = "NOVO"; });
     finish(e);
     EXPECT_NE(e.project().overlays[0].text, "NOVO");
     EXPECT_EQ(e.error(), "O motion não desenhou");
@@ -130,7 +131,7 @@ TEST_F(MotionCommands, ExplainDrawsEveryMotionOnTheTimelineAndAppliesTheResultAs
     result.overlays.push_back(motionAt(58, 4));    // cut at the end: 2 s
     directed = Director::Directed{result, 3};
     Editor& e = editor(minute());
-    e.explain();
+    e.motion().explain();
     finish(e);
     ASSERT_EQ(log->renders.size(), 2u);
     EXPECT_DOUBLE_EQ(log->renders[0].length, 4);
@@ -168,7 +169,7 @@ TEST_F(MotionCommands, AFailedRenderLeavesTheDirectorsResultOut) {
     directed = Director::Directed{result, 1};
     log->fail = true;
     Editor& e = editor(minute());
-    e.explain();
+    e.motion().explain();
     finish(e);
     EXPECT_TRUE(e.project().overlays.empty());
     EXPECT_EQ(steps(e), 0);
@@ -182,7 +183,7 @@ TEST_F(MotionCommands, TheAdvancedEditIsOneStepWithItsCount) {
     result.overlays.push_back(card);
     directed = Director::Directed{result, 1};
     Editor& e = editor(minute());
-    e.advanced(Director::Intensity::balanced);
+    e.motion().advanced(Director::Intensity::balanced);
     finish(e);
     EXPECT_EQ(e.project().overlays.size(), 1u);
     EXPECT_EQ(steps(e), 1);

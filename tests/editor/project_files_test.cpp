@@ -4,6 +4,7 @@
 #include "document/json_coding.h"
 #include "editor/atomic_file.h"
 #include "platform/log/log.h"
+#include "editor/recording.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -236,11 +237,11 @@ TEST_F(ProjectFiles, closingStopsAVoiceOverAndKeepsTheTakeInTheFile) {
     fs::path file = folder_ / "Aula.darivuvazar";
     Editor& e = editing(file, withClips({4}));
     auto recorder = std::make_shared<StoppableRecorder>();
-    e.voiceOver = Editor::VoiceOver{recorder, {1.5, std::nullopt}, Url::file((folder_ / "take.m4a").string())};
-    e.setVoiceOverSince(clock->now());
+    e.recording().voiceOver = Recording::VoiceOver{recorder, {1.5, std::nullopt}, Url::file((folder_ / "take.m4a").string())};
+    e.recording().setVoiceOverSince(clock->now());
     e.files().closeProject();
     EXPECT_TRUE(recorder->stopped);
-    EXPECT_FALSE(e.voiceOver || e.voiceOverSince());
+    EXPECT_FALSE(e.recording().voiceOver || e.recording().voiceOverSince());
     Project saved = decode<Project>(readText(file));
     ASSERT_EQ(saved.overlays.size(), 1u);
     EXPECT_EQ(saved.overlays[0].kind, Overlay::Kind::sound);

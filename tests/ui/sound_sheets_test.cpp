@@ -13,6 +13,7 @@
 #include "ui/controls.h"
 #include "ui/recorder_screen.h"
 #include "ui/sound_controls.h"
+#include "editor/recording.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -142,8 +143,8 @@ TEST_F(SoundSheets, NarrationSheetMicrophoneButtonClosesItAndStartsAVoiceOver) {
     ASSERT_NE(sheet, nullptr);
     click(child<QAbstractButton>(sheet, "gravarMicrofone"));
     EXPECT_FALSE(ed.sheets().narrationOpen());
-    ASSERT_TRUE(ed.voiceOver) << ed.error().value_or("");
-    ed.stopVoiceOver();
+    ASSERT_TRUE(ed.recording().voiceOver) << ed.error().value_or("");
+    ed.recording().stopVoiceOver();
 }
 
 TEST_F(SoundSheets, TeleprompterMovesAtItsSpeedFromTheMomentItRolls) {

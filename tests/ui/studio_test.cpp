@@ -11,6 +11,7 @@
 #include "ui/menu_table.h"
 #include "ui/small_controls.h"
 #include "ui/transcript_view.h"
+#include "editor/exports.h"
 
 #include <QAction>
 #include <QDialog>
@@ -374,7 +375,7 @@ TEST_F(Studio, ExportStatusFollowsTheQueue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ed.setExports(c.jobs);
+        ed.exports().setJobs(c.jobs);
         QApplication::processEvents();
         EXPECT_EQ(view->isVisible(), c.shown);
         if (!c.shown) continue;
@@ -389,7 +390,7 @@ TEST_F(Studio, ExportStatusFollowsTheQueue) {
     }
     // "Limpar" takes every entry away, failed ones too.
     click(find(view, "limpar"));
-    EXPECT_TRUE(ed.exports().empty());
+    EXPECT_TRUE(ed.exports().jobs().empty());
     EXPECT_FALSE(view->isVisible());
 }
 

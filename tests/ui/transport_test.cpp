@@ -13,6 +13,8 @@
 #include "ui/speed_panel.h"
 #include "ui/tabular.h"
 #include "ui/transport.h"
+#include "editor/exports.h"
+#include "editor/recording.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -136,14 +138,14 @@ TEST_F(TransportBar, StopButtonCountsWholeSecondsOfTheRecording) {
     Editor& ed = w->editor();
     ui::Transporte* t = bar(w);
     EXPECT_FALSE(t->pararVoz()->isVisibleTo(t));
-    ed.setVoiceOverSince(clock->now() - std::chrono::milliseconds(3700));
+    ed.recording().setVoiceOverSince(clock->now() - std::chrono::milliseconds(3700));
     EXPECT_TRUE(t->pararVoz()->isVisibleTo(t));
     EXPECT_EQ(t->pararVoz()->text(), "Parar (3 s)");
     snapshot(t, "transport-voice-over");
     clock->advance(400);
     t->atualizar();
     EXPECT_EQ(t->pararVoz()->text(), "Parar (4 s)");
-    ed.setVoiceOverSince(std::nullopt);
+    ed.recording().setVoiceOverSince(std::nullopt);
     EXPECT_FALSE(t->pararVoz()->isVisibleTo(t));
 }
 
@@ -303,8 +305,8 @@ TEST_F(SpeedPanel, PopoverFollowsTheFlagAndTheSelectedClip) {
 struct JobLog {
     std::mutex mutex;
     std::vector<ExportJob> jobs;
-    Editor::Exporter function() {
-        return [this](const ExportJob& job, const std::function<void(double)>&) {
+    Exports::Exporter function() {
+        return [this](const ExportJob& job, const ProgressFn&) {
             std::lock_guard lock(mutex);
             jobs.push_back(job);
         };
@@ -352,12 +354,12 @@ public:
 class ExportSheet : public WindowTest {
 protected:
     void TearDown() override {
-        for (auto& e : editors_) spinUntil([&] { return !e->exporting; }, 10000);
+        for (auto& e : editors_) spinUntil([&] { return !e->exports().exporting(); }, 10000);
         WindowTest::TearDown();
     }
     Editor& exporting(Project p) {
         Editor& e = opened(std::move(p), servicesWith(shell));
-        e.exporter = log.function();
+        e.exports().exporter = log.function();
         return e;
     }
     std::shared_ptr<WatchingShell> shell = std::make_shared<WatchingShell>();
@@ -400,17 +402,17 @@ TEST_F(ExportSheet, ShowsTheCoverAndPersistsTheSmallFileSwitch) {
 
     EXPECT_FALSE(sheet.arquivoMenor()->isChecked());
     sheet.arquivoMenor()->click();
-    EXPECT_TRUE(e.smallFile());
+    EXPECT_TRUE(e.exports().smallFile());
     snapshot(&sheet, "export-sheet");
     Editor& later = make(services());
-    EXPECT_TRUE(later.smallFile()) << "kept in the user's settings";
+    EXPECT_TRUE(later.exports().smallFile()) << "kept in the user's settings";
     sheet.arquivoMenor()->click();
-    EXPECT_FALSE(make(services()).smallFile());
+    EXPECT_FALSE(make(services()).exports().smallFile());
 }
 
 TEST_F(ExportSheet, SaveClosesTheSheetBeforeThePanelAndQueuesTheMovie) {
     Editor& e = exporting(withClips({4, 3}));
-    e.setSmallFile(true);
+    e.exports().setSmallFile(true);
     shell->saveAnswer = folder_ / "aula.mp4";
     auto* sheet = new ui::ExportarView(e);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -422,10 +424,10 @@ TEST_F(ExportSheet, SaveClosesTheSheetBeforeThePanelAndQueuesTheMovie) {
     QApplication::sendEvent(sheet, &enter);
     EXPECT_FALSE(shownWhenAsked);
     ASSERT_EQ(shell->saves.size(), 1u);
-    ASSERT_TRUE(spinUntil([&] { return log.taken().size() == 1 && !e.exporting; }));
+    ASSERT_TRUE(spinUntil([&] { return log.taken().size() == 1 && !e.exports().exporting(); }));
     EXPECT_EQ(log.taken()[0].url.lastComponent(), "aula.mp4");
     EXPECT_TRUE(log.taken()[0].small);
-    e.setSmallFile(false);
+    e.exports().setSmallFile(false);
 }
 
 TEST_F(ExportSheet, OtherExportsAndAbsentServicesRunAfterClosing) {
@@ -441,9 +443,9 @@ TEST_F(ExportSheet, OtherExportsAndAbsentServicesRunAfterClosing) {
         EXPECT_FALSE(sheet.isVisible()) << title.toStdString();
     };
     run("Nos 4 formatos…");
-    ASSERT_TRUE(spinUntil([&] { return log.taken().size() == 4 && !e.exporting; }));
+    ASSERT_TRUE(spinUntil([&] { return log.taken().size() == 4 && !e.exports().exporting(); }));
     run("Só o áudio (.m4a)…");
-    ASSERT_TRUE(spinUntil([&] { return log.taken().size() == 5 && !e.exporting; }));
+    ASSERT_TRUE(spinUntil([&] { return log.taken().size() == 5 && !e.exports().exporting(); }));
     EXPECT_TRUE(log.taken()[4].audioOnly);
 
     // The hooks come from the captions, which this video lacks.

@@ -3,6 +3,7 @@
 #include "editor/auto_edit_engines.h"
 #include "platform/media/picture_file.h"
 #include "tools/colour_measures.h"
+#include "editor/exports.h"
 
 #include <fstream>
 
@@ -156,24 +157,24 @@ TEST_F(AiCommands, HookExportsAreNamedAfterTheVideoOrTheProjectFile) {
     auto shell = std::make_shared<FolderShell>();
     shell->folder = folder_ / "saida";
     Editor& e = agentEditor(hookProject("/tmp/mervex-nao-existe/clip.mov"), servicesWith(shell));
-    e.exporter = [](const ExportJob&, const std::function<void(double)>&) {};
+    e.exports().exporter = [](const ExportJob&, const ProgressFn&) {};
     taskAnswers({{"picks", {2, 1}}});
     e.exportHooks();
     finish(e);
-    ASSERT_EQ(e.exports().size(), 2u);
-    EXPECT_EQ(fs::path(e.exports()[0].url.path()), folder_ / "saida" / "clip - gancho 1.mp4");
-    EXPECT_EQ(fs::path(e.exports()[1].url.path()).filename(), "clip - gancho 2.mp4");
+    ASSERT_EQ(e.exports().jobs().size(), 2u);
+    EXPECT_EQ(fs::path(e.exports().jobs()[0].url.path()), folder_ / "saida" / "clip - gancho 1.mp4");
+    EXPECT_EQ(fs::path(e.exports().jobs()[1].url.path()).filename(), "clip - gancho 2.mp4");
     EXPECT_EQ(e.notice(), "2 versões com ganchos diferentes na fila");
     EXPECT_EQ(steps(e), 0);
 
     Editor& named = agentEditor(hookProject("/tmp/mervex-nao-existe/clip.mov"), servicesWith(shell),
                                 folder_ / "Aula.darivuvazar");
-    named.exporter = e.exporter;
+    named.exports().exporter = e.exports().exporter;
     taskAnswers({{"picks", {1}}});
     named.exportHooks();
     finish(named);
-    ASSERT_EQ(named.exports().size(), 1u);
-    EXPECT_EQ(fs::path(named.exports()[0].url.path()).filename(), "Aula - gancho 1.mp4");
+    ASSERT_EQ(named.exports().jobs().size(), 1u);
+    EXPECT_EQ(fs::path(named.exports().jobs()[0].url.path()).filename(), "Aula - gancho 1.mp4");
     EXPECT_EQ(named.notice(), "1 versões com ganchos diferentes na fila");
 
     // No main video: not even the folder panel.

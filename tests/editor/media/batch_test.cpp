@@ -7,6 +7,7 @@
 #include "editor/editor_fixture.h"
 #include "editor/worker.h"
 #include "spoken_video.h"
+#include "editor/exports.h"
 
 #include <QObject>
 
@@ -23,7 +24,7 @@ protected:
         ::setenv("MERVEX_SPEECH_LANGUAGE", "en-US", 1);
     }
     void TearDown() override {
-        for (auto& e : editors_) spinUntil([&] { return !e->busy() && !e->exporting; }, 120000);
+        for (auto& e : editors_) spinUntil([&] { return !e->busy() && !e->exports().exporting(); }, 120000);
         ::unsetenv("MERVEX_SPEECH_LANGUAGE");
         EditorTest::TearDown();
     }
@@ -41,7 +42,7 @@ protected:
             engines.faces = [](Project p) -> QCoro::Task<AutoEdit::Faced> { co_return AutoEdit::Faced{std::move(p), 0}; };
         }
         e.automatic().setAutoEditEngines(std::move(engines));
-        e.revealsExports = false;
+        e.exports().revealsExports = false;
         QObject::connect(&e, &Editor::busyChanged, [this, &e] {
             if (e.busy()) busyTexts.push_back(*e.busy());
         });
@@ -52,7 +53,7 @@ protected:
         std::vector<Url> urls;
         for (const auto& v : videos) urls.push_back(Url::file(v.string()));
         e.automatic().runBatch(urls, Url::file(out().string()));
-        ASSERT_TRUE(spinUntil([&] { return !e.busy() && !e.exporting; }, 180000));
+        ASSERT_TRUE(spinUntil([&] { return !e.busy() && !e.exports().exporting(); }, 180000));
     }
 
     fs::path out() {
@@ -67,7 +68,8 @@ protected:
 
     std::vector<std::string> exportNames(const Editor& e) const {
         std::vector<std::string> names;
-        for (const ExportJob& job : e.exports()) names.push_back(job.url.lastComponent() + " " + stateText(job.state));
+        for (const ExportJob& job : e.exports().jobs())
+            names.push_back(job.url.lastComponent() + " " + stateText(job.state));
         return names;
     }
 
@@ -199,7 +201,7 @@ TEST_F(Batch, aSilentOrOneFrameVideoSaysWhyAndLeavesNoEmptyProject) {
         Editor& e = batchEditor(false);
         runAndWait(e, {video});
         EXPECT_EQ(e.error(), c.error);
-        EXPECT_TRUE(e.exports().empty());
+        EXPECT_TRUE(e.exports().jobs().empty());
         EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder() / (video.stem().string() + ".darivuvazar")));
     }
 }
@@ -212,9 +214,9 @@ TEST_F(Batch, aFailedExportLeavesTheQueueGoing) {
     Editor& e = batchEditor(false);
     runAndWait(e, {a, b});
 
-    ASSERT_EQ(e.exports().size(), 2u);
-    EXPECT_TRUE(std::holds_alternative<ExportJob::Failed>(e.exports()[0].state));
-    EXPECT_EQ(stateText(e.exports()[1].state), "done");
+    ASSERT_EQ(e.exports().jobs().size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<ExportJob::Failed>(e.exports().jobs()[0].state));
+    EXPECT_EQ(stateText(e.exports().jobs()[1].state), "done");
     ASSERT_TRUE(e.error());
     EXPECT_TRUE(e.error()->starts_with("a-9x16.mp4: ")) << *e.error();
     EXPECT_EQ(e.notice(), "Lote: 2 vídeos editados, exportando na fila");
@@ -225,7 +227,7 @@ TEST_F(Batch, noVideosGiveTheNoticeAtOnceAndBadFoldersStopBeforeEditing) {
     Editor& e = batchEditor(false);
     runAndWait(e, {});
     EXPECT_EQ(e.notice(), "Lote: 0 vídeos editados, exportando na fila");
-    EXPECT_TRUE(e.exports().empty());
+    EXPECT_TRUE(e.exports().jobs().empty());
     EXPECT_FALSE(e.error());
 
     fs::path video = folder_ / "nunca.mp4";

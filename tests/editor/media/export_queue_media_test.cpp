@@ -5,6 +5,7 @@
 #include "platform/media/asset.h"
 #include "platform/media/media_fixture.h"
 #include "platform/media/picture_file.h"
+#include "editor/exports.h"
 
 namespace tovik::testing {
 namespace {
@@ -45,12 +46,12 @@ protected:
 
 TEST_F(ExportMedia, twoQueuedProjectsBecomeTwoVerticalH264MoviesInOrder) {
     Editor& e = makeReal();
-    e.enqueue(talking("um.mp4"), target("um-9x16.mp4"), {}, {}, false);
-    e.enqueue(talking("dois.mp4", 2.0), target("dois-9x16.mp4"), {}, {}, false);
+    e.exports().enqueue(talking("um.mp4"), target("um-9x16.mp4"), {}, {}, false);
+    e.exports().enqueue(talking("dois.mp4", 2.0), target("dois-9x16.mp4"), {}, {}, false);
     waitIdle(e);
     ASSERT_FALSE(e.error()) << *e.error();
-    ASSERT_EQ(e.exports().size(), 2u);
-    for (const auto& job : e.exports()) EXPECT_EQ(stateText(job.state), "done");
+    ASSERT_EQ(e.exports().jobs().size(), 2u);
+    for (const auto& job : e.exports().jobs()) EXPECT_EQ(stateText(job.state), "done");
     fs::path one = folder_ / "um-9x16.mp4", two = folder_ / "dois-9x16.mp4";
     for (const fs::path& f : {one, two}) {
         EXPECT_EQ(probed(f, "v:0", "codec_name"), "h264");
@@ -73,17 +74,17 @@ TEST_F(ExportMedia, aFailingTargetGivesItsSentenceKeepsWhatWasThereAndTheQueueGo
     Project broken = talking("fonte.mp4");
     broken.source = Url::file((folder_ / "sumiu.mp4").string());
 
-    e.enqueue(talking("a.mp4"), Url::file((blocker / "a.mp4").string()), {}, {}, false);
-    e.enqueue(broken, Url::file(old.string()), {}, {}, false);
-    e.enqueue(talking("b.mp4"), target("b-9x16.mp4"), {}, {}, false);
+    e.exports().enqueue(talking("a.mp4"), Url::file((blocker / "a.mp4").string()), {}, {}, false);
+    e.exports().enqueue(broken, Url::file(old.string()), {}, {}, false);
+    e.exports().enqueue(talking("b.mp4"), target("b-9x16.mp4"), {}, {}, false);
     waitIdle(e);
 
-    ASSERT_EQ(e.exports().size(), 3u);
-    EXPECT_EQ(e.exports()[0].state, ExportJob::State(ExportJob::Failed{"Não deu para gravar a.mp4"}));
-    ASSERT_TRUE(std::holds_alternative<ExportJob::Failed>(e.exports()[1].state));
-    EXPECT_EQ(e.error(), "antigo.mp4: " + std::get<ExportJob::Failed>(e.exports()[1].state).message);
+    ASSERT_EQ(e.exports().jobs().size(), 3u);
+    EXPECT_EQ(e.exports().jobs()[0].state, ExportJob::State(ExportJob::Failed{"Não deu para gravar a.mp4"}));
+    ASSERT_TRUE(std::holds_alternative<ExportJob::Failed>(e.exports().jobs()[1].state));
+    EXPECT_EQ(e.error(), "antigo.mp4: " + std::get<ExportJob::Failed>(e.exports().jobs()[1].state).message);
     EXPECT_EQ(readText(old), "o filme anterior");
-    EXPECT_EQ(e.exports()[2].state, ExportJob::State(ExportJob::Done{}));
+    EXPECT_EQ(e.exports().jobs()[2].state, ExportJob::State(ExportJob::Done{}));
     EXPECT_EQ(probed(folder_ / "b-9x16.mp4", "v:0", "codec_name"), "h264");
     EXPECT_TRUE(leftovers().empty());
 }
@@ -93,8 +94,8 @@ TEST_F(ExportMedia, aRangeAndTheSoundAloneAndAFileReplaced) {
     Project p = talking("fala.mp4", 3.0);
     fs::path range = folder_ / "trecho.mp4", sound = folder_ / "fala.m4a";
     writeText(range, "o trecho anterior");
-    e.enqueue(p, Url::file(range.string()), std::pair{1.0, 1.0}, {}, false);
-    e.enqueue(p, Url::file(sound.string()), std::pair{1.0, 1.0}, {}, true);  // audio ignores the range
+    e.exports().enqueue(p, Url::file(range.string()), std::pair{1.0, 1.0}, {}, false);
+    e.exports().enqueue(p, Url::file(sound.string()), std::pair{1.0, 1.0}, {}, true);  // audio ignores the range
     waitIdle(e);
     ASSERT_FALSE(e.error()) << *e.error();
     EXPECT_NEAR(media::probe(range).duration, 1.0, 0.1);
@@ -105,11 +106,11 @@ TEST_F(ExportMedia, aRangeAndTheSoundAloneAndAFileReplaced) {
 
 TEST_F(ExportMedia, theCoverCommandWritesThePictureUnderItsLabelAndRevealsIt) {
     Editor& e = makeReal();
-    e.revealsExports = false;  // the cover is revealed all the same
+    e.exports().revealsExports = false;  // the cover is revealed all the same
     e.setProject(talking("capa-fonte.mp4"));
     e.setTime(0.8);
     shell->saveAnswer = folder_ / "Aula-capa.png";
-    e.exportCover(false);
+    e.exports().exportCover(false);
     EXPECT_EQ(e.busy(), "Gerando a capa…");
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
     ASSERT_FALSE(e.error()) << *e.error();
@@ -120,7 +121,7 @@ TEST_F(ExportMedia, theCoverCommandWritesThePictureUnderItsLabelAndRevealsIt) {
     EXPECT_EQ(shell->reveals[0], std::vector<fs::path>{folder_ / "Aula-capa.png"});
 
     shell->saveAnswer = folder_ / "não-existe" / "capa.png";
-    e.exportCover(false);
+    e.exports().exportCover(false);
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
     EXPECT_EQ(e.error(), "Não deu para gravar capa.png");
     EXPECT_EQ(shell->reveals.size(), 1u);

@@ -4,6 +4,7 @@
 #include "editor/project_files.h"
 #include "platform/media/media_fixture.h"
 #include "tools/prepared_media.h"
+#include "editor/media_processing.h"
 
 namespace tovik::testing {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(MediaProcessingMedia, AClipPlaysBackwardsAndForwardsAgain) {
     const fs::path video = clipFile("fala.mp4", "testsrc2=size=160x90:rate=30:duration=3");
     Editor& e = opened(speaker(video), realMedia());
     const Uuid id = e.project().clips[0].id;
-    e.toggleReverse(id);
+    e.processing().toggleReverse(id);
     idle(e);
     const Clip& reversed = e.project().clips[0];
     ASSERT_TRUE(reversed.reverso) << e.error().value_or("");
@@ -49,7 +50,7 @@ TEST_F(MediaProcessingMedia, AClipPlaysBackwardsAndForwardsAgain) {
     EXPECT_EQ(e.notice(), "Trecho de trás para frente (Ctrl+Z desfaz)");
     EXPECT_EQ(steps(e), 1);
 
-    e.toggleReverse(id);
+    e.processing().toggleReverse(id);
     EXPECT_FALSE(e.project().clips[0].reverso);
     EXPECT_EQ(e.project().clips[0].start, 0.5);
     e.undo();
@@ -60,7 +61,7 @@ TEST_F(MediaProcessingMedia, AClipDeletedWhileItRendersRecordsNothing) {
     const fs::path video = clipFile("fala.mp4", "testsrc2=size=160x90:rate=30:duration=3");
     Editor& e = opened(speaker(video), realMedia());
     const Uuid id = e.project().clips[0].id;
-    e.toggleReverse(id);
+    e.processing().toggleReverse(id);
     e.change([](Project& p) { p.clips.clear(); });  // before the job's first turn
     idle(e);
     EXPECT_TRUE(e.project().clips.empty());
@@ -80,7 +81,7 @@ TEST_F(MediaProcessingMedia, TheCornerKeyIsPreparedBeforeItEntersTheProject) {
     o.duration = 1;
     p.overlays = {o};
     Editor& e = opened(p, realMedia());
-    e.setChroma(o.id, "canto", 0.2);
+    e.processing().setChroma(o.id, "canto", 0.2);
     idle(e);
     const Overlay& keyed = e.project().overlays[0];
     ASSERT_TRUE(keyed.chroma) << e.error().value_or("");

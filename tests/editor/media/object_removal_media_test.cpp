@@ -4,6 +4,7 @@
 #include "platform/media/media_fixture.h"
 #include "tools/backdrop.h"
 #include "tools/removal.h"
+#include "editor/media_processing.h"
 
 namespace tovik::testing {
 namespace {
@@ -40,7 +41,7 @@ TEST_F(ObjectRemovalMedia, RemovesRendersAndUndoes) {
     Editor& e = opened(p);
     const auto copies = cachedRemovalCopies();
 
-    e.removerObjeto(*p.source, std::nullopt, 0.5, painted(136, 66, 38, 38));
+    e.processing().removerObjeto(*p.source, std::nullopt, 0.5, painted(136, 66, 38, 38));
     idle(e);
     ASSERT_TRUE(e.project().remocoes) << e.error().value_or("");
     ASSERT_EQ(e.project().remocoes->size(), 1u);
@@ -57,14 +58,14 @@ TEST_F(ObjectRemovalMedia, RemovesRendersAndUndoes) {
     ASSERT_EQ(one.size(), 1u);
 
     // The second render takes both removals; the copy is another file.
-    e.removerObjeto(*p.source, std::nullopt, 1.0, painted(10, 10, 20, 20));
+    e.processing().removerObjeto(*p.source, std::nullopt, 1.0, painted(10, 10, 20, 20));
     idle(e);
     ASSERT_EQ(e.project().remocoes->size(), 2u) << e.error().value_or("");
     const auto two = copies->copies(e.project());
     ASSERT_EQ(two.size(), 1u);
     EXPECT_NE(two.begin()->second, one.begin()->second);
 
-    e.desfazerRemocoes(std::nullopt);
+    e.processing().desfazerRemocoes(std::nullopt);
     EXPECT_FALSE(e.project().remocoes);
     EXPECT_TRUE(copies->copies(e.project()).empty());
     EXPECT_EQ(e.notice(), "Remoção desfeita: o vídeo voltou ao original");
@@ -84,7 +85,7 @@ TEST_F(ObjectRemovalMedia, NothingPaintedChangesNothing) {
     c.end = 1.5;
     p.clips = {c};
     Editor& e = opened(p);
-    e.removerObjeto(*p.source, std::nullopt, 0.5, Image(320, 180));
+    e.processing().removerObjeto(*p.source, std::nullopt, 0.5, Image(320, 180));
     idle(e);
     EXPECT_FALSE(e.project().remocoes);
     EXPECT_EQ(e.error(), "Não deu para montar o remendo");
@@ -107,13 +108,13 @@ TEST_F(ObjectRemovalMedia, ABackgroundIsSetAfterItsCopiesAreRenderedAndClearedAt
     Background green;
     green.kind = Background::Kind::color;
     green.color = "#00FF00";
-    e.setBackground(green);
+    e.processing().setBackground(green);
     EXPECT_FALSE(e.project().background);  // not before the copies exist
     idle(e);
     ASSERT_EQ(e.project().background, green) << e.error().value_or("");
     EXPECT_TRUE(fs::exists(tools::backdrop::defaultFolder() / (tools::backdrop::copyName(video, green) + ".mov")));
     EXPECT_EQ(steps(e), 1);
-    e.setBackground(std::nullopt);
+    e.processing().setBackground(std::nullopt);
     EXPECT_FALSE(e.project().background);
     e.undo();
     EXPECT_EQ(e.project().background, green);

@@ -8,6 +8,7 @@
 #include "platform/capture/devices.h"
 #include "platform/media/asset.h"
 #include "platform/media/media_fixture.h"
+#include "editor/recording.h"
 
 namespace tovik::testing {
 namespace {
@@ -35,7 +36,7 @@ class Narrating : public EditorTest {};
 TEST_F(Narrating, aTextBecomesASoundOverlayAtTheMomentAsOneStep) {
     Editor& e = opened(withClips({2, 3}));
     std::size_t steps = e.history().size();
-    e.addNarration("\n  Olá, tudo bem?  \n", std::nullopt, 0.5f, 2.5);
+    e.recording().addNarration("\n  Olá, tudo bem?  \n", std::nullopt, 0.5f, 2.5);
     EXPECT_EQ(e.busy(), "Gravando a narração…");
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     ASSERT_FALSE(e.error()) << *e.error();
@@ -62,19 +63,19 @@ TEST_F(Narrating, aTextBecomesASoundOverlayAtTheMomentAsOneStep) {
 
 TEST_F(Narrating, nothingToSayOrNowhereToPutItStartsNoJob) {
     Editor& e = opened(withClips({2}));
-    e.addNarration(" \n\t \r\n", std::nullopt, 0.5f);
+    e.recording().addNarration(" \n\t \r\n", std::nullopt, 0.5f);
     EXPECT_FALSE(e.busy());
-    e.addNarration("Depois do fim", std::nullopt, 0.5f, 9.0);
+    e.recording().addNarration("Depois do fim", std::nullopt, 0.5f, 9.0);
     EXPECT_FALSE(e.busy());
     Editor& empty = opened(Project());
-    empty.addNarration("Sem vídeo", std::nullopt, 0.5f);
+    empty.recording().addNarration("Sem vídeo", std::nullopt, 0.5f);
     EXPECT_FALSE(empty.busy());
     EXPECT_TRUE(filesIn(Speech::folder()).empty());
 }
 
 TEST_F(Narrating, aVoiceNotInstalledSpeaksWithTheDefaultVoice) {
     Editor& e = opened(withClips({2}));
-    e.addNarration("Bom dia", std::string("roa/voz-apagada"), 0.5f, 0.5);
+    e.recording().addNarration("Bom dia", std::string("roa/voz-apagada"), 0.5f, 0.5);
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     EXPECT_FALSE(e.error());
     EXPECT_EQ(e.project().overlays.size(), 1u);
@@ -91,25 +92,26 @@ protected:
     }
     // The microphone delivers in real time.
     static void waitFor(Editor& e, double seconds) {
-        spinUntil([&] { return e.voiceOver && e.voiceOver->recorder->currentTime() >= seconds; });
+        spinUntil(
+            [&] { return e.recording().voiceOver && e.recording().voiceOver->recorder->currentTime() >= seconds; });
     }
 };
 
 TEST_F(VoiceOverTest, recordsTheMicrophoneIntoAnM4aAndPlacesItWhereRecordingStarted) {
     Editor& e = withDevices({kMic});
-    e.startVoiceOver();
+    e.recording().startVoiceOver();
     ASSERT_FALSE(e.error()) << *e.error();
-    ASSERT_TRUE(e.voiceOver);
-    EXPECT_TRUE(e.voiceOverSince());
+    ASSERT_TRUE(e.recording().voiceOver);
+    EXPECT_TRUE(e.recording().voiceOverSince());
     EXPECT_TRUE(playerOf(e).muted());
     EXPECT_EQ(playerOf(e).rate(), 1);
-    auto first = e.voiceOver->recorder;
-    e.startVoiceOver();  // a second start changes nothing
-    EXPECT_EQ(e.voiceOver->recorder, first);
+    auto first = e.recording().voiceOver->recorder;
+    e.recording().startVoiceOver();  // a second start changes nothing
+    EXPECT_EQ(e.recording().voiceOver->recorder, first);
     waitFor(e, 0.6);
-    fs::path file = e.voiceOver->url.path();
-    e.stopVoiceOver();
-    EXPECT_FALSE(e.voiceOver || e.voiceOverSince());
+    fs::path file = e.recording().voiceOver->url.path();
+    e.recording().stopVoiceOver();
+    EXPECT_FALSE(e.recording().voiceOver || e.recording().voiceOverSince());
     EXPECT_FALSE(playerOf(e).muted());
     EXPECT_EQ(playerOf(e).rate(), 0);
     ASSERT_EQ(e.project().overlays.size(), 1u);
@@ -131,28 +133,28 @@ TEST_F(VoiceOverTest, aTakeOfTheSameSecondNeverReplacesAnEarlierOne) {
     fs::create_directories(Speech::folder());
     fs::path earlier = Speech::folder() / voiceOverFileName(clock->now());
     writeText(earlier, "gravação anterior");
-    e.startVoiceOver();
-    ASSERT_TRUE(e.voiceOver);
-    EXPECT_EQ(e.voiceOver->url.path(), Speech::folder() / (earlier.stem().string() + " 2.m4a"));
+    e.recording().startVoiceOver();
+    ASSERT_TRUE(e.recording().voiceOver);
+    EXPECT_EQ(e.recording().voiceOver->url.path(), Speech::folder() / (earlier.stem().string() + " 2.m4a"));
     waitFor(e, 0.5);
-    e.stopVoiceOver();
+    e.recording().stopVoiceOver();
     EXPECT_EQ(readText(earlier), "gravação anterior");
 }
 
 TEST_F(VoiceOverTest, aVeryShortTakeLeavesNoOverlayAndNoFile) {
     Editor& e = withDevices({kMic});
-    e.startVoiceOver();
-    ASSERT_TRUE(e.voiceOver);
-    e.stopVoiceOver();
+    e.recording().startVoiceOver();
+    ASSERT_TRUE(e.recording().voiceOver);
+    e.recording().stopVoiceOver();
     EXPECT_TRUE(e.project().overlays.empty());
     EXPECT_TRUE(filesIn(Speech::folder()).empty());
 }
 
 TEST_F(VoiceOverTest, withoutAMicrophoneOnlyTheSentenceIsShown) {
     Editor& e = withDevices({});
-    e.startVoiceOver();
+    e.recording().startVoiceOver();
     EXPECT_EQ(e.error(), "O microfone não começou a gravar");
-    EXPECT_FALSE(e.voiceOver || e.voiceOverSince());
+    EXPECT_FALSE(e.recording().voiceOver || e.recording().voiceOverSince());
     EXPECT_FALSE(playerOf(e).muted());
     EXPECT_EQ(playerOf(e).rate(), 0);
     EXPECT_TRUE(filesIn(Speech::folder()).empty());

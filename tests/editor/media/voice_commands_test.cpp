@@ -3,6 +3,7 @@
 #include "editor/editor_fixture.h"
 #include "platform/folders/folders.h"
 #include "platform/media/media_fixture.h"
+#include "editor/recording.h"
 
 #include <QObject>
 
@@ -54,12 +55,12 @@ TEST_F(VoiceCommands, TurningTheCleanupOffOrTheEffectToNoneChangesAtOnce) {
     Project p = withClips({2});
     p.voice = true;
     Editor& e = opened(p);
-    e.setVoice(false);
+    e.recording().setVoice(false);
     EXPECT_FALSE(e.busy());
     EXPECT_FALSE(e.project().voice);
     EXPECT_EQ(steps(e), 1);
 
-    e.setVoiceEffect(std::nullopt);
+    e.recording().setVoiceEffect(std::nullopt);
     EXPECT_FALSE(e.busy());
     EXPECT_FALSE(e.project().voiceFX);
 }
@@ -67,7 +68,7 @@ TEST_F(VoiceCommands, TurningTheCleanupOffOrTheEffectToNoneChangesAtOnce) {
 TEST_F(VoiceCommands, TheCleanupRendersEveryFileWithProgressThenChangesInOneStep) {
     Editor& e = opened(twoFiles());
     watchBusy(e);
-    e.setVoice(true);
+    e.recording().setVoice(true);
     ASSERT_TRUE(e.busy());
     EXPECT_EQ(*e.busy(), "Tratando a voz…");
     EXPECT_FALSE(e.project().voice) << "nothing changes before the voices are ready";
@@ -84,7 +85,7 @@ TEST_F(VoiceCommands, TheCleanupRendersEveryFileWithProgressThenChangesInOneStep
     EXPECT_TRUE(first && second);
 
     // An effect on top of the cleanup: the cleaned files are reused.
-    e.setVoiceEffect(VoiceEffect::echo);
+    e.recording().setVoiceEffect(VoiceEffect::echo);
     EXPECT_EQ(*e.busy(), "Aplicando o efeito na voz…");
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
     EXPECT_EQ(e.project().voiceFX, VoiceEffect::echo);
@@ -97,7 +98,7 @@ TEST_F(VoiceCommands, TheCleanupRendersEveryFileWithProgressThenChangesInOneStep
 TEST_F(VoiceCommands, AFailedRenderKeepsTheOldSettingAndTellsWhy) {
     Project p = withClips({2}, (folder_ / "sumiu.mp4").string());
     Editor& e = opened(p);
-    e.setVoiceEffect(VoiceEffect::robot);
+    e.recording().setVoiceEffect(VoiceEffect::robot);
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 30000));
     EXPECT_TRUE(e.error());
     EXPECT_FALSE(e.project().voiceFX);

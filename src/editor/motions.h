@@ -1,0 +1,57 @@
+#pragma once
+// Motion overlays and the director: motions added or changed are rendered
+// into the motion cache before they reach the project, so the composition
+// finds their movies; the directors' results are applied as one step.
+#include "document/enums.h"
+#include "document/project.h"
+#include "editor/feature.h"
+#include "platform/image/image.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tovik {
+
+struct MotionEngines;  // what these commands run on (motion_engines.h)
+namespace Director {
+enum class Intensity;
+}
+
+class Motions : public Feature {
+    Q_OBJECT
+
+public:
+    using Feature::Feature;
+
+    // A template's sample motion at the playhead, rendered first, then added
+    // and selected as one step.
+    void addMotion(MotionTemplate kind);
+    // One motion overlay changed from the inspector: the changed look is
+    // rendered before the change is applied as one step.
+    void setMotion(const Uuid& id, std::function<void(Overlay&)> change);
+    // The director's explainer cards, each rendered, applied as one step.
+    void explain();
+    // The director's advanced edit at an intensity, applied as one step.
+    void advanced(Director::Intensity intensity);
+    // The engines these commands run on (motion_engines.h).
+    MotionEngines motionEngines() const;
+    void setMotionEngines(MotionEngines engines);
+
+    // A still of a template's sample in `theme` at `at` seconds, `width`
+    // pixels wide, taken on the motion line off the main thread; nothing
+    // when it could not be drawn.
+    static QCoro::Task<std::optional<Image>> still(MotionTemplate kind, MotionTheme theme, double at, int width);
+
+private:
+    // Renders one motion overlay into the motion cache with progress under
+    // `label`; an overlay off the timeline or with no length left is skipped.
+    QCoro::Task<> draw(Overlay overlay, std::string label, std::optional<Project> in);
+
+    std::shared_ptr<const MotionEngines> motionEngines_;
+};
+
+}  // namespace tovik
