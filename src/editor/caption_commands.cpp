@@ -6,6 +6,7 @@
 // transcript edits and clearing are one step each, recorded only when the
 // project actually changes.
 #include "compose/fonts.h"
+#include "document/edits.h"
 #include "document/unicode_text.h"
 #include "editor/caption_presets.h"
 #include "editor/editor.h"
@@ -74,7 +75,9 @@ void Editor::applyCaptionPreset(int index) {
     // An edit still waiting out its pause stays a step of its own.
     flushPendingCommit();
     ProjectRef before = projectRef();
-    editCaption([&](CaptionLook& look) { look = withPreset(look, presets[size_t(index)], Composer::fonts()); });
+    std::optional<Caption> target;
+    if (captionScope_ == CaptionScope::current) target = targetCaption();
+    editProject([&](Project& p) { edits::applyCaptionPreset(p, presets[size_t(index)], Composer::fonts(), target); });
     oneStep(before);
 }
 

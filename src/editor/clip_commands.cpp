@@ -3,6 +3,7 @@
 // the timeline, speeds and copying one clip's settings to all. Each is one
 // immediate undo step around a pure operation of the document, recorded only
 // when the project changes.
+#include "document/edits.h"
 #include "editor/editor.h"
 #include "editor/sheets.h"
 #include "editor/step_if_changed.h"
@@ -182,16 +183,21 @@ void Editor::drag(const Uuid& id, double by, bool resize) {
 }
 
 void Editor::setSpeedAll(double speed) {
-    if (!std::isfinite(speed) || !(speed > 0)) {
+    if (!edits::validSpeed(speed)) {
         setError("A velocidade precisa ser um número maior que zero");
         return;
     }
     stepIfChanged(*this, [speed](Project& p) {
-        for (Clip& c : p.clips) {
-            c.speed = speed == 1 ? std::nullopt : std::optional(speed);
-            c.curve = std::nullopt;
-        }
+        for (Clip& c : p.clips) edits::setSpeed(c, speed);
     });
+}
+
+void Editor::setClipSpeed(const Uuid& id, double speed) {
+    if (!edits::validSpeed(speed)) {
+        setError("A velocidade precisa ser um número maior que zero");
+        return;
+    }
+    editProject([&](Project& p) { edits::setClipSpeed(p, id, speed); });
 }
 
 void Editor::applyToAll(const Uuid& from, const ClipRule& rule) {

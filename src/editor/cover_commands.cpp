@@ -1,5 +1,6 @@
 // The cover picture and the exports of the AI's suggested clips. The cover
 // is drawn at once under the busy label; the clips go through the queue.
+#include "editor/agent.h"
 #include "editor/editor.h"
 
 #include "compose/cover.h"
@@ -53,7 +54,8 @@ void Editor::exportCover(bool withTitle) {
         if (!title || title->empty()) return;
         askFile(e, std::move(title));
     };
-    shell().askText("Título da capa", "Vai grande no meio da capa, no lugar da legenda.", post_ ? post_->title : "",
+    const std::optional<AI::Post>& post = agent().post();
+    shell().askText("Título da capa", "Vai grande no meio da capa, no lugar da legenda.", post ? post->title : "",
                     "Continuar", onAnswer<std::optional<std::string>>(titled));
 }
 
@@ -74,11 +76,11 @@ void Editor::exportCut(const AI::Cut& cut) {
 }
 
 void Editor::exportAllCuts() {
-    if (!project().source || cuts_.empty()) return;
+    if (!project().source || agent().cuts().empty()) return;
     auto chosen = [](Editor& e, ChosenPath folder) {
         if (!folder) return;
         std::string base = e.documentBaseName();
-        std::vector<AI::Cut> cuts = e.cuts_;
+        std::vector<AI::Cut> cuts = e.agent().cuts();
         for (size_t i = 0; i < cuts.size(); ++i) {
             std::string name = base + " " + std::to_string(i + 1) + " - " + titlePiece(cuts[i]) + ".mp4";
             e.enqueue(e.project(), Url::file((*folder / name).string()), rangeOf(cuts[i]), std::nullopt, false);

@@ -3,6 +3,7 @@
 // change as one undo step; one that changes nothing records none. A failure
 // leaves the project and the undo history as they were.
 #include "audio/silence.h"
+#include "document/edits.h"
 #include "document/number_text.h"
 #include "document/tovik_error.h"
 #include "editor/auto_edit_engines.h"
@@ -29,9 +30,7 @@ std::size_t rangeCount(const FileCuts& cuts) {
     return n;
 }
 
-void cutAll(Project& p, const FileCuts& cuts) {
-    for (const auto& [file, ranges] : cuts) p.cutOut(ranges, file);
-}
+void cutAll(Project& p, const FileCuts& cuts) { edits::cutRanges(p, cuts); }
 
 }  // namespace
 
@@ -92,9 +91,7 @@ void Editor::cutSilence() {
             if (found == levels_.end() || found->second.empty()) continue;  // keeps all its clips
             speech[file] = Silence::speech(found->second, minSilence_, silencePad_);
         }
-        stepIfChanged(*this, [&](Project& p) {
-            for (const auto& [file, ranges] : speech) p.keepOnly(ranges, file);
-        });
+        stepIfChanged(*this, [&](Project& p) { edits::keepSpeech(p, speech); });
     });
 }
 
@@ -157,12 +154,7 @@ void Editor::autoCaptions() {
         auto transcribe = autoEditEngines().transcribe;
         std::vector<Word> words = co_await transcribe(*project_);
         if (words.empty()) throw TovikError("Não achei fala no vídeo");
-        stepIfChanged(*this, [&](Project& p) {
-            p.words = std::move(words);
-            // A ghost leaves the word list only: the clips keep its sound.
-            std::vector<int> ghosts = p.ghosts();
-            for (auto it = ghosts.rbegin(); it != ghosts.rend(); ++it) p.words.erase(p.words.begin() + *it);
-        });
+        stepIfChanged(*this, [&](Project& p) { edits::setWords(p, std::move(words)); });
         setAba(Aba::legendas);
     });
 }

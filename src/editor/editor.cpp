@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "editor/agent.h"
 #include "editor/render_services.h"
 #include "editor/sheets.h"
 #include "styles/modelos.h"
@@ -111,6 +112,7 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     // make: explainer
 
     // make: agent
+    agent_ = std::make_unique<Agent>(*this);
 
     // make: recording
 
@@ -242,8 +244,6 @@ void Editor::setCaptionScope(CaptionScope v) { assign(captionScope_, v, &Editor:
 void Editor::setPendingEdit(std::optional<Uuid> v) { assign(pendingEdit_, std::move(v), &Editor::pendingEditChanged); }
 void Editor::setAgendadosVersao(int v) { assign(agendadosVersao_, v, &Editor::agendadosVersaoChanged); }
 void Editor::setMyStyles(std::vector<SavedTextStyle> v) { assign(myStyles_, std::move(v), &Editor::myStylesChanged); }
-void Editor::setCuts(std::vector<AI::Cut> v) { assign(cuts_, std::move(v), &Editor::cutsChanged); }
-void Editor::setPost(std::optional<AI::Post> v) { assign(post_, std::move(v), &Editor::postChanged); }
 void Editor::setExports(std::vector<ExportJob> v) { assign(exports_, std::move(v), &Editor::exportsChanged); }
 void Editor::setWordSel(std::optional<std::pair<int, int>> v) { assign(wordSel_, v, &Editor::wordSelChanged); }
 void Editor::setMarkOut(std::optional<double> v) { assign(markOut_, v, &Editor::markOutChanged); }
@@ -280,6 +280,5 @@ void Editor::setReferencia(std::shared_ptr<const Referencia> v) {
 void Editor::setDravLog(std::vector<ChatLine> v) { assign(dravLog_, std::move(v), &Editor::dravLogChanged); }
 void Editor::setDravPensando(bool v) { assign(dravPensando_, v, &Editor::dravPensandoChanged); }
 void Editor::setShowSilence(bool v) { assign(showSilence_, v, &Editor::showSilenceChanged); }
-void Editor::setChatLog(std::vector<ChatLine> v) { assign(chatLog_, std::move(v), &Editor::chatLogChanged); }
 
 }  // namespace tovik

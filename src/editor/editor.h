@@ -60,6 +60,7 @@ class Sheets;
 // feature: explainer
 
 // feature: agent
+class Agent;
 
 // feature: recording
 
@@ -80,7 +81,6 @@ class Sheets;
 // feature: overlays
 
 struct AutoEditEngines;  // what the automatic edit runs on (auto_edit_engines.h)
-struct AiEngines;  // what the AI commands and the chat agent run on (ai_engines.h)
 struct MotionEngines;    // what the motion commands run on (motion_engines.h)
 namespace Director {
 enum class Intensity;
@@ -148,6 +148,7 @@ public:
     // accessor: explainer
 
     // accessor: agent
+    Agent& agent() const { return *agent_; }
 
     // accessor: recording
 
@@ -513,6 +514,9 @@ public:
     void drag(const Uuid& id, double by, bool resize);
     // Every clip at one constant speed; refuses speeds not finite or not above 0.
     void setSpeedAll(double speed);
+    // One clip's constant speed (1 stored absent); refuses speeds not finite or
+    // not above 0. A plain change: a slider's drag is one step per pause.
+    void setClipSpeed(const Uuid& id, double speed);
     // Copies settings of one clip to every other non-card clip (see clip_copy_rules.h).
     using ClipRule = std::function<void(const Clip& from, Clip& to)>;
     void applyToAll(const Uuid& from, const ClipRule& rule);
@@ -669,62 +673,6 @@ public:
     AutoEditEngines autoEditEngines() const;
     void setAutoEditEngines(AutoEditEngines engines);
 
-    // --- AI commands (ai_cut_commands.cpp, ai_caption_commands.cpp, ai_text_commands.cpp,
-    // ai_visual_commands.cpp) ---
-    // Each runs as a long operation: the AI reads the project as it is when the
-    // job starts; a change lands on the project as it is when the answer
-    // arrives, as one undo step. Failures show in `error`.
-    // Replaces `cuts` with the AI's suggested clips.
-    void findCuts();
-    // Appends further suggestions, different from `cuts`; `topic` may be empty.
-    void moreCuts(const std::string& topic);
-    // Copies the best opening sentence to the start.
-    void aiHook();
-    // Asks for a folder and queues one export per hook (up to three), each
-    // opening with its hook: "<base> - gancho <i>.mp4".
-    void exportHooks();
-    void reviewCaptions();
-    void aiKeywords();
-    void aiEmojis();
-    // `to` is a language identifier such as "en-US".
-    void translate(const std::string& to, bool keepOriginal);
-    // The quick fix of one item of the publish checkup.
-    void resolve(Project::Check::Fix fix);
-    // An AI-written title over the first seconds, a call to action over the last.
-    void aiTitle();
-    void aiCallToAction();
-    // Replaces `post` with an AI-written post.
-    void writePost();
-    void autoBroll();
-    void autoColor();
-    // Short zooms on the beats of the project's music.
-    void beatZooms();
-    // The providers these commands run on (see ai_engines.h): the user's own
-    // unless others were set.
-    AiEngines aiEngines() const;
-    void setAiEngines(AiEngines engines);
-
-    // --- Chat agent (agent_state.cpp, agent_tools.cpp, agent_tool_run.cpp,
-    // agent_features.cpp, agent_chat.cpp) ---
-    // Claude requests in one chat turn at most.
-    static constexpr int chatRequestLimit = 12;
-    // What the video looks like now, in timeline seconds: length and format,
-    // segments, overlays and speech. Changes nothing.
-    std::string agentState() const;
-    // The thirteen tool definitions every agent request carries.
-    static Json agentTools();
-    // One request of the user (already trimmed, not empty) as one turn: up to
-    // 12 Claude requests whose tool calls run on the project, the whole turn
-    // one undo step. A second turn while one runs is refused in `error`.
-    void chat(const std::string& text);
-    bool chatting() const { return chatting_; }
-    // One tool call on the open project: the result text for Claude. Inputs
-    // are untrusted; throws TovikError with the sentence Claude reads, before
-    // anything changed.
-    QCoro::Task<std::string> runTool(std::string name, Json input);
-    // One of the agent's automatic features by name: "Feito: <name>".
-    QCoro::Task<std::string> runFeature(std::string name);
-
     // --- Export queue and export commands (export_queue.cpp, export_commands.cpp) ---
     // Queues one export of `project` to `to`; the queue runs one job at a time.
     // `range` is (start, duration) in timeline seconds; audio ignores it.
@@ -813,10 +761,6 @@ public:
     void setAgendadosVersao(int v);
     const std::vector<SavedTextStyle>& myStyles() const { return myStyles_; }
     void setMyStyles(std::vector<SavedTextStyle> v);
-    const std::vector<AI::Cut>& cuts() const { return cuts_; }
-    void setCuts(std::vector<AI::Cut> v);
-    const std::optional<AI::Post>& post() const { return post_; }
-    void setPost(std::optional<AI::Post> v);
     const std::vector<ExportJob>& exports() const { return exports_; }
     void setExports(std::vector<ExportJob> v);
     // Closed range of indices into `spoken()`.
@@ -863,8 +807,6 @@ public:
     void setDravPensando(bool v);
     bool showSilence() const { return showSilence_; }
     void setShowSilence(bool v);
-    const std::vector<ChatLine>& chatLog() const { return chatLog_; }
-    void setChatLog(std::vector<ChatLine> v);
 
     // --- Plain state (not observable) ---
     std::optional<Url> pendingTemplate;
@@ -878,7 +820,6 @@ public:
     std::optional<std::string> dravConversa;
     std::vector<CopiedOverlay> copied;
     std::optional<Overlay> copiedStyle;
-    std::vector<Json> chatHistory;
 
 signals:
     void projectChanged();
@@ -899,8 +840,6 @@ signals:
     void pendingEditChanged();
     void agendadosVersaoChanged();
     void myStylesChanged();
-    void cutsChanged();
-    void postChanged();
     void exportsChanged();
     void wordSelChanged();
     void fillerListChanged();
@@ -923,7 +862,6 @@ signals:
     void dravLogChanged();
     void dravPensandoChanged();
     void showSilenceChanged();
-    void chatLogChanged();
     // `history` or `future` changed (undo and redo buttons).
     void historyChanged();
 
@@ -992,17 +930,6 @@ private:
     QCoro::Task<> measureLevels(Url file);
     // Transcribes the project as a step of its own when it has no words.
     QCoro::Task<> wordsFirst();
-    // ai_engines.cpp
-    std::shared_ptr<const AiEngines> aiEngines_;
-    // agent_chat.cpp
-    bool chatting_ = false;
-    Uuid chatJob_;  // the `work` job of the running turn
-    // Shows `text` in `busy` while the turn's job is the newest one: the
-    // newest job owns the busy text and clears it when it ends.
-    void showChatStep(std::string text);
-    // The turn; false when the conversation was emptied meanwhile (the
-    // project closed), and the turn stopped.
-    QCoro::Task<bool> chatTurn(std::string text);
     // export_queue.cpp
     static QCoro::Task<> runExports(std::shared_ptr<Editor> editor);
     // Applies `edit` to the queued job with `id`; nothing when it is gone.
@@ -1046,8 +973,6 @@ private:
     std::optional<Uuid> pendingEdit_;
     int agendadosVersao_ = 0;
     std::vector<SavedTextStyle> myStyles_;
-    std::vector<AI::Cut> cuts_;
-    std::optional<AI::Post> post_;
     std::vector<ExportJob> exports_;
     std::optional<std::pair<int, int>> wordSel_;
     std::string fillerList_;
@@ -1070,7 +995,6 @@ private:
     std::vector<ChatLine> dravLog_;
     bool dravPensando_ = false;
     bool showSilence_ = false;
-    std::vector<ChatLine> chatLog_;
 
     // The feature objects: made after the core state, gone before it.
     std::unique_ptr<Sheets> sheets_;
@@ -1083,6 +1007,8 @@ private:
     // owned: explainer
 
     // owned: agent
+    std::unique_ptr<Agent> agent_;
+    friend class Agent;
 
     // owned: recording
 

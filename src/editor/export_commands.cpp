@@ -2,6 +2,7 @@
 // jobs on copies of the project and hands them to the export queue. Only the
 // SubRip captions are written at once. Also the file-name rules every export
 // shares.
+#include "editor/agent.h"
 #include "editor/editor.h"
 
 #include "document/enum_table.h"
@@ -64,7 +65,7 @@ void Editor::exportVideo() {
     if (!project().source) return;
     auto chosen = [](Editor& e, ChosenPath to) {
         if (!to) return;
-        e.enqueue(e.project(), Url::file(to->string()), std::nullopt, e.post_, false);
+        e.enqueue(e.project(), Url::file(to->string()), std::nullopt, e.agent().post(), false);
     };
     shell().chooseSaveFile(folder(), sourceBaseName() + "-" + formatSuffix(project().format) + ".mp4",
                            Shell::FileTypes::movie(), onAnswer<ChosenPath>(chosen));

@@ -1,6 +1,7 @@
 // Opening and loading: one loader for project files and videos.
 #include "document/json_coding.h"
 #include "document/project_file.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 
 #include "document/template.h"
@@ -152,8 +153,8 @@ QCoro::Task<> Editor::carregar(Url url, std::optional<Pedido> pedido, std::vecto
     if (newer) setNotice("Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.");
     setProject(ref);
     setLevels({});
-    setCuts({});
-    setPost(std::nullopt);
+    agent().setCuts({});
+    agent().setPost(std::nullopt);
 
     // One file after the other: lengths and levels.
     for (const Url& file : ref->files()) {

@@ -6,6 +6,7 @@
 #include "compose/cover.h"
 #include "compose/picture_layer.h"
 #include "document/tovik_error.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/worker.h"
 #include "platform/faces/detector.h"
@@ -260,7 +261,7 @@ void Editor::autoCover() {
         if (!to) return;
         Project copy = e.project();
         std::optional<std::string> title;
-        if (e.post_ && !e.post_->title.empty()) title = e.post_->title;
+        if (e.agent().post() && !e.agent().post()->title.empty()) title = e.agent().post()->title;
         auto target = *to;
         std::weak_ptr<Editor> weak = e.weak_from_this();
         e.work("Procurando o melhor quadro…", [copy, target, title, weak]() -> QCoro::Task<> {

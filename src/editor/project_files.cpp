@@ -2,6 +2,7 @@
 // Save As, closing, and the clean-up of other empty windows.
 #include "document/project_file.h"
 #include "document/tovik_error.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 
 #include "editor/atomic_file.h"
@@ -88,11 +89,11 @@ void Editor::closeProject() {
     setWordSel(std::nullopt);
     setMarkIn(std::nullopt);
     setMarkOut(std::nullopt);
-    setCuts({});
-    setPost(std::nullopt);
+    agent().setCuts({});
+    agent().setPost(std::nullopt);
     setNotice(std::nullopt);
-    setChatLog({});
-    chatHistory.clear();
+    agent().setChatLog({});
+    agent().chatHistory.clear();
     setBigPreview(false);
     setAba(Aba::modelos);
 }

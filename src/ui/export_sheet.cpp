@@ -1,6 +1,7 @@
 #include "ui/export_sheet.h"
 
 #include "document/number_text.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/sheets.h"
 #include "ui/controls.h"
@@ -203,7 +204,7 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : QDialog(parent), ed_(e
         {"Nos 4 formatos…", [](Editor& e) { e.exportAll(); }},
         {"Nos 3 visuais…", [](Editor& e) { e.exportVisuals(); }},
         {"Só o intervalo marcado (I/O)…", [](Editor& e) { e.exportRange(); }},
-        {"3 versões de gancho…", [](Editor& e) { e.exportHooks(); }},
+        {"3 versões de gancho…", [](Editor& e) { e.agent().exportHooks(); }},
         {nullptr, nullptr},
         {"Capa (PNG)…", [](Editor& e) { e.exportCover(false); }},
         {"Capa com título…", [](Editor& e) { e.exportCover(true); }},

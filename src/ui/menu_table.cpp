@@ -2,6 +2,7 @@
 
 #include "compose/sound_effects.h"
 #include "document/enums.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/sheets.h"
 #include "ui/preferences.h"
@@ -57,7 +58,7 @@ std::vector<MenuItem> arquivo() {
         A::action("Nos 4 formatos…", "", [](Editor& ed) { ed.exportAll(); }),
         A::action("Nos 3 visuais…", "", [](Editor& ed) { ed.exportVisuals(); }),
         A::action("Só o intervalo marcado (I/O)…", "", [](Editor& ed) { ed.exportRange(); }),
-        A::action("3 versões de gancho…", "", [](Editor& ed) { ed.exportHooks(); }),
+        A::action("3 versões de gancho…", "", [](Editor& ed) { ed.agent().exportHooks(); }),
         A::separator(),
         A::action("Capa (PNG)…", "", [](Editor& ed) { ed.exportCover(false); }),
         A::action("Capa com título…", "", [](Editor& ed) { ed.exportCover(true); }),

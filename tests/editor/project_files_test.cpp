@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include "document/json_coding.h"
+#include "editor/agent.h"
 #include "editor/atomic_file.h"
 #include "platform/log/log.h"
 
@@ -206,7 +207,7 @@ TEST_F(ProjectFiles, closingResetsTheDocumentAndKeepsItsFiles) {
     Editor& e = editing(file, withClips({2}));
     e.setSelection(Uuid::random());
     e.setMarkIn(1);
-    e.setChatLog({{"eu", "oi"}});
+    e.agent().setChatLog({{"eu", "oi"}});
     e.setAba(Aba::ia);
     e.setBigPreview(true);
     e.setError("fica");
@@ -216,7 +217,7 @@ TEST_F(ProjectFiles, closingResetsTheDocumentAndKeepsItsFiles) {
     EXPECT_EQ(e.project(), Project());
     EXPECT_TRUE(e.history().empty() && e.future().empty());
     EXPECT_FALSE(e.fileURL() || e.savedAt() || e.selection() || e.markIn());
-    EXPECT_TRUE(e.chatLog().empty());
+    EXPECT_TRUE(e.agent().chatLog().empty());
     EXPECT_EQ(e.aba(), Aba::modelos);
     EXPECT_FALSE(e.bigPreview());
     EXPECT_EQ(e.error(), "fica");
