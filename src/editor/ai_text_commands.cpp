@@ -3,6 +3,7 @@
 // AI reads the project as the job found it; the overlay is placed on the
 // project as it is when the answer arrives.
 #include "ai/ai.h"
+#include "document/edits.h"
 #include "editor/agent_support.h"
 #include "editor/ai_engines.h"
 #include "editor/agent.h"
@@ -18,17 +19,12 @@ namespace {
 std::optional<Overlay> aiTextAt(const Project& p, double timeline, double duration, double size, std::string text) {
     std::optional<Project::SourcePoint> at = p.sourceTime(timeline);
     if (!at) return std::nullopt;
-    Overlay o;
-    o.kind = Overlay::Kind::text;
-    o.sourceStart = at->time;
-    o.file = at->file;
+    Overlay o = edits::freshOverlay(Overlay::Kind::text, *at);
     o.duration = duration;
     o.text = std::move(text);
     o.y = 0.86;
-    o.scale = 1.25;
     o.size = size;
     o.box = true;
-    o.mediaStart = 0;
     return o;
 }
 
