@@ -3,6 +3,7 @@
 // 10-minute 1080p video (its length and audio levels). The video is made
 // once by the ffmpeg CLI into a private folder.
 #include "compose/built.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/previews.h"
 #include "editor/project_files.h"
@@ -173,7 +174,7 @@ void BM_AgentStateOfLongProject(benchmark::State& state) {
     editor->setProject(std::move(p));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string text = editor->agentState();
+        std::string text = editor->agent().agentState();
         bytes = text.size();
         benchmark::DoNotOptimize(text);
     }

@@ -3,6 +3,7 @@
 // box_commands.cpp, pedido_commands.cpp, reels_command.cpp and
 // drav_commands.cpp.
 #include "editor/account.h"
+#include "editor/agent.h"
 
 #include "ai/providers.h"
 #include "editor/ai_engines.h"
@@ -275,7 +276,7 @@ void Account::cancelScheduled(std::string id, std::optional<std::string> dono, Q
 }
 
 void Account::canWritePost(QObject* context, std::function<void(bool)> done) {
-    auto engines = editor_.aiEngines();
+    auto engines = editor_.agent().aiEngines();
     auto job = [engines] {
         try {
             return engines.providers && AI::anyAvailable(engines.providers());

@@ -6,6 +6,7 @@
 #include "ai/claude.h"
 #include "document/json_coding.h"
 #include "editor/ai_engines.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/reported.h"
 #include "editor/worker.h"
@@ -28,7 +29,7 @@ Claude::Json chatBody(const std::vector<Json>& history) {
     for (const Json& m : history) messages.push_back(Claude::Json(m));
     return {{"max_tokens", 16000},
             {"system", chatSystem},
-            {"tools", Claude::Json(Editor::agentTools())},
+            {"tools", Claude::Json(Agent::agentTools())},
             {"output_config", {{"effort", "medium"}}},
             {"messages", std::move(messages)}};
 }
@@ -54,45 +55,45 @@ struct ChatReply {
 
 }  // namespace
 
-void Editor::chat(const std::string& text) {
+void Agent::chat(const std::string& text) {
     if (chatting_) {
         // A second turn would interleave its messages with the first's tool
         // results and split the undo step.
-        setError("O Claude ainda está editando o pedido anterior. Espere ele terminar.");
+        editor_.setError("O Claude ainda está editando o pedido anterior. Espere ele terminar.");
         return;
     }
     std::vector<ChatLine> log = chatLog();
     log.push_back({"você", text});
     setChatLog(std::move(log));
     // A change still waiting out its pause stays a step of its own.
-    flushPendingCommit();
-    ProjectRef before = projectRef();
-    setBatching(true);
+    editor_.flushPendingCommit();
+    Editor::ProjectRef before = editor_.projectRef();
+    editor_.setBatching(true);
     chatting_ = true;
-    work(chatLabel, [this, text, before]() -> QCoro::Task<> {
+    editor_.work(chatLabel, [this, text, before]() -> QCoro::Task<> {
         bool kept = true;
         try {
             kept = co_await chatTurn(text);
         } catch (...) {
             chatting_ = false;
-            if (chatHistory.empty()) setBatching(false);
-            else oneStep(before);
+            if (chatHistory.empty()) editor_.setBatching(false);
+            else editor_.oneStep(before);
             throw;
         }
         chatting_ = false;
         // A closed project took its undo history along: the old state must
         // not come back as a step of the next one.
-        if (kept) oneStep(before);
-        else setBatching(false);
+        if (kept) editor_.oneStep(before);
+        else editor_.setBatching(false);
     });
-    chatJob_ = trabalho();
+    chatJob_ = editor_.trabalho();
 }
 
-void Editor::showChatStep(std::string text) {
-    if (trabalho() == chatJob_) setBusy(std::move(text));
+void Agent::showChatStep(std::string text) {
+    if (editor_.trabalho() == chatJob_) editor_.setBusy(std::move(text));
 }
 
-QCoro::Task<bool> Editor::chatTurn(std::string text) {
+QCoro::Task<bool> Agent::chatTurn(std::string text) {
     chatHistory.push_back(
         Json{{"role", "user"}, {"content", "Estado atual do vídeo:\n" + agentState() + "\n\nPedido: " + text}});
     // Closing the project empties the conversation while a request waits;

@@ -5,10 +5,12 @@
 #include "ai/ai.h"
 #include "editor/auto_edit.h"
 #include "audio/voice.h"
+#include "document/edits.h"
 #include "document/tovik_error.h"
 #include "editor/agent_support.h"
 #include "editor/ai_engines.h"
 #include "editor/auto_edit_engines.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/previews.h"
 #include "editor/worker.h"
@@ -28,73 +30,79 @@ std::string featureDone(std::string name) {
 
 }  // namespace
 
-QCoro::Task<std::string> Editor::runFeature(std::string name) {
+QCoro::Task<std::string> Agent::runFeature(std::string name) {
     if (name == "seguir_rosto") {
-        auto faces = automatic().autoEditEngines().faces;
-        AutoEdit::Faced faced = co_await faces(project());
-        setProject(std::move(faced.project));
+        auto faces = editor_.automatic().autoEditEngines().faces;
+        AutoEdit::Faced faced = co_await faces(editor_.project());
+        editor_.setProject(std::move(faced.project));
     } else if (name == "zoom_alternado") {
-        editProject([](Project& p) { p.alternateZoom(true); });
+        applied(&Project::alternateZoom, true);
     } else if (name == "palavras_chave") {
-        auto job = [providers = aiEngines().providers(), copy = project()] { return AI::keywords(copy, providers); };
+        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
+            return AI::keywords(copy, providers);
+        };
         AI::Marked marked = co_await onWorker(std::move(job));
-        setProject(std::move(marked.project));
+        editor_.setProject(std::move(marked.project));
     } else if (name == "zoom_nas_palavras_chave") {
-        std::vector<Overlay> zooms = project().keywordZooms();
-        editProject([&](Project& p) { p.overlays.insert(p.overlays.end(), zooms.begin(), zooms.end()); });
+        std::vector<Overlay> zooms = editor_.project().keywordZooms();
+        applied(edits::addOverlays, zooms);
     } else if (name == "titulo_no_comeco" || name == "chamada_no_fim") {
         const bool title = name == "titulo_no_comeco";
-        auto job = [providers = aiEngines().providers(), copy = project(), title] {
+        auto job = [providers = aiEngines().providers(), copy = editor_.project(), title] {
             return title ? AI::headline(copy, providers) : AI::ask(copy, providers);
         };
         std::string text = co_await onWorker(std::move(job));
-        std::optional<Overlay> o = title ? openingTitle(project(), std::move(text)) : closingCall(project(), std::move(text));
-        if (o) editProject([&](Project& p) { p.overlays.push_back(std::move(*o)); });
+        std::optional<Overlay> o =
+            title ? openingTitle(editor_.project(), std::move(text)) : closingCall(editor_.project(), std::move(text));
+        if (o) applied(edits::addOverlay, std::move(*o));
     } else if (name == "cortar_vicios") {
-        const std::vector<std::string> fillers = AutoEdit::fillerWords(fillerList());
+        const std::vector<std::string> fillers = editor_.automatic().fillerWords(editor_.fillerList());
         static const std::vector<float> none;
-        editProject([&](Project& p) {
-            for (const Url& file : p.files()) {
-                std::vector<std::pair<double, double>> ranges = p.fillers(fillers, file);
-                auto found = previews().levels().find(file);
-                auto hesitations = p.unwrittenFillers(found == previews().levels().end() ? none : found->second, file);
-                ranges.insert(ranges.end(), hesitations.begin(), hesitations.end());
-                p.cutOut(std::move(ranges), file);
-            }
-        });
+        const Project& p = editor_.project();
+        edits::FileRanges cuts;
+        for (const Url& file : p.files()) {
+            std::vector<std::pair<double, double>> ranges = p.fillers(fillers, file);
+            auto found = editor_.previews().levels().find(file);
+            auto hesitations = p.unwrittenFillers(found == editor_.previews().levels().end() ? none : found->second, file);
+            ranges.insert(ranges.end(), hesitations.begin(), hesitations.end());
+            cuts.emplace_back(file, std::move(ranges));
+        }
+        applied(edits::cutRanges, cuts);
     } else if (name == "cortar_repeticoes") {
-        editProject([](Project& p) {
-            for (const Url& file : p.files()) p.cutOut(p.retakes(file, retakeWords, retakeWindow), file);
-        });
+        const Project& p = editor_.project();
+        edits::FileRanges cuts;
+        for (const Url& file : p.files()) cuts.emplace_back(file, p.retakes(file, retakeWords, retakeWindow));
+        applied(edits::cutRanges, cuts);
     } else if (name == "tela_final") {
-        const auto& clips = project().clips;
+        const auto& clips = editor_.project().clips;
         if (std::none_of(clips.begin(), clips.end(), [](const Clip& c) { return c.card.value_or(false); }))
-            editProject([](Project& p) { p.toggleEndCard(2.5, 1.0 / 30); });
+            applied(&Project::toggleEndCard, 2.5, 1.0 / 30);
     } else if (name == "melhorar_voz") {
         // Renders (or finds in its cache) each file's cleaned-up voice first,
         // so the preview never waits on it.
-        for (const Url& file : project().files()) {
+        for (const Url& file : editor_.project().files()) {
             auto job = [path = file.path()] { Voice::VoiceCache().cleaned(path, {}); };
             co_await onWorker(std::move(job));
         }
-        editProject([](Project& p) { p.voice = true; });
+        applied(edits::setVoice, true);
     } else if (name == "cor_automatica") {
-        auto job = [medidas = automatic().autoEditEngines().medidas, copy = project()]() -> std::optional<ColorAdjust> {
+        auto job = [medidas = editor_.automatic().autoEditEngines().medidas,
+                    copy = editor_.project()]() -> std::optional<ColorAdjust> {
             if (auto m = medidas(copy)) return tools::autoColor(*m);
             return std::nullopt;
         };
         std::optional<ColorAdjust> color = co_await onWorker(std::move(job));
-        editProject([&](Project& p) { p.color = color; });
+        applied(edits::setColor, color);
     } else if (name == "fundo_desfocado") {
         Background blur;
         blur.kind = Background::Kind::blur;
-        for (const Url& file : project().files()) {
+        for (const Url& file : editor_.project().files()) {
             auto job = [path = file.path(), blur] {
                 tools::backdrop::processed(path, blur, tools::backdrop::defaultFolder());
             };
             co_await onWorker(std::move(job));
         }
-        editProject([&](Project& p) { p.background = blur; });
+        applied(edits::setBackground, blur);
     } else {
         throw TovikError("Recurso desconhecido: " + name);
     }

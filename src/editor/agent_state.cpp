@@ -2,6 +2,7 @@
 // text in timeline seconds, numbers with a decimal point whatever the locale.
 #include "document/enum_table.h"
 #include "editor/agent_support.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 
 #include <algorithm>
@@ -34,8 +35,8 @@ std::string agent::tenths(double value) {
     return out;
 }
 
-std::string Editor::agentState() const {
-    const Project& p = project();
+std::string Agent::agentState() const {
+    const Project& p = editor_.project();
     const double duration = p.duration();
     std::string out;
     out.reserve(64 * (p.clips.size() + p.overlays.size() + p.words.size() / 4) + 64);

@@ -4,6 +4,11 @@
 // other value is the stored text of a project enumeration, so what the model
 // picks and what the project keeps are the same string.
 #include "document/project.h"
+#include "editor/agent.h"
+#include "editor/editor.h"
+
+#include <functional>
+#include <utility>
 
 #include <optional>
 #include <string>
@@ -36,5 +41,12 @@ namespace tovik {
 // where they go (ai_text_commands.cpp).
 std::optional<Overlay> openingTitle(const Project& p, std::string text);
 std::optional<Overlay> closingCall(const Project& p, std::string text);
+
+template <class Op, class... Args>
+void Agent::applied(Op op, Args&&... args) {
+    Project p = editor_.project();
+    std::invoke(op, p, std::forward<Args>(args)...);
+    editor_.setProject(std::move(p));
+}
 
 }  // namespace tovik

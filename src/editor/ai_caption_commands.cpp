@@ -5,6 +5,7 @@
 #include "editor/auto_edit.h"
 #include "editor/timeline.h"
 #include "editor/ai_engines.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/recording.h"
 #include "editor/worker.h"
@@ -19,68 +20,76 @@ std::string captionPlural(int n) { return n == 1 ? "" : "s"; }
 
 }  // namespace
 
-void Editor::reviewCaptions() {
-    work("A IA está revisando as legendas…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = project()] { return AI::review(copy, providers); };
+void Agent::reviewCaptions() {
+    editor_.work("A IA está revisando as legendas…", [this]() -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
+            return AI::review(copy, providers);
+        };
         AI::Reviewed reviewed = co_await onWorker(std::move(job));
         const int n = reviewed.fixed;
         if (n < 1) {
-            setNotice("Legendas revisadas: nada a corrigir");
+            editor_.setNotice("Legendas revisadas: nada a corrigir");
             co_return;
         }
         // Edits made while the AI read are replaced; the step brings them back.
-        change([&](Project& p) { p = std::move(reviewed.project); });
-        setNotice(std::to_string(n) + " frase" + captionPlural(n) + " corrigida" + captionPlural(n) + " (Ctrl+Z desfaz)");
+        editor_.change([&](Project& p) { p = std::move(reviewed.project); });
+        editor_.setNotice(std::to_string(n) + " frase" + captionPlural(n) + " corrigida" + captionPlural(n) +
+                          " (Ctrl+Z desfaz)");
     });
 }
 
-void Editor::aiKeywords() {
-    work("A IA está escolhendo as palavras-chave…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = project()] { return AI::keywords(copy, providers); };
+void Agent::aiKeywords() {
+    editor_.work("A IA está escolhendo as palavras-chave…", [this]() -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
+            return AI::keywords(copy, providers);
+        };
         AI::Marked marked = co_await onWorker(std::move(job));
         const int n = marked.count;
-        change([&](Project& p) { p = std::move(marked.project); });
-        setNotice(std::to_string(n) + " palavra" + captionPlural(n) + "-chave em destaque (Ctrl+Z desfaz)");
+        editor_.change([&](Project& p) { p = std::move(marked.project); });
+        editor_.setNotice(std::to_string(n) + " palavra" + captionPlural(n) + "-chave em destaque (Ctrl+Z desfaz)");
     });
 }
 
-void Editor::aiEmojis() {
-    work("A IA está escolhendo os emojis…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = project()] { return AI::emojis(copy, providers); };
+void Agent::aiEmojis() {
+    editor_.work("A IA está escolhendo os emojis…", [this]() -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
+            return AI::emojis(copy, providers);
+        };
         AI::Marked marked = co_await onWorker(std::move(job));
         const int n = marked.count;
-        change([&](Project& p) { p = std::move(marked.project); });
-        setNotice(std::to_string(n) + " emoji" + captionPlural(n) + " na legenda (Ctrl+Z desfaz)");
+        editor_.change([&](Project& p) { p = std::move(marked.project); });
+        editor_.setNotice(std::to_string(n) + " emoji" + captionPlural(n) + " na legenda (Ctrl+Z desfaz)");
     });
 }
 
-void Editor::translate(const std::string& to, bool keepOriginal) {
-    work("Traduzindo as legendas…", [this, to, keepOriginal]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = project(), to, keepOriginal] {
+void Agent::translate(const std::string& to, bool keepOriginal) {
+    editor_.work("Traduzindo as legendas…", [this, to, keepOriginal]() -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers(), copy = editor_.project(), to, keepOriginal] {
             return AI::translated(copy, to, keepOriginal, providers);
         };
         Project result = co_await onWorker(std::move(job));
-        change([&](Project& p) { p = std::move(result); });
-        setNotice(keepOriginal ? "Legenda em 2 idiomas (Ctrl+Z desfaz)" : "Legendas traduzidas (Ctrl+Z desfaz)");
+        editor_.change([&](Project& p) { p = std::move(result); });
+        editor_.setNotice(keepOriginal ? "Legenda em 2 idiomas (Ctrl+Z desfaz)"
+                                       : "Legendas traduzidas (Ctrl+Z desfaz)");
     });
 }
 
-void Editor::resolve(Project::Check::Fix fix) {
+void Agent::resolve(Project::Check::Fix fix) {
     using Fix = Project::Check::Fix;
     switch (fix) {
-    case Fix::captions: automatic().autoCaptions(); return;
-    case Fix::silence: automatic().cutSilence(); return;
+    case Fix::captions: editor_.automatic().autoCaptions(); return;
+    case Fix::silence: editor_.automatic().cutSilence(); return;
     case Fix::title: aiTitle(); return;
     case Fix::cta: aiCallToAction(); return;
     case Fix::rhythm: {
-        const auto& clips = project().clips;
+        const auto& clips = editor_.project().clips;
         if (std::any_of(clips.begin(), clips.end(), [](const Clip& c) { return c.scale.has_value(); }))
-            timeline().keywordZooms();
+            editor_.timeline().keywordZooms();
         else
-            timeline().alternateZoom();
+            editor_.timeline().alternateZoom();
         return;
     }
-    case Fix::voice: recording().setVoice(true); return;
+    case Fix::voice: editor_.recording().setVoice(true); return;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ai/ai.h"
 #include "document/tovik_error.h"
 #include "editor/ai_engines.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/exports.h"
 #include "editor/worker.h"
@@ -32,24 +33,24 @@ std::optional<std::pair<double, double>> carried(const Project& then, const Proj
 
 }  // namespace
 
-void Editor::findCuts() {
-    work("A IA está lendo a fala…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = project()] {
+void Agent::findCuts() {
+    editor_.work("A IA está lendo a fala…", [this]() -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
             return AI::moments(copy, {}, std::nullopt, providers);
         };
         std::vector<AI::Cut> found = co_await onWorker(std::move(job));
         const std::size_t n = found.size();
         setCuts(std::move(found));
-        setNotice(n == 0 ? std::string("Nenhum trecho bom achado")
+        editor_.setNotice(n == 0 ? std::string("Nenhum trecho bom achado")
                          : std::to_string(n) + " corte" + cutsPlural(n) + " sugerido" + cutsPlural(n));
     });
 }
 
-void Editor::moreCuts(const std::string& topic) {
-    work("A IA está procurando mais cortes…", [this, topic]() -> QCoro::Task<> {
+void Agent::moreCuts(const std::string& topic) {
+    editor_.work("A IA está procurando mais cortes…", [this, topic]() -> QCoro::Task<> {
         std::optional<std::string> focus;
         if (!topic.empty()) focus = topic;
-        auto job = [providers = aiEngines().providers(), copy = project(), existing = cuts(), focus] {
+        auto job = [providers = aiEngines().providers(), copy = editor_.project(), existing = cuts(), focus] {
             return AI::moments(copy, existing, focus, providers);
         };
         std::vector<AI::Cut> found = co_await onWorker(std::move(job));
@@ -57,49 +58,53 @@ void Editor::moreCuts(const std::string& topic) {
         std::vector<AI::Cut> all = cuts();
         all.insert(all.end(), found.begin(), found.end());
         setCuts(std::move(all));
-        setNotice(n == 0 ? std::string("Nenhum corte novo") : std::to_string(n) + " corte" + cutsPlural(n) + " a mais");
+        editor_.setNotice(n == 0 ? std::string("Nenhum corte novo")
+                                 : std::to_string(n) + " corte" + cutsPlural(n) + " a mais");
     });
 }
 
-void Editor::aiHook() {
-    work("A IA está escolhendo o gancho…", [this]() -> QCoro::Task<> {
-        Project asked = project();
+void Agent::aiHook() {
+    editor_.work("A IA está escolhendo o gancho…", [this]() -> QCoro::Task<> {
+        Project asked = editor_.project();
         auto job = [providers = aiEngines().providers(), asked] { return AI::hooks(asked, providers); };
         std::vector<std::pair<double, double>> hooks = co_await onWorker(std::move(job));
         // The times were found on the project the job started with; edits
         // made meanwhile move them.
         std::optional<std::pair<double, double>> hook;
-        if (!hooks.empty()) hook = carried(asked, project(), hooks.front());
+        if (!hooks.empty()) hook = carried(asked, editor_.project(), hooks.front());
         if (!hook) {
-            setNotice(std::string(noHookSentence));
+            editor_.setNotice(std::string(noHookSentence));
             co_return;
         }
-        change([&](Project& p) { p.copyToStart(hook->first, hook->second); });
-        player().seek(0);
-        setNotice("Gancho no começo (Ctrl+Z desfaz)");
+        editor_.change([&](Project& p) { p.copyToStart(hook->first, hook->second); });
+        editor_.player().seek(0);
+        editor_.setNotice("Gancho no começo (Ctrl+Z desfaz)");
     });
 }
 
-void Editor::exportHooks() {
-    if (!project().source) return;
-    auto chosen = [](Editor& e, ChosenPath folder) {
+void Agent::exportHooks() {
+    if (!editor_.project().source) return;
+    auto chosen = [](Editor& e, Editor::ChosenPath folder) {
         if (!folder) return;
         std::string base = e.exports().documentBaseName();
-        e.work("A IA está escolhendo os ganchos…", [&e, snapshot = e.project(), base, folder = *folder]() -> QCoro::Task<> {
-            auto job = [providers = e.aiEngines().providers(), snapshot] { return AI::hooks(snapshot, providers); };
-            std::vector<std::pair<double, double>> hooks = co_await onWorker(std::move(job));
-            if (hooks.empty()) throw TovikError(noHookSentence);
-            for (std::size_t i = 0; i < hooks.size(); ++i) {
-                Project version = snapshot;
-                version.copyToStart(hooks[i].first, hooks[i].second);
-                const std::string name = base + " - gancho " + std::to_string(i + 1) + ".mp4";
-                e.exports().enqueue(std::move(version), Url::file((folder / name).string()), std::nullopt, std::nullopt,
-                                    false);
-            }
-            e.setNotice(std::to_string(hooks.size()) + " versões com ganchos diferentes na fila");
-        });
+        e.work("A IA está escolhendo os ganchos…",
+               [&e, snapshot = e.project(), base, folder = *folder]() -> QCoro::Task<> {
+                   auto job = [providers = e.agent().aiEngines().providers(), snapshot] {
+                       return AI::hooks(snapshot, providers);
+                   };
+                   std::vector<std::pair<double, double>> hooks = co_await onWorker(std::move(job));
+                   if (hooks.empty()) throw TovikError(noHookSentence);
+                   for (std::size_t i = 0; i < hooks.size(); ++i) {
+                       Project version = snapshot;
+                       version.copyToStart(hooks[i].first, hooks[i].second);
+                       const std::string name = base + " - gancho " + std::to_string(i + 1) + ".mp4";
+                       e.exports().enqueue(std::move(version), Url::file((folder / name).string()), std::nullopt, std::nullopt,
+                                 false);
+                   }
+                   e.setNotice(std::to_string(hooks.size()) + " versões com ganchos diferentes na fila");
+               });
     };
-    shell().chooseFolder("Exportar aqui", onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFolder("Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 }  // namespace tovik

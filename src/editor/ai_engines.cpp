@@ -1,4 +1,7 @@
 #include "editor/ai_engines.h"
+#include "editor/agent.h"
+
+#include <nlohmann/json.hpp>  // the conversation holds JSON values
 
 namespace tovik {
 
@@ -9,8 +12,12 @@ AiEngines AiEngines::standard() {
     return engines;
 }
 
-AiEngines Editor::aiEngines() const { return aiEngines_ ? *aiEngines_ : AiEngines::standard(); }
+Agent::Agent(Editor& editor) : Feature(editor) {}
 
-void Editor::setAiEngines(AiEngines engines) { aiEngines_ = std::make_shared<const AiEngines>(std::move(engines)); }
+Agent::~Agent() = default;
+
+AiEngines Agent::aiEngines() const { return aiEngines_ ? *aiEngines_ : AiEngines::standard(); }
+
+void Agent::setAiEngines(AiEngines engines) { aiEngines_ = std::make_shared<const AiEngines>(std::move(engines)); }
 
 }  // namespace tovik

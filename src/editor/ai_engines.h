@@ -5,7 +5,7 @@
 // Tests point them at fake servers and fake finders.
 #include "ai/providers.h"
 #include "audio/silence.h"
-#include "editor/editor.h"
+#include "editor/agent.h"
 
 #include <filesystem>
 #include <functional>

@@ -3,8 +3,10 @@
 // AI reads the project as the job found it; the overlay is placed on the
 // project as it is when the answer arrives.
 #include "ai/ai.h"
+#include "document/edits.h"
 #include "editor/agent_support.h"
 #include "editor/ai_engines.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/worker.h"
 
@@ -17,17 +19,12 @@ namespace {
 std::optional<Overlay> aiTextAt(const Project& p, double timeline, double duration, double size, std::string text) {
     std::optional<Project::SourcePoint> at = p.sourceTime(timeline);
     if (!at) return std::nullopt;
-    Overlay o;
-    o.kind = Overlay::Kind::text;
-    o.sourceStart = at->time;
-    o.file = at->file;
+    Overlay o = edits::freshOverlay(Overlay::Kind::text, *at);
     o.duration = duration;
     o.text = std::move(text);
     o.y = 0.86;
-    o.scale = 1.25;
     o.size = size;
     o.box = true;
-    o.mediaStart = 0;
     return o;
 }
 
@@ -42,31 +39,35 @@ std::optional<Overlay> closingCall(const Project& p, std::string text) {
     return aiTextAt(p, std::max(p.duration() - 3, 0.0), 3, 84, std::move(text));
 }
 
-void Editor::aiTitle() {
-    work("A IA está escrevendo o título…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = project()] { return AI::headline(copy, providers); };
+void Agent::aiTitle() {
+    editor_.work("A IA está escrevendo o título…", [this]() -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
+            return AI::headline(copy, providers);
+        };
         std::string title = co_await onWorker(std::move(job));
-        std::optional<Overlay> o = openingTitle(project(), std::move(title));
+        std::optional<Overlay> o = openingTitle(editor_.project(), std::move(title));
         if (!o) co_return;
-        change([&](Project& p) { p.overlays.push_back(std::move(*o)); });
-        setNotice("Título no começo (Ctrl+Z desfaz)");
+        editor_.change([&](Project& p) { p.overlays.push_back(std::move(*o)); });
+        editor_.setNotice("Título no começo (Ctrl+Z desfaz)");
     });
 }
 
-void Editor::aiCallToAction() {
-    work("A IA está escrevendo a chamada…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = project()] { return AI::ask(copy, providers); };
+void Agent::aiCallToAction() {
+    editor_.work("A IA está escrevendo a chamada…", [this]() -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers(), copy = editor_.project()] { return AI::ask(copy, providers); };
         std::string call = co_await onWorker(std::move(job));
-        std::optional<Overlay> o = closingCall(project(), std::move(call));
+        std::optional<Overlay> o = closingCall(editor_.project(), std::move(call));
         if (!o) co_return;
-        change([&](Project& p) { p.overlays.push_back(std::move(*o)); });
-        setNotice("Chamada no fim (Ctrl+Z desfaz)");
+        editor_.change([&](Project& p) { p.overlays.push_back(std::move(*o)); });
+        editor_.setNotice("Chamada no fim (Ctrl+Z desfaz)");
     });
 }
 
-void Editor::writePost() {
-    work("A IA está escrevendo o post…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = project()] { return AI::post(copy, providers); };
+void Agent::writePost() {
+    editor_.work("A IA está escrevendo o post…", [this]() -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
+            return AI::post(copy, providers);
+        };
         AI::Post written = co_await onWorker(std::move(job));
         setPost(std::move(written));
     });

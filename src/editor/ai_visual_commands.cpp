@@ -5,6 +5,7 @@
 #include "document/tovik_error.h"
 #include "editor/ai_engines.h"
 #include "editor/auto_edit_engines.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/worker.h"
 #include "platform/faces/detector.h"
@@ -51,8 +52,8 @@ std::vector<std::filesystem::path> mediaIn(const std::filesystem::path& folder) 
 
 }  // namespace broll_folder
 
-void Editor::autoBroll() {
-    auto chosen = [](Editor& e, ChosenPath folder) {
+void Agent::autoBroll() {
+    auto chosen = [](Editor& e, Editor::ChosenPath folder) {
         if (!folder || folder->empty()) return;
         e.work("Olhando as fotos e vídeos…", [&e, folder = *folder]() -> QCoro::Task<> {
             auto look = [folder] {
@@ -65,7 +66,7 @@ void Editor::autoBroll() {
             };
             std::vector<AI::Media> media = co_await onWorker(std::move(look));
             e.setBusy("A IA está escolhendo o B-roll…");
-            auto choose = [providers = e.aiEngines().providers(), copy = e.project(), media] {
+            auto choose = [providers = e.agent().aiEngines().providers(), copy = e.project(), media] {
                 return AI::broll(copy, media, providers);
             };
             std::vector<Overlay> placed = co_await onWorker(std::move(choose));
@@ -78,19 +79,21 @@ void Editor::autoBroll() {
             e.setNotice(std::to_string(n) + " mídia" + (n == 1 ? "" : "s") + " de B-roll (Ctrl+Z desfaz)");
         });
     };
-    shell().chooseFolder("Pasta com fotos e vídeos para o B-roll", onAnswer<ChosenPath>(chosen));
+    editor_.shell().chooseFolder("Pasta com fotos e vídeos para o B-roll",
+                                 editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
-void Editor::autoColor() {
-    work("Medindo a cor…", [this]() -> QCoro::Task<> {
-        auto job = [medidas = automatic().autoEditEngines().medidas, copy = project()]() -> std::optional<ColorAdjust> {
+void Agent::autoColor() {
+    editor_.work("Medindo a cor…", [this]() -> QCoro::Task<> {
+        auto job = [medidas = editor_.automatic().autoEditEngines().medidas,
+                    copy = editor_.project()]() -> std::optional<ColorAdjust> {
             if (auto m = medidas(copy)) return tools::autoColor(*m);
             return std::nullopt;
         };
         std::optional<ColorAdjust> measured = co_await onWorker(std::move(job));
         if (!measured) throw TovikError("Não deu para medir a cor do vídeo", "no frame of the video could be measured");
         // A look or LUT the user chose stays; finer controls set by hand go.
-        change([&](Project& p) {
+        editor_.change([&](Project& p) {
             ColorAdjust next = *measured;
             if (p.color) next.look = p.color->look, next.lut = p.color->lut, next.amount = p.color->amount;
             if (next == ColorAdjust())
@@ -98,26 +101,26 @@ void Editor::autoColor() {
             else
                 p.color = next;
         });
-        setNotice(std::string("Cor automática (Ctrl+Z desfaz)"));
+        editor_.setNotice(std::string("Cor automática (Ctrl+Z desfaz)"));
     });
 }
 
-void Editor::beatZooms() {
-    if (!project().music) {
-        setError(std::string("Escolha uma música antes"));
+void Agent::beatZooms() {
+    if (!editor_.project().music) {
+        editor_.setError(std::string("Escolha uma música antes"));
         return;
     }
-    work("Ouvindo a música…", [this, music = *project().music]() -> QCoro::Task<> {
+    editor_.work("Ouvindo a música…", [this, music = *editor_.project().music]() -> QCoro::Task<> {
         auto job = [beats = aiEngines().beats, file = std::filesystem::path(music.url.path())] { return beats(file); };
         Silence::Beats found = co_await onWorker(std::move(job));
-        std::vector<Overlay> zooms = project().beatZooms(found.beats, found.length, 1.5);
+        std::vector<Overlay> zooms = editor_.project().beatZooms(found.beats, found.length, 1.5);
         if (zooms.empty()) {
-            setNotice(std::string("Não achei batidas fortes na música"));
+            editor_.setNotice(std::string("Não achei batidas fortes na música"));
             co_return;
         }
         const std::size_t n = zooms.size();
-        change([&](Project& p) { p.overlays.insert(p.overlays.end(), zooms.begin(), zooms.end()); });
-        setNotice(std::to_string(n) + " zooms na batida (Ctrl+Z desfaz)");
+        editor_.change([&](Project& p) { p.overlays.insert(p.overlays.end(), zooms.begin(), zooms.end()); });
+        editor_.setNotice(std::to_string(n) + " zooms na batida (Ctrl+Z desfaz)");
     });
 }
 

@@ -7,6 +7,7 @@
 // project actually changes.
 #include "compose/fonts.h"
 #include "editor/caption_editing.h"
+#include "document/edits.h"
 #include "document/unicode_text.h"
 #include "editor/caption_presets.h"
 #include "editor/editor.h"
@@ -75,7 +76,9 @@ void CaptionEditing::applyCaptionPreset(int index) {
     // An edit still waiting out its pause stays a step of its own.
     editor_.flushPendingCommit();
     Editor::ProjectRef before = editor_.projectRef();
-    editCaption([&](CaptionLook& look) { look = withPreset(look, presets[size_t(index)], Composer::fonts()); });
+    std::optional<Caption> target;
+    if (captionScope_ == CaptionScope::current) target = editor_.targetCaption();
+    editor_.editProject([&](Project& p) { edits::applyCaptionPreset(p, presets[size_t(index)], Composer::fonts(), target); });
     editor_.oneStep(before);
 }
 

@@ -16,12 +16,4 @@ std::optional<int> matchingPreset(const CaptionLook& look, const std::vector<Cap
     return std::nullopt;
 }
 
-CaptionLook withPreset(const CaptionLook& look, const CaptionPreset& preset, const std::vector<std::string>& offered) {
-    const double defaultHeight = CaptionStyle().y;
-    CaptionLook result{preset.style, presetFont(preset, offered)};
-    if (look.style.y != defaultHeight) result.style.y = look.style.y;
-    result.style.x = look.style.x;
-    return result;
-}
-
 }  // namespace tovik

@@ -3,6 +3,7 @@
 // does not offer is drawn, and recognised, as the system font. The offered
 // families are an argument so the rules do not depend on installed fonts.
 #include "document/caption_style.h"
+#include "document/edits.h"  // withPreset
 
 #include <optional>
 #include <string>
@@ -14,9 +15,5 @@ namespace tovik {
 // from `look`, with the font it brings here.
 std::optional<int> matchingPreset(const CaptionLook& look, const std::vector<CaptionPreset>& presets,
                                   const std::vector<std::string>& offered);
-
-// `look` with a preset's style and font; a caption moved off the default
-// height keeps its height, and its `x` is always kept.
-CaptionLook withPreset(const CaptionLook& look, const CaptionPreset& preset, const std::vector<std::string>& offered);
 
 }  // namespace tovik

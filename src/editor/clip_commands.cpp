@@ -3,6 +3,7 @@
 // the timeline, speeds and copying one clip's settings to all. Each is one
 // immediate undo step around a pure operation of the document, recorded only
 // when the project changes.
+#include "document/edits.h"
 #include "editor/editor.h"
 #include "editor/previews.h"
 #include "editor/caption_editing.h"
@@ -185,16 +186,21 @@ void Timeline::drag(const Uuid& id, double by, bool resize) {
 }
 
 void Timeline::setSpeedAll(double speed) {
-    if (!std::isfinite(speed) || !(speed > 0)) {
+    if (!edits::validSpeed(speed)) {
         editor_.setError("A velocidade precisa ser um número maior que zero");
         return;
     }
     stepIfChanged(editor_, [speed](Project& p) {
-        for (Clip& c : p.clips) {
-            c.speed = speed == 1 ? std::nullopt : std::optional(speed);
-            c.curve = std::nullopt;
-        }
+        for (Clip& c : p.clips) edits::setSpeed(c, speed);
     });
+}
+
+void Timeline::setClipSpeed(const Uuid& id, double speed) {
+    if (!edits::validSpeed(speed)) {
+        editor_.setError("A velocidade precisa ser um número maior que zero");
+        return;
+    }
+    editor_.editProject([&](Project& p) { edits::setClipSpeed(p, id, speed); });
 }
 
 void Timeline::applyToAll(const Uuid& from, const ClipRule& rule) {

@@ -3,6 +3,7 @@
 // the source clip another clip takes. Fields are copied as they are, absent
 // values included (copying an absent curve removes the others' curves).
 #include "document/clip.h"
+#include "editor/timeline.h"
 
 namespace tovik::ClipCopy {
 

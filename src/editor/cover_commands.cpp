@@ -1,6 +1,7 @@
 // The cover picture and the exports of the AI's suggested clips. The cover
 // is drawn at once under the busy label; the clips go through the queue.
 #include "editor/exports.h"
+#include "editor/agent.h"
 
 #include "editor/editor.h"
 #include "editor/project_files.h"
@@ -58,7 +59,7 @@ void Exports::exportCover(bool withTitle) {
         askFile(e, std::move(title));
     };
     editor_.shell().askText("Título da capa", "Vai grande no meio da capa, no lugar da legenda.",
-                            editor_.post() ? editor_.post()->title : "", "Continuar",
+                            editor_.agent().post() ? editor_.agent().post()->title : "", "Continuar",
                             editor_.onAnswer<std::optional<std::string>>(titled));
 }
 
@@ -79,11 +80,11 @@ void Exports::exportCut(const AI::Cut& cut) {
 }
 
 void Exports::exportAllCuts() {
-    if (!editor_.project().source || editor_.cuts().empty()) return;
+    if (!editor_.project().source || editor_.agent().cuts().empty()) return;
     auto chosen = [](Editor& e, Editor::ChosenPath folder) {
         if (!folder) return;
         std::string base = e.exports().documentBaseName();
-        std::vector<AI::Cut> cuts = e.cuts();
+        std::vector<AI::Cut> cuts = e.agent().cuts();
         for (size_t i = 0; i < cuts.size(); ++i) {
             std::string name = base + " " + std::to_string(i + 1) + " - " + titlePiece(cuts[i]) + ".mp4";
             e.exports().enqueue(e.project(), Url::file((*folder / name).string()), rangeOf(cuts[i]), std::nullopt,

@@ -5,6 +5,7 @@
 #include "audio/silence.h"
 #include "editor/previews.h"
 #include "editor/auto_edit.h"
+#include "document/edits.h"
 #include "document/number_text.h"
 #include "document/tovik_error.h"
 #include "editor/auto_edit_engines.h"
@@ -31,9 +32,7 @@ std::size_t rangeCount(const FileCuts& cuts) {
     return n;
 }
 
-void cutAll(Project& p, const FileCuts& cuts) {
-    for (const auto& [file, ranges] : cuts) p.cutOut(ranges, file);
-}
+void cutAll(Project& p, const FileCuts& cuts) { edits::cutRanges(p, cuts); }
 
 }  // namespace
 
@@ -94,9 +93,7 @@ void AutoEdit::cutSilence() {
             if (found == editor_.previews().levels().end() || found->second.empty()) continue;  // keeps all its clips
             speech[file] = Silence::speech(found->second, editor_.minSilence(), editor_.silencePad());
         }
-        stepIfChanged(editor_, [&](Project& p) {
-            for (const auto& [file, ranges] : speech) p.keepOnly(ranges, file);
-        });
+        stepIfChanged(editor_, [&](Project& p) { edits::keepSpeech(p, speech); });
     });
 }
 
@@ -159,12 +156,7 @@ void AutoEdit::autoCaptions() {
         auto transcribe = autoEditEngines().transcribe;
         std::vector<Word> words = co_await transcribe(editor_.project());
         if (words.empty()) throw TovikError("Não achei fala no vídeo");
-        stepIfChanged(editor_, [&](Project& p) {
-            p.words = std::move(words);
-            // A ghost leaves the word list only: the clips keep its sound.
-            std::vector<int> ghosts = p.ghosts();
-            for (auto it = ghosts.rbegin(); it != ghosts.rend(); ++it) p.words.erase(p.words.begin() + *it);
-        });
+        stepIfChanged(editor_, [&](Project& p) { edits::setWords(p, std::move(words)); });
         editor_.setAba(Aba::legendas);
     });
 }

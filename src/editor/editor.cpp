@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "editor/agent.h"
 #include "editor/render_services.h"
 #include "editor/previews.h"
 #include "editor/project_files.h"
@@ -124,6 +125,7 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     explainer_ = std::make_unique<Explainer>(*this);
 
     // make: agent
+    agent_ = std::make_unique<Agent>(*this);
 
     // make: recording
     recording_ = std::make_unique<Recording>(*this);
@@ -247,9 +249,6 @@ void Editor::setError(std::optional<std::string> v) { assign(error_, std::move(v
 void Editor::setNotice(std::optional<std::string> v) { assign(notice_, std::move(v), &Editor::noticeChanged); }
 void Editor::setAba(std::optional<Aba> v) { assign(aba_, v, &Editor::abaChanged); }
 void Editor::setMyStyles(std::vector<SavedTextStyle> v) { assign(myStyles_, std::move(v), &Editor::myStylesChanged); }
-void Editor::setCuts(std::vector<AI::Cut> v) { assign(cuts_, std::move(v), &Editor::cutsChanged); }
-void Editor::setPost(std::optional<AI::Post> v) { assign(post_, std::move(v), &Editor::postChanged); }
 void Editor::setWordSel(std::optional<std::pair<int, int>> v) { assign(wordSel_, v, &Editor::wordSelChanged); }
-void Editor::setChatLog(std::vector<ChatLine> v) { assign(chatLog_, std::move(v), &Editor::chatLogChanged); }
 
 }  // namespace tovik

@@ -58,6 +58,7 @@ class Templates;
 class Explainer;
 
 // feature: agent
+class Agent;
 
 // feature: recording
 class Recording;
@@ -87,7 +88,6 @@ class CaptionEditing;
 class Overlays;
 
 struct AutoEditEngines;  // what the automatic edit runs on (auto_edit_engines.h)
-struct AiEngines;  // what the AI commands and the chat agent run on (ai_engines.h)
 
 class Editor : public QObject, public std::enable_shared_from_this<Editor> {
     Q_OBJECT
@@ -137,6 +137,7 @@ public:
     Explainer& explainer() const { return *explainer_; }
 
     // accessor: agent
+    Agent& agent() const { return *agent_; }
 
     // accessor: recording
     Recording& recording() const { return *recording_; }
@@ -229,63 +230,6 @@ public:
     void storeTextStyles(const std::function<void(std::vector<SavedTextStyle>&)>& edit);
 
 
-    // --- AI commands (ai_cut_commands.cpp, ai_caption_commands.cpp, ai_text_commands.cpp,
-    // ai_visual_commands.cpp) ---
-    // Each runs as a long operation: the AI reads the project as it is when the
-    // job starts; a change lands on the project as it is when the answer
-    // arrives, as one undo step. Failures show in `error`.
-    // Replaces `cuts` with the AI's suggested clips.
-    void findCuts();
-    // Appends further suggestions, different from `cuts`; `topic` may be empty.
-    void moreCuts(const std::string& topic);
-    // Copies the best opening sentence to the start.
-    void aiHook();
-    // Asks for a folder and queues one export per hook (up to three), each
-    // opening with its hook: "<base> - gancho <i>.mp4".
-    void exportHooks();
-    void reviewCaptions();
-    void aiKeywords();
-    void aiEmojis();
-    // `to` is a language identifier such as "en-US".
-    void translate(const std::string& to, bool keepOriginal);
-    // The quick fix of one item of the publish checkup.
-    void resolve(Project::Check::Fix fix);
-    // An AI-written title over the first seconds, a call to action over the last.
-    void aiTitle();
-    void aiCallToAction();
-    // Replaces `post` with an AI-written post.
-    void writePost();
-    void autoBroll();
-    void autoColor();
-    // Short zooms on the beats of the project's music.
-    void beatZooms();
-    // The providers these commands run on (see ai_engines.h): the user's own
-    // unless others were set.
-    AiEngines aiEngines() const;
-    void setAiEngines(AiEngines engines);
-
-    // --- Chat agent (agent_state.cpp, agent_tools.cpp, agent_tool_run.cpp,
-    // agent_features.cpp, agent_chat.cpp) ---
-    // Claude requests in one chat turn at most.
-    static constexpr int chatRequestLimit = 12;
-    // What the video looks like now, in timeline seconds: length and format,
-    // segments, overlays and speech. Changes nothing.
-    std::string agentState() const;
-    // The thirteen tool definitions every agent request carries.
-    static Json agentTools();
-    // One request of the user (already trimmed, not empty) as one turn: up to
-    // 12 Claude requests whose tool calls run on the project, the whole turn
-    // one undo step. A second turn while one runs is refused in `error`.
-    void chat(const std::string& text);
-    bool chatting() const { return chatting_; }
-    // One tool call on the open project: the result text for Claude. Inputs
-    // are untrusted; throws TovikError with the sentence Claude reads, before
-    // anything changed.
-    QCoro::Task<std::string> runTool(std::string name, Json input);
-    // One of the agent's automatic features by name: "Feito: <name>".
-    QCoro::Task<std::string> runFeature(std::string name);
-
-
     // --- Observable properties ---
     const std::optional<Uuid>& selection() const { return selection_; }
     void setSelection(std::optional<Uuid> v);
@@ -307,10 +251,6 @@ public:
     void setAba(std::optional<Aba> v);
     const std::vector<SavedTextStyle>& myStyles() const { return myStyles_; }
     void setMyStyles(std::vector<SavedTextStyle> v);
-    const std::vector<AI::Cut>& cuts() const { return cuts_; }
-    void setCuts(std::vector<AI::Cut> v);
-    const std::optional<AI::Post>& post() const { return post_; }
-    void setPost(std::optional<AI::Post> v);
     // Closed range of indices into `spoken()`.
     const std::optional<std::pair<int, int>>& wordSel() const { return wordSel_; }
     void setWordSel(std::optional<std::pair<int, int>> v);
@@ -323,11 +263,8 @@ public:
     const std::optional<Look>& look() const { return look_; }
     void setLook(std::optional<Look> v);
     const std::vector<Caption>& captions() const { return captions_; }
-    const std::vector<ChatLine>& chatLog() const { return chatLog_; }
-    void setChatLog(std::vector<ChatLine> v);
 
     // --- Plain state (not observable) ---
-    std::vector<Json> chatHistory;
 
     // The rest of a command, run on this editor when the shell answers: the
     // editor is held weakly, so a window closed meanwhile takes the answer
@@ -352,15 +289,12 @@ signals:
     void noticeChanged();
     void abaChanged();
     void myStylesChanged();
-    void cutsChanged();
-    void postChanged();
     void wordSelChanged();
     void fillerListChanged();
     void minSilenceChanged();
     void silencePadChanged();
     void lookChanged();
     void captionsChanged();
-    void chatLogChanged();
     // `history` or `future` changed (undo and redo buttons).
     void historyChanged();
 
@@ -393,17 +327,6 @@ private:
     // cache_folder.cpp
     // auto_edit.cpp
     // motion_commands.cpp
-    // ai_engines.cpp
-    std::shared_ptr<const AiEngines> aiEngines_;
-    // agent_chat.cpp
-    bool chatting_ = false;
-    Uuid chatJob_;  // the `work` job of the running turn
-    // Shows `text` in `busy` while the turn's job is the newest one: the
-    // newest job owns the busy text and clears it when it ends.
-    void showChatStep(std::string text);
-    // The turn; false when the conversation was emptied meanwhile (the
-    // project closed), and the turn stopped.
-    QCoro::Task<bool> chatTurn(std::string text);
     // export_queue.cpp
     // batch.cpp
     // media_processing.cpp
@@ -432,15 +355,12 @@ private:
     std::optional<std::string> notice_;
     std::optional<Aba> aba_ = Aba::modelos;
     std::vector<SavedTextStyle> myStyles_;
-    std::vector<AI::Cut> cuts_;
-    std::optional<AI::Post> post_;
     std::optional<std::pair<int, int>> wordSel_;
     std::string fillerList_;
     double minSilence_ = 0.4;
     double silencePad_ = 0.1;
     std::optional<Look> look_;
     std::vector<Caption> captions_;
-    std::vector<ChatLine> chatLog_;
 
     // The feature objects: made after the core state, gone before it.
     std::unique_ptr<Sheets> sheets_;
@@ -458,6 +378,8 @@ private:
     std::unique_ptr<Explainer> explainer_;
 
     // owned: agent
+    std::unique_ptr<Agent> agent_;
+    friend class Agent;
 
     // owned: recording
     std::unique_ptr<Recording> recording_;

@@ -3,6 +3,7 @@
 // SubRip captions are written at once. Also the file-name rules every export
 // shares.
 #include "editor/exports.h"
+#include "editor/agent.h"
 
 #include "editor/editor.h"
 #include "editor/project_files.h"
@@ -72,7 +73,7 @@ void Exports::exportVideo() {
     if (!editor_.project().source) return;
     auto chosen = [](Editor& e, Editor::ChosenPath to) {
         if (!to) return;
-        e.exports().enqueue(e.project(), Url::file(to->string()), std::nullopt, e.post(), false);
+        e.exports().enqueue(e.project(), Url::file(to->string()), std::nullopt, e.agent().post(), false);
     };
     editor_.shell().chooseSaveFile(ProjectFiles::folder(),
                                    sourceBaseName() + "-" + formatSuffix(editor_.project().format) + ".mp4",

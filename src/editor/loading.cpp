@@ -2,6 +2,7 @@
 #include "document/json_coding.h"
 #include "editor/timeline.h"
 #include "document/project_file.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/feature_answer.h"
 #include "editor/previews.h"
@@ -161,8 +162,8 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
     if (newer) e.setNotice("Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.");
     e.setProject(ref);
     previews.setLevels({});
-    e.setCuts({});
-    e.setPost(std::nullopt);
+    e.agent().setCuts({});
+    e.agent().setPost(std::nullopt);
 
     // One file after the other: lengths and levels.
     for (const Url& file : ref->files()) {

@@ -3,6 +3,7 @@
 // whose moment no clip plays is kept but neither shown nor used.
 #include "compose/fonts.h"
 #include "editor/timeline.h"
+#include "document/edits.h"
 #include "document/number_text.h"
 #include "editor/caption_presets.h"
 #include "editor/editor.h"
@@ -112,10 +113,7 @@ void Timeline::apply(int visual, Project& to) {
     const Visual& v = visuals()[size_t(visual)];
     const auto& presets = CaptionStyle::presets();
     auto preset = std::find_if(presets.begin(), presets.end(), [&](const CaptionPreset& c) { return c.name == v.captionPreset; });
-    if (preset != presets.end()) {
-        to.captionStyle = preset->style;
-        to.font = tovik::presetFont(*preset, Composer::fonts());
-    }
+    if (preset != presets.end()) edits::applyCaptionPreset(to, *preset, Composer::fonts());
     to.alternateZoom(v.zoom);
     to.sfx = v.sfx ? std::optional<bool>(true) : std::nullopt;
     to.progressBar = v.progressBar ? std::optional<bool>(true) : std::nullopt;

@@ -7,6 +7,7 @@
 #include "compose/cover.h"
 #include "compose/picture_layer.h"
 #include "document/tovik_error.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/feature_answer.h"
 #include "editor/previews.h"
@@ -264,7 +265,7 @@ void ProjectFiles::autoCover() {
         Editor& e = f.editor_;
         Project copy = e.project();
         std::optional<std::string> title;
-        if (e.post() && !e.post()->title.empty()) title = e.post()->title;
+        if (e.agent().post() && !e.agent().post()->title.empty()) title = e.agent().post()->title;
         auto target = *to;
         std::weak_ptr<Editor> weak = e.weak_from_this();
         e.work("Procurando o melhor quadro…", [copy, target, title, weak]() -> QCoro::Task<> {

@@ -4,6 +4,7 @@
 // stays on its words when clips before it are cut or moved.
 #include "compose/sound_effects.h"
 #include "editor/overlays.h"
+#include "document/edits.h"
 #include "document/overlay_span.h"
 #include "editor/editor.h"
 
@@ -29,13 +30,7 @@ void anchor(Overlay& o, const Project::SourcePoint& at) {
 std::optional<Overlay> fresh(const Project& p, double time) {
     auto at = p.sourceTime(time);
     if (!at) return std::nullopt;
-    Overlay o;
-    o.id = Uuid::random();
-    anchor(o, *at);
-    o.mediaStart = 0;
-    o.y = 0.75;
-    o.scale = 1.25;
-    return o;
+    return edits::freshOverlay(Overlay::Kind::text, *at);
 }
 
 void placeCardTexts(Overlay& o, CardKind kind, const Project& p) {

@@ -4,6 +4,7 @@
 #include "editor/recording.h"
 #include "editor/timeline.h"
 #include "document/tovik_error.h"
+#include "editor/agent.h"
 #include "editor/editor.h"
 #include "editor/feature_answer.h"
 #include "editor/project_files.h"
@@ -97,11 +98,11 @@ void ProjectFiles::closeProject() {
     e.setWordSel(std::nullopt);
     e.timeline().setMarkIn(std::nullopt);
     e.timeline().setMarkOut(std::nullopt);
-    e.setCuts({});
-    e.setPost(std::nullopt);
+    e.agent().setCuts({});
+    e.agent().setPost(std::nullopt);
     e.setNotice(std::nullopt);
-    e.setChatLog({});
-    e.chatHistory.clear();
+    e.agent().setChatLog({});
+    e.agent().chatHistory.clear();
     e.timeline().setBigPreview(false);
     e.setAba(Aba::modelos);
 }

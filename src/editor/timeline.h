@@ -79,6 +79,9 @@ public:
     void drag(const Uuid& id, double by, bool resize);
     // Every clip at one constant speed; refuses speeds not finite or not above 0.
     void setSpeedAll(double speed);
+    // One clip's constant speed (1 stored absent); refuses speeds not finite or
+    // not above 0. A plain change: a slider's drag is one step per pause.
+    void setClipSpeed(const Uuid& id, double speed);
     // Copies settings of one clip to every other non-card clip (see clip_copy_rules.h).
     using ClipRule = std::function<void(const Clip& from, Clip& to)>;
     void applyToAll(const Uuid& from, const ClipRule& rule);

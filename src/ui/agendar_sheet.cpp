@@ -3,6 +3,7 @@
 // their states. The sheet only reads the backend; the Reel itself is made by
 // the editor's scheduling command after the sheet has closed.
 #include "ui/agendar.h"
+#include "editor/agent.h"
 
 #include "document/number_text.h"
 #include "document/project.h"
@@ -256,9 +257,9 @@ public:
         coluna_->addWidget(fecharLinha_);
 
         preencher(agora);
-        connect(&ed, &Editor::postChanged, this, [this] {
-            if (legenda_->toPlainText().isEmpty() && ed_.post())
-                legenda_->setPlainText(QString::fromStdString(textoDoPost(*ed_.post())));
+        connect(&ed.agent(), &Agent::postChanged, this, [this] {
+            if (legenda_->toPlainText().isEmpty() && ed_.agent().post())
+                legenda_->setPlainText(QString::fromStdString(textoDoPost(*ed_.agent().post())));
             atualizarIA();
         });
         connect(&ed, &Editor::busyChanged, this, [this] { atualizarIA(); });
@@ -338,12 +339,12 @@ private:
         usarPost_ = new BotaoDoPainel("Usar o post da IA", grupo);
         usarPost_->setObjectName("usarPost");
         connect(usarPost_, &QAbstractButton::clicked, this, [this] {
-            if (ed_.post()) legenda_->setPlainText(QString::fromStdString(textoDoPost(*ed_.post())));
+            if (ed_.agent().post()) legenda_->setPlainText(QString::fromStdString(textoDoPost(*ed_.agent().post())));
         });
         escreverIA_ = new BotaoDoPainel("Escrever com a IA", grupo);
         escreverIA_->setObjectName("escreverIA");
         escreverIA_->setSimbolo("sparkles");
-        connect(escreverIA_, &QAbstractButton::clicked, this, [this] { ed_.writePost(); });
+        connect(escreverIA_, &QAbstractButton::clicked, this, [this] { ed_.agent().writePost(); });
         contador_ = new QLabel(grupo);
         contador_->setObjectName("contador");
         contador_->setFont(sistema(11));
@@ -430,8 +431,8 @@ private:
 
     // What the editor and the project's request give the new sheet.
     void preencher(const QDateTime& agora) {
-        if (legenda_->toPlainText().isEmpty() && ed_.post())
-            legenda_->setPlainText(QString::fromStdString(textoDoPost(*ed_.post())));
+        if (legenda_->toPlainText().isEmpty() && ed_.agent().post())
+            legenda_->setPlainText(QString::fromStdString(textoDoPost(*ed_.agent().post())));
         const auto& pedido = ed_.project().pedido;
         if (!pedido) return;
         if (legenda_->toPlainText().isEmpty() && pedido->legenda)
@@ -550,7 +551,7 @@ private:
     }
 
     void atualizarIA() {
-        const bool temPost = ed_.post().has_value();
+        const bool temPost = ed_.agent().post().has_value();
         usarPost_->setVisible(temPost);
         escreverIA_->setVisible(!temPost && iaPode_);
         escreverIA_->setEnabled(!ed_.busy());

@@ -1,4 +1,5 @@
 #include "ui/export_sheet.h"
+#include "editor/agent.h"
 #include "editor/previews.h"
 
 #include "document/number_text.h"
@@ -207,7 +208,7 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed)
         {"Nos 4 formatos…", [](Editor& e) { e.exports().exportAll(); }},
         {"Nos 3 visuais…", [](Editor& e) { e.exports().exportVisuals(); }},
         {"Só o intervalo marcado (I/O)…", [](Editor& e) { e.exports().exportRange(); }},
-        {"3 versões de gancho…", [](Editor& e) { e.exportHooks(); }},
+        {"3 versões de gancho…", [](Editor& e) { e.agent().exportHooks(); }},
         {nullptr, nullptr},
         {"Capa (PNG)…", [](Editor& e) { e.exports().exportCover(false); }},
         {"Capa com título…", [](Editor& e) { e.exports().exportCover(true); }},

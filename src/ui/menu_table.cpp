@@ -1,4 +1,5 @@
 #include "ui/menu_table.h"
+#include "editor/agent.h"
 #include "editor/motions.h"
 #include "editor/recording.h"
 #include "editor/exports.h"
@@ -66,7 +67,7 @@ std::vector<MenuItem> arquivo() {
         A::action("Nos 4 formatos…", "", [](Editor& ed) { ed.exports().exportAll(); }),
         A::action("Nos 3 visuais…", "", [](Editor& ed) { ed.exports().exportVisuals(); }),
         A::action("Só o intervalo marcado (I/O)…", "", [](Editor& ed) { ed.exports().exportRange(); }),
-        A::action("3 versões de gancho…", "", [](Editor& ed) { ed.exportHooks(); }),
+        A::action("3 versões de gancho…", "", [](Editor& ed) { ed.agent().exportHooks(); }),
         A::separator(),
         A::action("Capa (PNG)…", "", [](Editor& ed) { ed.exports().exportCover(false); }),
         A::action("Capa com título…", "", [](Editor& ed) { ed.exports().exportCover(true); }),

@@ -307,14 +307,7 @@ void VelocidadeDoTrecho::atualizar() {
 void VelocidadeDoTrecho::escreverVelocidade(double value) {
     const Uuid id = id_;
     if (!achar(ed_.project(), id)) return;
-    ed_.editProject([&](Project& p) {
-        for (Clip& c : p.clips)
-            if (c.id == id) {
-                c.speed = value == 1 ? std::nullopt : std::optional(value);
-                c.curve.reset();
-                return;
-            }
-    });
+    ed_.timeline().setClipSpeed(id, value);
 }
 
 void VelocidadeDoTrecho::escolherCurva(SpeedCurve curve) {

@@ -1,6 +1,7 @@
 #include "ui/transport.h"
 #include "editor/timeline.h"
 
+#include "document/edits.h"
 #include "document/enums.h"
 #include "document/number_text.h"
 #include "editor/editor.h"
@@ -143,7 +144,7 @@ Transporte::Transporte(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
         QAction* item = menuDeFormato_->addAction(qtext(c.raw));
         item->setData(static_cast<int>(c.value));
         connect(item, &QAction::triggered, this, [this, f = c.value] {
-            ed_.change([f](Project& p) { p.format = f == Format::vertical ? std::nullopt : std::optional(f); });
+            ed_.change([f](Project& p) { edits::setFormat(p, f); });
         });
     }
     connect(formato_, &QAbstractButton::clicked, this, [this] {

@@ -1,5 +1,7 @@
 // The export commands and the suggested-clip exports: the names they propose
 // or write, what they queue, and when they do nothing or ask for marks.
+#include "editor/agent.h"
+#include "editor/timeline.h"
 #include "editor/export_fixture.h"
 #include "editor/exports.h"
 
@@ -68,13 +70,13 @@ TEST_F(ExportCommands, namesComeFromTheSourceOrTheSavedDocumentAndTheFormat) {
 
 TEST_F(ExportCommands, theMovieExportCarriesTheAIPostAndTheAudioExportIsAudioOnly) {
     Editor& e = editorOn(false);
-    e.setPost(AI::Post{"T", "C", {"x"}});
+    e.agent().setPost(AI::Post{"T", "C", {"x"}});
     shell->saveAnswer = folder_ / "escolhido.mp4";
     e.exports().exportVideo();
     shell->saveAnswer = folder_ / "som.m4a";
     e.exports().exportAudio();
     ASSERT_EQ(e.exports().jobs().size(), 2u);
-    EXPECT_EQ(e.exports().jobs()[0].post, e.post());
+    EXPECT_EQ(e.exports().jobs()[0].post, e.agent().post());
     EXPECT_FALSE(e.exports().jobs()[0].audioOnly);
     EXPECT_FALSE(e.exports().jobs()[1].post);
     EXPECT_TRUE(e.exports().jobs()[1].audioOnly);
@@ -86,10 +88,10 @@ TEST_F(ExportCommands, withoutASourceVideoTheExportsDoNothingAtAll) {
     Editor& e = makeExporting();
     shell->saveAnswer = folder_ / "x.mp4";
     shell->folderAnswer = folder_;
-    e.setCuts({cut("Um", 1, 2)});
+    e.agent().setCuts({cut("Um", 1, 2)});
     e.exports().exportVideo(), e.exports().exportAll(), e.exports().exportVisuals(), e.exports().exportAudio(),
         e.exports().exportCover(false);
-    e.exports().exportCut(e.cuts()[0]);
+    e.exports().exportCut(e.agent().cuts()[0]);
     e.exports().exportAllCuts();
     EXPECT_TRUE(shell->saves.empty());
     EXPECT_TRUE(shell->folderPrompts.empty());
@@ -176,12 +178,12 @@ TEST_F(ExportCommands, subRipIsWrittenAtOnceOrAsksForCaptions) {
 
 TEST_F(ExportCommands, suggestedClipsAreNamedByTitleAndNumberAndExportTheirRange) {
     Editor& e = editorOn(true);
-    e.setCuts({cut("O segredo: menos é mais?", 2, 6), cut("O segredo: menos é mais?", 9, 7),
+    e.agent().setCuts({cut("O segredo: menos é mais?", 2, 6), cut("O segredo: menos é mais?", 9, 7),
                cut("linha\nquebrada", 1, 3)});
     shell->saveAnswer = folder_ / "um.mp4";
-    e.exports().exportCut(e.cuts()[0]);
+    e.exports().exportCut(e.agent().cuts()[0]);
     EXPECT_EQ(shell->saves.back().proposed, "Aula - O segredo- menos é mais-.mp4");
-    e.exports().exportCut(e.cuts()[1]);
+    e.exports().exportCut(e.agent().cuts()[1]);
     EXPECT_EQ(shell->saves.back().proposed, "Aula - O segredo- menos é mais-.mp4");
     ASSERT_TRUE(spinUntil([&] { return idle(e); }));
 
@@ -197,7 +199,7 @@ TEST_F(ExportCommands, suggestedClipsAreNamedByTitleAndNumberAndExportTheirRange
     EXPECT_EQ(ranges[1], (std::pair{7.0, 2.0}));  // an end before the start still exports between them
     for (const auto& job : e.exports().jobs()) EXPECT_FALSE(job.post);
 
-    e.setCuts({});
+    e.agent().setCuts({});
     size_t prompts = shell->folderPrompts.size();
     e.exports().exportAllCuts();
     EXPECT_EQ(shell->folderPrompts.size(), prompts);  // nothing suggested: no panel
@@ -221,7 +223,7 @@ TEST_F(ExportCommands, theCoverTitleStartsFromThePostAndAnEmptyTitleStopsTheCove
     EXPECT_EQ(shell->textInitials, std::vector<std::string>{""});
     EXPECT_TRUE(shell->saves.empty());  // no panel after an emptied field
 
-    e.setPost(AI::Post{"Três dicas", "C", {}});
+    e.agent().setPost(AI::Post{"Três dicas", "C", {}});
     shell->textAnswer.reset();  // cancelled
     e.exports().exportCover(true);
     EXPECT_EQ(shell->textInitials.back(), "Três dicas");

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/timeline.h"
 #include "editor/templates.h"
 #include "editor/previews.h"
 #include "editor/project_files.h"

@@ -164,15 +164,22 @@ TEST_F(MarkerCommands, visualPresetsSetCaptionsZoomSoundsAndBar) {
     EXPECT_EQ(e.project().sfx, true);
     EXPECT_EQ(e.project().progressBar, true);
 
+    // Pop's own height reads as a caption moved off the default one: like the
+    // preset buttons, the next looks keep it.
+    const double popHeight = CaptionStyle::presets()[6].style.y;
     e.timeline().applyVisual(0);  // Clássico: Destaque, zoom only
-    EXPECT_EQ(e.project().captionStyle, CaptionStyle());
+    CaptionStyle classic;
+    classic.y = popHeight;
+    EXPECT_EQ(e.project().captionStyle, classic);
     EXPECT_FALSE(e.project().font);
     EXPECT_EQ(e.project().clips[1].scale, 1.15);
     EXPECT_FALSE(e.project().sfx);
     EXPECT_FALSE(e.project().progressBar);
 
     e.timeline().applyVisual(1);  // Limpo: Minimalista, nothing else
-    EXPECT_EQ(e.project().captionStyle, CaptionStyle::presets()[2].style);
+    CaptionStyle clean = CaptionStyle::presets()[2].style;
+    clean.y = popHeight;
+    EXPECT_EQ(e.project().captionStyle, clean);
     EXPECT_EQ(e.project().font, CaptionEditing::presetFont(2));
     for (const auto& clip : e.project().clips) EXPECT_FALSE(clip.scale);
     EXPECT_EQ(steps(e), 3);

@@ -1,7 +1,9 @@
 #include "editor_fixture.h"
+#include "editor/timeline.h"
 #include "editor/project_files.h"
 
 #include "document/json_coding.h"
+#include "editor/agent.h"
 #include "editor/atomic_file.h"
 #include "platform/log/log.h"
 #include "editor/recording.h"
@@ -208,7 +210,7 @@ TEST_F(ProjectFiles, closingResetsTheDocumentAndKeepsItsFiles) {
     Editor& e = editing(file, withClips({2}));
     e.setSelection(Uuid::random());
     e.timeline().setMarkIn(1);
-    e.setChatLog({{"eu", "oi"}});
+    e.agent().setChatLog({{"eu", "oi"}});
     e.setAba(Aba::ia);
     e.timeline().setBigPreview(true);
     e.setError("fica");
@@ -218,7 +220,7 @@ TEST_F(ProjectFiles, closingResetsTheDocumentAndKeepsItsFiles) {
     EXPECT_EQ(e.project(), Project());
     EXPECT_TRUE(e.history().empty() && e.future().empty());
     EXPECT_FALSE(e.files().fileURL() || e.files().savedAt() || e.selection() || e.timeline().markIn());
-    EXPECT_TRUE(e.chatLog().empty());
+    EXPECT_TRUE(e.agent().chatLog().empty());
     EXPECT_EQ(e.aba(), Aba::modelos);
     EXPECT_FALSE(e.timeline().bigPreview());
     EXPECT_EQ(e.error(), "fica");

@@ -1,6 +1,7 @@
 // The Instagram scheduling sheet against a backend on 127.0.0.1, and the
 // rules it is built on.
 #include "editor/account.h"
+#include "editor/agent.h"
 #include "editor/sheets.h"
 #include "ui_fixture.h"
 
@@ -147,7 +148,7 @@ protected:
         keys->write(std::string(Claude::keyService), std::string(Claude::keyAccount), "sk-teste");
         AiEngines engines;
         engines.providers = [keys, settings] { return AI::Providers(Claude(keys, settings), settings); };
-        e.setAiEngines(engines);
+        e.agent().setAiEngines(engines);
     }
     ui::EditorWindow* open(Project p, bool signedIn = true, bool available = false) {
         if (signedIn) conta->entrar("a@b.c", "x");
@@ -489,12 +490,12 @@ TEST_F(AgendarSheet, TheCaptionComesFromTheAiPostOrTheRequest) {
     EXPECT_FALSE(shown(sheet, "usarPost"));
     snapshot(sheet, "instagram_ai");
     legenda = child<QPlainTextEdit>(sheet, "legenda");
-    e.setPost(AI::Post{"Título", "Texto", {"a"}});
+    e.agent().setPost(AI::Post{"Título", "Texto", {"a"}});
     EXPECT_EQ(legenda->toPlainText(), "Título\n\nTexto\n\n#a");
     EXPECT_TRUE(shown(sheet, "usarPost"));
     EXPECT_FALSE(shown(sheet, "escreverIA"));
     legenda->setPlainText("Minha legenda");
-    e.setPost(AI::Post{"Outro", "Post", {}});
+    e.agent().setPost(AI::Post{"Outro", "Post", {}});
     EXPECT_EQ(legenda->toPlainText(), "Minha legenda");
     child<QAbstractButton>(sheet, "usarPost")->click();
     EXPECT_EQ(legenda->toPlainText(), "Outro\n\nPost");

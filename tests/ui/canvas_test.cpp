@@ -2,6 +2,7 @@
 // selected text or the captions by drag with the centre guides, pinching, and
 // the caption and overlay boxes with their handles and text cards.
 #include "ui_fixture.h"
+#include "editor/timeline.h"
 #include "editor/previews.h"
 #include "editor/overlays.h"
 #include "editor/caption_editing.h"

@@ -2,6 +2,7 @@
 // each gesture as exactly one undo step, scrubbing, zoom, the tool strip, and
 // what happens with no length, no clips or too many lanes.
 #include "ui_fixture.h"
+#include "editor/timeline.h"
 #include "editor/previews.h"
 #include "editor/overlays.h"
 

@@ -1,4 +1,5 @@
 #include "agent_fixture.h"
+#include "editor/agent.h"
 #include "editor/project_files.h"
 
 using namespace tovik;
@@ -17,17 +18,17 @@ TEST_F(AgentChat, ToolCallsRunInOrderAndTheTurnIsOneUndoStep) {
     answers(reply(json::array({call("c3", "apagar_trecho", {{"inicio", 6}, {"fim", 8}})}), "tool_use"));
     answers(reply(json::array({textBlock("Pus o texto e apaguei um trecho.")}), "end_turn"));
 
-    e.chat("Põe um Oi e apaga o fim");
+    e.agent().chat("Põe um Oi e apaga o fim");
     finish(e);
 
     ASSERT_EQ(bodies().size(), 3u);
     json first = bodies()[0];
     EXPECT_EQ(first["max_tokens"], 16000);
     EXPECT_EQ(first["output_config"], json({{"effort", "medium"}}));
-    EXPECT_EQ(first["tools"], json(Editor::agentTools()));
+    EXPECT_EQ(first["tools"], json(Agent::agentTools()));
     EXPECT_EQ(first["system"].get<std::string>().rfind("Você é o editor de vídeo do TOVIK Mervex, um editor", 0), 0u);
     EXPECT_EQ(first["messages"][0]["content"],
-              "Estado atual do vídeo:\n" + opened(before).agentState() + "\n\nPedido: Põe um Oi e apaga o fim");
+              "Estado atual do vídeo:\n" + opened(before).agent().agentState() + "\n\nPedido: Põe um Oi e apaga o fim");
 
     // The second request carries the answer and one result per call, in order.
     json messages = bodies()[1]["messages"];
@@ -42,9 +43,9 @@ TEST_F(AgentChat, ToolCallsRunInOrderAndTheTurnIsOneUndoStep) {
                                 {"content", "Corte 5 não existe (vai de 1 a 0)"},
                                 {"is_error", true}}));
     EXPECT_EQ(bodies()[2]["messages"].size(), 5u);
-    EXPECT_EQ(e.chatHistory.size(), 6u);
+    EXPECT_EQ(e.agent().chatHistory.size(), 6u);
 
-    EXPECT_EQ(e.chatLog(), (std::vector<ChatLine>{{"você", "Põe um Oi e apaga o fim"},
+    EXPECT_EQ(e.agent().chatLog(), (std::vector<ChatLine>{{"você", "Põe um Oi e apaga o fim"},
                                                   {"Claude", "Pus o texto e apaguei um trecho."}}));
     EXPECT_EQ(e.project().overlays.size(), 1u);
     EXPECT_DOUBLE_EQ(e.project().duration(), 8);
@@ -60,13 +61,13 @@ TEST_F(AgentChat, TwelveRequestsAtMost) {
     const Project before = e.project();
     answersAlways(reply(json::array({call("z", "por_zoom", {{"inicio", 1}, {"duracao", 1}, {"forca", 1.2}, {"suave", true}})}),
                         "tool_use"));
-    e.chat("Zoom sem parar");
+    e.agent().chat("Zoom sem parar");
     finish(e);
     EXPECT_EQ(bodies().size(), 12u);
     EXPECT_EQ(e.project().overlays.size(), 12u);  // the last request's call still ran
-    EXPECT_EQ(e.chatHistory.size(), 25u);         // the request, then 12 answers and 12 results
-    EXPECT_EQ(e.chatHistory.back()["content"][0]["type"], "tool_result");
-    EXPECT_EQ(e.chatLog().size(), 1u);            // no closing line
+    EXPECT_EQ(e.agent().chatHistory.size(), 25u);         // the request, then 12 answers and 12 results
+    EXPECT_EQ(e.agent().chatHistory.back()["content"][0]["type"], "tool_result");
+    EXPECT_EQ(e.agent().chatLog().size(), 1u);            // no closing line
     settle();
     EXPECT_EQ(steps(e), 1);
     e.undo();
@@ -76,21 +77,21 @@ TEST_F(AgentChat, TwelveRequestsAtMost) {
 TEST_F(AgentChat, ToolUseWithoutACallEndsTheTurnAndEmptyContentIsNeverKept) {
     Editor& e = agentEditor(withClips({10}));
     answers(reply(json::array({textBlock("Pronto.")}), "tool_use"));
-    e.chat("Oi");
+    e.agent().chat("Oi");
     finish(e);
     EXPECT_EQ(bodies().size(), 1u);
-    ASSERT_EQ(e.chatHistory.size(), 2u);
-    EXPECT_EQ(e.chatHistory[1]["role"], "assistant");
-    EXPECT_EQ(e.chatLog().back(), (ChatLine{"Claude", "Pronto."}));
+    ASSERT_EQ(e.agent().chatHistory.size(), 2u);
+    EXPECT_EQ(e.agent().chatHistory[1]["role"], "assistant");
+    EXPECT_EQ(e.agent().chatLog().back(), (ChatLine{"Claude", "Pronto."}));
 
     answers(reply(json::array(), "end_turn"));
-    e.chat("E agora?");
+    e.agent().chat("E agora?");
     finish(e);
-    EXPECT_EQ(e.chatHistory.size(), 3u);  // the request only: an empty answer would be refused later
-    for (const Json& m : e.chatHistory) EXPECT_FALSE(m["content"].empty());
+    EXPECT_EQ(e.agent().chatHistory.size(), 3u);  // the request only: an empty answer would be refused later
+    for (const Json& m : e.agent().chatHistory) EXPECT_FALSE(m["content"].empty());
     // The next turn sends the whole earlier conversation.
     answers(reply(json::array({textBlock("Ok.")}), "end_turn"));
-    e.chat("Mais uma");
+    e.agent().chat("Mais uma");
     finish(e);
     EXPECT_EQ(bodies().back()["messages"].size(), 4u);
     EXPECT_EQ(steps(e), 0);
@@ -100,12 +101,12 @@ TEST_F(AgentChat, ASecondTurnWhileOneRunsIsRefused) {
     Editor& e = agentEditor(withClips({10}));
     anthropic.reply("/v1/messages",
                     {200, reply(json::array({textBlock("Feito.")}), "end_turn").dump(), "application/json", 300});
-    e.chat("Primeiro");
-    e.chat("Segundo");
+    e.agent().chat("Primeiro");
+    e.agent().chat("Segundo");
     EXPECT_EQ(e.error(), "O Claude ainda está editando o pedido anterior. Espere ele terminar.");
     finish(e);
     EXPECT_EQ(bodies().size(), 1u);
-    EXPECT_EQ(e.chatLog(), (std::vector<ChatLine>{{"você", "Primeiro"}, {"Claude", "Feito."}}));
+    EXPECT_EQ(e.agent().chatLog(), (std::vector<ChatLine>{{"você", "Primeiro"}, {"Claude", "Feito."}}));
 }
 
 TEST_F(AgentChat, AFailedRequestEndsTheTurnKeepingTheEditsAsOneStep) {
@@ -113,10 +114,10 @@ TEST_F(AgentChat, AFailedRequestEndsTheTurnKeepingTheEditsAsOneStep) {
     const Project before = e.project();
     answers(reply(json::array({call("a", "apagar_trecho", {{"inicio", 0}, {"fim", 2}})}), "tool_use"));
     anthropic.reply("/v1/messages", {500, R"({"error":{"message":"falhou"}})"});
-    e.chat("Apaga o começo");
+    e.agent().chat("Apaga o começo");
     finish(e);
     ASSERT_TRUE(e.error());
-    EXPECT_EQ(e.chatLog().size(), 1u);
+    EXPECT_EQ(e.agent().chatLog().size(), 1u);
     EXPECT_DOUBLE_EQ(e.project().duration(), 8);
     settle();
     EXPECT_EQ(steps(e), 1);
@@ -124,7 +125,7 @@ TEST_F(AgentChat, AFailedRequestEndsTheTurnKeepingTheEditsAsOneStep) {
     EXPECT_EQ(e.project(), before);
 
     noKey();
-    e.chat("De novo");
+    e.agent().chat("De novo");
     finish(e);
     EXPECT_EQ(e.error(), std::string(Claude::noKeySentence));
 }
@@ -137,10 +138,10 @@ TEST_F(AgentChat, ANewerJobKeepsTheBusyText) {
                     {200, reply(json::array({call("a", "formato", {{"formato", "1:1"}})}), "tool_use").dump(),
                      "application/json", 300});
     answers(reply(json::array({textBlock("Feito.")}), "end_turn"));
-    e.chat("Quadrado");
+    e.agent().chat("Quadrado");
     ASSERT_TRUE(spinUntil([&] { return !anthropic.requests("/v1/messages").empty(); }));
-    e.aiTitle();  // no captions: ends at once with its error
-    ASSERT_TRUE(spinUntil([&] { return !e.chatting(); }));
+    e.agent().aiTitle();  // no captions: ends at once with its error
+    ASSERT_TRUE(spinUntil([&] { return !e.agent().chatting(); }));
     EXPECT_EQ(e.project().format, Format::square);
     EXPECT_EQ(e.busy(), std::nullopt);
 }
@@ -150,12 +151,12 @@ TEST_F(AgentChat, ClosingTheProjectMidTurnDropsTheTurn) {
     anthropic.reply("/v1/messages",
                     {200, reply(json::array({call("a", "formato", {{"formato", "1:1"}})}), "tool_use").dump(),
                      "application/json", 300});
-    e.chat("Quadrado");
+    e.agent().chat("Quadrado");
     ASSERT_TRUE(spinUntil([&] { return !anthropic.requests("/v1/messages").empty(); }));
     e.files().closeProject();
     finish(e);
     EXPECT_EQ(bodies().size(), 1u);
-    EXPECT_TRUE(e.chatHistory.empty());
+    EXPECT_TRUE(e.agent().chatHistory.empty());
     EXPECT_FALSE(e.project().format);  // the call was for the closed project
     EXPECT_FALSE(e.batching());
     EXPECT_EQ(e.history().size(), 0u);  // the closed project never comes back by undo

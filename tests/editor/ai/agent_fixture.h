@@ -3,6 +3,7 @@
 // in an in-memory keychain, no local model), with helpers that script
 // Messages API answers and tool calls.
 #include "ai/ai.h"
+#include "editor/agent.h"
 #include "editor/ai_engines.h"
 #include "editor/editor_fixture.h"
 #include "fake_http_server.h"
@@ -23,7 +24,7 @@ inline std::string tool(Editor& e, const std::string& name, const json& input) {
     bool done = false;
     auto body = [&]() -> QCoro::Task<> {
         try {
-            result = co_await e.runTool(name, Json(input));
+            result = co_await e.agent().runTool(name, Json(input));
         } catch (...) {
             error = std::current_exception();
         }
@@ -57,12 +58,12 @@ protected:
     Editor& agentEditor(Project p, std::optional<EditorServices> with = std::nullopt,
                         std::optional<fs::path> file = std::nullopt) {
         Editor& e = opened(std::move(p), std::move(with), std::move(file));
-        e.setAiEngines(engines());
+        e.agent().setAiEngines(engines());
         return e;
     }
     void noKey() { keychain->remove(std::string(Claude::keyService), std::string(Claude::keyAccount)); }
     // Waits for the editor's long operations to end.
-    static void finish(Editor& e) { ASSERT_TRUE(spinUntil([&] { return !e.busy() && !e.chatting(); })); }
+    static void finish(Editor& e) { ASSERT_TRUE(spinUntil([&] { return !e.busy() && !e.agent().chatting(); })); }
 
     // A Messages API reply with these content blocks.
     static json reply(json content, const char* stop) {

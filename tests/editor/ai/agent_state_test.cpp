@@ -1,4 +1,5 @@
 #include "agent_fixture.h"
+#include "editor/agent.h"
 
 using namespace tovik;
 using namespace tovik::testing;
@@ -28,7 +29,7 @@ TEST_F(AgentState, SegmentsOverlaysAndSpeechInTimelineSeconds) {
                   over(Overlay::Kind::zoom, 12, 5, "")};        // runs past the end
     p.words = {Word{"Bom", 0.5, 0.9}, Word{"dia", 1.0, 1.4}, Word{"gente", 11.0, 11.5}};
     Editor& e = opened(p);
-    EXPECT_EQ(e.agentState(),
+    EXPECT_EQ(e.agent().agentState(),
               "Duração: 10.0 s. Formato 9:16.\nTrechos:\n"
               "0. 0.0\u20135.0 s\n"
               "1. 5.0\u201310.0 s transição fade efeito bw\n"
@@ -43,9 +44,9 @@ TEST_F(AgentState, SegmentsOverlaysAndSpeechInTimelineSeconds) {
 TEST_F(AgentState, AnEmptyProjectAndWordsOffTheTimeline) {
     Project none;
     none.format = Format::horizontal;
-    EXPECT_EQ(opened(none).agentState(), "Duração: 0.0 s. Formato 16:9.\nTrechos:\nSem legendas ainda.");
+    EXPECT_EQ(opened(none).agent().agentState(), "Duração: 0.0 s. Formato 16:9.\nTrechos:\nSem legendas ainda.");
 
     Project cut = withClips({2});
     cut.words = {Word{"fora", 5, 6}};
-    EXPECT_EQ(opened(cut).agentState(), "Duração: 2.0 s. Formato 9:16.\nTrechos:\n0. 0.0\u20132.0 s\nSem legendas ainda.");
+    EXPECT_EQ(opened(cut).agent().agentState(), "Duração: 2.0 s. Formato 9:16.\nTrechos:\n0. 0.0\u20132.0 s\nSem legendas ainda.");
 }

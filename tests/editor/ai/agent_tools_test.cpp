@@ -1,4 +1,5 @@
 #include "agent_fixture.h"
+#include "editor/agent.h"
 
 #include <fstream>
 #include <sstream>
@@ -11,17 +12,17 @@ using AgentTools = AgentTest;
 // The definitions as the model reads them, key order included.
 TEST_F(AgentTools, DefinitionsMatchTheGoldenFile) {
     const std::string golden = readText(fs::path(MERVEX_GOLDEN_DIR) / "agent_tools.json");
-    const std::string made = Editor::agentTools().dump(2) + "\n";
+    const std::string made = Agent::agentTools().dump(2) + "\n";
     // MERVEX_WRITE_GOLDEN=1 writes the file anew, to be read and committed by hand.
     if (golden != made && std::getenv("MERVEX_WRITE_GOLDEN"))
         writeText(fs::path(MERVEX_GOLDEN_DIR) / "agent_tools.json", made);
     EXPECT_EQ(made, golden);
-    EXPECT_EQ(Editor::agentTools(), Editor::agentTools());
+    EXPECT_EQ(Agent::agentTools(), Agent::agentTools());
 }
 
 TEST_F(AgentTools, EverySchemaIsClosedAndEveryPropertyRequired) {
-    Json tools = Editor::agentTools();
-    ASSERT_EQ(tools.size(), 13u);
+    Json tools = Agent::agentTools();
+    ASSERT_EQ(tools.size(), 14u);
     std::map<std::string, Json> byName;
     for (const Json& t : tools) {
         EXPECT_EQ(t.size(), 4u);
@@ -32,6 +33,7 @@ TEST_F(AgentTools, EverySchemaIsClosedAndEveryPropertyRequired) {
     }
     EXPECT_EQ(byName["cena"]["required"], Json({"duracao", "inicio", "itens", "kicker", "sub", "texto", "tipo"}));
     EXPECT_EQ(byName["forma"]["required"], Json({"duracao", "forma", "inicio", "x", "y"}));
+    EXPECT_EQ(byName["velocidade"]["required"], Json({"trecho", "velocidade"}));
     EXPECT_TRUE(byName["cortar_silencios"]["properties"].is_object());
     EXPECT_TRUE(byName["gerar_legendas"]["required"].is_array());
     struct List {

@@ -1,4 +1,5 @@
 #include "agent_fixture.h"
+#include "editor/agent.h"
 #include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
 #include "platform/media/picture_file.h"
@@ -68,13 +69,13 @@ TEST_F(AiCommands, CaptionNoticesCountWithTheirPlurals) {
         std::string notice;
         int steps;
     } cases[] = {
-        {[&] { e.reviewCaptions(); }, lines({{1, "Você tá bem?"}}), "1 frase corrigida (Ctrl+Z desfaz)", 1},
-        {[&] { e.reviewCaptions(); }, lines({{2, "Hoje eu vou falar."}, {3, "Obrigado, pessoal!"}}),
+        {[&] { e.agent().reviewCaptions(); }, lines({{1, "Você tá bem?"}}), "1 frase corrigida (Ctrl+Z desfaz)", 1},
+        {[&] { e.agent().reviewCaptions(); }, lines({{2, "Hoje eu vou falar."}, {3, "Obrigado, pessoal!"}}),
          "2 frases corrigidas (Ctrl+Z desfaz)", 1},
-        {[&] { e.reviewCaptions(); }, lines({}), "Legendas revisadas: nada a corrigir", 0},
-        {[&] { e.aiKeywords(); }, lines({{2, "falar"}}), "1 palavra-chave em destaque (Ctrl+Z desfaz)", 1},
-        {[&] { e.aiKeywords(); }, lines({}), "0 palavras-chave em destaque (Ctrl+Z desfaz)", 1},
-        {[&] { e.aiEmojis(); }, lines({}), "0 emojis na legenda (Ctrl+Z desfaz)", 1},
+        {[&] { e.agent().reviewCaptions(); }, lines({}), "Legendas revisadas: nada a corrigir", 0},
+        {[&] { e.agent().aiKeywords(); }, lines({{2, "falar"}}), "1 palavra-chave em destaque (Ctrl+Z desfaz)", 1},
+        {[&] { e.agent().aiKeywords(); }, lines({}), "0 palavras-chave em destaque (Ctrl+Z desfaz)", 1},
+        {[&] { e.agent().aiEmojis(); }, lines({}), "0 emojis na legenda (Ctrl+Z desfaz)", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.notice);
@@ -96,11 +97,11 @@ TEST_F(AiCommands, TitleAndCallToActionOverlays) {
     Editor& e = agentEditor(p);
 
     taskAnswers({{"text", "Pão em casa"}});
-    e.aiTitle();
+    e.agent().aiTitle();
     finish(e);
     EXPECT_EQ(e.notice(), "Título no começo (Ctrl+Z desfaz)");
     taskAnswers({{"action", "salvar"}, {"word", ""}, {"reward", ""}});
-    e.aiCallToAction();
+    e.agent().aiCallToAction();
     finish(e);
     EXPECT_EQ(e.notice(), "Chamada no fim (Ctrl+Z desfaz)");
 
@@ -129,25 +130,25 @@ TEST_F(AiCommands, TitleAndCallToActionOverlays) {
     EXPECT_EQ(steps(e), 2);
 
     taskAnswers({{"title", "Primeiro"}, {"caption", "a"}, {"hashtags", json::array()}});
-    e.writePost();
+    e.agent().writePost();
     finish(e);
     taskAnswers({{"title", "Segundo"}, {"caption", "b"}, {"hashtags", {"pao"}}});
-    e.writePost();
+    e.agent().writePost();
     finish(e);
-    ASSERT_TRUE(e.post());
-    EXPECT_EQ(e.post()->title, "Segundo");
+    ASSERT_TRUE(e.agent().post());
+    EXPECT_EQ(e.agent().post()->title, "Segundo");
 }
 
 TEST_F(AiCommands, NoCaptionsOrNoProviderIsTheError) {
     Editor& e = agentEditor(withClips({5}));
-    e.aiTitle();
+    e.agent().aiTitle();
     finish(e);
     EXPECT_EQ(e.error(), "Gere as legendas antes (Legendar, em cima da timeline)");
     EXPECT_TRUE(bodies().empty());
 
     Editor& f = agentEditor(spoken({"uma frase qualquer"}));
     noKey();
-    f.reviewCaptions();
+    f.agent().reviewCaptions();
     finish(f);
     EXPECT_EQ(f.error(), AI::unavailableSentence("http://127.0.0.1:1"));
     EXPECT_TRUE(f.project().overlays.empty());
@@ -159,7 +160,7 @@ TEST_F(AiCommands, HookExportsAreNamedAfterTheVideoOrTheProjectFile) {
     Editor& e = agentEditor(hookProject("/tmp/mervex-nao-existe/clip.mov"), servicesWith(shell));
     e.exports().exporter = [](const ExportJob&, const ProgressFn&) {};
     taskAnswers({{"picks", {2, 1}}});
-    e.exportHooks();
+    e.agent().exportHooks();
     finish(e);
     ASSERT_EQ(e.exports().jobs().size(), 2u);
     EXPECT_EQ(fs::path(e.exports().jobs()[0].url.path()), folder_ / "saida" / "clip - gancho 1.mp4");
@@ -171,7 +172,7 @@ TEST_F(AiCommands, HookExportsAreNamedAfterTheVideoOrTheProjectFile) {
                                 folder_ / "Aula.darivuvazar");
     named.exports().exporter = e.exports().exporter;
     taskAnswers({{"picks", {1}}});
-    named.exportHooks();
+    named.agent().exportHooks();
     finish(named);
     ASSERT_EQ(named.exports().jobs().size(), 1u);
     EXPECT_EQ(fs::path(named.exports().jobs()[0].url.path()).filename(), "Aula - gancho 1.mp4");
@@ -182,7 +183,7 @@ TEST_F(AiCommands, HookExportsAreNamedAfterTheVideoOrTheProjectFile) {
     none.source = std::nullopt;
     Editor& without = agentEditor(none, servicesWith(shell));
     const int asked = shell->asked;
-    without.exportHooks();
+    without.agent().exportHooks();
     EXPECT_EQ(shell->asked, asked);
     EXPECT_FALSE(without.busy());
 }
@@ -193,7 +194,7 @@ TEST_F(AiCommands, AHookFollowsEditsMadeWhileTheAiWorks) {
     Editor& e = agentEditor(hookProject("/tmp/mervex-nao-existe/fala.mov"));
     const std::string picks = reply(json::array({textBlock(json({{"picks", {2}}}).dump())}), "end_turn").dump();
     anthropic.reply("/v1/messages", {200, picks, "application/json", 300});
-    e.aiHook();
+    e.agent().aiHook();
     spinUntil([&] { return !anthropic.requests("/v1/messages").empty(); });
     e.editProject([](Project& p) { p.removeRange(0, 5); });  // the hook (12.5–14 s of the file) moves to 7.5 s
     finish(e);
@@ -206,7 +207,7 @@ TEST_F(AiCommands, AHookFollowsEditsMadeWhileTheAiWorks) {
     // Cut out meanwhile: nothing to copy.
     anthropic.reply("/v1/messages", {200, picks, "application/json", 300});
     const Project before = e.project();
-    e.aiHook();
+    e.agent().aiHook();
     spinUntil([&] { return anthropic.requests("/v1/messages").size() == 2; });
     e.editProject([](Project& p) { p.clips.resize(1); });  // only the copied hook stays
     e.editProject([](Project& p) { p.clips[0].start = 0, p.clips[0].end = 2; });
@@ -224,33 +225,33 @@ TEST_F(AiCommands, CutSuggestionsReplaceAndGrow) {
                     {"summary", "R"}, {"reason", "P"}, {"tags", {"a"}}};
     };
     taskAnswers({{"clips", json::array({clip(1, 2)})}});
-    e.findCuts();
+    e.agent().findCuts();
     finish(e);
     EXPECT_EQ(e.notice(), "1 corte sugerido");
-    ASSERT_EQ(e.cuts().size(), 1u);
+    ASSERT_EQ(e.agent().cuts().size(), 1u);
     taskAnswers({{"clips", json::array({clip(3, 4)})}});
-    e.moreCuts("pão");
+    e.agent().moreCuts("pão");
     finish(e);
     EXPECT_EQ(e.notice(), "1 corte a mais");
-    ASSERT_EQ(e.cuts().size(), 2u);
-    EXPECT_DOUBLE_EQ(e.cuts()[1].start, 15);  // after the earlier one
+    ASSERT_EQ(e.agent().cuts().size(), 2u);
+    EXPECT_DOUBLE_EQ(e.agent().cuts()[1].start, 15);  // after the earlier one
     EXPECT_NE(bodies().back().dump().find("pão"), std::string::npos);
 
-    e.setCuts({AI::Cut{"antigo", 0, 1, {}, {}, {}, {}, {}}});
+    e.agent().setCuts({AI::Cut{"antigo", 0, 1, {}, {}, {}, {}, {}}});
     taskAnswers({{"clips", json::array()}});
-    e.findCuts();
+    e.agent().findCuts();
     finish(e);
-    EXPECT_TRUE(e.cuts().empty());
+    EXPECT_TRUE(e.agent().cuts().empty());
     EXPECT_EQ(e.notice(), "Nenhum trecho bom achado");
     taskAnswers({{"clips", json::array()}});
-    e.moreCuts("");
+    e.agent().moreCuts("");
     finish(e);
     EXPECT_EQ(e.notice(), "Nenhum corte novo");
 }
 
 TEST_F(AiCommands, BeatZoomsNeedMusic) {
     Editor& e = agentEditor(withClips({10}));
-    e.beatZooms();
+    e.agent().beatZooms();
     EXPECT_EQ(e.error(), "Escolha uma música antes");
     EXPECT_FALSE(e.busy());
 
@@ -258,14 +259,14 @@ TEST_F(AiCommands, BeatZoomsNeedMusic) {
     p.music = Music{Url::file("/tmp/mervex-nao-existe/musica.mp3"), 0.5, {}, {}};
     Editor& f = agentEditor(p);
     beats = {{1.0, 3.0, 5.0}, 10};
-    f.beatZooms();
+    f.agent().beatZooms();
     finish(f);
     EXPECT_EQ(f.notice(), "3 zooms na batida (Ctrl+Z desfaz)");
     EXPECT_EQ(f.project().overlays.size(), 3u);
     EXPECT_EQ(steps(f), 1);
 
     beats = {{}, 10};
-    f.beatZooms();
+    f.agent().beatZooms();
     finish(f);
     EXPECT_EQ(f.notice(), "Não achei batidas fortes na música");
 }
@@ -275,20 +276,20 @@ TEST_F(AiCommands, ResolveRunsTheFixOfEachCheckupItem) {
     p.words = {Word{"olá", 0.1, 0.5}};
     p.words[0].emphasis = true;
     Editor& e = agentEditor(p);
-    e.resolve(Project::Check::Fix::rhythm);  // no clip zoom yet: the alternating zoom
+    e.agent().resolve(Project::Check::Fix::rhythm);  // no clip zoom yet: the alternating zoom
     EXPECT_EQ(e.project().clips[1].scale, 1.15);
     EXPECT_TRUE(e.project().overlays.empty());
-    e.resolve(Project::Check::Fix::rhythm);  // now the keyword zooms
+    e.agent().resolve(Project::Check::Fix::rhythm);  // now the keyword zooms
     EXPECT_EQ(e.project().overlays.size(), 1u);
     EXPECT_EQ(e.project().overlays[0].kind, Overlay::Kind::zoom);
 
-    e.resolve(Project::Check::Fix::voice);  // the voice switch's own job (these clips have no files to treat)
+    e.agent().resolve(Project::Check::Fix::voice);  // the voice switch's own job (these clips have no files to treat)
     EXPECT_EQ(e.busy(), "Tratando a voz…");
     finish(e);
     e.setError(std::nullopt);
 
     taskAnswers({{"text", "Olá"}});
-    e.resolve(Project::Check::Fix::title);
+    e.agent().resolve(Project::Check::Fix::title);
     EXPECT_EQ(e.busy(), "A IA está escrevendo o título…");
     finish(e);
     EXPECT_EQ(e.notice(), "Título no começo (Ctrl+Z desfaz)");
@@ -308,14 +309,14 @@ TEST_F(AiCommands, AutoColourKeepsTheLookAndMakesOneStepEachTime) {
     engines.medidas = [&measured](const Project&) { return measured; };
     e.automatic().setAutoEditEngines(engines);
 
-    e.autoColor();
+    e.agent().autoColor();
     EXPECT_EQ(e.busy(), "Medindo a cor…");
     finish(e);
     EXPECT_EQ(e.notice(), "Cor automática (Ctrl+Z desfaz)");
     ColorAdjust expected = tools::autoColor(dark);
     expected.look = "noir", expected.amount = 0.5;  // the look stays, the hand controls go
     EXPECT_EQ(e.project().color, expected);
-    e.autoColor();
+    e.agent().autoColor();
     finish(e);
     EXPECT_EQ(steps(e), 2);
 
@@ -323,14 +324,14 @@ TEST_F(AiCommands, AutoColourKeepsTheLookAndMakesOneStepEachTime) {
     e.editProject([](Project& q) { q.color->look.reset(), q.color->amount.reset(); });
     measured = neutral;
     e.setNotice(std::nullopt);
-    e.autoColor();
+    e.agent().autoColor();
     finish(e);
     EXPECT_FALSE(e.project().color);
     EXPECT_EQ(e.notice(), "Cor automática (Ctrl+Z desfaz)");
 
     measured.reset();
     const Project before = e.project();
-    e.autoColor();
+    e.agent().autoColor();
     finish(e);
     EXPECT_EQ(e.error(), "Não deu para medir a cor do vídeo");
     EXPECT_EQ(e.project(), before);
@@ -353,7 +354,7 @@ TEST_F(AiCommands, AutoBrollDescribesTheFolderAndPlacesWhatTheAiPairs) {
 
     auto shell = std::make_shared<FolderShell>();
     Editor& cancelled = agentEditor(spoken({"olha o parque verde"}), servicesWith(shell));
-    cancelled.autoBroll();
+    cancelled.agent().autoBroll();
     EXPECT_EQ(shell->asked, 1);
     EXPECT_FALSE(cancelled.busy());
 
@@ -363,7 +364,7 @@ TEST_F(AiCommands, AutoBrollDescribesTheFolderAndPlacesWhatTheAiPairs) {
                Word{"Agora", 4, 5}, Word{"a", 5, 5.5}, Word{"cidade.", 5.5, 7.5}};
     Editor& e = agentEditor(p, servicesWith(shell));
     taskAnswers({{"pairs", json::array({json{{"sentence", 2}, {"media", 3}}})}});
-    e.autoBroll();
+    e.agent().autoBroll();
     EXPECT_EQ(e.busy(), "Olhando as fotos e vídeos…");
     finish(e);
     EXPECT_EQ(e.error(), std::nullopt);
@@ -380,7 +381,7 @@ TEST_F(AiCommands, AutoBrollDescribesTheFolderAndPlacesWhatTheAiPairs) {
     EXPECT_EQ(sent.find("quebrada"), std::string::npos);
 
     taskAnswers({{"pairs", json::array()}});
-    e.autoBroll();
+    e.agent().autoBroll();
     finish(e);
     EXPECT_EQ(e.notice(), "Nenhuma mídia combinou com a fala");
     EXPECT_EQ(steps(e), 1);
@@ -390,7 +391,7 @@ TEST_F(AiCommands, AutoBrollDescribesTheFolderAndPlacesWhatTheAiPairs) {
     fs::create_directories(ruins);
     std::ofstream(ruins / "x.jpg") << "nada";
     shell->folder = ruins;
-    e.autoBroll();
+    e.agent().autoBroll();
     finish(e);
     EXPECT_EQ(e.error(), "A pasta não tem fotos nem vídeos");
     EXPECT_EQ(steps(e), 1);

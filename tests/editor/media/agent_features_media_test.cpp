@@ -1,6 +1,7 @@
 // The agent's voice clean-up and blurred background over real files: every
 // file is rendered into its cache before the project's setting changes.
 #include "audio/voice.h"
+#include "editor/agent.h"
 #include "editor/editor_fixture.h"
 #include "platform/folders/folders.h"
 #include "platform/media/media_fixture.h"
@@ -39,7 +40,7 @@ protected:
         const nlohmann::json input = {{"nome", name}};
         auto body = [&]() -> QCoro::Task<> {
             try {
-                out = co_await e.runTool("recurso", Json(input));
+                out = co_await e.agent().runTool("recurso", Json(input));
             } catch (const TovikError& error) {
                 out = "erro: " + std::string(error.what());
             }
