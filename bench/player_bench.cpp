@@ -9,7 +9,7 @@
 #include "compose/build.h"
 #include "compose/renderer.h"
 #include "document/project.h"
-#include "ui/frame_scheduler.h"
+#include "compose/frame_scheduler.h"
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -97,7 +97,7 @@ void BM_PreviewPlayback10sOneWorker(benchmark::State& state) {
     const Composer::Built built = Composer::build(captionedProject());
     long dropped = 0, shown = 0;
     for (auto _ : state) {
-        ui::FrameScheduler scheduler;
+        Composer::FrameScheduler scheduler;
         std::atomic<double> now{0};
         std::atomic<bool> quit{false};
         std::thread worker([&] {

@@ -8,6 +8,7 @@
 // not finite reads 0; names must come from the tool's own list; texts are
 // stored as they are and never read as paths.
 #include "ai/claude.h"
+#include "editor/auto_edit.h"
 #include "editor/timeline.h"
 #include "audio/silence.h"
 #include "compose/fonts.h"

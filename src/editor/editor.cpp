@@ -112,46 +112,19 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {
     debounce_ = services_.clock->timer();
 
     sheets_ = std::make_unique<Sheets>(*this);
-    // make: exports
     exports_ = std::make_unique<Exports>(*this);
-
-    // make: account
     account_ = std::make_unique<Account>(*this);
-
-    // make: templates
     templates_ = std::make_unique<Templates>(*this);
-
-    // make: explainer
     explainer_ = std::make_unique<Explainer>(*this);
-
-    // make: agent
     agent_ = std::make_unique<Agent>(*this);
-
-    // make: recording
     recording_ = std::make_unique<Recording>(*this);
-
-    // make: processing
     processing_ = std::make_unique<MediaProcessing>(*this);
-
-    // make: motion
     motion_ = std::make_unique<Motions>(*this);
-
-    // make: files
     files_ = std::make_unique<ProjectFiles>(*this);
-
-    // make: previews
     previews_ = std::make_unique<Previews>(*this);
-
-    // make: automatic
     automatic_ = std::make_unique<AutoEdit>(*this);
-
-    // make: timeline
     timeline_ = std::make_unique<Timeline>(*this);
-
-    // make: captionEditing
     captionEditing_ = std::make_unique<CaptionEditing>(*this);
-
-    // make: overlays
     overlays_ = std::make_unique<Overlays>(*this);
 }
 

@@ -14,10 +14,6 @@
 // previews. The shown and committed states are shared immutable snapshots;
 // the stacks share every unchanged word, clip and overlay between states.
 #include "compose/built_fwd.h"
-#include "editor/auto_edit.h"
-#include "editor/overlays.h"
-#include "editor/caption_editing.h"
-#include "editor/timeline.h"
 #include "document/json_fwd.h"
 #include "document/checkup.h"
 #include "document/look.h"
@@ -45,46 +41,19 @@ namespace tovik {
 
 // The feature objects, each in its own header (editor/<name>.h).
 class Sheets;
-// feature: exports
 class Exports;
-
-// feature: account
 class Account;
-
-// feature: templates
 class Templates;
-
-// feature: explainer
 class Explainer;
-
-// feature: agent
 class Agent;
-
-// feature: recording
 class Recording;
-
-// feature: processing
 class MediaProcessing;
-
-// feature: motion
 class Motions;
-
-// feature: files
 class ProjectFiles;
-
-// feature: previews
 class Previews;
-
-// feature: automatic
 class AutoEdit;
-
-// feature: timeline
 class Timeline;
-
-// feature: captionEditing
 class CaptionEditing;
-
-// feature: overlays
 class Overlays;
 
 struct AutoEditEngines;  // what the automatic edit runs on (auto_edit_engines.h)
@@ -122,51 +91,19 @@ public:
 
     // --- The feature objects (one header each) ---
     Sheets& sheets() const { return *sheets_; }
-    // accessor: exports
     Exports& exports() const { return *exports_; }
-    friend class Exports;
-
-    // accessor: account
     Account& account() const { return *account_; }
-    friend class Account;
-
-    // accessor: templates
     Templates& templates() const { return *templates_; }
-
-    // accessor: explainer
     Explainer& explainer() const { return *explainer_; }
-
-    // accessor: agent
     Agent& agent() const { return *agent_; }
-
-    // accessor: recording
     Recording& recording() const { return *recording_; }
-    friend class Recording;
-
-    // accessor: processing
     MediaProcessing& processing() const { return *processing_; }
-    friend class MediaProcessing;
-
-    // accessor: motion
     Motions& motion() const { return *motion_; }
-    friend class Motions;
-
-    // accessor: files
     ProjectFiles& files() const { return *files_; }
-
-    // accessor: previews
     Previews& previews() const { return *previews_; }
-
-    // accessor: automatic
     AutoEdit& automatic() const { return *automatic_; }
-
-    // accessor: timeline
     Timeline& timeline() const { return *timeline_; }
-
-    // accessor: captionEditing
     CaptionEditing& captionEditing() const { return *captionEditing_; }
-
-    // accessor: overlays
     Overlays& overlays() const { return *overlays_; }
 
     // --- The project and the commit point (commit.cpp) ---
@@ -228,7 +165,6 @@ public:
     // Re-reads the saved text styles, applies `edit`, stores the list and
     // shows it in every live editor, so two windows never undo each other.
     void storeTextStyles(const std::function<void(std::vector<SavedTextStyle>&)>& edit);
-
 
     // --- Observable properties ---
     const std::optional<Uuid>& selection() const { return selection_; }
@@ -314,7 +250,6 @@ private:
     void commitNow();
     void resetHistory(ProjectRef committed);
 
-
     // --- Private state of later commands (one block per file, each under its own line) ---
     // voice_commands.cpp
     // caption_commands.cpp
@@ -332,7 +267,6 @@ private:
     // media_processing.cpp
 
     EditorServices services_;
-
 
     ProjectRef project_;
     ProjectRef committed_;
@@ -364,51 +298,31 @@ private:
 
     // The feature objects: made after the core state, gone before it.
     std::unique_ptr<Sheets> sheets_;
-    // owned: exports
     std::unique_ptr<Exports> exports_;
-
-    // owned: account
     std::unique_ptr<Account> account_;
-
-    // owned: templates
     std::unique_ptr<Templates> templates_;
-    friend class Templates;
-
-    // owned: explainer
     std::unique_ptr<Explainer> explainer_;
-
-    // owned: agent
     std::unique_ptr<Agent> agent_;
-    friend class Agent;
-
-    // owned: recording
     std::unique_ptr<Recording> recording_;
-
-    // owned: processing
     std::unique_ptr<MediaProcessing> processing_;
-
-    // owned: motion
     std::unique_ptr<Motions> motion_;
-
-    // owned: files
     std::unique_ptr<ProjectFiles> files_;
-    friend class ProjectFiles;
-
-    // owned: previews
     std::unique_ptr<Previews> previews_;
-    friend class Previews;
-
-    // owned: automatic
     std::unique_ptr<AutoEdit> automatic_;
-
-    // owned: timeline
     std::unique_ptr<Timeline> timeline_;
-
-    // owned: captionEditing
     std::unique_ptr<CaptionEditing> captionEditing_;
-
-    // owned: overlays
     std::unique_ptr<Overlays> overlays_;
+    // Feature objects that write the project file, keep history or answer the
+    // shell reach the core's private parts.
+    friend class Exports;
+    friend class Account;
+    friend class Templates;
+    friend class Agent;
+    friend class Recording;
+    friend class MediaProcessing;
+    friend class Motions;
+    friend class ProjectFiles;
+    friend class Previews;
 };
 
 }  // namespace tovik

@@ -2,6 +2,7 @@
 // the edit's rhythm when the video is still raw), written by an AI from the
 // user's words, or chosen before a video is opened.
 #include "editor/templates.h"
+#include "editor/auto_edit.h"
 #include "editor/editor.h"
 #include "editor/feature_answer.h"
 #include "editor/project_files.h"

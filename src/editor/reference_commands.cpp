@@ -1,6 +1,7 @@
 // Reference videos: reading one, and giving the user's video its look or
 // its whole way of editing.
 #include "editor/templates.h"
+#include "editor/auto_edit.h"
 #include "editor/editor.h"
 #include "editor/feature_answer.h"
 #include "editor/project_files.h"

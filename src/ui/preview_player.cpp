@@ -1,8 +1,8 @@
 #include "ui/preview_player.h"
 
-#include "compose/audio_mixdown.h"
 #include "compose/built.h"
-#include "compose/renderer.h"
+#include "compose/preview_workers.h"
+#include "editor/main_thread.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
-#include <deque>
 
 namespace tovik::ui {
 
@@ -40,29 +39,17 @@ double wallSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// What the sound card pulls: samples a mixing thread keeps about 0.3 s
-// ahead. When the mix falls behind the card hears silence, so its clock
-// keeps running.
+// What the sound card pulls: samples the mixer keeps about 0.3 s ahead.
+// When the mix falls behind the card hears silence, so its clock keeps running.
 class MixFeed : public QIODevice {
 public:
     void start(std::shared_ptr<const Composer::Built> built, double position) {
         stop();
-        built_ = std::move(built);
-        {
-            std::lock_guard lock(mutex_);
-            samples_.clear();
-            quit_ = false;
-        }
-        mixer_ = std::thread([this, position] { mix(position); });
+        mix_.start(std::move(built), position);
         open(QIODevice::ReadOnly);
     }
     void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        if (mixer_.joinable()) mixer_.join();
+        mix_.stop();
         if (isOpen()) close();
     }
     ~MixFeed() override { stop(); }
@@ -72,45 +59,15 @@ public:
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const std::size_t want = std::size_t(maxSize) / sizeof(float) / kChannels * kChannels;
-        std::size_t got = 0;
-        {
-            std::lock_guard lock(mutex_);
-            got = std::min(want, samples_.size());
-            std::copy_n(samples_.begin(), got, reinterpret_cast<float*>(data));
-            samples_.erase(samples_.begin(), samples_.begin() + std::ptrdiff_t(got));
-        }
-        std::fill(reinterpret_cast<float*>(data) + got, reinterpret_cast<float*>(data) + want, 0.f);
-        wake_.notify_all();
+        float* out = reinterpret_cast<float*>(data);
+        const std::size_t got = mix_.read(out, want);
+        std::fill(out + got, out + want, 0.f);
         return qint64(want * sizeof(float));
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    void mix(double position) {
-        try {
-            Composer::AudioMixdown mixdown(*built_, {kRate, kChannels});
-            mixdown.seek(Composer::ticks(position));
-            for (;;) {
-                {
-                    std::unique_lock lock(mutex_);
-                    wake_.wait(lock, [&] { return quit_ || samples_.size() < kAheadFrames * kChannels; });
-                    if (quit_) return;
-                }
-                std::vector<float> chunk = mixdown.read(kChunk);
-                std::lock_guard lock(mutex_);
-                samples_.insert(samples_.end(), chunk.begin(), chunk.end());
-            }
-        } catch (const std::exception&) {
-            // A source that stops reading leaves the rest silent.
-        }
-    }
-
-    std::shared_ptr<const Composer::Built> built_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<float> samples_;
-    bool quit_ = false;
-    std::thread mixer_;
+    Composer::MixAhead mix_{kRate, kChannels, kAheadFrames, kChunk};
 };
 
 }  // namespace
@@ -159,7 +116,6 @@ PreviewPlayer::PreviewPlayer(QObject* parent) : PreviewPlayer(Options{}, parent)
 
 PreviewPlayer::PreviewPlayer(Options options, QObject* parent)
     : QObject(parent), options_(options), clock_(wallSeconds) {
-    sharedScale_ = options_.scale;
     if (options_.sound) audio_ = AudioOut::open();
     if (audio_)
         connect(audio_->sink(), &QAudioSink::stateChanged, this, [this] {
@@ -180,60 +136,14 @@ PreviewPlayer::PreviewPlayer(Options options, QObject* parent)
     connect(observerTimer_, &QTimer::timeout, this, [this] {
         if (rate_ != 0 && observer_) observer_(currentTime());
     });
-    startWorkers();
+    frames_ = std::make_unique<Composer::PreviewFrames>(
+        options_.workers, options_.scale,
+        onMainThread<>(this, [this] { present(); }));
 }
 
 PreviewPlayer::~PreviewPlayer() {
-    stopWorkers();
+    frames_.reset();  // the workers stop before the player goes
     if (audio_) audio_->stop();
-}
-
-void PreviewPlayer::startWorkers() {
-    for (int i = 0; i < std::max(1, options_.workers); ++i) workers_.emplace_back([this] { work(); });
-}
-
-void PreviewPlayer::stopWorkers() {
-    {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : workers_) t.join();
-    workers_.clear();
-}
-
-void PreviewPlayer::work() {
-    long epoch = -1;
-    std::shared_ptr<const Composer::Built> built;
-    std::unique_ptr<Composer::ReaderFrames> frames;
-    double scale = 1;
-    for (;;) {
-        std::optional<FrameScheduler::Job> job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(20), [&] {
-                if (quit_) return true;
-                job = scheduler_.take(now_.load());
-                return job.has_value();
-            });
-            if (quit_) return;
-            if (!job) continue;
-            if (epoch != epoch_) {
-                // Readers stay open for the item; a new item or scale opens new ones.
-                epoch = epoch_, built = shared_, scale = sharedScale_;
-                frames.reset();
-                if (built) frames = std::make_unique<Composer::ReaderFrames>(built->composition, scale, 1);
-            }
-        }
-        Image image;
-        if (built) try {
-                image = Composer::renderFrame(*built, Composer::ticks(job->seconds), *frames, scale);
-            } catch (const std::exception&) {
-                // A source that does not read shows black, as the export would fail on it.
-            }
-        scheduler_.done(*job, std::move(image), now_.load());
-        if (job->index < 0) QMetaObject::invokeMethod(this, [this] { present(); }, Qt::QueuedConnection);
-    }
 }
 
 double PreviewPlayer::currentTime() const { return rate_ != 0 ? clock_.position() : position_; }
@@ -249,13 +159,12 @@ void PreviewPlayer::tick() {
         stopAt(built_->duration);
         return;
     }
-    now_.store(now);
-    wake_.notify_all();
+    frames_->setNow(now);
     present();
 }
 
 void PreviewPlayer::present() {
-    auto shown = scheduler_.show(now_.load());
+    auto shown = frames_->show();
     if (!shown) return;
     frame_ = toQImage(shown->image);
     frameTime_ = shown->seconds;
@@ -263,17 +172,8 @@ void PreviewPlayer::present() {
 }
 
 void PreviewPlayer::restartScheduler() {
-    {
-        std::lock_guard lock(mutex_);
-        now_.store(currentTime());
-        if (rate_ != 0)
-            scheduler_.play();
-        else if (built_)
-            scheduler_.still(position_);
-        else
-            scheduler_.reset();
-    }
-    wake_.notify_all();
+    using Mode = Composer::PreviewFrames::Mode;
+    frames_->restart(rate_ != 0 ? Mode::play : built_ ? Mode::still : Mode::none, currentTime(), position_);
 }
 
 void PreviewPlayer::stopAt(double seconds) {
@@ -291,11 +191,7 @@ void PreviewPlayer::replaceItem(std::shared_ptr<const Composer::Built> built) {
     if (rate_ != 0) stopAt(currentTime());
     built_ = std::move(built);
     if (built_) position_ = std::clamp(position_, 0.0, std::max(0.0, built_->duration));
-    {
-        std::lock_guard lock(mutex_);
-        shared_ = built_;
-        ++epoch_;
-    }
+    frames_->setItem(built_);
     if (!built_) {
         frame_ = QImage();
         emit frameChanged();
@@ -350,11 +246,7 @@ void PreviewPlayer::setScale(double scale) {
     scale = std::clamp(scale, 0.1, 1.0);
     if (scale == options_.scale) return;
     options_.scale = scale;
-    {
-        std::lock_guard lock(mutex_);
-        sharedScale_ = scale;
-        ++epoch_;
-    }
+    frames_->setScale(scale);
     restartScheduler();
 }
 

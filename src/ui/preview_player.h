@@ -6,18 +6,14 @@
 // dropped, never queued; a seek shows the frame at exactly its time. Each
 // worker keeps its decoders open between frames, so scrubbing forward inside
 // a group of pictures decodes on without seeking.
+#include "compose/preview_workers.h"
 #include "editor/services.h"
-#include "ui/frame_scheduler.h"
 #include "ui/playback_clock.h"
 
 #include <QImage>
 #include <QObject>
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class QTimer;
@@ -62,7 +58,7 @@ public:
     // The frame on screen (null before the first) and the time it shows.
     const QImage& frame() const { return frame_; }
     double frameTime() const { return frameTime_; }
-    long droppedFrames() const { return scheduler_.dropped(); }
+    long droppedFrames() const { return frames_->dropped(); }
     // Whether the sound card is the clock.
     bool onSoundClock() const { return !clock_.onWall(); }
 
@@ -70,9 +66,6 @@ signals:
     void frameChanged();
 
 private:
-    void startWorkers();
-    void stopWorkers();
-    void work();
     void tick();
     void present();
     void restartScheduler();
@@ -80,7 +73,6 @@ private:
 
     Options options_;
     std::shared_ptr<const Composer::Built> built_;
-    FrameScheduler scheduler_;
     PlaybackClock clock_;
     std::unique_ptr<AudioOut> audio_;
     double rate_ = 0;
@@ -93,15 +85,8 @@ private:
     QImage frame_;
     double frameTime_ = 0;
 
-    // What the workers share with the main thread.
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool quit_ = false;
-    long epoch_ = 0;  // item and scale: workers reopen their readers when it moves
-    std::shared_ptr<const Composer::Built> shared_;
-    double sharedScale_ = 0.5;
-    std::atomic<double> now_{0};  // the clock as the main thread last read it
-    std::vector<std::thread> workers_;
+    // The frame workers, made last and stopped first.
+    std::unique_ptr<Composer::PreviewFrames> frames_;
 };
 
 }  // namespace tovik::ui

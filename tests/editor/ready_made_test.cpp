@@ -2,6 +2,7 @@
 // video, the look alone on an edited one, AI-written edits, and edits chosen
 // before the video is opened. Each application is one undo step.
 #include "answering_shell.h"
+#include "editor/auto_edit.h"
 #include "editor/templates.h"
 #include "auto_edit_fakes.h"
 

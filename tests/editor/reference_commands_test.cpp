@@ -1,6 +1,7 @@
 // Reference commands: reading a reference (stored even without an AI),
 // applying its look in one step, and editing a new video like it.
 #include "editor/sheets.h"
+#include "editor/auto_edit.h"
 #include "editor/templates.h"
 #include "answering_shell.h"
 #include "auto_edit_fakes.h"

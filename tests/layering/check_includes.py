@@ -27,7 +27,8 @@ ALLOWED = {
     "compose": {"document", "platform"},
     **{e: {"document", "platform", "compose", "styles"} for e in ENGINES},
     "editor": BELOW_EDITOR,
-    "ui": BELOW_EDITOR | {"editor"},
+    # Screens reach engines only through the Editor and its feature objects.
+    "ui": {"document", "platform", "compose", "editor"},
     "featurerun": BELOW_EDITOR | {"editor", "ui"},
     "app": BELOW_EDITOR | {"editor", "ui", "featurerun"},
 }
@@ -51,6 +52,10 @@ QT_CORE_FOLDERS = {"editor", "ui", "app", "featurerun", "platform/defaults", "pl
 HEAVY_JSON = re.compile(r"^nlohmann/json\.hpp$")
 JSON_HEADERS_ALLOWED = {"document/json_coding.h"}
 
+# Screens start no threads: work runs through the Editor's job model.
+THREADS = re.compile(r"\b(QtConcurrent|std::thread|std::async|std::jthread)\b")
+THREADLESS = {"ui"}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -64,7 +69,13 @@ def check(path):
     top = layer(rel)
     sub = "/".join(rel.parts[:2]) if top == "platform" else top
     faults = []
-    for kind, name in INCLUDE.findall(path.read_text(encoding="utf-8")):
+    text = path.read_text(encoding="utf-8")
+    if top in THREADLESS:
+        for number, line in enumerate(text.splitlines(), 1):
+            code = line.split("//", 1)[0]
+            if THREADS.search(code):
+                faults.append(f"{rel}:{number}: {top}/ starts no threads ({THREADS.search(code).group(1)})")
+    for kind, name in INCLUDE.findall(text):
         if kind == '"':
             target = name.split("/")[0]
             if "/" not in name or target == top:

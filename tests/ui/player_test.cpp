@@ -8,7 +8,7 @@
 #include "compose/renderer.h"
 #include "platform/media/media_fixture.h"
 #include "project_fixture.h"
-#include "ui/frame_scheduler.h"
+#include "compose/frame_scheduler.h"
 #include "ui/playback_clock.h"
 #include "ui/player_view.h"
 #include "ui/preferences.h"
@@ -23,7 +23,7 @@
 namespace tovik::testing {
 namespace {
 
-using ui::FrameScheduler;
+using Composer::FrameScheduler;
 using ui::PlaybackClock;
 
 // Render workers on virtual time: each takes a job when idle and hands it in

@@ -1,6 +1,8 @@
 // The agent does what the buttons do: a tool call and the matching command,
 // each on its own editor opened on the same project, leave equal projects.
 #include "agent_fixture.h"
+#include "editor/overlays.h"
+#include "editor/caption_editing.h"
 #include "editor/timeline.h"
 #include "compose/fonts.h"
 #include "editor/caption_presets.h"

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <optional>
 
-namespace tovik::ui {
+namespace tovik::Composer {
 
 class FrameScheduler {
 public:
@@ -72,4 +72,4 @@ private:
     long dropped_ = 0, shown_ = 0;
 };
 
-}  // namespace tovik::ui
+}  // namespace tovik::Composer

@@ -1,9 +1,9 @@
-#include "ui/frame_scheduler.h"
+#include "compose/frame_scheduler.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace tovik::ui {
+namespace tovik::Composer {
 
 FrameScheduler::FrameScheduler(Composer::FrameRate rate, int ahead) : rate_(rate), ahead_(std::max(1, ahead)) {}
 
@@ -102,4 +102,4 @@ long FrameScheduler::generation() const {
     return generation_;
 }
 
-}  // namespace tovik::ui
+}  // namespace tovik::Composer

@@ -1,0 +1,143 @@
+#include "compose/preview_workers.h"
+
+#include "compose/audio_mixdown.h"
+#include "compose/built.h"
+#include "compose/renderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+namespace tovik::Composer {
+
+PreviewFrames::PreviewFrames(int workers, double scale, std::function<void()> stillReady)
+    : stillReady_(std::move(stillReady)), scale_(scale) {
+    for (int i = 0; i < std::max(1, workers); ++i) workers_.emplace_back([this] { work(); });
+}
+
+PreviewFrames::~PreviewFrames() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+}
+
+void PreviewFrames::setItem(std::shared_ptr<const Built> built) {
+    std::lock_guard lock(mutex_);
+    shared_ = std::move(built);
+    ++epoch_;
+}
+
+void PreviewFrames::setScale(double scale) {
+    std::lock_guard lock(mutex_);
+    scale_ = scale;
+    ++epoch_;
+}
+
+void PreviewFrames::setNow(double now) {
+    now_.store(now);
+    wake_.notify_all();
+}
+
+void PreviewFrames::restart(Mode mode, double now, double stillAt) {
+    {
+        std::lock_guard lock(mutex_);
+        now_.store(now);
+        if (mode == Mode::play)
+            scheduler_.play();
+        else if (mode == Mode::still)
+            scheduler_.still(stillAt);
+        else
+            scheduler_.reset();
+    }
+    wake_.notify_all();
+}
+
+void PreviewFrames::work() {
+    long epoch = -1;
+    std::shared_ptr<const Built> built;
+    std::unique_ptr<ReaderFrames> frames;
+    double scale = 1;
+    for (;;) {
+        std::optional<FrameScheduler::Job> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(20), [&] {
+                if (quit_) return true;
+                job = scheduler_.take(now_.load());
+                return job.has_value();
+            });
+            if (quit_) return;
+            if (!job) continue;
+            if (epoch != epoch_) {
+                // Readers stay open for the item; a new item or scale opens new ones.
+                epoch = epoch_, built = shared_, scale = scale_;
+                frames.reset();
+                if (built) frames = std::make_unique<ReaderFrames>(built->composition, scale, 1);
+            }
+        }
+        Image image;
+        if (built) try {
+                image = renderFrame(*built, ticks(job->seconds), *frames, scale);
+            } catch (const std::exception&) {
+                // A source that does not read shows black, as the export would fail on it.
+            }
+        scheduler_.done(*job, std::move(image), now_.load());
+        if (job->index < 0 && stillReady_) stillReady_();
+    }
+}
+
+void MixAhead::start(std::shared_ptr<const Built> built, double position) {
+    stop();
+    {
+        std::lock_guard lock(mutex_);
+        samples_.clear();
+        quit_ = false;
+    }
+    mixer_ = std::thread([this, built = std::move(built), position]() mutable { mix(std::move(built), position); });
+}
+
+void MixAhead::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    if (mixer_.joinable()) mixer_.join();
+}
+
+std::size_t MixAhead::read(float* out, std::size_t want) {
+    std::size_t got = 0;
+    {
+        std::lock_guard lock(mutex_);
+        got = std::min(want, samples_.size());
+        std::copy_n(samples_.begin(), got, out);
+        samples_.erase(samples_.begin(), samples_.begin() + std::ptrdiff_t(got));
+    }
+    wake_.notify_all();
+    return got;
+}
+
+void MixAhead::mix(std::shared_ptr<const Built> built, double position) {
+    try {
+        AudioMixdown mixdown(*built, {rate_, channels_});
+        mixdown.seek(ticks(position));
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return quit_ || samples_.size() < ahead_ * std::size_t(channels_); });
+                if (quit_) return;
+            }
+            std::vector<float> chunk = mixdown.read(chunk_);
+            std::lock_guard lock(mutex_);
+            samples_.insert(samples_.end(), chunk.begin(), chunk.end());
+        }
+    } catch (const std::exception&) {
+        // A source that stops reading leaves the rest silent.
+    }
+}
+
+}  // namespace tovik::Composer
