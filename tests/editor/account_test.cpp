@@ -5,6 +5,7 @@
 #include "editor/explainer.h"
 #include "editor/sheets.h"
 #include "editor_fixture.h"
+#include "online/fake_account.h"
 #include "online/fake_hub.h"
 
 #include "platform/secrets/secrets.h"
@@ -21,11 +22,7 @@ protected:
 
     void SetUp() override {
         EditorTest::SetUp();
-        online::Conta::Opcoes o;
-        o.settings.hub = hub.url();
-        o.settings.chave = "k";
-        o.chaveiro = std::make_shared<secrets::MemorySecrets>();
-        conta = std::make_shared<online::Conta>(o);
+        conta = fake::accountOn(hub);
         hub.answer([](const fake::HubRequest& r) -> fake::HubReply {
             if (r.target.find("grant_type=password") != std::string::npos) {
                 if (r.body.find("certa") == std::string::npos)

@@ -2,6 +2,7 @@
 #include "editor/sheets.h"
 #include "editor/project_files.h"
 #include "editor_fixture.h"
+#include "online/fake_account.h"
 #include "online/fake_hub.h"
 
 #include "online/box.h"
@@ -20,11 +21,7 @@ protected:
 
     void SetUp() override {
         EditorTest::SetUp();
-        online::Conta::Opcoes o;
-        o.settings.hub = hub.url();
-        o.settings.chave = "k";
-        o.chaveiro = std::make_shared<secrets::MemorySecrets>();
-        conta = std::make_shared<online::Conta>(o);
+        conta = fake::accountOn(hub);
         hub.answer([](const fake::HubRequest& r) -> fake::HubReply {
             if (r.target.find("grant_type=password") != std::string::npos)
                 return {200, R"({"access_token":"A","refresh_token":"R"})"};

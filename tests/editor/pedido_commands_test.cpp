@@ -2,6 +2,7 @@
 #include "editor/sheets.h"
 #include "editor/project_files.h"
 #include "editor_fixture.h"
+#include "online/fake_account.h"
 #include "online/fake_hub.h"
 
 #include "document/json_coding.h"
@@ -26,11 +27,7 @@ protected:
 
     void SetUp() override {
         EditorTest::SetUp();
-        online::Conta::Opcoes o;
-        o.settings.hub = hub.url();
-        o.settings.chave = "k";
-        o.chaveiro = std::make_shared<secrets::MemorySecrets>();
-        conta = std::make_shared<online::Conta>(o);
+        conta = fake::accountOn(hub);
         pedido = {kId, "c1", std::nullopt, "Dica da semana", std::nullopt,
                   {hub.url() + "/storage/v1/object/public/p/a.mp4", hub.url() + "/storage/v1/object/public/p/b.mov"},
                   std::nullopt, std::nullopt, std::nullopt, "novo", std::nullopt};

@@ -5,6 +5,7 @@
 #include "ui_fixture.h"
 
 #include "online/conta.h"
+#include "online/fake_account.h"
 #include "online/fake_hub.h"
 #include "platform/secrets/secrets.h"
 #include "ui/entries.h"
@@ -111,10 +112,7 @@ TEST_F(Entries, ARequestLinkOpensTheRequestWhenSignedInElseTheSignIn) {
         if (r.target.starts_with("/rest/v1/mervex_pedidos")) return {200, "[]"};
         return {200, "{}"};
     });
-    online::Conta::Opcoes o;
-    o.settings.hub = hub.url();
-    o.settings.chave = "k";
-    o.chaveiro = std::make_shared<secrets::MemorySecrets>();
+    online::Conta::Opcoes o = fake::accountOptions(hub);
     auto conta = std::make_shared<online::Conta>(o);
     conta->entrar("a@b.c", "x");
     auto s = services();

@@ -11,6 +11,7 @@
 #include "editor/explicativo_render.h"
 #include "explainer/explicativo.h"
 #include "online/conta.h"
+#include "online/fake_account.h"
 #include "online/fake_hub.h"
 #include "platform/media/media_fixture.h"
 #include "platform/secrets/secrets.h"
@@ -44,11 +45,7 @@ protected:
         ::unsetenv("ANTHROPIC_API_KEY");
         ::setenv(AI::localURLVariable, "http://127.0.0.1:9", 1);  // no local model answers there
         fs::create_directories(pasta);
-        online::Conta::Opcoes o;
-        o.settings.hub = hub.url();
-        o.settings.chave = "k";
-        o.chaveiro = std::make_shared<secrets::MemorySecrets>();
-        conta = std::make_shared<online::Conta>(o);
+        conta = fake::accountOn(hub);
     }
     void TearDown() override {
         ::unsetenv(AI::localURLVariable);

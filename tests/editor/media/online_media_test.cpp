@@ -4,6 +4,7 @@
 // copy of the video sent with a question to the assistant.
 #include "editor/account.h"
 #include "editor/editor_fixture.h"
+#include "online/fake_account.h"
 #include "online/fake_hub.h"
 #include "platform/media/media_fixture.h"
 
@@ -48,10 +49,7 @@ protected:
         if (const char* t = std::getenv("TMPDIR")) tmpdir_ = t;
         fs::create_directories(folder_ / "tmp");
         ::setenv("TMPDIR", (folder_ / "tmp").c_str(), 1);
-        online::Conta::Opcoes o;
-        o.settings.hub = hub.url();
-        o.settings.chave = "k";
-        o.chaveiro = std::make_shared<secrets::MemorySecrets>();
+        online::Conta::Opcoes o = fake::accountOptions(hub);
         o.enviar = [this](const http::Request& r) {
             http::Request sent = r;
             if (sent.url.ends_with("/functions/v1/ig-publicar")) sent.timeout = std::min(sent.timeout, publishTimeout);
