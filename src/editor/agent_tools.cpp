@@ -89,16 +89,12 @@ Schema text() { return Claude::string(); }
 struct ToolInput {
     Json values;
 
+    // A member of another type than asked is absent: 0, "" or nothing.
     double number(const char* key) const {
-        auto it = values.find(key);
-        if (it == values.end() || !it->is_number()) return 0;
-        double value = it->get<double>();
+        double value = memberIfFits<double>(values, key).value_or(0);
         return std::isfinite(value) ? value : 0;
     }
-    std::string text(const char* key) const {
-        auto it = values.find(key);
-        return it != values.end() && it->is_string() ? it->get<std::string>() : std::string();
-    }
+    std::string text(const char* key) const { return memberIfFits<std::string>(values, key).value_or(""); }
     // A choice of `list`; anything else is refused with `unknown` + the value.
     std::string choice(const char* key, const std::vector<std::string>& list, const std::string& unknown) const {
         std::string value = text(key);
@@ -221,8 +217,7 @@ const std::vector<Agent::Tool>& Agent::toolTable() {
              Overlay o = edits::freshOverlay(Overlay::Kind::zoom, anchor(p, in.number("inicio")));
              o.duration = length(p, in.number("duracao"), 0.3);
              o.scale = std::clamp(in.number("forca"), 1.05, 2.0);
-             auto smooth = in.values.find("suave");
-             if (smooth != in.values.end() && smooth->is_boolean()) o.smooth = smooth->get<bool>();
+             if (auto smooth = memberIfFits<bool>(in.values, "suave")) o.smooth = *smooth;
              a.applied(edits::addOverlay, std::move(o));
              co_return "Zoom posto";
          }},
@@ -323,10 +318,8 @@ const std::vector<Agent::Tool>& Agent::toolTable() {
              o.card = fromRawValue<CardKind>(kind);
              if (std::string kicker = in.text("kicker"); !kicker.empty()) o.kicker = kicker;
              if (std::string sub = in.text("sub"); !sub.empty()) o.sub = sub;
-             auto items = in.values.find("itens");
-             if (items != in.values.end() && items->is_array() && !items->empty() &&
-                 std::all_of(items->begin(), items->end(), [](const Json& i) { return i.is_string(); }))
-                 o.items = items->get<std::vector<std::string>>();
+             if (auto items = memberIfFits<std::vector<std::string>>(in.values, "itens"); items && !items->empty())
+                 o.items = std::move(*items);
              a.applied(edits::addOverlay, std::move(o));
              co_return "Cena posta";
          }},
