@@ -20,14 +20,6 @@ struct Progress {
 // Called from any thread, as often as the job likes.
 using ProgressFn = std::function<void(const Progress&)>;
 
-// A fraction under a fixed step text: adapts `progress` for engines that
-// report only fractions.
-inline std::function<void(double)> fractionsOf(ProgressFn progress, std::string step = {}) {
-    return [progress = std::move(progress), step = std::move(step)](double fraction) {
-        if (progress) progress({step, fraction});
-    };
-}
-
 // A shared request to stop. Copies share the flag: the Editor keeps one, the
 // worker polls another (engines take it as `const std::atomic<bool>*`).
 class CancelToken {

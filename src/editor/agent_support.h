@@ -44,9 +44,7 @@ std::optional<Overlay> closingCall(const Project& p, std::string text);
 
 template <class Op, class... Args>
 void Agent::applied(Op op, Args&&... args) {
-    Project p = editor_.project();
-    std::invoke(op, p, std::forward<Args>(args)...);
-    editor_.setProject(std::move(p));
+    editor_.editProject([&](Project& p) { std::invoke(op, p, std::forward<Args>(args)...); });
 }
 
 }  // namespace tovik
