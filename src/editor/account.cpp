@@ -44,16 +44,6 @@ Tentativa<T> tentar(F& f) {
     }
 }
 
-std::string frase(std::exception_ptr erro) {
-    try {
-        std::rethrow_exception(erro);
-    } catch (const std::exception& e) {
-        return reported(e);
-    } catch (...) {
-        return reportedUnknown();
-    }
-}
-
 // Runs `job` (which never throws) on a worker and hands its value to `done`
 // on the main thread, unless `context` was given and is gone by then.
 template <class Job, class Done>
@@ -114,7 +104,7 @@ void AccountLink::entrar(std::string email, std::string senha, QObject* context,
         return tentar(entrar);
     };
     noTrabalhador(context, std::move(job), [done = std::move(done)](Tentativa<bool> t) {
-        done(t.erro ? std::optional(frase(t.erro)) : std::nullopt);
+        done(t.erro ? std::optional(reported(t.erro)) : std::nullopt);
     });
 }
 
@@ -214,7 +204,7 @@ void Account::listBox(QObject* context, std::function<void(Caixa)> done) {
         Caixa c;
         std::exception_ptr erro = l.erro ? l.erro : e.erro ? e.erro : o.erro;
         if (erro) {
-            c.erro = frase(erro);
+            c.erro = reported(erro);
         } else {
             c.limites = *l.valor;
             c.exportados = std::move(*e.valor);
@@ -239,8 +229,8 @@ void Account::listInstagram(std::optional<std::string> dono, QObject* context, s
         Instagram out;
         out.contas = std::move(results.first.valor);
         out.agendados = std::move(results.second.valor);
-        if (results.first.erro) out.erro = frase(results.first.erro);
-        else if (results.second.erro) out.erro = frase(results.second.erro);
+        if (results.first.erro) out.erro = reported(results.first.erro);
+        else if (results.second.erro) out.erro = reported(results.second.erro);
         done(std::move(out));
     });
 }
@@ -254,7 +244,7 @@ void Account::connectInstagram(QObject* context,
         return tentar(conectar);
     };
     noTrabalhador(context, std::move(job), [done = std::move(done)](Tentativa<std::string> t) {
-        if (t.erro) done({}, frase(t.erro));
+        if (t.erro) done({}, reported(t.erro));
         else done(std::move(*t.valor), std::nullopt);
     });
 }
@@ -271,7 +261,7 @@ void Account::cancelScheduled(std::string id, std::optional<std::string> dono, Q
         return tentar(cancelar);
     };
     noTrabalhador(context, std::move(job), [done = std::move(done)](Tentativa<bool> t) {
-        done(t.erro ? std::optional(frase(t.erro)) : std::nullopt);
+        done(t.erro ? std::optional(reported(t.erro)) : std::nullopt);
     });
 }
 

@@ -31,15 +31,7 @@ QCoro::Task<> pingLater(Claude claude, QPointer<QObject> context, std::function<
         done(true, std::move(result.text));
         co_return;
     }
-    std::string sentence;
-    try {
-        std::rethrow_exception(result.error);
-    } catch (const std::exception& e) {
-        sentence = reported(e);
-    } catch (...) {
-        sentence = reportedUnknown();
-    }
-    done(false, std::move(sentence));
+    done(false, reported(result.error));
 }
 
 }  // namespace

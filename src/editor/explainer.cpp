@@ -61,15 +61,7 @@ QCoro::Task<> tarefa(Trabalho trabalho, CancelToken cancel, QPointer<QObject> co
         fim(std::move(d.valor), Explainer::End{});
         co_return;
     }
-    std::string frase;
-    try {
-        std::rethrow_exception(d.erro);
-    } catch (const std::exception& e) {
-        frase = reported(e);
-    } catch (...) {
-        frase = reportedUnknown();
-    }
-    fim(std::string(), Explainer::End{false, std::move(frase)});
+    fim(std::string(), Explainer::End{false, reported(d.erro)});
 }
 
 }  // namespace

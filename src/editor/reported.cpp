@@ -16,4 +16,14 @@ std::string reportedUnknown() {
     return unexpectedSentence;
 }
 
+std::string reported(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return reported(e);
+    } catch (...) {
+        return reportedUnknown();
+    }
+}
+
 }  // namespace tovik

@@ -14,5 +14,7 @@ inline constexpr const char* unexpectedSentence = "Algo deu errado. Os detalhes 
 std::string reported(const std::exception& error);
 // For a catch (...): logs that something unknown was thrown.
 std::string reportedUnknown();
+// The same for an error caught on a worker and carried to the main thread.
+std::string reported(std::exception_ptr error);
 
 }  // namespace tovik
