@@ -1,7 +1,7 @@
 // --lote folder video…: one editor of its own edits the videos and exports
 // them through its queue; the mode waits for both, then tells on standard
-// error what the exports could not draw, and prints the notice and every
-// job's state on one line.
+// error what the exports could not draw, and prints how many videos were
+// edited and exported, then one line per export with its final state.
 //
 // MERVEX_TIMING=1 prints, on standard error, the seconds since the start at
 // every busy text and every change of an export's state (benchmarks).
@@ -16,24 +16,68 @@
 #include <QObject>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <variant>
+#include <vector>
 
 namespace tovik {
 
 namespace {
 
-std::string summary(const Editor& editor) {
-    std::string jobs;
-    for (const ExportJob& job : editor.exports().jobs()) {
-        if (!jobs.empty()) jobs += ' ';
-        jobs += job.url.lastComponent() + ": " + stateText(job.state);
+// Every export the batch queued, in order, with its last state: the queue
+// itself forgets a finished job when the next one is queued.
+class ExportLog {
+public:
+    explicit ExportLog(Editor& editor) {
+        QObject::connect(&editor.exports(), &Exports::jobsChanged, &context_, [this, &editor] {
+            for (const ExportJob& job : editor.exports().jobs()) {
+                auto it = std::find_if(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.id == job.id; });
+                if (it == seen_.end()) it = seen_.insert(seen_.end(), Seen{job.id, job.url.lastComponent(), {}});
+                it->state = job.state;
+            }
+        });
     }
-    return editor.notice().value_or("") + " | " + jobs;
-}
+
+    // "Lote: 2 vídeos editados; 1 exportado, 1 falhou.", then one line per export.
+    std::vector<std::string> lines() const {
+        std::size_t done = 0, failed = 0;
+        for (const Seen& s : seen_) {
+            done += std::holds_alternative<ExportJob::Done>(s.state);
+            failed += std::holds_alternative<ExportJob::Failed>(s.state);
+        }
+        auto counted = [](std::size_t n, const char* one, const char* many) {
+            return std::to_string(n) + " " + (n == 1 ? one : many);
+        };
+        std::string head = seen_.empty() ? "Lote: nenhum vídeo editado."
+                                         : "Lote: " + counted(seen_.size(), "vídeo editado", "vídeos editados") + "; " +
+                                               counted(done, "exportado", "exportados");
+        if (!seen_.empty()) head += failed ? ", " + counted(failed, "falhou", "falharam") + "." : ".";
+        std::vector<std::string> out{head};
+        for (const Seen& s : seen_) out.push_back("  " + s.name + ": " + shown(s.state));
+        return out;
+    }
+
+private:
+    static std::string shown(const ExportJob::State& state) {
+        if (std::holds_alternative<ExportJob::Done>(state)) return "exportado";
+        if (auto* failed = std::get_if<ExportJob::Failed>(&state)) return "falhou: " + failed->message;
+        if (std::holds_alternative<ExportJob::Running>(state)) return "exportação interrompida";
+        return "não exportado";
+    }
+
+    struct Seen {
+        Uuid id;
+        std::string name;
+        ExportJob::State state;
+    };
+    std::vector<Seen> seen_;
+    QObject context_;  // ends the connection with the log
+};
 
 void traceTimes(Editor& editor) {
     const char* wanted = std::getenv("MERVEX_TIMING");
@@ -82,6 +126,7 @@ QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k) {
     std::shared_ptr<Editor> editor = Editor::create();
     editor->exports().revealsExports = false;
     traceTimes(*editor);
+    ExportLog exported(*editor);
 
     std::vector<Url> videos;
     for (std::size_t i = k + 2; i < args.size(); ++i) videos.push_back(fileUrl(args[i]));
@@ -91,7 +136,7 @@ QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k) {
 
     auto tell = [jobs = editor->exports().jobs()] { return notDrawn(jobs); };
     printNotDrawn(co_await onWorker(std::move(tell)));
-    printLine(summary(*editor));
+    for (const std::string& line : exported.lines()) printLine(line);
     if (editor->error()) co_return printError(*editor->error());
     co_return 0;
 }

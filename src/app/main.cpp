@@ -44,12 +44,27 @@ int noDisplay() {
     return 1;
 }
 
+void printUsage() {
+    for (const std::string& line : tovik::usageText()) tovik::printLine(line);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     std::optional<tovik::ModeCall> call = tovik::chooseMode(args);
     if (!call) {
+        // Decided before any window or running instance is asked.
+        const tovik::Launch launch = tovik::chooseLaunch(args);
+        if (launch.kind == tovik::Launch::Kind::help) {
+            printUsage();
+            return 0;
+        }
+        if (launch.kind == tovik::Launch::Kind::misuse) {
+            tovik::printError(launch.sentence);
+            printUsage();
+            return 1;
+        }
         if (!hasDisplay()) return noDisplay();
         return tovik::ui::runWindows(argc, argv, args);
     }

@@ -54,4 +54,27 @@ std::vector<std::string> usageLines() {
     return lines;
 }
 
+Launch chooseLaunch(const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "--help" || args[i] == "-h") return {Launch::Kind::help, {}};
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!a.starts_with("--")) continue;
+        for (const Row& row : kRows)
+            for (std::string_view f : row.flags)
+                if (!f.empty() && a == f)
+                    return {Launch::Kind::misuse, "Faltam argumentos para " + a + "."};
+        return {Launch::Kind::misuse, "A opção " + a + " não existe."};
+    }
+    return {};
+}
+
+std::vector<std::string> usageText() {
+    std::vector<std::string> lines{"Uso: mervex [<vídeo ou projeto>]   abre a janela",
+                                   "     mervex --help | -h              mostra este texto",
+                                   "Modos sem janela:"};
+    for (const std::string& line : usageLines()) lines.push_back("     mervex " + line);
+    return lines;
+}
+
 }  // namespace tovik

@@ -43,4 +43,19 @@ bool hasArgument(const std::vector<std::string>& args, std::string_view flag);
 // Every mode's flag with its arguments, in table order (the usage text).
 std::vector<std::string> usageLines();
 
+// What a launch that chose no mode does: open the window, print the usage,
+// or refuse an option it does not know (never handed to a running window).
+struct Launch {
+    enum class Kind { window, help, misuse };
+    Kind kind = Kind::window;
+    std::string sentence;  // why a misuse is refused
+    friend bool operator==(const Launch&, const Launch&) = default;
+};
+// "--help" or "-h" anywhere asks for the usage; any other argument that
+// starts with "--" is a misuse: a mode's flag short of arguments, or none.
+Launch chooseLaunch(const std::vector<std::string>& args);
+
+// The whole usage text, one line each: the window's launch, then the modes.
+std::vector<std::string> usageText();
+
 }  // namespace tovik

@@ -119,7 +119,7 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
                 throw TovikError("O vídeo deste projeto não está mais em " + file.path());
         }
     } else {
-        auto measure = [media, path] { return media->duration(path); };
+        auto measure = [media, path] { return media->videoDuration(path); };
         double duration = co_await onWorker(std::move(measure));
         loaded.source = url;
         loaded.clips.push_back(newClip(duration, std::nullopt));

@@ -34,6 +34,18 @@ private:
 
 double StandardMedia::duration(const std::filesystem::path& file) const { return media::probe(file).duration; }
 
+double StandardMedia::videoDuration(const std::filesystem::path& file) const {
+    media::Asset asset = media::probe(file);
+    const std::string refused = "Não deu para abrir " + file.filename().string() + ": ";
+    if (asset.still)
+        throw TovikError(refused + "é uma imagem, não um vídeo.", "a still picture: " + file.string());
+    if (!asset.video)
+        throw TovikError(refused + "o arquivo não tem imagem, só som.", "no video stream: " + file.string());
+    if (!(asset.duration > 0))
+        throw TovikError(refused + "o vídeo não tem duração.", "no duration: " + file.string());
+    return asset.duration;
+}
+
 std::optional<Size> StandardMedia::uprightSize(const std::filesystem::path& file) const {
     try {
         auto asset = media::probe(file);

@@ -185,6 +185,9 @@ public:
     virtual ~MediaAccess() = default;
     // Length in seconds. Throws TovikError.
     virtual double duration(const std::filesystem::path& file) const = 0;
+    // Length of a video a project can be made of. Throws TovikError saying
+    // why not when the file is a picture or has no picture or no length.
+    virtual double videoDuration(const std::filesystem::path& file) const { return duration(file); }
     // The first video track's size turned upright; nothing without video or
     // when the file does not read.
     virtual std::optional<Size> uprightSize(const std::filesystem::path& file) const = 0;
@@ -198,6 +201,7 @@ public:
 class StandardMedia : public MediaAccess {
 public:
     double duration(const std::filesystem::path& file) const override;
+    double videoDuration(const std::filesystem::path& file) const override;
     std::optional<Size> uprightSize(const std::filesystem::path& file) const override;
     std::vector<float> levels(const std::filesystem::path& file) const override;
     std::unique_ptr<Frames> frames(const std::filesystem::path& file, media::PixelSize box) const override;

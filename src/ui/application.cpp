@@ -1,4 +1,5 @@
 #include "ui/application.h"
+#include "platform/log/system_reason.h"
 #include "editor/exports.h"
 #include "editor/timeline.h"
 
@@ -19,8 +20,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QTimer>
+#include <QTranslator>
 
 #include <chrono>
 #include <cstdio>
@@ -246,8 +250,23 @@ void installKeyboardMap() {
     qApp->installEventFilter(router);
 }
 
+bool installQtTranslations() {
+    static QTranslator* qt = nullptr;
+    if (qt) return true;
+    auto* loaded = new QTranslator(qApp);
+    if (!loaded->load(QLocale(QLocale::Portuguese, QLocale::Brazil), "qtbase", "_",
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete loaded;
+        return false;
+    }
+    QCoreApplication::installTranslator(loaded);
+    qt = loaded;
+    return true;
+}
+
 int runWindows(int& argc, char** argv, const std::vector<std::string>& args) {
     QApplication app(argc, argv);
+    installQtTranslations();
     QApplication::setApplicationName("TOVIK Mervex");
     QApplication::setApplicationDisplayName("TOVIK Mervex");
     QApplication::setDesktopFileName("mervex");
@@ -282,9 +301,15 @@ int runWindows(int& argc, char** argv, const std::vector<std::string>& args) {
     }
     if (std::string file = launchFile(args); !file.empty())
         first->editor().files().load(Url::file(std::filesystem::absolute(file).string()));
-    else if (args.size() >= 2)
-        // A link, or a file URL as the desktop passes it.
-        for (const std::string& entry : launchEntries({args.front(), args.back()})) entradas.take(entry);
+    else if (args.size() >= 2) {
+        // A link, or a file URL as the desktop passes it; anything else names
+        // a file that is not there, which the start screen says.
+        const std::vector<std::string> entries = launchEntries({args.front(), args.back()});
+        if (entries.empty())
+            first->editor().setError("Não deu para abrir " + std::filesystem::path(args.back()).filename().string() +
+                                     ": " + readingReason(ENOENT) + ".");
+        for (const std::string& entry : entries) entradas.take(entry);
+    }
     return app.exec();
 }
 

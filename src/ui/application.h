@@ -21,4 +21,8 @@ EditorWindow* openWindow();
 // Routes key presses to the keyboard map of the window that receives them.
 void installKeyboardMap();
 
+// Qt's own texts (file dialogs, standard buttons) in Brazilian Portuguese,
+// like the rest of the window; false when this machine has no translation.
+bool installQtTranslations();
+
 }  // namespace tovik::ui

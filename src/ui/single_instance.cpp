@@ -2,6 +2,7 @@
 
 #include "platform/log/log.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -115,7 +116,13 @@ QString instanceSocketPath() {
     const QByteArray native = QFile::encodeName(folder);
     if (::lstat(native.constData(), &info) != 0) return {};
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) return {};
-    return folder + QString("/mervex-%1.socket").arg(::geteuid());
+    // Named by the user and by the settings folder as well: two homes of one
+    // account (a private home, a test's) are two programs, and Qt's stand-in
+    // for a missing XDG_RUNTIME_DIR may be shared by them.
+    const QByteArray settings =
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    const QString home = QString::fromLatin1(QCryptographicHash::hash(settings, QCryptographicHash::Sha256).toHex().left(12));
+    return folder + QString("/mervex-%1-%2.socket").arg(::geteuid()).arg(home);
 }
 
 SingleInstance::SingleInstance(Receive receive, QObject* parent) : QObject(parent), receive_(std::move(receive)) {}

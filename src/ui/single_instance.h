@@ -35,8 +35,9 @@ QByteArray encodeEntries(const std::vector<std::string>& entries);
 // that no longer names a file is dropped alone (it may have gone since).
 std::optional<std::vector<std::string>> decodeEntries(const QByteArray& message);
 
-// The socket's path in the user's runtime folder; empty when that folder is
-// missing or others could write into it.
+// The socket's path in the user's runtime folder, named by the user and the
+// settings folder; empty when that folder is missing or others could write
+// into it.
 QString instanceSocketPath();
 
 class SingleInstance : public QObject {

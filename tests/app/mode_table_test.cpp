@@ -69,5 +69,28 @@ TEST(ModeModifiers, areSearchedInTheWholeList) {
     EXPECT_TRUE(hasArgument(args, "mervex"));
 }
 
+// A launch with no mode: the window, the usage, or a refused option.
+TEST(Launches, withoutAModeAreTheWindowTheUsageOrARefusal) {
+    using K = Launch::Kind;
+    const std::pair<std::vector<std::string>, Launch> cases[] = {
+        {{}, {K::window, {}}},
+        {{"aula.mp4"}, {K::window, {}}},
+        {{"-x"}, {K::window, {}}},  // a file name that starts with a dash
+        {{"--help"}, {K::help, {}}},
+        {{"aula.mp4", "-h"}, {K::help, {}}},
+        {{"--naoexiste", "--help"}, {K::help, {}}},
+        {{"--naoexiste"}, {K::misuse, "A opção --naoexiste não existe."}},
+        {{"aula.mp4", "--ajuda"}, {K::misuse, "A opção --ajuda não existe."}},
+        {{"--lote", "out"}, {K::misuse, "Faltam argumentos para --lote."}},
+        {{"x", "--amostras-texto"}, {K::misuse, "Faltam argumentos para --amostras-texto."}},
+    };
+    for (const auto& [args, expected] : cases) {
+        std::vector<std::string> all{"mervex"};
+        all.insert(all.end(), args.begin(), args.end());
+        EXPECT_EQ(chooseLaunch(all), expected) << (args.empty() ? "" : args.front());
+    }
+    EXPECT_EQ(usageText().front().substr(0, 11), "Uso: mervex");
+}
+
 }  // namespace
 }  // namespace tovik

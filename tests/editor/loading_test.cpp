@@ -184,7 +184,7 @@ TEST_F(Loading, brokenProjectFilesFailBeforeTheDocumentChanges) {
          {Case{"SemVideo.darivuvazar", "Projeto sem vídeo"},
           Case{"Faltando.darivuvazar", "O vídeo deste projeto não está mais em " + (folder_ / "sumiu.mov").string()},
           Case{"Remoto.darivuvazar", "Este projeto aponta para um arquivo que não está neste computador."},
-          Case{"Nenhum.darivuvazar", "Não deu para abrir Nenhum.darivuvazar"}}) {
+          Case{"Nenhum.darivuvazar", "Não deu para abrir Nenhum.darivuvazar: o arquivo não existe."}}) {
         Editor& e = make();
         e.templates().pendingEdicao = EdicaoPronta{};
         e.setProject(withClips({1}));
@@ -250,7 +250,7 @@ TEST_F(Loading, whatWaitsForTheVideoRunsAfterASuccessfulLoad) {
     loadAndWait(e, at("Aula.mov"));
     EXPECT_FALSE(e.templates().pendingEdicao);
     // the edit's automatic cut ran, and could not read the sound of this made-up video
-    EXPECT_EQ(e.error(), "Não deu para abrir Aula.mov");
+    EXPECT_EQ(e.error(), "Não deu para abrir Aula.mov: não é um vídeo, som ou imagem que o app lê, ou está danificado.");
     EXPECT_EQ(e.project().clips.size(), 1u);
 }
 

@@ -161,7 +161,7 @@ TEST_F(ProjectFiles, aVersionFromANewerProgramOrElsewhereIsRefused) {
     e.files().restoreVersion(folder_ / "remota.darivuvazar");
     EXPECT_EQ(e.error(), "Este projeto aponta para um arquivo que não está neste computador.");
     e.files().restoreVersion(folder_ / "nao-existe.darivuvazar");
-    EXPECT_EQ(e.error(), "Não deu para abrir nao-existe.darivuvazar");
+    EXPECT_EQ(e.error(), "Não deu para abrir nao-existe.darivuvazar: o arquivo não existe.");
     EXPECT_EQ(e.project(), current);
 }
 

@@ -245,6 +245,30 @@ TEST_F(Instance, MalformedAndOversizedMessagesAreDropped) {
     EXPECT_EQ(received_[0], std::vector<std::string>{video_.string()});
 }
 
+// Two homes of one account (a private home, a test's) never share a program,
+// even when they share the runtime folder.
+TEST_F(Instance, TheSocketIsPrivateToTheUserAndTheirSettingsFolder) {
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const fs::path runtime = folder_ / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+    auto pathWith = [&](const std::string& config) {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder_ / config).string()));
+        return ui::instanceSocketPath().toStdString();
+    };
+    const std::string first = pathWith("casa-a"), again = pathWith("casa-a"), other = pathWith("casa-b");
+    fs::permissions(runtime, fs::perms::owner_all | fs::perms::others_write);
+    const std::string shared = pathWith("casa-a");
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    EXPECT_TRUE(first.starts_with(runtime.string() + "/mervex-")) << first;
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
+    EXPECT_FALSE(shared.starts_with(runtime.string())) << shared;  // a folder others may write into is never used
+}
+
 // --- Drops ---
 
 class Drops : public Entries {

@@ -107,6 +107,24 @@ TEST_F(WindowScreens, BusyDisablesTheContentAndShowsTheCard) {
     EXPECT_TRUE(content->isEnabled());
 }
 
+// A picture handed to the window (as the program's argument or a drop) is
+// refused: the start screen stays and the alert says why.
+TEST_F(WindowScreens, APictureIsRefusedAndTheStartScreenStays) {
+    const fs::path picture = folder_ / "foto.png";
+    QImage(64, 64, QImage::Format_RGB32).save(QString::fromStdString(picture.string()));
+    EditorServices s = services();
+    s.media = std::make_shared<StandardMedia>();
+    auto* w = window(std::move(s));
+    w->editor().files().load(Url::file(picture.string()));
+    ASSERT_TRUE(spinUntil([&] { return !w->editor().busy() && w->findChild<QMessageBox*>(); }, 20000));
+    auto* alert = w->findChild<QMessageBox*>();
+    EXPECT_EQ(alert->text(), "Não deu para abrir foto.png: é uma imagem, não um vídeo.");
+    EXPECT_FALSE(w->showsStudio());
+    EXPECT_FALSE(w->editor().files().fileURL());
+    snapshot(w, "window-picture-refused");
+    snapshot(alert, "window-picture-refused-alert");
+}
+
 TEST_F(WindowScreens, TheOpsAlertShowsTheErrorAndDismissingItClearsIt) {
     auto* w = window(services());
     w->editor().setError("Não deu para abrir aula.mov");

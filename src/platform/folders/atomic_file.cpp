@@ -96,7 +96,8 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
 
 std::string readWholeFile(const std::filesystem::path& file) {
     auto failRead = [&](int error) -> std::string {
-        throw TovikError("Não deu para abrir " + file.filename().string(), file.string() + ": " + std::strerror(error));
+        throw TovikError("Não deu para abrir " + file.filename().string() + ": " + readingReason(error) + ".",
+                         file.string() + ": " + std::strerror(error));
     };
     Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return failRead(errno);

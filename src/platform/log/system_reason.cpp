@@ -28,4 +28,24 @@ std::string systemReason(int error) {
     }
 }
 
+std::string readingReason(int error) {
+    switch (error) {
+    case ENOENT: return "o arquivo não existe";
+    case EACCES:
+    case EPERM: return "sem permissão para ler o arquivo";
+    case EISDIR: return "é uma pasta, não um arquivo";
+    case EIO: return "o disco falhou ao ler";
+    case ENAMETOOLONG: return "o nome do arquivo é longo demais";
+    case ELOOP: return "o caminho tem links demais";
+    case EMFILE:
+    case ENFILE: return "há arquivos demais abertos";
+    default: return "o sistema recusou a leitura";
+    }
+}
+
+std::string writeFailure(const std::string& sentence, int error) {
+    const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    return sentence + ": " + systemReason(error) + (full ? ". Libere espaço ou escolha outra pasta." : ". Escolha outra pasta.");
+}
+
 }  // namespace tovik

@@ -8,4 +8,12 @@ namespace tovik {
 // Lowercase, without a final stop; a generic phrase for the rare values.
 std::string systemReason(int error);
 
+// The same for a file that could not be read: "o arquivo não existe".
+std::string readingReason(int error);
+
+// A failed write's sentence with the system's reason and what to do:
+// "Não deu para gravar x.mp4: o disco está cheio. Libere espaço ou escolha
+// outra pasta."
+std::string writeFailure(const std::string& sentence, int error);
+
 }  // namespace tovik

@@ -3,6 +3,8 @@
 #include "platform/media/av_error.h"
 #include "platform/media/input_file.h"
 
+#include <string_view>
+
 namespace tovik::media {
 
 Asset probe(const std::filesystem::path& path) {
@@ -15,6 +17,8 @@ Asset probe(const std::filesystem::path& path) {
         asset.video = av::describeVideo(input.get(), v);
     if (const AVStream* a = av::audioStream(input.get()))
         asset.audio = av::describeAudio(input.get(), a);
+    const std::string_view demuxer = input->iformat->name;
+    asset.still = demuxer == "image2" || demuxer.ends_with("_pipe");
     if (!asset.video && !asset.audio)
         throw TovikError("Não deu para abrir " + av::shownName(path), "no audio or video stream: " + path.string());
     return asset;

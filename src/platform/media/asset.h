@@ -49,6 +49,7 @@ struct Asset {
     double duration = 0;                 // the whole file, seconds
     std::optional<VideoTrack> video;     // the first video track that is not a cover picture
     std::optional<AudioTrack> audio;     // the first audio track
+    bool still = false;                  // a single picture (PNG, JPEG, …), whatever its name says
 };
 
 // Reads `path`. Throws TovikError "Não deu para abrir " + file name when the

@@ -36,7 +36,7 @@ void writeAudioFile(const std::filesystem::path& target, std::span<const float> 
     if (format.sampleRate <= 0 || format.channels < 1 || format.channels > 2 ||
         interleaved.size() % std::size_t(format.channels))
         throw TovikError(sentence, "bad audio format for " + target.string());
-    auto check = [&](int code, const char* what) { return av::checked(code, sentence, std::string(what) + " " + target.string()); };
+    auto check = [&](int code, const char* what) { return av::checkedWrite(code, sentence, std::string(what) + " " + target.string()); };
 
     av::PartialFile partial(target, sentence);
     AVFormatContext* raw = nullptr;

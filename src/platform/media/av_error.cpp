@@ -1,5 +1,9 @@
 #include "platform/media/av_error.h"
 
+#include "platform/log/system_reason.h"
+
+#include <cerrno>
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
@@ -24,6 +28,18 @@ int checked(int code, const std::string& sentence, std::string_view context) {
     if (code < 0)
         throw error(sentence, code, context);
     return code;
+}
+
+int checkedWrite(int code, const std::string& sentence, std::string_view context) {
+    if (code >= 0)
+        return code;
+    switch (-code) {
+    case ENOSPC: case EDQUOT: case EFBIG: case EACCES: case EPERM: case EROFS: case EIO:
+    case ENOENT: case ENOTDIR: case EISDIR: case ENAMETOOLONG:
+        throw error(writeFailure(sentence, -code), code, context);
+    default:
+        throw error(sentence, code, context);
+    }
 }
 
 std::string shownName(const std::filesystem::path& path) { return path.filename().string(); }

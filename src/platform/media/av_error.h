@@ -19,6 +19,10 @@ TovikError error(std::string sentence, int code, std::string_view context);
 // `code` when it is not an error; otherwise throws `error(...)`.
 int checked(int code, const std::string& sentence, std::string_view context);
 
+// `checked` for writing a file: a refusal of the system (a full disk, a
+// folder without permission) adds its reason and what to do to `sentence`.
+int checkedWrite(int code, const std::string& sentence, std::string_view context);
+
 // The file name as user sentences show it.
 std::string shownName(const std::filesystem::path& path);
 

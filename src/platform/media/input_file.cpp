@@ -1,6 +1,7 @@
 #include "platform/media/input_file.h"
 
 #include "platform/media/av_error.h"
+#include "platform/log/system_reason.h"
 
 extern "C" {
 #include <libavutil/avstring.h>
@@ -56,8 +57,13 @@ Input openInput(const std::filesystem::path& path) {
     std::error_code ec;
     // FFmpeg would read a directory or a device node as a stream; take
     // regular files only.
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw TovikError(sentence, "not a regular file: " + path.string());
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        const auto kind = std::filesystem::status(path, ec).type();
+        const std::string why = kind == std::filesystem::file_type::not_found   ? readingReason(ENOENT)
+                                : kind == std::filesystem::file_type::directory ? readingReason(EISDIR)
+                                                                                : "não é um arquivo comum";
+        throw TovikError(sentence + ": " + why + ".", "not a regular file: " + path.string());
+    }
 
     // "file:" in front, so a name such as "a:b.mp4" is never read as a protocol.
     std::string url = "file:" + std::filesystem::absolute(path, ec).string();
@@ -66,12 +72,18 @@ Input openInput(const std::filesystem::path& path) {
     options.set("format_whitelist", kDemuxers);
     options.set("pattern_type", "none");  // image2: the name is one file, never a sequence
     AVFormatContext* raw = nullptr;
-    checked(avformat_open_input(&raw, url.c_str(), nullptr, options.get()), sentence,
-            "open " + path.string());
+    const std::string unknownKind = sentence + ": não é um vídeo, som ou imagem que o app lê, ou está danificado.";
+    if (int code = avformat_open_input(&raw, url.c_str(), nullptr, options.get()); code < 0) {
+        // A system refusal says its reason; anything else is a kind FFmpeg did not recognise.
+        const bool system = code == AVERROR(EACCES) || code == AVERROR(EPERM) || code == AVERROR(ENOENT) ||
+                            code == AVERROR(EIO) || code == AVERROR(EISDIR);
+        throw error(system ? sentence + ": " + readingReason(-code) + "." : unknownKind, code, "open " + path.string());
+    }
     Input input(raw);
     if (!av_match_list(input->iformat->name, kDemuxers, ','))
-        throw TovikError(sentence, std::string("demuxer not allowed: ") + input->iformat->name);
-    checked(avformat_find_stream_info(input.get(), nullptr), sentence, "stream info " + path.string());
+        throw TovikError(unknownKind, std::string("demuxer not allowed: ") + input->iformat->name);
+    checked(avformat_find_stream_info(input.get(), nullptr), sentence + ": o arquivo está danificado.",
+            "stream info " + path.string());
     return input;
 }
 

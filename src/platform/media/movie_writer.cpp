@@ -46,7 +46,7 @@ struct MovieWriter::State {
     bool finished = false;
 
     [[noreturn]] void fail(const std::string& detail) { throw TovikError(sentence, detail + ": " + target.string()); }
-    int check(int code, const char* what) { return av::checked(code, sentence, std::string(what) + " " + target.string()); }
+    int check(int code, const char* what) { return av::checkedWrite(code, sentence, std::string(what) + " " + target.string()); }
 
     // The encoder's context: size, pixel format, rate and key-frame spacing.
     void newEncoder(const AVCodec* encoder, AVPixelFormat format, const VideoSettings& v) {

@@ -1,6 +1,7 @@
 #include "platform/media/partial_file.h"
 
 #include "document/tovik_error.h"
+#include "platform/log/system_reason.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -109,7 +110,7 @@ PartialFile::PartialFile(std::filesystem::path target, std::string sentence)
         if (fd < 0) {
             int error = errno;
             done_ = true;  // nothing of ours to remove
-            throw TovikError(sentence_, "create " + partial_.string() + ": " + systemText(error));
+            throw TovikError(writeFailure(sentence_, error), "create " + partial_.string() + ": " + systemText(error));
         }
     }
     if (replacing)
@@ -137,7 +138,7 @@ void PartialFile::commit() {
         throw TovikError(sentence_, "partial already finished: " + partial_.string());
     auto fail = [&](const std::string& step, int error) {
         discard();
-        throw TovikError(sentence_, step + ": " + systemText(error));
+        throw TovikError(writeFailure(sentence_, error), step + ": " + systemText(error));
     };
     if (fd_ >= 0) {
         if (::fsync(fd_) != 0)

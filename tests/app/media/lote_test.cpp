@@ -27,7 +27,7 @@ TEST_F(LoteMode, editsAndExportsASpokenVideoWithoutItsPauses) {
     fs::create_directories(out);
 
     Finished run = mervex({"--lote", out.string(), video.string()});
-    EXPECT_EQ(run.out, "Lote: 1 vídeo editado, exportando na fila | fala-9x16.mp4: done\n");
+    EXPECT_EQ(run.out, "Lote: 1 vídeo editado; 1 exportado.\n  fala-9x16.mp4: exportado\n");
     EXPECT_EQ(run.status, 0);
 
     fs::path exported = out / "fala-9x16.mp4";
@@ -45,6 +45,21 @@ TEST_F(LoteMode, editsAndExportsASpokenVideoWithoutItsPauses) {
     EXPECT_FALSE(peer.requests("/v1/models").empty());
 }
 
+// The queue forgets a finished export when the next one is queued; the
+// summary still names every export the batch made.
+TEST_F(LoteMode, theSummaryNamesEveryExportOfTheBatch) {
+    fs::path first = spokenVideo(folder_, "um.mp4", 600, "270x480", {"Hello there."});
+    fs::path second = spokenVideo(folder_, "dois.mp4", 600, "270x480", {"Good morning."});
+    fs::path out = folder_ / "editados";
+    fs::create_directories(out);
+
+    Finished run = mervex({"--lote", out.string(), first.string(), second.string()});
+    EXPECT_EQ(run.out, "Lote: 2 vídeos editados; 2 exportados.\n  um-9x16.mp4: exportado\n  dois-9x16.mp4: exportado\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(fs::exists(out / "um-9x16.mp4"));
+    EXPECT_TRUE(fs::exists(out / "dois-9x16.mp4"));
+}
+
 TEST_F(LoteMode, aFailedExportIsListedAndEndsWithAnErrorLineAndStatusOne) {
     fs::path video = spokenVideo(folder_, "fala.mp4", 600, "270x480", {"Hello there."});
     fs::path out = folder_ / "editados";
@@ -53,7 +68,7 @@ TEST_F(LoteMode, aFailedExportIsListedAndEndsWithAnErrorLineAndStatusOne) {
 
     Finished run = mervex({"--lote", out.string(), video.string()});
     EXPECT_EQ(run.status, 1);
-    const std::string summary = "Lote: 1 vídeo editado, exportando na fila | fala-9x16.mp4: failed(\"";
+    const std::string summary = "Lote: 1 vídeo editado; 0 exportados, 1 falhou.\n  fala-9x16.mp4: falhou: ";
     EXPECT_TRUE(run.out.starts_with(summary)) << run.out;
     auto second = run.out.find("\nERRO: fala-9x16.mp4: ");
     EXPECT_NE(second, std::string::npos) << run.out;
@@ -67,7 +82,7 @@ TEST_F(LoteMode, aFileThatIsNotAVideoEndsWithAnErrorLineAndStatusOne) {
     EXPECT_EQ(run.status, 1);
     auto newline = run.out.find('\n');
     ASSERT_NE(newline, std::string::npos);
-    EXPECT_EQ(run.out.substr(0, newline), " | ");
+    EXPECT_EQ(run.out.substr(0, newline), "Lote: nenhum vídeo editado.");
     EXPECT_TRUE(run.out.substr(newline + 1).starts_with("ERRO: ")) << run.out;
     EXPECT_TRUE(fs::is_empty(out));
 }
@@ -85,7 +100,7 @@ TEST_F(LoteMode, aDrawableSavedLookLeavesStandardErrorQuiet) {
     fs::create_directories(out);
 
     Finished run = mervex({"--lote", out.string(), video.string()});
-    EXPECT_EQ(run.out, "Lote: 1 vídeo editado, exportando na fila | fala-9x16.mp4: done\n");
+    EXPECT_EQ(run.out, "Lote: 1 vídeo editado; 1 exportado.\n  fala-9x16.mp4: exportado\n");
     EXPECT_EQ(run.err.find("nesta versão"), std::string::npos) << run.err;
 }
 

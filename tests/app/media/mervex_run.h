@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +33,8 @@ struct Finished {
 class MervexRun : public MediaFolder {
 protected:
     // Runs mervex with `args` in a home of this test's own; English speech.
-    Finished mervex(const std::vector<std::string>& args) {
+    // The child's environment: a home of this test's own, English speech.
+    std::vector<std::string> environment() {
         fs::path home = this->home();
         fs::create_directories(home);
         std::vector<std::string> env{
@@ -49,6 +51,46 @@ protected:
             "MERVEX_LOCAL_MODEL_URL=" + peer.url(),
         };
         env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+        return env;
+    }
+
+    static std::vector<char*> pointers(std::vector<std::string>& list) {
+        std::vector<char*> p;
+        for (auto& s : list) p.push_back(s.data());
+        p.push_back(nullptr);
+        return p;
+    }
+
+    // Starts mervex with `args` and returns at once; its output goes to
+    // files in the test's folder. The caller ends it (`stop`).
+    pid_t startInBackground(const std::vector<std::string>& args) {
+        std::vector<std::string> env = environment();
+        std::vector<std::string> argv{MERVEX_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        const fs::path outFile = folder_ / "background.txt";
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        auto argp = pointers(argv);
+        auto envp = pointers(env);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    static void stop(pid_t pid) {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+
+    // Runs mervex with `args` in a home of this test's own; English speech.
+    Finished mervex(const std::vector<std::string>& args) {
+        std::vector<std::string> env = environment();
         std::vector<std::string> argv{MERVEX_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
 
@@ -61,12 +103,6 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         const fs::path errFile = folder_ / "stderr.txt";
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        auto pointers = [](std::vector<std::string>& list) {
-            std::vector<char*> p;
-            for (auto& s : list) p.push_back(s.data());
-            p.push_back(nullptr);
-            return p;
-        };
         auto argp = pointers(argv);
         auto envp = pointers(env);
         pid_t pid = 0;

@@ -48,8 +48,8 @@ TEST_F(Modes, aModeOnAMissingFileSaysSoAndFails) {
     EXPECT_TRUE(run.out.starts_with("ERRO: ")) << run.out;
     EXPECT_NE(run.out.find("video.mov"), std::string::npos) << run.out;
 
-    // A short row is no mode: the window, which needs a display.
-    Finished none = mervex({"--lote", "so-a-pasta"});
+    // With no display, the window's launch says so and lists the modes.
+    Finished none = mervex({"aula.mp4"});
     EXPECT_EQ(none.status, 1);
     EXPECT_TRUE(none.out.starts_with("ERRO: Não há uma tela")) << none.out;
     EXPECT_NE(none.out.find("mervex --lote"), std::string::npos);
@@ -89,6 +89,51 @@ TEST_F(Modes, amostraInicioDrawsTheStartScreenWithItsProjectsAsPng) {
     EXPECT_EQ(mervex({"--amostra-inicio", wide.string()}).status, 0);
     EXPECT_EQ(pngSize(wide), std::make_pair(1100, 1000));
     EXPECT_EQ(mervex({"--amostra-inicio", (folder_ / "nao-existe" / "x.png").string()}).status, 0);
+}
+
+// Help and unknown options are answered by the launch itself: no window
+// (a display that is not there would end the run otherwise) and nothing
+// handed to a window already running, whose socket would take a hand-over.
+TEST_F(Modes, helpAndUnknownOptionsAnswerWithoutAWindow) {
+    const fs::path runtime = folder_ / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    extraEnvironment = {"XDG_RUNTIME_DIR=" + runtime.string()};
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const char* help : {"--help", "-h"}) {
+            Finished run = mervex({help});
+            EXPECT_EQ(run.status, 0) << help;
+            EXPECT_TRUE(run.out.starts_with("Uso: mervex")) << run.out;
+            EXPECT_NE(run.out.find("mervex --lote <pasta>"), std::string::npos) << run.out;
+        }
+        Finished unknown = mervex({"--naoexiste"});
+        EXPECT_EQ(unknown.status, 1);
+        EXPECT_TRUE(unknown.out.starts_with("ERRO: A opção --naoexiste não existe.\nUso: mervex")) << unknown.out;
+        Finished short_ = mervex({"--teste", "entrada.darivuvazar"});
+        EXPECT_EQ(short_.status, 1);
+        EXPECT_TRUE(short_.out.starts_with("ERRO: Faltam argumentos para --teste.")) << short_.out;
+    };
+
+    extraEnvironment.push_back("DISPLAY=:97");  // no X server there
+    check("no window running");
+
+    // A window serving the hand-over socket, drawn offscreen.
+    extraEnvironment.back() = "QT_QPA_PLATFORM=offscreen";
+    pid_t window = startInBackground({});
+    auto socketThere = [&] {
+        for (const auto& entry : fs::directory_iterator(runtime))
+            if (entry.path().extension() == ".socket") return true;
+        return false;
+    };
+    for (int i = 0; i < 300 && !socketThere(); ++i) ::usleep(50'000);
+    ASSERT_TRUE(socketThere());
+    // A file is handed over: the launch ends at once with status 0.
+    fs::path video = folder_ / "v.mp4";
+    std::ofstream(video) << "x";
+    EXPECT_EQ(mervex({video.string()}).status, 0);
+    check("a window running");
+    stop(window);
 }
 
 }  // namespace

@@ -144,8 +144,10 @@ TEST_F(Export, failuresLeaveTheOldFileAndNoPartial) {
     std::ofstream(corrupt) << std::string(4096, 'x');
     Project broken = twoClips(corrupt);
     std::vector<Case> cases{{"no source", noSource, "Abra um vídeo"},
-                            {"missing", missing, "Não deu para abrir sumiu.mp4"},
-                            {"corrupt", broken, "Não deu para abrir quebrado.mp4"}};
+                            {"missing", missing, "Não deu para abrir sumiu.mp4: o arquivo não existe."},
+                            {"corrupt", broken,
+                             "Não deu para abrir quebrado.mp4: não é um vídeo, som ou imagem que o app lê, ou está "
+                             "danificado."}};
     for (const Case& c : cases) {
         try {
             exportMovie(c.project, url(out));

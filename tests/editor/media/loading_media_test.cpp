@@ -71,6 +71,40 @@ TEST_F(EditorMedia, aSilentVideoLoadsWithoutLevels) {
     EXPECT_NEAR(e.previews().durations.at(Url::file(mov.string())), 2.0, 0.05);
 }
 
+// What is not a video never becomes a project: the start screen stays, the
+// alert says why, and nothing is saved in the projects folder.
+TEST_F(EditorMedia, whatIsNotAVideoIsRefusedWithItsReason) {
+    fs::path picture = folder_ / "foto.png";
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x64", "-frames:v",
+         "1", picture.string()});
+    fs::path renamed = folder_ / "foto.mp4";
+    fs::copy_file(picture, renamed);
+    fs::path text = folder_ / "notas.mp4";
+    writeText(text, "isto não é um vídeo\n");
+    fs::path sound = folder_ / "som.m4a";
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", sound.string()});
+    fs::path folder = folder_ / "pasta.mp4";
+    fs::create_directories(folder);
+
+    const std::pair<fs::path, std::string> cases[] = {
+        {picture, "Não deu para abrir foto.png: é uma imagem, não um vídeo."},
+        {renamed, "Não deu para abrir foto.mp4: é uma imagem, não um vídeo."},
+        {text, "Não deu para abrir notas.mp4: não é um vídeo, som ou imagem que o app lê, ou está danificado."},
+        {sound, "Não deu para abrir som.m4a: o arquivo não tem imagem, só som."},
+        {folder_ / "sumiu.mp4", "Não deu para abrir sumiu.mp4: o arquivo não existe."},
+        {folder, "Não deu para abrir pasta.mp4: é uma pasta, não um arquivo."},
+    };
+    for (const auto& [file, sentence] : cases) {
+        SCOPED_TRACE(file.filename().string());
+        Editor& e = make(realMedia());
+        loadAndWait(e, file);
+        EXPECT_EQ(e.error(), sentence);
+        EXPECT_TRUE(e.project().clips.empty());
+        EXPECT_FALSE(e.files().fileURL());
+    }
+    EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder()) && !fs::is_empty(tovik::ProjectFiles::folder()));
+}
+
 TEST_F(EditorMedia, filmStripsAndThumbnailsOfRealVideosHaveTheirCounts) {
     fs::path mov = video("Longo.mp4", 45, /*sound=*/false);
     fs::path other = video("Curto.mp4", 0.5, /*sound=*/false);

@@ -91,7 +91,7 @@ TEST_F(FaceSearch, severalReadersGiveTheAnswersOfOne) {
         Reframe::faces(folder_ / "nao-existe.mp4", times, detectors, settings, 8, 1.0);
         ADD_FAILURE() << "a missing file gave faces";
     } catch (const TovikError& error) {
-        EXPECT_EQ(std::string(error.what()), "Não deu para abrir nao-existe.mp4");
+        EXPECT_EQ(std::string(error.what()), "Não deu para abrir nao-existe.mp4: o arquivo não existe.");
     }
 }
 

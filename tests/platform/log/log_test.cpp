@@ -92,5 +92,14 @@ TEST(SystemReason, namesTheCommonFailuresInPortuguese) {
     EXPECT_FALSE(systemReason(EPROTO).empty());
 }
 
+// A write that fails says what to do; a full disk first asks for space.
+TEST(SystemReason, aFailedWriteSaysTheReasonAndWhatToDo) {
+    EXPECT_EQ(writeFailure("Não deu para gravar a.mp4", ENOSPC),
+              "Não deu para gravar a.mp4: não há espaço livre no disco. Libere espaço ou escolha outra pasta.");
+    EXPECT_EQ(writeFailure("Não deu para gravar a.mp4", EROFS),
+              "Não deu para gravar a.mp4: o disco é somente leitura. Escolha outra pasta.");
+    EXPECT_EQ(readingReason(EACCES), "sem permissão para ler o arquivo");
+}
+
 }  // namespace
 }  // namespace tovik

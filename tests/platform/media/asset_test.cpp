@@ -87,12 +87,19 @@ TEST_F(Probe, failsWithTheFileNameForWhatDoesNotOpen) {
     std::ofstream(folder_ / "vazio.mov", std::ios::binary);
     fs::create_directory(folder_ / "pasta.mp4");
 
-    for (const char* name : {"cortado.mp4", "lixo.mp4", "vazio.mov", "pasta.mp4", "sumiu.mp4"}) {
+    // Each sentence says why, in words a user can act on.
+    const std::pair<const char*, const char*> cases[] = {
+        {"cortado.mp4", "%s: não é um vídeo, som ou imagem que o app lê, ou está danificado."}, {"lixo.mp4", "%s: não é um vídeo, som ou imagem que o app lê, ou está danificado."},
+        {"vazio.mov", "%s: não é um vídeo, som ou imagem que o app lê, ou está danificado."}, {"pasta.mp4", "%s: é uma pasta, não um arquivo."},
+        {"sumiu.mp4", "%s: o arquivo não existe."}};
+    for (const auto& [name, pattern] : cases) {
         try {
             probe(folder_ / name);
             ADD_FAILURE() << name << " opened";
         } catch (const TovikError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Não deu para abrir ") + name);
+            std::string expected = pattern;
+            expected.replace(0, 2, std::string("Não deu para abrir ") + name);
+            EXPECT_EQ(std::string(e.what()), expected);
             EXPECT_FALSE(e.detail().empty());
         }
     }

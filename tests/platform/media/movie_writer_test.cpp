@@ -195,12 +195,20 @@ TEST_F(MovieWriting, aFailedWriteLeavesTheOldTargetAndNoPartial) {
         EXPECT_EQ(names(folder_), std::set<std::string>{"antigo.mp4"}) << c.name;
     }
 
-    // A folder that is not there: nothing is made anywhere.
-    try {
-        MovieWriter writer(folder_ / "nao-existe" / "x.mp4", settings);
-        FAIL() << "opened";
-    } catch (const TovikError& e) {
-        EXPECT_STREQ(e.what(), "Não deu para gravar x.mp4");
+    // A folder that is not there, or a file where the folder should be:
+    // nothing is made anywhere, and the sentence says why and what to do.
+    std::ofstream(folder_ / "arquivo") << "x";
+    const std::pair<fs::path, const char*> refused[] = {
+        {folder_ / "nao-existe" / "x.mp4", "Não deu para gravar x.mp4: a pasta não existe mais. Escolha outra pasta."},
+        {folder_ / "arquivo" / "x.mp4", "Não deu para gravar x.mp4: o caminho não é uma pasta. Escolha outra pasta."},
+    };
+    for (const auto& [path, sentence] : refused) {
+        try {
+            MovieWriter writer(path, settings);
+            ADD_FAILURE() << "opened " << path;
+        } catch (const TovikError& e) {
+            EXPECT_STREQ(e.what(), sentence);
+        }
     }
     EXPECT_FALSE(fs::exists(folder_ / "nao-existe"));
 }
