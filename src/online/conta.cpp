@@ -1,6 +1,7 @@
 #include "online/conta.h"
 
 #include "document/json_coding.h"
+#include "document/json_limits.h"
 #include "document/tovik_error.h"
 #include "platform/defaults/defaults.h"
 #include "platform/secrets/secrets.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr double kDesde2001 = 978307200;  // Unix seconds at 2001-01-01 UTC
 const char* const kSessaoAcabou = "A sessão da conta TOVIK acabou: entre de novo.";
 const char* const kEntre = "Entre com a sua conta TOVIK.";
+const char* const kIlegivel = "O TOVIK Hub mandou uma resposta que não dá para ler.";
 
 bool contem(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -215,9 +217,13 @@ Json Conta::pedir(const std::string& caminho, const Json& corpo, bool comToken) 
     if (comToken) r.headers.emplace_back("Authorization", "Bearer " + token());
     r.body = compacto(corpo);
     auto response = enviar(r);
+    // An accepted answer too large or too deep to read is an error, not an
+    // empty answer; a refusal says its status whatever its body.
+    const bool aceito = response.status >= 200 && response.status <= 299;
+    if (aceito) checkPeerJson(response.body, kIlegivel);
     Json answer = answerJson(response.body).value_or(Json::object());
     if (!answer.is_object()) answer = Json::object();
-    if (response.status >= 200 && response.status <= 299) return answer;
+    if (aceito) return answer;
 
     auto message = mensagem(answer, {&Explicacao::error_description, &Explicacao::msg, &Explicacao::message,
                                      &Explicacao::error});
@@ -256,8 +262,10 @@ std::optional<Json> Conta::hub(const std::string& metodo, const std::string& cam
     }
     r.headers = std::move(headers);
     auto response = enviar(r);
+    const bool aceito = response.status >= 200 && response.status <= 299;
+    if (aceito) checkPeerJson(response.body, kIlegivel);
     std::optional<Json> answer = answerJson(response.body);
-    if (response.status >= 200 && response.status <= 299) return answer;
+    if (aceito) return answer;
     if (response.status == 401) throw TovikError(kSessaoAcabou, "HTTP 401");
     if (answer)
         if (auto message = mensagem(*answer, {&Explicacao::error, &Explicacao::message, &Explicacao::msg})) throw TovikError(*message, "HTTP " + std::to_string(response.status));
