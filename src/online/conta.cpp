@@ -115,13 +115,9 @@ HubSettings HubSettings::from(const Defaults& defaults) {
 }
 
 bool urlPermitida(std::string_view url) {
-    if (url.starts_with("https://")) return url.size() > 8;
-    // Loopback only, so a test server is never mistaken for the backend.
-    if (url.starts_with("http://127.0.0.1")) {
-        auto rest = url.substr(16);
-        return rest.empty() || rest.front() == ':' || rest.front() == '/';
-    }
-    return false;
+    // The http layer's own parser decides, so the host checked here is the
+    // host the request goes to ("http://127.0.0.1:1@host" goes to host).
+    return http::secureAddress(std::string(url));
 }
 
 std::optional<std::string> origem(std::string_view url) {
