@@ -306,26 +306,34 @@ http::Response Conta::tus(const std::string& metodo, const std::string& url, con
 }
 
 void Conta::baixar(const std::string& url, const std::filesystem::path& destino) {
+    auto partial = destino;
+    partial += ".partial";
+    const std::string semGravar = "Não consegui gravar " + destino.filename().string() + ".";
+    // The body streams into the partial file, so memory stays the same
+    // whatever the size of the file.
     http::Request r;
     r.url = url;
     r.timeout = 600;
-    auto response = enviar(r);
-    if (response.status < 200 || response.status > 299)
+    r.saveTo = partial;
+    std::error_code ec;
+    http::Response response;
+    try {
+        response = enviar(r);
+    } catch (...) {
+        std::filesystem::remove(partial, ec);
+        throw;
+    }
+    if (response.status < 200 || response.status > 299) {
+        std::filesystem::remove(partial, ec);
         throw TovikError("Não consegui baixar " + ultimoComponente(url) + " do TOVIK Hub.",
                          "HTTP " + std::to_string(response.status));
-    auto partial = destino;
-    partial += ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(response.body.data(), std::streamsize(response.body.size()));
-        if (!out.flush())
-            throw TovikError("Não consegui gravar " + destino.filename().string() + ".", partial.string());
     }
-    std::error_code ec;
+    if (!std::filesystem::is_regular_file(partial, ec)) throw TovikError(semGravar, partial.string());
     std::filesystem::rename(partial, destino, ec);
     if (ec) {
-        std::filesystem::remove(partial, ec);
-        throw TovikError("Não consegui gravar " + destino.filename().string() + ".", ec.message());
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        throw TovikError(semGravar, ec.message());
     }
 }
 

@@ -226,6 +226,7 @@ TEST_F(ContaTest, DownloadsReplaceOnSuccessAndLeaveTheFileOnFailure) {
     EXPECT_EQ(sentenceOf([&] { conta->baixar(hub.url() + "/storage/v1/object/public/b/falta.mp4?x=1", dest); }),
               "Não consegui baixar falta.mp4 do TOVIK Hub.");
     EXPECT_EQ(std::filesystem::file_size(dest), 3u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "v.mp4.partial"));
     conta->baixar(hub.url() + "/storage/v1/object/public/b/novo.mp4", dest);
     std::ifstream in(dest);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "NEW");
