@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -124,6 +125,14 @@ TEST_F(BoxTest, LimitsAndTheFitCheck) {
     EXPECT_EQ(sentenceOf([&] { box::caber({900 * MiB, 1024 * MiB, 300 * MiB}, 200 * MiB); }),
               "Não cabe no seu DRAV Box (900 MB de 1 GB usados).");
     EXPECT_EQ(sentenceOf([&] { box::caber({0, 100, 100}, 100); }), "");
+    // Numbers no 64-bit integer holds, or negative ones, leave the default;
+    // a usage near the top cannot wrap around into room.
+    peer.limits = R"({"uso":1e300,"cota":-5,"max_arquivo":9223372036854775807})";
+    EXPECT_EQ(box::limites(*conta), (box::Limites{0, 1073741824, INT64_MAX}));
+    peer.limits = R"({"uso":-1e300,"cota":1e19,"max_arquivo":-1})";
+    EXPECT_EQ(box::limites(*conta), box::Limites{});
+    EXPECT_TRUE(sentenceOf([&] { box::caber({INT64_MAX - 10, INT64_MAX, INT64_MAX}, 100); }).starts_with("Não cabe"));
+    EXPECT_NE(sentenceOf([&] { box::caber({2 * MiB, 1 * MiB, 100 * MiB}, 0); }), "");
     EXPECT_EQ(box::textoTamanho(1073741823), "1023 MB");
     EXPECT_EQ(box::textoTamanho(1610612736), "1 GB");
     EXPECT_EQ(box::url("/a b//c?#/"), "/a%20b//c%3F%23/");
