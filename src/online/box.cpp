@@ -302,6 +302,13 @@ void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tam
             }
             if (patch.status != 204 || !value)
                 throw TovikError("O DRAV Box parou de aceitar o envio (" + std::to_string(patch.status) + ").", "tus PATCH");
+            // An accepted part moves the offset forward, at most by its own
+            // length; one that does not is a failed round, so a server that
+            // keeps taking the same part runs into the deadline.
+            if (*value <= offset || *value > offset + std::int64_t(chunk.size())) {
+                failed();
+                continue;
+            }
             offset = *value;
             failures = 0;
             report(tamanho > 0 ? double(offset) / double(tamanho) : 1.0);

@@ -22,6 +22,7 @@ struct BoxPeer {
     std::map<std::string, std::string> uploads;
     std::map<std::string, std::int64_t> lengths;
     std::vector<int> patchFaults;  // statuses answered (and data dropped) before accepting
+    bool stuck = false;            // PATCH answers 204 at offset 0 and keeps nothing
     std::string listing = "[]";
     std::string limits = "{}";
 
@@ -52,6 +53,7 @@ struct BoxPeer {
                     patchFaults.erase(patchFaults.begin());
                     return {status, ""};
                 }
+                if (stuck) return {204, "", {{"Upload-Offset", "0"}}};
                 if (std::stoll(r.header("upload-offset")) != std::int64_t(data.size())) return {409, ""};
                 data += r.body;
                 return {204, "", {{"Upload-Offset", std::to_string(data.size())}}};
@@ -198,6 +200,19 @@ TEST_F(BoxTest, WaitsGrowToThirtySecondsAndTheDeadlineEndsThem) {
     for (double w : waits) waited += w;
     EXPECT_GE(waited, 7000 - 30);
     EXPECT_LT(waited, 7000 + 30);
+}
+
+TEST_F(BoxTest, AServerThatNeverMovesTheOffsetRunsIntoTheDeadline) {
+    auto source = file("a.mp4", 2500);
+    peer.stuck = true;
+    EXPECT_EQ(sentenceOf([&] { box::subir(*conta, source, "Originais", std::nullopt, envio); }),
+              "A internet ficou fora por muito tempo e o envio ao DRAV Box parou. Mande de novo.");
+    double waited = 0;
+    for (double w : waits) waited += w;
+    EXPECT_GE(waited, 7000 - 30);
+    EXPECT_LT(waited, 7000 + 30);
+    EXPECT_EQ(waits.front(), 2);
+    EXPECT_LT(hub.requests("/storage/v1/upload/resumable/sign/up1").size(), 600u);
 }
 
 TEST_F(BoxTest, UploadEndingsAndNames) {
