@@ -95,9 +95,13 @@ PrivateFolder pastaPrivada(const std::filesystem::path& parent, const std::strin
     }
 }
 
+// Far more than the application takes unpacked; a package that would
+// unpack past it is not one of ours.
+constexpr std::uintmax_t kMaiorPacoteAberto = std::uintmax_t(2) << 30;
+
 void desempacotar(const std::filesystem::path& zip, const std::filesystem::path& folder) {
     try {
-        archive::unpackZip(zip, folder);
+        archive::unpackZip(zip, folder, kMaiorPacoteAberto);
     } catch (const archive::UnpackError& e) {
         switch (e.kind()) {
         case archive::UnpackError::Kind::unreadable:
