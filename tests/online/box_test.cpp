@@ -23,6 +23,7 @@ struct BoxPeer {
     std::map<std::string, std::int64_t> lengths;
     std::vector<int> patchFaults;  // statuses answered (and data dropped) before accepting
     bool stuck = false;            // PATCH answers 204 at offset 0 and keeps nothing
+    int stuckParts = 0;
     std::string listing = "[]";
     std::string limits = "{}";
 
@@ -53,7 +54,9 @@ struct BoxPeer {
                     patchFaults.erase(patchFaults.begin());
                     return {status, ""};
                 }
-                if (stuck) return {204, "", {{"Upload-Offset", "0"}}};
+                // Stuck, but gives up after a thousand parts so a client that
+                // never counts it as a failure ends with a refusal, not a hang.
+                if (stuck) return ++stuckParts > 1000 ? HubReply{403, ""} : HubReply{204, "", {{"Upload-Offset", "0"}}};
                 if (std::stoll(r.header("upload-offset")) != std::int64_t(data.size())) return {409, ""};
                 data += r.body;
                 return {204, "", {{"Upload-Offset", std::to_string(data.size())}}};
