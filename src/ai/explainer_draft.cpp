@@ -2,6 +2,7 @@
 
 #include "ai/answer_json.h"
 #include "ai/task_support.h"
+#include "document/json_limits.h"
 
 #include <vector>
 
@@ -129,6 +130,9 @@ nlohmann::json explainerDraftFromReply(const std::string& reply) {
     const std::string kept =
         open != std::string::npos && close != std::string::npos && open < close ? reply.substr(open, close - open + 1)
                                                                                  : reply;
+    // A reply nested deeper than any draft is refused before it is built.
+    if (kept.size() > kPeerJsonMaxBytes || jsonNestsDeeperThan(kept))
+        throw TovikError(std::string(explainerOffFormatSentence), "reply too large or nested too deep");
     nlohmann::json value = nlohmann::json::parse(kept, nullptr, false);
     try {
         return ExplainerDraftAnswer::decode(value).value;

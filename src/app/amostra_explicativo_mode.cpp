@@ -23,8 +23,8 @@ QCoro::Task<int> runAmostraExplicativo(std::vector<std::string> args, std::size_
     std::optional<Json> script;
     if (std::ifstream in(args[k + 1], std::ios::binary); in) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Json value = Json::parse(text, nullptr, false);
-        if (value.is_object()) script = std::move(value);
+        std::optional<Json> value = answerJson(text);
+        if (value && value->is_object()) script = std::move(value);
     }
     std::shared_ptr<Editor> editor = Editor::create();
     std::unique_ptr<QDialog> screen(ui::makeExplicativoSheet(*editor, nullptr, script ? &*script : nullptr));

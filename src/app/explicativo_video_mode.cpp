@@ -20,9 +20,10 @@ Json scriptFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw TovikError("Não deu para ler o roteiro.", path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded()) throw TovikError("O roteiro não é um JSON válido.", path);
-    return value.is_object() ? value : Json::object();
+    // The reader refuses nesting deep enough to overflow a copy or a walk.
+    Json value = parseAnswerText(text, "O roteiro não é um JSON válido.");
+    if (!value.is_object()) return Json::object();
+    return value;
 }
 
 }  // namespace

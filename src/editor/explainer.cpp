@@ -99,7 +99,7 @@ void Explainer::writeScript(std::string assunto, std::string negocio, std::strin
     };
     auto fim = [done = std::move(done)](std::string roteiro, End end) {
         if (end.cancelled || end.erro) done(std::move(end), std::nullopt);
-        else done(std::move(end), Json::parse(roteiro));
+        else done(std::move(end), parseJsonText(roteiro));
     };
     tarefa(std::move(trabalho), std::move(cancel), QPointer<QObject>(context), std::move(step), std::move(fim));
 }

@@ -66,9 +66,9 @@ Json lerPlano(const std::string& plano) {
     if (plano.size() > kMaxEntrada)
         throw TovikError("O roteiro é grande demais para o motor do explicativo.",
                          std::to_string(plano.size()) + " bytes");
-    Json value = Json::parse(plano, nullptr, false);
-    if (value.is_discarded()) throw TovikError(std::string(kFalhou) + "SyntaxError: plano ilegível", "plan JSON");
-    return value;
+    std::optional<Json> value = answerJson(plano);
+    if (!value) throw TovikError(std::string(kFalhou) + "SyntaxError: plano ilegível", "plan JSON");
+    return std::move(*value);
 }
 
 // The plan's length; a plan without one is 0 seconds long.

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
@@ -94,9 +95,13 @@ PrivateFolder pastaPrivada(const std::filesystem::path& parent, const std::strin
     }
 }
 
+// Far more than the application takes unpacked; a package that would
+// unpack past it is not one of ours.
+constexpr std::uintmax_t kMaiorPacoteAberto = std::uintmax_t(2) << 30;
+
 void desempacotar(const std::filesystem::path& zip, const std::filesystem::path& folder) {
     try {
-        archive::unpackZip(zip, folder);
+        archive::unpackZip(zip, folder, kMaiorPacoteAberto);
     } catch (const archive::UnpackError& e) {
         switch (e.kind()) {
         case archive::UnpackError::Kind::unreadable:
@@ -122,17 +127,20 @@ struct Limpeza {
 }  // namespace
 
 bool maisNova(std::string_view a, std::string_view b) {
+    // Pieces stay digit texts without leading zeros, compared by length and
+    // then by digit, so a piece of any length compares exactly and none is
+    // ever converted to a machine integer.
     auto pieces = [](std::string_view v) {
-        std::vector<long long> out;
+        std::vector<std::string_view> out;
         std::size_t start = 0;
         while (start <= v.size()) {
             auto dot = v.find('.', start);
             auto piece = v.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
             if (!piece.empty()) {
-                long long n = 0;
-                bool ok = piece.size() < 18;
-                for (char c : piece) ok = ok && c >= '0' && c <= '9', n = n * 10 + (c - '0');
-                out.push_back(ok ? n : 0);
+                bool digits = std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
+                if (!digits) piece = {};  // not a number: 0
+                while (!piece.empty() && piece.front() == '0') piece.remove_prefix(1);
+                out.push_back(piece);
             }
             if (dot == std::string_view::npos) break;
             start = dot + 1;
@@ -141,7 +149,8 @@ bool maisNova(std::string_view a, std::string_view b) {
     };
     auto x = pieces(a), y = pieces(b);
     for (std::size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
-        long long p = i < x.size() ? x[i] : 0, q = i < y.size() ? y[i] : 0;
+        std::string_view p = i < x.size() ? x[i] : std::string_view(), q = i < y.size() ? y[i] : std::string_view();
+        if (p.size() != q.size()) return p.size() > q.size();
         if (p != q) return p > q;
     }
     return false;

@@ -116,7 +116,8 @@ void caber(const Limites& l, std::int64_t t) {
         throw TovikError("O DRAV Box do seu plano aceita arquivos de até " + textoTamanho(l.maxArquivo) + "; este tem " +
                              textoTamanho(t) + ".",
                          "file over the per-file limit");
-    if (l.uso + t > l.cota)
+    // Written so no sum can wrap around: usage past the quota never fits.
+    if (l.uso > l.cota || t > l.cota - l.uso)
         throw TovikError("Não cabe no seu DRAV Box (" + textoTamanho(l.uso) + " de " + textoTamanho(l.cota) + " usados).",
                          "over the quota");
 }
@@ -156,10 +157,14 @@ std::vector<Item> listar(Conta& conta, const std::string& pasta) {
 Limites limites(Conta& conta) {
     auto answer = maybeFromAnswer<LimitesDoPlano>(conta.pedir("rest/v1/rpc/drav_box_limites", Json::object(), true))
                       .value_or(LimitesDoPlano{});
+    // A negative size from the server means nothing; the default stands.
+    auto tamanho = [](const coding::IfFits<std::int64_t>& v, std::int64_t fallback) {
+        return v.value && *v.value >= 0 ? *v.value : fallback;
+    };
     Limites l;
-    l.uso = answer.uso.value.value_or(l.uso);
-    l.cota = answer.cota.value.value_or(l.cota);
-    l.maxArquivo = answer.max_arquivo.value.value_or(l.maxArquivo);
+    l.uso = tamanho(answer.uso, l.uso);
+    l.cota = tamanho(answer.cota, l.cota);
+    l.maxArquivo = tamanho(answer.max_arquivo, l.maxArquivo);
     return l;
 }
 
@@ -297,6 +302,13 @@ void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tam
             }
             if (patch.status != 204 || !value)
                 throw TovikError("O DRAV Box parou de aceitar o envio (" + std::to_string(patch.status) + ").", "tus PATCH");
+            // An accepted part moves the offset forward, at most by its own
+            // length; one that does not is a failed round, so a server that
+            // keeps taking the same part runs into the deadline.
+            if (*value <= offset || *value > offset + std::int64_t(chunk.size())) {
+                failed();
+                continue;
+            }
             offset = *value;
             failures = 0;
             report(tamanho > 0 ? double(offset) / double(tamanho) : 1.0);

@@ -1,6 +1,7 @@
 #include "online/conta.h"
 
 #include "document/json_coding.h"
+#include "document/json_limits.h"
 #include "document/tovik_error.h"
 #include "platform/defaults/defaults.h"
 #include "platform/secrets/secrets.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr double kDesde2001 = 978307200;  // Unix seconds at 2001-01-01 UTC
 const char* const kSessaoAcabou = "A sessão da conta TOVIK acabou: entre de novo.";
 const char* const kEntre = "Entre com a sua conta TOVIK.";
+const char* const kIlegivel = "O TOVIK Hub mandou uma resposta que não dá para ler.";
 
 bool contem(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -113,13 +115,9 @@ HubSettings HubSettings::from(const Defaults& defaults) {
 }
 
 bool urlPermitida(std::string_view url) {
-    if (url.starts_with("https://")) return url.size() > 8;
-    // Loopback only, so a test server is never mistaken for the backend.
-    if (url.starts_with("http://127.0.0.1")) {
-        auto rest = url.substr(16);
-        return rest.empty() || rest.front() == ':' || rest.front() == '/';
-    }
-    return false;
+    // The http layer's own parser decides, so the host checked here is the
+    // host the request goes to ("http://127.0.0.1:1@host" goes to host).
+    return http::secureAddress(std::string(url));
 }
 
 std::optional<std::string> origem(std::string_view url) {
@@ -215,9 +213,13 @@ Json Conta::pedir(const std::string& caminho, const Json& corpo, bool comToken) 
     if (comToken) r.headers.emplace_back("Authorization", "Bearer " + token());
     r.body = compacto(corpo);
     auto response = enviar(r);
+    // An accepted answer too large or too deep to read is an error, not an
+    // empty answer; a refusal says its status whatever its body.
+    const bool aceito = response.status >= 200 && response.status <= 299;
+    if (aceito) checkPeerJson(response.body, kIlegivel);
     Json answer = answerJson(response.body).value_or(Json::object());
     if (!answer.is_object()) answer = Json::object();
-    if (response.status >= 200 && response.status <= 299) return answer;
+    if (aceito) return answer;
 
     auto message = mensagem(answer, {&Explicacao::error_description, &Explicacao::msg, &Explicacao::message,
                                      &Explicacao::error});
@@ -256,8 +258,10 @@ std::optional<Json> Conta::hub(const std::string& metodo, const std::string& cam
     }
     r.headers = std::move(headers);
     auto response = enviar(r);
+    const bool aceito = response.status >= 200 && response.status <= 299;
+    if (aceito) checkPeerJson(response.body, kIlegivel);
     std::optional<Json> answer = answerJson(response.body);
-    if (response.status >= 200 && response.status <= 299) return answer;
+    if (aceito) return answer;
     if (response.status == 401) throw TovikError(kSessaoAcabou, "HTTP 401");
     if (answer)
         if (auto message = mensagem(*answer, {&Explicacao::error, &Explicacao::message, &Explicacao::msg})) throw TovikError(*message, "HTTP " + std::to_string(response.status));
@@ -302,26 +306,34 @@ http::Response Conta::tus(const std::string& metodo, const std::string& url, con
 }
 
 void Conta::baixar(const std::string& url, const std::filesystem::path& destino) {
+    auto partial = destino;
+    partial += ".partial";
+    const std::string semGravar = "Não consegui gravar " + destino.filename().string() + ".";
+    // The body streams into the partial file, so memory stays the same
+    // whatever the size of the file.
     http::Request r;
     r.url = url;
     r.timeout = 600;
-    auto response = enviar(r);
-    if (response.status < 200 || response.status > 299)
+    r.saveTo = partial;
+    std::error_code ec;
+    http::Response response;
+    try {
+        response = enviar(r);
+    } catch (...) {
+        std::filesystem::remove(partial, ec);
+        throw;
+    }
+    if (response.status < 200 || response.status > 299) {
+        std::filesystem::remove(partial, ec);
         throw TovikError("Não consegui baixar " + ultimoComponente(url) + " do TOVIK Hub.",
                          "HTTP " + std::to_string(response.status));
-    auto partial = destino;
-    partial += ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(response.body.data(), std::streamsize(response.body.size()));
-        if (!out.flush())
-            throw TovikError("Não consegui gravar " + destino.filename().string() + ".", partial.string());
     }
-    std::error_code ec;
+    if (!std::filesystem::is_regular_file(partial, ec)) throw TovikError(semGravar, partial.string());
     std::filesystem::rename(partial, destino, ec);
     if (ec) {
-        std::filesystem::remove(partial, ec);
-        throw TovikError("Não consegui gravar " + destino.filename().string() + ".", ec.message());
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        throw TovikError(semGravar, ec.message());
     }
 }
 

@@ -16,9 +16,8 @@ namespace {
 const char* const kColunas = "id,cliente_id,cliente_nome,titulo,briefing,midias,legenda,agendar_para,agente,status,created_at";
 
 std::vector<Pedido> lista(const std::optional<Json>& answer) {
-    Json rows = answer ? *answer : Json::array();
-    if (rows.is_null()) rows = Json::array();
-    return fromJson<std::vector<Pedido>>(rows);
+    if (!answer || answer->is_null()) return {};
+    return fromAnswer<std::vector<Pedido>>(*answer, "O TOVIK Hub mandou pedidos que não dá para ler.");
 }
 
 // An assistant message row.

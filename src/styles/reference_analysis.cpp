@@ -179,6 +179,14 @@ Referencia analisar(const std::filesystem::path& file, bool ouvir, const std::fu
     std::vector<double> lumas;
     double chroma = 0, red = 0, blue = 0;
     int k = 0;
+    // Sampling follows the frames the file really has: a header may claim
+    // hours for seconds of picture, so the walk ends where the stream does
+    // (the reader then keeps giving its last frame) or after a run of
+    // samples that do not decode, whatever length the header declares.
+    constexpr int kFalhasSeguidas = 12;  // two seconds of samples
+    int falhas = 0;
+    double fim = 0;  // where the last decoded frame stops showing
+    bool acabou = false;
     for (int i = 0;; ++i) {
         const double want = double(i) / 6;
         if (!(want < duracao)) break;
@@ -186,7 +194,14 @@ Referencia analisar(const std::filesystem::path& file, bool ouvir, const std::fu
         try {
             frame = reader.frame(want);
         } catch (const TovikError&) {
+            if (++falhas >= kFalhasSeguidas) break;
             continue;  // a frame that does not decode is skipped
+        }
+        falhas = 0;
+        fim = std::max(fim, frame->time + frame->duration);
+        if (want > frame->time && !frame->shows(want)) {
+            acabou = true;
+            break;
         }
         const double t = frame->time;
         thumbs.emplace_back(t, cinza(frame->image));
@@ -212,6 +227,8 @@ Referencia analisar(const std::filesystem::path& file, bool ouvir, const std::fu
         }
         ++k;
     }
+    // The length is what was decoded when the stream ended early.
+    if (acabou && fim > 0 && fim < duracao) r.duracao = fim;
     r.cortes = cortes(thumbs);
 
     step("Ouvindo a fala…");

@@ -412,13 +412,15 @@ private:
     }
 
     void colar() {
-        Json value = Json::parse(colado_->toPlainText().toStdString(), nullptr, false);
-        if (!value.is_object()) {
+        // Through the one reader: a pasted text nested thousands deep is refused
+        // before anything copies or walks it.
+        std::optional<Json> value = answerJson(colado_->toPlainText().toStdString());
+        if (!value || !value->is_object()) {
             erro_ = "Esse texto não é um JSON de roteiro.";
             atualizar();
             return;
         }
-        usarRoteiro(value);
+        usarRoteiro(*value);
     }
 
     void escrever() {

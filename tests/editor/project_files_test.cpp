@@ -290,6 +290,19 @@ TEST(AtomicWrite, aFailedReplaceLeavesTheOldFileAndNoPartial) {
     writeAtomically(dir / "a.txt", "três");
     EXPECT_EQ(readText(dir / "a.txt"), "três");
     EXPECT_FALSE(fs::exists(dir / "a.txt.partial"));
+
+    // A writer killed between link() and unlink() left the partial as a second
+    // name of the saved file: the next save into the folder removes it, and
+    // leaves a partial that is another file (a writer at work) alone.
+    writeAtomically(dir / "Aula.darivuvazar", "projeto", /*replace=*/false);
+    fs::create_hard_link(dir / "Aula.darivuvazar", dir / "Aula.darivuvazar.partial");
+    writeText(dir / "Outra.darivuvazar.partial", "em andamento");
+    writeText(dir / "Outra.darivuvazar", "antiga");
+    writeAtomically(dir / "b.txt", "quatro", /*replace=*/false);
+    EXPECT_FALSE(fs::exists(dir / "Aula.darivuvazar.partial"));
+    EXPECT_EQ(readText(dir / "Aula.darivuvazar"), "projeto");
+    EXPECT_EQ(fs::hard_link_count(dir / "Aula.darivuvazar"), 1u);
+    EXPECT_EQ(readText(dir / "Outra.darivuvazar.partial"), "em andamento");
 }
 
 TEST(AtomicWrite, aFailedWriteSaysTheSystemsReasonInPortuguese) {

@@ -195,6 +195,12 @@ TEST_F(Updater, VersionsAndTheManifestCheck) {
     EXPECT_TRUE(maisNova("1.2.1", "1.2"));
     EXPECT_FALSE(maisNova("1.2.x", "1.2.0"));
     EXPECT_FALSE(maisNova("1..3", "1.3"));
+    // Pieces of 19 digits and more compare exactly, with no integer to overflow.
+    EXPECT_TRUE(maisNova("1.99999999999999999999", "1.99999999999999999998"));
+    EXPECT_TRUE(maisNova("10000000000000000000", "9999999999999999999"));
+    EXPECT_FALSE(maisNova("0009223372036854775808", "9223372036854775808"));
+    EXPECT_TRUE(maisNova("1." + std::string(400, '9'), "1.2"));
+    EXPECT_FALSE(maisNova("1.2", "1." + std::string(400, '9')));
     int status = 200;
     std::string version = "2.0";
     site.answer([&](const fake::HubRequest&) {

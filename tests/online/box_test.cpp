@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +22,8 @@ struct BoxPeer {
     std::map<std::string, std::string> uploads;
     std::map<std::string, std::int64_t> lengths;
     std::vector<int> patchFaults;  // statuses answered (and data dropped) before accepting
+    bool stuck = false;            // PATCH answers 204 at offset 0 and keeps nothing
+    int stuckParts = 0;
     std::string listing = "[]";
     std::string limits = "{}";
 
@@ -51,6 +54,9 @@ struct BoxPeer {
                     patchFaults.erase(patchFaults.begin());
                     return {status, ""};
                 }
+                // Stuck, but gives up after a thousand parts so a client that
+                // never counts it as a failure ends with a refusal, not a hang.
+                if (stuck) return ++stuckParts > 1000 ? HubReply{403, ""} : HubReply{204, "", {{"Upload-Offset", "0"}}};
                 if (std::stoll(r.header("upload-offset")) != std::int64_t(data.size())) return {409, ""};
                 data += r.body;
                 return {204, "", {{"Upload-Offset", std::to_string(data.size())}}};
@@ -124,6 +130,14 @@ TEST_F(BoxTest, LimitsAndTheFitCheck) {
     EXPECT_EQ(sentenceOf([&] { box::caber({900 * MiB, 1024 * MiB, 300 * MiB}, 200 * MiB); }),
               "Não cabe no seu DRAV Box (900 MB de 1 GB usados).");
     EXPECT_EQ(sentenceOf([&] { box::caber({0, 100, 100}, 100); }), "");
+    // Numbers no 64-bit integer holds, or negative ones, leave the default;
+    // a usage near the top cannot wrap around into room.
+    peer.limits = R"({"uso":1e300,"cota":-5,"max_arquivo":9223372036854775807})";
+    EXPECT_EQ(box::limites(*conta), (box::Limites{0, 1073741824, INT64_MAX}));
+    peer.limits = R"({"uso":-1e300,"cota":1e19,"max_arquivo":-1})";
+    EXPECT_EQ(box::limites(*conta), box::Limites{});
+    EXPECT_TRUE(sentenceOf([&] { box::caber({INT64_MAX - 10, INT64_MAX, INT64_MAX}, 100); }).starts_with("Não cabe"));
+    EXPECT_NE(sentenceOf([&] { box::caber({2 * MiB, 1 * MiB, 100 * MiB}, 0); }), "");
     EXPECT_EQ(box::textoTamanho(1073741823), "1023 MB");
     EXPECT_EQ(box::textoTamanho(1610612736), "1 GB");
     EXPECT_EQ(box::url("/a b//c?#/"), "/a%20b//c%3F%23/");
@@ -189,6 +203,19 @@ TEST_F(BoxTest, WaitsGrowToThirtySecondsAndTheDeadlineEndsThem) {
     for (double w : waits) waited += w;
     EXPECT_GE(waited, 7000 - 30);
     EXPECT_LT(waited, 7000 + 30);
+}
+
+TEST_F(BoxTest, AServerThatNeverMovesTheOffsetRunsIntoTheDeadline) {
+    auto source = file("a.mp4", 2500);
+    peer.stuck = true;
+    EXPECT_EQ(sentenceOf([&] { box::subir(*conta, source, "Originais", std::nullopt, envio); }),
+              "A internet ficou fora por muito tempo e o envio ao DRAV Box parou. Mande de novo.");
+    double waited = 0;
+    for (double w : waits) waited += w;
+    EXPECT_GE(waited, 7000 - 30);
+    EXPECT_LT(waited, 7000 + 30);
+    EXPECT_EQ(waits.front(), 2);
+    EXPECT_LT(hub.requests("/storage/v1/upload/resumable/sign/up1").size(), 600u);
 }
 
 TEST_F(BoxTest, UploadEndingsAndNames) {

@@ -226,6 +226,7 @@ TEST_F(ContaTest, DownloadsReplaceOnSuccessAndLeaveTheFileOnFailure) {
     EXPECT_EQ(sentenceOf([&] { conta->baixar(hub.url() + "/storage/v1/object/public/b/falta.mp4?x=1", dest); }),
               "Não consegui baixar falta.mp4 do TOVIK Hub.");
     EXPECT_EQ(std::filesystem::file_size(dest), 3u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "v.mp4.partial"));
     conta->baixar(hub.url() + "/storage/v1/object/public/b/novo.mp4", dest);
     std::ifstream in(dest);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "NEW");
@@ -248,6 +249,11 @@ TEST(UrlRules, OnlyHttpsOrLoopbackHttp) {
     EXPECT_FALSE(urlPermitida("http://hub.exemplo.com/x"));
     EXPECT_FALSE(urlPermitida("http://127.0.0.1.exemplo.com/x"));
     EXPECT_FALSE(urlPermitida("ftp://127.0.0.1/x"));
+    // User info before the host: the request would go to the host after "@".
+    EXPECT_FALSE(urlPermitida("http://127.0.0.1:1@host"));
+    EXPECT_FALSE(urlPermitida("http://127.0.0.1:1@host/rest/v1"));
+    EXPECT_FALSE(urlPermitida("http://127.0.0.1@hub.exemplo.com:80/"));
+    EXPECT_EQ(origem("http://127.0.0.1:1@host"), std::nullopt);
     EXPECT_EQ(origem("https://a.b/c?d"), "https://a.b");
     EXPECT_EQ(origem("https://user@a.b/c"), std::nullopt);
     EXPECT_EQ(codificado("a b/ç?&#"), "a%20b%2F%C3%A7%3F%26%23");
@@ -261,6 +267,18 @@ TEST(UrlRules, AnUnconfiguredBackendIsSaidSoAndPlainHttpIsRefused) {
     o.settings.hub = "http://hub.exemplo.com";
     Conta plain(o);
     EXPECT_EQ(sentenceOf([&] { plain.pedir("x", Json::object(), false); }), "O endereço do TOVIK Hub precisa ser https.");
+}
+
+TEST_F(ContaTest, AUserInfoAddressSendsNothingInTheClear) {
+    // "localhost" reaches the fake backend too, so only the rule stops it.
+    auto port = hub.url().substr(hub.url().rfind(':'));
+    Conta::Opcoes o;
+    o.settings.hub = "http://127.0.0.1:1@localhost" + port;
+    o.settings.chave = kChavePublica;
+    Conta disguised(o);
+    EXPECT_EQ(sentenceOf([&] { disguised.entrar("ana@exemplo.com", "segredo"); }),
+              "O endereço do TOVIK Hub precisa ser https.");
+    EXPECT_TRUE(hub.requests().empty());
 }
 
 }  // namespace

@@ -39,6 +39,20 @@ TEST_F(ContaTest, OpenRequestsAreListedWithTheirQuery) {
     EXPECT_THROW(equipe::abertos(*conta), TovikError);
 }
 
+TEST_F(ContaTest, AnAnswerNestedAHundredThousandDeepIsRefusedNotWalked) {
+    entrar();
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    hub.answer([&](const HubRequest&) { return HubReply{200, deep}; });
+    EXPECT_EQ(sentenceOf([&] { equipe::abertos(*conta); }), "O TOVIK Hub mandou uma resposta que não dá para ler.");
+    // Under a key of a row, and in the account refresh's user, the same.
+    std::string nested = "[" + row(R"(,"legenda":)" + deep) + "]";
+    hub.answer([&](const HubRequest&) { return HubReply{200, nested}; });
+    EXPECT_EQ(sentenceOf([&] { equipe::abertos(*conta); }), "O TOVIK Hub mandou uma resposta que não dá para ler.");
+    hub.answer([&](const HubRequest&) { return HubReply{200, R"({"usuario":{"id":"u","x":)" + deep + "}}"}; });
+    EXPECT_EQ(sentenceOf([&] { conta->atualizar(); }), "O TOVIK Hub mandou uma resposta que não dá para ler.");
+    EXPECT_EQ(conta->estado()->id, "u-1");
+}
+
 TEST_F(ContaTest, OneRequestByIdAndItsMarks) {
     entrar();
     auto before = hub.requests().size();

@@ -130,6 +130,9 @@ TEST_F(ExplicativoScreen, aPastedScriptFillsTheScenesAndTheNarration) {
 
     colar(sheet, "[1, 2]");
     EXPECT_EQ(estado(sheet), "Esse texto não é um JSON de roteiro.");
+    // Fifty thousand levels under a scene list are refused, not copied.
+    colar(sheet, R"({"cenas":)" + std::string(50000, '[') + std::string(50000, ']') + "}");
+    EXPECT_EQ(estado(sheet), "Esse texto não é um JSON de roteiro.");
     colar(sheet, R"({"titulo":"T","cenas":[{"tipo":"frase","fala":"Cliente some?"},)"
                  R"({"tipo":"numero","valor":3,"fala":"Três minutos"},{"tipo":"cta","palavra":"guia"}]})");
     EXPECT_EQ(sheet->findChild<QLabel*>("narracao")->text(), "Cliente some? Três minutos");

@@ -76,13 +76,14 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-void unpackZip(const fs::path& zip, const fs::path& folder) {
+void unpackZip(const fs::path& zip, const fs::path& folder, std::uintmax_t maxBytes) {
     Reader a(archive_read_new(), &archive_read_free);
     if (!a) stop(UnpackError::Kind::unreadable, "archive_read_new");
     archive_read_support_format_zip(a.get());
     if (archive_read_open_filename(a.get(), zip.c_str(), 1 << 16) != ARCHIVE_OK)
         stop(UnpackError::Kind::unreadable, reasonOf(a.get()));
     archive_entry* entry = nullptr;
+    std::uintmax_t unpacked = 0;
     int r;
     while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
         const char* name = archive_entry_pathname(entry);
@@ -108,9 +109,14 @@ void unpackZip(const fs::path& zip, const fs::path& folder) {
         const void* buffer;
         size_t size;
         la_int64_t offset;
-        while ((r = archive_read_data_block(a.get(), &buffer, &size, &offset)) == ARCHIVE_OK)
+        while ((r = archive_read_data_block(a.get(), &buffer, &size, &offset)) == ARCHIVE_OK) {
+            if (size > maxBytes - unpacked)
+                stop(UnpackError::Kind::unreadable,
+                     "unpacked size over " + std::to_string(maxBytes) + " bytes at " + path->string());
+            unpacked += size;
             if (!writeAll(out.fd, static_cast<const char*>(buffer), size))
                 stop(UnpackError::Kind::unwritable, target.string() + ": " + std::strerror(errno));
+        }
         if (r != ARCHIVE_EOF) stop(UnpackError::Kind::unreadable, "data of " + path->string() + ": " + reasonOf(a.get()));
         ::fchmod(out.fd, mode);
     }

@@ -4,6 +4,7 @@
 // plain file or folder, and the SHA-256 of a file read in bounded pieces.
 #include "document/tovik_error.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -29,9 +30,13 @@ private:
 // Unpacks the zip file into `folder` (which exists). Entries whose path is
 // absolute or climbs with "..", links (symbolic or hard) and special files
 // are refused before anything of them is written. Files get mode 0644, or
-// 0755 when the archive marks them executable. Throws UnpackError; what was
-// written before the failure stays for the caller to remove with the folder.
-void unpackZip(const std::filesystem::path& zip, const std::filesystem::path& folder);
+// 0755 when the archive marks them executable. All files together may take
+// at most `maxBytes` unpacked: the bytes are counted as they come out (the
+// sizes an archive declares can lie), and an archive that would pass the cap
+// stops as unreadable before the byte past it is written. Throws
+// UnpackError; what was written before the failure stays for the caller to
+// remove with the folder.
+void unpackZip(const std::filesystem::path& zip, const std::filesystem::path& folder, std::uintmax_t maxBytes);
 
 // The SHA-256 of the file's bytes as 64 lower-case hexadecimal digits, read
 // in pieces of 1 MiB. Throws TovikError when the file cannot be read.

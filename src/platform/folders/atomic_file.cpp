@@ -35,6 +35,24 @@ private:
     int fd_;
 };
 
+// Removes the partials in `folder` that are a second name of their own
+// target: what a writer killed between link() and unlink() leaves. The
+// target holds the bytes, so the extra name can go whoever made it.
+void removeLinkedPartials(const std::filesystem::path& folder) noexcept {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::filesystem::path& entry = it->path();
+        const std::string name = entry.filename().string();
+        if (name.size() <= 8 || !name.ends_with(".partial")) continue;
+        std::filesystem::path target = entry;
+        target.replace_filename(name.substr(0, name.size() - 8));
+        struct stat partial {}, whole {};
+        if (::lstat(entry.c_str(), &partial) != 0 || !S_ISREG(partial.st_mode) || partial.st_nlink < 2) continue;
+        if (::lstat(target.c_str(), &whole) != 0) continue;
+        if (partial.st_dev == whole.st_dev && partial.st_ino == whole.st_ino) ::unlink(entry.c_str());
+    }
+}
+
 }  // namespace
 
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes, bool replace) {
@@ -49,6 +67,7 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
     }
 
     ::unlink(partial.c_str());  // a stale partial from a crash
+    removeLinkedPartials(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path());
     Descriptor fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.get() < 0) fail(target, "create " + partial.filename().string(), errno);
 

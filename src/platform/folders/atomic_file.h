@@ -2,7 +2,9 @@
 // Files written so that a reader, or a crash, sees the old file or the new
 // one and never a mix: the bytes go to "<target>.partial" (made fresh, a
 // stale one from a crash replaced), are flushed to disk and renamed into
-// place. A failure leaves the old file and removes the partial.
+// place. A failure leaves the old file and removes the partial. Each write
+// also removes the partials of its folder that are hard links of their own
+// target (a writer killed after linking a new file, before unlinking).
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -150,6 +150,11 @@ struct Session::Handle {
 Session::Session() : handle_(std::make_unique<Handle>()) {}
 Session::~Session() = default;
 
+bool secureAddress(const std::string& url) {
+    auto [scheme, host] = schemeAndHost(url);
+    return (scheme == "https" && !host.empty()) || (scheme == "http" && host == "127.0.0.1");
+}
+
 Response send(const Request& request) {
     Session once;
     return once.send(request);

@@ -81,6 +81,10 @@ private:
 bool safeHeaderName(std::string_view name);
 bool safeHeaderValue(std::string_view value);
 
+// Whether `secureOnly` lets `url` through: https, or plain http whose host,
+// as this layer parses the address (user info and all), is 127.0.0.1.
+bool secureAddress(const std::string& url);
+
 // Performs one exchange. Throws TransportError when no answer came back or
 // the request was refused before sending (a header with control characters,
 // a scheme other than http or https, plain http to another host when

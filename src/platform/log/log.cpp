@@ -89,9 +89,12 @@ std::string redacted(std::string_view text) {
     static const std::pair<regex, std::string> rules[] = {
         {regex(R"(((?:proxy-)?authorization)\s*[:=]\s*[^\r\n]*)", options), std::string("$1: ") + kHidden},
         {regex(R"(\b(bearer|basic)\s+[A-Za-z0-9._~+/=\-]+)", options), std::string("$1 ") + kHidden},
-        {regex(R"(\b(x-api-key|api[-_]?key|key|access[-_]?token|refresh[-_]?token|token|password|passwd|senha|secret|client[-_]?secret)(["']?\s*[:=]\s*["']?)[^\s"'&,;]+)",
+        {regex(R"(\b(x-api-key|api[-_]?key|key|access[-_]?token|refresh[-_]?token|token|password|passwd|senha|secret|client[-_]?secret|signature)(["']?\s*[:=]\s*["']?)[^\s"'&,;]+)",
                options),
          std::string("$1$2") + kHidden},
+        // A signed token (header.payload.signature) wherever it stands, all
+        // three segments at once: a short signature is no less a secret.
+        {regex(R"(\beyJ[A-Za-z0-9_\-]*(?:\.[A-Za-z0-9_\-]*){1,2})", options), kHidden},
         {regex(R"(\b(?:sk|pk|rk)-[A-Za-z0-9_\-]{8,})", options), kHidden},
         {regex(R"(\b(?=[A-Za-z0-9_]*[0-9])(?=[A-Za-z0-9_]*[A-Za-z])[A-Za-z0-9_]{32,}\b)", options), kHidden},
     };

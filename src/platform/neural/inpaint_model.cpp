@@ -208,7 +208,7 @@ std::shared_ptr<InpaintModel> InpaintInstaller::install(const InpaintSettings& s
     fs::create_directory(package, error);
     if (error) throw TovikError("Não consegui preparar a IA de remoção.", package.string() + ": " + error.message());
     try {
-        archive::unpackZip(zip, package);
+        archive::unpackZip(zip, package, options_.maxUnpackedBytes);
     } catch (const archive::UnpackError& e) {
         switch (e.kind()) {
         case archive::UnpackError::Kind::refused:

@@ -78,7 +78,8 @@ public:
     struct Options {
         std::filesystem::path installed;  // the installed model file
         std::filesystem::path temporary = std::filesystem::temp_directory_path();
-        std::uintmax_t maxBytes = std::uintmax_t(1) << 30;  // the largest archive taken
+        std::uintmax_t maxBytes = std::uintmax_t(1) << 30;          // the largest archive taken
+        std::uintmax_t maxUnpackedBytes = std::uintmax_t(2) << 30;  // all its files together, unpacked
         double timeout = 3600;                               // one download, seconds
     };
     explicit InpaintInstaller(Options options);

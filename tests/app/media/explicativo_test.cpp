@@ -115,6 +115,13 @@ TEST_F(Explicativo, videoRefusesABadScriptOrANarrationWithoutSound) {
               "ERRO: O roteiro precisa de pelo menos 3 cenas.\nCena 2: tipo \"video\" não existe (use pessoa, "
               "celular, cards, comparacao, numero, frase, cta).\n");
 
+    // Fifty thousand levels deep (100 KB) is refused before anything copies it.
+    fs::path deep = writeText(folder_ / "fundo.json",
+                              R"({"cenas":)" + std::string(50000, '[') + std::string(50000, ']') + "}");
+    Finished d = mervex({"--explicativo-video", deep.string(), voice.string(), (folder_ / "o.mp4").string()});
+    EXPECT_EQ(d.out, "ERRO: O roteiro não é um JSON válido.\n");
+    EXPECT_EQ(d.status, 1);
+
     fs::path script = writeText(folder_ / "roteiro.json", kShortScript);
     fs::path mute = make("mudo.mp4", {"testsrc2=size=64x64:rate=10:duration=1"});
     Finished m = mervex({"--explicativo-video", script.string(), mute.string(), (folder_ / "o.mp4").string()});

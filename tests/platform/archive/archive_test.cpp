@@ -33,7 +33,7 @@ TEST_F(Unpacking, filesAndFoldersLandInsideWithTheirExecutableBit) {
                                                        {"./pacote/rodar", "#!/bin/sh\n", ZipEntry::file, 0755}}));
     const fs::path into = folder_ / "saida";
     fs::create_directory(into);
-    archive::unpackZip(zip, into);
+    archive::unpackZip(zip, into, 1 << 20);
     std::ifstream in(into / "pacote/dados/modelo.bin");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "pesos");
     EXPECT_EQ(fs::status(into / "pacote/rodar").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
@@ -56,7 +56,7 @@ TEST_F(Unpacking, entriesThatCouldLeaveTheFolderAreRefusedBeforeTheyAreWritten) 
         const PrivateFolder saida(folder_, "saida-");
         const fs::path& into = saida.path();
         try {
-            archive::unpackZip(write("ruim.zip", fake::zipOf(c.entries)), into);
+            archive::unpackZip(write("ruim.zip", fake::zipOf(c.entries)), into, 1 << 20);
             ADD_FAILURE() << "unpacked";
         } catch (const archive::UnpackError& e) {
             EXPECT_EQ(e.kind(), archive::UnpackError::Kind::refused);
@@ -67,10 +67,43 @@ TEST_F(Unpacking, entriesThatCouldLeaveTheFolderAreRefusedBeforeTheyAreWritten) 
     }
 }
 
+TEST_F(Unpacking, aBombStopsAtTheCallersCapAsUnreadable) {
+    const std::uintmax_t cap = 1 << 20;
+    struct Case {
+        const char* name;
+        std::vector<ZipEntry> entries;
+    };
+    const Case cases[] = {
+        {"one file of zeros", {{"zeros.bin", std::string(std::size_t(32) << 20, '\0')}}},
+        {"files each under the cap", {{"a.bin", std::string(700000, 'a')}, {"b.bin", std::string(700000, 'b')}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string zip = fake::zipOf(c.entries);
+        EXPECT_LT(zip.size(), cap);  // small on the wire
+        const PrivateFolder saida(folder_, "saida-");
+        try {
+            archive::unpackZip(write("bomba.zip", zip), saida.path(), cap);
+            ADD_FAILURE() << "unpacked";
+        } catch (const archive::UnpackError& e) {
+            EXPECT_EQ(e.kind(), archive::UnpackError::Kind::unreadable);
+            EXPECT_STREQ(e.what(), "O pacote baixado não abre.");
+        }
+        std::uintmax_t written = 0;
+        for (const auto& f : fs::recursive_directory_iterator(saida.path()))
+            if (f.is_regular_file()) written += f.file_size();
+        EXPECT_LE(written, cap);
+    }
+    // Exactly the cap still unpacks.
+    const PrivateFolder saida(folder_, "saida-");
+    archive::unpackZip(write("justo.zip", fake::zipOf({{"a.bin", std::string(cap, 'a')}})), saida.path(), cap);
+    EXPECT_EQ(fs::file_size(saida.path() / "a.bin"), cap);
+}
+
 TEST_F(Unpacking, aFileThatIsNotAZipIsUnreadable) {
     for (const std::string& bytes : {std::string("não é zip"), fake::zipOf({{"a.txt", std::string(5000, 'a')}}).substr(0, 60)}) {
         try {
-            archive::unpackZip(write("lixo.zip", bytes), folder_);
+            archive::unpackZip(write("lixo.zip", bytes), folder_, 1 << 20);
             ADD_FAILURE() << "unpacked";
         } catch (const archive::UnpackError& e) {
             EXPECT_EQ(e.kind(), archive::UnpackError::Kind::unreadable);

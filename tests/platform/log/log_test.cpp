@@ -71,6 +71,26 @@ TEST_F(DiagnosisLog, neverKeepsAKeyATokenOrAPassword) {
               "Uuid 5f0c2d4e-9a1b-4c3d-8e7f-0a1b2c3d4e5f");
 }
 
+TEST(Redaction, everyFormOfASignedTokenGoesWhole) {
+    const std::string header = "eyJhbGciOiJIUzI1NiJ9", payload = "eyJ1cmwiOiJkcmF2LWJveC91LTEifQ",
+                      signature = "Xk-3_pQ9vZ";
+    const std::string token = header + "." + payload + "." + signature;
+    const std::string forms[] = {
+        "x-signature: " + token,
+        "X-Signature:" + token + "\nnext",
+        R"({"x-signature":")" + token + R"("})",
+        "PATCH https://hub/upload?x-signature=" + token + "&a=1",
+        "signed " + token + " end",
+        "x-signature: " + signature + ", apikey=" + header,
+    };
+    for (const auto& text : forms) {
+        std::string out = diagnosis::redacted(text);
+        for (const auto& part : {header, payload, signature}) EXPECT_EQ(out.find(part), std::string::npos) << out;
+        EXPECT_EQ(out.find("-3_"), std::string::npos) << out;
+    }
+    EXPECT_EQ(diagnosis::redacted("x-signature: " + token + "\nnext"), "x-signature: [removido]\nnext");
+}
+
 TEST_F(DiagnosisLog, rotatesPastTheLimitKeepingOnePreviousFile) {
     for (int i = 0; i < 150; ++i) diagnosis::note("Ops " + std::to_string(i), std::string(16 * 1024, ' ') + ".");
     fs::path log = diagnosis::file();

@@ -1,12 +1,20 @@
 // The reference analysis on a made video: hard cuts every 2 s and a
 // burned-in headline, read at six frames a second.
 #include "document/tovik_error.h"
+#include "platform/media/asset.h"
 #include "platform/media/media_fixture.h"
 #include "styles/reference_analysis.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <iterator>
 
 namespace tovik::testing {
 namespace {
@@ -60,6 +68,51 @@ TEST_F(ReferenceVideo, findsTheCutsAndReadsTheHeadline) {
     EXPECT_TRUE(r.palavras.empty());
     EXPECT_FALSE(r.bpm);
     EXPECT_EQ(steps.size(), 3u);
+}
+
+// Rewrites the movie header (and the track header) of an MP4 so that it
+// claims `seconds`, leaving the samples alone: a header that lies.
+void claimLength(const fs::path& file, std::uint32_t seconds) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t((unsigned char)bytes[at]) << 24 | std::uint32_t((unsigned char)bytes[at + 1]) << 16 |
+               std::uint32_t((unsigned char)bytes[at + 2]) << 8 | std::uint32_t((unsigned char)bytes[at + 3]);
+    };
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = char(v >> (24 - 8 * i));
+    };
+    const std::size_t mvhd = bytes.find("mvhd");
+    ASSERT_NE(mvhd, std::string::npos);
+    ASSERT_EQ(bytes[mvhd + 4], 0);  // version 0: 32-bit times
+    const std::uint32_t timescale = u32(mvhd + 4 + 4 + 8);
+    const std::uint64_t claimed = std::uint64_t(timescale) * seconds;
+    const std::uint32_t duration = claimed > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(claimed);
+    put(mvhd + 4 + 4 + 8 + 4, duration);
+    const std::size_t tkhd = bytes.find("tkhd");
+    if (tkhd != std::string::npos && bytes[tkhd + 4] == 0) put(tkhd + 4 + 4 + 8 + 4 + 4, duration);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(ReferenceVideo, aHeaderClaimingFiftyDaysEndsWithTheSixSecondsOfPicture) {
+    const fs::path video = folder_ / "mentira.mp4";
+    run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+         "testsrc2=size=320x240:rate=30:duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags",
+         "+faststart", video.string()});
+    claimLength(video, 4294967);
+    ASSERT_GT(media::probe(video).duration, 4e6);  // the fixture does lie
+
+    analise::Servicos services;  // pictures only: no reading, faces or hearing
+    auto analysis = std::async(std::launch::async, [&] {
+        return analise::analisar(video, false, [](std::string) {}, services);
+    });
+    if (analysis.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "still sampling the declared length after 60 s";
+        std::fflush(stdout);
+        std::_Exit(1);  // the worker cannot be stopped from here
+    }
+    const Referencia r = analysis.get();
+    EXPECT_NEAR(r.duracao, 6, 0.1);
 }
 
 TEST_F(ReferenceVideo, aFileWithoutPictureIsRefused) {
