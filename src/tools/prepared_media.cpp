@@ -5,6 +5,7 @@
 #include "platform/draw/color.h"
 #include "platform/faces/detector.h"
 #include "platform/folders/folders.h"
+#include "platform/neural/person_model.h"
 #include "platform/media/asset.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/picture_file.h"
@@ -214,6 +215,16 @@ std::optional<PreparedCopy> prepareFor(const Overlay& o, const fs::path& folder,
     const fs::path source = o.media->path();
     if (Composer::isPicture(*o.media)) return PreparedCopy{preparePicture(source, recipe, folder), 0};
     return prepareMovie(source, recipe, o.mediaStart, o.mediaStart + o.duration, folder, progress);
+}
+
+std::optional<std::string> leftOutOf(const Overlay& o) {
+    if (!o.media || !recipeOf(o).person) return std::nullopt;
+    // Copies are keyed and shaped here, never segmented: say which is missing.
+    if (!neural::PersonSettings::load().model)
+        return "A pessoa de " + o.media->lastComponent() +
+               " não foi recortada: nenhum modelo de pessoas está configurado (fundo/modelo).";
+    return "A pessoa de " + o.media->lastComponent() + " não foi recortada: o recorte de pessoas ainda não é feito "
+                                                        "em mídias sobrepostas.";
 }
 
 std::string cornerColor(const fs::path& file) {
