@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -203,6 +204,50 @@ TEST_F(DerivedMedia, aColdCacheExportMakesEveryDerivedMediumOnceAndDrawsIt) {
     const std::set<std::string> again = exported(p, folder_ / "segunda.mp4");
     EXPECT_EQ(again, std::set<std::string>{"Exportando"});
     EXPECT_EQ(cached(), before);
+
+    // A person cut-out is the one look told as left out, while no person
+    // network is configured.
+    p.overlays[2].cutPerson = true;
+    EXPECT_EQ(Composer::build(p, renderServices(p)).notDrawn,
+              std::vector<std::string>{
+                  "A pessoa de amarelo.mp4 não foi recortada: nenhum modelo de pessoas está configurado (fundo/modelo)."});
+}
+
+// A derived movie that cannot be made fails the export with the engine's
+// sentence; nothing is written and nothing is left out in silence.
+TEST_F(DerivedMedia, aRenderThatCannotBeMadeFailsTheExport) {
+    const fs::path speaker = make("fala.mp4", {"color=c=0xC03030:size=160x284:rate=30:duration=3"},
+                                  {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const fs::path broken = folder_ / "quebrado.mp4";
+    std::ofstream(broken) << "não é vídeo";
+
+    Project keyed;
+    keyed.source = url(speaker);
+    Clip whole;
+    whole.end = 3;
+    keyed.clips = {whole};
+    Overlay o;
+    o.kind = Overlay::Kind::media, o.layout = MediaLayout::window, o.media = url(broken), o.chroma = "#00FF00";
+    o.duration = 1;
+    keyed.overlays = {o};
+
+    Project reversed = keyed;
+    reversed.overlays.clear();
+    Clip backwards = whole;
+    backwards.file = Url::file((folder_ / "sumiu (reverso 0badc0de).mov").string());
+    backwards.reverso = Reverso{url(folder_ / "nao existe.mp4"), 0, 1};
+    reversed.clips = {whole, backwards};
+
+    for (const Project& p : {keyed, reversed}) {
+        const fs::path out = folder_ / "saida.mp4";
+        try {
+            exported(p, out);
+            ADD_FAILURE() << "exported";
+        } catch (const TovikError& e) {
+            EXPECT_FALSE(std::string(e.what()).empty());
+        }
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 }  // namespace
