@@ -66,7 +66,9 @@ QCoro::Task<void> makeCover(Project project, TesteAction action, Url to) {
     };
     std::shared_ptr<Composer::Built> built = co_await onWorker(std::move(build));
     printNotDrawn(built->notDrawn);
-    auto write = [project = std::move(project), action, to] { Composer::cover(project, action.time, to, action.title); };
+    auto write = [project = std::move(project), action, to] {
+        Composer::cover(project, action.time, to, action.title, renderServices(project));
+    };
     co_await onWorker(std::move(write));
 }
 
@@ -90,7 +92,8 @@ QCoro::Task<void> makeAutoCover(Project project, Url to) {
     auto end = std::to_chars(seconds, seconds + sizeof seconds, at, std::chars_format::fixed, 1).ptr;
     printLine("capa automática em " + std::string(seconds, end) + " s: " + title);
     auto draw = [project = std::move(project), at, to, title] {
-        Composer::cover(project, at, to, title.empty() ? std::nullopt : std::optional<std::string>(title));
+        Composer::cover(project, at, to, title.empty() ? std::nullopt : std::optional<std::string>(title),
+                        renderServices(project));
     };
     co_await onWorker(std::move(draw));
 }

@@ -14,6 +14,17 @@ namespace tovik::Composer {
 
 namespace detail {
 
+namespace {
+
+// The first reversed clip that plays `file`.
+const Clip* reversedClip(const Project& p, const Url& file) {
+    for (const Clip& c : p.clips)
+        if (c.reverso && c.file == file) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
 const SourceEntry* State::source(const Url& file) const {
     for (const auto& [url, entry] : sources)
         if (url == file) return &entry;
@@ -35,8 +46,14 @@ void loadSources(State& s) {
     const Project& p = s.project;
     for (const Url& file : p.files()) {
         SourceEntry entry;
-        Url current = file;
-        std::vector<Url> chain{file};
+        // A reversed clip whose copy is gone plays the copy made again.
+        Url played = file;
+        if (const Clip* reversed = reversedClip(p, file))
+            if (std::optional<Url> made =
+                    s.services.reversed->restored(file, reversed->reverso->file.value_or(*p.source), *reversed->reverso))
+                played = *made;
+        Url current = played;
+        std::vector<Url> chain{played};
 
         std::vector<Remocao> removals;
         for (const Remocao& r : p.remocoes.value_or(std::vector<Remocao>{}))
@@ -46,30 +63,34 @@ void loadSources(State& s) {
             current = s.services.processing->removed(current, removals);
             chain.push_back(current);
         }
+        // Only the part of the source that the clips play gets a new background.
         if (p.background)
-            if (std::optional<Url> replaced = s.services.processing->backdrop(current, *p.background)) {
-                current = *replaced;
-                chain.push_back(current);
-            }
+            if (auto span = usedSpan(p, file))
+                if (auto replaced = s.services.processing->backdrop(current, *p.background, span->first, span->second)) {
+                    current = replaced->url;
+                    entry.videoOffset = ticks(replaced->start);
+                    chain.push_back(current);
+                }
 
         const MediaInfo& picture = s.probe(current);
         if (!picture.video) throw TovikError(file.lastComponent() + " não tem vídeo", current.path());
         entry.track = s.composition.addTrack(MediaKind::video).id();
         entry.natural = picture.video->natural;
         entry.preferred = picture.video->preferred;
-        entry.videoRange = picture.video->range;
+        entry.videoRange = {picture.video->range.start + entry.videoOffset, picture.video->range.duration};
 
-        const MediaInfo& unprocessed = s.probe(file);
+        const MediaInfo& unprocessed = s.probe(played);
         std::optional<Url> sound;
         std::optional<TimeRange> soundRange;
-        if (unprocessed.audio) sound = file, soundRange = unprocessed.audio->range;
+        if (unprocessed.audio) sound = played, soundRange = unprocessed.audio->range;
 
         if (unprocessed.audio) {
             std::optional<Url> treated;
             if (p.voice.value_or(false))
-                treated = p.voiceFX ? s.services.voice->styled(file, *p.voiceFX, true) : s.services.voice->enhanced(file);
+                treated = p.voiceFX ? s.services.voice->styled(played, *p.voiceFX, true)
+                                    : s.services.voice->enhanced(played);
             else if (p.voiceFX)
-                treated = s.services.voice->styled(file, *p.voiceFX, false);
+                treated = s.services.voice->styled(played, *p.voiceFX, false);
             if (treated) {
                 chain.push_back(*treated);
                 const MediaInfo& voice = s.probe(*treated);
@@ -108,7 +129,9 @@ void layMainTracks(State& s) {
             Track& track = s.composition.track(id);
             // A clip wholly outside its source still keeps its whole slot
             // (empty), so the clips after it stay where the time mapping puts them.
-            if (!range.empty()) insert(range, entry->video, track, cursor + (range.start - want.start));
+            if (!range.empty())
+                insert({range.start - entry->videoOffset, range.duration}, entry->video, track,
+                       cursor + (range.start - want.start));
             if (track.end() < cursor + want.duration)
                 track.insertEmpty(TimeRange::between(track.end(), cursor + want.duration));
             speed(track, clip, cursor);
@@ -141,6 +164,18 @@ void findSpeech(State& s) {
 }
 
 }  // namespace detail
+
+std::optional<std::pair<double, double>> usedSpan(const Project& p, const Url& file) {
+    std::optional<std::pair<double, double>> span;
+    for (const Clip& c : p.clips) {
+        const std::optional<Url>& played = c.file ? c.file : p.source;
+        if (!c.plays() || !played || *played != file) continue;
+        if (!span) span = std::pair{c.start, c.end};
+        span->first = std::min(span->first, c.start);
+        span->second = std::max(span->second, c.end);
+    }
+    return span;
+}
 
 Built build(const Project& project, const Services& services) {
     if (!project.source) throw TovikError("Abra um vídeo", "the project has no source");

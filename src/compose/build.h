@@ -6,9 +6,17 @@
 #include "compose/services.h"
 #include "document/project.h"
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace tovik::Composer {
 
 Built build(const Project& project, const Services& services = Services::standard());
+
+// The source seconds [from, to] of `file` that the project's clips play;
+// nothing when no clip plays it.
+std::optional<std::pair<double, double>> usedSpan(const Project& project, const Url& file);
 
 // The timeline cut into instructions at the edges of behind and react media
 // overlays. Each stacks the layers top first: the main video over the media

@@ -22,7 +22,8 @@ struct SourceEntry {
     AffineTransform preferred;
     int track = 0;             // composition track id
     int layer = 0;             // index into State::layers
-    TimeRange videoRange;
+    TimeRange videoRange;      // in source time
+    Ticks videoOffset = 0;     // source time of the shown asset's time 0 (a copy of part of it)
     std::optional<TimeRange> audioRange;
     struct Twin {
         int track = 0;

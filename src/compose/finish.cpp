@@ -60,7 +60,7 @@ Built finish(State& s) {
 
     out.video.instructions = order(p, s.composition.duration(), s.main, s.lanes, s.people);
     out.video.layers = std::move(s.layers);
-    out.overlay = overlay(p);
+    out.overlay = overlay(p, s.services.prepared.get());
     out.notDrawn.insert(out.notDrawn.end(), out.overlay.notDrawn.begin(), out.overlay.notDrawn.end());
     out.stage = stage(p);
     out.notDrawn.insert(out.notDrawn.end(), s.lanesNotDrawn.begin(), s.lanesNotDrawn.end());

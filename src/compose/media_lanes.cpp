@@ -17,16 +17,6 @@ namespace {
 
 using T = AffineTransform;
 
-// Whether the overlay's movie plays as it is: no colour key, no person
-// cut-out and, for a window, no shape, border or feather.
-bool plainMedia(const Overlay& o) {
-    if (o.chroma && !o.chroma->empty()) return false;
-    if (o.cutPerson.value_or(false)) return false;
-    if (o.layout == MediaLayout::window)
-        return !o.windowShape && !o.borderColor && !(o.feather.value_or(0) != 0);
-    return true;
-}
-
 // The movie's upright frame.
 struct Oriented {
     T preferred;
@@ -157,6 +147,7 @@ std::vector<int> OverlayLanes::brollLayers(const Project& p, Composition& compos
             if (auto copy = services.prepared->prepared(o)) {
                 movie = copy->url;
                 offset = copy->start;
+                if (copy->leftOut) notDrawn.push_back(*copy->leftOut);
             }
             if (!movie) {
                 notDrawn.push_back("O vídeo sobreposto " + o.media->lastComponent() +

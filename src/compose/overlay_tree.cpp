@@ -135,20 +135,13 @@ void textPass(const Project& project, Layer& root) {
     }
 }
 
-void picturePass(const Project& project, OverlayTree& tree) {
-    bool unkeyed = false;
+void picturePass(const Project& project, OverlayTree& tree, PreparedMedia* prepared) {
     for (const Overlay& o : project.overlays) {
         if (!o.media || !isPicture(*o.media)) continue;
         std::optional<OverlayWindow> w = window(project, o);
         if (!w) continue;
-        unkeyed = unkeyed || o.chroma || o.cutPerson.value_or(false) || o.windowShape || o.borderColor ||
-                  o.borderWidth || o.feather;
-        addPicture(o, w->start, w->end, tree.root, tree.notDrawn);
+        addPicture(o, w->start, w->end, tree.root, tree.notDrawn, prepared);
     }
-    if (unkeyed)
-        tree.notDrawn.push_back(
-            "O recorte por cor ou de pessoa, a forma, a borda e o esfumado de imagens sobrepostas ainda não são "
-            "desenhados nesta versão.");
 }
 
 draw::Color projectAccent(const Project& project) { return draw::Color::fromHex(project.style().color); }
@@ -174,12 +167,12 @@ void shapePass(const Project& project, Layer& root) {
 
 }  // namespace
 
-OverlayTree overlay(const Project& project) {
+OverlayTree overlay(const Project& project, PreparedMedia* prepared) {
     const Size size = project.size();
     OverlayTree tree;
     tree.root = Layer::withFrame({0, 0, size.width, size.height});
     // Pictures lie below the flashes.
-    picturePass(project, tree);
+    picturePass(project, tree, prepared);
     flashPass(project, tree.root);
     captionPass(project, tree.root);
     subtitlePass(project, project.style(), tree.root);

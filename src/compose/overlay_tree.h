@@ -29,9 +29,12 @@ struct OverlayTree {
     bool empty() const { return root.sublayers.empty(); }
 };
 
-// The tree of `project`. Never fails: a piece that cannot be made (an
+class PreparedMedia;
+
+// The tree of `project`, its keyed and shaped pictures made by `prepared`
+// (none: told in `notDrawn`). Never fails: a piece that cannot be made (an
 // overlay or caption no clip plays, an empty window) is left out.
-OverlayTree overlay(const Project& project);
+OverlayTree overlay(const Project& project, PreparedMedia* prepared = nullptr);
 
 // Draws the tree at timeline time `seconds` over `frame`.
 void drawTree(const OverlayTree& tree, double seconds, Image& frame);

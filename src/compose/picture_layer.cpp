@@ -3,6 +3,7 @@
 #include "compose/framing.h"
 #include "compose/layer_animations.h"
 #include "compose/overlay_tree.h"
+#include "compose/services.h"
 #include "compose/text_layer.h"
 #include "document/tovik_error.h"
 #include "document/unicode_text.h"
@@ -116,13 +117,44 @@ std::shared_ptr<const Contents> pictureContents(Image picture, Size size, Gravit
     return std::make_shared<PlacedPictureContents>(std::move(picture), size, gravity);
 }
 
-void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<std::string>& notDrawn) {
+bool plainMedia(const Overlay& o) {
+    if (o.chroma && !o.chroma->empty()) return false;
+    if (o.cutPerson.value_or(false)) return false;
+    if (o.layout == MediaLayout::window) return !o.windowShape && !o.borderColor && !(o.feather.value_or(0) != 0);
+    return true;
+}
+
+void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<std::string>& notDrawn,
+                PreparedMedia* prepared) {
     const double W = root.size.width, H = root.size.height;
     const Size frame{W, H};
+    const media::PixelSize box{int(std::ceil(2 * W)), int(std::ceil(2 * H))};
+    const std::string name = o.media->lastComponent();
     // Read at most twice the frame: only the aspect and the look at frame size matter.
-    Image picture = readKept(o.media->path(), {int(std::ceil(2 * W)), int(std::ceil(2 * H))});
+    Image picture;
+    if (!plainMedia(o)) {
+        std::optional<PreparedMedia::Copy> copy;
+        std::string failure;
+        try {
+            if (prepared) copy = prepared->prepared(o);
+        } catch (const TovikError& error) {
+            failure = error.what();
+        }
+        if (copy) picture = readKept(copy->url.path(), box);
+        if (!picture.empty() && copy->leftOut) notDrawn.push_back(*copy->leftOut);
+        if (picture.empty()) {
+            picture = readKept(o.media->path(), box);
+            // A look that cannot be made leaves the picture as it is, and says so.
+            if (!picture.empty())
+                notDrawn.push_back(failure.empty() ? "O recorte, a forma, a borda e o esfumado da imagem " + name +
+                                                         " não são feitos neste cálculo; ela aparece sem eles."
+                                                   : "A imagem " + name + " aparece sem recorte nem forma: " + failure);
+        }
+    } else {
+        picture = readKept(o.media->path(), box);
+    }
     if (picture.empty()) {
-        notDrawn.push_back("A imagem " + o.media->lastComponent() + " não pôde ser aberta e ficou fora do vídeo.");
+        notDrawn.push_back("A imagem " + name + " não pôde ser aberta e ficou fora do vídeo.");
         return;
     }
     const Size natural{double(picture.width()), double(picture.height())};

@@ -3,8 +3,8 @@
 // build can be tested with injected media and so that subsystems not built
 // yet have a plain default that does the honest thing: no treated voice (the
 // file's own sound plays), no object removal, no background replacement, no
-// person cut-outs, no keyed media or motion movies, no music or sound lanes,
-// no speech ranges. Each default is named after what it leaves out; the clip
+// person cut-outs, no keyed media, motion movies or remade reversed copies,
+// no music or sound lanes, no speech ranges. Each default is named after what it leaves out; the clip
 // motion and media lane defaults are the real ones (StillClips and
 // NoMediaLanes leave them out).
 #include "compose/audio_mix.h"
@@ -61,18 +61,24 @@ public:
 // Object removal and background replacement: processed copies of a video.
 class VideoProcessing {
 public:
+    // A copy of part of a video: its file and the source time of its time 0.
+    struct Part {
+        Url url;
+        double start = 0;
+    };
     virtual ~VideoProcessing() = default;
     // The removals whose saved patch and mask exist.
     virtual std::vector<Remocao> validas(const std::vector<Remocao>& removals) = 0;
     virtual Url removed(const Url& video, const std::vector<Remocao>& removals) = 0;
-    // The copy with the background replaced, or nothing when it cannot be made here.
-    virtual std::optional<Url> backdrop(const Url& video, const Background& background) = 0;
+    // The copy of at least source seconds [from, to] with the background
+    // replaced, or nothing when it cannot be made here.
+    virtual std::optional<Part> backdrop(const Url& video, const Background& background, double from, double to) = 0;
 };
 class UnprocessedVideo : public VideoProcessing {
 public:
     std::vector<Remocao> validas(const std::vector<Remocao>&) override { return {}; }
     Url removed(const Url& video, const std::vector<Remocao>&) override { return video; }
-    std::optional<Url> backdrop(const Url&, const Background&) override { return std::nullopt; }
+    std::optional<Part> backdrop(const Url&, const Background&, double, double) override { return std::nullopt; }
 };
 
 // A person cut out of a clip's source range: the copy's file and the source
@@ -133,14 +139,19 @@ public:
     std::vector<double> motionPoints(const Project& project) const override;
 };
 
-// A keyed or window-shaped copy of a media overlay's movie (colour key,
-// person cut-out, window shape, border, feather), or nothing when it cannot
-// be made here, with the source time its first frame shows.
+// A keyed or window-shaped copy of a media overlay's movie or picture
+// (colour key, person cut-out, window shape, border, feather), made when the
+// cache lacks it, with the source time its first frame shows (0 for a
+// picture). Throws the tools' sentence when the copy cannot be made (an
+// unreadable source); nothing when copies are not made here at all.
 class PreparedMedia {
 public:
     struct Copy {
         Url url;
         double start = 0;  // source seconds shown at the copy's time 0
+        // What of the overlay's look the copy leaves out (a person cut-out
+        // with no person model), one sentence; nothing when it is all there.
+        std::optional<std::string> leftOut;
     };
     virtual ~PreparedMedia() = default;
     virtual std::optional<Copy> prepared(const Overlay& media) = 0;
@@ -151,7 +162,9 @@ public:
 };
 
 // The movie of a motion overlay, with alpha, drawn at the project's render
-// size from the overlay's start; nothing when it cannot be made here.
+// size from the overlay's start, recorded when the cache lacks it. Throws the
+// recorder's sentence (no browser, a page that fails); nothing when motions
+// are not recorded here at all.
 class MotionRenders {
 public:
     virtual ~MotionRenders() = default;
@@ -160,6 +173,20 @@ public:
 class NoMotionRenders : public MotionRenders {
 public:
     std::optional<Url> rendered(const Overlay&) override { return std::nullopt; }
+};
+
+// The file a reversed clip plays when the copy it names is gone (a cleared
+// cache, a project made on another machine): the copy made again from the
+// clip's `reverso` fields and `source`. Nothing when `copy` is there or
+// copies are not made here; throws the reversal's sentence when it fails.
+class ReversedCopies {
+public:
+    virtual ~ReversedCopies() = default;
+    virtual std::optional<Url> restored(const Url& copy, const Url& source, const Reverso& reverso) = 0;
+};
+class NoReversedCopies : public ReversedCopies {
+public:
+    std::optional<Url> restored(const Url&, const Url&, const Reverso&) override { return std::nullopt; }
 };
 
 struct Services;
@@ -222,6 +249,7 @@ struct Services {
     std::shared_ptr<MediaLanes> lanes = std::make_shared<OverlayLanes>();
     std::shared_ptr<PreparedMedia> prepared = std::make_shared<NoPreparedMedia>();
     std::shared_ptr<MotionRenders> motionRenders = std::make_shared<NoMotionRenders>();
+    std::shared_ptr<ReversedCopies> reversed = std::make_shared<NoReversedCopies>();
     std::shared_ptr<SoundLanes> sounds = std::make_shared<VoiceOnly>();
 
     // Every default, with media probed through platform/media.

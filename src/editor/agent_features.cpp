@@ -3,6 +3,7 @@
 // before it, and the feature writes its result into the project as it is
 // when the answer arrives.
 #include "ai/ai.h"
+#include "compose/build.h"
 #include "editor/auto_edit.h"
 #include "audio/voice.h"
 #include "document/edits.h"
@@ -96,9 +97,12 @@ QCoro::Task<std::string> Agent::runFeature(std::string name) {
     } else if (name == "fundo_desfocado") {
         Background blur;
         blur.kind = Background::Kind::blur;
-        for (const Url& file : editor_.project().files()) {
-            auto job = [path = file.path(), blur] {
-                tools::backdrop::processed(path, blur, tools::backdrop::defaultFolder());
+        const Project project = editor_.project();
+        for (const Url& file : project.files()) {
+            const auto span = Composer::usedSpan(project, file);
+            if (!span) continue;
+            auto job = [path = file.path(), blur, span = *span] {
+                tools::backdrop::processedPart(path, blur, span.first, span.second, tools::backdrop::defaultFolder());
             };
             co_await onWorker(std::move(job));
         }

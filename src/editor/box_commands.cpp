@@ -10,6 +10,7 @@
 #include "compose/export.h"
 #include "document/uuid.h"
 #include "editor/worker.h"
+#include "editor/render_services.h"
 #include "online/box.h"
 #include "online/conta.h"
 #include "platform/folders/folders.h"
@@ -53,7 +54,7 @@ void Account::saveToBox() {
             auto movie = folder.path() / name;
             Composer::exportMovie(copy, Url::file(movie.string()), {}, [show](std::string_view, double f) {
                 if (std::isfinite(f)) show("Exportando para o DRAV Box… " + std::to_string(int(std::clamp(f, 0.0, 1.0) * 100)) + "%");
-            });
+            }, nullptr, renderServices(copy, shownSteps(show)));
             online::box::Envio envio;
             envio.progresso = [show](std::optional<double> v) { show(subindo(v)); };
             return online::box::subir(*conta, movie, "Exportados", std::nullopt, envio);

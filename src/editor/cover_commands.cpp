@@ -10,6 +10,7 @@
 #include "compose/cover.h"
 #include "editor/file_names.h"
 #include "editor/worker.h"
+#include "editor/render_services.h"
 
 #include <algorithm>
 
@@ -42,7 +43,9 @@ void Exports::exportCover(bool withTitle) {
             auto target = *to;
             std::weak_ptr<Editor> weak = e.weak_from_this();
             e.work("Gerando a capa…", [copy, at, target, title, weak]() -> QCoro::Task<> {
-                auto draw = [copy, at, target, title] { Composer::cover(copy, at, Url::file(target.string()), title); };
+                auto draw = [copy, at, target, title] {
+                    Composer::cover(copy, at, Url::file(target.string()), title, renderServices(copy));
+                };
                 co_await onWorker(std::move(draw));
                 if (auto editor = weak.lock()) editor->shell().reveal({target});
             });

@@ -15,6 +15,7 @@
 #include "editor/main_thread.h"
 #include "editor/reported.h"
 #include "editor/worker.h"
+#include "editor/render_services.h"
 #include "online/conta.h"
 #include "online/equipe.h"
 #include "online/instagram.h"
@@ -79,7 +80,7 @@ QCoro::Task<std::string> exportarParaDrav(std::shared_ptr<Editor> e, std::shared
     auto exportJob = [copy, movie, progress] {
         Composer::MovieOptions light;
         light.small = true;
-        Composer::exportMovie(copy, Url::file(movie.string()), light, progress);
+        Composer::exportMovie(copy, Url::file(movie.string()), light, progress, nullptr, renderServices(copy));
     };
     co_await onWorker(std::move(exportJob));
     *exportando = false;

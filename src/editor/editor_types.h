@@ -73,6 +73,9 @@ struct ExportJob {
     bool small = false;
     bool audioOnly = false;
     double progress = 0;
+    // The step running: "Exportando", or the making of a derived movie first
+    // ("Desenhando o motion…"); empty until the first report.
+    std::string step;
     State state = Waiting{};
 };
 

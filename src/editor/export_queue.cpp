@@ -54,15 +54,18 @@ void Exports::setSmallFile(bool v) {
 
 void Exports::exportFile(const ExportJob& job, const ProgressFn& progress) {
     Composer::Progress report;
-    if (progress) report = [&progress](std::string_view, double fraction) { progress({{}, fraction}); };
+    if (progress)
+        report = [&progress](std::string_view step, double fraction) { progress({std::string(step), fraction}); };
+    // Derived movies missing from the cache are made first, each a step of its own.
+    Composer::Services services = renderServices(job.project, progress);
     if (job.audioOnly) {
-        Composer::exportAudio(job.project, job.url, report, nullptr, renderServices(job.project));
+        Composer::exportAudio(job.project, job.url, report, nullptr, services);
         return;
     }
     Composer::MovieOptions options;
     options.range = job.range;
     options.small = job.small;
-    Composer::exportMovie(job.project, job.url, options, report, nullptr, renderServices(job.project));
+    Composer::exportMovie(job.project, job.url, options, report, nullptr, services);
 }
 
 std::string Exports::postText(const AI::Post& post) {
@@ -118,7 +121,11 @@ QCoro::Task<> Exports::runExports(std::shared_ptr<Editor> editor) {
         auto shown = [target, id](const Progress& at) {
             if (!at.fraction) return;
             double fraction = *at.fraction;
-            target->updateExport(id, [fraction](ExportJob& j) { j.progress = fraction; });
+            std::string step = at.step;
+            target->updateExport(id, [fraction, &step](ExportJob& j) {
+                j.progress = fraction;
+                if (!step.empty()) j.step = step;
+            });
         };
         ProgressFn progress = onMainThread<const Progress&>(target, std::move(shown));
         Exporter exporter = queue.exporter;

@@ -13,6 +13,7 @@
 #include "editor/previews.h"
 #include "editor/project_files.h"
 #include "editor/worker.h"
+#include "editor/render_services.h"
 #include "platform/faces/detector.h"
 #include "platform/media/asset.h"
 #include "tools/cover_frame.h"
@@ -289,7 +290,9 @@ void ProjectFiles::autoCover() {
                 if (auto text = co_await onWorker(std::move(headline))) written = std::move(text);
             }
             if (auto editor = weak.lock()) editor->setBusy("Gerando a capa…");
-            auto draw = [copy, at, target, written] { Composer::cover(copy, at, Url::file(target.string()), written); };
+            auto draw = [copy, at, target, written] {
+                Composer::cover(copy, at, Url::file(target.string()), written, renderServices(copy));
+            };
             co_await onWorker(std::move(draw));
             if (auto editor = weak.lock()) editor->shell().reveal({target});
         });

@@ -3,6 +3,8 @@
 // commit finds the copy in the cache.
 #include "editor/media_processing.h"
 
+#include "compose/build.h"
+
 #include "document/tovik_error.h"
 #include "editor/editor.h"
 #include "editor/reported.h"
@@ -145,12 +147,17 @@ void MediaProcessing::setBackground(std::optional<Background> background) {
     }
     Editor& ed = editor_;
     ed.work("Separando a pessoa do fundo…", [&ed, chosen = *background]() -> QCoro::Task<> {
-        const std::vector<Url> files = ed.project().files();
+        const Project project = ed.project();
+        const std::vector<Url> files = project.files();
         for (std::size_t i = 0; i < files.size(); ++i) {
             const std::string text = "Trocando o fundo (" + std::to_string(i + 1) + " de " +
                                      std::to_string(files.size()) + ")… ";
-            auto render = [file = files[i], chosen, progress = ed.showProgress(text)] {
-                return tools::backdrop::processed(file.path(), chosen, tools::backdrop::defaultFolder(), progress);
+            // Only what the clips play, the part the build asks for.
+            const auto span = Composer::usedSpan(project, files[i]);
+            if (!span) continue;
+            auto render = [file = files[i], chosen, span = *span, progress = ed.showProgress(text)] {
+                tools::backdrop::processedPart(file.path(), chosen, span.first, span.second,
+                                               tools::backdrop::defaultFolder(), progress);
             };
             co_await onWorker(std::move(render));
         }

@@ -10,6 +10,7 @@
 #include "compose/export.h"
 #include "document/uuid.h"
 #include "editor/worker.h"
+#include "editor/render_services.h"
 #include "online/conta.h"
 #include "online/equipe.h"
 #include "online/instagram.h"
@@ -48,9 +49,10 @@ void Account::scheduleReels(const ContaIG& ig, const std::string& legenda, std::
             PrivateFolder folder("darivuvazar-reels-");
             auto movie = folder.path() / "reels.mp4";
             show("Exportando o Reels… 0%");  // a short export may report no progress of its own
+            const Composer::Services services = renderServices(copy, shownSteps(show));
             Composer::exportMovie(copy, Url::file(movie.string()), {}, [show](std::string_view, double f) {
                 if (std::isfinite(f)) show("Exportando o Reels… " + std::to_string(int(std::clamp(f, 0.0, 1.0) * 100)) + "%");
-            });
+            }, nullptr, services);
             std::error_code ec;
             auto size = std::filesystem::file_size(movie, ec);
             if (!ec && size > 280'000'000) {
@@ -58,10 +60,10 @@ void Account::scheduleReels(const ContaIG& ig, const std::string& legenda, std::
                 std::filesystem::remove(movie, ec);
                 Composer::MovieOptions small;
                 small.small = true;
-                Composer::exportMovie(copy, Url::file(movie.string()), small);
+                Composer::exportMovie(copy, Url::file(movie.string()), small, {}, nullptr, services);
             }
             auto cover = folder.path() / "capa.jpg";
-            Composer::cover(copy, at, Url::file(cover.string()), std::nullopt);
+            Composer::cover(copy, at, Url::file(cover.string()), std::nullopt, services);
             show("Subindo o Reels para o TOVIK Hub…");
             const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
             std::string video = online::instagram::subir(*conta, movie, "video/mp4", cliente, now);

@@ -215,15 +215,16 @@ std::string copyName(const fs::path& source, const Background& background) {
 
 fs::path defaultFolder() { return folders::cache() / "fundo"; }
 
-fs::path processed(const fs::path& source, const Background& background, const fs::path& folder,
-                   const std::function<void(double)>& progress) {
+namespace {
+
+// The copy of `range` (all of the source when absent) into `target`.
+fs::path renderBackdrop(const fs::path& source, const Background& background, const fs::path& target,
+                const std::optional<std::pair<double, double>>& range, const std::function<void(double)>& progress) {
     std::error_code error;
-    if (!fs::is_regular_file(source, error)) throw TovikError("Não deu para trocar o fundo", source.string());
-    const fs::path target = folder / (copyName(source, background) + ".mov");
     auto lock = renderLock(target);
     if (fs::is_regular_file(target, error)) return target;
-    fs::create_directories(folder, error);
-    if (error) throw TovikError("Não deu para criar a pasta " + folder.string(), error.message());
+    fs::create_directories(target.parent_path(), error);
+    if (error) throw TovikError("Não deu para criar a pasta " + target.parent_path().string(), error.message());
 
     const media::Asset asset = media::probe(source);
     if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());
@@ -237,7 +238,10 @@ fs::path processed(const fs::path& source, const Background& background, const f
         options.upright = true;
         media::VideoReader reader(source, options);
         auto segmenter = configuredSegmenter();
+        if (range) reader.seek(range->first);
         while (auto frame = reader.next()) {
+            if (range && frame->time < range->first - 0.05) continue;
+            if (range && frame->time >= range->second + 0.05) break;
             times.push_back(frame->time);
             masks.push_back(segmenter->next(frame->image));
         }
@@ -248,6 +252,7 @@ fs::path processed(const fs::path& source, const Background& background, const f
     options.lado = 1920;
     options.qps = 30;
     options.taxa = 1;
+    options.range = range;
     try {
         runPipeline(source, target, options, progress, [&](const Image& frame, double seconds, media::PixelSize) {
             const auto after = std::upper_bound(times.begin(), times.end(), seconds + media::kSameFrameTime);
@@ -264,6 +269,26 @@ fs::path processed(const fs::path& source, const Background& background, const f
         throw TovikError("Não deu para trocar o fundo", e.what());
     }
     return target;
+}
+
+}  // namespace
+
+fs::path processed(const fs::path& source, const Background& background, const fs::path& folder,
+                   const std::function<void(double)>& progress) {
+    std::error_code error;
+    if (!fs::is_regular_file(source, error)) throw TovikError("Não deu para trocar o fundo", source.string());
+    return renderBackdrop(source, background, folder / (copyName(source, background) + ".mov"), std::nullopt, progress);
+}
+
+Part processedPart(const fs::path& source, const Background& background, double from, double to,
+                   const fs::path& folder, const std::function<void(double)>& progress) {
+    std::error_code error;
+    if (!fs::is_regular_file(source, error)) throw TovikError("Não deu para trocar o fundo", source.string());
+    const long a = long(std::floor(std::max(from, 0.0) * 10 + 1e-6));
+    const long b = std::max(a + 1, long(std::ceil(std::max(to, from) * 10 - 1e-6)));
+    const fs::path target =
+        folder / (copyName(source, background) + "-" + std::to_string(a) + "-" + std::to_string(b) + ".mov");
+    return {renderBackdrop(source, background, target, std::pair{a / 10.0, b / 10.0}, progress), a / 10.0};
 }
 
 }  // namespace tovik::tools::backdrop

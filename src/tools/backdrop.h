@@ -50,4 +50,14 @@ std::filesystem::path defaultFolder();
 std::filesystem::path processed(const std::filesystem::path& source, const Background& background,
                                 const std::filesystem::path& folder, const std::function<void(double)>& progress = {});
 
+// A copy of part of the source: its file and the source time of its time 0.
+struct Part {
+    std::filesystem::path file;
+    double start = 0;
+};
+// The copy of source seconds [from, to] only (widened to whole tenths;
+// its name ends in "-a-b", the range in tenths), rendered first when missing.
+Part processedPart(const std::filesystem::path& source, const Background& background, double from, double to,
+                   const std::filesystem::path& folder, const std::function<void(double)>& progress = {});
+
 }  // namespace tovik::tools::backdrop

@@ -46,7 +46,13 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
     const media::VideoTrack& track = *asset.video;
     const int rate = pipelineRate(options.qps, track.frameRate.value());
     const media::PixelSize size = pipelineSize(track.uprightWidth(), track.uprightHeight(), options.lado);
-    const double fim = track.start + (track.duration > 0 ? track.duration : asset.duration);
+    double fim = track.start + (track.duration > 0 ? track.duration : asset.duration);
+    // Only the asked range is read; its start is the copy's time 0.
+    double first = track.start;
+    if (options.range) {
+        first = std::clamp(track.start + options.range->first, track.start, fim);
+        fim = std::clamp(track.start + options.range->second, first, fim);
+    }
 
     media::VideoReader reader(source, {.size = size, .upright = true});
     media::MovieWriter::VideoSettings video;
@@ -65,9 +71,10 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
     bool more = true;
     while (more) {
         // Read a batch in order, process it on all cores, write it in order.
+        // Each frame: its picture, its time in the copy.
         std::vector<std::pair<Image, double>> frames;
         while (int(frames.size()) < batch) {
-            const double t = track.start + double(index) / rate;
+            const double t = first + double(index) / rate;
             if (t >= fim - 1e-6) {
                 more = false;
                 break;
@@ -81,14 +88,15 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
         }
         std::vector<std::future<Image>> done;
         for (const auto& [image, seconds] : frames) {
-            FrameDrawing drawing = inOrder(image, seconds, size);
+            // The frame function hears the source's time.
+            FrameDrawing drawing = inOrder(image, first - track.start + seconds, size);
             done.push_back(std::async(std::launch::async,
                                       [&image, drawing = std::move(drawing)] { return drawing(image); }));
         }
         for (std::size_t i = 0; i < done.size(); ++i) {
             const Image out = done[i].get();
             writer.writeVideo(out, frames[i].second);
-            if (progress) progress(std::min(frames[i].second / std::max(fim - track.start, 0.001), 1.0));
+            if (progress) progress(std::min(frames[i].second / std::max(fim - first, 0.001), 1.0));
         }
     }
     writer.finish();

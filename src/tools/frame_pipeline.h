@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tovik::tools {
 
@@ -33,6 +34,9 @@ struct PipelineOptions {
     std::optional<int> qps;
     double taxa = 1;
     bool alpha = false;  // ProRes 4444 in a QuickTime movie
+    // Source seconds [from, to) to run, from its start at the copy's time 0;
+    // absent: the whole video.
+    std::optional<std::pair<double, double>> range;
 };
 
 // Runs the whole video of `source` through `perFrame` into `target`

@@ -5,10 +5,13 @@
 #include "platform/draw/color.h"
 #include "platform/faces/detector.h"
 #include "platform/folders/folders.h"
+#include "platform/neural/person_model.h"
 #include "platform/media/asset.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/picture_file.h"
 #include "platform/media/video_reader.h"
+#include "platform/retouch/retouch.h"
+#include "tools/backdrop.h"
 #include "tools/cache_names.h"
 #include "tools/window_shapes.h"
 
@@ -42,6 +45,41 @@ std::unique_ptr<faces::Detector> squareDetector() {
 
 std::string tenthsText(double seconds) { return numberText(std::round(seconds * 10) / 10); }
 
+// The person network of the user's settings for a recipe that cuts the
+// person out; nothing without one (the picture stays whole). A configured
+// network that does not load throws its sentence.
+std::unique_ptr<backdrop::PersonSegmenter> personSegmenter(const Recipe& recipe) {
+    if (!recipe.person) return nullptr;
+    const auto settings = neural::PersonSettings::load();
+    if (!settings.model) return nullptr;
+    return backdrop::networkSegmenter(*settings.model, settings.side);
+}
+
+// A copy cut by a person network is named by that network too.
+std::string personKey(const Recipe& recipe) {
+    if (!recipe.person) return "";
+    const auto settings = neural::PersonSettings::load();
+    if (!settings.model) return "";
+    return "|" + settings.model->string() + "|" + std::to_string(settings.side) + "|" +
+           numberText(stampOf(*settings.model).modified);
+}
+
+// Everything but the person made clear: `picture` (premultiplied) times the
+// matte of `person` fitted to its edges.
+Image cutOut(const Image& picture, const retouch::GreyPlane& person) {
+    const retouch::GreyPlane matte = retouch::edgeAwareMatte(picture, person);
+    Image out = picture.clone();
+    for (int y = 0; y < out.height(); ++y) {
+        std::uint8_t* p = out.row(y);
+        for (int x = 0; x < out.width(); ++x) {
+            const unsigned a = matte.at(x, y);
+            if (a == 255) continue;
+            for (int c = 0; c < 4; ++c) p[4 * x + c] = std::uint8_t((p[4 * x + c] * a + 127) / 255);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 fs::path preparedFolder() { return folders::cache() / "chroma"; }
@@ -49,7 +87,7 @@ fs::path preparedFolder() { return folders::cache() / "chroma"; }
 std::string preparedDigest(const fs::path& source, const Recipe& recipe) {
     const FileStamp stamp = stampOf(source);
     return sha256Hex(source.string() + "|" + std::to_string(stamp.size) + "|" + numberText(stamp.modified) + "|" +
-                     recipe.name() + "|em-pe")
+                     recipe.name() + "|em-pe" + personKey(recipe))
         .substr(0, 16);
 }
 
@@ -122,6 +160,8 @@ PreparedCopy prepareMovie(const fs::path& source, const Recipe& recipe, double f
     std::optional<Square> sq;
     std::unique_ptr<faces::Detector> detector;
     if (isSquareShape(recipe.shape)) detector = squareDetector();
+    // Masks follow one another: found in frame order as frames are read.
+    const std::unique_ptr<backdrop::PersonSegmenter> people = personSegmenter(recipe);
 
     const double rate = video.frameRate.value();
     const double total = std::max((clipEnd - clipStart) * std::max(rate, 1.0), 1.0);
@@ -130,15 +170,21 @@ PreparedCopy prepareMovie(const fs::path& source, const Recipe& recipe, double f
     // Frames are read and filtered in order, keyed and shaped several at a
     // time on all cores, and written in order.
     const int batchSize = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
-    std::vector<std::pair<Image, long>> batch;
+    struct Read {
+        Image image;
+        long pts = 0;
+        std::optional<retouch::GreyPlane> person;
+    };
+    std::vector<Read> batch;
     auto flush = [&] {
         std::vector<std::future<Image>> done;
-        for (const auto& [image, pts] : batch)
-            done.push_back(std::async(std::launch::async, [&, &image = image] {
-                return processPicture(image, key ? &*key : nullptr, sq, frame, out.width, out.height);
+        for (const Read& read : batch)
+            done.push_back(std::async(std::launch::async, [&, &read = read] {
+                const Image picture = read.person ? cutOut(read.image, *read.person) : read.image;
+                return processPicture(picture, key ? &*key : nullptr, sq, frame, out.width, out.height);
             }));
         for (std::size_t i = 0; i < done.size(); ++i) {
-            writer.writeVideo(done[i].get(), double(batch[i].second) / rate);
+            writer.writeVideo(done[i].get(), double(batch[i].pts) / rate);
             ++count;
             if (progress) progress(std::min(count / total, 1.0));
         }
@@ -152,7 +198,9 @@ PreparedCopy prepareMovie(const fs::path& source, const Recipe& recipe, double f
         const long pts = std::lround(std::max(t, 0.0) * rate);
         if (pts <= lastPts) continue;  // two source frames on one step of the copy's rate
         if (isSquareShape(recipe.shape) && !sq) sq = square(f->image, detector.get());
-        batch.emplace_back(f->image.clone(), pts);
+        std::optional<retouch::GreyPlane> person;
+        if (people) person = people->next(f->image);
+        batch.push_back({f->image.clone(), pts, std::move(person)});
         lastPts = pts;
         last = t;
         if (int(batch.size()) == batchSize) flush();
@@ -184,6 +232,8 @@ fs::path preparePicture(const fs::path& source, const Recipe& recipe, const fs::
         auto detector = squareDetector();
         sq = square(picture, detector.get());
     }
+    if (const auto people = personSegmenter(recipe))
+        if (auto person = people->next(picture)) picture = cutOut(picture, *person);
     const ShapeFrame frame = shapeFrame(recipe, out.width, out.height);
     Image done = processPicture(picture, key ? &*key : nullptr, sq, frame, out.width, out.height);
     fs::create_directories(folder, error);
@@ -214,6 +264,12 @@ std::optional<PreparedCopy> prepareFor(const Overlay& o, const fs::path& folder,
     const fs::path source = o.media->path();
     if (Composer::isPicture(*o.media)) return PreparedCopy{preparePicture(source, recipe, folder), 0};
     return prepareMovie(source, recipe, o.mediaStart, o.mediaStart + o.duration, folder, progress);
+}
+
+std::optional<std::string> leftOutOf(const Overlay& o) {
+    if (!o.media || !recipeOf(o).person || neural::PersonSettings::load().model) return std::nullopt;
+    return "A pessoa de " + o.media->lastComponent() +
+           " não foi recortada: nenhum modelo de pessoas está configurado (fundo/modelo).";
 }
 
 std::string cornerColor(const fs::path& file) {

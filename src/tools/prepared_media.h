@@ -55,6 +55,11 @@ std::optional<PreparedCopy> preparedFor(const Overlay& media, const std::filesys
 std::optional<PreparedCopy> prepareFor(const Overlay& media, const std::filesystem::path& folder,
                                        const std::function<void(double)>& progress = {});
 
+// What of the overlay's look its prepared copy leaves out, as a sentence: a
+// person cut-out while no person network is configured ("fundo/modelo");
+// with one, copies are cut by it (and named by it too).
+std::optional<std::string> leftOutOf(const Overlay& media);
+
 // The colour of a picture's or video's (at 0.5 s) pixel in column 8, row 8,
 // as "#RRGGBB". Throws TovikError "Não deu para ler a cor do fundo" for a
 // picture under 9 × 9 pixels, "O trecho não tem imagem" for sound only.

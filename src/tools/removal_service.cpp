@@ -16,8 +16,11 @@ Url RemovalProcessing::removed(const Url& video, const std::vector<Remocao>& rem
     return Url::file(processed(video.path(), removals, defaultFolders()).string());
 }
 
-std::optional<Url> RemovalProcessing::backdrop(const Url& video, const Background& background) {
-    return Url::file(backdrop::processed(video.path(), background, backdrop::defaultFolder()).string());
+std::optional<Composer::VideoProcessing::Part> RemovalProcessing::backdrop(const Url& video,
+                                                                           const Background& background, double from,
+                                                                           double to) {
+    const backdrop::Part part = backdrop::processedPart(video.path(), background, from, to, backdrop::defaultFolder());
+    return Part{Url::file(part.file.string()), part.start};
 }
 
 Composer::Services withProcessing(Composer::Services services) {

@@ -13,7 +13,8 @@ public:
     // The processed copy, rendered when missing; a copy that cannot be made
     // throws its sentence.
     Url removed(const Url& video, const std::vector<Remocao>& removals) override;
-    std::optional<Url> backdrop(const Url& video, const Background& background) override;
+    // The copy of the part [from, to] only, rendered when missing.
+    std::optional<Part> backdrop(const Url& video, const Background& background, double from, double to) override;
 };
 
 // `services` with removals (and background replacement) processed here.

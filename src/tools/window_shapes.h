@@ -40,8 +40,8 @@ ShapeFrame shapeFrame(const Recipe& recipe, int width, int height);
 
 // Key, square crop, shape mask and border, in that order, into a picture of
 // the frame's size. `picture` is already scaled to the output (or to the
-// square's source). The person cut-out has no segmentation model here and
-// leaves the picture whole, as a failing segmentation does.
+// square's source). A person cut-out is made before, by the prepared media's
+// person network (prepared_media.cpp).
 Image processPicture(Image picture, const KeyTable* key, const std::optional<Square>& square, const ShapeFrame& frame,
                      int width, int height);
 

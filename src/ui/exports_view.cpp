@@ -87,7 +87,14 @@ private:
             const int position = static_cast<int>(current - jobs.begin()) + 1;
             const int percent = static_cast<int>(std::trunc(progress * 100));
             barra_->setValue(static_cast<int>(std::lround(progress * 1000)));
-            texto_->setText(QString("Exportando %1 de %2 · %3%").arg(position).arg(total).arg(percent));
+            // A derived movie made before the frames shows as its own step.
+            const bool making = !current->step.empty() && current->step != "Exportando";
+            texto_->setText(making ? QString("%1 %2 de %3 · %4%")
+                                         .arg(QString::fromStdString(current->step))
+                                         .arg(position)
+                                         .arg(total)
+                                         .arg(percent)
+                                   : QString("Exportando %1 de %2 · %3%").arg(position).arg(total).arg(percent));
             texto_->setToolTip({});
             mostrar_->hide();
             limpar_->hide();

@@ -237,3 +237,74 @@ TEST(Build, videoAndMotionLanesNotDrawnAreTold) {
 }
 
 }  // namespace tovik::compose_test
+
+namespace tovik::compose_test {
+
+// A reversed clip whose copy is gone plays the copy made again; one whose
+// copy is there is never asked about by the build's probe.
+struct Reverser : ReversedCopies {
+    std::vector<std::pair<std::string, Reverso>> asked;
+    std::optional<Url> restored(const Url& copy, const Url& source, const Reverso& r) override {
+        asked.emplace_back(copy.lastComponent() + "<" + source.lastComponent(), r);
+        return file("de novo.mov");
+    }
+};
+
+TEST(Build, aReversedClipWhoseCopyIsGoneIsReversedAgain) {
+    Media m;
+    m.add("fala.mp4", movie(10)).add("de novo.mov", movie(2, {1920, 1080}, false));
+    Clip backwards = clip(0, 2, "sumiu.mov");
+    backwards.reverso = Reverso{std::nullopt, 3, 5};
+    Project p = project({clip(0, 1), backwards});
+
+    // Without a reverser the missing copy fails the build, as a missing source does.
+    EXPECT_THROW(build(p, m.services()), TovikError);
+
+    Services s = m.services();
+    auto reverser = std::make_shared<Reverser>();
+    s.reversed = reverser;
+    const Built b = build(p, s);
+    ASSERT_EQ(reverser->asked.size(), 1u);
+    EXPECT_EQ(reverser->asked[0].first, "sumiu.mov<fala.mp4");
+    EXPECT_EQ(reverser->asked[0].second, (Reverso{std::nullopt, 3, 5}));
+    bool plays = false;
+    for (const Asset& a : b.composition.assets) plays = plays || a.url == file("de novo.mov");
+    EXPECT_TRUE(plays);
+    EXPECT_NEAR(b.duration, 3, 1e-9);
+}
+
+// The background is replaced in the part of the source the clips play; the
+// copy's time 0 is that part's start.
+struct PartProcessing : UnprocessedVideo {
+    std::vector<std::pair<double, double>> asked;
+    std::optional<Part> backdrop(const Url&, const Background&, double from, double to) override {
+        asked.emplace_back(from, to);
+        return Part{file("fundo.mov"), 4};
+    }
+};
+
+TEST(Build, aNewBackgroundCoversOnlyThePartTheClipsPlay) {
+    Media m;
+    m.add("fala.mp4", movie(30)).add("fundo.mov", movie(3.5, {1080, 1920}, false));
+    Project p = project({clip(4.2, 5), clip(6, 7)});
+    p.background = Background{};
+    Services s = m.services();
+    auto processing = std::make_shared<PartProcessing>();
+    s.processing = processing;
+    const Built b = build(p, s);
+    EXPECT_EQ(processing->asked, (std::vector<std::pair<double, double>>{{4.2, 7}}));
+    // The first video track plays the copy at source time − 4.
+    const Track* video = nullptr;
+    for (const Track& t : b.composition.tracks)
+        if (t.kind() == MediaKind::video && !video) video = &t;
+    ASSERT_NE(video, nullptr);
+    const auto played = spans(*video);
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_NEAR(played[0].sourceFrom, 0.2, 1e-3);
+    EXPECT_NEAR(played[0].sourceTo, 1.0, 1e-3);
+    EXPECT_NEAR(played[1].sourceFrom, 2.0, 1e-3);
+    EXPECT_NEAR(played[1].sourceTo, 3.0, 1e-3);
+    EXPECT_EQ(usedSpan(p, file("outro.mp4")), std::nullopt);
+}
+
+}  // namespace tovik::compose_test

@@ -6,9 +6,11 @@
 #include "compose/overlay_tree.h"
 #include "compose/picture_layer.h"
 #include "compose/renderer.h"
+#include "compose/services.h"
 #include "compose/shape_layer.h"
 #include "compose/framing.h"
 #include "compose/time_base.h"
+#include "document/tovik_error.h"
 #include "overlay_fixture.h"
 #include "platform/media/picture_file.h"
 
@@ -388,6 +390,55 @@ TEST(PictureLayers, aTurnedWindowKeepsItsFrameAndOtherLayoutsIgnoreTheTurn) {
     p.overlays = {picture(red, MediaLayout::split)};
     p.overlays[0].rotation = 90;
     EXPECT_TRUE(overlay(p).root.sublayers.at(0).sublayers.empty());
+}
+
+// The prepared picture (keyed, shaped, bordered) is what is drawn, at its
+// own size; a look that cannot be made leaves the picture as it is and says so.
+struct PreparedPicture : PreparedMedia {
+    std::optional<Copy> copy;
+    bool fails = false;
+    int asked = 0;
+    std::optional<Copy> prepared(const Overlay&) override {
+        ++asked;
+        if (fails) throw TovikError("Não deu para ler a imagem");
+        return copy;
+    }
+};
+
+TEST(PictureLayers, aShapedPictureDrawsItsPreparedCopy) {
+    const fs::path wide = solidPicture("larga.png", 200, 100, 0xFFFF0000);
+    const fs::path square = solidPicture("redonda.png", 120, 120, 0xFF00FF00);
+    Project p = talk();
+    Overlay circle = picture(wide, MediaLayout::window);
+    circle.windowShape = WindowShape::circle, circle.borderColor = "#FFFFFF";
+    p.overlays = {circle};
+
+    PreparedPicture prepared;
+    prepared.copy = PreparedMedia::Copy{Url::file(square.string()), 0, std::nullopt};
+    OverlayTree tree = overlay(p, &prepared);
+    EXPECT_TRUE(tree.notDrawn.empty());
+    ASSERT_EQ(tree.root.sublayers.size(), 1u);
+    const Layer& shown = tree.root.sublayers[0];
+    EXPECT_NEAR(shown.size.width, shown.size.height, 1e-9);  // the square copy, not the 2:1 file
+    EXPECT_EQ(prepared.asked, 1);
+
+    // A plain window asks for nothing.
+    p.overlays[0].windowShape = std::nullopt, p.overlays[0].borderColor = std::nullopt;
+    EXPECT_TRUE(overlay(p, &prepared).notDrawn.empty());
+    EXPECT_EQ(prepared.asked, 1);
+
+    // Told, over the picture as it is: a copy that leaves the person in, a
+    // copy that fails, no copies made at all.
+    p.overlays[0].cutPerson = true;
+    prepared.copy->leftOut = "sem pessoa";
+    EXPECT_EQ(overlay(p, &prepared).notDrawn, std::vector<std::string>{"sem pessoa"});
+    prepared.fails = true;
+    tree = overlay(p, &prepared);
+    ASSERT_EQ(tree.notDrawn.size(), 1u);
+    EXPECT_NE(tree.notDrawn[0].find("Não deu para ler a imagem"), std::string::npos);
+    ASSERT_EQ(tree.root.sublayers.size(), 1u);
+    EXPECT_GT(tree.root.sublayers[0].size.width, tree.root.sublayers[0].size.height * 1.5);
+    EXPECT_EQ(overlay(p).notDrawn.size(), 1u);
 }
 
 TEST(PictureLayers, aPictureChangedOnDiskIsReadAgain) {

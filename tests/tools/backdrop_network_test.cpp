@@ -2,7 +2,9 @@
 // red things the person stands in for a real one.
 #include "document/tovik_error.h"
 #include "tiny_networks.h"
+#include "platform/media/picture_file.h"
 #include "tools/backdrop.h"
+#include "tools/prepared_media.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,33 @@ TEST_F(BackdropNetwork, theSettingChoosesTheNetworkAndABrokenOneIsAClearError) {
             EXPECT_EQ(e.what(), sentence);
         }
     }
+    ::unsetenv("MERVEX_PERSON_MODEL");
+    ::unsetenv("MERVEX_PERSON_SIDE");
+}
+
+// A media overlay's person cut-out: made by the configured network, told
+// as left out while none is configured.
+TEST_F(BackdropNetwork, aPersonCutOutIsMadeByTheConfiguredNetwork) {
+    const fs::path picture = folder_ / "cena.png";
+    media::writePicture(scene(true), picture);
+    Overlay o;
+    o.kind = Overlay::Kind::media;
+    o.media = Url::file(picture.string());
+    o.cutPerson = true;
+    ::unsetenv("MERVEX_PERSON_MODEL");
+    ASSERT_TRUE(tools::leftOutOf(o));
+    EXPECT_NE(tools::leftOutOf(o)->find("nenhum modelo de pessoas"), std::string::npos);
+
+    const fs::path network = tinyNetwork(folder_ / "pessoa.onnx", {"person", "64"});
+    ::setenv("MERVEX_PERSON_MODEL", network.c_str(), 1);
+    ::setenv("MERVEX_PERSON_SIDE", "64", 1);
+    EXPECT_FALSE(tools::leftOutOf(o));
+    const auto copy = tools::prepareFor(o, folder_ / "chroma");
+    ASSERT_TRUE(copy);
+    const Image cut = media::readPicture(copy->file);
+    ASSERT_EQ(cut.width(), 320);
+    EXPECT_GT(cut.row(120)[4 * 160 + 3], 230);  // the "person" stays
+    EXPECT_LT(cut.row(10)[4 * 10 + 3], 25);     // the rest is clear
     ::unsetenv("MERVEX_PERSON_MODEL");
     ::unsetenv("MERVEX_PERSON_SIDE");
 }

@@ -149,7 +149,7 @@ TEST(RemovalService, ACopyThatCannotBeMadeThrows) {
     Background colour;
     colour.kind = Background::Kind::color;
     colour.color = "#00FF00";
-    EXPECT_THROW(processing.backdrop(missing, colour), TovikError);
+    EXPECT_THROW(processing.backdrop(missing, colour, 0, 1), TovikError);
     EXPECT_EQ(processing.removed(missing, {}), missing);  // nothing to remove: the file itself
 }
 

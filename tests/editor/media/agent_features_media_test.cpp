@@ -75,9 +75,13 @@ TEST_F(AgentFeaturesMedia, TheBlurredBackgroundIsRenderedForEveryFileFirst) {
     EXPECT_EQ(feature(e, "fundo_desfocado"), "Feito: fundo desfocado");
     const Background blur;
     EXPECT_EQ(e.project().background, blur);
-    for (const fs::path& file : {a, b})
-        EXPECT_TRUE(fs::exists(tools::backdrop::defaultFolder() / (tools::backdrop::copyName(file, blur) + ".mov")))
-            << file;
+    for (const fs::path& file : {a, b}) {
+        // The copy of the part the clips play: "<name>-<from>-<to>.mov".
+        bool made = false;
+        for (const auto& entry : fs::directory_iterator(tools::backdrop::defaultFolder()))
+            made = made || entry.path().filename().string().rfind(tools::backdrop::copyName(file, blur) + "-", 0) == 0;
+        EXPECT_TRUE(made) << file;
+    }
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ TEST_F(ObjectRemovalMedia, ABackgroundIsSetAfterItsCopiesAreRenderedAndClearedAt
     EXPECT_FALSE(e.project().background);  // not before the copies exist
     idle(e);
     ASSERT_EQ(e.project().background, green) << e.error().value_or("");
-    EXPECT_TRUE(fs::exists(tools::backdrop::defaultFolder() / (tools::backdrop::copyName(video, green) + ".mov")));
+    // Only the seconds the clips play, [0, 1.5], in tenths.
+    EXPECT_TRUE(fs::exists(tools::backdrop::defaultFolder() / (tools::backdrop::copyName(video, green) + "-0-15.mov")));
     EXPECT_EQ(steps(e), 1);
     e.processing().setBackground(std::nullopt);
     EXPECT_FALSE(e.project().background);
