@@ -120,7 +120,7 @@ Directed explain(const Project& project, const AI::Providers& providers);
 
 inline constexpr std::string_view noAISentence =
     "O Explicativo precisa de IA: ligue o modelo local nas configurações do sistema ou o Claude em TOVIK Mervex › "
-    "Ajustes";
+    "Configurações";
 
 // The motion templates' default lengths in seconds, as the motion page has
 // them (the director may not depend on the motion engine).

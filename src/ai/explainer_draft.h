@@ -12,7 +12,7 @@
 namespace tovik::AI {
 
 inline constexpr std::string_view explainerNoAISentence =
-    "Ligue a IA (entre na conta TOVIK, o Claude nos Ajustes ou o modelo local do computador) ou cole um roteiro "
+    "Ligue a IA (entre na conta TOVIK, o Claude nas Configurações ou o modelo local do computador) ou cole um roteiro "
     "pronto.";
 
 // The prompt the provider reads; an empty business stands for small companies.

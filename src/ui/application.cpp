@@ -14,6 +14,7 @@
 #include "ui/screens.h"
 #include "ui/settings_window.h"
 #include "ui/single_instance.h"
+#include "ui/test_probe.h"
 #include "ui/window_shell.h"
 
 #include <QAbstractButton>
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdio>
@@ -38,30 +40,27 @@ namespace tovik::ui {
 namespace {
 
 // Sees every key press before the focused widget does; a press the window's
-// keyboard map handles goes no further. Dialogs keep their own keys.
+// keyboard map handles goes no further. The system hands each press to the
+// window object first and the window passes that same event on to its focused
+// widget and up its parents: deciding at that first delivery decides each
+// press exactly once. Dialogs and menus are windows of their own and keep
+// their keys.
 class KeyRouter : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // A press travels up to the parents when ignored: decide it once.
-        // Any other event in between means the next press is a new one.
-        if (event->type() != QEvent::KeyPress) {
-            last_ = nullptr;
-            return false;
-        }
-        if (event == last_) return false;
-        last_ = event;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget) return false;
-        auto* window = qobject_cast<EditorWindow*>(widget->window());
+        if (event->type() != QEvent::KeyPress || !watched->isWindowType()) return false;
+        auto* focused = qobject_cast<QWidget*>(static_cast<QWindow*>(watched)->focusObject());
+        if (!focused) return false;
+        auto* window = qobject_cast<EditorWindow*>(focused->window());
         if (!window) return false;
-        return window->handleKey(static_cast<QKeyEvent*>(event));
+        auto* press = static_cast<QKeyEvent*>(event);
+        const bool handled = window->handleKey(press);
+        probe::keyDecided(*press, handled);
+        return handled;
     }
-
-private:
-    const QEvent* last_ = nullptr;
 };
 
 // The action at `path` ("Editar/Dividir no cursor") of a window's menu.
@@ -272,6 +271,7 @@ int runWindows(int& argc, char** argv, const std::vector<std::string>& args) {
     QApplication::setDesktopFileName("mervex");
     applyLook(app);
     installKeyboardMap();
+    probe::startFromEnvironment();
     setAppCommands({
         .openSettings = [] { SettingsWindow::open(); },
         .quit = [] { QApplication::closeAllWindows(); },

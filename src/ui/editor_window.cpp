@@ -180,9 +180,15 @@ private:
     Qt::Edges lines_;
 };
 
+// A field the user can type into holds the focus. A hidden, disabled or
+// read-only one does not count: keys typed there would go nowhere.
 bool editingText(QWidget* focused) {
-    return qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) ||
-           qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused);
+    if (!focused || !focused->isVisible() || !focused->isEnabled()) return false;
+    if (auto* line = qobject_cast<QLineEdit*>(focused)) return !line->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(focused)) return !text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focused)) return !plain->isReadOnly();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focused)) return !spin->isReadOnly();
+    return false;
 }
 
 }  // namespace
@@ -214,6 +220,10 @@ EditorWindow::EditorWindow(EditorServices services, QWidget* parent) : QWidget(p
     setMinimumSize(1080, 680);
     resize(1440, 900);
     setAcceptDrops(true);
+    // A click on anything that takes no focus of its own gives it to the
+    // window: a text field that was being edited lets the keys go back to
+    // the keyboard map.
+    setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Marca::fundo);
@@ -493,7 +503,11 @@ void EditorWindow::showContent() {
         studio_ = makeStudio();
         content_->addWidget(studio_);
     }
+    const bool changed = content_->currentWidget() != (studio ? studio_ : home_);
     content_->setCurrentWidget(studio ? studio_ : home_);
+    // Focus leaving the hidden page would land on the next field of the
+    // studio, where the shortcuts would take it for typing.
+    if (changed && studio) setFocus(Qt::OtherFocusReason);
     layoutChrome();
 }
 
@@ -606,7 +620,7 @@ bool EditorWindow::handleKey(QKeyEvent* event) {
     KeyPress press;
     press.key = usKeyAt(event->nativeScanCode(), event->key());
     press.modifiers = event->modifiers();
-    press.editingText = editingText(QApplication::focusWidget());
+    press.editingText = editingText(focusWidget());
     return KeyboardMap::handle(*editor_, press);
 }
 

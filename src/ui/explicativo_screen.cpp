@@ -211,7 +211,7 @@ private:
                              "comentários.");
         escrever_ = new BotaoDoPainel("Escrever roteiro", sobre);
         escrever_->setObjectName("escrever");
-        escrever_->setToolTip("A IA escreve as falas e escolhe as cenas. Ela vem do Claude da sua chave nos Ajustes, "
+        escrever_->setToolTip("A IA escreve as falas e escolhe as cenas. Ela vem do Claude da sua chave nas Configurações, "
                               "da IA da sua conta TOVIK ou do modelo local do computador, nessa ordem.");
         linha->addWidget(palavra_);
         linha->addStretch(1);

@@ -209,6 +209,8 @@ void PreviewPlayer::seek(double seconds) {
         clock_.start(position_, rate_);
     }
     restartScheduler();
+    // A paused player's timer is still: the playhead learns the new time here.
+    if (rate_ == 0 && observer_) observer_(position_);
 }
 
 void PreviewPlayer::setRate(double rate) {

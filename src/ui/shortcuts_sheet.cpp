@@ -42,7 +42,7 @@ constexpr Entrada kAtalhos[] = {
     {"Ctrl+E", "Exportar"},
     {"Ctrl+Shift+S", "Salvar como"},
     {"Ctrl+Shift+R", "Gravar com teleprompter"},
-    {"Ctrl+,", "Ajustes (chave do Claude)"},
+    {"Ctrl+,", "Configurações (chave do Claude)"},
     {"Ctrl+/", "Esta lista"},
 };
 

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -117,6 +118,40 @@ TEST_F(Transcript, ClicksSeekToTheWordAndShiftClicksStretchTheSelection) {
     QApplication::processEvents();
     snapshot(w, "transcript-studio");
     snapshot(view, "transcript-panel");
+}
+
+// Clicks and keys through the window object, the way the system delivers
+// them: a word clicked leaves the keys to the shortcuts, the correction
+// field types what is typed, and a click back on the words ends the typing.
+TEST_F(Transcript, KeysReachTheShortcutsAfterAWordClickAndTypeInTheField) {
+    auto* w = open(falado());
+    Editor& ed = w->editor();
+    QWindow* system = w->windowHandle();
+    auto clickAt = [&](QWidget* target, QPoint at) {
+        QTest::mouseClick(system, Qt::LeftButton, {}, target->mapTo(w, at));
+        QApplication::processEvents();
+    };
+    clickAt(words, words->chip(4).center());
+    ASSERT_EQ(ed.wordSel(), (std::pair{4, 4}));
+    ASSERT_TRUE(part("correcao")->isVisible());
+    ed.setTime(2);
+    QTest::keyClick(system, Qt::Key_I);
+    EXPECT_EQ(ed.timeline().markIn(), 2);
+
+    auto* field = part<QLineEdit>("palavra");
+    clickAt(field, field->rect().center());
+    field->selectAll();
+    const double duration = ed.project().duration();
+    for (char c : std::string("q t")) QTest::keyClick(system, c);
+    EXPECT_EQ(field->text(), "q t");
+    EXPECT_EQ(ed.player().rate(), 0);
+    EXPECT_TRUE(ed.project().overlays.empty());
+    EXPECT_EQ(ed.project().duration(), duration);
+
+    clickAt(words, words->chip(8).center());
+    ed.setTime(3);
+    QTest::keyClick(system, Qt::Key_O);
+    EXPECT_EQ(ed.timeline().markOut(), 3);
 }
 
 TEST_F(Transcript, CuttingTheSelectionIsOneStepThatTakesOutItsTime) {

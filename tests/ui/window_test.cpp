@@ -16,6 +16,9 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QAbstractButton>
+#include <QWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -225,12 +228,68 @@ TEST_F(WindowScreens, TheKeyboardMapActsOnTheWindowThatGetsTheKey) {
     a->editor().setTime(2);
     b->editor().setTime(3);
     QApplication::processEvents();
-    QTest::keyClick(a, Qt::Key_I);
+    // Through the window object, as the system hands presses over.
+    QTest::keyClick(a->windowHandle(), Qt::Key_I);
     EXPECT_EQ(a->editor().timeline().markIn(), 2);
     EXPECT_FALSE(b->editor().timeline().markIn());
-    QTest::keyClick(b, Qt::Key_O);
+    QTest::keyClick(b->windowHandle(), Qt::Key_O);
     EXPECT_EQ(b->editor().timeline().markOut(), 3);
     EXPECT_FALSE(a->editor().timeline().markOut());
+}
+
+TEST_F(WindowScreens, EachPressThroughTheWindowIsDecidedOnce) {
+    auto* w = window(services());
+    Editor& ed = w->editor();
+    ed.setProject(withClips({5}));
+    ed.setTime(2);
+    QApplication::processEvents();
+    QWindow* system = w->windowHandle();
+    // Whatever holds the focus, a button or nothing at all.
+    for (bool onButton : {false, true}) {
+        if (onButton) w->findChild<QAbstractButton*>()->setFocus();
+        QTest::keyClick(system, Qt::Key_Space);
+        EXPECT_EQ(ed.player().rate(), 1) << onButton;
+        QTest::keyClick(system, Qt::Key_Space);
+        EXPECT_EQ(ed.player().rate(), 0) << onButton;
+    }
+    const size_t seeks = playerOf(ed).seeks().size();
+    QTest::keyClick(system, Qt::Key_Right);
+    ASSERT_EQ(playerOf(ed).seeks().size(), seeks + 1);
+    EXPECT_NEAR(playerOf(ed).seeks().back(), 2 + KeyboardMap::frameStep, 1e-9);
+    ed.setTime(playerOf(ed).seeks().back());
+    QTest::keyClick(system, Qt::Key_T);
+    EXPECT_EQ(ed.project().overlays.size(), 1u);
+    // A press that goes on (Escape with no big preview) is not handled twice
+    // either: nothing happens and nothing breaks.
+    QTest::keyClick(system, Qt::Key_Escape);
+    EXPECT_FALSE(ed.timeline().bigPreview());
+    // A sheet is its own window and keeps its keys.
+    ed.sheets().setShortcutsOpen(true);
+    QApplication::processEvents();
+    QDialog* sheet = w->openSheet("shortcuts");
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_I);
+    EXPECT_FALSE(ed.timeline().markIn());
+}
+
+// What counts as typing: a field the user can type into that has the focus.
+TEST_F(WindowScreens, OnlyAFieldThatTakesTypingHoldsTheKeys) {
+    auto* w = window(services());
+    Editor& ed = w->editor();
+    ed.setProject(withClips({5}));
+    ed.setTime(1);
+    QApplication::processEvents();
+    for (bool readOnly : {false, true}) {
+        auto* field = new QLineEdit(w);
+        field->setReadOnly(readOnly);
+        field->show();
+        field->setFocus();
+        ed.timeline().setMarkIn(std::nullopt);
+        QTest::keyClick(w->windowHandle(), Qt::Key_I);
+        EXPECT_EQ(ed.timeline().markIn().has_value(), readOnly);
+        EXPECT_EQ(field->text(), readOnly ? "" : "i");
+        delete field;
+    }
 }
 
 TEST(KeyPositions, NativeCodesReadAsTheUSLayoutsKeys) {

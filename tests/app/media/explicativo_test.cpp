@@ -59,7 +59,7 @@ TEST_F(Explicativo, roteiroListsTheEngineProblemsOfTheDraft) {
 TEST_F(Explicativo, roteiroOffTheSchemaOrWithoutAIFails) {
     Finished none = mervex({"--explicativo-roteiro", "responder rápido"});  // no model at the peer
     EXPECT_EQ(none.out,
-              "ERRO: Ligue a IA (entre na conta TOVIK, o Claude nos Ajustes ou o modelo local do computador) ou cole "
+              "ERRO: Ligue a IA (entre na conta TOVIK, o Claude nas Configurações ou o modelo local do computador) ou cole "
               "um roteiro pronto.\n");
     nlohmann::json d = draft();
     d.erase("recompensa");
