@@ -2,7 +2,8 @@
 // sign-in and refresh, the account state, the cloud box (listing, limits,
 // signed downloads, tus uploads), team requests and the assistant,
 // Instagram, the AI functions and the updater's manifest. Each exchange
-// takes the next answer of the input, in turn:
+// takes the next answer of the input; the last one then answers every
+// exchange after it, as a server stuck on one reply would:
 //
 //   201                        optional status line (200 when absent),
 //   Location: /upload/abc      then headers up to a blank line,
@@ -25,6 +26,7 @@
 #include "platform/encoding/iso8601.h"
 #include "platform/http/http.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -94,7 +96,7 @@ struct Backend {
             throw Endless{};
         }
         require(!request.url.empty(), "a request has an address");
-        http::Response r = answers[next++ % answers.size()];
+        http::Response r = answers[std::min(next++, answers.size() - 1)];
         if (request.maxBytes && r.body.size() > request.maxBytes)
             throw http::TransportError(http::TransportError::Kind::tooLarge, "Grande demais.", "bound");
         if (request.saveTo) {
