@@ -20,6 +20,12 @@ int fuzzModeChoice(const uint8_t* data, size_t size);
 int fuzzHubAnswer(const uint8_t* data, size_t size);
 int fuzzExplainerDraft(const uint8_t* data, size_t size);
 int fuzzEditTemplateAnswer(const uint8_t* data, size_t size);
+int fuzzAccount(const uint8_t* data, size_t size);
+int fuzzExplainerEngine(const uint8_t* data, size_t size);
+int fuzzStores(const uint8_t* data, size_t size);
+int fuzzArchive(const uint8_t* data, size_t size);
+int fuzzSettings(const uint8_t* data, size_t size);
+int fuzzScreenshot(const uint8_t* data, size_t size);
 
 struct Harness {
     std::string_view name;  // the folder of its corpus and reproducers
@@ -38,6 +44,12 @@ inline constexpr Harness harnesses[] = {
     {"hub_answer", fuzzHubAnswer},
     {"explainer_draft", fuzzExplainerDraft},
     {"edit_template_answer", fuzzEditTemplateAnswer},
+    {"account", fuzzAccount},
+    {"explainer_engine", fuzzExplainerEngine},
+    {"stores", fuzzStores},
+    {"archive", fuzzArchive},
+    {"settings", fuzzSettings},
+    {"screenshot", fuzzScreenshot},
 };
 
 // The harness named `name`, or null.

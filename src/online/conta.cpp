@@ -253,7 +253,7 @@ std::optional<Json> Conta::hub(const std::string& metodo, const std::string& cam
         return s;
     };
     for (const auto& [name, value] : cabecalhos) {
-        std::erase_if(headers, [&](const auto& h) { return lowered(h.first) == lowered(name); });
+        std::erase_if(headers, [&, key = lowered(name)](const auto& h) { return lowered(h.first) == key; });
         headers.emplace_back(name, value);
     }
     r.headers = std::move(headers);

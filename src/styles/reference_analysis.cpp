@@ -97,7 +97,7 @@ std::vector<double> zooms(const std::vector<std::pair<double, double>>& faces, c
         const auto& [at, ah] = faces[i];
         const auto& [bt, bh] = faces[i + 1];
         if (!(bt - at < 0.4) || !(ah * 1.12 < bh)) continue;
-        if (std::any_of(cuts.begin(), cuts.end(), [&](double c) { return at - 0.05 < c && c <= bt + 0.05; })) continue;
+        if (std::any_of(cuts.begin(), cuts.end(), [from = at, to = bt](double c) { return from - 0.05 < c && c <= to + 0.05; })) continue;
         if (out.empty() || bt - out.back() > 0.5) out.push_back(bt);
     }
     return out;

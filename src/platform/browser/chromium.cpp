@@ -452,7 +452,11 @@ std::string Chromium::capturePng(int width) {
                           {"width", s.width},
                           {"height", s.height},
                           {"scale", double(width) / double(s.width)}};
-    auto shot = fromAnswer<Screenshot>(s.call("Page.captureScreenshot", params), "O motion não desenhou");
+    return screenshotPng(s.call("Page.captureScreenshot", params));
+}
+
+std::string screenshotPng(const Json& result) {
+    auto shot = fromAnswer<Screenshot>(result, "O motion não desenhou");
     auto png = base64::decoded(shot.data);
     if (!png) throw TovikError("A resposta do navegador veio corrompida", "not base64");
     return std::move(*png);

@@ -7,6 +7,8 @@
 //
 // One caller at a time: every call takes the browser's lock, and callers
 // (the motion line) are expected to run page jobs one after another.
+#include "document/json_fwd.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,5 +55,9 @@ private:
     Chromium();
     State* state_;
 };
+
+// The PNG bytes of a Page.captureScreenshot result: its base64 "data".
+// Throws TovikError when the answer has none or it is not base64.
+std::string screenshotPng(const Json& result);
 
 }  // namespace tovik::browser
