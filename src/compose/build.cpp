@@ -105,10 +105,11 @@ constexpr Ticks kHeldAtMost = kTimescale / 5;
 TimeRange playedRange(const TimeRange& want, const TimeRange& picture, const Url& file, std::vector<std::string>& missing) {
     TimeRange range = want.intersection(picture);
     if (want.empty()) return range;
-    const Ticks before = std::clamp<Ticks>(picture.start - want.start, 0, want.duration);
-    const Ticks after = std::clamp<Ticks>(want.end() - picture.end(), 0, want.duration);
+    // How far the clip reaches before the picture's first frame and past its last.
+    const Ticks before = std::max<Ticks>(picture.start - want.start, 0);
+    const Ticks after = std::max<Ticks>(want.end() - picture.end(), 0);
     if (before == 0 && after == 0) return range;
-    if (!range.empty() && before <= kHeldAtMost && after <= kHeldAtMost) return want;
+    if (!picture.empty() && before <= kHeldAtMost && after <= kHeldAtMost) return want;
     const auto lacking = [&](Ticks from, Ticks to) {
         std::string sentence = file.lastComponent() + " não tem imagem de " + decimal(seconds(from), 2) + " s a " +
                                decimal(seconds(to), 2) + " s, trecho que o projeto usa; o arquivo mudou ou ficou mais curto.";
@@ -118,8 +119,8 @@ TimeRange playedRange(const TimeRange& want, const TimeRange& picture, const Url
         lacking(want.start, want.end());
         return range;
     }
-    if (before > kHeldAtMost) lacking(want.start, want.start + before);
-    if (after > kHeldAtMost) lacking(want.end() - after, want.end());
+    if (before > kHeldAtMost) lacking(want.start, range.start);
+    if (after > kHeldAtMost) lacking(range.end(), want.end());
     return range;
 }
 
