@@ -6,6 +6,7 @@
 #include "compose/build_state.h"
 #include "compose/media_probe.h"
 #include "compose/track_helpers.h"
+#include "document/number_text.h"
 #include "document/tovik_error.h"
 
 #include <algorithm>
@@ -113,15 +114,49 @@ void loadSources(State& s) {
     }
 }
 
+namespace {
+
+// A clip that reaches this little past either end of its file's picture (a
+// few frames, as saved times and stored lengths round differently) holds
+// the first or last frame there.
+constexpr Ticks kHeldAtMost = kTimescale / 5;
+
+// The part of `want` the file's picture holds, with the few frames it lacks
+// at either end held; a longer lack is told in `missing`.
+TimeRange playedRange(const TimeRange& want, const TimeRange& picture, const Url& file, std::vector<std::string>& missing) {
+    TimeRange range = want.intersection(picture);
+    if (want.empty()) return range;
+    // How far the clip reaches before the picture's first frame and past its last.
+    const Ticks before = std::max<Ticks>(picture.start - want.start, 0);
+    const Ticks after = std::max<Ticks>(want.end() - picture.end(), 0);
+    if (before == 0 && after == 0) return range;
+    if (!picture.empty() && before <= kHeldAtMost && after <= kHeldAtMost) return want;
+    const auto lacking = [&](Ticks from, Ticks to) {
+        std::string sentence = file.lastComponent() + " não tem imagem de " + decimal(seconds(from), 2) + " s a " +
+                               decimal(seconds(to), 2) + " s, trecho que o projeto usa; o arquivo mudou ou ficou mais curto.";
+        if (std::find(missing.begin(), missing.end(), sentence) == missing.end()) missing.push_back(std::move(sentence));
+    };
+    if (range.empty()) {
+        lacking(want.start, want.end());
+        return range;
+    }
+    if (before > kHeldAtMost) lacking(want.start, range.start);
+    if (after > kHeldAtMost) lacking(range.end(), want.end());
+    return range;
+}
+
+}  // namespace
+
 void layMainTracks(State& s) {
     const Project& p = s.project;
     Ticks cursor = 0;
     for (const Clip& clip : p.clips) {
-        const SourceEntry* entry = s.source(clip.file ? *clip.file : *p.source);
+        const Url& file = clip.file ? *clip.file : *p.source;
+        const SourceEntry* entry = s.source(file);
         if (!entry) continue;
         Ticks from = ticks(clip.start);
         TimeRange want{from, clip.plays() ? std::max<Ticks>(0, ticks(clip.end) - from) : 0};
-        TimeRange range = want.intersection(entry->videoRange);
+        TimeRange range = playedRange(want, entry->videoRange, file, s.missing);
 
         std::vector<int> videoTracks{entry->track};
         if (entry->twin) videoTracks.push_back(entry->twin->track);

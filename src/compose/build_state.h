@@ -49,6 +49,7 @@ struct State {
     std::vector<LayerInstruction> layers;
     std::vector<int> main, lanes, people;
     std::vector<std::string> lanesNotDrawn;  // media and motion overlays the lanes cannot draw
+    std::vector<std::string> missing;        // see Built::missing
     std::map<std::string, MediaInfo> probed;  // by URL text, each file read once
 
     const SourceEntry* source(const Url& file) const;

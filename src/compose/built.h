@@ -38,6 +38,11 @@ struct Built {
     // What the project asks for that this build cannot draw yet, one
     // Portuguese sentence each, in the order met; never left out silently.
     std::vector<std::string> notDrawn;
+    // Stretches of source that clips play and their files no longer hold (a
+    // file swapped for a shorter one, a picture saved as a movie), one
+    // sentence each naming the file and the time it lacks. A movie is never
+    // written while any is told: it would show black where the video was.
+    std::vector<std::string> missing;
 };
 
 }  // namespace tovik::Composer

@@ -238,6 +238,7 @@ void writeMovie(const Built& built, const Url& to, const MovieOptions& options, 
         start = std::clamp(ticks(options.range->first), Ticks(0), total);
         length = std::clamp(ticks(options.range->first + options.range->second), start, total) - start;
     }
+    if (!built.missing.empty()) throw TovikError(built.missing.front(), "the sources no longer hold what the clips play");
     const std::int64_t frames = framesBefore(length, rate);
     if (frames == 0) throw TovikError("Não deu para exportar", "nothing to write: the composition is empty");
     if (options.small && !media::MovieWriter::hevcAvailable())

@@ -17,10 +17,16 @@ namespace detail {
 
 namespace {
 
-// The main source's nominal rate rounded, halves away from zero; a rate that
-// is not a number, not positive or rounds to 0 gives 30.
+// Faster sources are resampled to this rate: frames at 1/1000 s would fall
+// closer together than the composition's ticks, and no player shows them.
+constexpr std::int64_t kFastestRate = 60;
+
+// The main source's nominal rate rounded, halves away from zero, at most
+// kFastestRate; a rate that is not a number, not positive or rounds to 0
+// gives 30.
 std::int64_t roundedRate(float fps) {
     if (!(fps > 0)) return 30;
+    if (fps >= kFastestRate) return kFastestRate;
     auto r = std::llround(double(fps));
     return r > 0 ? r : 30;
 }
@@ -64,6 +70,7 @@ Built finish(State& s) {
     out.notDrawn.insert(out.notDrawn.end(), out.overlay.notDrawn.begin(), out.overlay.notDrawn.end());
     out.stage = stage(p);
     out.notDrawn.insert(out.notDrawn.end(), s.lanesNotDrawn.begin(), s.lanesNotDrawn.end());
+    out.missing = std::move(s.missing);
     if (!mix.inputs.empty()) out.audioMix = std::move(mix);
     out.color = p.color;
     out.colorChain = colorFilters(p.color);

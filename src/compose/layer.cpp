@@ -2,8 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tovik::Composer {
+
+Image Contents::part(double scale, double strokeEnd, const PictureArea& area) const {
+    const Image whole = strokeEnd < 1 ? image(scale, strokeEnd) : image(scale);
+    const int x0 = std::clamp(area.x, 0, whole.width()), y0 = std::clamp(area.y, 0, whole.height());
+    const int x1 = std::clamp(area.x + area.width, x0, whole.width()), y1 = std::clamp(area.y + area.height, y0, whole.height());
+    if (area.empty() || x1 == x0 || y1 == y0) return {};
+    Image out(area.width, area.height);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(out.row(y - area.y) + 4 * (x0 - area.x), whole.row(y) + 4 * x0, std::size_t(x1 - x0) * 4);
+    return out;
+}
 
 Layer Layer::withFrame(const Rect& frame) {
     Layer l;

@@ -22,6 +22,15 @@
 
 namespace tovik::Composer {
 
+// A rectangle of whole pixels of a contents picture, from its top-left corner.
+struct PictureArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
 // What a layer shows inside its bounds, drawn on demand at a pixel scale
 // and kept, so that frames only place it. Its top-left pixel lies at the
 // top-left corner of the bounds; one pixel is 1/scale of a layer unit.
@@ -35,6 +44,11 @@ public:
         (void)strokeEnd;
         return image(scale);
     }
+    // Only `area` of that picture, drawn anew and not kept: what a frame
+    // shows of a layer far larger than the frame. Contents that can grow
+    // without bound (shapes, pictures) draw the area alone; the default
+    // copies it out of the whole picture.
+    virtual Image part(double scale, double strokeEnd, const PictureArea& area) const;
 };
 
 struct Layer {

@@ -13,6 +13,7 @@
 #include "document/unicode_text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tovik::Composer {
 
@@ -196,6 +197,20 @@ Rect windowBox(Size natural, Size size, std::optional<double> x, std::optional<d
     const double c = y ? 1 - *y : 0.5;
     return {std::min(W - fw, std::max(0.0, *x * W - fw / 2)), std::min(H - fh, std::max(0.0, c * H - fh / 2)), fw, fh};
 }
+
+namespace {
+
+// Unset reads as 1; no size at all (0, negative, not a number) as 0, which draws nothing.
+double bounded(std::optional<double> v, double lo, double hi) {
+    if (!v) return 1;
+    return std::isfinite(*v) && *v > 0 ? std::clamp(*v, lo, hi) : 0;
+}
+
+}  // namespace
+
+double shapeSize(const Overlay& o) { return bounded(o.size, 0.3, 3); }
+double windowSize(const Overlay& o) { return bounded(o.size, 0.2, 3); }
+double keyScale(double scale) { return bounded(scale, 0.2, 5); }
 
 bool motionActive(const Project& project, double at) { return onScreen(project, at, hidesCaptions); }
 

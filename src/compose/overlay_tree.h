@@ -45,6 +45,15 @@ void drawTree(const OverlayTree& tree, double seconds, Image& frame);
 // the frame.
 Rect windowBox(Size natural, Size size, std::optional<double> x, std::optional<double> y,
                std::optional<double> scale);
+// Stored sizes and keyframe scales as the layers read them: within the ranges
+// the editor gives them (a shape 0.3 to 3, a picture window 0.2 to 3, a
+// keyframe 0.2 to 5), 1 when unset, 0 (nothing drawn) when 0, negative or
+// not a number. A project written elsewhere may hold anything, and sizes
+// multiply into pixels.
+double shapeSize(const Overlay& o);
+double windowSize(const Overlay& o);
+double keyScale(double scale);
+
 // Whether a motion overlay other than a call to action is on screen at timeline time `at`.
 bool motionActive(const Project& project, double at);
 // Whether a media overlay with the split layout is on screen at timeline time `at`.

@@ -36,21 +36,27 @@ public:
         auto it = drawn_.find(scale);
         if (it != drawn_.end()) return it->second;
         const int w = int(std::ceil(size_.width * scale)), h = int(std::ceil(size_.height * scale));
-        Image out;
-        if (w > 0 && h > 0 && !picture_.empty()) {
-            out = Image(w, h);
-            const double pw = picture_.width(), ph = picture_.height();
-            double sx = size_.width * scale / pw, sy = size_.height * scale / ph;
-            if (gravity_ == Gravity::fit) sx = sy = std::min(sx, sy);
-            if (gravity_ == Gravity::fill) sx = sy = std::max(sx, sy);
-            draw::Canvas canvas(out);
-            canvas.drawImage(picture_, {sx, 0, 0, sy, (w - pw * sx) / 2, (h - ph * sy) / 2}, 1);
-        }
+        Image out = drawn(scale, {0, 0, w, h});
         drawn_.emplace(scale, out);
         return out;
     }
 
+    Image part(double scale, double, const PictureArea& area) const override { return drawn(scale, area); }
+
 private:
+    Image drawn(double scale, const PictureArea& area) const {
+        if (area.empty() || picture_.empty()) return {};
+        Image out(area.width, area.height);
+        const double w = std::ceil(size_.width * scale), h = std::ceil(size_.height * scale);
+        const double pw = picture_.width(), ph = picture_.height();
+        double sx = size_.width * scale / pw, sy = size_.height * scale / ph;
+        if (gravity_ == Gravity::fit) sx = sy = std::min(sx, sy);
+        if (gravity_ == Gravity::fill) sx = sy = std::max(sx, sy);
+        draw::Canvas canvas(out);
+        canvas.drawImage(picture_, {sx, 0, 0, sy, (w - pw * sx) / 2 - area.x, (h - ph * sy) / 2 - area.y}, 1);
+        return out;
+    }
+
     Image picture_;
     Size size_;
     Gravity gravity_;
@@ -178,8 +184,8 @@ void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<s
     } else if (layout == MediaLayout::window) {
         std::optional<double> x = o.x, y = o.y;
         double k = 1;
-        if (o.keys && !o.keys->empty()) x = o.keys->front().x, y = o.keys->front().y, k = o.keys->front().scale;
-        const double size = o.size.value_or(1);
+        if (o.keys && !o.keys->empty()) x = o.keys->front().x, y = o.keys->front().y, k = keyScale(o.keys->front().scale);
+        const double size = windowSize(o);
         const Rect b = windowBox(natural, frame, x, y, size * k);
         layer = Layer::withFrame(toLayer(b, H));
         auto contents = pictureContents(std::move(picture), layer.size, Gravity::stretch);
@@ -194,7 +200,7 @@ void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<s
         }
         if (o.keys && !o.keys->empty())
             move(layer, *o.keys, s, e, [&](const Keyframe& key) {
-                const Rect k2 = windowBox(natural, frame, key.x, key.y, key.scale * size);
+                const Rect k2 = windowBox(natural, frame, key.x, key.y, keyScale(key.scale) * size);
                 const double scale = k2.width / b.width;
                 return KeyDelta{k2.midX() - b.midX(), b.midY() - k2.midY(), std::isfinite(scale) ? scale : 1};
             });

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace tovik::Composer {
@@ -128,10 +129,33 @@ Draw placed(const Draw& draw, media::PixelSize natural, media::PixelSize picture
 
 namespace {
 
+// The map that enlarges the main picture, as laid at this frame, about its
+// own centre until it covers the canvas, and centres it there: an entry or
+// exit that shrinks, slides or turns the video leaves the background whole.
+// Nothing when the picture is laid flat (scaled to nothing).
+std::optional<AffineTransform> coverCanvas(const Draw& draw, const Image& picture, double W, double H) {
+    if (picture.empty()) return std::nullopt;
+    const Rect p = draw.crop ? *draw.crop : Rect{0, 0, double(picture.width()), double(picture.height())};
+    const AffineTransform& t = draw.transform;
+    const Point c = t.apply({p.midX(), p.midY()});
+    // The laid picture's half axes; each canvas corner in units of them.
+    const double ux = t.a * p.width / 2, uy = t.b * p.width / 2, vx = t.c * p.height / 2, vy = t.d * p.height / 2;
+    const double det = ux * vy - uy * vx;
+    if (!(std::abs(det) > 1e-9) || !std::isfinite(det)) return std::nullopt;
+    double k = 0;
+    for (const double px : {-W / 2, W / 2})
+        for (const double py : {-H / 2, H / 2})
+            k = std::max({k, std::abs((vy * px - vx * py) / det), std::abs((ux * py - uy * px) / det)});
+    if (!(k > 0) || !std::isfinite(k)) return std::nullopt;
+    return AffineTransform::translation(-c.x, -c.y)
+        .concatenating(AffineTransform::scale(k, k))
+        .concatenating(AffineTransform::translation(W / 2, H / 2));
+}
+
 // The blurred background of a letter-boxed video, laid on the canvas outside
-// the content box: the same pictures enlarged about the centre until the
-// content covers the frame, blurred, darkened and coloured. It is made at a
-// fraction of the canvas size, as the blur leaves no detail to lose.
+// the content box: the same pictures enlarged until the main one covers the
+// frame, blurred, darkened and coloured. It is made at a fraction of the
+// canvas size, as the blur leaves no detail to lose.
 // `live`: how many of the draws are the live video (frozen ones follow).
 void drawBackground(const Built& built, const std::vector<Draw>& draws, const std::vector<Image>& pictures,
                     size_t live, const PixelBox& clip, double pixelScale, Image& canvas) {
@@ -140,10 +164,12 @@ void drawBackground(const Built& built, const std::vector<Draw>& draws, const st
     const int d = std::max(1, int(12 * pixelScale / 2));
     Image bg((W + d - 1) / d, (H + d - 1) / d);
     fillBlack(bg, {0, 0, bg.width(), bg.height()});
-    const AffineTransform enlarge = AffineTransform::translation(-W / 2.0, -H / 2.0)
-                                        .concatenating(AffineTransform::scale(s, s))
-                                        .concatenating(AffineTransform::translation(W / 2.0, H / 2.0))
-                                        .concatenating(AffineTransform::scale(1.0 / d, 1.0 / d));
+    std::optional<AffineTransform> cover = live > 0 ? coverCanvas(draws[0], pictures[0], W, H) : std::nullopt;
+    if (!cover)
+        cover = AffineTransform::translation(-W / 2.0, -H / 2.0)
+                    .concatenating(AffineTransform::scale(s, s))
+                    .concatenating(AffineTransform::translation(W / 2.0, H / 2.0));
+    const AffineTransform enlarge = cover->concatenating(AffineTransform::scale(1.0 / d, 1.0 / d));
     for (size_t i = 0; i < live; ++i)
         composite(bg, pictures[i], draws[i].transform.concatenating(enlarge), draws[i].crop, draws[i].opacity,
                   {0, 0, bg.width(), bg.height()});

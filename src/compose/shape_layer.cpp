@@ -1,6 +1,7 @@
 #include "compose/shape_layer.h"
 
 #include "compose/layer_animations.h"
+#include "compose/overlay_tree.h"
 #include "platform/draw/stroke.h"
 
 #include <algorithm>
@@ -26,23 +27,37 @@ public:
     Image image(double scale) const override { return image(scale, 1); }
 
     Image image(double scale, double strokeEnd) const override {
-        const double step = std::ceil(std::clamp(strokeEnd, 0.0, 1.0) * kSteps) / kSteps;
+        const double step = stepOf(strokeEnd);
         std::lock_guard lock(mutex_);
         auto key = std::make_pair(scale, step);
         auto it = drawn_.find(key);
         if (it != drawn_.end()) return it->second;
-        draw::Strokes s = draw::strokeStart(strokes_, step);
-        for (auto& line : s.lines)
-            for (auto& p : line) p.x *= scale, p.y *= scale;
-        s.width *= scale;
-        s.shadowSigma *= scale;
         const int w = int(std::ceil(bounds_.width * scale)), h = int(std::ceil(bounds_.height * scale));
-        Image picture = step > 0 ? draw::strokePicture(s, w, h) : Image();
+        Image picture = drawn(scale, step, {0, 0, w, h});
+        // The whole line is kept; of the drawing-on steps, shown once each in
+        // an export, only the last one asked.
+        if (step < 1) std::erase_if(drawn_, [](const auto& kept) { return kept.first.second < 1; });
         drawn_.emplace(key, picture);
         return picture;
     }
 
+    Image part(double scale, double strokeEnd, const PictureArea& area) const override {
+        return drawn(scale, stepOf(strokeEnd), area);
+    }
+
 private:
+    static double stepOf(double strokeEnd) { return std::ceil(std::clamp(strokeEnd, 0.0, 1.0) * kSteps) / kSteps; }
+
+    Image drawn(double scale, double step, const PictureArea& area) const {
+        if (!(step > 0) || area.empty()) return {};
+        draw::Strokes s = draw::strokeStart(strokes_, step);
+        for (auto& line : s.lines)
+            for (auto& p : line) p.x = p.x * scale - area.x, p.y = p.y * scale - area.y;
+        s.width *= scale;
+        s.shadowSigma *= scale;
+        return draw::strokePicture(s, area.width, area.height);
+    }
+
     draw::Strokes strokes_;
     Size bounds_;
     mutable std::mutex mutex_;
@@ -93,8 +108,8 @@ std::vector<std::vector<Point>> shapeLines(std::optional<ShapeKind> shape, Point
 void addShape(const Overlay& o, double from, double to, draw::Color accent, Layer& parent) {
     const double W = parent.size.width, H = parent.size.height;
     double x = o.x.value_or(0.5), y = o.y, k = 1;
-    if (o.keys && !o.keys->empty()) x = o.keys->front().x, y = o.keys->front().y, k = o.keys->front().scale;
-    const double z = o.size.value_or(1) * k;
+    if (o.keys && !o.keys->empty()) x = o.keys->front().x, y = o.keys->front().y, k = keyScale(o.keys->front().scale);
+    const double z = shapeSize(o) * k;
     const Point c{x * W, y * H};
     const double rotation = o.rotation.value_or(0);
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(z) || !std::isfinite(rotation)) return;
@@ -128,7 +143,7 @@ void addShape(const Overlay& o, double from, double to, draw::Color accent, Laye
     if (o.keys && !o.keys->empty()) {
         const Keyframe k0 = o.keys->front();
         move(layer, *o.keys, from, to, [&](const Keyframe& key) {
-            const double s = key.scale / k0.scale;
+            const double s = keyScale(key.scale) / keyScale(k0.scale);
             return KeyDelta{W * (key.x - k0.x), H * (key.y - k0.y), std::isfinite(s) ? s : 1};
         });
     }

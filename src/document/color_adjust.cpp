@@ -60,6 +60,12 @@ bool parseNumber(std::string_view text, float& out) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
+// "nan" and "inf" read as numbers, but no colour follows from them.
+bool nonFinite(std::string_view text) {
+    float v;
+    return parseNumber(text, v) && !std::isfinite(v);
+}
+
 }  // namespace
 
 std::optional<ColorAdjust::Cube> ColorAdjust::parseCube(std::string_view text) {
@@ -96,6 +102,8 @@ std::optional<ColorAdjust::Cube> ColorAdjust::parseCube(std::string_view text) {
             continue;
         }
         float r, g, b;
+        if (pieces.size() == 3 && (nonFinite(pieces[0]) || nonFinite(pieces[1]) || nonFinite(pieces[2])))
+            return std::nullopt;
         if (pieces.size() == 3 && parseNumber(pieces[0], r) && parseNumber(pieces[1], g) && parseNumber(pieces[2], b)) {
             // More triples than any valid table can hold: stop reading early.
             if (cube.rgb.size() > size_t(3) * 128 * 128 * 128) return std::nullopt;

@@ -96,6 +96,41 @@ TEST(Build, aClipWhollyOutsideItsSourceStillTakesItsLength) {
     EXPECT_DOUBLE_EQ(b.duration, 5);
 }
 
+// A clip reaching past what its file holds is told, naming the file and the
+// stretch; a few frames past either end hold the edge frame instead.
+TEST(Build, aClipPastItsFilesPictureIsToldUnlessItIsAFewFramesLong) {
+    struct Case {
+        double start, end;
+        std::string told;  // empty: nothing missing
+        std::vector<Span> spans;
+    } cases[] = {
+        {1, 10, "", {{0, 9, 1, 10}}},
+        {9, 10.1, "", {{0, 1.1, 9, 10.1}}},
+        {10.05, 10.15, "", {{0, 0.1, 10.05, 10.15}}},
+        {0.9, 3, "", {{0, 2.1, 0.9, 3}}},  // the picture starts at 1 s
+        {8, 12, "fala.mp4 não tem imagem de 10,00 s a 12,00 s, trecho que o projeto usa; o arquivo mudou ou ficou mais curto.",
+         {{0, 2, 8, 10}, {2, 4, -1, -1}}},
+        {10.5, 11, "fala.mp4 não tem imagem de 10,50 s a 11,00 s, trecho que o projeto usa; o arquivo mudou ou ficou mais curto.",
+         {{0, 0.5, -1, -1}}},
+        {0, 2, "fala.mp4 não tem imagem de 0,00 s a 1,00 s, trecho que o projeto usa; o arquivo mudou ou ficou mais curto.",
+         {{0, 1, -1, -1}, {1, 2, 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        Media m;
+        MediaInfo info = movie(10);
+        info.video->range = {ticks(1), ticks(9)};
+        m.add("fala.mp4", info);
+        Built b = build(project({clip(c.start, c.end)}), m.services());
+        EXPECT_EQ(b.missing, c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.told})
+            << c.start << "–" << c.end;
+        EXPECT_EQ(spans(b.composition.track(2)), c.spans) << c.start << "–" << c.end;
+    }
+    // One sentence for a file however many clips lack the same stretch.
+    Media m;
+    m.add("fala.mp4", movie(2));
+    EXPECT_EQ(build(project({clip(0, 5), clip(0, 5), clip(3, 4)}), m.services()).missing.size(), 2u);
+}
+
 TEST(Build, clipsWithTimesNoVideoHoldsTakeNoTime) {
     Media m;
     m.add("fala.mp4", movie(10));

@@ -183,6 +183,22 @@ TEST(LookFilter, aLutFileWinsOverTheLookAndTheAmountBlendsTowardTheIdentity) {
     EXPECT_EQ((*swapped->cube)[5], 1);
     lut.lut = path + ".missing";  // unreadable: the look instead
     EXPECT_EQ(lookFilter(lut)->cubeSize, 16);
+
+    // A table with an entry that is no number is unreadable: the look, or
+    // with none the picture stays as it is (a nan would black it out).
+    for (const char* entry : {"nan 0 0", "0 -nan 0", "0 0 inf", "-inf 1 1", "NAN 0 0"}) {
+        const std::string broken = ::testing::TempDir() + "quebrada.cube";
+        {
+            std::ofstream out(broken);
+            out << "LUT_3D_SIZE 2\n" << entry << "\n";
+            for (int i = 1; i < 8; ++i) out << "0.5 0.5 0.5\n";
+        }
+        ColorAdjust bad;
+        bad.lut = broken;
+        EXPECT_FALSE(lookFilter(bad)) << entry;
+        bad.look = "cinema";
+        EXPECT_EQ(lookFilter(bad)->cubeSize, 16) << entry;
+    }
 }
 
 TEST(ColorFilters, theBackgroundScaleMakesTheContentCoverTheFrame) {

@@ -201,7 +201,8 @@ TEST(Instructions, frameRateRoundsTheMainSourcesRate) {
     struct Case {
         double fps;
         std::int64_t rate;
-    } cases[] = {{29.97, 30}, {23.976, 24}, {59.94, 60}, {12.5, 13}, {0, 30}, {-5, 30}, {NAN, 30}, {0.3, 30}};
+    } cases[] = {{29.97, 30}, {23.976, 24}, {59.94, 60}, {12.5, 13}, {0, 30}, {-5, 30}, {NAN, 30}, {0.3, 30},
+                   {60.4, 60}, {120, 60}, {1000, 60}, {1e30, 60}, {INFINITY, 60}};
     for (auto c : cases) {
         Media m;
         m.add("fala.mp4", movie(10, {1920, 1080}, true, c.fps));

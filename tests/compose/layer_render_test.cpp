@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace tovik::Composer {
 namespace {
 
@@ -117,6 +120,82 @@ TEST(LayerDrawing, aMaskLetsTheLayerShowOnlyWhereItIsOpaque) {
     drawLayers(r, 0, canvas);
     EXPECT_EQ(canvas.pixel(25, 100), 0xFF0000FFu);
     EXPECT_EQ(canvas.pixel(75, 100), 0u);
+}
+
+// Contents that say which pixels they were asked for, drawn in one colour
+// with a mark at the picture's pixel (markX, markY).
+class Asked : public Contents {
+public:
+    Asked(double markX, double markY) : markX_(markX), markY_(markY) {}
+    Image image(double scale) const override {
+        ++wholes;
+        return part(scale, 1, {0, 0, 1, 1});
+    }
+    Image part(double scale, double, const PictureArea& area) const override {
+        areas.push_back(area);
+        scales.push_back(scale);
+        Image i(area.width, area.height);
+        for (int y = 0; y < i.height(); ++y)
+            for (int x = 0; x < i.width(); ++x) {
+                const double px = area.x + x + 0.5, py = area.y + y + 0.5;
+                const bool mark = std::abs(px - markX_ * scale) < 4 && std::abs(py - markY_ * scale) < 4;
+                reinterpret_cast<std::uint32_t*>(i.row(y))[x] = mark ? 0xFFFF0000u : 0xFF00FF00u;
+            }
+        return i;
+    }
+    mutable int wholes = 0;
+    mutable std::vector<PictureArea> areas;
+    mutable std::vector<double> scales;
+
+private:
+    double markX_, markY_;
+};
+
+// A layer far larger than the frame (a stored size times a keyframe scale)
+// is drawn only where it meets the frame: never more than twice the frame's
+// pixels, whatever its size, and in the right place.
+TEST(LayerDrawing, aLayerFarLargerThanTheFrameIsDrawnOnlyWhereItMeetsIt) {
+    struct Case {
+        const char* what;
+        double side;    // layer units, a square centred on the frame
+        double scaleAnimation;
+    } cases[] = {
+        {"forty times the frame", 4000, 1},
+        {"ten thousand times the frame", 1e6, 1},
+        {"large, scaled up by its keyframes", 4000, 5},
+        {"large, scaled down by its keyframes", 4000, 0.04},
+    };
+    for (const Case& c : cases) {
+        Layer r = root();
+        Layer big = Layer::withFrame({50 - c.side / 2, 100 - c.side / 2, c.side, c.side});
+        // The mark at the layer's centre, which stays on the frame's centre.
+        auto asked = std::make_shared<Asked>(c.side / 2, c.side / 2);
+        big.contents = asked;
+        if (c.scaleAnimation != 1) big.add(Animation::basic(KeyPath::scale, c.scaleAnimation, c.scaleAnimation, 0, 10));
+        r.add(big);
+        Image canvas(100, 200);
+        drawLayers(r, 1, canvas);
+        EXPECT_EQ(asked->wholes, 0) << c.what;
+        ASSERT_EQ(asked->areas.size(), 1u) << c.what;
+        const PictureArea& a = asked->areas[0];
+        EXPECT_LE(double(a.width) * a.height, 2.0 * 100 * 200) << c.what;
+        EXPECT_EQ(canvas.pixel(50, 100), 0xFFFF0000u) << c.what;
+        EXPECT_EQ(canvas.pixel(50, 150), 0xFF00FF00u) << c.what;
+        EXPECT_EQ(canvas.pixel(1, 100), 0xFF00FF00u) << c.what;
+        // Scaled down to 160 units, the layer leaves the frame's top and bottom free.
+        EXPECT_EQ(canvas.pixel(50, 5), c.scaleAnimation < 1 ? 0u : 0xFF00FF00u) << c.what;
+    }
+
+    // Off the frame altogether: nothing is asked.
+    Layer r = root();
+    Layer away = Layer::withFrame({5000, 5000, 4000, 4000});
+    auto asked = std::make_shared<Asked>(0, 0);
+    away.contents = asked;
+    r.add(away);
+    Image canvas(100, 200);
+    drawLayers(r, 0, canvas);
+    EXPECT_TRUE(asked->areas.empty());
+    EXPECT_EQ(asked->wholes, 0);
 }
 
 }  // namespace

@@ -94,6 +94,12 @@ TEST(ColorAdjust, parseCubeAcceptsOnlyCompleteTables) {
     EXPECT_TRUE(ColorAdjust::parseCube(others));
     EXPECT_FALSE(ColorAdjust::parseCube(two + "LUT_3D_SIZE dois\n"));  // a later unreadable size is 0
     EXPECT_FALSE(ColorAdjust::parseCube("LUT_3D_SIZE 129\n0 0 0\n"));
+    // Entries that are no finite number make the whole table unreadable.
+    for (const char* entry : {"nan 0 0", "0 inf 0", "0 0 -inf", "infinity 0 0"}) {
+        std::string broken = "LUT_3D_SIZE 2\n" + std::string(entry) + "\n";
+        for (int i = 1; i < 8; ++i) broken += "0 0.5 1\n";
+        EXPECT_FALSE(ColorAdjust::parseCube(broken)) << entry;
+    }
 }
 
 }  // namespace

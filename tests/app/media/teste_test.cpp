@@ -147,6 +147,21 @@ TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
         EXPECT_EQ(entry.path().filename().string().find("saida"), std::string::npos) << entry.path();
 }
 
+// The video swapped for a shorter one after the project was saved: the run
+// names the file and the stretch it lacks, and never says it exported.
+TEST_F(TesteMode, aVideoShorterThanItsClipsEndsWithAnErrorNamingIt) {
+    fs::path project = savedProject();  // plays 0.5–3.5 s of fonte.mp4
+    make("fonte.mp4", {"testsrc2=size=320x568:rate=25:duration=2"},
+         {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    fs::path movie = folder_ / "saida.mp4";
+    Finished run = mervex({"--teste", project.string(), movie.string()});
+    EXPECT_EQ(run.out,
+              "ERRO: fonte.mp4 não tem imagem de 2,00 s a 3,50 s, trecho que o projeto usa; o arquivo mudou ou "
+              "ficou mais curto.\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(movie));
+}
+
 }  // namespace
 }  // namespace tovik::testing
 

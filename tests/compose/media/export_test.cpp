@@ -129,7 +129,7 @@ TEST_F(Export, aTimeRangeWritesOnlyThatPartFromTimeZero) {
 }
 
 TEST_F(Export, failuresLeaveTheOldFileAndNoPartial) {
-    fs::path source = talking("retrato.mp4", "270x480", 3);
+    fs::path source = talking("retrato.mp4", "270x480", 8);
     fs::path out = folder_ / "filme.mp4";
     keepOld(out);
     struct Case {
@@ -161,7 +161,7 @@ TEST_F(Export, failuresLeaveTheOldFileAndNoPartial) {
 }
 
 TEST_F(Export, anUnwritableTargetFailsClearlyAndLeavesNothing) {
-    fs::path source = talking("retrato.mp4", "270x480", 3);
+    fs::path source = talking("retrato.mp4", "270x480", 8);
     fs::path folderTarget = folder_ / "pasta.mp4";
     fs::create_directory(folderTarget);
     for (const fs::path& target : {folder_ / "não existe" / "filme.mp4", folderTarget}) {
@@ -178,7 +178,7 @@ TEST_F(Export, anUnwritableTargetFailsClearlyAndLeavesNothing) {
 }
 
 TEST_F(Export, aCancelledExportLeavesTheOldFile) {
-    fs::path source = talking("retrato.mp4", "270x480", 3);
+    fs::path source = talking("retrato.mp4", "270x480", 8);
     fs::path out = folder_ / "filme.mp4";
     keepOld(out);
     std::atomic<bool> cancel{true};
@@ -205,7 +205,7 @@ TEST_F(Export, theSmallerFileIsHevcAtThirtyFramesASecond) {
 }
 
 TEST_F(Export, aCompletedExportReplacesTheOldFile) {
-    fs::path source = talking("retrato.mp4", "270x480", 3);
+    fs::path source = talking("retrato.mp4", "270x480", 8);
     fs::path out = folder_ / "filme.mp4";
     keepOld(out);
     exportMovie(twoClips(source), url(out));

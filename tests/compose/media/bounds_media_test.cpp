@@ -1,0 +1,214 @@
+// Projects that once exported wrong or not at all, each the smallest that
+// shows it: sizes that multiply past the frame, media that no longer covers
+// its clips, a source faster than any output, a blurred background during an
+// entry animation and a colour table with entries that are no numbers.
+#include "compose/media/compose_media_fixture.h"
+
+#include "compose/export.h"
+#include "document/tovik_error.h"
+#include "platform/media/video_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace tovik::compose_test {
+namespace {
+
+class Bounds : public ComposeMedia {
+protected:
+    // A second of a small portrait talking head, exported at 1080 × 1920.
+    Project oneSecond(const fs::path& source) {
+        Project p;
+        p.source = url(source);
+        p.clips = {clip(0, 1)};
+        return p;
+    }
+
+    // Exports in a child process and gives its peak resident memory in MB,
+    // or a negative number when the export failed there.
+    static double exportedPeakMB(const Project& p, const fs::path& out) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                exportMovie(p, url(out));
+                ::_exit(0);
+            } catch (...) {
+                ::_exit(1);
+            }
+        }
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return -1;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+        return double(usage.ru_maxrss) / 1024;
+    }
+
+    // Mean of the colour channels over a box.
+    static double brightness(const Image& a, int x0, int y0, int x1, int y1) {
+        double sum = 0;
+        long n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, n += 3)
+                for (int c = 0; c < 3; ++c) sum += a.row(y)[x * 4 + c];
+        return sum / double(n);
+    }
+};
+
+// The peak is measured with getrusage of a child process that runs the
+// export alone (the test process forks, the child exports and exits).
+TEST_F(Bounds, shapesAndPicturesSizedFarPastTheFrameExportInBoundedMemory) {
+    const fs::path source = talking("fala.mp4", "180x320", 1);
+    const fs::path blue = make("azul.png", {"color=c=0x0000FF:size=64x48"}, {"-frames:v", "1"});
+    struct Case {
+        const char* what;
+        bool picture;
+        double size;
+        double keyScale;  // 0: no keyframes
+    } cases[] = {
+        {"arrow size 3, keyframe scale 5", false, 3, 5},
+        {"arrow size 30", false, 30, 0},
+        {"arrow size 1000", false, 1000, 0},
+        {"arrow size 1e300", false, 1e300, 0},
+        {"arrow size 1e300, keyframe scale 1e300", false, 1e300, 1e300},
+        {"picture window size 1000", true, 1000, 0},
+        {"picture window size 1e300, keyframe scale 5", true, 1e300, 5},
+    };
+    for (const Case& c : cases) {
+        Project p = oneSecond(source);
+        Overlay o;
+        o.sourceStart = 0, o.duration = 1, o.x = 0.5, o.y = 0.5, o.size = c.size;
+        if (c.picture) {
+            o.kind = Overlay::Kind::media, o.media = url(blue), o.layout = MediaLayout::window;
+        } else {
+            o.kind = Overlay::Kind::shape, o.shape = ShapeKind::arrow, o.color = "#FF0000";
+        }
+        if (c.keyScale > 0) o.keys = std::vector<Keyframe>{{0, 0.5, 0.5, c.keyScale}, {1, 0.5, 0.5, c.keyScale}};
+        p.overlays = {o};
+        const fs::path out = folder_ / "tamanho.mp4";
+        fs::remove(out);
+        const double peak = exportedPeakMB(p, out);
+        EXPECT_GT(peak, 0) << c.what << ": the export failed";
+        EXPECT_LT(peak, 1536) << c.what;
+        if (peak <= 0) continue;
+        // The arrow's tip and the picture's middle lie on the frame's centre.
+        const Image frame = media::VideoReader(out).frame(0.8).image;
+        const std::uint32_t centre = frame.pixel(540, 960);
+        const int r = (centre >> 16) & 0xFF, b = centre & 0xFF;
+        if (c.picture)
+            EXPECT_GT(b, 200) << c.what;
+        else
+            EXPECT_GT(r, 200) << c.what;
+    }
+}
+
+// A clip that reaches past what its file holds fails the export with a
+// sentence naming the file and the stretch; a clip a few frames long holds
+// the last frame instead.
+TEST_F(Bounds, mediaThatNoLongerCoversItsClipsFailsTheExport) {
+    const fs::path shorter = talking("curto.mp4", "180x320", 2);
+    const fs::path oneFrame = make("um quadro.mp4", {"testsrc2=size=180x320:rate=30"}, {"-frames:v", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const fs::path png = make("foto.png", {"testsrc2=size=180x320"}, {"-frames:v", "1"});
+    const fs::path renamed = folder_ / "foto.mp4";
+    fs::rename(png, renamed);
+    struct Case {
+        fs::path file;
+        double start, end;
+        std::vector<std::string> told;  // pieces of the sentence
+    } cases[] = {
+        {shorter, 0, 5, {"curto.mp4", "2,00 s a 5,00 s"}},
+        {shorter, 3, 4, {"curto.mp4", "3,00 s a 4,00 s"}},
+        {oneFrame, 0, 3, {"um quadro.mp4", "3,00 s"}},
+        {renamed, 0, 3, {"foto.mp4"}},
+    };
+    for (const Case& c : cases) {
+        Project p;
+        p.source = url(c.file);
+        p.clips = {clip(c.start, c.end)};
+        const fs::path out = folder_ / "faltando.mp4";
+        try {
+            exportMovie(p, url(out));
+            ADD_FAILURE() << c.file << " " << c.start << "–" << c.end << ": exported over missing media";
+        } catch (const TovikError& e) {
+            for (const std::string& piece : c.told) EXPECT_NE(std::string(e.what()).find(piece), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(out)) << c.file;
+    }
+
+    // Three frames past the end: the last frame stays on screen.
+    Project p;
+    p.source = url(shorter);
+    p.clips = {clip(1, 2.1)};
+    const fs::path out = folder_ / "segura.mp4";
+    ASSERT_NO_THROW(exportMovie(p, url(out)));
+    media::VideoReader written(out);
+    const Image last = written.frame(1.07).image;
+    EXPECT_GT(brightness(last, 0, 0, last.width(), last.height()), 40);
+    EXPECT_LT(difference(last, written.frame(0.97).image), 8);
+}
+
+// A source at 1000 frames a second is written at 60: its frames would fall
+// closer together than the composition's ticks.
+TEST_F(Bounds, aSourceFasterThanAnyOutputIsResampled) {
+    const fs::path fast = make("rapido.mp4", {"testsrc2=size=180x320:rate=1000:duration=0.5"}, kH264);
+    Project p;
+    p.source = url(fast);
+    p.clips = {clip(0, 0.5)};
+    const fs::path out = folder_ / "rapido-saida.mp4";
+    ASSERT_NO_THROW(exportMovie(p, url(out)));
+    EXPECT_EQ(probed(out, "v:0", "r_frame_rate"), "60/1");
+    EXPECT_NEAR(std::stod(probed(out, "v:0", "nb_frames")), 30, 1);
+}
+
+// The blurred margins of a landscape video stay covered while the clip
+// zooms in, spins or slides in and out.
+TEST_F(Bounds, theBlurredBackgroundCoversTheMarginsThroughEntriesAndExits) {
+    const fs::path wide = make("largo.mp4", {"testsrc2=size=320x180:rate=30:duration=2"}, kH264);
+    for (ClipAnimation a : {ClipAnimation::zoomIn, ClipAnimation::spin, ClipAnimation::left, ClipAnimation::zoomOut}) {
+        Project p;
+        p.source = url(wide);
+        p.blur = true;
+        Clip c = clip(0, 2);
+        c.animIn = a, c.animOut = a, c.animTime = 0.6;
+        p.clips = {c};
+        const fs::path out = folder_ / "margens.mp4";
+        exportMovie(p, url(out));
+        media::VideoReader written(out);
+        for (double t : {0.05, 0.3, 1.0, 1.95}) {
+            const Image f = written.frame(t).image;
+            // The top and bottom margins, well away from the content box.
+            EXPECT_GT(brightness(f, 0, 0, f.width(), 300), 25) << int(a) << " at " << t;
+            EXPECT_GT(brightness(f, 0, f.height() - 300, f.width(), f.height()), 25) << int(a) << " at " << t;
+        }
+    }
+}
+
+// A table with nan entries is unreadable: the picture keeps its colours
+// instead of going black.
+TEST_F(Bounds, aCubeTableWithEntriesThatAreNoNumbersLeavesThePictureAsItIs) {
+    const fs::path source = talking("fala.mp4", "180x320", 1);
+    const fs::path cube = folder_ / "quebrada.cube";
+    {
+        std::ofstream table(cube);
+        table << "LUT_3D_SIZE 2\n";
+        for (int i = 0; i < 8; ++i) table << (i == 3 ? "nan nan nan" : "0.5 0.5 0.5") << "\n";
+    }
+    Project plain = oneSecond(source), looked = plain;
+    ColorAdjust color;
+    color.lut = cube.string();
+    looked.color = color;
+    const fs::path a = folder_ / "sem.mp4", b = folder_ / "com.mp4";
+    exportMovie(plain, url(a));
+    exportMovie(looked, url(b));
+    const Image x = media::VideoReader(a).frame(0.5).image, y = media::VideoReader(b).frame(0.5).image;
+    EXPECT_GT(brightness(y, 0, 0, y.width(), y.height()), 40);
+    EXPECT_LT(difference(x, y), 2);
+}
+
+}  // namespace
+}  // namespace tovik::compose_test
