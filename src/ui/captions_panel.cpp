@@ -91,11 +91,12 @@ public:
         auto* title = captionsLine("Ainda não há legenda", 15, Marca::texto, vazio_);
         title->setFont(sistema(15, QFont::DemiBold));
         vazio_->corpo()->addWidget(title);
-        vazio_->legenda("O app escuta a fala e escreve a legenda. Depois é só escolher o estilo aqui.");
+        vazio_->legenda("O app escuta a fala do vídeo e escreve a legenda, cada palavra no tempo em que foi dita.");
         idiomaVazio_ = new SpeechLanguagePicker(ed, "idiomaDaFala", vazio_);
         vazio_->corpo()->addWidget(idiomaVazio_);
         naoOuve_ = captionsLine({}, 11, Marca::alerta, vazio_);
         naoOuve_->setObjectName("naoReconhece");
+        naoOuve_->setTextFormat(Qt::RichText);
         naoOuve_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         vazio_->corpo()->addWidget(naoOuve_);
         auto* gerar = new BotaoPrincipal("Gerar legendas", vazio_);
@@ -166,7 +167,11 @@ private:
         idiomaVazio_->showLanguage(language);
         idiomaTodas_->showLanguage(language);
         const auto unheard = none ? ed_.automatic().speechUnheard() : std::nullopt;
-        naoOuve_->setText(unheard ? QString::fromStdString(*unheard) : QString());
+        // The language code never breaks at its hyphen ("pt-" / "BR").
+        QString said = unheard ? QString::fromStdString(*unheard).toHtmlEscaped() : QString();
+        const QString code = QString::fromStdString(language).toHtmlEscaped();
+        said.replace(code, "<nobr>" + code + "</nobr>");
+        naoOuve_->setText(said);
         naoOuve_->setVisible(unheard.has_value());
         QSignalBlocker quiet(palavras_);
         palavras_->setValue(ed_.project().style().words);

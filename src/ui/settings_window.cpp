@@ -24,9 +24,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -107,7 +111,20 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     setStyleSheet(QString("QWidget#configuracoes { background: %1; }").arg(Marca::superficie.name()));
     setFixedWidth(520);
 
-    auto* form = new QVBoxLayout(this);
+    // The form scrolls when the screen is shorter than it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("rolagemConfiguracoes");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_ = new QWidget;
+    content_->setObjectName("formularioConfiguracoes");
+    content_->setStyleSheet("QWidget#formularioConfiguracoes { background: transparent; }");
+    outer->addWidget(scroll_);
+    auto* form = new QVBoxLayout(content_);
     form->setContentsMargins(20, 14, 20, 20);
     form->setSpacing(6);
 
@@ -281,6 +298,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     local->addWidget(localStatus_);
     buildSpeech(form);
     form->addStretch(1);
+    scroll_->setWidget(content_);
 
     connect(key_, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(key_, &QLineEdit::returnPressed, this, [this] {
@@ -402,10 +420,19 @@ void SettingsWindow::checkForUpdate() {
 }
 
 void SettingsWindow::fitHeight() {
-    QLayout* form = layout();
+    QLayout* form = content_->layout();
     form->activate();
-    setFixedHeight(form->hasHeightForWidth() ? form->totalHeightForWidth(width())
-                                             : form->totalSizeHint().height());
+    const int content = form->hasHeightForWidth() ? form->totalHeightForWidth(width())
+                                                  : form->totalSizeHint().height();
+    // Room for the title bar and the desktop's panels.
+    const QScreen* on = screen();
+    const int room = on ? on->availableGeometry().height() - 60 : content;
+    setFixedHeight(std::max(240, std::min(content, room)));
+}
+
+void SettingsWindow::showSpeechSection() {
+    // The section is the last of the form.
+    scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
@@ -471,6 +498,7 @@ void SettingsWindow::buildSpeech(QVBoxLayout* form) {
     idiomaPadrao_ = new QComboBox(this);
     idiomaPadrao_->setObjectName("idiomaPadrao");
     idiomaPadrao_->setFont(sistema(13));
+    idiomaPadrao_->setMinimumWidth(210);
     for (const LanguageName& language : projectLanguages)
         idiomaPadrao_->addItem(qtext(language.name), qtext(language.code));
     const int chosen = idiomaPadrao_->findData(QString::fromStdString(settings.defaultLanguage()));
@@ -502,6 +530,7 @@ void SettingsWindow::buildSpeech(QVBoxLayout* form) {
     formatoFala_ = new QComboBox(this);
     formatoFala_->setObjectName("formatoFala");
     formatoFala_->setFont(sistema(13));
+    formatoFala_->setMinimumWidth(210);
     formatoFala_->addItem("whisper.cpp");
     formatoFala_->addItem("Compatível com a OpenAI");
     formatoFala_->setCurrentIndex(settings.openAI() ? 1 : 0);

@@ -23,6 +23,7 @@ class QGridLayout;
 class QVBoxLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 
 namespace tovik {
 class AccountLink;
@@ -70,6 +71,8 @@ public:
     QString status() const;
     QString localStatus() const;
     QString speechStatus() const;
+    // Scrolls the form to the "Fala" section.
+    void showSpeechSection();
     bool saved() const { return saved_; }
     // The sign-in sheet while it is shown.
     QDialog* loginSheet() const { return loginSheet_; }
@@ -99,6 +102,8 @@ private:
     void refreshSpeech();
 
     SettingsServices services_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
     std::shared_ptr<AccountLink> link_;
     bool saved_ = false;
     bool testing_ = false;

@@ -12,6 +12,7 @@
 #include "platform/defaults/defaults.h"
 #include "platform/media/media_fixture.h"
 #include "platform/secrets/secrets.h"
+#include "platform/speech/settings.h"
 #include "ui/controls.h"
 #include "ui/settings_window.h"
 #include "spoken_video.h"
@@ -112,6 +113,8 @@ TEST_F(SpeechSettingsUi, theFalaSectionStoresTheLanguageAndTheServerAndSaysWhoHe
     EXPECT_EQ(language->currentText(), "Português");
     EXPECT_EQ(heardAs(w, "pt-BR"), "não reconhece");
     EXPECT_EQ(heardAs(w, "en-US"), fs::exists(speech::packagedEnglishModel) ? "no computador" : "não reconhece");
+    w->showSpeechSection();
+    snapshot(w, "settings-window-speech-unheard");
 
     // The language of new projects: the built-in default is not written down.
     choose(language, language->findText("English"));
@@ -163,6 +166,7 @@ TEST_F(SpeechSettingsUi, theCaptionsTabShowsTheProjectsLanguageAndChangesItAsOne
     auto* unheard = part<QLabel>(w, "naoReconhece");
     EXPECT_TRUE(unheard->isVisible());
     EXPECT_TRUE(unheard->text().contains("Configurações › Fala")) << unheard->text().toStdString();
+    EXPECT_TRUE(unheard->text().contains("<nobr>pt-BR</nobr>")) << unheard->text().toStdString();
     snapshot(w, "studio-captions-language");
 
     const std::size_t steps = e.history().size();
@@ -231,6 +235,7 @@ TEST_F(SpeechSettingsUi, anUnheardLanguageStillCutsAndFramesThenAServerSetInTheS
     ASSERT_TRUE(spinUntil([&] { return !w->speechStatus().startsWith("Testando"); }, 30000));
     EXPECT_EQ(w->speechStatus(), "O servidor de transcrição respondeu.");
     EXPECT_EQ(heardAs(w, "pt-BR"), "pelo servidor");
+    w->showSpeechSection();
     snapshot(w, "settings-window-speech");
     w->close();
 
