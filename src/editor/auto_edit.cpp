@@ -113,7 +113,7 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
         try {
             p.words = co_await engines.transcribe(p);
         } catch (const speech::Unserved& unserved) {
-            leftOut = speechLeftOut(unserved.what());
+            leftOut = speechLeftOut(unserved.language(), unserved.remedy());
         }
     }
 
@@ -157,8 +157,12 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
     co_return AutoEdited{std::move(p), std::move(leftOut)};
 }
 
-std::string speechLeftOut(const std::string& why) {
-    return "Sem a fala reconhecida, ficaram de fora a legenda, os cortes de vícios e repetições e o gancho. " + why;
+std::string speechLeftOut(const std::string& language, std::string remedy) {
+    // What to do comes first: a long notice is cut at its end.
+    if (!remedy.empty() && remedy[0] >= 'A' && remedy[0] <= 'Z') remedy[0] = char(remedy[0] - 'A' + 'a');
+    while (!remedy.empty() && remedy.back() == '.') remedy.pop_back();
+    return "Sem legenda, vícios, repetições e gancho: " + remedy + " (este computador não reconhece fala em " +
+           language + ").";
 }
 
 }  // namespace tovik

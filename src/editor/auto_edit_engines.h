@@ -71,8 +71,9 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
 analise::Servicos referenceServices();
 
 // What an automatic edit without speech says after its outcome: the steps
-// left out, then `why` (the engine's sentence, which says how to get one).
-std::string speechLeftOut(const std::string& why);
+// left out, how to get speech (`remedy`, the engine's sentence) and the
+// language nobody hears.
+std::string speechLeftOut(const std::string& language, std::string remedy);
 
 // The automatic edit of `project` on `engines`; see `AutoEdit::autoEdit`.
 QCoro::Task<AutoEdited> autoEditOn(AutoEditEngines engines, Project project, std::vector<std::string> fillers,

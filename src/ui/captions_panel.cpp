@@ -96,7 +96,6 @@ public:
         vazio_->corpo()->addWidget(idiomaVazio_);
         naoOuve_ = captionsLine({}, 11, Marca::alerta, vazio_);
         naoOuve_->setObjectName("naoReconhece");
-        naoOuve_->setTextFormat(Qt::RichText);
         naoOuve_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         vazio_->corpo()->addWidget(naoOuve_);
         auto* gerar = new BotaoPrincipal("Gerar legendas", vazio_);
@@ -167,10 +166,11 @@ private:
         idiomaVazio_->showLanguage(language);
         idiomaTodas_->showLanguage(language);
         const auto unheard = none ? ed_.automatic().speechUnheard() : std::nullopt;
-        // The language code never breaks at its hyphen ("pt-" / "BR").
-        QString said = unheard ? QString::fromStdString(*unheard).toHtmlEscaped() : QString();
-        const QString code = QString::fromStdString(language).toHtmlEscaped();
-        said.replace(code, "<nobr>" + code + "</nobr>");
+        // The language code never breaks at its hyphen ("pt-" / "BR"): a
+        // non-breaking hyphen, which the interface font has.
+        QString said = unheard ? QString::fromStdString(*unheard) : QString();
+        const QString code = QString::fromStdString(language);
+        said.replace(code, QString(code).replace('-', QChar(0x2011)));
         naoOuve_->setText(said);
         naoOuve_->setVisible(unheard.has_value());
         QSignalBlocker quiet(palavras_);

@@ -20,7 +20,7 @@ struct FakeEngines {
         std::map<std::string, std::vector<float>> levels;  // by file name; others throw
         std::vector<Word> words;
         std::optional<std::string> transcribeError;
-        std::optional<std::string> unserved;  // no engine hears the language: this sentence
+        std::optional<std::string> unserved;  // no engine hears pt-BR: what to do
         int facesFound = 0;
         std::optional<std::string> facesError;
         bool ai = false;
@@ -37,7 +37,7 @@ struct FakeEngines {
     static QCoro::Task<std::vector<Word>> transcribed(std::shared_ptr<State> s) {
         ++s->transcribeCalls;
         if (s->transcribeError) throw TovikError(*s->transcribeError);
-        if (s->unserved) throw speech::Unserved(*s->unserved);
+        if (s->unserved) throw speech::Unserved("pt-BR", *s->unserved, "test");
         std::vector<Word> words = s->words;  // QCoro's co_return moves from an lvalue
         co_return words;
     }

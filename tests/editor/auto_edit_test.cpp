@@ -156,8 +156,7 @@ TEST_F(AutoEditPipeline, theHookStepIsSkippedSilentlyWithoutProviderWordsOrAnswe
 TEST_F(AutoEditPipeline, aLanguageNoEngineHearsStillCutsSilencesAndFollowsTheFaceAndSaysWhatItLeftOut) {
     // speech 0–1 s, pause 1–2 s, a 0.06 s sound, pause, speech 3–4 s
     fake.state->levels["fala.mov"] = talk({{1, true}, {1, false}, {0.06, true}, {0.94, false}, {1, true}});
-    fake.state->unserved = "Este computador não reconhece fala em pt-BR. Indique um servidor de transcrição "
-                           "(whisper.cpp ou compatível com a OpenAI) em Configurações › Fala.";
+    fake.state->unserved = "Indique um servidor de transcrição em Configurações › Fala.";
     fake.state->ai = true;
     fake.state->hooks = {{0, 1}};
     fake.state->facesFound = 3;
@@ -179,8 +178,8 @@ TEST_F(AutoEditPipeline, aLanguageNoEngineHearsStillCutsSilencesAndFollowsTheFac
     EXPECT_TRUE(run.project->words.empty());
     EXPECT_EQ(run.steps, (std::vector<std::string>{"Cortando silêncios…", "Gerando legendas…", "Procurando o rosto…"}));
     ASSERT_TRUE(run.leftOut);
-    EXPECT_EQ(*run.leftOut, "Sem a fala reconhecida, ficaram de fora a legenda, os cortes de vícios e repetições e o "
-                            "gancho. " + *fake.state->unserved);
+    EXPECT_EQ(*run.leftOut, "Sem legenda, vícios, repetições e gancho: indique um servidor de transcrição em "
+                            "Configurações › Fala (este computador não reconhece fala em pt-BR).");
 
     // With an engine, nothing is said to be left out.
     fake = FakeEngines();

@@ -83,8 +83,8 @@ protected:
     Editor& openVideo(const fs::path& file) {
         EditorServices s = services();
         s.media = std::make_shared<StandardMedia>();
-        auto* w = window(s);
-        Editor& e = w->editor();
+        studio_ = window(s);
+        Editor& e = studio_->editor();
         Project p;
         p.source = Url::file(file.string());
         p.format = Format::vertical;
@@ -99,6 +99,8 @@ protected:
         e.automatic().setAutoEditEngines(engines);
         return e;
     }
+
+    ui::EditorWindow* studio_ = nullptr;
 
     static void autoEdit(Editor& e) {
         e.automatic().autoEdit();
@@ -166,7 +168,7 @@ TEST_F(SpeechSettingsUi, theCaptionsTabShowsTheProjectsLanguageAndChangesItAsOne
     auto* unheard = part<QLabel>(w, "naoReconhece");
     EXPECT_TRUE(unheard->isVisible());
     EXPECT_TRUE(unheard->text().contains("Configurações › Fala")) << unheard->text().toStdString();
-    EXPECT_TRUE(unheard->text().contains("<nobr>pt-BR</nobr>")) << unheard->text().toStdString();
+    EXPECT_TRUE(unheard->text().contains(QString("pt") + QChar(0x2011) + "BR")) << unheard->text().toStdString();
     snapshot(w, "studio-captions-language");
 
     const std::size_t steps = e.history().size();
@@ -212,11 +214,12 @@ TEST_F(SpeechSettingsUi, anUnheardLanguageStillCutsAndFramesThenAServerSetInTheS
     EXPECT_TRUE(e.project().words.empty());
     ASSERT_TRUE(e.notice());
     const std::string notice = *e.notice();
-    EXPECT_NE(notice.find("ficaram de fora a legenda, os cortes de vícios e repetições e o gancho"), std::string::npos)
+    EXPECT_NE(notice.find(" (Ctrl+Z desfaz). Sem legenda, vícios, repetições e gancho: indique um servidor de "
+                          "transcrição em Configurações › Fala (este computador não reconhece fala em pt-BR)."),
+              std::string::npos)
         << notice;
-    EXPECT_NE(notice.find("Este computador não reconhece fala em pt-BR."), std::string::npos) << notice;
-    EXPECT_NE(notice.find("Configurações › Fala"), std::string::npos) << notice;
     EXPECT_TRUE(server.requests().empty());
+    snapshot(studio_, "studio-automatic-without-speech");
 
     // "Legendar" points to the same setting.
     e.automatic().autoCaptions();
@@ -242,7 +245,7 @@ TEST_F(SpeechSettingsUi, anUnheardLanguageStillCutsAndFramesThenAServerSetInTheS
     autoEdit(e);
     EXPECT_FALSE(e.project().words.empty()) << "the same edit now transcribes";
     ASSERT_TRUE(e.notice());
-    EXPECT_EQ(e.notice()->find("ficaram de fora"), std::string::npos) << *e.notice();
+    EXPECT_EQ(e.notice()->find("Sem legenda"), std::string::npos) << *e.notice();
     const auto sent = server.requests("/inference");
     ASSERT_GE(sent.size(), 2u);  // the check and the pieces
     EXPECT_EQ(sent.back().parts.at("language").second, "pt");

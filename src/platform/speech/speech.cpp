@@ -31,7 +31,7 @@ const Value* lookup(const std::map<std::string, Value>& table, std::string_view 
 }
 
 [[noreturn]] void unserved(std::string_view language, const std::string& remedy, const std::string& detail) {
-    throw Unserved("Este computador não reconhece fala em " + std::string(language) + ". " + remedy, detail);
+    throw Unserved(std::string(language), remedy, detail);
 }
 
 std::string pocketsphinxRemedy(std::string_view language) {
@@ -42,8 +42,7 @@ std::string pocketsphinxRemedy(std::string_view language) {
 
 // The window's settings hold the server's address ("fala/url"); scripts may
 // give it in MERVEX_SPEECH_URL instead.
-const std::string serverRemedy =
-    "Indique um servidor de transcrição (whisper.cpp ou compatível com a OpenAI) em Configurações › Fala.";
+const std::string serverRemedy = "Indique um servidor de transcrição em Configurações › Fala.";
 
 std::unique_ptr<Engine> server(const Settings& settings, EngineKind kind, std::string_view language) {
     ServerEngine::Options options;

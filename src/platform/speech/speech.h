@@ -66,7 +66,16 @@ public:
 // apart from the failures of an engine that exists.
 class Unserved : public TovikError {
 public:
-    using TovikError::TovikError;
+    Unserved(std::string language, std::string remedy, std::string detail)
+        : TovikError("Este computador não reconhece fala em " + language + ". " + remedy, std::move(detail)),
+          language_(std::move(language)), remedy_(std::move(remedy)) {}
+    // The language as the caller gave it, and the sentence on what to do.
+    const std::string& language() const noexcept { return language_; }
+    const std::string& remedy() const noexcept { return remedy_; }
+
+private:
+    std::string language_;
+    std::string remedy_;
 };
 
 // The engine that serves `language` ("pt-BR", "en_US", "en"). Throws

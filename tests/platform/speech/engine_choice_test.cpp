@@ -27,8 +27,7 @@ Settings withEnglishModel() {
 
 TEST(SpeechEngineChoice, aLanguageNoEngineServesIsRefusedWithWhatToSetUp) {
     EXPECT_EQ(refusal(Settings{}, "pt-BR"),
-              "Este computador não reconhece fala em pt-BR. Indique um servidor de transcrição (whisper.cpp ou "
-              "compatível com a OpenAI) em Configurações › Fala.");
+              "Este computador não reconhece fala em pt-BR. Indique um servidor de transcrição em Configurações › Fala.");
     // The sentence names the language as the caller gave it.
     EXPECT_TRUE(refusal(withEnglishModel(), "pt_br").starts_with("Este computador não reconhece fala em pt_br. "));
     // English also points at the packaged model.
