@@ -178,7 +178,7 @@ QWidget* makeToolStrip(Editor& ed, QWidget* parent) {
                      [cortes, menu] { menu->popup(cortes->mapToGlobal(QPoint(0, cortes->height() + 2))); });
     row->addWidget(cortes);
     auto* legendar = new BotaoSimples("captions.bubble", "Legendar",
-                                      "Reconhece a fala e escreve a legenda (no computador, sem internet)", strip);
+                                      "Reconhece a fala e escreve a legenda (no computador, ou no servidor de Configurações › Fala)", strip);
     QObject::connect(legendar, &QAbstractButton::clicked, strip, [e] { e->automatic().autoCaptions(); });
     row->addWidget(legendar);
     row->addWidget(new Separador(strip));
