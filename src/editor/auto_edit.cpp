@@ -5,13 +5,17 @@
 //
 // It reads no editor state and changes none; the caller commits the result.
 // Each file's audio is read once: the levels of the silence step also serve
-// its hesitation search.
+// its hesitation search. When no engine hears the project's language, the
+// steps that need the words are left out and the result says so; the
+// silence cut, the face and the zoom still run.
 #include "audio/silence.h"
 #include "editor/auto_edit.h"
 #include "audio/transcribe.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/worker.h"
+#include "platform/defaults/defaults.h"
 #include "platform/media/asset.h"
+#include "platform/speech/speech.h"
 
 #include <algorithm>
 #include <optional>
@@ -44,14 +48,21 @@ std::vector<std::string> AutoEdit::fillerWords(const std::string& list) {
 }
 
 QCoro::Task<std::vector<Word>> AutoEdit::transcribe(Project project) {
-    auto pickLanguage = [language = project.language] { return Transcribe::language(language); };
-    const std::string locale = co_await onWorker(std::move(pickLanguage));
+    auto load = [] { return speech::Settings::load(Defaults()); };
+    speech::Settings settings = co_await onWorker(std::move(load));
+    co_return co_await transcribeWith(std::move(project), std::move(settings));
+}
+
+QCoro::Task<std::vector<Word>> AutoEdit::transcribeWith(Project project, speech::Settings settings) {
+    const std::string locale = Transcribe::language(project.language, settings);
     std::vector<Word> all;
     for (const Url& file : project.files()) {
         const std::filesystem::path path = file.path();
-        auto hear = [path, locale]() -> std::vector<Word> {
+        auto hear = [path, locale, settings]() -> std::vector<Word> {
             if (!media::probe(path).audio) return {};  // a silent video adds no words
-            return Transcribe::words(path, locale);
+            Transcribe::Options options;
+            options.settings = settings;
+            return Transcribe::words(path, locale, options);
         };
         std::vector<Word> words = co_await onWorker(std::move(hear));
         for (Word& word : words) {
@@ -82,38 +93,48 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double 
     co_return SilencesCut{std::move(p), std::move(levels)};
 }
 
-QCoro::Task<Project> autoEditOn(AutoEditEngines engines, Project p, std::vector<std::string> fillers,
-                                double minSilence, double pad, bool hook, std::function<void(std::string)> step) {
+QCoro::Task<AutoEdited> autoEditOn(AutoEditEngines engines, Project p, std::vector<std::string> fillers,
+                                   double minSilence, double pad, bool hook, std::function<void(std::string)> step) {
     step("Cortando silêncios…");
     SilencesCut cut = co_await cutSilences(engines, std::move(p), minSilence, pad);
     co_return co_await autoEditAfterSilences(std::move(engines), std::move(cut), std::move(fillers), hook,
                                              std::move(step));
 }
 
-QCoro::Task<Project> autoEditAfterSilences(AutoEditEngines engines, SilencesCut cut, std::vector<std::string> fillers,
-                                           bool hook, std::function<void(std::string)> step) {
+QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesCut cut,
+                                              std::vector<std::string> fillers, bool hook,
+                                              std::function<void(std::string)> step) {
     Project p = std::move(cut.project);
     const Editor::Levels levels = std::move(cut.levels);
+    std::optional<std::string> leftOut;
 
     if (p.words.empty()) {
         step("Gerando legendas…");
-        p.words = co_await engines.transcribe(p);
+        try {
+            p.words = co_await engines.transcribe(p);
+        } catch (const speech::Unserved& unserved) {
+            leftOut = speechLeftOut(unserved.language(), unserved.remedy());
+        }
     }
 
-    p.dropGhosts(true);
-    step("Cortando repetições e vícios…");
-    static const std::vector<float> none;
-    for (const Url& file : p.files()) {
-        // All three searches see the file before any of its cuts.
-        auto found = levels.find(file);
-        std::vector<std::pair<double, double>> ranges = p.retakes(file, retakeWords, retakeWindow);
-        auto more = p.fillers(fillers, file);
-        ranges.insert(ranges.end(), more.begin(), more.end());
-        more = p.unwrittenFillers(found == levels.end() ? none : found->second, file);
-        ranges.insert(ranges.end(), more.begin(), more.end());
-        if (!ranges.empty()) p.cutOut(std::move(ranges), file);
+    // Without a transcript every clip looks wordless: the word-based cuts
+    // would take real speech for blips.
+    if (!leftOut) {
+        p.dropGhosts(true);
+        step("Cortando repetições e vícios…");
+        static const std::vector<float> none;
+        for (const Url& file : p.files()) {
+            // All three searches see the file before any of its cuts.
+            auto found = levels.find(file);
+            std::vector<std::pair<double, double>> ranges = p.retakes(file, retakeWords, retakeWindow);
+            auto more = p.fillers(fillers, file);
+            ranges.insert(ranges.end(), more.begin(), more.end());
+            more = p.unwrittenFillers(found == levels.end() ? none : found->second, file);
+            ranges.insert(ranges.end(), more.begin(), more.end());
+            if (!ranges.empty()) p.cutOut(std::move(ranges), file);
+        }
+        p.dropBlips(blipLength);
     }
-    p.dropBlips(blipLength);
 
     step("Procurando o rosto…");
     AutoEdit::Faced faced = co_await engines.faces(std::move(p));
@@ -133,7 +154,15 @@ QCoro::Task<Project> autoEditAfterSilences(AutoEditEngines engines, SilencesCut 
             if (!found.empty()) p.copyToStart(found.front().first, found.front().second);
         }
     }
-    co_return p;
+    co_return AutoEdited{std::move(p), std::move(leftOut)};
+}
+
+std::string speechLeftOut(const std::string& language, std::string remedy) {
+    // What to do comes first: a long notice is cut at its end.
+    if (!remedy.empty() && remedy[0] >= 'A' && remedy[0] <= 'Z') remedy[0] = char(remedy[0] - 'A' + 'a');
+    while (!remedy.empty() && remedy.back() == '.') remedy.pop_back();
+    return "Sem legenda, vícios, repetições e gancho: " + remedy + " (este computador não reconhece fala em " +
+           language + ").";
 }
 
 }  // namespace tovik

@@ -17,8 +17,20 @@
 #include <vector>
 #include <qcoro/qcorotask.h>
 
+namespace tovik::speech {
+struct Settings;
+}
+
 namespace tovik {
 struct AutoEditEngines;  // what the automatic edit runs on (auto_edit_engines.h)
+
+// An automatic edit's result. `leftOut` is the sentence to show when the
+// steps that need the words were left out (no engine hears the language):
+// what is missing and how to get it.
+struct AutoEdited {
+    Project project;
+    std::optional<std::string> leftOut;
+};
 
 class AutoEdit : public Feature {
     Q_OBJECT
@@ -38,10 +50,14 @@ public:
     // --- Automatic edit (auto_edit.cpp) ---
     // The filler words of a comma-separated list: empty pieces dropped, each trimmed.
     static std::vector<std::string> fillerWords(const std::string& list);
-    // Timed words of every source file with sound, in the project's language.
+    // Timed words of every source file with sound, in the project's language,
+    // through the user's speech settings. Throws speech::Unserved when no
+    // engine hears that language and some file has sound.
     static QCoro::Task<std::vector<Word>> transcribe(Project project);
+    // The same through the given speech settings.
+    static QCoro::Task<std::vector<Word>> transcribeWith(Project project, speech::Settings settings);
     // The whole automatic edit on a copy; reports Portuguese step texts.
-    static QCoro::Task<Project> autoEdit(Project project, std::vector<std::string> fillers, double minSilence,
+    static QCoro::Task<AutoEdited> autoEdit(Project project, std::vector<std::string> fillers, double minSilence,
                                          double pad, bool hook, std::function<void(std::string)> step);
     // The commands below run as long operations and record one undo step
     // when they change the project (edit_commands.cpp).
@@ -58,6 +74,18 @@ public:
     void followFaces();
     // Replaces the words by a fresh transcription, ghosts left out, and opens the captions tab.
     void autoCaptions();
+    // --- The project's speech language (speech_language.cpp) ---
+    // The language its speech is heard in: the project's own, else the
+    // speech settings' default ("fala/idioma", "pt-BR" when unset).
+    std::string speechLanguage() const;
+    // Sets it as one undo step. "pt-BR" is stored as no language while it is
+    // also the settings' default; any other choice is stored as given, so a
+    // project keeps its language when the default changes.
+    void setSpeechLanguage(const std::string& code);
+    // Nothing when an engine hears that language; else the sentence that says
+    // it does not and what to install or set up.
+    std::optional<std::string> speechUnheard() const;
+
     // The engines these commands run on (see auto_edit_engines.h): the real
     // ones, levels read through `services().media`, unless others were set.
     AutoEditEngines autoEditEngines() const;

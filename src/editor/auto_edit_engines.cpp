@@ -66,7 +66,7 @@ analise::Servicos referenceServices() {
         [](const std::filesystem::path& f) { return Silence::beats(f).beats; });
 }
 
-QCoro::Task<Project> AutoEdit::autoEdit(Project project, std::vector<std::string> fillers, double minSilence, double pad,
+QCoro::Task<AutoEdited> AutoEdit::autoEdit(Project project, std::vector<std::string> fillers, double minSilence, double pad,
                                       bool hook, std::function<void(std::string)> step) {
     return autoEditOn(AutoEditEngines::standard(), std::move(project), std::move(fillers), minSilence, pad, hook,
                       std::move(step));

@@ -63,15 +63,20 @@ struct SilencesCut {
 QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project project, double minSilence, double pad);
 
 // The rest of the automatic edit after `cutSilences`.
-QCoro::Task<Project> autoEditAfterSilences(AutoEditEngines engines, SilencesCut cut, std::vector<std::string> fillers,
+QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesCut cut, std::vector<std::string> fillers,
                                            bool hook, std::function<void(std::string)> step);
 
 // What a reference analysis runs on: Tesseract and the face detector, the
 // transcription in the configured language and the beats of the music.
 analise::Servicos referenceServices();
 
+// What an automatic edit without speech says after its outcome: the steps
+// left out, how to get speech (`remedy`, the engine's sentence) and the
+// language nobody hears.
+std::string speechLeftOut(const std::string& language, std::string remedy);
+
 // The automatic edit of `project` on `engines`; see `AutoEdit::autoEdit`.
-QCoro::Task<Project> autoEditOn(AutoEditEngines engines, Project project, std::vector<std::string> fillers,
+QCoro::Task<AutoEdited> autoEditOn(AutoEditEngines engines, Project project, std::vector<std::string> fillers,
                                 double minSilence, double pad, bool hook, std::function<void(std::string)> step);
 
 }  // namespace tovik

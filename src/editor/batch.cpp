@@ -120,6 +120,7 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
         // The next video's levels and silence cut run while this one is
         // transcribed and framed; the exports still queue in the videos' order.
         std::optional<QCoro::Task<SilencesCut>> ahead;
+        std::optional<std::string> leftOut;  // said once, after the count
         if (n) ahead.emplace(silencesCutOf(engines, videos[0], look, minSilence, pad));
         for (std::size_t i = 0; i < n; ++i) {
             std::filesystem::path video = localVideo(videos[i]);
@@ -135,7 +136,9 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             ahead.reset();
             SilencesCut cut = co_await current;
             if (i + 1 < n) ahead.emplace(silencesCutOf(engines, videos[i + 1], look, minSilence, pad));
-            Project edited = co_await autoEditAfterSilences(engines, std::move(cut), fillers, true, std::move(step));
+            AutoEdited result = co_await autoEditAfterSilences(engines, std::move(cut), fillers, true, std::move(step));
+            Project edited = std::move(result.project);
+            if (result.leftOut) leftOut = std::move(result.leftOut);
 
             // Nothing is saved or queued for a video the silence cut emptied:
             // its export could only fail without a reason.
@@ -154,7 +157,7 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             std::string name = file.stem().string() + "-" + formatText(edited) + ".mp4";
             editor_.exports().enqueue(std::move(edited), Url::file((target / name).string()), std::nullopt, std::nullopt, false);
         }
-        editor_.setNotice(noticeFor(n));
+        editor_.setNotice(noticeFor(n) + (leftOut ? ". " + *leftOut : ""));
     });
 }
 

@@ -11,6 +11,7 @@
 #include "editor/auto_edit_engines.h"
 #include "editor/step_if_changed.h"
 #include "editor/worker.h"
+#include "platform/speech/settings.h"
 
 #include <optional>
 
@@ -40,6 +41,12 @@ AutoEditEngines AutoEdit::autoEditEngines() const {
     if (autoEditEngines_) return *autoEditEngines_;
     AutoEditEngines engines = AutoEditEngines::standard();
     engines.levels = [media = editor_.services().media](const std::filesystem::path& file) { return media->levels(file); };
+    // Speech as this editor's settings say, read when a transcription starts
+    // (on the main thread, which owns the settings object), so an address
+    // just saved in the settings window counts at once.
+    engines.transcribe = [defaults = editor_.services().defaults](Project p) {
+        return AutoEdit::transcribeWith(std::move(p), speech::Settings::load(*defaults));
+    };
     return engines;
 }
 
@@ -73,14 +80,16 @@ void AutoEdit::autoEdit() {
     editor_.work("Edição automática…", [this, input = editor_.projectRef(), fillers, minSilence = editor_.minSilence(), pad = editor_.silencePad(),
                                 engines = autoEditEngines()]() -> QCoro::Task<> {
         auto step = editor_.showStep();
-        Project result = co_await autoEditOn(engines, *input, fillers, minSilence, pad, true, step);
-        const double after = result.duration();
+        AutoEdited edited = co_await autoEditOn(engines, *input, fillers, minSilence, pad, true, step);
+        const double after = edited.project.duration();
+        const std::string leftOut = edited.leftOut ? ". " + *edited.leftOut : "";
         // Nothing changed: no step to undo, but the user still hears the outcome.
-        if (!stepIfChanged(editor_, [&](Project& p) { p = std::move(result); })) {
-            editor_.setNotice("Edição automática: nada a mudar");
+        if (!stepIfChanged(editor_, [&](Project& p) { p = std::move(edited.project); })) {
+            editor_.setNotice("Edição automática: nada a mudar" + leftOut);
             co_return;
         }
-        editor_.setNotice("Edição automática: " + tovik::clock(input->duration()) + " → " + tovik::clock(after) + " (Ctrl+Z desfaz)");
+        editor_.setNotice("Edição automática: " + tovik::clock(input->duration()) + " → " + tovik::clock(after) +
+                          " (Ctrl+Z desfaz)" + leftOut);
     });
 }
 

@@ -63,12 +63,13 @@ void Templates::aplicar(const EdicaoPronta& edit) {
     e.work("Edição " + edit.nome + "…", [&e, input = e.projectRef(), edit, fillers, minSilence = ritmo.minSilence,
                                          pad = ritmo.pad, engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
         auto step = e.showStep();
-        Project result = co_await autoEditOn(engines, *input, fillers, minSilence, pad, true, step);
+        AutoEdited edited = co_await autoEditOn(engines, *input, fillers, minSilence, pad, true, step);
+        Project result = std::move(edited.project);
         edit.aplicar(result, Composer::fonts());
         const double after = result.duration();
         e.change([&](Project& p) { p = std::move(result); });
         e.setNotice("Edição " + edit.nome + ": " + tovik::clock(input->duration()) + " → " + tovik::clock(after) +
-                  " (Ctrl+Z desfaz)");
+                    " (Ctrl+Z desfaz)" + (edited.leftOut ? ". " + *edited.leftOut : ""));
     });
 }
 

@@ -101,7 +101,8 @@ void Templates::editLike(const Referencia& reference) {
             co_await e.files().carregar(video, std::nullopt, {});
             const Ritmo& ritmo = reference.ritmo();
             const Editor::ProjectRef opened = e.projectRef();
-            Project p = co_await autoEditOn(engines, *opened, fillers, ritmo.minSilence, ritmo.pad, true, e.showStep());
+            AutoEdited edited = co_await autoEditOn(engines, *opened, fillers, ritmo.minSilence, ritmo.pad, true, e.showStep());
+            Project p = std::move(edited.project);
             auto measure = [engines, p] { return engines.medidas(p); };
             std::optional<Medidas> own = co_await onWorker(std::move(measure));
             reference.aplicar(p, own);
@@ -116,7 +117,7 @@ void Templates::editLike(const Referencia& reference) {
             }
             e.change([&](Project& current) { current = std::move(p); });
             e.setNotice("Editado como " + reference.nome + ": ritmo " + std::string(ritmo.nome) +
-                        ", legenda e cor da referência (Ctrl+Z desfaz)");
+                        ", legenda e cor da referência (Ctrl+Z desfaz)" + (edited.leftOut ? ". " + *edited.leftOut : ""));
         });
     };
     editor_.shell().chooseFile("Escolha o seu vídeo para editar como " + reference.nome, types,

@@ -3,6 +3,8 @@
 #include "editor/account.h"
 #include "editor/ai_settings.h"
 #include "editor/reported.h"
+#include "editor/speech_settings.h"
+#include "document/languages.h"
 #include "platform/defaults/defaults.h"
 #include "platform/llm/llm.h"
 #include "platform/secrets/secrets.h"
@@ -15,14 +17,20 @@
 #include "ui/update_ui.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -33,6 +41,7 @@ namespace {
 constexpr std::string_view kKeyPrefix = "sk-ant-";
 constexpr const char* kKeyVariable = "ANTHROPIC_API_KEY";
 constexpr std::string_view kDefaultAddress = "http://127.0.0.1:8080";
+constexpr std::string_view kSpeechExample = "http://127.0.0.1:8178";
 
 
 QString trimmedBlanks(const QString& text) {
@@ -102,7 +111,20 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     setStyleSheet(QString("QWidget#configuracoes { background: %1; }").arg(Marca::superficie.name()));
     setFixedWidth(520);
 
-    auto* form = new QVBoxLayout(this);
+    // The form scrolls when the screen is shorter than it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("rolagemConfiguracoes");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_ = new QWidget;
+    content_->setObjectName("formularioConfiguracoes");
+    content_->setStyleSheet("QWidget#formularioConfiguracoes { background: transparent; }");
+    outer->addWidget(scroll_);
+    auto* form = new QVBoxLayout(content_);
     form->setContentsMargins(20, 14, 20, 20);
     form->setSpacing(6);
 
@@ -274,7 +296,9 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
         localStatus_->setText("Nesta sessão vale o endereço de " + QString(AiSettings::localURLVariable()) + ": " +
                               QString::fromStdString(*override) + ".");
     local->addWidget(localStatus_);
+    buildSpeech(form);
     form->addStretch(1);
+    scroll_->setWidget(content_);
 
     connect(key_, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(key_, &QLineEdit::returnPressed, this, [this] {
@@ -318,6 +342,7 @@ SettingsWindow* SettingsWindow::current() { return current_; }
 
 QString SettingsWindow::status() const { return status_->text(); }
 QString SettingsWindow::localStatus() const { return localStatus_->text(); }
+QString SettingsWindow::speechStatus() const { return statusFala_->text(); }
 
 void SettingsWindow::refresh() {
     savedRow_->setVisible(saved_);
@@ -335,6 +360,11 @@ void SettingsWindow::refresh() {
     apagar_->setVisible(saved_);
     status_->setVisible(!status_->text().isEmpty());
     localStatus_->setVisible(!localStatus_->text().isEmpty());
+    statusFala_->setVisible(!statusFala_->text().isEmpty());
+    testarFala_->setText(checkingSpeech_ ? "Testando…" : "Testar o servidor");
+    testarFala_->setEnabled(!checkingSpeech_);
+    testarFala_->updateGeometry();
+    girandoFala_->setVisible(checkingSpeech_);
     fitHeight();
 }
 
@@ -390,10 +420,19 @@ void SettingsWindow::checkForUpdate() {
 }
 
 void SettingsWindow::fitHeight() {
-    QLayout* form = layout();
+    QLayout* form = content_->layout();
     form->activate();
-    setFixedHeight(form->hasHeightForWidth() ? form->totalHeightForWidth(width())
-                                             : form->totalSizeHint().height());
+    const int content = form->hasHeightForWidth() ? form->totalHeightForWidth(width())
+                                                  : form->totalSizeHint().height();
+    // Room for the title bar and the desktop's panels.
+    const QScreen* on = screen();
+    const int room = on ? on->availableGeometry().height() - 60 : content;
+    setFixedHeight(std::max(240, std::min(content, room)));
+}
+
+void SettingsWindow::showSpeechSection() {
+    // The section is the last of the form.
+    scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
@@ -447,6 +486,173 @@ void SettingsWindow::saveAddress() {
     defaults.sync();
     address_->setText(QString::fromStdString(address));
     refresh();
+}
+
+SpeechSettings SettingsWindow::speech() const { return SpeechSettings(services_.settings); }
+
+void SettingsWindow::buildSpeech(QVBoxLayout* form) {
+    const SpeechSettings settings = speech();
+    QVBoxLayout* fala = section("Fala", form, this);
+
+    auto* languageLine = new QHBoxLayout;
+    idiomaPadrao_ = new QComboBox(this);
+    idiomaPadrao_->setObjectName("idiomaPadrao");
+    idiomaPadrao_->setFont(sistema(13));
+    idiomaPadrao_->setMinimumWidth(210);
+    for (const LanguageName& language : projectLanguages)
+        idiomaPadrao_->addItem(qtext(language.name), qtext(language.code));
+    const int chosen = idiomaPadrao_->findData(QString::fromStdString(settings.defaultLanguage()));
+    // A language set by hand outside the list still shows as itself.
+    if (chosen < 0) idiomaPadrao_->addItem(QString::fromStdString(settings.defaultLanguage()),
+                                           QString::fromStdString(settings.defaultLanguage()));
+    idiomaPadrao_->setCurrentIndex(chosen < 0 ? idiomaPadrao_->count() - 1 : chosen);
+    languageLine->addWidget(fieldTitle("Idioma da fala", this));
+    languageLine->addWidget(idiomaPadrao_);
+    languageLine->addStretch(1);
+    fala->addLayout(languageLine);
+    fala->addWidget(sentence("O idioma dos projetos novos. Cada projeto troca o seu na aba Legendas, em Idioma da fala.",
+                             11, Marca::texto2, this));
+
+    auto* addressLine = new QHBoxLayout;
+    enderecoFala_ = new QLineEdit(this);
+    enderecoFala_->setObjectName("enderecoFala");
+    enderecoFala_->setPlaceholderText(qtext(kSpeechExample));
+    enderecoFala_->setFont(sistema(13));
+    enderecoFala_->setText(QString::fromStdString(settings.storedAddress().value_or("")));
+    guardarFala_ = new BotaoDoPainel("Guardar", this);
+    guardarFala_->setObjectName("guardarFala");
+    addressLine->addWidget(fieldTitle("Servidor", this));
+    addressLine->addWidget(enderecoFala_, 1);
+    addressLine->addWidget(guardarFala_);
+    fala->addLayout(addressLine);
+
+    auto* formLine = new QHBoxLayout;
+    formatoFala_ = new QComboBox(this);
+    formatoFala_->setObjectName("formatoFala");
+    formatoFala_->setFont(sistema(13));
+    formatoFala_->setMinimumWidth(210);
+    formatoFala_->addItem("whisper.cpp");
+    formatoFala_->addItem("Compatível com a OpenAI");
+    formatoFala_->setCurrentIndex(settings.openAI() ? 1 : 0);
+    testarFala_ = new BotaoDoPainel("Testar o servidor", this);
+    testarFala_->setObjectName("testarFala");
+    girandoFala_ = makeGirando(this);
+    formLine->addWidget(fieldTitle("Tipo", this));
+    formLine->addWidget(formatoFala_);
+    formLine->addStretch(1);
+    formLine->addWidget(girandoFala_, 0, Qt::AlignVCenter);
+    formLine->addWidget(testarFala_);
+    fala->addLayout(formLine);
+    statusFala_ = sentence({}, 12, Marca::texto, this);
+    statusFala_->setObjectName("statusFala");
+    fala->addWidget(statusFala_);
+
+    auto* heardTitle = new QLabel("Idiomas que este computador reconhece", this);
+    heardTitle->setFont(sistema(12, QFont::DemiBold));
+    heardTitle->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+    fala->addSpacing(2);
+    fala->addWidget(heardTitle);
+    auto* heard = new QWidget(this);
+    heard->setObjectName("idiomasFala");
+    idiomas_ = new QGridLayout(heard);
+    idiomas_->setContentsMargins(0, 0, 0, 0);
+    idiomas_->setHorizontalSpacing(18);
+    idiomas_->setVerticalSpacing(6);
+    fala->addWidget(heard);
+    fala->addWidget(sentence(
+        "A legenda, os cortes de vícios e repetições e o gancho precisam reconhecer a fala. Neste computador, o "
+        "pocketsphinx reconhece o inglês (pacote pocketsphinx-en-us); um servidor whisper.cpp ou compatível com a "
+        "OpenAI reconhece todos os idiomas, e o áudio vai até ele.",
+        11, Marca::texto2, this));
+    ambienteFala_ = sentence({}, 11, Marca::texto2, this);
+    ambienteFala_->setObjectName("ambienteFala");
+    if (auto override = settings.addressOverride())
+        ambienteFala_->setText("Nesta sessão vale o endereço de " + QString(SpeechSettings::addressVariable()) + ": " +
+                               QString::fromStdString(*override) + ".");
+    ambienteFala_->setVisible(!ambienteFala_->text().isEmpty());
+    fala->addWidget(ambienteFala_);
+
+    connect(idiomaPadrao_, &QComboBox::activated, this, [this](int index) {
+        speech().setDefaultLanguage(idiomaPadrao_->itemData(index).toString().toStdString());
+        refreshSpeech();
+    });
+    connect(formatoFala_, &QComboBox::activated, this, [this](int index) {
+        speech().setOpenAI(index == 1);
+        statusFala_->clear();
+        refresh();
+    });
+    connect(guardarFala_, &QAbstractButton::clicked, this, [this] { saveSpeechAddress(); });
+    connect(enderecoFala_, &QLineEdit::returnPressed, this, [this] { saveSpeechAddress(); });
+    connect(testarFala_, &QAbstractButton::clicked, this, [this] { checkSpeechServer(); });
+    refreshSpeech();
+}
+
+void SettingsWindow::refreshSpeech() {
+    while (QLayoutItem* item = idiomas_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget* owner = idiomas_->parentWidget();
+    const std::vector<SpeechSettings::Language> languages = speech().languages();
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        const SpeechSettings::Language& language = languages[i];
+        auto* cell = new QWidget(owner);
+        cell->setObjectName(QString::fromStdString("idioma-" + language.code));
+        auto* line = new QHBoxLayout(cell);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        const bool heard = language.by != SpeechSettings::Heard::none;
+        auto* mark = new QLabel(cell);
+        mark->setPixmap(Icons::pixmap(heard ? "checkmark" : "minus", 14, heard ? Marca::sucesso : Marca::texto3,
+                                      devicePixelRatioF()));
+        auto* name = new QLabel(qtext(language.name), cell);
+        name->setFont(sistema(13));
+        name->setStyleSheet(QString("color: %1;").arg((heard ? Marca::texto : Marca::texto2).name()));
+        QString how = language.by == SpeechSettings::Heard::computer ? "no computador"
+                      : language.by == SpeechSettings::Heard::server ? "pelo servidor"
+                                                                      : "não reconhece";
+        auto* by = new QLabel(how, cell);
+        by->setObjectName("como");
+        by->setFont(sistema(11));
+        by->setStyleSheet(QString("color: %1;").arg(Marca::texto3.name()));
+        line->addWidget(mark);
+        line->addWidget(name);
+        line->addWidget(by);
+        line->addStretch(1);
+        idiomas_->addWidget(cell, int(i / 2), int(i % 2));
+    }
+    refresh();
+}
+
+bool SettingsWindow::saveSpeechAddress() {
+    const std::string address = enderecoFala_->text().trimmed().toStdString();
+    try {
+        speech().setAddress(address);
+    } catch (const std::exception& e) {
+        statusFala_->setText(QString::fromStdString(reported(e)));
+        refresh();
+        return false;
+    }
+    enderecoFala_->setText(QString::fromStdString(address));
+    statusFala_->setText(address.empty() ? "Sem servidor: só o que este computador reconhece."
+                                         : "Endereço guardado. Teste o servidor.");
+    refreshSpeech();
+    return !address.empty();
+}
+
+void SettingsWindow::checkSpeechServer() {
+    // What is typed counts, as after "Guardar".
+    if (enderecoFala_->text().trimmed().toStdString() != speech().storedAddress().value_or("") &&
+        !saveSpeechAddress())
+        return;
+    checkingSpeech_ = true;
+    statusFala_->setText("Testando o servidor…");
+    refresh();
+    speech().check(this, [this](bool, const std::string& text) {
+        checkingSpeech_ = false;
+        statusFala_->setText(QString::fromStdString(text));
+        refresh();
+    });
 }
 
 }  // namespace tovik::ui

@@ -4,7 +4,10 @@
 // sheet, sign out), the running version and the updater (check now, the
 // offer, "Atualizar" and its progress and error), keeps the Claude key in the
 // desktop's keychain (never in a file, never on screen in the clear), and the
-// "usarClaude" switch and the local model's address in the user's settings.
+// "usarClaude" switch and the local model's address in the user's settings,
+// and the speech settings: the language of projects that name none, the
+// transcription server with a check that it answers, and which languages
+// this computer hears.
 #include <QPointer>
 #include <QWidget>
 
@@ -14,13 +17,18 @@
 #include <string>
 
 class QCheckBox;
+class QComboBox;
 class QDialog;
+class QGridLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 
 namespace tovik {
 class AccountLink;
 class AiSettings;
+class SpeechSettings;
 }  // namespace tovik
 namespace tovik::secrets {
 class Store;
@@ -62,6 +70,9 @@ public:
     // What the window shows, for tests.
     QString status() const;
     QString localStatus() const;
+    QString speechStatus() const;
+    // Scrolls the form to the "Fala" section.
+    void showSpeechSection();
     bool saved() const { return saved_; }
     // The sign-in sheet while it is shown.
     QDialog* loginSheet() const { return loginSheet_; }
@@ -82,8 +93,17 @@ private:
     void fitHeight();
 
     AiSettings ai() const;
+    SpeechSettings speech() const;
+    // The "Fala" section: built once, its rows refreshed from the settings.
+    void buildSpeech(QVBoxLayout* form);
+    // Stores the typed address; false when refused or emptied.
+    bool saveSpeechAddress();
+    void checkSpeechServer();
+    void refreshSpeech();
 
     SettingsServices services_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
     std::shared_ptr<AccountLink> link_;
     bool saved_ = false;
     bool testing_ = false;
@@ -99,6 +119,17 @@ private:
     QLineEdit* address_ = nullptr;
     BotaoDeTexto* guardarEndereco_ = nullptr;
     QLabel* localStatus_ = nullptr;
+
+    QComboBox* idiomaPadrao_ = nullptr;
+    QLineEdit* enderecoFala_ = nullptr;
+    BotaoDeTexto* guardarFala_ = nullptr;
+    QComboBox* formatoFala_ = nullptr;
+    BotaoDeTexto* testarFala_ = nullptr;
+    QWidget* girandoFala_ = nullptr;
+    QGridLayout* idiomas_ = nullptr;
+    QLabel* statusFala_ = nullptr;
+    QLabel* ambienteFala_ = nullptr;
+    bool checkingSpeech_ = false;
 
     QWidget* entrarConta_ = nullptr;
     QWidget* contaRow_ = nullptr;

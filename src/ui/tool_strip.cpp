@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSlider>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -89,7 +90,8 @@ private:
     std::string simbolo_;
 };
 
-// The editor's last notice on one line, cut with an ellipsis when long.
+// The editor's last notice on one line, or two when it does not fit, cut
+// with an ellipsis when longer still; the whole text is its tooltip.
 class Aviso : public QWidget {
 public:
     explicit Aviso(QWidget* parent) : QWidget(parent) {
@@ -108,7 +110,22 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(Marca::texto2);
-        p.drawText(rect(), Qt::AlignCenter, fontMetrics().elidedText(texto_, Qt::ElideRight, width()));
+        const QFontMetrics metrics = fontMetrics();
+        if (metrics.horizontalAdvance(texto_) <= width() || height() < 2 * metrics.lineSpacing()) {
+            p.drawText(rect(), Qt::AlignCenter, metrics.elidedText(texto_, Qt::ElideRight, width()));
+            return;
+        }
+        // The first line breaks between words; the second takes the rest.
+        QTextLayout layout(texto_, font());
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(width());
+        layout.endLayout();
+        const QString head = texto_.left(first.textLength()).trimmed();
+        const QString tail = metrics.elidedText(texto_.mid(first.textLength()).trimmed(), Qt::ElideRight, width());
+        const int top = (height() - 2 * metrics.lineSpacing()) / 2;
+        p.drawText(QRect(0, top, width(), metrics.lineSpacing()), Qt::AlignCenter, head);
+        p.drawText(QRect(0, top + metrics.lineSpacing(), width(), metrics.lineSpacing()), Qt::AlignCenter, tail);
     }
 
 private:
@@ -161,7 +178,7 @@ QWidget* makeToolStrip(Editor& ed, QWidget* parent) {
                      [cortes, menu] { menu->popup(cortes->mapToGlobal(QPoint(0, cortes->height() + 2))); });
     row->addWidget(cortes);
     auto* legendar = new BotaoSimples("captions.bubble", "Legendar",
-                                      "Reconhece a fala e escreve a legenda (no computador, sem internet)", strip);
+                                      "Reconhece a fala e escreve a legenda (no computador, ou no servidor de Configurações › Fala)", strip);
     QObject::connect(legendar, &QAbstractButton::clicked, strip, [e] { e->automatic().autoCaptions(); });
     row->addWidget(legendar);
     row->addWidget(new Separador(strip));

@@ -6,6 +6,7 @@
 #include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
 #include "editor_fixture.h"
+#include "platform/speech/speech.h"
 
 #include <atomic>
 #include <memory>
@@ -19,6 +20,7 @@ struct FakeEngines {
         std::map<std::string, std::vector<float>> levels;  // by file name; others throw
         std::vector<Word> words;
         std::optional<std::string> transcribeError;
+        std::optional<std::string> unserved;  // no engine hears pt-BR: what to do
         int facesFound = 0;
         std::optional<std::string> facesError;
         bool ai = false;
@@ -35,6 +37,7 @@ struct FakeEngines {
     static QCoro::Task<std::vector<Word>> transcribed(std::shared_ptr<State> s) {
         ++s->transcribeCalls;
         if (s->transcribeError) throw TovikError(*s->transcribeError);
+        if (s->unserved) throw speech::Unserved("pt-BR", *s->unserved, "test");
         std::vector<Word> words = s->words;  // QCoro's co_return moves from an lvalue
         co_return words;
     }

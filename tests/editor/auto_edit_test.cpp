@@ -8,13 +8,16 @@ namespace {
 
 struct Edited {
     std::optional<Project> project;
+    std::optional<std::string> leftOut;
     std::optional<std::string> error;
     std::vector<std::string> steps;
 };
 
-QCoro::Task<> collect(QCoro::Task<Project> task, std::shared_ptr<Edited> run, std::shared_ptr<bool> done) {
+QCoro::Task<> collect(QCoro::Task<AutoEdited> task, std::shared_ptr<Edited> run, std::shared_ptr<bool> done) {
     try {
-        run->project = co_await std::move(task);
+        AutoEdited edited = co_await std::move(task);
+        run->project = std::move(edited.project);
+        run->leftOut = std::move(edited.leftOut);
     } catch (const std::exception& e) {
         run->error = e.what();
     }
@@ -150,6 +153,42 @@ TEST_F(AutoEditPipeline, theHookStepIsSkippedSilentlyWithoutProviderWordsOrAnswe
     }
 }
 
+TEST_F(AutoEditPipeline, aLanguageNoEngineHearsStillCutsSilencesAndFollowsTheFaceAndSaysWhatItLeftOut) {
+    // speech 0–1 s, pause 1–2 s, a 0.06 s sound, pause, speech 3–4 s
+    fake.state->levels["fala.mov"] = talk({{1, true}, {1, false}, {0.06, true}, {0.94, false}, {1, true}});
+    fake.state->unserved = "Indique um servidor de transcrição em Configurações › Fala.";
+    fake.state->ai = true;
+    fake.state->hooks = {{0, 1}};
+    fake.state->facesFound = 3;
+
+    Edited run = edit(withClips({4}));
+    ASSERT_FALSE(run.error) << *run.error;
+    // Silences cut; the short sound stays, since without words nothing tells
+    // a blip from a short word.
+    auto clips = rangesOf(*run.project);
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_NEAR(clips[0].second, 1.1, 1e-9);
+    EXPECT_NEAR(clips[1].first, 1.9, 1e-9);
+    EXPECT_NEAR(clips[2].first, 2.9, 1e-9);
+    // Face and zoom as always; no hook is asked for without words.
+    EXPECT_EQ(fake.state->facesCalls, 1);
+    EXPECT_EQ(run.project->clips[0].x, 0.4);
+    EXPECT_EQ(run.project->clips[1].scale, 1.15);
+    EXPECT_EQ(fake.state->hookCalls, 0);
+    EXPECT_TRUE(run.project->words.empty());
+    EXPECT_EQ(run.steps, (std::vector<std::string>{"Cortando silêncios…", "Gerando legendas…", "Procurando o rosto…"}));
+    ASSERT_TRUE(run.leftOut);
+    EXPECT_EQ(*run.leftOut, "Sem legenda, vícios, repetições e gancho: indique um servidor de transcrição em "
+                            "Configurações › Fala (este computador não reconhece fala em pt-BR).");
+
+    // With an engine, nothing is said to be left out.
+    fake = FakeEngines();
+    fake.state->words = {word("olá", 0.2, 0.6)};
+    run = edit(withClips({2}));
+    ASSERT_TRUE(run.project);
+    EXPECT_FALSE(run.leftOut);
+}
+
 TEST_F(AutoEditPipeline, theZoomAlternatesOnlyWhenNoClipHasOne) {
     Project fresh = withClips({1, 1, 1, 1});
     fresh.words = {word("olá", 0.2, 0.5)};
@@ -175,8 +214,8 @@ TEST_F(AutoEditPipeline, aFailingStepEndsTheEditWithItsError) {
         std::string error;
     };
     const Case cases[] = {
-        {"transcription", [](auto& s) { s.transcribeError = "Este computador não reconhece fala em xx-XX."; },
-         "Este computador não reconhece fala em xx-XX."},
+        {"transcription", [](auto& s) { s.transcribeError = "Não deu para conectar ao servidor de transcrição."; },
+         "Não deu para conectar ao servidor de transcrição."},
         {"faces", [](auto& s) { s.facesError = "Não deu para ler os quadros"; }, "Não deu para ler os quadros"},
         {"hook",
          [](auto& s) {

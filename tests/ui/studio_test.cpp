@@ -177,6 +177,8 @@ TEST_F(Studio, RailTogglesTheLibraryAndTheLibraryClosesItself) {
         EXPECT_EQ(library->findChild<QScrollArea*>("rolagem"), nullptr) << own;
         if (std::string_view(own) == "aba-fala") {
             EXPECT_NE(library->findChild<ui::TranscriptView*>("transcricao"), nullptr);
+        } else if (std::string_view(own) == "aba-legendas") {
+            EXPECT_NE(library->findChild<QScrollArea*>("painelLegendas"), nullptr);
         } else {
             EXPECT_TRUE(text(library, "ausente").contains("ainda não está nesta versão")) << own;
         }

@@ -31,7 +31,7 @@ const Value* lookup(const std::map<std::string, Value>& table, std::string_view 
 }
 
 [[noreturn]] void unserved(std::string_view language, const std::string& remedy, const std::string& detail) {
-    throw TovikError("Este computador não reconhece fala em " + std::string(language) + ". " + remedy, detail);
+    throw Unserved(std::string(language), remedy, detail);
 }
 
 std::string pocketsphinxRemedy(std::string_view language) {
@@ -40,9 +40,9 @@ std::string pocketsphinxRemedy(std::string_view language) {
            variable("MERVEX_SPEECH_POCKETSPHINX_", language) + ".";
 }
 
-const std::string serverRemedy =
-    "Configure um servidor de transcrição (whisper.cpp ou compatível com OpenAI) em MERVEX_SPEECH_URL "
-    "ou na chave fala/url das configurações.";
+// The window's settings hold the server's address ("fala/url"); scripts may
+// give it in MERVEX_SPEECH_URL instead.
+const std::string serverRemedy = "Indique um servidor de transcrição em Configurações › Fala.";
 
 std::unique_ptr<Engine> server(const Settings& settings, EngineKind kind, std::string_view language) {
     ServerEngine::Options options;
@@ -83,7 +83,7 @@ std::unique_ptr<Engine> engine(const Settings& settings, std::string_view langua
         if (name == "pocketsphinx") return pocketsphinx(settings, language, true);
         if (name == "whisper" || name == "openai") {
             if (!settings.url)
-                unserved(language, "Indique o endereço do servidor de transcrição em MERVEX_SPEECH_URL.",
+                unserved(language, "Indique o endereço do servidor de transcrição em Configurações › Fala.",
                          "engine " + name + " chosen without a URL");
             return server(settings, name == "whisper" ? EngineKind::whisper : EngineKind::openai, language);
         }
@@ -102,7 +102,18 @@ std::unique_ptr<Engine> engine(const Settings& settings, std::string_view langua
     std::string remedy = serverRemedy;
     if (serves("en-US", language))
         remedy = serverRemedy.substr(0, serverRemedy.size() - 1) + ", ou instale o pacote pocketsphinx-en-us.";
-    unserved(language, remedy, "no engine configured for the language");
+    unserved(language, remedy, "no engine configured for the language (fala/url or MERVEX_SPEECH_URL, fala/motor)");
+}
+
+Hearer hearer(const Settings& settings, std::string_view language) {
+    // Engines are light until they hear something: a pocketsphinx engine
+    // loads its decoders on its first words.
+    try {
+        std::unique_ptr<Engine> chosen = engine(settings, language);
+        return dynamic_cast<ServerEngine*>(chosen.get()) ? Hearer::server : Hearer::computer;
+    } catch (const Unserved&) {
+        return Hearer::none;
+    }
 }
 
 }  // namespace tovik::speech

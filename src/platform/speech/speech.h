@@ -9,6 +9,7 @@
 // (or stopped and joined) before it returns, and `progress` is called only on
 // the calling thread, so no callback outlives the call. A failure returns no
 // words at all.
+#include "document/tovik_error.h"
 #include "platform/speech/settings.h"
 #include "platform/speech/utterances.h"
 
@@ -60,9 +61,31 @@ public:
     virtual int parallel() const = 0;
 };
 
+// No engine serves a language: the sentence names it as given and says what
+// to install or configure. Callers that can do without speech catch this one
+// apart from the failures of an engine that exists.
+class Unserved : public TovikError {
+public:
+    Unserved(std::string language, std::string remedy, std::string detail)
+        : TovikError("Este computador não reconhece fala em " + language + ". " + remedy, std::move(detail)),
+          language_(std::move(language)), remedy_(std::move(remedy)) {}
+    // The language as the caller gave it, and the sentence on what to do.
+    const std::string& language() const noexcept { return language_; }
+    const std::string& remedy() const noexcept { return remedy_; }
+
+private:
+    std::string language_;
+    std::string remedy_;
+};
+
 // The engine that serves `language` ("pt-BR", "en_US", "en"). Throws
-// TovikError "Este computador não reconhece fala em " + language + ". " +
+// Unserved "Este computador não reconhece fala em " + language + ". " +
 // what to install or configure, naming the language as given.
 std::unique_ptr<Engine> engine(const Settings& settings, std::string_view language);
+
+// Who hears a language, without hearing anything: the computer's own model,
+// the transcription server, or nobody.
+enum class Hearer { computer, server, none };
+Hearer hearer(const Settings& settings, std::string_view language);
 
 }  // namespace tovik::speech

@@ -126,7 +126,6 @@ TEST_F(AutoEditMedia, aVideoWithoutSoundIsNotCutAndGivesNoError) {
 TEST_F(AutoEditMedia, badInputEndsWithItsSentenceAndLosesNothing) {
     fs::path notVideo = folder_ / "notas.mp4";
     writeText(notVideo, "isto não é um vídeo");
-    fs::path sound = video("Fala.mp4", 2, "anull");
 
     struct Case {
         const char* name;
@@ -144,17 +143,6 @@ TEST_F(AutoEditMedia, badInputEndsWithItsSentenceAndLosesNothing) {
              return p;
          },
          "Não deu para abrir notas.mp4"},
-        {"a language no speech engine serves",
-         [&] {
-             Project p;
-             p.source = Url::file(sound.string());
-             p.language = "xx-XX";
-             Clip c;
-             c.end = 2;
-             p.clips = {c};
-             return p;
-         },
-         "Este computador não reconhece fala em xx-XX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

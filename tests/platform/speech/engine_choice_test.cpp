@@ -27,13 +27,27 @@ Settings withEnglishModel() {
 
 TEST(SpeechEngineChoice, aLanguageNoEngineServesIsRefusedWithWhatToSetUp) {
     EXPECT_EQ(refusal(Settings{}, "pt-BR"),
-              "Este computador não reconhece fala em pt-BR. Configure um servidor de transcrição (whisper.cpp ou "
-              "compatível com OpenAI) em MERVEX_SPEECH_URL ou na chave fala/url das configurações.");
+              "Este computador não reconhece fala em pt-BR. Indique um servidor de transcrição em Configurações › Fala.");
     // The sentence names the language as the caller gave it.
     EXPECT_TRUE(refusal(withEnglishModel(), "pt_br").starts_with("Este computador não reconhece fala em pt_br. "));
     // English also points at the packaged model.
     EXPECT_TRUE(refusal(Settings{}, "en-US").ends_with("ou instale o pacote pocketsphinx-en-us."));
     EXPECT_TRUE(refusal(withEnglishModel(), "en-GB").starts_with("Este computador não reconhece fala em en-GB."));
+}
+
+TEST(SpeechEngineChoice, whoHearsALanguageFollowsTheSameChoiceWithoutHearingAnything) {
+    using speech::Hearer;
+    EXPECT_THROW(speech::engine(Settings{}, "pt-BR"), speech::Unserved);
+    Settings s = withEnglishModel();
+    EXPECT_EQ(speech::hearer(s, "en-US"), Hearer::computer);
+    EXPECT_EQ(speech::hearer(s, "pt-BR"), Hearer::none);
+    s.url = "http://127.0.0.1:9";  // nobody listens: the answer does not depend on it
+    EXPECT_EQ(speech::hearer(s, "pt-BR"), Hearer::server);
+    EXPECT_EQ(speech::hearer(s, "en-US"), Hearer::server);
+    s.engines["en-US"] = "pocketsphinx";
+    s.engines["pt-BR"] = "nenhum";
+    EXPECT_EQ(speech::hearer(s, "en-US"), Hearer::computer);
+    EXPECT_EQ(speech::hearer(s, "pt-BR"), Hearer::none);
 }
 
 TEST(SpeechEngineChoice, aChosenEngineThatCannotRunSaysWhatIsMissing) {

@@ -1,0 +1,144 @@
+#include "editor/speech_settings.h"
+
+#include "document/languages.h"
+#include "document/tovik_error.h"
+#include "editor/reported.h"
+#include "editor/worker.h"
+#include "platform/defaults/defaults.h"
+#include "platform/speech/server_engine.h"
+#include "platform/speech/speech.h"
+
+#include <QPointer>
+
+#include <exception>
+#include <utility>
+
+namespace tovik {
+
+namespace {
+
+constexpr const char* kSpeechLanguageKey = "fala/idioma";
+constexpr const char* kSpeechAddressKey = "fala/url";
+constexpr const char* kSpeechServerKey = "fala/servidor";
+constexpr const char* kSpeechAddressVariable = "MERVEX_SPEECH_URL";
+
+// A second answers fast on any server that transcribes at all.
+constexpr double kSpeechCheckSeconds = 1.0;
+constexpr double kSpeechCheckTimeout = 20;
+
+struct SpeechChecked {
+    bool ok = false;
+    std::exception_ptr error;
+};
+
+QCoro::Task<> checkSpeechLater(speech::ServerEngine::Options options, QPointer<QObject> context,
+                         std::function<void(bool, std::string)> done) {
+    auto job = [options = std::move(options)] {
+        try {
+            speech::ServerEngine server(options);
+            const std::vector<float> silence(std::size_t(kSpeechCheckSeconds * speech::sampleRate), 0.0f);
+            const speech::Piece whole{0, silence.size()};
+            server.words(silence, std::span<const speech::Piece>(&whole, 1));
+            return SpeechChecked{true, nullptr};
+        } catch (...) {
+            return SpeechChecked{false, std::current_exception()};
+        }
+    };
+    SpeechChecked result = co_await onWorker(std::move(job));
+    if (!context) co_return;
+    if (result.ok) {
+        done(true, "O servidor de transcrição respondeu.");
+        co_return;
+    }
+    done(false, reported(result.error));
+}
+
+bool isWebAddress(const std::string& address) {
+    for (std::string_view scheme : {"http://", "https://"})
+        if (address.starts_with(scheme) && address.size() > scheme.size() && address[scheme.size()] != '/')
+            return address.find_first_of(" \t\r\n") == std::string::npos;
+    return false;
+}
+
+}  // namespace
+
+SpeechSettings::SpeechSettings(std::optional<std::filesystem::path> settings) : settings_(std::move(settings)) {}
+
+namespace {
+Defaults speechDefaults(const std::optional<std::filesystem::path>& file) { return file ? Defaults(*file) : Defaults(); }
+}  // namespace
+
+std::string SpeechSettings::defaultLanguage() const {
+    auto stored = speechDefaults(settings_).text(kSpeechLanguageKey);
+    return stored && !stored->empty() ? *stored : "pt-BR";
+}
+
+void SpeechSettings::setDefaultLanguage(const std::string& code) const {
+    Defaults defaults = speechDefaults(settings_);
+    // The built-in default is not written down, so it stays the default.
+    if (code == "pt-BR") defaults.remove(kSpeechLanguageKey);
+    else defaults.setText(kSpeechLanguageKey, code);
+    defaults.sync();
+}
+
+std::optional<std::string> SpeechSettings::storedAddress() const {
+    auto stored = speechDefaults(settings_).text(kSpeechAddressKey);
+    return stored && !stored->empty() ? stored : std::nullopt;
+}
+
+std::optional<std::string> SpeechSettings::addressOverride() const { return environment(kSpeechAddressVariable); }
+
+const char* SpeechSettings::addressVariable() { return kSpeechAddressVariable; }
+
+void SpeechSettings::setAddress(const std::string& address) const {
+    if (!address.empty() && !isWebAddress(address))
+        throw TovikError("O endereço do servidor começa com http:// ou https://, como http://127.0.0.1:8080.",
+                         "refused speech server address \"" + address + "\"");
+    Defaults defaults = speechDefaults(settings_);
+    if (address.empty()) defaults.remove(kSpeechAddressKey);
+    else defaults.setText(kSpeechAddressKey, address);
+    defaults.sync();
+}
+
+bool SpeechSettings::openAI() const { return speechDefaults(settings_).text(kSpeechServerKey).value_or("") == "openai"; }
+
+void SpeechSettings::setOpenAI(bool on) const {
+    Defaults defaults = speechDefaults(settings_);
+    if (on) defaults.setText(kSpeechServerKey, "openai");
+    else defaults.remove(kSpeechServerKey);  // whisper.cpp's form is the default
+    defaults.sync();
+}
+
+std::vector<SpeechSettings::Language> SpeechSettings::languages() const {
+    const speech::Settings settings = speech::Settings::load(speechDefaults(settings_));
+    std::vector<Language> out;
+    for (const LanguageName& language : projectLanguages) {
+        Heard by = Heard::none;
+        switch (speech::hearer(settings, language.code)) {
+        case speech::Hearer::computer: by = Heard::computer; break;
+        case speech::Hearer::server: by = Heard::server; break;
+        case speech::Hearer::none: break;
+        }
+        out.push_back({std::string(language.code), std::string(language.name), by});
+    }
+    return out;
+}
+
+void SpeechSettings::check(QObject* context, std::function<void(bool, std::string)> done) const {
+    const speech::Settings settings = speech::Settings::load(speechDefaults(settings_));
+    if (!settings.url) {
+        done(false, "Nenhum servidor de transcrição indicado.");
+        return;
+    }
+    speech::ServerEngine::Options options;
+    options.kind = settings.server;
+    options.url = *settings.url;
+    options.language = settings.language;
+    options.model = settings.model;
+    options.apiKey = settings.apiKey;
+    options.timeout = kSpeechCheckTimeout;
+    options.requests = 1;
+    checkSpeechLater(std::move(options), QPointer<QObject>(context), std::move(done));
+}
+
+}  // namespace tovik

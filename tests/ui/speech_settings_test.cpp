@@ -1,0 +1,255 @@
+// Speech in the window: the settings window's "Fala" section (the language
+// of new projects, the transcription server and its check, which languages
+// this computer hears), the captions tab's language picker, and the
+// automatic edit of a talking video whose language no engine hears, then
+// heard through a server set in that section.
+#include "ui_fixture.h"
+
+#include "fake_http_server.h"
+
+#include "editor/auto_edit.h"
+#include "editor/auto_edit_engines.h"
+#include "platform/defaults/defaults.h"
+#include "platform/media/media_fixture.h"
+#include "platform/secrets/secrets.h"
+#include "platform/speech/settings.h"
+#include "ui/controls.h"
+#include "ui/settings_window.h"
+#include "spoken_video.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tovik::testing {
+namespace {
+
+const fs::path astronaut = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+
+class SpeechSettingsUi : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        for (const char* name : {"MERVEX_SPEECH_URL", "MERVEX_SPEECH_LANGUAGE", "MERVEX_SPEECH_SERVER",
+                                 "MERVEX_SPEECH_ENGINE_PT_BR", "MERVEX_SPEECH_ENGINE_EN_US"})
+            ::unsetenv(name);
+    }
+    void TearDown() override {
+        delete ui::SettingsWindow::current();
+        WindowTest::TearDown();
+    }
+
+    ui::SettingsWindow* settingsWindow() {
+        auto* w = ui::SettingsWindow::open(ui::SettingsServices{std::make_shared<secrets::MemorySecrets>(), settings_,
+                                                                "http://127.0.0.1:9"});
+        QApplication::processEvents();
+        return w;
+    }
+    template <class T>
+    static T* part(QWidget* w, const char* name) {
+        T* found = w->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static void click(QWidget* w, const char* button) {
+        QTest::mouseClick(part<QAbstractButton>(w, button), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    static void choose(QComboBox* combo, int index) {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        QApplication::processEvents();
+    }
+    // How the section says a language is heard ("no computador", …).
+    static QString heardAs(QWidget* w, const std::string& code) {
+        QWidget* cell = w->findChild<QWidget*>(QString::fromStdString("idioma-" + code));
+        if (!cell) return "(missing)";
+        auto* how = cell->findChild<QLabel*>("como");
+        return how ? how->text() : "(missing)";
+    }
+
+    // A face off the centre of a wide picture, talking with pauses.
+    fs::path talkingFace() {
+        fs::path speech = spokenVideo(folder_, "fala.mp4", 1500, "320x180");
+        fs::path out = folder_ / "rosto.mp4";
+        run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             "color=c=gray:size=1280x720:rate=10", "-loop", "1", "-i", astronaut.string(), "-i", speech.string(),
+             "-filter_complex", "[1:v]scale=600:600[a];[0:v][a]overlay=620:60:shortest=1[v]", "-map", "[v]", "-map",
+             "2:a", "-shortest", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+             out.string()});
+        return out;
+    }
+
+    Editor& openVideo(const fs::path& file) {
+        EditorServices s = services();
+        s.media = std::make_shared<StandardMedia>();
+        studio_ = window(s);
+        Editor& e = studio_->editor();
+        Project p;
+        p.source = Url::file(file.string());
+        p.format = Format::vertical;
+        Clip c;
+        c.end = probedDuration(file);
+        p.clips = {c};
+        e.setProject(p);
+        e.flushPendingCommit();
+        // The editor's own engines (its settings), with no AI to ask.
+        AutoEditEngines engines = e.automatic().autoEditEngines();
+        engines.aiAvailable = [] { return false; };
+        e.automatic().setAutoEditEngines(engines);
+        return e;
+    }
+
+    ui::EditorWindow* studio_ = nullptr;
+
+    static void autoEdit(Editor& e) {
+        e.automatic().autoEdit();
+        ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 120000));
+        ASSERT_FALSE(e.error()) << *e.error();
+    }
+};
+
+TEST_F(SpeechSettingsUi, theFalaSectionStoresTheLanguageAndTheServerAndSaysWhoHearsEachLanguage) {
+    ui::SettingsWindow* w = settingsWindow();
+    auto* language = part<QComboBox>(w, "idiomaPadrao");
+    EXPECT_EQ(language->currentText(), "Português");
+    EXPECT_EQ(heardAs(w, "pt-BR"), "não reconhece");
+    EXPECT_EQ(heardAs(w, "en-US"), fs::exists(speech::packagedEnglishModel) ? "no computador" : "não reconhece");
+    w->showSpeechSection();
+    snapshot(w, "settings-window-speech-unheard");
+
+    // The language of new projects: the built-in default is not written down.
+    choose(language, language->findText("English"));
+    EXPECT_EQ(Defaults(settings_).text("fala/idioma"), "en-US");
+    choose(language, language->findText("Português"));
+    EXPECT_FALSE(Defaults(settings_).text("fala/idioma"));
+
+    // An address that is not a web address is refused and not stored.
+    auto* address = part<QLineEdit>(w, "enderecoFala");
+    address->setText("127.0.0.1:8178");
+    click(w, "guardarFala");
+    EXPECT_TRUE(w->speechStatus().startsWith("O endereço do servidor começa com http://")) << w->speechStatus().toStdString();
+    EXPECT_FALSE(Defaults(settings_).text("fala/url"));
+
+    // Nobody listens there: the check says so in a sentence.
+    address->setText("http://127.0.0.1:9");
+    click(w, "testarFala");
+    ASSERT_TRUE(spinUntil([&] { return !w->speechStatus().startsWith("Testando"); }, 30000));
+    EXPECT_EQ(w->speechStatus(), "Não deu para conectar ao servidor de transcrição.");
+    EXPECT_EQ(Defaults(settings_).text("fala/url"), "http://127.0.0.1:9");  // typed, so saved first
+    EXPECT_EQ(heardAs(w, "pt-BR"), "pelo servidor");
+
+    // The OpenAI-compatible form and emptying the address.
+    choose(part<QComboBox>(w, "formatoFala"), 1);
+    EXPECT_EQ(Defaults(settings_).text("fala/servidor"), "openai");
+    address->clear();
+    click(w, "guardarFala");
+    EXPECT_FALSE(Defaults(settings_).text("fala/url"));
+    EXPECT_EQ(heardAs(w, "pt-BR"), "não reconhece");
+}
+
+TEST_F(SpeechSettingsUi, theCaptionsTabShowsTheProjectsLanguageAndChangesItAsOneStep) {
+    EditorServices s = services();
+    auto* w = window(s);
+    Editor& e = w->editor();
+    Project p;
+    p.source = Url::file("/tmp/mervex-nao-existe/fala.mov");
+    Clip c;
+    c.end = 4;
+    p.clips = {c};
+    e.setProject(p);
+    e.flushPendingCommit();
+    e.setAba(Aba::legendas);
+    QApplication::processEvents();
+
+    auto* picker = part<QComboBox>(w, "idiomaDaFala");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->currentText(), "Português");
+    auto* unheard = part<QLabel>(w, "naoReconhece");
+    EXPECT_TRUE(unheard->isVisible());
+    EXPECT_TRUE(unheard->text().contains("Configurações › Fala")) << unheard->text().toStdString();
+    EXPECT_TRUE(unheard->text().contains(QString("pt") + QChar(0x2011) + "BR")) << unheard->text().toStdString();
+    snapshot(w, "studio-captions-language");
+
+    const std::size_t steps = e.history().size();
+    choose(picker, picker->findText("English"));
+    EXPECT_EQ(e.project().language, "en-US");
+    EXPECT_EQ(e.history().size(), steps + 1);
+    choose(picker, picker->findText("Português"));
+    EXPECT_FALSE(e.project().language);  // the default is stored as none
+    e.undo();
+    EXPECT_EQ(e.project().language, "en-US");
+    QApplication::processEvents();
+    EXPECT_EQ(part<QComboBox>(w, "idiomaDaFala")->currentText(), "English");
+
+    // Under another default, Portuguese is written down, so the project keeps it.
+    {
+        Defaults other(settings_);
+        other.setText("fala/idioma", "es-ES");
+        other.sync();
+    }
+    choose(part<QComboBox>(w, "idiomaDaFala"), 0);
+    EXPECT_EQ(e.project().language, "pt-BR");
+}
+
+TEST_F(SpeechSettingsUi, anUnheardLanguageStillCutsAndFramesThenAServerSetInTheSectionTranscribes) {
+    if (!fs::exists(astronaut)) GTEST_SKIP() << "install python3-skimage (scripts/setup)";
+    fake::HttpServer server;
+    server.answer([](const fake::Recorded&) {
+        return fake::Reply{200, R"({"text":"olá mundo","words":[{"word":"olá","start":0.2,"end":0.6},)"
+                                R"({"word":"mundo","start":0.7,"end":1.1}]})"};
+    });
+
+    fs::path file = talkingFace();
+    Editor& e = openVideo(file);
+    const Project before = e.project();
+
+    // pt-BR, nothing installed or configured for it: no words, yet the rest runs.
+    autoEdit(e);
+    EXPECT_GT(e.project().clips.size(), 1u) << "the pauses are cut";
+    EXPECT_LT(e.project().duration(), before.duration() - 1.5);
+    bool framed = false;
+    for (const Clip& c : e.project().clips) framed = framed || (c.x && std::abs(*c.x - 0.5) > 0.05);
+    EXPECT_TRUE(framed) << "the face is followed";
+    EXPECT_TRUE(e.project().words.empty());
+    ASSERT_TRUE(e.notice());
+    const std::string notice = *e.notice();
+    EXPECT_NE(notice.find(" (Ctrl+Z desfaz). Sem legenda, vícios, repetições e gancho: indique um servidor de "
+                          "transcrição em Configurações › Fala (este computador não reconhece fala em pt-BR)."),
+              std::string::npos)
+        << notice;
+    EXPECT_TRUE(server.requests().empty());
+    snapshot(studio_, "studio-automatic-without-speech");
+
+    // "Legendar" points to the same setting.
+    e.automatic().autoCaptions();
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 30000));
+    ASSERT_TRUE(e.error());
+    EXPECT_NE(e.error()->find("Configurações › Fala"), std::string::npos) << *e.error();
+    e.setError(std::nullopt);
+    e.undo();
+    ASSERT_EQ(e.project(), before);
+
+    // The server, through the settings window, checked there.
+    ui::SettingsWindow* w = settingsWindow();
+    part<QLineEdit>(w, "enderecoFala")->setText(QString::fromStdString(server.url()));
+    click(w, "guardarFala");
+    click(w, "testarFala");
+    ASSERT_TRUE(spinUntil([&] { return !w->speechStatus().startsWith("Testando"); }, 30000));
+    EXPECT_EQ(w->speechStatus(), "O servidor de transcrição respondeu.");
+    EXPECT_EQ(heardAs(w, "pt-BR"), "pelo servidor");
+    w->showSpeechSection();
+    snapshot(w, "settings-window-speech");
+    w->close();
+
+    autoEdit(e);
+    EXPECT_FALSE(e.project().words.empty()) << "the same edit now transcribes";
+    ASSERT_TRUE(e.notice());
+    EXPECT_EQ(e.notice()->find("Sem legenda"), std::string::npos) << *e.notice();
+    const auto sent = server.requests("/inference");
+    ASSERT_GE(sent.size(), 2u);  // the check and the pieces
+    EXPECT_EQ(sent.back().parts.at("language").second, "pt");
+}
+
+}  // namespace
+}  // namespace tovik::testing
