@@ -4,9 +4,11 @@
 #include "compose/build.h"
 
 #include "compose/build_state.h"
+#include "compose/clip_speeds.h"
 #include "compose/media_probe.h"
 #include "compose/track_helpers.h"
 #include "document/tovik_error.h"
+#include "document/volumes.h"
 
 #include <algorithm>
 
@@ -134,7 +136,7 @@ void layMainTracks(State& s) {
 
 void findSpeech(State& s) {
     bool needed = std::any_of(s.project.overlays.begin(), s.project.overlays.end(), [](const Overlay& o) {
-        return o.kind == Overlay::Kind::media && o.mediaVolume && *o.mediaVolume > 0 && o.duck.value_or(true);
+        return o.kind == Overlay::Kind::media && mediaVolume(o) > 0 && o.duck.value_or(true);
     });
     if (!needed) return;
     if (auto ranges = s.services.speech->speech(s.composition, s.voiceTrack)) s.speech = std::move(*ranges);
@@ -144,6 +146,7 @@ void findSpeech(State& s) {
 
 Built build(const Project& project, const Services& services) {
     if (!project.source) throw TovikError("Abra um vídeo", "the project has no source");
+    checkSpeeds(project);
     if (!services.probe) {
         Services reading = services;
         reading.probe = std::make_shared<FileProbe>();
