@@ -3,6 +3,8 @@
 //   mervex_compose export SOURCE OUT [CLIPS]   the 60 s, 10-clip face-following project
 //   mervex_compose export-look SOURCE OUT [CLIPS]   the same with a blurred background,
 //                                   a colour look and two effects (bench/looks_vs_plain)
+//   mervex_compose export-graded SOURCE OUT [CLIPS]   the same with the look and the
+//                                   effects only (bench/looks_vs_plain)
 //   mervex_compose build SOURCE        build time of a 40-clip project (ms)
 //   mervex_compose project FILE OUT    a saved project exported as the export queue does
 // The project's cuts and face track are the ones the script gives ffmpeg.
@@ -43,11 +45,12 @@ Project project(const std::string& source, int clips) {
     return p;
 }
 
-// The same project letter-boxed over its blurred background, with a colour
-// look over everything and two effects taking turns clip by clip.
-Project dressed(const std::string& source, int clips) {
+// The same project with a colour look over everything and two effects
+// taking turns clip by clip; letter-boxed over its blurred background when
+// `blurred`.
+Project dressed(const std::string& source, int clips, bool blurred) {
     Project p = project(source, clips);
-    p.blur = true;
+    if (blurred) p.blur = true;
     ColorAdjust c;
     c.look = "cinema", c.warmth = 0.3, c.contrast = 1.1, c.saturation = 1.15, c.vignette = 0.4;
     p.color = c;
@@ -71,10 +74,10 @@ double since(std::chrono::steady_clock::time_point t0) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if ((args.size() == 3 || args.size() == 4) && (args[0] == "export" || args[0] == "export-look")) {
+        if ((args.size() == 3 || args.size() == 4) && (args[0] == "export" || args[0] == "export-look" || args[0] == "export-graded")) {
             int clips = args.size() == 4 ? std::stoi(args[3]) : 10;
             auto t0 = std::chrono::steady_clock::now();
-            Project p = args[0] == "export" ? project(args[1], clips) : dressed(args[1], clips);
+            Project p = args[0] == "export" ? project(args[1], clips) : dressed(args[1], clips, args[0] == "export-look");
             Composer::exportMovie(p, Url::file(std::filesystem::absolute(args[2]).string()));
             std::printf("exported in %.3f s\n", since(t0));
             return 0;
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        std::fprintf(stderr, "usage: mervex_compose export|export-look SOURCE OUT [CLIPS] | build SOURCE | project FILE OUT\n");
+        std::fprintf(stderr, "usage: mervex_compose export|export-look|export-graded SOURCE OUT [CLIPS] | build SOURCE | project FILE OUT\n");
         return 2;
     } catch (const TovikError& e) {
         std::printf("ERRO: %s (%s)\n", e.what(), e.detail().c_str());

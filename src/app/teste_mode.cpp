@@ -72,21 +72,16 @@ QCoro::Task<void> makeCover(Project project, TesteAction action, Url to) {
     co_await onWorker(std::move(write));
 }
 
-// The cover at the frame that shows a face best, titled by the AI when one
-// answers (no title otherwise).
+// The cover at the frame that shows a face best, titled by the AI. Without
+// an AI that answers the run ends with its sentence, as the other AI flags
+// do: a cover with an empty title is not what was asked for.
 QCoro::Task<void> makeAutoCover(Project project, Url to) {
     auto find = [project] {
         faces::Detector detector(faces::Settings::load());
         return tools::bestFrame(project, detector);
     };
     const double at = co_await onWorker(std::move(find));
-    auto write = [project] {
-        try {
-            return AI::headline(project, AI::Providers::standard());
-        } catch (const std::exception&) {
-            return std::string();
-        }
-    };
+    auto write = [project] { return AI::headline(project, AI::Providers::standard()); };
     const std::string title = co_await onWorker(std::move(write));
     char seconds[64];
     auto end = std::to_chars(seconds, seconds + sizeof seconds, at, std::chars_format::fixed, 1).ptr;

@@ -9,6 +9,7 @@
 #include "compose/sound_effects.h"
 #include "document/auto_additions.h"
 #include "document/tovik_error.h"
+#include "document/volumes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,15 +95,16 @@ std::optional<AudioMixInput> SoundTracks::music(const Project& project, Composit
 
     AudioMixInput input{track.id(), {}};
     const double fadeOut = std::min(total * 0.25, 1.5), fadeIn = std::min(total * 0.25, 0.6);
+    const double volume = musicVolume(m);
     const std::vector<std::pair<double, double>> spans = captionSpans(project);
     std::vector<DuckRamp> ramps;
     if (m.duck.value_or(true) && !spans.empty())
-        ramps = duckRamps(spans, total - fadeOut, m.volume, std::min(3 * m.volume, 1.0));
-    const double target = !ramps.empty() && ramps.front().t0 == 0 ? ramps.front().from : m.volume;
+        ramps = duckRamps(spans, total - fadeOut, volume, std::min(3 * volume, 1.0));
+    const double target = !ramps.empty() && ramps.front().t0 == 0 ? ramps.front().from : volume;
     rampOn(input, 0, target, 0, fadeIn);
     for (const DuckRamp& r : ramps)
         if (!(r.t0 < fadeIn)) rampOn(input, r.from, r.to, r.t0, r.t1);
-    rampOn(input, ramps.empty() ? m.volume : ramps.back().to, 0, total - fadeOut, total);
+    rampOn(input, ramps.empty() ? volume : ramps.back().to, 0, total - fadeOut, total);
     return input;
 }
 
@@ -161,7 +163,7 @@ std::vector<AudioMixInput> SoundTracks::soundLayer(const Project& project, Compo
             lane = lanes.end() - 1;
         }
         composition.track(lane->track).insert(span(s, s + J), asset, ticks(t));
-        lane->input.volume.set(o->volume.value_or(1.0), ticks(t));
+        lane->input.volume.set(soundVolume(*o), ticks(t));
         lane->end = t + J;
     }
     std::vector<AudioMixInput> out;
@@ -173,7 +175,7 @@ std::vector<AudioMixInput> SoundTracks::mediaSound(const Project& project, Compo
                                                    const std::vector<std::pair<double, double>>& speech) {
     std::vector<AudioMixInput> out;
     for (const Overlay& o : project.overlays) {
-        if (o.kind != Overlay::Kind::media || !o.mediaVolume || !(*o.mediaVolume > 0) || !o.media) continue;
+        if (o.kind != Overlay::Kind::media || !(mediaVolume(o) > 0) || !o.media) continue;
         if (isPicture(*o.media)) continue;
         const std::optional<double> at = project.timelineTime(o.sourceStart, o.file);
         if (!at || !(*at < total - 0.05)) continue;
@@ -187,7 +189,7 @@ std::vector<AudioMixInput> SoundTracks::mediaSound(const Project& project, Compo
         const int asset = composition.assetIndex(Asset{*o.media, false, nullptr});
         track.insert(span(o.mediaStart, o.mediaStart + L), asset, ticks(t));
         AudioMixInput input{track.id(), {}};
-        const double v = *o.mediaVolume;
+        const double v = mediaVolume(o);
         input.volume.set(v, 0);
         if (o.duck.value_or(true) && !speech.empty()) {
             const double end = t + L;

@@ -4,10 +4,12 @@
 #include "compose/build.h"
 
 #include "compose/build_state.h"
+#include "compose/clip_speeds.h"
 #include "compose/media_probe.h"
 #include "compose/track_helpers.h"
 #include "document/number_text.h"
 #include "document/tovik_error.h"
+#include "document/volumes.h"
 
 #include <algorithm>
 
@@ -192,7 +194,7 @@ void layMainTracks(State& s) {
 
 void findSpeech(State& s) {
     bool needed = std::any_of(s.project.overlays.begin(), s.project.overlays.end(), [](const Overlay& o) {
-        return o.kind == Overlay::Kind::media && o.mediaVolume && *o.mediaVolume > 0 && o.duck.value_or(true);
+        return o.kind == Overlay::Kind::media && mediaVolume(o) > 0 && o.duck.value_or(true);
     });
     if (!needed) return;
     if (auto ranges = s.services.speech->speech(s.composition, s.voiceTrack)) s.speech = std::move(*ranges);
@@ -214,6 +216,7 @@ std::optional<std::pair<double, double>> usedSpan(const Project& p, const Url& f
 
 Built build(const Project& project, const Services& services) {
     if (!project.source) throw TovikError("Abra um vídeo", "the project has no source");
+    checkSpeeds(project);
     if (!services.probe) {
         Services reading = services;
         reading.probe = std::make_shared<FileProbe>();

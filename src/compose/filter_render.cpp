@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tovik::Composer {
 
@@ -181,8 +186,31 @@ Rgb3 pointFilter(const Filter& f, Rgb3 c) {
 
 constexpr int kLut = 33;
 
+// Where each 8-bit value falls between the table's nodes.
+struct NodeSteps {
+    int idx[256];
+    float frac[256];
+    NodeSteps() {
+        for (int v = 0; v < 256; ++v) {
+            const double pos = v * double(kLut - 1) / 255;
+            idx[v] = std::min(int(pos), kLut - 2);
+            frac[v] = float(pos - idx[v]);
+        }
+    }
+};
+const NodeSteps& nodeSteps() {
+    static const NodeSteps steps;
+    return steps;
+}
+
 struct ColorTable {
     std::vector<float> rgb;  // kLut³ nodes of four floats (R, G, B, unused), red fastest: one vector load a node
+    // The table already blended along red for each 8-bit red value:
+    // kLut² rows of 256 entries of four floats, made once, by the first
+    // thread that draws a large picture with it. A pixel then costs four
+    // loads and three blends instead of eight and seven, with the same sums.
+    mutable std::vector<float> alongRed;
+    mutable std::once_flag alongRedMade;
 };
 
 // The inputs of a run of point-wise filters as one key.
@@ -201,14 +229,20 @@ std::vector<double> keyOf(const std::vector<const Filter*>& run) {
 }
 
 std::shared_ptr<const ColorTable> lutFor(const std::vector<const Filter*>& run) {
-    // Per thread, so the preview and an export never wait on each other.
-    thread_local std::vector<std::pair<std::vector<double>, std::shared_ptr<const ColorTable>>> cache;
+    // One cache for every thread: the export's workers draw the same frames'
+    // looks, and one copy of a table stays in the processor's cache where
+    // one a thread would not. The lock covers the look-up only.
+    static std::mutex guard;
+    static std::vector<std::pair<std::vector<double>, std::shared_ptr<const ColorTable>>> cache;
     std::vector<double> key = keyOf(run);
-    for (size_t i = 0; i < cache.size(); ++i)
-        if (cache[i].first == key) {
-            std::rotate(cache.begin(), cache.begin() + long(i), cache.begin() + long(i) + 1);
-            return cache.front().second;
-        }
+    {
+        std::lock_guard lock(guard);
+        for (size_t i = 0; i < cache.size(); ++i)
+            if (cache[i].first == key) {
+                std::rotate(cache.begin(), cache.begin() + long(i), cache.begin() + long(i) + 1);
+                return cache.front().second;
+            }
+    }
     auto lut = std::make_shared<ColorTable>();
     lut->rgb.resize(size_t(kLut) * kLut * kLut * 4);
     float* out = lut->rgb.data();
@@ -222,6 +256,7 @@ std::shared_ptr<const ColorTable> lutFor(const std::vector<const Filter*>& run) 
                 *out++ = float(std::clamp(c.b, 0.0, 1.0) * 255);
                 *out++ = 0;
             }
+    std::lock_guard lock(guard);
     cache.insert(cache.begin(), {std::move(key), lut});
     if (cache.size() > 8) cache.pop_back();
     return lut;
@@ -236,17 +271,36 @@ inline V4 node(const float* p) {
 }
 inline V4 mix4(V4 a, V4 b, V4 u) { return a + (b - a) * u; }
 
+constexpr int sx = 4, sy = 4 * kLut, sz = 4 * kLut * kLut;
+// Strides of the table blended along red: the next green node, the next blue one.
+constexpr int eg = 4 * 256, eb = 4 * 256 * kLut;
+
+const float* alongRed(const ColorTable& lut) {
+    std::call_once(lut.alongRedMade, [&lut] {
+        const NodeSteps& s = nodeSteps();
+        lut.alongRed.resize(size_t(kLut) * kLut * 256 * 4);
+        float* out = lut.alongRed.data();
+        for (int b = 0; b < kLut; ++b)
+            for (int g = 0; g < kLut; ++g)
+                for (int v = 0; v < 256; ++v, out += 4) {
+                    const float* c = lut.rgb.data() + s.idx[v] * sx + g * sy + b * sz;
+                    const V4 e = mix4(node(c), node(c + sx), V4{} + s.frac[v]);
+                    std::memcpy(out, &e, sizeof e);
+                }
+    });
+    return lut.alongRed.data();
+}
+
+// Below this many pixels the table blended along red costs more to make
+// than it saves.
+constexpr long kAlongRedPixels = long(kLut) * kLut * 256;
+
 void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
-    // Where each 8-bit value falls between the table's nodes.
-    int idx[256];
-    float frac[256];
-    for (int v = 0; v < 256; ++v) {
-        const double pos = v * double(kLut - 1) / 255;
-        idx[v] = std::min(int(pos), kLut - 2);
-        frac[v] = float(pos - idx[v]);
-    }
+    const NodeSteps& steps = nodeSteps();
+    const int* idx = steps.idx;
+    const float* frac = steps.frac;
     const float* t = lut.rgb.data();
-    constexpr int sx = 4, sy = 4 * kLut, sz = 4 * kLut * kLut;
+    const float* e = long(box.x1 - box.x0) * long(box.y1 - box.y0) >= kAlongRedPixels ? alongRed(lut) : nullptr;
     for (int y = box.y0; y < box.y1; ++y) {
         std::uint8_t* p = image.row(y) + box.x0 * 4;
         for (int x = box.x0; x < box.x1; ++x, p += 4) {
@@ -260,12 +314,30 @@ void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
             }
             // The four channels of a node as one vector: seven blends of
             // whole nodes instead of seven per channel.
-            const V4 fr = V4{} + frac[rv], fg = V4{} + frac[gv], fb = V4{} + frac[bv];
-            const float* c = t + idx[rv] * sx + idx[gv] * sy + idx[bv] * sz;
-            const V4 c00 = mix4(node(c), node(c + sx), fr), c10 = mix4(node(c + sy), node(c + sy + sx), fr);
-            const V4 c01 = mix4(node(c + sz), node(c + sz + sx), fr);
-            const V4 c11 = mix4(node(c + sz + sy), node(c + sz + sy + sx), fr);
+            const V4 fg = V4{} + frac[gv], fb = V4{} + frac[bv];
+            V4 c00, c10, c01, c11;
+            if (e) {
+                const float* c = e + (idx[bv] * kLut + idx[gv]) * eg + rv * 4;
+                c00 = node(c), c10 = node(c + eg), c01 = node(c + eb), c11 = node(c + eb + eg);
+            } else {
+                const V4 fr = V4{} + frac[rv];
+                const float* c = t + idx[rv] * sx + idx[gv] * sy + idx[bv] * sz;
+                c00 = mix4(node(c), node(c + sx), fr), c10 = mix4(node(c + sy), node(c + sy + sx), fr);
+                c01 = mix4(node(c + sz), node(c + sz + sx), fr), c11 = mix4(node(c + sz + sy), node(c + sz + sy + sx), fr);
+            }
             const V4 v = mix4(mix4(c00, c10, fg), mix4(c01, c11, fg), fb);
+#ifdef __SSE2__
+            if (a == 255) {
+                // Rounded and packed as one vector: the same sums and the
+                // same truncation as the lane-by-lane path below.
+                const __m128i i = _mm_cvttps_epi32(_mm_add_ps(__m128(v), _mm_set1_ps(0.5f)));
+                const __m128i bgr = _mm_shuffle_epi32(i, _MM_SHUFFLE(3, 0, 1, 2));
+                const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bgr, bgr), _mm_setzero_si128());
+                const std::uint32_t out = std::uint32_t(_mm_cvtsi128_si32(bytes)) | 0xff000000u;
+                std::memcpy(p, &out, 4);
+                continue;
+            }
+#endif
             float o[4] = {v[0], v[1], v[2], v[3]};
             if (a < 255)
                 for (float& v : o) v = v * float(a) / 255.0f;

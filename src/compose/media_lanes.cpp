@@ -3,6 +3,7 @@
 // level of overlap. Each lane's layer instruction rests at opacity 0 and
 // shows only while one of its overlays plays.
 #include "compose/framing.h"
+#include "compose/overlay_tree.h"
 #include "compose/picture_layer.h"
 #include "compose/services.h"
 #include "compose/track_helpers.h"

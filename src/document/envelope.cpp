@@ -1,4 +1,5 @@
 #include "document/envelope.h"
+#include "document/volumes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,7 @@ std::vector<Project::EnvelopeSegment> Project::voiceEnvelope(double edge) const 
             k += len;
             continue;
         }
-        const double v = clip.volume.value_or(1);
+        const double v = clipVolume(clip);
         const double r = std::min(len / 3, edge);
         const bool first = a == 0;
         const bool last = a + 1 == clips.size();

@@ -137,6 +137,12 @@ TEST(Music, FadesAndPlainVolumes) {
         // The first span at 1.0 s: no marker, the fade goes to the volume.
         {0.2, std::nullopt, {{1.0, 3.0}}, {rampEntry(0, 0.6, 0, 0.2), rampEntry(3, 3.3, 0.2, 0.6),
                                           rampEntry(8.5, 10, 0.6, 0)}},
+        // Stored volumes past the slider's 0 to 1 play at its ends: never a
+        // clipped wall of sound, never the wave upside down.
+        {1e9, std::nullopt, {}, {rampEntry(0, 0.6, 0, 1), rampEntry(8.5, 10, 1, 0)}},
+        {-3, std::nullopt, {{3, 4}}, {rampEntry(0, 0.6, 0, 0), rampEntry(2.7, 3, 0, 0), rampEntry(4, 4.3, 0, 0),
+                                     rampEntry(8.5, 10, 0, 0)}},
+        {std::nan(""), false, {}, {rampEntry(0, 0.6, 0, 0.15), rampEntry(8.5, 10, 0.15, 0)}},
     };
     for (const Case& c : cases) {
         SoundBuild b(10);

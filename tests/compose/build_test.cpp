@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tovik::compose_test {
 namespace {
 
@@ -36,6 +38,45 @@ TEST(Build, aFileWithoutVideoIsNamed) {
 
 TEST(Build, aMissingFilePassesTheMediaErrorOn) {
     EXPECT_THROW(build(project({clip(0, 1)}), Media{}.services()), TovikError);
+}
+
+// A speed far above what the editor writes hides its clip in less than a
+// frame; the sentence names the clip. (Endless slowness is bounded below.)
+TEST(Build, aSpeedNoExportCanHoldNamesItsClip) {
+    struct Case {
+        double speed;
+        double length;  // source seconds of the second clip
+        bool builds;
+    };
+    const Case cases[] = {
+        {2, 1, true},
+        {100, 1, true},
+        {0.0005, 1.0 / 30, true},  // a frame held for a minute, as a freeze is made
+        {1e9, 1, false},
+        {101, 1, false},
+        {0, 1, false},
+        {-2, 1, false},
+        {std::nan(""), 1, false},
+    };
+    for (const Case& c : cases) {
+        Media m;
+        m.add("fala.mp4", movie(20));
+        Clip fast = clip(5, 5 + c.length);
+        fast.speed = c.speed;
+        const Project p = project({clip(0, 1), fast});
+        if (c.builds) {
+            EXPECT_NO_THROW(build(p, m.services())) << c.speed;
+            continue;
+        }
+        try {
+            build(p, m.services());
+            ADD_FAILURE() << c.speed;
+        } catch (const TovikError& e) {
+            EXPECT_STREQ(e.what(), "O trecho 2 está com uma velocidade que não dá para exportar; escolha uma entre "
+                                   "0,1× e 10×.")
+                << c.speed;
+        }
+    }
 }
 
 TEST(Build, noClipsGiveOnlyTheEmptyVoiceTrack) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace tovik::Composer {
 namespace {
@@ -148,6 +149,31 @@ TEST(FilterRender, pointFiltersDoWhatTheySay) {
     applyFilters(part, colorFilters(grey), 1, {4, 4, 8, 8});
     EXPECT_EQ(part.pixel(0, 0), before.pixel(0, 0));
     EXPECT_NE(part.pixel(5, 5), before.pixel(5, 5));
+}
+
+// A large picture takes the colour table blended ahead along red, small
+// boxes the table itself: the same sums, so the same pixels to the bit, for
+// opaque and translucent pixels alike.
+TEST(FilterRender, aLargePictureGetsTheSameColoursAsSmallBoxesOfIt) {
+    const int w = 640, h = 480;
+    Image whole(w, h);
+    std::srand(7);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = whole.row(y) + x * 4;
+            const int a = (x + y) % 5 == 0 ? 128 + std::rand() % 127 : 255;
+            for (int c = 0; c < 3; ++c) p[c] = std::uint8_t(std::rand() % (a + 1));
+            p[3] = std::uint8_t(a);
+        }
+    ColorAdjust adjust;
+    adjust.look = "cinema", adjust.warmth = 0.3, adjust.contrast = 1.1, adjust.saturation = 1.15;
+    const std::vector<Filter> chain = colorFilters(adjust);
+    Image tiles(w, h);
+    for (int y = 0; y < h; ++y) std::memcpy(tiles.row(y), whole.row(y), size_t(w) * 4);
+    applyFilters(whole, chain, 1, {0, 0, w, h});
+    for (int y = 0; y < h; y += 80)
+        for (int x = 0; x < w; x += 80) applyFilters(tiles, chain, 1, {x, y, x + 80, y + 80});
+    EXPECT_TRUE(whole.samePixels(tiles));
 }
 
 TEST(FilterRender, aBlurKeepsAFlatColourAndSoftensAnEdge) {

@@ -26,7 +26,8 @@ int checkedWrite(int code, const std::string& sentence, std::string_view context
 // The file name as user sentences show it.
 std::string shownName(const std::filesystem::path& path);
 
-// Quiets FFmpeg's console logging to errors only (once per process).
+// Sends FFmpeg's own log lines, errors only, to the diagnosis log instead of
+// standard error (once per process).
 void quietLogs();
 
 }  // namespace tovik::media::av

@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace tovik::media {
@@ -92,7 +93,11 @@ struct MovieWriter::State {
         video->color_trc = AVCOL_TRC_BT709;
         video->colorspace = AVCOL_SPC_BT709;
         video->color_range = AVCOL_RANGE_MPEG;
-        video->thread_count = 0;  // the encoder's own threads, as many as it likes
+        // x264 left to itself starts 1.5 threads a core, each holding frames,
+        // and looks 40 frames ahead: near 800 MB at 1080×1920 on eight cores.
+        // Six threads and 20 frames keep it near half that on any machine;
+        // the composition, not the encoder, sets an export's pace.
+        video->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 2u, 6u));
         av::Dictionary options;
         std::string crf = std::to_string(v.quality);
         if (alpha) {
@@ -106,6 +111,8 @@ struct MovieWriter::State {
             options.set("crf", crf.c_str());
             options.set("preset", v.preset.c_str());
         }
+        if (!alpha && !hevc)
+            options.set("rc-lookahead", "20");
         if (hevc)
             options.set("x265-params", "log-level=error");
         check(avcodec_open2(video.get(), encoder, options.get()), "open video encoder");

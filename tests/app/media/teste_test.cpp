@@ -6,6 +6,8 @@
 #include "document/project_file.h"
 #include "spoken_video.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -83,14 +85,27 @@ TEST_F(TesteMode, aCoverWritesAPictureAtTheTimeAndPrintsNothing) {
     EXPECT_EQ(probed(jpg, "v:0", "codec_name"), "mjpeg");
 }
 
-TEST_F(TesteMode, theAutomaticCoverTellsItsFrameAndWritesThePicture) {
+TEST_F(TesteMode, theAutomaticCoverTellsItsFrameAndTitleAndWritesThePicture) {
     // A test picture without faces: the frame at min(duration / 2, 1).
     fs::path project = savedProject();
     fs::path png = folder_ / "capa-auto.png";
+    peer.always("/v1/models", {200, R"({"data":[{"id":"modelo"}]})"});
+    nlohmann::json title = {{"text", "Oi, tudo bem"}};
+    nlohmann::json reply = {{"choices", {{{"message", {{"role", "assistant"}, {"content", title.dump()}}}}}}};
+    peer.always("/v1/chat/completions", {200, reply.dump()});
     Finished run = mervex({"--teste", project.string(), png.string(), "--capa-auto"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("capa automática em 1.0 s: ", 0), 0u) << run.out;
+    EXPECT_EQ(run.out, "capa automática em 1.0 s: Oi, tudo bem\n");
     EXPECT_EQ(probed(png, "v:0", "codec_name"), "png");
+}
+
+TEST_F(TesteMode, theAutomaticCoverWithoutAnAISaysSoAndWritesNothing) {
+    fs::path project = savedProject();
+    fs::path png = folder_ / "capa-auto.png";
+    Finished run = mervex({"--teste", project.string(), png.string(), "--capa-auto"});  // the peer has no model
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.starts_with("ERRO: Nenhuma IA disponível")) << run.out;
+    EXPECT_FALSE(fs::exists(png));
 }
 
 TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
