@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     if (!timeline || !transport) return 1;
 
     std::mt19937 random(7);
-    std::vector<double> took;
+    std::vector<double> took, readouts;
     for (int i = 0; i < 40; ++i) {
         // A time within the visible half either side of the playhead, on no frame boundary.
         const double now = ed.time();
@@ -90,12 +90,14 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        double readoutMs = -1;
         const bool done = spin(
             [&] {
                 const double t = ed.time();
                 const std::string shown = tovik::clock(t) + " / " + tovik::clock(60);
-                return std::abs(t - target) < 1.5 / pps && transport->tempo()->texto().toStdString() == shown &&
-                       player->frameTime() == player->currentTime() && player->currentTime() == t;
+                const bool readout = std::abs(t - target) < 1.5 / pps && transport->tempo()->texto().toStdString() == shown;
+                if (readout && readoutMs < 0) readoutMs = timer.nsecsElapsed() / 1e6;
+                return readout && player->frameTime() == player->currentTime() && player->currentTime() == t;
             },
             10000);
         if (!done) {
@@ -104,9 +106,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         took.push_back(timer.nsecsElapsed() / 1e6);
+        readouts.push_back(readoutMs);
         spin([] { return false; }, 30);  // the next click comes a moment later
     }
     std::sort(took.begin(), took.end());
+    std::sort(readouts.begin(), readouts.end());
+    std::printf("paused ruler click to the readout alone: median %.1f ms, slowest %.1f ms\n",
+                tovik::bench::median(readouts), readouts.back());
     std::printf("paused ruler click to readout and picture (1080x1920 H.264, key frame every 2 s, preview at %.2f): "
                 "median %.1f ms, 90th percentile %.1f ms, slowest %.1f ms (40 clicks)\n",
                 player->scale(), tovik::bench::median(took), took[took.size() * 9 / 10], took.back());
