@@ -10,6 +10,8 @@
 #include "editor/previews.h"
 #include "editor/project_files.h"
 
+#include <algorithm>
+
 namespace tovik {
 
 namespace {
@@ -34,6 +36,10 @@ void Editor::editProject(const std::function<void(Project&)>& body) {
 void Editor::projectAssigned() {
     setCaptions(project_->captions(std::nullopt, 0.6));
     emit projectChanged();
+    // A video made shorter (a cut, an undo, a redo, another project) never
+    // leaves the playhead past its end; the player tells the new time.
+    const double end = std::max(0.0, project_->duration());
+    if (time_ > end) player().seek(end);
     if (lastPassed_ && same(lastPassed_, project_)) return;
     lastPassed_ = project_;
     debounce_->start(commitDelayMs, [this] { commitNow(); });

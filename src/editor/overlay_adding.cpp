@@ -9,6 +9,7 @@
 #include "editor/editor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tovik {
@@ -26,9 +27,12 @@ void anchor(Overlay& o, const Project::SourcePoint& at) {
 }
 
 // A new overlay at the playhead's source moment: fresh id, nothing else set
-// but `y` 0.75 and `scale` 1.25, which every add starts from.
+// but `y` 0.75 and `scale` 1.25, which every add starts from. A playhead
+// standing at the very end (where playback stops, showing the last frame)
+// adds where a paste would, just before the end.
 std::optional<Overlay> fresh(const Project& p, double time) {
     auto at = p.sourceTime(time);
+    if (!at && std::abs(time - p.duration()) < 0.001) at = p.sourceTime(std::max(p.duration() - kPasteEndMargin, 0.0));
     if (!at) return std::nullopt;
     return edits::freshOverlay(Overlay::Kind::text, *at);
 }

@@ -131,8 +131,10 @@ public:
     void pause() { setRate(0); }
     virtual bool muted() const = 0;
     virtual void setMuted(bool muted) = 0;
-    // About 30 times a second while playing, on the main thread: the time
-    // reached. One observer; a new one replaces the old.
+    // The time reached, on the main thread: at once after every seek and
+    // every change of rate (paused or playing, so the time shown never lags
+    // the picture), and about 30 times a second while playing. One observer;
+    // a new one replaces the old.
     virtual void observeTime(std::function<void(double)> observer) = 0;
 };
 
@@ -142,18 +144,23 @@ class SilentPlayer : public Player {
 public:
     void replaceItem(std::shared_ptr<const Composer::Built> built) override {
         item_ = std::move(built);
-        rate_ = 0;
+        if (rate_ != 0) setRate(0);
     }
     bool hasItem() const override { return item_ != nullptr; }
     const std::shared_ptr<const Composer::Built>& item() const { return item_; }
     void seek(double seconds) override {
         time_ = seconds;
         seeks_.push_back(seconds);
+        if (observer_) observer_(time_);
     }
     double currentTime() const override { return time_; }
     const std::vector<double>& seeks() const { return seeks_; }
     double rate() const override { return rate_; }
-    void setRate(double rate) override { rate_ = rate; }
+    void setRate(double rate) override {
+        if (rate == rate_) return;
+        rate_ = rate;
+        if (observer_) observer_(time_);
+    }
     bool canPlayReverse() const override { return item_ && reversible; }
     bool reversible = false;  // what a test says its item can do
     bool muted() const override { return muted_; }

@@ -1,6 +1,7 @@
 #include "ui/preview_player.h"
 
 #include "compose/built.h"
+#include "compose/time_base.h"
 #include "compose/preview_workers.h"
 #include "editor/main_thread.h"
 
@@ -33,6 +34,16 @@ constexpr int kRate = 48000;
 constexpr int kChannels = 2;
 constexpr std::size_t kAheadFrames = kRate * 3 / 10;  // sound mixed ahead of the card
 constexpr std::size_t kChunk = kRate / 50;
+
+// Where a paused picture is taken: at the end of the video there is nothing
+// left to draw, so the end shows the last frame the export writes.
+double stillTime(const Composer::Built& built, double seconds) {
+    using namespace Composer;
+    if (built.duration <= 0 || seconds < built.duration) return seconds;
+    const FrameRate rate = built.video.frameRate;
+    const std::int64_t frames = framesBefore(ticks(built.duration), rate);
+    return frames > 0 ? Composer::seconds(frameTime(frames - 1, rate)) : 0.0;
+}
 
 double wallSeconds() {
     using namespace std::chrono;
@@ -123,6 +134,7 @@ PreviewPlayer::PreviewPlayer(Options options, QObject* parent)
             if (!audio_ || !audio_->failed()) return;
             const double at = currentTime();
             clock_.setMaster({});
+            soundPlays_ = false;
             if (rate_ != 0) clock_.start(at, rate_);
             QMetaObject::invokeMethod(this, [this] { audio_.reset(); }, Qt::QueuedConnection);
         });
@@ -154,6 +166,7 @@ QSizeF PreviewPlayer::renderSize() const {
 }
 
 void PreviewPlayer::tick() {
+    if (clock_.watch()) soundStalled();
     double now = currentTime();
     if (rate_ > 0 && built_ && now >= built_->duration) {
         stopAt(built_->duration);
@@ -173,7 +186,30 @@ void PreviewPlayer::present() {
 
 void PreviewPlayer::restartScheduler() {
     using Mode = Composer::PreviewFrames::Mode;
-    frames_->restart(rate_ != 0 ? Mode::play : built_ ? Mode::still : Mode::none, currentTime(), position_);
+    frames_->restart(rate_ != 0 ? Mode::play : built_ ? Mode::still : Mode::none, currentTime(),
+                     built_ ? stillTime(*built_, position_) : position_);
+}
+
+void PreviewPlayer::tell(double seconds) {
+    if (observer_) observer_(seconds);
+}
+
+void PreviewPlayer::soundStalled() {
+    // The clock already runs on the wall. The sound is started again once at
+    // the time reached, so it comes back in step; a sink that stalls again
+    // stays off for the rest of this play.
+    if (!audio_) return;
+    const double at = currentTime();
+    if (soundRestarts_ > 0) {
+        audio_->stop();
+        soundPlays_ = false;
+        return;
+    }
+    ++soundRestarts_;
+    audio_->start(built_, at);
+    audio_->setMuted(muted_);
+    clock_.setMaster([out = audio_.get()] { return out->elapsed(); });
+    clock_.start(at, rate_);
 }
 
 void PreviewPlayer::stopAt(double seconds) {
@@ -183,8 +219,8 @@ void PreviewPlayer::stopAt(double seconds) {
     if (audio_) audio_->stop();
     display_->stop();
     observerTimer_->stop();
-    if (observer_) observer_(seconds);
     restartScheduler();
+    tell(seconds);
 }
 
 void PreviewPlayer::replaceItem(std::shared_ptr<const Composer::Built> built) {
@@ -205,12 +241,14 @@ void PreviewPlayer::seek(double seconds) {
     const double limit = built_ ? std::max(0.0, built_->duration) : std::numeric_limits<double>::max();
     position_ = std::isfinite(seconds) ? std::clamp(seconds, 0.0, limit) : 0.0;
     if (rate_ != 0) {
-        if (audio_ && !clock_.onWall()) audio_->start(built_, position_);
+        if (audio_ && soundPlays_) {
+            audio_->start(built_, position_);
+            clock_.setMaster([out = audio_.get()] { return out->elapsed(); });
+        }
         clock_.start(position_, rate_);
     }
     restartScheduler();
-    // A paused player's timer is still: the playhead learns the new time here.
-    if (rate_ == 0 && observer_) observer_(position_);
+    tell(position_);
 }
 
 void PreviewPlayer::setRate(double rate) {
@@ -223,8 +261,10 @@ void PreviewPlayer::setRate(double rate) {
     if (rate_ == 0 && built_->duration > 0 && position_ >= built_->duration) position_ = 0;
     const double from = currentTime();
     rate_ = rate;
+    soundRestarts_ = 0;
+    soundPlays_ = audio_ && rate == 1;
     // Sound plays at normal speed only; other speeds run on the wall clock.
-    if (audio_ && rate == 1) {
+    if (soundPlays_) {
         audio_->start(built_, from);
         audio_->setMuted(muted_);
         clock_.setMaster([out = audio_.get()] { return out->elapsed(); });
@@ -237,6 +277,7 @@ void PreviewPlayer::setRate(double rate) {
     display_->start();
     observerTimer_->start();
     restartScheduler();
+    tell(from);
 }
 
 void PreviewPlayer::setMuted(bool muted) {

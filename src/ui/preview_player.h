@@ -55,7 +55,8 @@ public:
     double scale() const { return options_.scale; }
     // The scale frames are rendered at; the view asks for what it shows.
     void setScale(double scale);
-    // The frame on screen (null before the first) and the time it shows.
+    // The frame on screen (null before the first) and the time it shows
+    // (at the very end, the last frame's).
     const QImage& frame() const { return frame_; }
     double frameTime() const { return frameTime_; }
     long droppedFrames() const { return frames_->dropped(); }
@@ -70,12 +71,17 @@ private:
     void present();
     void restartScheduler();
     void stopAt(double seconds);
+    // Tells the time observer where the player now is.
+    void tell(double seconds);
+    void soundStalled();
 
     Options options_;
     std::shared_ptr<const Composer::Built> built_;
     PlaybackClock clock_;
     std::unique_ptr<AudioOut> audio_;
     double rate_ = 0;
+    bool soundPlays_ = false;  // the mix goes to the sound card in this play
+    int soundRestarts_ = 0;    // after stalls, in this play
     bool muted_ = false;
     double position_ = 0;  // while paused
     double lastObserved_ = -1;

@@ -28,6 +28,7 @@ namespace {
 
 constexpr double kRadius = 4;
 constexpr double kLevelFloor = -60;
+constexpr double kLabelInset = 8;  // ruler labels, right of their tick
 
 QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(float(alpha));
@@ -395,7 +396,9 @@ void TimelineView::paintRuler(QPainter& p) const {
         const double x = xOf(t);
         p.fillRect(QRectF(x, h - 6, 1, 6), Marca::bordaForte);
         p.setPen(Marca::texto3);
-        p.drawText(QPointF(x + 4, 4 + p.fontMetrics().ascent()), rulerLabel(t, step));
+        // Clear of the playhead's cap (5 px either side of the line, and its
+        // shadow), so the time under the line stays readable.
+        p.drawText(QPointF(x + kLabelInset, 4 + p.fontMetrics().ascent()), rulerLabel(t, step));
         if (s.duration > t + step / 2) p.fillRect(QRectF(xOf(t + step / 2), h - 3, 1, 3), Marca::borda);
     }
     p.setPen(Qt::NoPen);
@@ -496,7 +499,9 @@ void TimelineView::paintBlock(QPainter& p, const TimelineBlock& b, QRectF r) con
             // One column per pixel, the loudest level of the column.
             const double h = b.strip ? 12 : r.height();
             const double top = r.bottom() - h;
-            if (b.strip) p.fillRect(QRectF(r.left(), top, r.width(), h), QColor(0, 0, 0, 89));
+            // Over a film strip the bars need a darker bed and a brighter
+            // fill than on a plain block to read over the pictures.
+            if (b.strip) p.fillRect(QRectF(r.left(), top, r.width(), h), QColor(0, 0, 0, 140));
             const long columns = std::max(1L, long(r.width()));
             const std::size_t n = b.wave.size();
             const long from = std::max(0L, long(visible.left() - r.left()));
@@ -513,7 +518,7 @@ void TimelineView::paintBlock(QPainter& p, const TimelineBlock& b, QRectF r) con
                 if (bar <= 0) continue;
                 bars.push_back(QRectF(r.left() + double(i), top + (h - bar) / 2, 1, bar));
             }
-            p.setBrush(QColor(255, 255, 255, 89));
+            p.setBrush(QColor(255, 255, 255, b.strip ? 200 : 89));
             p.drawRects(bars);
         }
         p.restore();

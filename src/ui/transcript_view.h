@@ -37,6 +37,8 @@ public:
     QRect chip(int index) const;
     // The chip's fill: the selection wins over the word being spoken.
     QColor preenchimento(int index) const;
+    // The piece being spoken at the playhead; -1 for none.
+    int falada() const { return falada_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

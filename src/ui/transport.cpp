@@ -174,14 +174,8 @@ Transporte::Transporte(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
     });
     tocar_ = tocar;
     tocar_->raise();
-    // The player tells its time, not its rate: a rate changed by a key
-    // without a move of the playhead is seen by looking now and then.
-    taxa_ = new QTimer(this);
-    taxa_->setInterval(200);
-    connect(taxa_, &QTimer::timeout, this, [this] {
-        if (ed_.player().rate() != taxaVista_) atualizarTocar();
-    });
-    taxa_->start();
+    // The player tells its time at every change of rate too, so the symbol
+    // is redrawn with the time and always shows the state it is in.
 
     for (auto signal : {&Editor::projectChanged, &Editor::timeChanged})
         connect(&ed_, signal, this, &Transporte::atualizar);
@@ -239,8 +233,7 @@ void Transporte::atualizarVoz() {
 }
 
 void Transporte::atualizarTocar() {
-    taxaVista_ = ed_.player().rate();
-    static_cast<BotaoTocar*>(tocar_)->setTocando(taxaVista_ != 0);
+    static_cast<BotaoTocar*>(tocar_)->setTocando(ed_.player().rate() != 0);
 }
 
 void Transporte::resizeEvent(QResizeEvent*) {

@@ -54,8 +54,6 @@ private:
     BotaoIcone* areaSegura_ = nullptr;
     BotaoIcone* previaGrande_ = nullptr;
     QAbstractButton* tocar_ = nullptr;
-    QTimer* taxa_ = nullptr;
-    double taxaVista_ = 0;
 };
 
 }  // namespace tovik::ui

@@ -82,15 +82,17 @@ TEST_F(Keys, arrowsStepAndJumpBetweenCutsWithinTheProject) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.key << " at " << c.time);
         Editor& e = editing();
+        e.player().seek(c.time);
+        openedSeeks_ = playerOf(e).seeks().size();  // seeks from the key on
         e.player().play();
-        e.setTime(c.time);
         EXPECT_TRUE(key(e, c.key, c.modifiers));  // swallowed even when nothing is sought
         EXPECT_EQ(e.player().rate(), 0);
         if (c.seek)
             EXPECT_NEAR(lastSeek(e).value_or(-1), *c.seek, 1e-9);
         else
             EXPECT_FALSE(lastSeek(e));
-        EXPECT_EQ(e.time(), c.time);  // the player's observer moves the playhead, not the key
+        // The playhead is where the player is: the one the key moved, or where it was.
+        EXPECT_EQ(e.time(), c.seek.value_or(c.time));
     }
 }
 

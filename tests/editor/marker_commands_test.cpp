@@ -96,7 +96,7 @@ TEST_F(MarkerCommands, jumpingSkipsAMarkerRightAtThePlayheadAndPauses) {
     };
     for (const Case& c : {Case{2.97, true, 6.0}, Case{2.9, true, 3.0}, Case{6.03, false, 3.0},
                           Case{6.1, false, 6.0}, Case{6.0, true, std::nullopt}, Case{3.0, false, std::nullopt}}) {
-        e.setTime(c.from);
+        player.seek(c.from);
         player.setRate(1);
         const size_t seeks = player.seeks().size();
         e.timeline().jumpMarker(c.forward);

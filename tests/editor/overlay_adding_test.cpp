@@ -35,7 +35,8 @@ TEST_F(AddingOverlays, everyAddDoesNothingWhereNoClipPlays) {
         {"addEmoji", [](Editor& e) { e.overlays().addEmoji("🔥"); }},
     };
     for (const auto& [name, command] : adds) {
-        for (double playhead : {12.0, 20.0}) {
+        // Past the end (the very end adds on the last moment, as a paste does).
+        for (double playhead : {12.5, 20.0}) {
             Editor& e = editing();
             e.setTime(playhead);
             command(e);

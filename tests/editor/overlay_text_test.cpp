@@ -52,7 +52,8 @@ TEST_F(OverlayText, editTextBringsThePlayheadIntoTheTextOnlyWhenOutside) {
         Uuid id = p.overlays[0].id;
         e.setSelectedCaption(0);
         e.setAlso({Uuid::random()});
-        e.setTime(c.playhead);
+        playerOf(e).seek(c.playhead);
+        shownSeeks_[&e] = playerOf(e).seeks().size();  // seeks from the edit on
         playerOf(e).play();
         e.overlays().editText(id);
         EXPECT_EQ(e.selection(), id);

@@ -62,6 +62,7 @@ struct Simulation {
                     if ((b.job = scheduler.take(now))) b.until = wall + cost(b.job->index);
             }
             if (wall >= nextTick) {
+                clock.watch();  // as the player's display tick does
                 if (auto f = scheduler.show(now)) shown.push_back(f->index), shownAt.push_back(now);
                 nextTick += tick;
             }
@@ -113,6 +114,64 @@ TEST(PreviewFrames, followsASoundClockThatRunsFast) {
     EXPECT_NEAR(heard, 10.2, 0.01);
     EXPECT_LE(std::abs(sim.shown.back() - sim.scheduler.indexAt(heard)), 1);
     EXPECT_EQ(sim.scheduler.dropped(), 0);
+}
+
+TEST(PreviewFrames, aSoundClockThatStallsNeverFreezesPlayback) {
+    // The sound server stops counting (a machine under heavy load): at 1 s
+    // for good, from the start, and for a while then on again.
+    struct Case {
+        const char* name;
+        std::function<double(double)> master;  // of the wall
+    };
+    const std::vector<Case> cases{
+        {"stops at 1 s", [](double w) { return std::min(w, 1.0); }},
+        {"never starts", [](double) { return 0.0; }},
+        {"stands still from 1 s to 2 s", [](double w) { return w < 1 ? w : w < 2 ? 1.0 : w - 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double* wall = nullptr;
+        Simulation sim([&] { return c.master(*wall); });
+        wall = &sim.wall;
+        sim.run(4);
+        // The time went on with the wall, stall included, and the picture with it.
+        EXPECT_TRUE(sim.clock.onWall());
+        EXPECT_NEAR(sim.clock.position(), 4, 0.01);
+        EXPECT_GE(sim.shown.back(), sim.scheduler.indexAt(4) - 1);
+        // Only the frames of the stall's first half second are lost.
+        long gap = 0;
+        for (size_t i = 1; i < sim.shown.size(); ++i) gap = std::max<long>(gap, long(sim.shown[i] - sim.shown[i - 1]));
+        EXPECT_LE(gap, long(PlaybackClock::kStall * 30) + 2);
+    }
+}
+
+TEST(PreviewFrames, aStallIsFoundOnceAndEachStartTrustsTheMasterAgain) {
+    double wall = 0, master = 0;
+    PlaybackClock clock([&] { return wall; });
+    clock.setMaster([&] { return master; });
+    clock.start(10, 1);
+    wall = master = 1;
+    EXPECT_FALSE(clock.watch());
+    EXPECT_EQ(clock.position(), 11);
+    wall = 1.4;  // the master stands still, not yet for long
+    EXPECT_FALSE(clock.watch());
+    EXPECT_EQ(clock.position(), 11);
+    wall = 1.6;
+    EXPECT_TRUE(clock.watch());
+    EXPECT_FALSE(clock.watch());
+    EXPECT_NEAR(clock.position(), 11.6, 1e-12);
+    wall = 3;
+    EXPECT_NEAR(clock.position(), 13, 1e-12);
+    // A new start (a seek, a play) follows the master again.
+    clock.start(5, 1);
+    EXPECT_FALSE(clock.onWall());
+    master = 2;
+    EXPECT_EQ(clock.position(), 6);
+    // Paused, nothing is watched.
+    clock.stop(6);
+    wall = 10;
+    EXPECT_FALSE(clock.watch());
+    EXPECT_EQ(clock.position(), 6);
 }
 
 TEST(PreviewFrames, aStillIsTheFrameAtExactlyItsTimeAndOutlivesNoReset) {

@@ -315,7 +315,9 @@ TEST_F(TimelineGestures, ADoubleClickOnATextOpensItForTyping) {
     EXPECT_TRUE(box()->editing());
     closeTyping();
 
-    // A zoom has no text: a double click selects it and opens nothing.
+    // A zoom has no text: a double click selects it and opens nothing. (The
+    // text's editing brought the playhead into the text: back to the zoom.)
+    ed().timeline().seekClamped(6);
     twoClicks(v, centreOf(v, zoom), 1);
     EXPECT_EQ(ed().selection(), zoom);
     EXPECT_FALSE(box() && box()->editing());
@@ -329,12 +331,16 @@ TEST_F(Timeline, RulerClickSeeksAndPanScrubs) {
     ASSERT_FALSE(allSeeks().empty());
     EXPECT_NEAR(allSeeks().back(), 2.5, 1e-9);
 
+    // The clicked time came under the line at once.
+    EXPECT_NEAR(ed().time(), 2.5, 1e-9);
+    EXPECT_NEAR(v->offset(), ed().time() * pps, 1e-6);
+
     // Dragging the background 100 px left shows, and seeks to, a later time.
     const std::size_t before = allSeeks().size();
     drag(v, at(v, 0.5, 2), at(v, 0.5, 2) - QPointF(100, 0));
     ASSERT_GT(allSeeks().size(), before);
-    EXPECT_NEAR(allSeeks().back(), 100 / pps, 1e-6);
-    EXPECT_NEAR(v->offset(), 100, 1e-6);
+    EXPECT_NEAR(allSeeks().back(), 2.5 + 100 / pps, 1e-6);
+    EXPECT_NEAR(v->offset(), 2.5 * pps + 100, 1e-6);
 
     // Scrolled to the end, a click on the ruler past it seeks to the end.
     v->scrollTo(1e9);
