@@ -29,6 +29,9 @@ const fs::path& archiveFolder() {
 
 }  // namespace
 
+// A small cap, so a bomb stops early; nothing past it may reach the disk.
+constexpr std::uintmax_t kCap = 8u << 20;
+
 int fuzzArchive(const uint8_t* data, size_t size) {
     const fs::path& root = archiveFolder();
     std::error_code ec;
@@ -39,16 +42,21 @@ int fuzzArchive(const uint8_t* data, size_t size) {
     std::ofstream(zip, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
 
     try {
-        archive::unpackZip(zip, target);
+        archive::unpackZip(zip, target, kCap);
     } catch (const archive::UnpackError&) {
     }
 
+    std::uintmax_t written = 0;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path& path = it->path();
         const auto status = it->symlink_status();
         auto inTarget = path.lexically_relative(target);
         if (!inTarget.empty() && *inTarget.begin() != "..") {
             require(fs::is_regular_file(status) || fs::is_directory(status), "only plain files and folders inside");
+            if (fs::is_regular_file(status)) {
+                written += fs::file_size(path, ec);
+                require(written <= kCap, "no more bytes than the cap");
+            }
             if (fs::is_regular_file(status))
                 require((status.permissions() & (fs::perms::set_uid | fs::perms::set_gid | fs::perms::others_write)) ==
                             fs::perms::none,

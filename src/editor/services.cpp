@@ -1,6 +1,7 @@
 #include "editor/services.h"
 
 #include "audio/silence.h"
+#include "document/tovik_error.h"
 #include "platform/media/asset.h"
 #include "platform/media/video_reader.h"
 

@@ -27,7 +27,7 @@ FRAME = 1 / 30
 
 # The paused seek of the ruler is being mended apart from the keys: until
 # then its failure is reported as pending, not as a failure of this test.
-PAUSED_SEEK_MENDED = False
+PAUSED_SEEK_MENDED = True
 
 
 def skip(why):

@@ -57,8 +57,8 @@ expect_saved "$folder/aula.darivuvazar"
 cp "$video" "$work/segunda.mp4"
 xvfb-run -a "$mervex" >"$work/out.txt" 2>&1 &
 pid=$!
-socket="$XDG_RUNTIME_DIR/mervex-$(id -u).socket"
-if ! poll '[ -S "$socket" ]'; then echo "FAIL: no socket at $socket"; cat "$work/out.txt"; exit 1; fi
+socket_there() { compgen -G "$XDG_RUNTIME_DIR/mervex-$(id -u)-*.socket" >/dev/null; }
+if ! poll socket_there; then echo "FAIL: no socket in $XDG_RUNTIME_DIR"; cat "$work/out.txt"; exit 1; fi
 if ! QT_QPA_PLATFORM=offscreen timeout 30 "$mervex" "$work/segunda.mp4"; then
   echo "FAIL: the second launch did not hand over and end"; exit 1
 fi

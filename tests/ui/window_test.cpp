@@ -241,7 +241,7 @@ TEST_F(WindowScreens, EachPressThroughTheWindowIsDecidedOnce) {
     auto* w = window(services());
     Editor& ed = w->editor();
     ed.setProject(withClips({5}));
-    ed.setTime(2);
+    ed.player().seek(2);
     QApplication::processEvents();
     QWindow* system = w->windowHandle();
     // Whatever holds the focus, a button or nothing at all.

@@ -172,7 +172,7 @@ TEST_F(Transcription, aLanguageNoEngineServesFailsBeforeReadingTheAudio) {
     } catch (const TovikError& error) {
         EXPECT_TRUE(std::string(error.what()).starts_with("Este computador não reconhece fala em pt-BR. "))
             << error.what();
-        EXPECT_NE(std::string(error.what()).find("MERVEX_SPEECH_URL"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("Configurações › Fala"), std::string::npos) << error.what();
     }
 }
 

@@ -80,7 +80,7 @@ TEST_F(ExportMedia, aFailingTargetGivesItsSentenceKeepsWhatWasThereAndTheQueueGo
     waitIdle(e);
 
     ASSERT_EQ(e.exports().jobs().size(), 3u);
-    EXPECT_EQ(e.exports().jobs()[0].state, ExportJob::State(ExportJob::Failed{"Não deu para gravar a.mp4"}));
+    EXPECT_EQ(e.exports().jobs()[0].state, ExportJob::State(ExportJob::Failed{"Não deu para gravar a.mp4: o caminho não é uma pasta. Escolha outra pasta."}));
     ASSERT_TRUE(std::holds_alternative<ExportJob::Failed>(e.exports().jobs()[1].state));
     EXPECT_EQ(e.error(), "antigo.mp4: " + std::get<ExportJob::Failed>(e.exports().jobs()[1].state).message);
     EXPECT_EQ(readText(old), "o filme anterior");
@@ -123,7 +123,7 @@ TEST_F(ExportMedia, theCoverCommandWritesThePictureUnderItsLabelAndRevealsIt) {
     shell->saveAnswer = folder_ / "não-existe" / "capa.png";
     e.exports().exportCover(false);
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
-    EXPECT_EQ(e.error(), "Não deu para gravar capa.png");
+    EXPECT_EQ(e.error(), "Não deu para gravar capa.png: a pasta não existe mais. Escolha outra pasta.");
     EXPECT_EQ(shell->reveals.size(), 1u);
 }
 
