@@ -118,11 +118,7 @@ void survives(F&& f) {
 
 // A private folder for this process, emptied for each input.
 const fs::path& sandbox() {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "mervex-fuzz-account-XXXXXX").string();
-        require(mkdtemp(pattern.data()) != nullptr, "a private folder");
-        return fs::path(pattern);
-    }();
+    static const fs::path folder = privateFolder("account");
     return folder;
 }
 

@@ -19,11 +19,7 @@ namespace fs = std::filesystem;
 // <private>/deep/er/target is the target; the zip lies beside <private>/deep,
 // so a climb of one or two levels lands where it is seen.
 const fs::path& archiveFolder() {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "mervex-fuzz-archive-XXXXXX").string();
-        require(mkdtemp(pattern.data()) != nullptr, "a private folder");
-        return fs::path(pattern);
-    }();
+    static const fs::path folder = privateFolder("archive");
     return folder;
 }
 

@@ -5,6 +5,7 @@
 // promise about the result (checked with `require`) is a fault in the reader.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 namespace tovik::fuzz {
@@ -66,5 +67,9 @@ inline std::string_view text(const uint8_t* data, size_t size) {
 
 // Stops the run (a crash the fuzzer keeps) when a reader's promise breaks.
 void require(bool promise, const char* what);
+
+// A new folder only this process uses, under the temporary folder, named
+// "mervex-fuzz-<name>-…". Made once per name by the caller's static.
+std::filesystem::path privateFolder(std::string_view name);
 
 }  // namespace tovik::fuzz

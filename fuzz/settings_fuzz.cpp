@@ -26,11 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& settingsFolder() {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "mervex-fuzz-settings-XXXXXX").string();
-        require(mkdtemp(pattern.data()) != nullptr, "a private folder");
-        return fs::path(pattern);
-    }();
+    static const fs::path folder = privateFolder("settings");
     return folder;
 }
 

@@ -26,11 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& storeFolder() {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "mervex-fuzz-stores-XXXXXX").string();
-        require(mkdtemp(pattern.data()) != nullptr, "a private folder");
-        return fs::path(pattern);
-    }();
+    static const fs::path folder = privateFolder("stores");
     return folder;
 }
 

@@ -33,12 +33,6 @@ protected:
         QApplication::processEvents();
         return w;
     }
-    template <class T = QWidget>
-    static T* part(QWidget* w, const char* name) {
-        T* found = w->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     static QString text(QWidget* w, const char* name) { return part<QLabel>(w, name)->text(); }
     static bool shown(QWidget* w, const char* name) { return part(w, name)->isVisible(); }
 };

@@ -43,12 +43,6 @@ protected:
         QApplication::processEvents();
         return w;
     }
-    template <class T>
-    static T* part(QWidget* w, const char* name) {
-        T* found = w->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     static void type(QWidget* w, const char* field, const QString& text) {
         auto* edit = part<QLineEdit>(w, field);
         edit->clear();

@@ -45,12 +45,6 @@ protected:
         QApplication::processEvents();
         return w;
     }
-    template <class T>
-    static T* part(QWidget* w, const char* name) {
-        T* found = w->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     static void click(QWidget* w, const char* button) {
         QTest::mouseClick(part<QAbstractButton>(w, button), Qt::LeftButton);
         QApplication::processEvents();

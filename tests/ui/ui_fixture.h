@@ -36,6 +36,14 @@ inline QApplication& guiApp() {
     return *instance;
 }
 
+// The child of `w` of type T named `name`; a failure of the test when absent.
+template <class T = QWidget>
+T* part(QWidget* w, const char* name) {
+    T* found = w->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
 // Writes `widget` as "<name>.png" into the snapshot folder.
 inline void snapshot(QWidget* widget, const std::string& name) {
     const char* folder = std::getenv("MERVEX_SNAPSHOTS");
