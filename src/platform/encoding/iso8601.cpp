@@ -20,6 +20,21 @@ int number(std::string_view s, std::size_t at, std::size_t digits) {
     return n;
 }
 
+bool leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysIn(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap(year) ? 29 : days[month - 1];
+}
+
+// "YYYY-MM-DDTHH:MM:SS", the year always in four digits (strftime's %Y
+// drops the zeros of a year before 1000).
+std::string wallText(const std::tm& t, const char* form) {
+    char out[64];
+    std::snprintf(out, sizeof out, form, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return out;
+}
+
 std::tm utcOf(double unix) {
     const std::time_t t = std::time_t(std::floor(unix));
     std::tm utc{};
@@ -33,8 +48,10 @@ std::optional<double> seconds(std::string_view s) {
     const int y = number(s, 0, 4), mo = number(s, 5, 2), d = number(s, 8, 2);
     const int h = number(s, 11, 2), mi = number(s, 14, 2), se = number(s, 17, 2);
     if (s.size() < 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || y < 0 ||
-        mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 60)
+        mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59)
         return std::nullopt;
+    // A day the month does not have (31 February) is no date.
+    if (d > daysIn(y, mo)) return std::nullopt;
     std::size_t i = 19;
     double fraction = 0;
     if (s[i] == '.') {
@@ -66,8 +83,7 @@ std::optional<double> seconds(std::string_view s) {
 std::string text(double unix, int offsetMinutes) {
     const std::tm wall = utcOf(std::floor(unix) + offsetMinutes * 60.0);
     char out[40];
-    std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S", &wall);
-    std::string written = out;
+    std::string written = wallText(wall, "%04d-%02d-%02dT%02d:%02d:%02d");
     if (offsetMinutes == 0) return written + "Z";
     const int m = std::abs(offsetMinutes);
     std::snprintf(out, sizeof out, "%c%02d:%02d", offsetMinutes > 0 ? '+' : '-', m / 60, m % 60);
@@ -75,10 +91,7 @@ std::string text(double unix, int offsetMinutes) {
 }
 
 std::string compactText(double unix) {
-    const std::tm utc = utcOf(unix);
-    char out[32];
-    std::strftime(out, sizeof out, "%Y-%m-%dT%H%M%SZ", &utc);
-    return out;
+    return wallText(utcOf(unix), "%04d-%02d-%02dT%02d%02d%02dZ");
 }
 
 }  // namespace tovik::iso8601

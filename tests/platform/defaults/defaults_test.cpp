@@ -55,6 +55,26 @@ TEST_F(DefaultsFile, aValueOfTheWrongKindReadsAsAbsent) {
     EXPECT_FALSE(d.number("infinito"));
 }
 
+// A serialized value in a damaged file may claim gigabytes; these settings
+// hold texts only, so such an entry is dropped and the others are read.
+TEST_F(DefaultsFile, aSerializedValueIsDroppedAndTheRestIsRead) {
+    constexpr char damaged[] =
+        "[fala]\npedidos=@Variant(\\\n\0\0\0001\\x7f\\0\\0\\0\\x1b)\nurl=http://127.0.0.1:9\n"
+        "outro=\"\\x40Variant(\\0\\0\\0\\x7f\\xff\\xff\\xff\\xff)\"\nlista=a, @Variant(\\0\\0\\0\\x7f)\n"
+        "[General]\nroteiro=Use @Variant( no texto\n";
+    std::ofstream(file_, std::ios::binary).write(damaged, sizeof damaged - 1);
+    Defaults d(file_);
+    EXPECT_EQ(d.text("fala/url"), "http://127.0.0.1:9");
+    EXPECT_FALSE(d.text("fala/pedidos"));
+    EXPECT_FALSE(d.text("fala/outro"));
+    EXPECT_FALSE(d.text("fala/lista"));
+    EXPECT_EQ(d.text("roteiro"), "Use @Variant( no texto");
+    // A text of ours that starts like a tag is escaped by Qt and kept.
+    d.setText("letra", "@Variant(x)");
+    d.sync();
+    EXPECT_EQ(Defaults(file_).text("letra"), "@Variant(x)");
+}
+
 TEST_F(DefaultsFile, aSetEnvironmentVariableOverridesAndAnEmptyOneDoesNot) {
     Defaults d(file_);
     d.setText("fala/url", "http://guardado");

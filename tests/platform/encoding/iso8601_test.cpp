@@ -41,10 +41,24 @@ TEST(Iso8601, otherTextsAreRefused) {
     for (const char* text : {"", "2025-03-01", "2025-03-01T10:00:00", "2025-03-01 10:00:00Z", "2025-03-01T10:00:00.Z",
                              "2025-03-01T10:00:00+0300", "2025-03-01T10:00:00+03", "2025-13-01T10:00:00Z",
                              "2025-03-01T24:00:00Z", "2025-03-01T10:00:00+3:00", "2025-03-01T10: 0:00Z",
-                             "2025-03-01T10:00:00ZZ", "2025-03-01T10:00:00+03:60"}) {
+                             "2025-03-01T10:00:00ZZ", "2025-03-01T10:00:00+03:60", "2025-02-29T10:00:00Z",
+                             "2024-04-31T10:00:00Z", "2025-03-01T10:00:60Z"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(iso8601::seconds(text), std::nullopt);
     }
+}
+
+// Any date read writes back as itself: leap days, and years before 1000,
+// whose zeros strftime would drop.
+TEST(Iso8601, aDateReadWritesBackToItsSecond) {
+    for (const char* text : {"2024-02-29T10:00:00Z", "2000-02-29T00:00:00Z", "0089-03-01T10:00:00Z",
+                             "0001-01-01T00:00:00Z", "9999-12-31T23:59:59Z"}) {
+        SCOPED_TRACE(text);
+        auto read = iso8601::seconds(text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(iso8601::text(*read), text);
+    }
+    EXPECT_EQ(iso8601::compactText(*iso8601::seconds("0089-03-01T10:00:05Z")), "0089-03-01T100005Z");
 }
 
 }  // namespace
