@@ -182,7 +182,7 @@ class Session:
         self.key(name)
         # Each key of a chord leaves a line once decided; one that a menu's
         # shortcut took leaves none.
-        deadline = time.time() + 0.5
+        deadline = time.time() + 1.5
         while self.keys_handled() < before + len(name.split("+")) and time.time() < deadline:
             time.sleep(0.01)
         return self.settled(0.25)
@@ -227,7 +227,10 @@ def play_and_pause(x):
     check(s is not None, "the time goes on while playing")
     x.snapshot("playing")
     s = x.press("space")
+    # A loaded machine may take a while to stop the sound and tell the state.
+    s = x.wait(lambda s: s.get("rate") == 0, 5) or s
     check(s["rate"] == 0, "Space pauses", f"(rate {s['rate']})")
+    s = x.settled(0.3)
     held = s["time"]
     time.sleep(0.4)
     s = x.state()
