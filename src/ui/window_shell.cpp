@@ -6,7 +6,9 @@
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -34,8 +36,20 @@ struct Once {
     }
 };
 
+// Where the next panel opens: the folder the last one was in, else the
+// user's videos (never the folder the program was started from).
+QString& lastFolder() {
+    static QString folder;
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    }
+    return folder;
+}
+
 QFileDialog* panel(QWidget* window, const QString& title) {
-    auto* dialog = new QFileDialog(window, title);
+    auto* dialog = new QFileDialog(window, title, lastFolder());
+    QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [](const QString& folder) { lastFolder() = folder; });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     // The desktop's own dialog where the platform offers one; the offscreen
