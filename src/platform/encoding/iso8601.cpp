@@ -76,8 +76,13 @@ std::optional<double> seconds(std::string_view s) {
     tm.tm_hour = h;
     tm.tm_min = mi;
     tm.tm_sec = se;
-    // The wall time is `east` ahead of UTC.
-    return double(timegm(&tm)) + fraction - east;
+    // The wall time is `east` ahead of UTC. An instant whose UTC year has
+    // no four digits (an offset past 9999-12-31) could not be written back.
+    constexpr double firstSecond = -62167219200.0;  // 0000-01-01T00:00:00Z
+    constexpr double pastLast = 253402300800.0;     // 10000-01-01T00:00:00Z
+    const double unix = double(timegm(&tm)) + fraction - east;
+    if (unix < firstSecond || unix >= pastLast) return std::nullopt;
+    return unix;
 }
 
 std::string text(double unix, int offsetMinutes) {
