@@ -1,0 +1,68 @@
+#pragma once
+// The scripted run of a video (`--teste` on a recording): one working
+// project taken through an ordered table of steps. A step reads its flags
+// from the whole argument list, changes the working project (replacing it
+// whole with what an engine returns) and prints its report lines. No step
+// catches another's error: the first one ends the run with its "ERRO:" line.
+#include "document/enums.h"
+#include "document/overlay.h"
+#include "document/project.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovik::featurerun {
+
+// What the command line gave the run, read once.
+struct Inputs {
+    std::vector<std::string> args;  // the whole process argument list
+    std::filesystem::path input;    // first positional after --teste
+    std::filesystem::path output;   // second
+    std::optional<std::filesystem::path> media;  // third, absent when missing or "-"
+    std::optional<std::filesystem::path> music;  // fourth, absent when missing or "-"
+    std::vector<std::filesystem::path> more;     // further videos
+    std::optional<Format> format;                // "--formato"
+    bool blur = false;                           // "--desfocado"
+    bool sfx = false;                            // "--efeitos"
+    std::optional<std::filesystem::path> save;   // "--salvar"
+
+    // Presence: an argument equal to `flag`, anywhere, exact text.
+    bool has(std::string_view flag) const;
+    // The argument after the first one equal to `flag`; none when absent or last.
+    std::optional<std::string> arg(std::string_view flag) const;
+    // The flag's value read as a whole or a decimal number; none when it does not read.
+    std::optional<std::int64_t> whole(std::string_view flag) const;
+    std::optional<double> number(std::string_view flag) const;
+};
+
+// Where report lines go: standard output in the program, a buffer in tests.
+using LineSink = std::function<void(std::string_view)>;
+
+struct Run {
+    const Inputs& in;
+    Project project;                 // the working project
+    double uneditedLength = 0;       // Project::duration before the automatic edit
+    std::vector<Overlay> broll;      // what the B-roll matching returned, for its report
+    bool brollMatched = false;       // the matching ran ("--broll" had a value)
+    LineSink sink;
+
+    // One report line: the items joined by one blank.
+    void print(const std::vector<std::string>& items) const;
+    void print(std::string_view line) const;
+};
+
+// A list of texts as the standard print writes an array: ["a", "b \"c\""], [] when empty.
+std::string listForm(const std::vector<std::string>& texts);
+// printf-style formatting with a point as decimal mark, whatever the locale.
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+using Step = std::function<QCoro::Task<void>(Run&)>;
+
+}  // namespace tovik::featurerun
