@@ -140,6 +140,17 @@ void Motions::advanced(Director::Intensity intensity) {
             });
 }
 
+const std::vector<Motions::IntensityChoice>& Motions::intensities() {
+    static const std::vector<IntensityChoice> table = [] {
+        std::vector<IntensityChoice> out;
+        for (Director::Intensity i : Director::kIntensities) out.push_back({i, Director::name(i)});
+        return out;
+    }();
+    return table;
+}
+
+Director::Intensity Motions::startingIntensity() { return Director::Intensity::balanced; }
+
 QCoro::Task<std::optional<Image>> Motions::still(MotionTemplate kind, MotionTheme theme, double at, int width) {
     Overlay sample = Motion::sample(kind);
     sample.theme = theme;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tovik {
 
@@ -37,6 +39,15 @@ public:
     void explain();
     // The director's advanced edit at an intensity, applied as one step.
     void advanced(Director::Intensity intensity);
+    // The intensities a screen offers, in order, with their shown names;
+    // screens reach the director's enum only through these.
+    struct IntensityChoice {
+        Director::Intensity value;
+        std::string_view name;
+    };
+    static const std::vector<IntensityChoice>& intensities();
+    // Where a new picker starts ("Equilibrada").
+    static Director::Intensity startingIntensity();
     // The engines these commands run on (motion_engines.h).
     MotionEngines motionEngines() const;
     void setMotionEngines(MotionEngines engines);
