@@ -65,7 +65,9 @@ protected:
         column->addStretch(1);
         edicao->setAiAvailable(comIa), motions->setAiAvailable(comIa), diretora->setAiAvailable(comIa);
         broll->setAiAvailable(comIa), post->setAiAvailable(comIa), traduzir->setAiAvailable(comIa);
-        painel_->resize(340, 1100);
+        // As tall as its rows at the library's width, as the tab's scrolling form lets it be.
+        painel_->setFixedWidth(340);
+        painel_->setFixedHeight(column->heightForWidth(340));
         painel_->show();
         QApplication::processEvents();
         return painel_;
