@@ -67,10 +67,19 @@ protected:
         broll->setAiAvailable(comIa), post->setAiAvailable(comIa), traduzir->setAiAvailable(comIa);
         // As tall as its rows at the library's width, as the tab's scrolling form lets it be.
         painel_->setFixedWidth(340);
-        painel_->setFixedHeight(column->heightForWidth(340));
         painel_->show();
-        QApplication::processEvents();
+        ajustar();
         return painel_;
+    }
+    // Rows came or went: the stack grows or shrinks to them, as in the tab's scrolling form.
+    void ajustar() {
+        QApplication::processEvents();
+        painel_->setFixedHeight(painel_->layout()->heightForWidth(340));
+        QApplication::processEvents();
+    }
+    void foto(const std::string& nome) {
+        ajustar();
+        snapshot(painel_, nome);
     }
 
     void clicar(const char* nome) {
@@ -118,7 +127,7 @@ TEST_F(AiSections, withoutAProviderOnlyTheRowsThatNeedNoAiStayEnabled) {
             EXPECT_TRUE(control->isVisible()) << row.name;
             EXPECT_EQ(control->isEnabled(), comIa || row.semIa) << row.name << (comIa ? " com IA" : " sem IA");
         }
-        snapshot(w, comIa ? "ia-secoes-com-claude" : "ia-secoes-sem-ia");
+        foto(comIa ? "ia-secoes-com-claude" : "ia-secoes-sem-ia");
     }
 }
 
@@ -154,7 +163,7 @@ TEST_F(AiSections, thePostTheAiWritesIsShownAsTextAndCopiedExactly) {
     QString linha;
     for (const std::string& tag : post.hashtags) linha += (linha.isEmpty() ? "#" : " #") + QString::fromStdString(tag);
     EXPECT_EQ(texto("postHashtags"), linha);
-    snapshot(painel_, "ia-com-claude-post");
+    foto("ia-com-claude-post");
 
     clicar("copiarTudo");
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
