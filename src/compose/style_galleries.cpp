@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace tovik {
@@ -25,17 +27,30 @@ int usableCores() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// Samples drawn once: whoever comes first (a worker or the reader) claims
-// the next position, so nothing is drawn twice and the reader never waits
-// for a sample nobody has started.
+// Samples drawn once. The samples of one font family form a group, drawn
+// by one thread: each thread has its own text context, so a family loaded by
+// two threads would be loaded twice. Whoever comes first (a worker or the
+// reader) claims the next group, so nothing is drawn twice and the reader
+// never waits for a group nobody has started.
 class SampleSet {
 public:
-    SampleSet(int count, std::function<Image(int)> draw) : images_(size_t(count)), draw_(std::move(draw)) {
+    SampleSet(const std::vector<std::optional<std::string>>& families, std::function<Image(int)> draw)
+        : images_(families.size()), draw_(std::move(draw)) {
         // The font tables are made before any worker starts, so they outlive
         // this set (statics go in reverse order) and a worker still drawing
         // at exit never meets a freed table.
         Composer::fonts();
         Composer::installedFamily(Composer::kSystemFamily);
+        std::vector<std::optional<std::string>> seen;
+        for (size_t i = 0; i < families.size(); ++i) {
+            auto at = std::find(seen.begin(), seen.end(), families[i]);
+            if (at == seen.end()) {
+                seen.push_back(families[i]);
+                groups_.emplace_back();
+                at = seen.end() - 1;
+            }
+            groups_[size_t(at - seen.begin())].push_back(int(i));
+        }
     }
     ~SampleSet() {
         stop_ = true;
@@ -61,23 +76,26 @@ public:
 
 private:
     void drawAll() {
-        for (int i = next_++; i < int(images_.size()) && !stop_; i = next_++) {
-            Image image;
-            try {
-                image = draw_(i);
-            } catch (...) {
-                // A sample that fails to draw shows as an empty tile.
+        for (size_t g = next_++; g < groups_.size() && !stop_; g = next_++) {
+            for (int i : groups_[g]) {
+                Image image;
+                try {
+                    image = draw_(i);
+                } catch (...) {
+                    // A sample that fails to draw shows as an empty tile.
+                }
+                std::lock_guard lock(mutex_);
+                images_[size_t(i)] = std::move(image);
+                ++done_;
+                if (done_ == int(images_.size())) finished_.notify_all();
             }
-            std::lock_guard lock(mutex_);
-            images_[size_t(i)] = std::move(image);
-            ++done_;
-            if (done_ == int(images_.size())) finished_.notify_all();
         }
     }
 
     std::vector<Image> images_;
+    std::vector<std::vector<int>> groups_;  // positions by font family, in table order
     std::function<Image(int)> draw_;
-    std::atomic<int> next_{0};
+    std::atomic<size_t> next_{0};
     std::atomic<int> done_{0};
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
@@ -85,8 +103,20 @@ private:
     std::vector<std::thread> workers_;
 };
 
+std::vector<std::optional<std::string>> captionFamilies() {
+    std::vector<std::optional<std::string>> families;
+    for (const CaptionPreset& preset : CaptionStyle::presets()) families.push_back(preset.font);
+    return families;
+}
+
+std::vector<std::optional<std::string>> textFamilies() {
+    std::vector<std::optional<std::string>> families;
+    for (const TextPreset& preset : TextPreset::all()) families.push_back(preset.font);
+    return families;
+}
+
 SampleSet& captionSet() {
-    static SampleSet set(int(CaptionStyle::presets().size()), [](int i) {
+    static SampleSet set(captionFamilies(), [](int i) {
         const CaptionPreset& preset = CaptionStyle::presets()[size_t(i)];
         return Composer::captionSample(preset.style, preset.font, "Seu estilo aqui");
     });
@@ -94,7 +124,7 @@ SampleSet& captionSet() {
 }
 
 SampleSet& textSet() {
-    static SampleSet set(int(TextPreset::all().size()), [](int i) {
+    static SampleSet set(textFamilies(), [](int i) {
         Overlay overlay = TextGallery::sampleOverlay();
         TextPreset::all()[size_t(i)].apply(overlay);
         return Composer::textSample(overlay, std::nullopt);

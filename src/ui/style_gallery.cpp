@@ -151,6 +151,9 @@ void PresetTile::paintEvent(QPaintEvent*) {
 // --- CaptionPresetGallery ---
 
 CaptionPresetGallery::CaptionPresetGallery(Editor& ed, QWidget* parent) : QWidget(parent) {
+    // The samples start drawing while the panel is still being built; its
+    // first paint then waits only for what is left.
+    CaptionGallery::warm();
     setObjectName("galeriaDeLegendas");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
