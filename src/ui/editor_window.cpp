@@ -19,6 +19,7 @@
 #include "ui/preferences.h"
 #include "ui/preview_player.h"
 #include "ui/screens.h"
+#include "ui/style_gallery.h"
 #include "ui/text.h"
 #include "ui/timeline_view.h"
 #include "ui/tool_strip.h"
@@ -432,6 +433,7 @@ QWidget* EditorWindow::makeStage() {
 QWidget* EditorWindow::makeStudio() {
     Editor& ed = *editor_;
     auto* studio = new QWidget(content_);
+    warmGalleriesAfterFirstPaint(studio);
     auto* column = new QVBoxLayout(studio);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

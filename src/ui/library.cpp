@@ -7,6 +7,7 @@
 #include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"
+#include "ui/row_kit.h"
 #include "ui/screens.h"
 #include "ui/text.h"
 #include "ui/transcript_view.h"
@@ -103,7 +104,14 @@ void Biblioteca::setNarrador(const QString& voz) {
 void Biblioteca::mostrarAba() {
     using namespace biblioteca;
     const std::optional<Aba> aba = ed_.aba();
-    if (!aba) return;  // the window hides the panel
+    if (!aba) {  // the window hides the panel
+        mostrada_.reset();
+        return;
+    }
+    // The same tab again (a caption selected while its tab is open) keeps
+    // the panel as it is: its view state and any drag in progress stay.
+    if (conteudo_ && aba == mostrada_) return;
+    mostrada_ = aba;
     titulo_->setText(qtext(titulo(*aba)));
     delete conteudo_;
     if (*aba == Aba::fala) {
@@ -119,21 +127,9 @@ void Biblioteca::mostrarAba() {
         layout->addStretch(1);
         conteudo_ = painel;
     } else {
-        auto* scroll = new QScrollArea(this);
-        scroll->setObjectName("rolagem");
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto* column = new QWidget;
-        column->setObjectName("coluna");
-        column->setStyleSheet("QWidget#coluna { background: transparent; }");
-        auto* layout = new QVBoxLayout(column);
-        layout->setContentsMargins(14, 8, 14, 14);
-        layout->setSpacing(16);
-        layout->addWidget(frase(ausente(*aba), column));
-        layout->addStretch(1);
-        scroll->setWidget(column);
+        auto* scroll = new rows::ScrollColumn("rolagem", "coluna", 16, this);
+        scroll->column()->addWidget(frase(ausente(*aba), scroll->widget()));
+        scroll->column()->addStretch(1);
         conteudo_ = scroll;
     }
     corpo_->addWidget(conteudo_);

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace tovik {
 class Editor;
+enum class Aba;
 }
 
 namespace tovik::ui {
@@ -49,6 +50,7 @@ private:
     QLabel* titulo_;
     QVBoxLayout* corpo_;
     QWidget* conteudo_ = nullptr;
+    std::optional<Aba> mostrada_;  // the tab `conteudo_` shows
 };
 
 }  // namespace tovik::ui

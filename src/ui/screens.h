@@ -22,7 +22,9 @@ QWidget* makeHome(Editor& ed, QWidget* parent);
 QWidget* makeTopBar(Editor& ed, QWidget* parent);
 QWidget* makeRail(Editor& ed, QWidget* parent);
 QWidget* makeLibrary(Editor& ed, QWidget* parent);
-// The captions tab: the speech language, generating and removing captions (captions_panel.cpp).
+// The captions tab: scope, caption text, preset gallery, colours, animation,
+// place, and the settings of all captions; while there are no words, the
+// speech language and generating them (captions_panel.cpp).
 QWidget* makeCaptionsPanel(Editor& ed, QWidget* parent);
 // The strip under the preview: time, interval, format, guides, play (transport.cpp).
 QWidget* makeTransport(Editor& ed, QWidget* parent);
