@@ -7,6 +7,7 @@
 #include "platform/secrets/secrets.h"
 #include "ui/controls.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
