@@ -91,31 +91,26 @@ Editor& editor() {
 
 void BM_OpenAiTab(benchmark::State& state) {
     Editor& ed = editor();
-    static auto log = ed.agent().chatLog();
-    static auto cuts = ed.agent().cuts();
-    ed.agent().setChatLog(state.range(0) & 1 ? log : std::vector<ChatLine>{});
-    ed.agent().setCuts(state.range(0) & 2 ? cuts : std::vector<AI::Cut>{});
+    // Argument 0: an empty chat and no cuts, to set the figure against.
+    static const auto log = ed.agent().chatLog();
+    static const auto cuts = ed.agent().cuts();
+    ed.agent().setChatLog(state.range(0) ? log : std::vector<ChatLine>{});
+    ed.agent().setCuts(state.range(0) ? cuts : std::vector<AI::Cut>{});
     QWidget frame;
     frame.resize(288, 900);
     frame.show();
-    double a = 0, b = 0, c = 0; int n = 0;
     for (auto _ : state) {
-        QElapsedTimer t; t.start();
         QWidget* panel = ui::makeAiPanel(ed, &frame);
-        a += t.nsecsElapsed() / 1e6; t.restart();
         panel->setGeometry(0, 0, 288, 900);
         panel->show();
-        b += t.nsecsElapsed() / 1e6; t.restart();
         QPixmap painted = frame.grab();
-        c += t.nsecsElapsed() / 1e6; ++n;
         benchmark::DoNotOptimize(painted);
         state.PauseTiming();
         delete panel;
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    std::fprintf(stderr, "make %.1f show %.1f grab %.1f\n", a / n, b / n, c / n);
 }
-BENCHMARK(BM_OpenAiTab)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAiTab)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

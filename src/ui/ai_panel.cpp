@@ -526,6 +526,9 @@ public:
         auto* layout = new QVBoxLayout(column);
         layout->setContentsMargins(14, 8, 14, 14);
         layout->setSpacing(14);
+        // In place before the sections: a column moved in later would style
+        // every label again.
+        setWidget(column);
 
         pedido_.emplace(ed, column);
         drav_.emplace(ed, column);
@@ -542,7 +545,6 @@ public:
         // the AI availability:
         //     seguemIA_.push_back([s](bool ai) { s->setAiAvailable(ai); });
         layout->addStretch(1);
-        setWidget(column);
 
         Agent& agent = ed.agent();
         Account& account = ed.account();

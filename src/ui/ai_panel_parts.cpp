@@ -121,7 +121,6 @@ CampoCrescente::CampoCrescente(const QString& placeholder, QWidget* parent) : QP
     setFont(sistema(12));
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -147,9 +146,12 @@ void CampoCrescente::ajustarAltura() {
     int lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += block.layout() ? std::max(block.layout()->lineCount(), 1) : 1;
+    // Past the last line it grows to, the field scrolls.
+    setVerticalScrollBarPolicy(lines > kLinhasDoCampo ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, kLinhasDoCampo);
-    // The look's border and padding (1 + 3 px each side) and the document's margin.
-    const int height = lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + 8;
+    // The look's border and padding (1 + 3 px each side), the document's
+    // margin and a pixel of rounding each side.
+    const int height = lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + 10;
     if (height != this->height()) setFixedHeight(height);
 }
 

@@ -450,6 +450,11 @@ TEST_F(AiPanel, TheChatRequestIsSentTrimmedAndTheTypedStateGoesWithTheTab) {
     EXPECT_TRUE(part<QPlainTextEdit>(panel(w), "pedidoChat")->toPlainText().isEmpty());
     EXPECT_TRUE(shown(w, "conversaChat"));
     EXPECT_EQ(part<QTextEdit>(panel(w), "conversaChat")->toPlainText(), "você: <b>oi</b>");  // text, not markup
+    e.agent().setChatLog({{"você", "<b>oi</b>"},
+                          {"Claude", "Cortei as pausas longas e pus zoom nas três frases mais fortes do vídeo."}});
+    part<QPlainTextEdit>(panel(w), "pedidoChat")->setPlainText("agora põe um título\ne uma chamada no fim");
+    QApplication::processEvents();
+    snapshotPanel(w, "ia-chat");
     part<QAbstractButton>(panel(w), "limparConversa")->click();
     EXPECT_TRUE(e.agent().chatLog().empty());
 }
