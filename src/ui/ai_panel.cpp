@@ -275,8 +275,8 @@ public:
 
     void atualizar() {
         Agent& agent = ed_.agent();
-        const std::string nome = agent.aiProvider().value_or("");
-        nome_->setText("IA: " + qtext(nome));
+        // "…" while the first answer is on its way.
+        nome_->setText("IA: " + qtext(agent.aiProvider().value_or("…")));
         simboloAtual_ = agent.claudeEnabled() ? "sparkles" : "desktopcomputer";
         simbolo_->setPixmap(Icons::pixmap(simboloAtual_, 15, Marca::texto, simbolo_->devicePixelRatioF()));
         simbolo_->setProperty("simbolo", QString::fromUtf8(simboloAtual_.data(), qsizetype(simboloAtual_.size())));
