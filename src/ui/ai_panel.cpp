@@ -31,6 +31,7 @@
 #include <QLocale>
 #include <QScrollArea>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -41,7 +42,8 @@
 
 namespace tovik::ui {
 
-namespace {
+// Named, not anonymous: the files of a unity batch share their file-local names.
+namespace painel_ia {
 
 // A section's header, kept so that a changing title is set in place.
 struct Titulada {
@@ -548,9 +550,16 @@ public:
 
         Agent& agent = ed.agent();
         Account& account = ed.account();
+        // A burst of edits (a drag writes every step) redraws once, on the
+        // next turn of the loop.
         connect(&ed, &Editor::projectChanged, this, [this] {
-            pedido_->atualizar();
-            raioX_->atualizar(ed_.agent().aiAvailable());
+            if (projetoPendente_) return;
+            projetoPendente_ = true;
+            QTimer::singleShot(0, this, [this] {
+                projetoPendente_ = false;
+                pedido_->atualizar();
+                raioX_->atualizar(ed_.agent().aiAvailable());
+            });
         });
         connect(&account.link(), &AccountLink::contaChanged, this, [this] { drav_->atualizarPresenca(); });
         connect(&account, &Account::dravLogChanged, this, [this] { drav_->atualizarConversa(); });
@@ -589,10 +598,11 @@ private:
     std::optional<RaioXSection> raioX_;
     std::optional<CortesSection> cortes_;
     std::vector<std::function<void(bool)>> seguemIA_;
+    bool projetoPendente_ = false;
 };
 
-}  // namespace
+}  // namespace painel_ia
 
-QWidget* makeAiPanel(Editor& ed, QWidget* parent) { return new AiPanel(ed, parent); }
+QWidget* makeAiPanel(Editor& ed, QWidget* parent) { return new painel_ia::AiPanel(ed, parent); }
 
 }  // namespace tovik::ui

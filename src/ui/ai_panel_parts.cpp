@@ -24,7 +24,8 @@
 
 namespace tovik::ui {
 
-namespace {
+// Named, not anonymous: the files of a unity batch share their file-local names.
+namespace partes_ia {
 
 constexpr int kLinhasDoCampo = 8;
 
@@ -67,18 +68,19 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace partes_ia
+
 
 QString folhaDoPainel() {
     QString sheet = "QTextEdit[conversa=\"true\"] { background: transparent; border: none; padding: 0; }\n";
     for (auto [tom, colour] : {std::pair{Tom::texto, Marca::texto}, std::pair{Tom::texto2, Marca::texto2},
                                std::pair{Tom::alerta, Marca::alerta}, std::pair{Tom::sucesso, Marca::sucesso}})
-        sheet += QString("QLabel[tom=\"%1\"] { color: %2; }\n").arg(nomeDoTom(tom), colour.name());
+        sheet += QString("QLabel[tom=\"%1\"] { color: %2; }\n").arg(partes_ia::nomeDoTom(tom), colour.name());
     return sheet;
 }
 
 void pintar(QLabel* label, Tom tom) {
-    const QString name = nomeDoTom(tom);
+    const QString name = partes_ia::nomeDoTom(tom);
     if (label->property("tom").toString() == name) return;
     label->setProperty("tom", name);
     // A label already styled takes the new rule only when styled again.
@@ -147,8 +149,8 @@ void CampoCrescente::ajustarAltura() {
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += block.layout() ? std::max(block.layout()->lineCount(), 1) : 1;
     // Past the last line it grows to, the field scrolls.
-    setVerticalScrollBarPolicy(lines > kLinhasDoCampo ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    lines = std::clamp(lines, 1, kLinhasDoCampo);
+    setVerticalScrollBarPolicy(lines > partes_ia::kLinhasDoCampo ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    lines = std::clamp(lines, 1, partes_ia::kLinhasDoCampo);
     // The look's border and padding (1 + 3 px each side), the document's
     // margin and a pixel of rounding each side.
     const int height = lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + 10;
@@ -261,7 +263,7 @@ LinhaDeCorte::LinhaDeCorte(QWidget* parent, std::function<void()> marcar, std::f
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    corte_ = new BotaoDeCorte(this);
+    corte_ = new partes_ia::BotaoDeCorte(this);
     corte_->setObjectName("marcarCorte");
     auto* column = new QVBoxLayout(corte_);
     column->setContentsMargins(4, 4, 4, 4);
@@ -270,15 +272,18 @@ LinhaDeCorte::LinhaDeCorte(QWidget* parent, std::function<void()> marcar, std::f
     nota_->setObjectName("notaCorte");
     titulo_ = textoSimples({}, 12.5, Tom::texto, corte_);
     titulo_->setObjectName("tituloCorte");
-    limitarLinhas(titulo_, 2);
+    partes_ia::limitarLinhas(titulo_, 2);
     trecho_ = textoSimples({}, 11, Tom::texto2, corte_);
     trecho_->setObjectName("trechoCorte");
+    // One line each: no wrapping to measure.
+    nota_->setWordWrap(false);
+    trecho_->setWordWrap(false);
     gancho_ = textoSimples({}, 11, Tom::texto2, corte_);
     gancho_->setObjectName("ganchoCorte");
     QFont italic = gancho_->font();
     italic.setItalic(true);
     gancho_->setFont(italic);
-    limitarLinhas(gancho_, 2);
+    partes_ia::limitarLinhas(gancho_, 2);
     for (QLabel* l : {nota_, titulo_, trecho_, gancho_}) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(l);

@@ -37,7 +37,7 @@ using nlohmann::json;
 // request. Its check-up passes the length, the captions, the start of the
 // speech, the rhythm and the pauses, and fails the title, the call to
 // action and the voice: 5 of 8.
-Project fixture() {
+Project aiFixture() {
     Project p = withClips(std::vector<double>(10, 4.0));
     for (int i = 0; i < 40; ++i) {
         std::string text = "palavra" + std::to_string(i + 1);
@@ -49,7 +49,7 @@ Project fixture() {
     return p;
 }
 
-std::vector<AI::Cut> twoCuts() {
+std::vector<AI::Cut> aiTwoCuts() {
     return {AI::Cut{"Primeiro", 0, 19.98, 90, "Olha isso", "<b>x</b>", "Prende", {"a"}},
             AI::Cut{"Segundo", 20, 39.98, 84, std::nullopt, std::nullopt, "Só a razão", {}}};
 }
@@ -161,10 +161,10 @@ TEST_F(AiPanel, EveryControlWithClaudeAndWithoutAnyAi) {
 
     for (bool claude : {true, false}) {
         SCOPED_TRACE(claude ? "Claude" : "no AI");
-        auto* w = open(fixture(), claude);
+        auto* w = open(aiFixture(), claude);
         Editor& e = w->editor();
         e.agent().setChatLog({{"você", "corta as pausas"}, {"Claude", "Pronto."}});
-        e.agent().setCuts(twoCuts());
+        e.agent().setCuts(aiTwoCuts());
         if (auto* field = panel(w)->findChild<QPlainTextEdit*>("pedidoChat")) field->setPlainText("põe zoom");
         QApplication::processEvents();
         for (const Row& row : table) EXPECT_EQ(state(w, row.name), claude ? row.claude : row.none) << row.name;
@@ -191,7 +191,7 @@ TEST_F(AiPanel, EveryControlWithClaudeAndWithoutAnyAi) {
 }
 
 TEST_F(AiPanel, CheckupScoresFivePassingChecksOfEight) {
-    auto* w = open(fixture(), false);
+    auto* w = open(aiFixture(), false);
     EXPECT_EQ(part<QLabel>(panel(w), "notaRaioX")->text(), "Nota 62 de 100");
     auto rows = visible(w, "checagem");
     ASSERT_EQ(rows.size(), 8u);
@@ -216,7 +216,7 @@ TEST_F(AiPanel, CheckupScoresFivePassingChecksOfEight) {
 }
 
 TEST_F(AiPanel, FindingCutsFillsRowsThatMarkTheCutAndSeek) {
-    auto* w = open(fixture(), true);
+    auto* w = open(aiFixture(), true);
     Editor& e = w->editor();
     EXPECT_FALSE(shown(w, "exportarCortes"));
     EXPECT_FALSE(shown(w, "focoCortes"));
@@ -292,7 +292,7 @@ TEST_F(AiPanel, TheClientRequestSection) {
                           {"<b>Ana</b>", "amanhã às 19h", "PEDIDO DE <B>ANA</B>", false},
                           {"Mirt", "2025-03-01", "PEDIDO DE MIRT", false}};
     for (const Case& c : cases) {
-        Project p = fixture();
+        Project p = aiFixture();
         p.pedido->agente = c.agente;
         p.pedido->agendar_para = c.agendarPara;
         auto* w = open(p, false);
@@ -312,7 +312,7 @@ TEST_F(AiPanel, TheClientRequestSection) {
         delete w;
     }
     // A project without a request starts with the provider section.
-    Project plain = fixture();
+    Project plain = aiFixture();
     plain.pedido.reset();
     auto* w = open(plain, false);
     EXPECT_FALSE(shown(w, "secaoPedido"));
@@ -344,7 +344,7 @@ protected:
         conta->entrar("a@b.c", "x");
         auto s = services();
         s.conta = conta;
-        return open(fixture(), false, s);
+        return open(aiFixture(), false, s);
     }
 };
 
@@ -428,7 +428,7 @@ TEST_F(AiPanelDrav, AnAccountThatIsNoAdminGetsNoAssistant) {
 }
 
 TEST_F(AiPanel, TheChatRequestIsSentTrimmedAndTheTypedStateGoesWithTheTab) {
-    auto* w = open(fixture(), true);
+    auto* w = open(aiFixture(), true);
     Editor& e = w->editor();
     auto* field = part<QPlainTextEdit>(panel(w), "pedidoChat");
     auto* pedir = part<QAbstractButton>(panel(w), "pedirClaude");
