@@ -148,6 +148,13 @@ void CampoCrescente::ajustarAltura() {
     int lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += block.layout() ? std::max(block.layout()->lineCount(), 1) : 1;
+    // An empty field shows its whole example.
+    if (document()->isEmpty() && !placeholderText().isEmpty() && viewport()->width() > 0) {
+        const int width = viewport()->width() - int(2 * document()->documentMargin());
+        const QRect shown = fontMetrics().boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap,
+                                                       placeholderText());
+        lines = std::max(lines, int(std::ceil(double(shown.height()) / fontMetrics().lineSpacing())));
+    }
     // Past the last line it grows to, the field scrolls.
     setVerticalScrollBarPolicy(lines > partes_ia::kLinhasDoCampo ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, partes_ia::kLinhasDoCampo);
