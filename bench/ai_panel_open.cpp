@@ -73,11 +73,13 @@ Editor& editor() {
         ed->agent().readAiProvider();
         QElapsedTimer waited;
         waited.start();
-        while (!ed->agent().aiProvider() && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (!ed->agent().aiProvider() && waited.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
 
         std::vector<ChatLine> log;
         for (int i = 0; i < 50; ++i)
-            log.push_back({i % 2 ? "Claude" : "você", "Linha " + std::to_string(i) + " da conversa sobre cortes e zoom"});
+            log.push_back(
+                {i % 2 ? "Claude" : "você", "Linha " + std::to_string(i) + " da conversa sobre cortes e zoom"});
         ed->agent().setChatLog(log);
         std::vector<AI::Cut> cuts;
         for (int i = 0; i < 20; ++i)

@@ -77,7 +77,8 @@ BotaoDoPainel* botao(const char* name, const QString& text, const QString& tip, 
 std::optional<QString> horarioSugerido(const std::string& iso) {
     const auto seconds = iso8601::seconds(iso);
     if (!seconds || !std::isfinite(*seconds)) return std::nullopt;
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(*seconds * 1000)), QTimeZone::systemTimeZone());
+    const QDateTime when =
+        QDateTime::fromMSecsSinceEpoch(qint64(std::llround(*seconds * 1000)), QTimeZone::systemTimeZone());
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     return br.toString(when.date(), QLocale::ShortFormat) + " " + br.toString(when.time(), QLocale::ShortFormat);
 }
@@ -104,8 +105,9 @@ public:
         horario_->setObjectName("horarioPedido");
         for (QLabel* l : {titulo_, cliente_, briefing_, legenda_, horario_}) corpo->addWidget(l);
         auto* row = linha();
-        auto* agendar = botao("agendarInstagram", "Agendar no Instagram…",
-                              "Exporta, sobe e agenda no Instagram do cliente; o pedido fica pronto e o agente vê", secao);
+        auto* agendar =
+            botao("agendarInstagram", "Agendar no Instagram…",
+                  "Exporta, sobe e agenda no Instagram do cliente; o pedido fica pronto e o agente vê", secao);
         QObject::connect(agendar, &QAbstractButton::clicked, secao, [this] { ed_.sheets().setInstagramOpen(true); });
         situacao_ = textoSimples({}, 11, Tom::texto2, secao);
         situacao_->setObjectName("situacaoPedido");
@@ -479,9 +481,13 @@ public:
         const std::vector<AI::Cut>& cuts = ed_.agent().cuts();
         while (cortes_.size() < cuts.size()) {
             const std::size_t posicao = cortes_.size();
-            auto* row = new LinhaDeCorte(
-                secao_, [this, posicao] { comCorte(posicao, [this](const AI::Cut& c) { ed_.exports().selectCut(c); }); },
-                [this, posicao] { comCorte(posicao, [this](const AI::Cut& c) { ed_.exports().exportCut(c); }); });
+            auto marcar = [this, posicao] {
+                comCorte(posicao, [this](const AI::Cut& c) { ed_.exports().selectCut(c); });
+            };
+            auto exportar = [this, posicao] {
+                comCorte(posicao, [this](const AI::Cut& c) { ed_.exports().exportCut(c); });
+            };
+            auto* row = new LinhaDeCorte(secao_, marcar, exportar);
             linhas_->addWidget(row);
             cortes_.push_back(row);
         }

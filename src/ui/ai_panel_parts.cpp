@@ -296,7 +296,8 @@ LinhaDeCorte::LinhaDeCorte(QWidget* parent, std::function<void()> marcar, std::f
         column->addWidget(l);
     }
     connect(corte_, &QAbstractButton::clicked, this, std::move(marcar));
-    auto* export_ = new BotaoIcone("square.and.arrow.up", "Exportar corte", "Exporta só este corte como um vídeo", this);
+    auto* export_ =
+        new BotaoIcone("square.and.arrow.up", "Exportar corte", "Exporta só este corte como um vídeo", this);
     export_->setObjectName("exportarCorte");
     connect(export_, &QAbstractButton::clicked, this, std::move(exportar));
     row->addWidget(corte_, 1);
@@ -313,7 +314,8 @@ void LinhaDeCorte::mostrar(const AI::Cut& cut) {
     titulo_->setText(qtext(cut.title));
     const double length = cut.end - cut.start;
     const long long seconds = std::isfinite(length) ? static_cast<long long>(std::trunc(length)) : 0;
-    trecho_->setText(qtext(tovik::clock(cut.start)) + " – " + qtext(tovik::clock(cut.end)) + " · " + QString::number(seconds) + " s");
+    trecho_->setText(qtext(tovik::clock(cut.start)) + " – " + qtext(tovik::clock(cut.end)) + " · " +
+                     QString::number(seconds) + " s");
     // The AI's answers carry every field; an empty one counts as absent.
     auto given = [](const std::optional<std::string>& text) { return text && !text->empty(); };
     gancho_->setText(given(cut.hook) ? QString("“") + qtext(*cut.hook) + "”" : QString());
