@@ -29,7 +29,7 @@ llm::Server Providers::localServer() const {
 bool Providers::localAvailable() const { return llm::available(localServer()); }
 
 std::string provider(const Providers& providers) {
-    if (providers.claude().enabled()) return "Claude (Anthropic)";
+    if (providers.claude().enabled()) return std::string(claudeProviderName);
     if (providers.localAvailable()) return "Modelo local, no computador";
     return "nenhuma";
 }

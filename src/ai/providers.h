@@ -49,7 +49,9 @@ private:
     const std::atomic<bool>* cancel_;
 };
 
-// The provider's name as shown to the user.
+// The provider's name as shown to the user: this name while Claude is
+// enabled, the local model's name while it answers, else "nenhuma".
+inline constexpr std::string_view claudeProviderName = "Claude (Anthropic)";
 std::string provider(const Providers& providers);
 // Claude may be used or the local model answers.
 bool anyAvailable(const Providers& providers);

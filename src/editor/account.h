@@ -115,6 +115,8 @@ public:
     // A "darivuvazar://pedido/<id>" link: opens that request and answers
     // true; any other link is ignored (false).
     bool openLink(const std::string& link);
+    // The label of a request's status ("novo" → "Novo"; others unchanged).
+    static std::string situacao(const Pedido& pedido);
 
     // --- The assistant (drav_commands.cpp) ---
     // Sends the question with the project's description (and, with

@@ -60,7 +60,21 @@ public:
     // The providers these commands run on (see ai_engines.h): the user's own
     // unless others were set.
     AiEngines aiEngines() const;
+    // New engines; a provider already read is read again on them.
     void setAiEngines(AiEngines engines);
+
+    // --- Which AI serves (ai_engines.cpp) ---
+    // The provider's name as the user reads it ("Claude (Anthropic)", the
+    // local model's name, or "nenhuma"); absent until first read.
+    const std::optional<std::string>& aiProvider() const { return aiProvider_; }
+    // Some AI answers: the name is known and is not "nenhuma".
+    bool aiAvailable() const;
+    // Claude does the AI work (the agent's chat needs it).
+    bool claudeEnabled() const;
+    // Reads the provider again on a worker, since the local model's probe
+    // waits on the network; `aiProviderChanged` once the answer is in. After
+    // the first read, every change of the AI settings reads it again.
+    void readAiProvider();
 
     // --- Chat agent (agent_state.cpp, agent_tools.cpp, agent_features.cpp, agent_chat.cpp) ---
     // Claude requests in one chat turn at most.
@@ -75,6 +89,8 @@ public:
     // one undo step. A second turn while one runs is refused in `error`.
     void chat(const std::string& text);
     bool chatting() const { return chatting_; }
+    // Empties the chat and the conversation: the next request starts afresh.
+    void clearChat();
     // One tool call on the open project: the result text for Claude. Inputs
     // are untrusted; throws TovikError with the sentence Claude reads, before
     // anything changed.
@@ -98,6 +114,7 @@ signals:
     void cutsChanged();
     void postChanged();
     void chatLogChanged();
+    void aiProviderChanged();
 
 private:
     std::vector<AI::Cut> cuts_;
@@ -105,6 +122,9 @@ private:
     std::vector<ChatLine> chatLog_;
     // ai_engines.cpp
     std::shared_ptr<const AiEngines> aiEngines_;
+    std::optional<std::string> aiProvider_;
+    bool providerWanted_ = false;  // someone has asked for the provider
+    int providerRead_ = 0;         // the newest read; older answers are dropped
     // agent_chat.cpp
     bool chatting_ = false;
     Uuid chatJob_;  // the `work` job of the running turn

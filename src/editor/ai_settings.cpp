@@ -47,7 +47,15 @@ const char* AiSettings::localURLVariable() { return AI::localURLVariable; }
 
 std::optional<std::string> AiSettings::key() const { return Claude(secrets_, settings_).key(); }
 
-void AiSettings::save(const std::optional<std::string>& key) const { Claude(secrets_, settings_).save(key); }
+void AiSettings::save(const std::optional<std::string>& key) const {
+    Claude(secrets_, settings_).save(key);
+    AiSettingsChanges::instance().announce();
+}
+
+AiSettingsChanges& AiSettingsChanges::instance() {
+    static auto* changes = new AiSettingsChanges;  // lives as long as the process
+    return *changes;
+}
 
 void AiSettings::ping(QObject* context, std::function<void(bool, std::string)> done) const {
     pingLater(Claude(secrets_, settings_, endpoint_), QPointer<QObject>(context), std::move(done));

@@ -17,6 +17,19 @@ class Store;
 
 namespace tovik {
 
+// The process's one notice that the AI settings changed (the key, the
+// "usarClaude" switch, the local model's address), so every editor reads
+// its provider again. Main thread only.
+class AiSettingsChanges : public QObject {
+    Q_OBJECT
+public:
+    static AiSettingsChanges& instance();
+    void announce() { emit changed(); }
+
+signals:
+    void changed();
+};
+
 class AiSettings {
 public:
     AiSettings(std::shared_ptr<secrets::Store> secrets, std::optional<std::filesystem::path> settings,
@@ -30,7 +43,8 @@ public:
     static const char* localURLVariable();
 
     std::optional<std::string> key() const;
-    // Stores the key (none: deletes it). Throws TovikError.
+    // Stores the key (none: deletes it) and announces the change. Throws
+    // TovikError.
     void save(const std::optional<std::string>& key) const;
     // Asks Claude for a short answer on a worker: `done(true, its text)` or
     // `done(false, the failure's sentence)`, on the main thread while

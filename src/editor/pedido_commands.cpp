@@ -59,6 +59,8 @@ QCoro::Task<> abrirPedido(Editor& e, std::shared_ptr<online::Conta> conta, Pedid
 
 }  // namespace
 
+std::string Account::situacao(const Pedido& pedido) { return online::equipe::situacao(pedido); }
+
 void Account::openPedido(const Pedido& pedido) {
     auto conta = signedIn();
     if (!conta) return;

@@ -73,6 +73,8 @@ constexpr Row kRows[] = {
     {"checkmark.seal.fill", 0xef76},        // verified
     {"exclamationmark.triangle", 0xe002},   // warning
     {"exclamationmark.circle", 0xe000},     // error
+    {"checkmark.circle.fill", 0xe86c},      // check_circle
+    {"desktopcomputer", 0xe30a},            // computer
     {"video", 0xe04b},                      // videocam
     {"doc.on.doc", 0xe14d},                 // content_copy
     {"icloud.and.arrow.up", 0xe2c3},        // cloud_upload

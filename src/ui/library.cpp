@@ -29,7 +29,6 @@ bool painelProprio(Aba aba) { return aba == Aba::legendas || aba == Aba::fala ||
 // What each tab says while its section is not in this version.
 QString ausente(Aba aba) {
     switch (aba) {
-    case Aba::ia: return "O painel de inteligência artificial ainda não está nesta versão.";
     default: return QString("A seção “%1” ainda não está nesta versão.").arg(qtext(titulo(aba)));
     }
 }
@@ -118,6 +117,8 @@ void Biblioteca::mostrarAba() {
         conteudo_ = new TranscriptView(ed_, this);
     } else if (*aba == Aba::legendas) {
         conteudo_ = makeCaptionsPanel(ed_, this);
+    } else if (*aba == Aba::ia) {
+        conteudo_ = makeAiPanel(ed_, this);
     } else if (painelProprio(*aba)) {
         // A panel of its own, made afresh each time its tab is chosen.
         auto* painel = new QWidget(this);

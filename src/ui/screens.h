@@ -26,6 +26,9 @@ QWidget* makeLibrary(Editor& ed, QWidget* parent);
 // place, and the settings of all captions; while there are no words, the
 // speech language and generating them (captions_panel.cpp).
 QWidget* makeCaptionsPanel(Editor& ed, QWidget* parent);
+// The AI tab: the client request, the assistant, the provider, the chat
+// editing, the check-up, the Shorts cuts and the AI features (ai_panel.cpp).
+QWidget* makeAiPanel(Editor& ed, QWidget* parent);
 // The strip under the preview: time, interval, format, guides, play (transport.cpp).
 QWidget* makeTransport(Editor& ed, QWidget* parent);
 // The export queue's status (exports_view.cpp).

@@ -311,6 +311,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
         Defaults defaults = services_.settings ? Defaults(*services_.settings) : Defaults();
         defaults.setFlag("usarClaude", on);
         defaults.sync();
+        AiSettingsChanges::instance().announce();
     });
     connect(guardarEndereco_, &QAbstractButton::clicked, this, [this] { saveAddress(); });
     connect(address_, &QLineEdit::returnPressed, this, [this] { saveAddress(); });
@@ -484,6 +485,7 @@ void SettingsWindow::saveAddress() {
         localStatus_->setText("Endereço guardado.");
     }
     defaults.sync();
+    AiSettingsChanges::instance().announce();
     address_->setText(QString::fromStdString(address));
     refresh();
 }

@@ -180,7 +180,7 @@ TEST_F(Studio, RailTogglesTheLibraryAndTheLibraryClosesItself) {
         } else if (std::string_view(own) == "aba-legendas") {
             EXPECT_NE(library->findChild<QScrollArea*>("painelLegendas"), nullptr);
         } else {
-            EXPECT_TRUE(text(library, "ausente").contains("ainda não está nesta versão")) << own;
+            EXPECT_NE(library->findChild<QScrollArea*>("painelIA"), nullptr);
         }
     }
     snapshot(w, "studio-library-ia");
