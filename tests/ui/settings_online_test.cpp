@@ -7,6 +7,7 @@
 #include "ui/settings_window.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 
