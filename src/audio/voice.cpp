@@ -96,12 +96,11 @@ public:
     using Emit = std::function<void(std::span<const float>)>;
     Treatment(double rate, const std::string& chain, double lead, Emit emit)
         : filter_(int(rate), chain, kVoiceFailed), levels_(rate), emit_(std::move(emit)) {
-        std::size_t silence = std::size_t(std::max(0.0, lead) * rate);
-        levels_.addSilence(silence);
-        const std::vector<float> zeros(std::min<std::size_t>(silence, 1 << 16), 0.f);
-        for (; silence > 0; silence -= std::min(silence, zeros.size()))
-            emit_(std::span<const float>(zeros.data(), std::min(silence, zeros.size())));
-        length_ += std::size_t(std::max(0.0, lead) * rate);
+        length_ = std::size_t(std::max(0.0, lead) * rate);  // whole samples
+        levels_.addSilence(length_);
+        const std::vector<float> zeros(std::min<std::size_t>(length_, 1 << 16), 0.f);
+        for (std::size_t left = length_; left > 0; left -= std::min(left, zeros.size()))
+            emit_(std::span<const float>(zeros.data(), std::min(left, zeros.size())));
     }
 
     void push(std::span<const float> block) {

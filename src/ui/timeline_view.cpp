@@ -96,9 +96,9 @@ void drawPlayhead(QPainter& p, double mid, double height) {
 }
 
 // Sound levels as bars centred on a band `height` tall, one logical pixel
-// wide each, `bars[i]` tall: drawn straight into the pixels with the edge
-// coverage antialiasing would give, as one picture to copy rather than a
-// shape per column for the rasteriser.
+// wide each, `bars[i]` tall (at least one bar): drawn straight into the
+// pixels with the edge coverage antialiasing would give, as one picture to
+// copy rather than a shape per column for the rasteriser.
 QImage waveImage(const std::vector<double>& bars, double height, qreal ratio, QColor color) {
     const int width = std::max(1, int(std::ceil(double(bars.size()) * ratio)));
     const int rows = std::max(1, int(std::ceil(height * ratio)));
@@ -649,8 +649,9 @@ void TimelineView::paintBlock(QPainter& p, const TimelineBlock& b, QRectF r) con
                 bars[std::size_t(i - from)] = h * double(std::clamp((level + 60.0f) / 60.0f, 0.0f, 1.0f));
             }
             const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-            p.drawImage(QPointF(r.left() + double(from), top),
-                        waveImage(bars, h, ratio, QColor(255, 255, 255, b.strip ? 200 : 89)));
+            if (!bars.empty())
+                p.drawImage(QPointF(r.left() + double(from), top),
+                            waveImage(bars, h, ratio, QColor(255, 255, 255, b.strip ? 200 : 89)));
         }
         p.restore();
     }
