@@ -3,6 +3,8 @@
 #include "document/tovik_error.h"
 #include "platform/media/audio_reader.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <exception>
 #include <mutex>
@@ -18,7 +20,15 @@ namespace {
 // first starts after a seek, whose resampler begins afresh: its first window
 // may differ from a single pass in the last decimals.
 constexpr double kShortestStretch = 30;  // seconds; shorter sounds are read in one go
-constexpr unsigned kMostStretches = 4;
+constexpr unsigned kMostStretches = 8;
+
+// The processors this process may run on (its affinity mask).
+unsigned usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void cancelled(const std::atomic<bool>* cancel) {
     if (cancel && cancel->load()) throw TovikError("Medição cancelada.");
@@ -50,7 +60,7 @@ std::vector<float> levels(const std::filesystem::path& file, const std::atomic<b
     // one second of samples is held at a time per reader.
     media::AudioReader first(file, {levelRate, 1});
     const media::AudioTrack track = first.track();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = usableProcessors();
     const auto stretches =
         std::size_t(std::min<double>({double(kMostStretches), double(cores), track.duration / kShortestStretch}));
     std::atomic<bool> stop{false};

@@ -22,20 +22,153 @@ namespace {
 
 constexpr const char* kVoiceFailed = "Não deu para tratar a voz";
 
-struct WindowLevels {
-    std::vector<float> levels;
+// The mean power of each 20 ms window, in dB, taken as the samples stream
+// past; the last window may be shorter and is measured over its own length.
+class WindowLevels {
+public:
+    explicit WindowLevels(double rate) : width_(std::max<std::size_t>(1, std::size_t(rate * 0.02))) {}
+
+    void add(std::span<const float> samples) {
+        for (float s : samples) {
+            sum_ += s * s;
+            if (++count_ == width_) close();
+        }
+    }
+    void addSilence(std::size_t n) {
+        // Whole windows of silence all measure the same; only the open one sums.
+        while (n > 0 && count_ > 0) {
+            const std::size_t take = std::min(n, width_ - count_);
+            count_ += take, n -= take;
+            if (count_ == width_) close();
+        }
+        if (n >= width_) levels_.insert(levels_.end(), n / width_, level(0.f, width_)), n %= width_;
+        count_ = n;
+    }
+    const std::vector<float>& finished() {
+        if (count_ > 0) close();
+        return levels_;
+    }
+
+private:
+    static float level(float sum, std::size_t n) { return 10.f * std::log10(sum / float(n) + 1e-10f); }
+    void close() {
+        levels_.push_back(level(sum_, count_));
+        sum_ = 0, count_ = 0;
+    }
+    std::size_t width_;
+    float sum_ = 0;
+    std::size_t count_ = 0;
+    std::vector<float> levels_;
 };
 
-WindowLevels windowLevels(std::span<const float> samples, double rate) {
-    const auto W = std::max<std::size_t>(1, std::size_t(rate * 0.02));
-    WindowLevels out;
-    for (std::size_t at = 0; at < samples.size(); at += W) {
-        const std::size_t n = std::min(W, samples.size() - at);
-        float sum = 0;
-        for (std::size_t i = 0; i < n; ++i) sum += samples[at + i] * samples[at + i];
-        out.levels.push_back(10.f * std::log10(sum / float(n) + 1e-10f));
+std::optional<float> gatedOf(const std::vector<float>& levels) {
+    if (levels.empty()) return std::nullopt;
+    const float M = *std::max_element(levels.begin(), levels.end());
+    if (M <= -70.f) return std::nullopt;
+    float power = 0;
+    int kept = 0;
+    for (float l : levels)
+        if (l > M - 30.f) power += std::pow(10.f, l / 10.f), ++kept;
+    return 10.f * std::log10(power / float(kept));
+}
+
+// The gain to −18 dB, then the soft limit above 0.89; nothing for a signal
+// too quiet to measure.
+std::function<void(std::span<float>)> loudnessChange(std::optional<float> level) {
+    if (!level) return {};
+    const float G = -18.f - *level;
+    const float gain = G >= -6.f ? std::pow(10.f, std::min(G, 18.f) / 20.f) : 0.5011872f;
+    return [gain](std::span<float> samples) {
+        const float knee = 0.89f, range = 1.f - 0.89f;
+        for (float& s : samples) {
+            s *= gain;
+            const float m = std::fabs(s);
+            if (m > knee) s = std::copysign(knee + range * std::tanh((m - knee) / range), s);
+        }
+    };
+}
+
+// Voice blocks in, treated blocks out, block by block: `lead` seconds of
+// silence first, then the chain's output cut or padded to the input's
+// length, each block measured for the loudness on its way to `emit`.
+class Treatment {
+public:
+    using Emit = std::function<void(std::span<const float>)>;
+    Treatment(double rate, const std::string& chain, double lead, Emit emit)
+        : filter_(int(rate), chain, kVoiceFailed), levels_(rate), emit_(std::move(emit)) {
+        length_ = std::size_t(std::max(0.0, lead) * rate);  // whole samples
+        levels_.addSilence(length_);
+        const std::vector<float> zeros(std::min<std::size_t>(length_, 1 << 16), 0.f);
+        for (std::size_t left = length_; left > 0; left -= std::min(left, zeros.size()))
+            emit_(std::span<const float>(zeros.data(), std::min(left, zeros.size())));
     }
-    return out;
+
+    void push(std::span<const float> block) {
+        in_ += block.size();
+        filter_.push(block, pending_);
+        pass(in_ - out_);
+    }
+
+    // The loudness of all that was emitted; throws when nothing was.
+    std::optional<float> finish() {
+        filter_.finish(pending_);
+        // The chains compensate their own delay; what they add at the end
+        // (an echo's tail) is cut, so the voice keeps its length.
+        pass(in_ - out_);
+        if (out_ < in_) {
+            const std::vector<float> zeros(std::min<std::size_t>(in_ - out_, 1 << 16), 0.f);
+            while (out_ < in_) {
+                const std::size_t n = std::min(zeros.size(), in_ - out_);
+                emitCounted(std::span<const float>(zeros.data(), n));
+            }
+        }
+        if (length_ == 0) throw TovikError(kVoiceFailed, "the voice has no samples");
+        return gatedOf(levels_.finished());
+    }
+
+private:
+    void pass(std::size_t most) {
+        const std::size_t n = std::min(most, pending_.size());
+        if (n > 0) emitCounted(std::span<const float>(pending_.data(), n));
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(n));
+    }
+    void emitCounted(std::span<const float> block) {
+        levels_.add(block);
+        emit_(block);
+        out_ += block.size();
+        length_ += block.size();
+    }
+
+    media::AudioFilter filter_;
+    WindowLevels levels_;
+    Emit emit_;
+    std::vector<float> pending_;
+    std::size_t in_ = 0, out_ = 0, length_ = 0;
+};
+
+// Samples read per block: 16 of the filter's slices, so a stream is fed to
+// the graph exactly as the whole signal would be.
+constexpr std::size_t kBlock = 16 * media::kFilterSlice;
+
+// `source`'s voice (one channel at the voice rate) through `chain` into the
+// cache file `target`, block by block, normalised in place at the end.
+void renderFile(const std::filesystem::path& source, bool keepLead, const std::string& chain,
+                const std::filesystem::path& target, const VoiceProgress& progress) {
+    media::AudioReader reader(source, {kVoiceRate, 1});
+    const double lead = keepLead && reader.track().start > 0 ? reader.track().start : 0.0;
+    const double expected = std::max(1.0, reader.track().duration * kVoiceRate);
+    media::AudioFileWriter writer(target, {kVoiceRate, 1});
+    Treatment treatment(kVoiceRate, chain, lead, [&writer](std::span<const float> block) { writer.write(block); });
+    std::size_t read = 0;
+    for (;;) {
+        const std::vector<float> block = reader.read(kBlock);
+        if (block.empty()) break;
+        treatment.push(block);
+        read += block.size();
+        if (progress) progress(std::min(0.99, double(read) / expected));
+    }
+    writer.commit(loudnessChange(treatment.finish()));
+    if (progress) progress(1.0);
 }
 
 // Keys being rendered now: a second request for one waits for the first.
@@ -51,59 +184,35 @@ std::string shortestFixed(double value) {
     return s;
 }
 
-std::vector<float> extract(const std::filesystem::path& source, double& lead) {
-    media::AudioReader reader(source, {kVoiceRate, 1});
-    lead = reader.track().start;
-    if (!(lead >= 0)) lead = 0;
-    std::vector<float> all;
-    for (;;) {
-        std::vector<float> chunk = reader.read(1 << 16);
-        if (chunk.empty()) break;
-        all.insert(all.end(), chunk.begin(), chunk.end());
-    }
-    return all;
-}
-
 }  // namespace
 
 std::optional<float> gatedLevel(std::span<const float> samples, double rate) {
-    const WindowLevels w = windowLevels(samples, rate);
-    if (w.levels.empty()) return std::nullopt;
-    const float M = *std::max_element(w.levels.begin(), w.levels.end());
-    if (M <= -70.f) return std::nullopt;
-    float power = 0;
-    int kept = 0;
-    for (float l : w.levels)
-        if (l > M - 30.f) power += std::pow(10.f, l / 10.f), ++kept;
-    return 10.f * std::log10(power / float(kept));
+    WindowLevels levels(rate);
+    levels.add(samples);
+    return gatedOf(levels.finished());
 }
 
 void normalize(std::vector<float>& samples, double rate) {
-    const std::optional<float> level = gatedLevel(samples, rate);
-    if (!level) return;
-    const float G = -18.f - *level;
-    const float gain = G >= -6.f ? std::pow(10.f, std::min(G, 18.f) / 20.f) : 0.5011872f;
-    const float knee = 0.89f, range = 1.f - 0.89f;
-    for (float& s : samples) {
-        s *= gain;
-        const float m = std::fabs(s);
-        if (m > knee) s = std::copysign(knee + range * std::tanh((m - knee) / range), s);
-    }
+    if (auto change = loudnessChange(gatedLevel(samples, rate))) change(samples);
 }
 
 std::vector<float> render(std::span<const float> input, double rate, const std::string& chain, double lead,
                           const VoiceProgress& progress) {
-    const auto D = std::size_t(std::max(0.0, lead) * rate);
-    if (D + input.size() == 0) throw TovikError(kVoiceFailed, "the voice has no samples");
     std::vector<float> signal;
-    signal.reserve(D + input.size());
-    signal.assign(D, 0.f);
-    std::vector<float> treated = media::filterAudio(input, int(rate), chain, kVoiceFailed, progress);
-    // The chains compensate their own delay; what they add at the end (an
-    // echo's tail) is cut, so the voice keeps its length.
-    treated.resize(input.size(), 0.f);
-    signal.insert(signal.end(), treated.begin(), treated.end());
-    normalize(signal, rate);
+    signal.reserve(std::size_t(std::max(0.0, lead) * rate) + input.size());
+    Treatment treatment(rate, chain, lead,
+                        [&signal](std::span<const float> block) { signal.insert(signal.end(), block.begin(), block.end()); });
+    if (chain.empty() || input.empty()) {
+        treatment.push(input);
+        if (progress) progress(1.0);
+    }
+    for (std::size_t at = 0; !chain.empty() && at < input.size();) {
+        const std::size_t n = std::min(media::kFilterSlice, input.size() - at);
+        treatment.push(input.subspan(at, n));
+        at += n;
+        if (progress) progress(double(at) / double(input.size()));
+    }
+    if (auto change = loudnessChange(treatment.finish())) change(signal);
     return signal;
 }
 
@@ -154,7 +263,7 @@ VoiceCache::VoiceCache(std::filesystem::path folder)
     : folder_(folder.empty() ? folders::cache() / "voz" : std::move(folder)) {}
 
 Url VoiceCache::treat(const std::filesystem::path& source, const std::string& text,
-                      const std::function<std::vector<float>()>& make) {
+                      const std::function<void(const std::filesystem::path&)>& make) {
     std::error_code ec;
     if (!std::filesystem::exists(source, ec)) throw TovikError("Não deu para abrir " + source.filename().string(), source.string());
     const std::string k = key(text);
@@ -176,31 +285,24 @@ Url VoiceCache::treat(const std::filesystem::path& source, const std::string& te
         }
     } release{k};
     folders::created(folder_);
-    std::vector<float> signal = make();
-    media::writeAudioFile(finished, signal, {kVoiceRate, 1});
+    make(finished);
     return Url::file(finished.string());
 }
 
 Url VoiceCache::cleaned(const std::filesystem::path& source, const VoiceProgress& progress) {
-    return treat(source, keyText(source), [&] {
-        double lead = 0;
-        std::vector<float> raw = extract(source, lead);
-        return render(raw, kVoiceRate, cleanupChain(), lead, progress);
+    return treat(source, keyText(source), [&](const std::filesystem::path& target) {
+        renderFile(source, true, cleanupChain(), target, progress);
     });
 }
 
 Url VoiceCache::effected(const std::filesystem::path& source, VoiceEffect effect, bool enhance,
                          const VoiceProgress& progress) {
-    return treat(source, keyText(source, effect, enhance), [&] {
-        double lead = 0;
-        std::vector<float> raw;
-        if (enhance) {
-            raw = extract(cleaned(source, {}).path(), lead);
-            lead = 0;
-        } else {
-            raw = extract(source, lead);
-        }
-        return render(raw, kVoiceRate, effectChain(effect), lead, progress);
+    return treat(source, keyText(source, effect, enhance), [&](const std::filesystem::path& target) {
+        // A cleaned file already starts at the source's time 0.
+        if (enhance)
+            renderFile(cleaned(source, {}).path(), false, effectChain(effect), target, progress);
+        else
+            renderFile(source, true, effectChain(effect), target, progress);
     });
 }
 

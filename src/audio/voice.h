@@ -3,7 +3,9 @@
 // a compressor) and the nine voice effects, rendered offline through FFmpeg
 // filter graphs, normalised to a loudness of −18 dB on their loud parts and
 // soft-limited; each result cached as a file named by the source's identity
-// and the treatment, so it is rendered once per source and setting.
+// and the treatment, so it is rendered once per source and setting. A cached
+// render streams from the source through the graph into its file in blocks,
+// so its memory does not grow with the voice's length.
 //
 // A treated file is 48 kHz mono float; its time 0 is the source's time 0
 // (the source's audio start becomes leading silence).
@@ -73,7 +75,7 @@ public:
 
 private:
     Url treat(const std::filesystem::path& source, const std::string& text,
-              const std::function<std::vector<float>()>& make);
+              const std::function<void(const std::filesystem::path&)>& make);
     std::filesystem::path folder_;
 };
 

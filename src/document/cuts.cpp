@@ -6,6 +6,7 @@
 // give it a fresh id and drop its transition. Every speed an operation sets
 // must be finite and above zero, else the operation changes nothing.
 #include "document/project.h"
+#include "document/timeline_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -342,11 +343,13 @@ std::map<Uuid, int> Project::lanes() const {
         double start;
         double end;
     };
-    const double total = duration();
+    // Clip starts summed once, not once per overlay.
+    const TimelineIndex index(*this);
+    const double total = index.duration();
     std::vector<Placed> placed;
     placed.reserve(overlays.size());
     for (const Overlay& o : overlays)
-        if (auto t = timelineTime(o.sourceStart, o.file)) placed.push_back({&o, *t, std::min(total, *t + o.duration)});
+        if (auto t = index.timelineTime(o.sourceStart, o.file)) placed.push_back({&o, *t, std::min(total, *t + o.duration)});
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.start < b.start; });
     std::map<Uuid, int> lane;
     std::vector<double> laneEnds;

@@ -63,11 +63,6 @@ std::vector<TimelineBlock> clipBlocks(const Editor& ed) {
         b.label = QString::fromStdString(label);
         b.color = main ? Marca::blocoVideo : QColor(58, 47, 107);
         b.selected = selected.count(clip.id) > 0;
-        std::string tip = "Trecho de " + clock(duration);
-        if (clip.transition) tip += " · transição " + std::string(name(*clip.transition));
-        if (clip.effect) tip += " · efeito " + std::string(name(*clip.effect));
-        tip += "\nClique para editar; arraste para mudar a ordem; puxe as bordas para aparar.";
-        b.tip = QString::fromStdString(tip);
 
         const std::optional<Url> file = clip.file ? clip.file : p.source;
         if (file) {
@@ -90,6 +85,27 @@ std::vector<TimelineBlock> clipBlocks(const Editor& ed) {
         blocks.push_back(std::move(b));
     }
     return blocks;
+}
+
+QString blockTip(const TimelineBlock& b, const Editor& ed) {
+    switch (b.kind) {
+    case TimelineBlock::Kind::clip: {
+        const auto& clips = ed.project().clips;
+        auto clip = std::find_if(clips.begin(), clips.end(), [&b](const Clip& c) { return c.id == b.id; });
+        if (clip == clips.end()) return {};
+        std::string tip = "Trecho de " + clock(clip->duration());
+        if (clip->transition) tip += " · transição " + std::string(name(*clip->transition));
+        if (clip->effect) tip += " · efeito " + std::string(name(*clip->effect));
+        tip += "\nClique para editar; arraste para mudar a ordem; puxe as bordas para aparar.";
+        return QString::fromStdString(tip);
+    }
+    case TimelineBlock::Kind::caption: return "Legenda: " + b.label + "\nClique para corrigir o texto.";
+    case TimelineBlock::Kind::overlay:
+        return b.label + "\nClique para editar; arraste para mover; puxe a borda direita para mudar a duração.";
+    case TimelineBlock::Kind::music:
+        return "Música de fundo. Clique para ver o volume e se ela sobe nas pausas (aba Áudio).";
+    }
+    return {};
 }
 
 std::vector<CutBadge> cutsWithTransition(const Project& p) {
@@ -169,7 +185,6 @@ TimelineRows timelineRows(const Editor& ed) {
         b.label = QString::fromStdString(c.text);
         b.color = Marca::blocoLegenda;
         b.selected = selectedCaption == c.words.first;
-        b.tip = "Legenda: " + b.label + "\nClique para corrigir o texto.";
         rows.captions.push_back(std::move(b));
     }
 
@@ -192,7 +207,6 @@ TimelineRows timelineRows(const Editor& ed) {
         b.label = overlayLabel(o);
         b.color = overlayColor(o);
         b.selected = selected.count(o.id) > 0;
-        b.tip = b.label + "\nClique para editar; arraste para mover; puxe a borda direita para mudar a duração.";
         if (o.keys)
             for (const Keyframe& k : *o.keys) b.keys.push_back(k.t);
         b.draggable = true;
@@ -209,7 +223,6 @@ TimelineRows timelineRows(const Editor& ed) {
         b.end = total;
         b.label = "♪ " + QString::fromStdString(stem(p.music->url));
         b.color = Marca::blocoMusica;
-        b.tip = "Música de fundo. Clique para ver o volume e se ela sobe nas pausas (aba Áudio).";
         if (auto it = ed.previews().levels().find(p.music->url); it != ed.previews().levels().end())
             b.wave = musicWave(it->second, *p.music, total);
         rows.music = std::move(b);

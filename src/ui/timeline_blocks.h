@@ -36,7 +36,6 @@ struct TimelineBlock {
     QString label;
     QColor color;
     bool selected = false;
-    QString tip;
     std::vector<float> wave;        // decibels, one per 0.02 s
     const Image* thumb = nullptr;   // still frame at the left end
     const Strip* strip = nullptr;   // film strip of the clip's file
@@ -66,6 +65,9 @@ struct TimelineRows {
 TimelineRows timelineRows(const Editor& ed);
 
 std::vector<TimelineBlock> clipBlocks(const Editor& ed);
+// The tool tip over a block, made when the pointer rests on it rather than
+// for every block each time they are made.
+QString blockTip(const TimelineBlock& b, const Editor& ed);
 std::vector<CutBadge> cutsWithTransition(const Project& p);
 QString overlayLabel(const Overlay& o);
 QColor overlayColor(const Overlay& o);

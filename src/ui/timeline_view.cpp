@@ -9,18 +9,23 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <tuple>
 
 namespace tovik::ui {
 
@@ -65,9 +70,125 @@ const char* const kLaneTip =
 const Name kMusic{"Música", "music.note", "A música de fundo (aba Áudio)"};
 const char* const kRulerTip = "Régua do tempo: arraste para rolar; clique para levar esse ponto até a agulha";
 
+// The playhead: a line at x = `mid` (its fraction of a pixel counts) down
+// `height`, under a cap, each with its shadow.
+void drawPlayhead(QPainter& p, double mid, double height) {
+    QPainterPath cap;
+    const QRectF capRect(mid - 5, 2, 10, 13);
+    // Rounded 2 at the top and 5 at the bottom.
+    cap.moveTo(capRect.left() + 2, capRect.top());
+    cap.lineTo(capRect.right() - 2, capRect.top());
+    cap.quadTo(capRect.topRight(), capRect.topRight() + QPointF(0, 2));
+    cap.lineTo(capRect.right(), capRect.bottom() - 5);
+    cap.quadTo(capRect.bottomRight(), capRect.bottomRight() - QPointF(5, 0));
+    cap.quadTo(capRect.bottomLeft(), capRect.bottomLeft() - QPointF(0, 5));
+    cap.lineTo(capRect.left(), capRect.top() + 2);
+    cap.quadTo(capRect.topLeft(), capRect.topLeft() + QPointF(2, 0));
+    const QRectF line(mid - 0.75, 0, 1.5, height);
+    // A soft shadow so the white line reads over light blocks.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 90));
+    p.drawRect(line.adjusted(-1, 0, 1, 0));
+    p.drawPath(cap.translated(0, 0.8));
+    p.setBrush(Qt::white);
+    p.drawRect(line);
+    p.drawPath(cap);
+}
+
+// Sound levels as bars centred on a band `height` tall, one logical pixel
+// wide each, `bars[i]` tall (at least one bar): drawn straight into the
+// pixels with the edge coverage antialiasing would give, as one picture to
+// copy rather than a shape per column for the rasteriser.
+QImage waveImage(const std::vector<double>& bars, double height, qreal ratio, QColor color) {
+    const int width = std::max(1, int(std::ceil(double(bars.size()) * ratio)));
+    const int rows = std::max(1, int(std::ceil(height * ratio)));
+    QImage image(width, rows, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(ratio);
+    const QRgb full = qPremultiply(color.rgba());
+    auto scaled = [full](double coverage) {
+        const int a = int(std::lround(std::clamp(coverage, 0.0, 1.0) * 256));
+        return qRgba(qRed(full) * a >> 8, qGreen(full) * a >> 8, qBlue(full) * a >> 8, qAlpha(full) * a >> 8);
+    };
+    for (int c = 0; c < width; ++c) {
+        const std::size_t i = std::min(bars.size() - 1, std::size_t(double(c) / ratio));
+        const double bar = bars[i] * ratio;
+        if (bar <= 0) continue;
+        const double y0 = (double(rows) - bar) / 2, y1 = y0 + bar;
+        for (int y = std::max(0, int(std::floor(y0))); y < std::min(rows, int(std::ceil(y1))); ++y) {
+            const double coverage = std::min(double(y + 1), y1) - std::max(double(y), y0);
+            reinterpret_cast<QRgb*>(image.scanLine(y))[c] = coverage >= 1 ? full : scaled(coverage);
+        }
+    }
+    return image;
+}
+
+constexpr double kStripOpacity = 0.85;
+constexpr double kNarrowBlock = 6;  // px: narrower blocks get no corners, pictures or label
+
 }  // namespace
 
-TimelineView::TimelineView(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
+// Laying out a label and scaling a film-strip frame cost more than drawing
+// them, and a zoomed or reselected timeline shows the same ones again: both
+// are kept here, each bounded, and survive the blocks being made again.
+struct TimelineView::PaintCache {
+    struct Label {
+        QStaticText text;
+        double width = 0;
+    };
+    struct Tile {
+        Image frame;  // keeps the pixels, so their address names them while kept
+        QImage scaled;
+    };
+    static constexpr int kMostLabels = 4096;
+    static constexpr std::size_t kMostTiles = 512;
+
+    QFont labelFont = sistema(11, QFont::Medium);
+    QFontMetricsF labelMetrics{labelFont};
+    QHash<QString, Label> labels;
+    std::map<std::tuple<const void*, int, int>, Tile> tiles;
+    QImage playhead;
+    double playheadFraction = 0;
+
+    const Label& label(const QString& text) {
+        auto it = labels.find(text);
+        if (it != labels.end()) return *it;
+        if (labels.size() >= kMostLabels) labels.clear();
+        Label made;
+        made.text = QStaticText(text);
+        made.text.setTextFormat(Qt::PlainText);
+        made.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        made.text.prepare(QTransform(), labelFont);
+        made.width = labelMetrics.horizontalAdvance(text);
+        return *labels.insert(text, std::move(made));
+    }
+
+    // `frame` scaled to cover a `side` square (centred and cropped), at the
+    // device's pixel ratio, with the strip's opacity already applied.
+    const QImage& tile(const Image& frame, int side, qreal ratio) {
+        const int pixels = std::max(1, int(std::lround(side * ratio)));
+        const auto key = std::make_tuple(static_cast<const void*>(frame.data()), pixels, int(std::lround(ratio * 100)));
+        auto it = tiles.find(key);
+        if (it != tiles.end()) return it->second.scaled;
+        if (tiles.size() >= kMostTiles) tiles.clear();
+        QImage scaled(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        scaled.fill(Qt::transparent);
+        {
+            QPainter t(&scaled);
+            t.setRenderHint(QPainter::SmoothPixmapTransform);
+            t.setOpacity(kStripOpacity);
+            const double k = std::max(double(pixels) / frame.width(), double(pixels) / frame.height());
+            t.drawImage(QRectF((pixels - k * frame.width()) / 2, (pixels - k * frame.height()) / 2, k * frame.width(),
+                               k * frame.height()),
+                        view(frame));
+        }
+        scaled.setDevicePixelRatio(ratio);
+        return tiles.emplace(key, Tile{frame, std::move(scaled)}).first->second.scaled;
+    }
+};
+
+TimelineView::TimelineView(Editor& ed, QWidget* parent)
+    : QWidget(parent), ed_(ed), cache_(std::make_unique<PaintCache>()) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -81,6 +202,7 @@ TimelineView::TimelineView(Editor& ed, QWidget* parent) : QWidget(parent), ed_(e
     for (auto signal : {&Previews::levelsChanged, &Previews::thumbsChanged, &Previews::stripsChanged,
                         &Previews::vistosChanged, &Previews::showSilenceChanged})
         connect(&ed_.previews(), signal, this, &TimelineView::stale);
+    connect(&ed_.previews(), &Previews::stripsChanged, this, [this] { cache_->tiles.clear(); });
     connect(&ed_, &Editor::timeChanged, this, &TimelineView::followPlayhead);
     connect(&ed_.timeline(), &Timeline::zoomChanged, this, &TimelineView::keepPlayheadOnScaleChange);
     connect(&ed_.timeline(), &Timeline::markInChanged, this, qOverload<>(&QWidget::update));
@@ -205,7 +327,7 @@ TimelineView::Hit TimelineView::hitAt(QPointF pos) const {
         if (pos.x() < left - 2 || pos.x() > right + 2) return false;
         hit.where = Hit::Where::block;
         hit.block = &b;
-        hit.tip = b.tip;
+        hit.tip = blockTip(b, ed_);
         hit.part = BlockPart::body;
         if (b.selected && b.leadingHandle && pos.x() < left + handleWidth) hit.part = BlockPart::leading;
         else if (b.selected && b.trailingHandle && pos.x() >= right - handleWidth) hit.part = BlockPart::trailing;
@@ -415,6 +537,14 @@ void TimelineView::paintRow(QPainter& p, const std::vector<TimelineBlock>& block
     const double left = areaLeft, right = areaLeft + s.width;
     const std::optional<BlockDrag> drag = dragging();
     const TimelineBlock* dragged = nullptr;
+    // Blocks too narrow for corners are plain bars; neighbours of one colour
+    // less than a pixel apart are filled as one bar, as they would look.
+    QRectF run;
+    QColor runColor;
+    auto flush = [&] {
+        if (!run.isEmpty()) p.fillRect(run, runColor);
+        run = QRectF();
+    };
     for (const TimelineBlock& b : blocks) {
         if (drag && b.kind == drag->kind && b.id == drag->id && b.kind != TimelineBlock::Kind::caption) {
             dragged = &b;
@@ -423,8 +553,20 @@ void TimelineView::paintRow(QPainter& p, const std::vector<TimelineBlock>& block
         const double x = xOf(b.start);
         const double w = s.blockWidth(b.start, b.end);
         if (x > right || x + w < left) continue;
+        if (w < kNarrowBlock) {
+            const QColor color = b.selected ? b.color.lighter(140) : b.color;
+            if (!run.isEmpty() && color == runColor && x <= run.right() + 1) {
+                run.setRight(std::max(run.right(), x + w));
+                continue;
+            }
+            flush();
+            run = QRectF(x, top, w, rowHeight), runColor = color;
+            continue;
+        }
+        flush();
         paintBlock(p, b, QRectF(x, top, w, rowHeight));
     }
+    flush();
     if (dragged) {
         // The preview: shifted and resized by the drag, drawn on top.
         double x = xOf(dragged->start);
@@ -445,7 +587,7 @@ void TimelineView::paintRow(QPainter& p, const std::vector<TimelineBlock>& block
 void TimelineView::paintBlock(QPainter& p, const TimelineBlock& b, QRectF r) const {
     const double pps = scale().pps();
     const QRectF visible = r.intersected(QRectF(areaLeft - 8, r.top(), areaWidth() + 16, r.height()));
-    if (r.width() < 6) {
+    if (r.width() < kNarrowBlock) {
         // Too narrow for corners, pictures or a label.
         p.fillRect(r, b.selected ? b.color.lighter(140) : b.color);
         return;
@@ -464,7 +606,7 @@ void TimelineView::paintBlock(QPainter& p, const TimelineBlock& b, QRectF r) con
             // Square tiles, one frame each by the time under the tile's centre.
             const auto& frames = b.strip->frames;
             const double h = r.height();
-            p.setOpacity(0.85);
+            const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
             double x = std::max(0.0, std::floor((visible.left() - r.left()) / h) * h);
             for (; x < r.width() && r.left() + x < visible.right(); x += h) {
                 const double t = b.stripStart + b.stripRate * ((x + h / 2) / pps);
@@ -472,16 +614,8 @@ void TimelineView::paintBlock(QPainter& p, const TimelineBlock& b, QRectF r) con
                 const std::size_t i = at <= 0 ? 0 : std::min(frames.size() - 1, std::size_t(at));
                 const Image& frame = frames[i];
                 if (frame.empty()) continue;
-                const double k = std::max(h / frame.width(), h / frame.height());
-                const QRectF tile(r.left() + x, r.top(), h, h);
-                p.save();
-                p.setClipRect(tile, Qt::IntersectClip);
-                p.drawImage(QRectF(tile.left() + (h - k * frame.width()) / 2, tile.top() + (h - k * frame.height()) / 2,
-                                   k * frame.width(), k * frame.height()),
-                            view(frame));
-                p.restore();
+                p.drawImage(QPointF(r.left() + x, r.top()), cache_->tile(frame, int(std::lround(h)), ratio));
             }
-            p.setOpacity(1);
         } else if (b.thumb) {
             const Image& frame = *b.thumb;
             const double side = rowHeight;
@@ -506,20 +640,18 @@ void TimelineView::paintBlock(QPainter& p, const TimelineBlock& b, QRectF r) con
             const std::size_t n = b.wave.size();
             const long from = std::max(0L, long(visible.left() - r.left()));
             const long to = std::min(columns, long(std::ceil(visible.right() - r.left())));
-            QList<QRectF> bars;
-            bars.reserve(std::size_t(std::max(0L, to - from)));
+            std::vector<double> bars(std::size_t(std::max(0L, to - from)));
             for (long i = from; i < to; ++i) {
                 const std::size_t lo = std::size_t(i) * n / std::size_t(columns);
                 const std::size_t hi = std::min(std::max(lo + 1, std::size_t(i + 1) * n / std::size_t(columns)), n);
                 float level = float(kLevelFloor);
                 for (std::size_t j = lo; j < hi; ++j) level = std::max(level, b.wave[j]);
-                const float fraction = std::clamp((level + 60.0f) / 60.0f, 0.0f, 1.0f);
-                const double bar = h * double(fraction);
-                if (bar <= 0) continue;
-                bars.push_back(QRectF(r.left() + double(i), top + (h - bar) / 2, 1, bar));
+                bars[std::size_t(i - from)] = h * double(std::clamp((level + 60.0f) / 60.0f, 0.0f, 1.0f));
             }
-            p.setBrush(QColor(255, 255, 255, b.strip ? 200 : 89));
-            p.drawRects(bars);
+            const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+            if (!bars.empty())
+                p.drawImage(QPointF(r.left() + double(from), top),
+                            waveImage(bars, h, ratio, QColor(255, 255, 255, b.strip ? 200 : 89)));
         }
         p.restore();
     }
@@ -535,21 +667,23 @@ void TimelineView::paintBlock(QPainter& p, const TimelineBlock& b, QRectF r) con
         const double inset = (b.thumb && !b.strip) ? 40 : 6;
         const QRectF room(r.left() + inset, r.top(), std::max(0.0, r.width() - inset - 6), r.height());
         p.setClipRect(room, Qt::IntersectClip);
-        p.setFont(sistema(11, QFont::Medium));
-        const QFontMetricsF metrics(p.font());
+        p.setFont(cache_->labelFont);
+        const QFontMetricsF& metrics = cache_->labelMetrics;
+        const PaintCache::Label& label = cache_->label(b.label);
         // A label that starts left of the view slides in, so it stays readable.
         double x = room.left();
-        if (x < areaLeft + 4 && room.right() > areaLeft + 4) x = std::min(areaLeft + 4.0, room.right() - metrics.horizontalAdvance(b.label));
+        if (x < areaLeft + 4 && room.right() > areaLeft + 4) x = std::min(areaLeft + 4.0, room.right() - label.width);
         x = std::max(x, room.left());
-        const double textWidth = metrics.horizontalAdvance(b.label);
         if (b.strip) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0, 0, 0, 115));
-            p.drawRoundedRect(QRectF(x, r.center().y() - 8, textWidth + 8, 16), 3, 3);
+            p.drawRoundedRect(QRectF(x, r.center().y() - 8, label.width + 8, 16), 3, 3);
             x += 4;
         }
         p.setPen(QColor(255, 255, 255, 235));
-        p.drawText(QPointF(x, r.center().y() + (metrics.ascent() - metrics.descent()) / 2), b.label);
+        // The baseline where drawText would put it; a static text is placed by its top.
+        const double baseline = r.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+        p.drawStaticText(QPointF(x, baseline - metrics.ascent()), label.text);
         p.restore();
     }
 
@@ -591,27 +725,25 @@ void TimelineView::paintHint(QPainter& p, int top, const QString& text) const {
 }
 
 void TimelineView::paintPlayhead(QPainter& p) const {
+    // Drawn once into a picture and copied: the full-height antialiased line
+    // would otherwise be filled across the GUI thread pool on every repaint.
     const double mid = areaLeft + scale().half();
-    QPainterPath cap;
-    const QRectF capRect(mid - 5, 2, 10, 13);
-    // Rounded 2 at the top and 5 at the bottom.
-    cap.moveTo(capRect.left() + 2, capRect.top());
-    cap.lineTo(capRect.right() - 2, capRect.top());
-    cap.quadTo(capRect.topRight(), capRect.topRight() + QPointF(0, 2));
-    cap.lineTo(capRect.right(), capRect.bottom() - 5);
-    cap.quadTo(capRect.bottomRight(), capRect.bottomRight() - QPointF(5, 0));
-    cap.quadTo(capRect.bottomLeft(), capRect.bottomLeft() - QPointF(0, 5));
-    cap.lineTo(capRect.left(), capRect.top() + 2);
-    cap.quadTo(capRect.topLeft(), capRect.topLeft() + QPointF(2, 0));
-    const QRectF line(mid - 0.75, 0, 1.5, height());
-    // A soft shadow so the white line reads over light blocks.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 90));
-    p.drawRect(line.adjusted(-1, 0, 1, 0));
-    p.drawPath(cap.translated(0, 0.8));
-    p.setBrush(Qt::white);
-    p.drawRect(line);
-    p.drawPath(cap);
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const double whole = std::floor(mid);
+    constexpr int kHalfWidth = 8;
+    QImage& made = cache_->playhead;
+    if (made.isNull() || made.height() != int(std::lround(height() * ratio)) || made.devicePixelRatio() != ratio ||
+        cache_->playheadFraction != mid - whole) {
+        made = QImage(int(std::lround(2 * kHalfWidth * ratio)), int(std::lround(height() * ratio)),
+                      QImage::Format_ARGB32_Premultiplied);
+        made.setDevicePixelRatio(ratio);
+        made.fill(Qt::transparent);
+        QPainter into(&made);
+        into.setRenderHint(QPainter::Antialiasing);
+        drawPlayhead(into, kHalfWidth + (mid - whole), height());
+        cache_->playheadFraction = mid - whole;
+    }
+    p.drawImage(QPointF(whole - kHalfWidth, 0), made);
 }
 
 }  // namespace tovik::ui

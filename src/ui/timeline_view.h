@@ -87,7 +87,12 @@ private:
     void paintPlayhead(QPainter& p) const;
     void paintHint(QPainter& p, int top, const QString& text) const;
 
+    // Label layouts and film-strip tiles, kept across repaints and block
+    // rebuilds (timeline_view.cpp).
+    struct PaintCache;
+
     Editor& ed_;
+    std::unique_ptr<PaintCache> cache_;
     mutable std::optional<TimelineRows> rows_;
     mutable std::vector<double> markers_;
     mutable std::vector<std::pair<double, double>> silence_;

@@ -221,7 +221,8 @@ TEST_F(Timeline, CaptionAndMusicTakeClicksButNoDrags) {
     TimelineView* v = show(p);
     ASSERT_FALSE(v->rows().captions.empty());
     ASSERT_TRUE(v->rows().music);
-    const auto& second = v->rows().captions[1];
+    // A copy: the click below makes the blocks again.
+    const ui::TimelineBlock second = v->rows().captions[1];
     click(v, at(v, (second.start + second.end) / 2, 1));
     EXPECT_EQ(ed().selectedCaption(), second.firstWord);
     drag(v, at(v, (second.start + second.end) / 2, 1), at(v, 4, 1));
@@ -478,6 +479,14 @@ TEST_F(Timeline, ClipLabelsColoursAndWaves) {
     ASSERT_EQ(v->rows().badges.size(), 1u);
     EXPECT_NEAR(v->rows().badges[0].t, 7, 1e-9);
     EXPECT_EQ(v->rows().badges[0].name, "Escurecer");
+    // Tips are made when asked, from the clip as it is now.
+    EXPECT_EQ(ui::blockTip(clips[2], ed()),
+              "Trecho de 0:02,0 · transição Escurecer\nClique para editar; arraste para mudar a ordem; puxe as bordas "
+              "para aparar.");
+    EXPECT_TRUE(ui::blockTip(clips[1], ed()).startsWith("Trecho de 0:03,0 · efeito "));
+    ui::TimelineBlock caption;
+    caption.kind = ui::TimelineBlock::Kind::caption, caption.label = "Olá";
+    EXPECT_EQ(ui::blockTip(caption, ed()), "Legenda: Olá\nClique para corrigir o texto.");
 
     Music m{Url::file("/tmp/m.m4a"), 0.2};
     m.start = 0.04;

@@ -9,14 +9,25 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace tovik::media {
 
 namespace {
+
+// PCM needs no encoder: packets are the samples themselves.
+constexpr std::size_t kFramesPerPacket = 4096;
+
+static_assert(std::endian::native == std::endian::little, "the files hold little-endian floats as they are in memory");
 
 std::string lowerExtension(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
@@ -26,27 +37,69 @@ std::string lowerExtension(const std::filesystem::path& path) {
 
 }  // namespace
 
-void writeAudioFile(const std::filesystem::path& target, std::span<const float> interleaved, AudioFormat format) {
+struct AudioFileWriter::State {
+    std::filesystem::path target;
+    std::string sentence;
+    AudioFormat format;
+    std::optional<av::PartialFile> partial;
+    av::Output output;
+    AVStream* stream = nullptr;
+    av::Packet packet = av::makePacket();
+    std::size_t frames = 0;
+    std::int64_t dataStart = 0;  // the file offset of the first sample
+    bool committed = false;
+
+    int check(int code, const char* what) const {
+        return av::checkedWrite(code, sentence, std::string(what) + " " + target.string());
+    }
+
+    // Reads the samples back in blocks, changes them and writes them over.
+    void rewrite(const std::function<void(std::span<float>)>& change) {
+        const int fd = ::open(partial->path().c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) check(AVERROR(errno), "reopen");
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        const std::size_t total = frames * std::size_t(format.channels);
+        std::vector<float> block(std::size_t(1) << 16);
+        for (std::size_t at = 0; at < total;) {
+            const std::size_t n = std::min(block.size(), total - at);
+            const off_t offset = off_t(dataStart + std::int64_t(at * sizeof(float)));
+            const auto bytes = ssize_t(n * sizeof(float));
+            if (::pread(fd, block.data(), std::size_t(bytes), offset) != bytes)
+                check(AVERROR(errno ? errno : EIO), "read back");
+            change(std::span<float>(block.data(), n));
+            if (::pwrite(fd, block.data(), std::size_t(bytes), offset) != bytes)
+                check(AVERROR(errno ? errno : EIO), "write back");
+            at += n;
+        }
+    }
+};
+
+AudioFileWriter::AudioFileWriter(const std::filesystem::path& target, AudioFormat format)
+    : state_(std::make_unique<State>()) {
     av::quietLogs();
-    const std::string sentence = "Não deu para gravar " + av::shownName(target);
+    State& s = *state_;
+    s.target = target;
+    s.format = format;
+    s.sentence = "Não deu para gravar " + av::shownName(target);
     const std::string ext = lowerExtension(target);
     const char* muxer = ext == ".caf" ? "caf" : ext == ".wav" ? "wav" : nullptr;
     if (!muxer)
-        throw TovikError(sentence, "audio files are .caf or .wav: " + target.string());
-    if (format.sampleRate <= 0 || format.channels < 1 || format.channels > 2 ||
-        interleaved.size() % std::size_t(format.channels))
-        throw TovikError(sentence, "bad audio format for " + target.string());
-    auto check = [&](int code, const char* what) { return av::checkedWrite(code, sentence, std::string(what) + " " + target.string()); };
+        throw TovikError(s.sentence, "audio files are .caf or .wav: " + target.string());
+    if (format.sampleRate <= 0 || format.channels < 1 || format.channels > 2)
+        throw TovikError(s.sentence, "bad audio format for " + target.string());
 
-    av::PartialFile partial(target, sentence);
+    s.partial.emplace(target, s.sentence);
     AVFormatContext* raw = nullptr;
-    check(avformat_alloc_output_context2(&raw, nullptr, muxer, partial.path().c_str()), "output");
-    av::Output output(raw);
-    check(av_opt_set(output.get(), "protocol_whitelist", "file", 0), "protocol whitelist");
-    AVStream* stream = avformat_new_stream(output.get(), nullptr);
-    if (!stream)
+    s.check(avformat_alloc_output_context2(&raw, nullptr, muxer, s.partial->path().c_str()), "output");
+    s.output.reset(raw);
+    s.check(av_opt_set(s.output.get(), "protocol_whitelist", "file", 0), "protocol whitelist");
+    s.stream = avformat_new_stream(s.output.get(), nullptr);
+    if (!s.stream)
         throw std::bad_alloc();
-    AVCodecParameters* par = stream->codecpar;
+    AVCodecParameters* par = s.stream->codecpar;
     par->codec_type = AVMEDIA_TYPE_AUDIO;
     par->codec_id = AV_CODEC_ID_PCM_F32LE;
     par->sample_rate = format.sampleRate;
@@ -55,31 +108,58 @@ void writeAudioFile(const std::filesystem::path& target, std::span<const float> 
     par->block_align = 4 * format.channels;
     par->bit_rate = std::int64_t(32) * format.channels * format.sampleRate;
     par->format = AV_SAMPLE_FMT_FLT;
-    stream->time_base = AVRational{1, format.sampleRate};
+    s.stream->time_base = AVRational{1, format.sampleRate};
 
     av::Dictionary io;
     io.set("protocol_whitelist", "file");
-    std::string url = "file:" + std::filesystem::absolute(partial.path()).string();
-    check(avio_open2(&output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, io.get()), "open");
-    check(avformat_write_header(output.get(), nullptr), "header");
+    std::string url = "file:" + std::filesystem::absolute(s.partial->path()).string();
+    s.check(avio_open2(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, io.get()), "open");
+    s.check(avformat_write_header(s.output.get(), nullptr), "header");
+    s.dataStart = avio_tell(s.output->pb);
+}
 
-    // PCM needs no encoder: packets are the samples themselves.
-    constexpr std::size_t kFramesPerPacket = 4096;
-    const std::size_t frames = interleaved.size() / std::size_t(format.channels);
-    av::Packet packet = av::makePacket();
+AudioFileWriter::~AudioFileWriter() = default;
+
+std::size_t AudioFileWriter::frames() const noexcept { return state_->frames; }
+
+void AudioFileWriter::write(std::span<const float> interleaved) {
+    State& s = *state_;
+    const auto channels = std::size_t(s.format.channels);
+    if (s.committed || interleaved.size() % channels)
+        throw TovikError(s.sentence, "bad audio block for " + s.target.string());
+    const std::size_t frames = interleaved.size() / channels;
+    const int blockAlign = s.stream->codecpar->block_align;
     for (std::size_t at = 0; at < frames; at += kFramesPerPacket) {
-        std::size_t n = std::min(kFramesPerPacket, frames - at);
-        check(av_new_packet(packet.get(), int(n * std::size_t(par->block_align))), "packet");
-        std::memcpy(packet->data, interleaved.data() + at * std::size_t(format.channels), std::size_t(packet->size));
-        packet->pts = packet->dts = std::int64_t(at);
-        packet->duration = std::int64_t(n);
-        packet->stream_index = stream->index;
-        check(av_write_frame(output.get(), packet.get()), "write");
-        av_packet_unref(packet.get());
+        const std::size_t n = std::min(kFramesPerPacket, frames - at);
+        s.check(av_new_packet(s.packet.get(), int(n * std::size_t(blockAlign))), "packet");
+        std::memcpy(s.packet->data, interleaved.data() + at * channels, std::size_t(s.packet->size));
+        s.packet->pts = s.packet->dts = std::int64_t(s.frames + at);
+        s.packet->duration = std::int64_t(n);
+        s.packet->stream_index = s.stream->index;
+        s.check(av_write_frame(s.output.get(), s.packet.get()), "write");
+        av_packet_unref(s.packet.get());
     }
-    check(av_write_trailer(output.get()), "trailer");
-    check(avio_closep(&output->pb), "close");
-    partial.commit();
+    s.frames += frames;
+}
+
+void AudioFileWriter::commit(const std::function<void(std::span<float>)>& change) {
+    State& s = *state_;
+    if (s.committed)
+        throw TovikError(s.sentence, "audio file committed twice: " + s.target.string());
+    s.committed = true;
+    s.check(av_write_trailer(s.output.get()), "trailer");
+    s.check(avio_closep(&s.output->pb), "close");
+    if (change)
+        s.rewrite(change);
+    s.partial->commit();
+}
+
+void writeAudioFile(const std::filesystem::path& target, std::span<const float> interleaved, AudioFormat format) {
+    AudioFileWriter writer(target, format);
+    if (interleaved.size() % std::size_t(format.channels))
+        throw TovikError("Não deu para gravar " + av::shownName(target), "bad audio format for " + target.string());
+    writer.write(interleaved);
+    writer.commit();
 }
 
 }  // namespace tovik::media

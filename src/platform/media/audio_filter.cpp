@@ -19,8 +19,6 @@ extern "C" {
 
 namespace tovik::media {
 
-namespace {
-
 struct GraphFreer {
     void operator()(AVFilterGraph* g) const noexcept { avfilter_graph_free(&g); }
 };
@@ -28,53 +26,18 @@ struct InOutFreer {
     void operator()(AVFilterInOut* io) const noexcept { avfilter_inout_free(&io); }
 };
 
-constexpr int kFilterSlice = 4096;
-
-}  // namespace
-
-std::vector<float> filterAudio(std::span<const float> mono, int rate, const std::string& graph,
-                               const std::string& sentence, const std::function<void(double)>& progress) {
-    if (graph.empty()) {
-        if (progress) progress(1.0);
-        return {mono.begin(), mono.end()};
-    }
-    av::quietLogs();
-    const std::string context = "audio filter " + graph;
-    std::unique_ptr<AVFilterGraph, GraphFreer> g(avfilter_graph_alloc());
-    if (!g) throw TovikError(sentence, "avfilter_graph_alloc failed");
-    g->nb_threads = 1;
-
-    char args[160];
-    std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=flt:channel_layout=mono", rate, rate);
+struct AudioFilter::State {
+    std::string sentence;
+    std::string context;
+    int rate = 0;
+    std::unique_ptr<AVFilterGraph, GraphFreer> graph;
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
-    av::checked(avfilter_graph_create_filter(&source, avfilter_get_by_name("abuffer"), "in", args, nullptr, g.get()),
-                sentence, context);
-    av::checked(avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
-                                             g.get()),
-                sentence, context);
-    // The chain ends in mono float at the input's rate, whatever its filters prefer.
-    const std::string full = graph + ",aformat=sample_fmts=flt:channel_layouts=mono:sample_rates=" + std::to_string(rate);
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    std::unique_ptr<AVFilterInOut, InOutFreer> outputsOwner(outputs), inputsOwner(inputs);
-    if (!outputs || !inputs) throw TovikError(sentence, "avfilter_inout_alloc failed");
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = source;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = sink;
-    AVFilterInOut* ins = inputsOwner.release();
-    AVFilterInOut* outs = outputsOwner.release();
-    int parsed = avfilter_graph_parse_ptr(g.get(), full.c_str(), &ins, &outs, nullptr);
-    avfilter_inout_free(&ins);
-    avfilter_inout_free(&outs);
-    av::checked(parsed, sentence, context);
-    av::checked(avfilter_graph_config(g.get(), nullptr), sentence, context);
+    av::Frame got = av::makeFrame();
+    std::int64_t fed = 0;  // samples given to the graph, the next slice's time
+    bool finished = false;
 
-    std::vector<float> out;
-    out.reserve(mono.size() + kFilterSlice);
-    av::Frame got(av_frame_alloc());
-    auto drain = [&] {
+    void drain(std::vector<float>& out) {
         for (;;) {
             int r = av_buffersink_get_frame(sink, got.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
@@ -83,25 +46,102 @@ std::vector<float> filterAudio(std::span<const float> mono, int rate, const std:
             out.insert(out.end(), data, data + got->nb_samples);
             av_frame_unref(got.get());
         }
-    };
-    std::size_t at = 0;
-    while (at < mono.size()) {
-        const int n = int(std::min<std::size_t>(kFilterSlice, mono.size() - at));
-        av::Frame frame(av_frame_alloc());
+    }
+};
+
+AudioFilter::AudioFilter(int rate, const std::string& graph, std::string sentence)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.sentence = std::move(sentence);
+    s.rate = rate;
+    if (graph.empty()) return;
+    av::quietLogs();
+    s.context = "audio filter " + graph;
+    s.graph.reset(avfilter_graph_alloc());
+    if (!s.graph) throw TovikError(s.sentence, "avfilter_graph_alloc failed");
+    s.graph->nb_threads = 1;
+
+    char args[160];
+    std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=flt:channel_layout=mono", rate, rate);
+    av::checked(avfilter_graph_create_filter(&s.source, avfilter_get_by_name("abuffer"), "in", args, nullptr,
+                                             s.graph.get()),
+                s.sentence, s.context);
+    av::checked(avfilter_graph_create_filter(&s.sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
+                                             s.graph.get()),
+                s.sentence, s.context);
+    // The chain ends in mono float at the input's rate, whatever its filters prefer.
+    const std::string full = graph + ",aformat=sample_fmts=flt:channel_layouts=mono:sample_rates=" + std::to_string(rate);
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    std::unique_ptr<AVFilterInOut, InOutFreer> outputsOwner(outputs), inputsOwner(inputs);
+    if (!outputs || !inputs) throw TovikError(s.sentence, "avfilter_inout_alloc failed");
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = s.source;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = s.sink;
+    AVFilterInOut* ins = inputsOwner.release();
+    AVFilterInOut* outs = outputsOwner.release();
+    int parsed = avfilter_graph_parse_ptr(s.graph.get(), full.c_str(), &ins, &outs, nullptr);
+    avfilter_inout_free(&ins);
+    avfilter_inout_free(&outs);
+    av::checked(parsed, s.sentence, s.context);
+    av::checked(avfilter_graph_config(s.graph.get(), nullptr), s.sentence, s.context);
+}
+
+AudioFilter::~AudioFilter() = default;
+AudioFilter::AudioFilter(AudioFilter&&) noexcept = default;
+AudioFilter& AudioFilter::operator=(AudioFilter&&) noexcept = default;
+
+void AudioFilter::push(std::span<const float> mono, std::vector<float>& out) {
+    State& s = *state_;
+    if (s.finished) throw TovikError(s.sentence, "audio filter fed after its finish");
+    if (!s.graph) {
+        out.insert(out.end(), mono.begin(), mono.end());
+        return;
+    }
+    for (std::size_t at = 0; at < mono.size();) {
+        const int n = int(std::min(kFilterSlice, mono.size() - at));
+        av::Frame frame = av::makeFrame();
         frame->format = AV_SAMPLE_FMT_FLT;
-        frame->sample_rate = rate;
+        frame->sample_rate = s.rate;
         frame->nb_samples = n;
         av_channel_layout_default(&frame->ch_layout, 1);
-        frame->pts = std::int64_t(at);
-        av::checked(av_frame_get_buffer(frame.get(), 0), sentence, context);
-        std::memcpy(frame->extended_data[0], mono.data() + at, size_t(n) * sizeof(float));
-        av::checked(av_buffersrc_add_frame_flags(source, frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF), sentence, context);
-        at += size_t(n);
-        drain();
+        frame->pts = s.fed;
+        av::checked(av_frame_get_buffer(frame.get(), 0), s.sentence, s.context);
+        std::memcpy(frame->extended_data[0], mono.data() + at, std::size_t(n) * sizeof(float));
+        av::checked(av_buffersrc_add_frame_flags(s.source, frame.get(), 0), s.sentence, s.context);
+        at += std::size_t(n);
+        s.fed += n;
+        s.drain(out);
+    }
+}
+
+void AudioFilter::finish(std::vector<float>& out) {
+    State& s = *state_;
+    if (s.finished) return;
+    s.finished = true;
+    if (!s.graph) return;
+    av::checked(av_buffersrc_add_frame_flags(s.source, nullptr, 0), s.sentence, s.context);
+    s.drain(out);
+}
+
+std::vector<float> filterAudio(std::span<const float> mono, int rate, const std::string& graph,
+                               const std::string& sentence, const std::function<void(double)>& progress) {
+    AudioFilter filter(rate, graph, sentence);
+    std::vector<float> out;
+    out.reserve(mono.size() + kFilterSlice);
+    if (graph.empty()) {
+        filter.push(mono, out);
+        if (progress) progress(1.0);
+        return out;
+    }
+    for (std::size_t at = 0; at < mono.size();) {
+        const std::size_t n = std::min(kFilterSlice, mono.size() - at);
+        filter.push(mono.subspan(at, n), out);
+        at += n;
         if (progress) progress(double(at) / double(mono.size()));
     }
-    av::checked(av_buffersrc_add_frame_flags(source, nullptr, 0), sentence, context);
-    drain();
+    filter.finish(out);
     if (progress && mono.empty()) progress(1.0);
     return out;
 }

@@ -51,5 +51,37 @@ TEST_F(AudioFiles, unknownKindsAndBadSamplesLeaveTheOldFile) {
     EXPECT_EQ(text, "velho");
 }
 
+TEST_F(AudioFiles, aStreamedFileIsWholeOnlyAtItsCommitAndTakesAChangeInPlace) {
+    for (const char* name : {"voz.caf", "voz.wav"}) {
+        const fs::path target = folder_ / name;
+        std::ofstream(target) << "velho";
+        std::vector<float> samples(100000);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = float(std::sin(double(i) * 0.01)) * 0.4f;
+        {
+            // Given up half way: the old file stays and no partial is left.
+            AudioFileWriter writer(target, {48000, 1});
+            writer.write(std::span<const float>(samples).first(5000));
+        }
+        EXPECT_EQ(fs::file_size(target), 5u) << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1) << name;
+
+        AudioFileWriter writer(target, {48000, 1});
+        // Blocks of odd sizes, across the 4,096-frame packets.
+        for (std::size_t at = 0, step = 777; at < samples.size(); at += step, step = step * 3 % 70001 + 1)
+            writer.write(std::span<const float>(samples).subspan(at, std::min(step, samples.size() - at)));
+        EXPECT_EQ(writer.frames(), samples.size());
+        std::size_t seen = 0;
+        writer.commit([&seen](std::span<float> block) {
+            for (float& s : block) s *= 2;
+            seen += block.size();
+        });
+        EXPECT_EQ(seen, samples.size()) << name;
+        std::vector<float> doubled = samples;
+        for (float& s : doubled) s *= 2;
+        EXPECT_EQ(readAudio(target, {48000, 1}), doubled) << name;
+        fs::remove(target);
+    }
+}
+
 }  // namespace
 }  // namespace tovik::media

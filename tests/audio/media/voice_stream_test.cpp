@@ -1,0 +1,99 @@
+// The cached voice treatments stream from the source into their file: the
+// result equals the treatment of the whole signal at once, and the memory
+// a render needs does not grow with the voice's length.
+#include "audio/voice.h"
+#include "platform/media/asset.h"
+#include "platform/media/audio_filter.h"
+#include "platform/media/audio_reader.h"
+#include "platform/media/media_fixture.h"
+#include "spoken_video.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+
+namespace tovik {
+namespace {
+
+using VoiceStream = testing::MediaFolder;
+
+// The whole-signal treatment: all samples read, filtered in one call, cut to
+// the input's length, the source's lead in front, normalised.
+std::vector<float> wholeTreatment(const std::filesystem::path& source, const std::string& chain) {
+    const std::vector<float> raw = media::readAudio(source, {Voice::kVoiceRate, 1});
+    std::vector<float> treated = media::filterAudio(raw, Voice::kVoiceRate, chain, "x");
+    treated.resize(raw.size(), 0.f);
+    const double start = std::max(0.0, media::probe(source).audio->start);
+    std::vector<float> signal(std::size_t(start * Voice::kVoiceRate), 0.f);
+    signal.insert(signal.end(), treated.begin(), treated.end());
+    Voice::normalize(signal, Voice::kVoiceRate);
+    return signal;
+}
+
+TEST_F(VoiceStream, AStreamedRenderEqualsTheWholeSignalTreated) {
+    // Seven seconds of speech (several blocks), and a tone starting 0.3 s
+    // late whose echo tail is cut.
+    const auto speech = testing::spokenVideo(folder_, "fala.mp4", 1500, "64x64");
+    const auto late = make("tarde.mov", {"color=c=gray:size=64x64:rate=10:duration=4"},
+                           {"-itsoffset", "0.3", "-f", "lavfi", "-i", "sine=frequency=300:duration=3.7,volume=-12dB",
+                            "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-c:a", "pcm_s16le"});
+    Voice::VoiceCache cache(folder_ / "voz");
+    struct Case {
+        std::filesystem::path source;
+        std::string chain;
+        std::filesystem::path made;
+    };
+    const Case cases[] = {
+        {speech, Voice::cleanupChain(), cache.cleaned(speech, {}).path()},
+        {late, Voice::effectChain(VoiceEffect::echo), cache.effected(late, VoiceEffect::echo, false, {}).path()},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> want = wholeTreatment(c.source, c.chain);
+        const std::vector<float> got = media::readAudio(c.made, {Voice::kVoiceRate, 1});
+        ASSERT_EQ(got.size(), want.size()) << c.source;
+        float worst = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::fabs(got[i] - want[i]));
+        EXPECT_LT(worst, 1e-6f) << c.source;
+    }
+}
+
+// The peak resident memory of a child process that cleans `source`.
+long peakKilobytesCleaning(const std::filesystem::path& source, const std::filesystem::path& folder) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            Voice::VoiceCache(folder).cleaned(source, {});
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+TEST_F(VoiceStream, TheMemoryOfACleanUpDoesNotGrowWithTheVoice) {
+    // 10 s and 180 s of a tone under noise: the long voice is 35 MB of
+    // samples at 48 kHz; holding it even once would show.
+    auto sound = [this](const std::string& name, int seconds) {
+        const std::string d = std::to_string(seconds);
+        return make(name, {"sine=frequency=220:sample_rate=48000:duration=" + d,
+                           "anoisesrc=color=pink:amplitude=0.01:sample_rate=48000:duration=" + d},
+                    {"-filter_complex", "amix=inputs=2:normalize=0", "-c:a", "pcm_s16le"});
+    };
+    const long small = peakKilobytesCleaning(sound("curto.wav", 10), folder_ / "voz-curto");
+    const long large = peakKilobytesCleaning(sound("longo.wav", 180), folder_ / "voz-longo");
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    EXPECT_LT(large - small, 12 * 1024) << small << " kB for 10 s, " << large << " kB for 180 s";
+}
+
+}  // namespace
+}  // namespace tovik
