@@ -416,6 +416,27 @@ const std::vector<float>& noisePicture() {
     return noise;
 }
 
+// The person matte without the pixels where the key's place still shows
+// what it showed when the key was made: there nothing stands in front, the
+// segmenter took the object itself (or its surroundings) for a person, and
+// the patch must still cover it.
+std::shared_ptr<const GreyPlane> inFront(const GreyPlane& person, const Key& key, const Image& frame) {
+    auto out = std::make_shared<GreyPlane>(person);
+    const int dx = wholeAway(key.est.dx), dy = wholeAway(key.est.dy);
+    const PixelBox at = cutTo(movedBy(key.lugar, dx, dy), frame.width(), frame.height());
+    if (isEmpty(at) || !key.ref || planeMean(person, at) <= 0) return out;
+    const retouch::Area refPart{at.x - key.lugar.x - dx, at.y - key.lugar.y - dy, at.w, at.h};
+    if (refPart.x < 0 || refPart.y < 0 || refPart.x + refPart.w > key.ref->width ||
+        refPart.y + refPart.h > key.ref->height)
+        return out;
+    const GreyPlane now = retouch::grey(retouch::cropped(frame, {at.x, at.y, at.w, at.h}));
+    const GreyPlane change = retouch::changed(now, retouch::cropped(*key.ref, refPart), 7, 28);
+    for (int y = 0; y < at.h; ++y)
+        for (int x = 0; x < at.w; ++x)
+            if (!change.at(x, y)) out->at(at.x + x, at.y + y) = 0;
+    return out;
+}
+
 // What one key's drawing on one frame needs, taken in frame order.
 struct Stroke {
     Key key;                     // images shared, est fixed for this frame
@@ -426,6 +447,7 @@ struct Stroke {
     double amplitude = 0;
     std::pair<int, int> noiseAt;
     double opacity = 1;
+    std::shared_ptr<const GreyPlane> person;  // in front of this key, when any
 };
 
 // The coarse cells of one key on a frame and the matching step; fills the
@@ -473,8 +495,9 @@ Stroke matched(Key& key, const Image& frame, const GreyPlane* person) {
 }
 
 // Draws one stroke over `out`, reading the frame as decoded.
-void draw(Image& out, const Stroke& s, const GreyPlane* person) {
+void draw(Image& out, const Stroke& s) {
     if (isEmpty(s.area)) return;
+    const GreyPlane* person = s.person.get();
     const int px = s.key.rect.x + s.dx, py = s.key.rect.y + s.dy;
     const std::vector<float>& noise = noisePicture();
     const Grid g = s.grid;
@@ -590,7 +613,7 @@ void upkeep(Item& item, const Image& frame, double t, long n, const GreyPlane* p
     follow(item.chave, frame, n >= 2, registration);
     const Key& c = item.chave;
     const bool personOver =
-        person && planeMean(*person, movedBy(c.lugar, wholeAway(c.est.dx), wholeAway(c.est.dy))) >= 0.01;
+        person && planeMean(*inFront(*person, c, frame), movedBy(c.lugar, wholeAway(c.est.dx), wholeAway(c.est.dy))) >= 0.01;
     const bool movedFar = std::hypot(c.est.dx, c.est.dy) > moveLimit(c.visivel);
     bool rekeyed = false;
     if (movedFar && t - c.tempo >= spacing && item.feitas < kMostPatches && !personOver) {
@@ -723,17 +746,22 @@ std::function<Image(const Image&)> Treatment::step(const Image& frame, double t)
     for (Item& item : items_) {
         upkeep(item, frame, t, n, person.get(), spacing_, *filler_, registration_);
         const double amplitude = grainAmplitude(missingGrain(item.grao, item.graoDoRemendo), item.brilho);
+        auto front = [&](const Key& key) { return person ? inFront(*person, key, frame) : nullptr; };
         if (item.saindo) {
-            strokes.push_back(matched(*item.saindo, frame, person.get()));
+            auto inFrontOf = front(*item.saindo);
+            strokes.push_back(matched(*item.saindo, frame, inFrontOf.get()));
             strokes.back().amplitude = amplitude, strokes.back().noiseAt = grainOffset(n);
+            strokes.back().person = std::move(inFrontOf);
         }
-        strokes.push_back(matched(item.chave, frame, person.get()));
+        auto inFrontOf = front(item.chave);
+        strokes.push_back(matched(item.chave, frame, inFrontOf.get()));
         strokes.back().amplitude = amplitude, strokes.back().noiseAt = grainOffset(n);
+        strokes.back().person = std::move(inFrontOf);
         strokes.back().opacity = item.saindo ? newKeyStrength(t - item.chave.tempo) : 1;
     }
-    return [strokes = std::move(strokes), person](const Image& f) {
+    return [strokes = std::move(strokes)](const Image& f) {
         Image out = f.clone();
-        for (const Stroke& s : strokes) draw(out, s, person.get());
+        for (const Stroke& s : strokes) draw(out, s);
         return out;
     };
 }

@@ -37,6 +37,17 @@ Image scene(int dx, int dy, bool object = true) {
     return image;
 }
 
+// A person (a flat skin tone) standing over the columns [x0, x1).
+Image withPerson(const Image& scene, int x0, int x1) {
+    Image frame = scene.clone();
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = x0; x < x1; ++x) {
+            std::uint8_t* p = frame.row(y) + 4 * x;
+            p[0] = 120, p[1] = 160, p[2] = 210;
+        }
+    return frame;
+}
+
 GreyPlane objectMask() {
     GreyPlane mask(kW, kH);
     for (int y = kObject.y; y < kObject.y + kObject.h; ++y)
@@ -204,9 +215,14 @@ TEST(RemovalRekey, NoNewPatchPastTheLastOrUnderAPersonOrWhenFillingFails) {
     GreyPlane person(kW, kH);
     for (int y = 150; y < 200; ++y)
         for (int x = 200; x < 215; ++x) person.at(x, y) = 255;
-    upkeep(item, moved, 1, 1, &person, 0.5, *filler, reg);
+    upkeep(item, withPerson(moved, 200, 215), 1, 1, &person, 0.5, *filler, reg);
     EXPECT_EQ(item.feitas, 1);
     EXPECT_NEAR(item.chave.est.dx, 15, 0.5);
+    // A matte over the key's place where the frame shows what the key saw is
+    // the segmenter taking the scene for a person: the patch is made again.
+    item = start;
+    upkeep(item, moved, 1, 1, &person, 0.5, *filler, reg);
+    EXPECT_EQ(item.feitas, 2);
 
     // The filler throws: no re-key on this frame, the next one tries again.
     item = start;
@@ -332,12 +348,29 @@ TEST(RemovalTreatment, DrawsThePatchBehindAPersonAndFadesInANewKey) {
     Item noGrain = start;
     noGrain.grao = 0;
     Treatment treatment({noGrain}, 0.5, filler, person, {});
-    const Image out = treatment.step(frame, 0)(frame);
-    EXPECT_EQ(out.pixel(205, 150), frame.pixel(205, 150));  // the person's pixels stay
+    const Image personFrame = withPerson(frame, 0, 215);
+    const Image out = treatment.step(personFrame, 0)(personFrame);
+    EXPECT_EQ(out.pixel(205, 150), personFrame.pixel(205, 150));  // the person's pixels stay
     const std::uint32_t covered = out.pixel(230, 150);        // the patch hides the red
     EXPECT_LT(int((covered >> 16) & 0xff) - int(covered & 0xff), 60);
     EXPECT_TRUE(treatment.items()[0].chave.membrana);       // matched, so its state exists
     EXPECT_EQ(treatment.frames(), 1);
+
+    // A segmenter that takes the object itself for a person (the matte lies
+    // over it, but the frame shows it as the key saw it) does not keep it.
+    auto objectAsPerson = [](const Image& f) {
+        GreyPlane matte(f.width(), f.height());
+        for (int y = kObject.y - 10; y < kObject.y + kObject.h + 10; ++y)
+            for (int x = kObject.x - 10; x < kObject.x + kObject.w + 10; ++x) matte.at(x, y) = 255;
+        return std::optional<GreyPlane>(matte);
+    };
+    Treatment confused({noGrain}, 0.5, filler, objectAsPerson, {});
+    const Image kept = confused.step(frame, 0)(frame);
+    for (int y = kObject.y + 2; y < kObject.y + kObject.h - 2; y += 6)
+        for (int x = kObject.x + 2; x < kObject.x + kObject.w - 2; x += 6) {
+            const std::uint32_t p = kept.pixel(x, y);
+            EXPECT_LT(int((p >> 16) & 0xff) - int(p & 0xff), 60) << x << "," << y;
+        }
 
     // After a re-key the new key shows at 0.05 over the leaving one.
     Treatment rekeying({noGrain}, 0.5, filler, {}, {});

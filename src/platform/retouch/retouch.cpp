@@ -132,6 +132,25 @@ Image fillHole(const Image& picture, const GreyPlane& hole) {
     return out;
 }
 
+GreyPlane changed(const GreyPlane& a, const GreyPlane& b, int blur, int threshold) {
+    cv::Mat sa, sb, difference;
+    const cv::Size box(std::max(blur, 1), std::max(blur, 1));
+    cv::blur(viewOf(a), sa, box, {-1, -1}, cv::BORDER_REPLICATE);
+    cv::blur(viewOf(b), sb, box, {-1, -1}, cv::BORDER_REPLICATE);
+    cv::absdiff(sa, sb, difference);
+    return planeFrom(difference > threshold);
+}
+
+Image teleaFilled(const Image& picture, const GreyPlane& hole, double radius) {
+    cv::Mat bgr, filled;
+    cv::cvtColor(viewOf(picture), bgr, cv::COLOR_BGRA2BGR);
+    cv::inpaint(bgr, viewOf(hole) > 0, filled, std::max(radius, 1.0), cv::INPAINT_TELEA);
+    Image out(picture.width(), picture.height());
+    cv::Mat target = viewOf(out);
+    cv::cvtColor(filled, target, cv::COLOR_BGR2BGRA);
+    return out;
+}
+
 std::optional<Shift> registered(const GreyPlane& reference, const GreyPlane& current, double minimumResponse) {
     if (reference.width != current.width || reference.height != current.height || reference.width < 8 ||
         reference.height < 8)

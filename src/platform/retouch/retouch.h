@@ -44,6 +44,15 @@ GreyPlane grey(const Image& picture);
 // no room for a shift, OpenCV's Telea inpainting.
 Image fillHole(const Image& picture, const GreyPlane& hole);
 
+// 255 where two grey pictures of the same size differ by more than
+// `threshold` levels once each is averaged over `blur` × `blur` pixels (so
+// a pixel of misregistration or grain is no change), else 0.
+GreyPlane changed(const GreyPlane& a, const GreyPlane& b, int blur, int threshold);
+
+// OpenCV's Telea inpainting of the hole (non-zero) with `radius`: the floor
+// the exemplar fill has to beat, and its fallback.
+Image teleaFilled(const Image& picture, const GreyPlane& hole, double radius = 5);
+
 // Where `current` shows the content of `reference` (same size), by phase
 // correlation with a Hanning window: the shift in pixels; nothing when the
 // peak is weak.
