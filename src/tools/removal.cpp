@@ -1,6 +1,7 @@
 #include "tools/removal.h"
 
 #include "document/tovik_error.h"
+#include "platform/faces/detector.h"
 #include "platform/folders/folders.h"
 #include "platform/media/asset.h"
 #include "platform/media/picture_file.h"
@@ -224,6 +225,9 @@ namespace {
 class ClassicalInpainter : public Inpainter {
 public:
     Image fill(const Image& picture, const GreyPlane& hole) override { return retouch::fillHole(picture, hole); }
+    Image fillAvoiding(const Image& picture, const GreyPlane& hole, const GreyPlane& avoid) override {
+        return retouch::fillHole(picture, hole, &avoid);
+    }
 };
 
 // The network fills the whole square; a failure sets it aside.
@@ -260,6 +264,45 @@ std::shared_ptr<Inpainter> modelInpainter(neural::InpaintInstaller& installer, c
     return std::make_shared<ModelInpainter>(installer, installer.model(settings, step));
 }
 
+namespace {
+
+// The faces of the frame, grown by a quarter of their size on every side
+// (hair, chin), drawn on the model square of the crop `area`. Each thread
+// keeps its own detector; without one nothing is avoided.
+GreyPlane facesIn(const Image& frame, const retouch::Area& area) {
+    GreyPlane out(kModelSide, kModelSide);
+    thread_local std::optional<faces::Detector> detector;
+    thread_local bool tried = false;
+    std::vector<faces::Box> found;
+    try {
+        if (!tried) {
+            tried = true;
+            detector.emplace(faces::Settings::load());
+        }
+        if (!detector) return out;
+        const double scale = std::min(1.0, 960.0 / std::max(frame.width(), frame.height()));
+        const Image small = scale < 1 ? retouch::scaled(frame, std::max(1, int(frame.width() * scale)),
+                                                        std::max(1, int(frame.height() * scale)), retouch::Scaling::area)
+                                      : frame;
+        found = detector->faces(small);
+        for (faces::Box& f : found) f.x /= scale, f.y /= scale, f.width /= scale, f.height /= scale;
+    } catch (const TovikError&) {
+        return out;
+    }
+    const double sx = double(kModelSide) / area.w, sy = double(kModelSide) / area.h;
+    for (const faces::Box& f : found) {
+        const int x0 = std::clamp(int((f.x - 0.25 * f.width - area.x) * sx), 0, kModelSide);
+        const int x1 = std::clamp(int(std::ceil((f.x + 1.25 * f.width - area.x) * sx)), 0, kModelSide);
+        const int y0 = std::clamp(int((f.y - 0.25 * f.height - area.y) * sy), 0, kModelSide);
+        const int y1 = std::clamp(int(std::ceil((f.y + 1.25 * f.height - area.y) * sy)), 0, kModelSide);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) out.at(x, y) = 255;
+    }
+    return out;
+}
+
+}  // namespace
+
 Patch makePatch(const Image& frame, const GreyPlane& mask, Box box, Inpainter& filler) {
     const double W = frame.width(), H = frame.height();
     const double x0 = std::max(box.x, 0.0), y0 = std::max(box.y, 0.0);
@@ -273,7 +316,7 @@ Patch makePatch(const Image& frame, const GreyPlane& mask, Box box, Inpainter& f
                                            retouch::Scaling::linear);
     const Image picture =
         retouch::scaled(retouch::cropped(frame, area), kModelSide, kModelSide, retouch::Scaling::area);
-    Image output = filler.fill(picture, hole);
+    Image output = filler.fillAvoiding(picture, hole, facesIn(frame, area));
     if (output.width() != kModelSide || output.height() != kModelSide)
         throw TovikError("A IA de remoção não devolveu a imagem", "tamanho inesperado");
     matchTone(output, picture, hole);
@@ -815,14 +858,20 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     const double duration = asset.video->duration > 0 ? asset.video->duration : asset.duration;
     // Whether a person ever stands over a patch, from 12 frames spread over
     // the video; only then is every frame segmented.
+    // Each key is followed over the samples, so that a matte lying only on
+    // what the key saw (the object taken for a person) sets nothing.
     bool personFlag = false;
+    std::vector<Key> sampled;
+    for (const Item& item : items) sampled.push_back(item.chave);
     for (int k = 0; k < 12; ++k) {
         const Image sample = reader.frame(duration * k / 12).image;
+        for (Key& key : sampled) follow(key, sample, false, registration);
         const auto found = backdrop::classicalSegmenter(1)->next(sample);
         if (!found || personFlag) continue;
         const GreyPlane matte = retouch::scaled(*found, size.width, size.height, retouch::Scaling::linear);
-        for (const Item& item : items)
-            if (planeMean(matte, item.chave.lugar) > 0.004) {
+        for (const Key& key : sampled)
+            if (planeMean(*inFront(matte, key, sample), movedBy(key.lugar, wholeAway(key.est.dx), wholeAway(key.est.dy))) >
+                0.004) {
                 personFlag = true;
                 break;
             }

@@ -28,14 +28,19 @@ struct Pan {
     const char* name;
     int width, height;  // the frame
     double vx, vy;      // pixels a second
+    int object = 140;   // the object's side
+    bool face = false;  // the astronaut's portrait, the object beside her face
 };
 
-constexpr int kSceneW = 2560, kSceneH = 2048, kObject = 140;
+constexpr int kSceneW = 2560, kSceneH = 2048;
+// In the portrait scene (the astronaut at 1024 × 1024): the crop's start
+// and the object's place, just right of her face.
+constexpr int kFaceCropX = 150, kFaceCropY = 60, kFaceObjectX = 600, kFaceObjectY = 250;
 constexpr double kFps = 24, kSeconds = 2, kRemovalAt = 1;
 
 // Where the crop starts, so that every pan stays inside the scene.
-int startX(const Pan& p) { return p.vx < 0 ? int(-p.vx * kSeconds) + 20 : 20; }
-int startY(const Pan& p) { return p.vy < 0 ? int(-p.vy * kSeconds) + 20 : 20; }
+int startX(const Pan& p) { return p.face ? kFaceCropX : p.vx < 0 ? int(-p.vx * kSeconds) + 20 : 20; }
+int startY(const Pan& p) { return p.face ? kFaceCropY : p.vy < 0 ? int(-p.vy * kSeconds) + 20 : 20; }
 
 bool objectColour(const std::uint8_t* p) {  // BGRA
     const int b = p[0], g = p[1], r = p[2];
@@ -86,8 +91,10 @@ int objectPixels(const Image& frame, PixelBox box) {
     return n;
 }
 
-// Telea's fill of the box on the frame with the object, worked on a crop.
-Image teleaOf(const Image& frame, PixelBox box) {
+// Telea's fill of `box` grown by `grow` on the frame with the object,
+// worked on a crop.
+Image teleaOf(const Image& frame, PixelBox painted, int grow) {
+    const PixelBox box = grownBox(painted, grow, frame.width(), frame.height());
     const PixelBox area = grownBox(box, 40, frame.width(), frame.height());
     const retouch::Area a{area.x, area.y, area.w, area.h};
     GreyPlane hole(area.w, area.h);
@@ -134,7 +141,8 @@ Image stacked(const std::vector<Image>& rows) {
 }
 
 struct Scores {
-    double removal = 0, telea = 0;  // mean PSNR over the frames, dB
+    double removal = 0, telea = 0;  // mean PSNR over the frames, dB; Telea on the engine's hole
+    double teleaBox = 0;            // Telea on the painted box alone
     double worstRemoval = 99;
     int worstObjectPixels = 0;
     int frames = 0;
@@ -147,26 +155,35 @@ protected:
         MediaFolder::SetUp();
     }
 
-    // The scene picture; with the object at (ox, oy) of the scene.
-    fs::path scene(const std::string& name, std::optional<std::pair<int, int>> object) {
-        std::string graph =
-            "[0:v]format=gray,tile=5x4,format=rgb24,colorchannelmixer=rr=0.55:gg=0.8:bb=0.45[a];"
-            "[1:v]format=gray,tile=5x4,format=rgb24,colorchannelmixer=rr=0.5:gg=0.6:bb=0.8[b];"
-            "[2:v]format=gray,scale=" + std::to_string(kSceneW) + ":" + std::to_string(kSceneH) +
-            ",format=rgb24,colorchannelmixer=rr=0.45:gg=0.5:bb=0.4[c];"
-            "[a][b]blend=all_mode=average[ab];[ab][c]blend=all_mode=average";
+    // The scene picture; with the object of side k at (ox, oy) of the scene.
+    fs::path scene(const std::string& name, const Pan& p, std::optional<std::pair<int, int>> object) {
+        std::vector<std::string> inputs;
+        std::string graph;
+        if (p.face) {
+            inputs = {"-i", (kData / "astronaut.png").string()};
+            graph = "[0:v]scale=1024:1024,format=rgb24";
+        } else {
+            inputs = {"-loop", "1", "-i", (kData / "grass.png").string(), "-loop", "1", "-i",
+                      (kData / "gravel.png").string(), "-loop", "1", "-i", (kData / "moon.png").string()};
+            graph = "[0:v]format=gray,tile=5x4,format=rgb24,colorchannelmixer=rr=0.55:gg=0.8:bb=0.45[a];"
+                    "[1:v]format=gray,tile=5x4,format=rgb24,colorchannelmixer=rr=0.5:gg=0.6:bb=0.8[b];"
+                    "[2:v]format=gray,scale=" + std::to_string(kSceneW) + ":" + std::to_string(kSceneH) +
+                    ",format=rgb24,colorchannelmixer=rr=0.45:gg=0.5:bb=0.4[c];"
+                    "[a][b]blend=all_mode=average[ab];[ab][c]blend=all_mode=average";
+        }
         if (object) {
-            const int ox = object->first, oy = object->second, k = kObject;
+            const int ox = object->first, oy = object->second, k = p.object, inner = k * 3 / 7;
             graph += ",drawbox=x=" + std::to_string(ox) + ":y=" + std::to_string(oy) + ":w=" + std::to_string(k) +
-                     ":h=" + std::to_string(k) + ":color=red:t=fill,drawbox=x=" + std::to_string(ox + 40) +
-                     ":y=" + std::to_string(oy + 40) + ":w=60:h=60:color=yellow:t=fill";
+                     ":h=" + std::to_string(k) + ":color=red:t=fill,drawbox=x=" + std::to_string(ox + (k - inner) / 2) +
+                     ":y=" + std::to_string(oy + (k - inner) / 2) + ":w=" + std::to_string(inner) +
+                     ":h=" + std::to_string(inner) + ":color=yellow:t=fill";
         }
         graph += "[out]";
         const fs::path out = folder_ / name;
-        testing::run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-loop", "1", "-i",
-                      (kData / "grass.png").string(), "-loop", "1", "-i", (kData / "gravel.png").string(), "-loop",
-                      "1", "-i", (kData / "moon.png").string(), "-filter_complex", graph, "-map", "[out]",
-                      "-frames:v", "1", out.string()});
+        std::vector<std::string> argv{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+        argv.insert(argv.end(), inputs.begin(), inputs.end());
+        argv.insert(argv.end(), {"-filter_complex", graph, "-map", "[out]", "-frames:v", "1", out.string()});
+        testing::run(argv);
         return out;
     }
 
@@ -184,10 +201,10 @@ protected:
 
     Scores removeAndScore(const Pan& p) {
         // The object stands a little off the middle of the frame at the removal time.
-        const int ox = startX(p) + int(p.vx * kRemovalAt) + int(p.width * 0.45),
-                  oy = startY(p) + int(p.vy * kRemovalAt) + int(p.height * 0.55);
-        const fs::path withObject = panned(scene("objeto.png", std::make_pair(ox, oy)), p, "objeto.mp4");
-        const fs::path clean = panned(scene("limpo.png", std::nullopt), p, "limpo.mp4");
+        const int ox = p.face ? kFaceObjectX : startX(p) + int(p.vx * kRemovalAt) + int(p.width * 0.45),
+                  oy = p.face ? kFaceObjectY : startY(p) + int(p.vy * kRemovalAt) + int(p.height * 0.55);
+        const fs::path withObject = panned(scene("objeto.png", p, std::make_pair(ox, oy)), p, "objeto.mp4");
+        const fs::path clean = panned(scene("limpo.png", p, std::nullopt), p, "limpo.mp4");
 
         // The user's box: the object and a margin, as painted.
         const Image frame = frameAt(withObject, kRemovalAt);
@@ -201,6 +218,7 @@ protected:
         const Box box{double(painted.x), double(painted.y), double(painted.w), double(painted.h)};
         auto filler = classicalInpainter();
         const Patch patch = makePatch(frame, mask, box, *filler);
+        const double hole = holeRadius(patch.rect);
         const Folders folders{folder_ / "remocoes", folder_ / "remocao"};
         const Remocao removal = recordFor(patch, {frame.width(), frame.height()}, kRemovalAt, grain(frame, box));
         savePatch(patch, removal, folders.patches);
@@ -217,11 +235,15 @@ protected:
             const auto at = differing(b->image, c->image);
             if (!at) continue;  // the object has left the frame
             const PixelBox inBox = grownBox(*at, 12, b->image.width(), b->image.height());
-            const Image telea = teleaOf(b->image, inBox);
+            // The engine fills the painted box grown by the hole radius (to
+            // take the object's fringe); Telea is scored on that hole too.
+            const Image telea = teleaOf(b->image, inBox, int(std::lround(hole)));
             const double r = psnr(a->image, c->image, inBox), t = psnr(telea, c->image, inBox);
+            s.teleaBox += psnr(teleaOf(b->image, inBox, 0), c->image, inBox);
             s.removal += r, s.telea += t, ++s.frames;
             s.worstRemoval = std::min(s.worstRemoval, r);
-            s.worstObjectPixels = std::max(s.worstObjectPixels, objectPixels(a->image, inBox));
+            s.worstObjectPixels =
+                std::max(s.worstObjectPixels, objectPixels(a->image, inBox) - objectPixels(c->image, inBox));
             if (s.frames == 1 || std::abs(b->time - kRemovalAt) < 0.5 / kFps || s.frames == int(kFps * kSeconds)) {
                 const PixelBox view = grownBox(inBox, 60, b->image.width(), b->image.height());
                 const retouch::Area v{view.x, view.y, view.w, view.h};
@@ -229,7 +251,7 @@ protected:
                                             retouch::cropped(telea, v), retouch::cropped(c->image, v)}));
             }
         }
-        if (s.frames) s.removal /= s.frames, s.telea /= s.frames;
+        if (s.frames) s.removal /= s.frames, s.telea /= s.frames, s.teleaBox /= s.frames;
         std::error_code error;
         fs::create_directories(MERVEX_SHEETS_DIR, error);
         if (!sheet.empty()) media::writePicture(stacked(sheet), fs::path(MERVEX_SHEETS_DIR) / (std::string(p.name) + ".png"));
@@ -237,23 +259,32 @@ protected:
     }
 };
 
-class RemovalDiagonalPan : public RemovalPan, public ::testing::WithParamInterface<Pan> {};
+class RemovalPanSuite : public RemovalPan, public ::testing::WithParamInterface<Pan> {};
 
-// Diagonal pans of several speeds, portrait and landscape, at full HD.
-TEST_P(RemovalDiagonalPan, TheObjectIsGoneOnEveryFrame) {
+// Still, horizontal, vertical and diagonal pans of several speeds, small and
+// full HD, portrait and landscape, and an object beside a face.
+TEST_P(RemovalPanSuite, TheObjectIsGoneOnEveryFrame) {
     const Pan& p = GetParam();
     const Scores s = removeAndScore(p);
-    std::printf("%s: %d frames, removal %.1f dB (worst %.1f), Telea %.1f dB, object pixels at most %d\n", p.name,
-                s.frames, s.removal, s.worstRemoval, s.telea, s.worstObjectPixels);
+    std::printf("%s: %d frames, removal %.2f dB (worst %.2f), Telea %.2f dB (on the box alone %.2f), object pixels "
+                "at most %d\n",
+                p.name, s.frames, s.removal, s.worstRemoval, s.telea, s.teleaBox, s.worstObjectPixels);
     EXPECT_GE(s.frames, int(kFps * kSeconds) - 2);
     EXPECT_GE(s.removal, s.telea);
     EXPECT_LE(s.worstObjectPixels, 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(FullHd, RemovalDiagonalPan,
+INSTANTIATE_TEST_SUITE_P(Suite, RemovalPanSuite,
                          ::testing::Values(Pan{"retrato-40-10", 1080, 1920, 40, 10}, Pan{"retrato-90-40", 1080, 1920, 90, 40},
                                            Pan{"paisagem-40-10", 1920, 1080, 40, 10},
-                                           Pan{"paisagem-menos70-35", 1920, 1080, -70, 35}),
+                                           Pan{"paisagem-menos70-35", 1920, 1080, -70, 35},
+                                           Pan{"paisagem-parada", 1920, 1080, 0, 0},
+                                           Pan{"pequena-parada", 640, 360, 0, 0, 80},
+                                           Pan{"pequena-horizontal", 640, 360, 60, 0, 80},
+                                           Pan{"pequena-vertical", 640, 360, 0, 45, 80},
+                                           Pan{"pequena-diagonal", 640, 360, 40, 10, 80},
+                                           Pan{"rosto-parado", 640, 640, 0, 0, 120, true},
+                                           Pan{"rosto-horizontal", 640, 640, 15, 0, 120, true}),
                          [](const ::testing::TestParamInfo<Pan>& info) {
                              std::string name = info.param.name;
                              std::replace(name.begin(), name.end(), '-', '_');
