@@ -761,8 +761,12 @@ bool relaxMembrane(Grid grid, const std::vector<float>& weight, const std::vecto
 
 double grainAmplitude(double grao, double brilho) {
     if (grao <= 0.0015) return 0;
+    // The overlay works on the frame's sRGB bytes, where the grain was
+    // measured too: uniform noise of amplitude A overlaid at brightness b
+    // deviates by 2·min(b, 1 − b)·A·0.2887, made 1.25 times the grain
+    // measured (no conversion to linear light and back).
     const double base = std::clamp(brilho, 0.03, 0.95);
-    return grao * 2.2749 * std::pow(base, 0.5833) / (2 * std::min(base, 1 - base)) / 0.2887 * 1.25;
+    return grao / (2 * std::min(base, 1 - base)) / 0.2887 * 1.25;
 }
 
 double missingGrain(double grao, double present) {

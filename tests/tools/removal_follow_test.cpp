@@ -279,8 +279,8 @@ TEST(RemovalMembrane, FixedCellsClampAndEaseFreeCellsRelax) {
 
 TEST(RemovalGrainNoise, AmplitudeOffsetsAndFade) {
     EXPECT_EQ(grainAmplitude(0.0015, 0.5), 0);
-    EXPECT_NEAR(grainAmplitude(0.01, 0.5), 0.0657, 0.0001);
-    EXPECT_NEAR(grainAmplitude(0.01, 0.2), 0.0963, 0.0001);
+    EXPECT_NEAR(grainAmplitude(0.01, 0.5), 0.0433, 0.0001);
+    EXPECT_NEAR(grainAmplitude(0.01, 0.2), 0.1082, 0.0001);
     EXPECT_EQ(grainAmplitude(0.01, 0.01), grainAmplitude(0.01, 0.03));
     EXPECT_EQ(grainAmplitude(0.01, 0.99), grainAmplitude(0.01, 0.95));
     EXPECT_EQ(grainOffset(1), std::make_pair(563, 292));
@@ -380,6 +380,28 @@ TEST(RemovalTreatment, DrawsThePatchBehindAPersonAndFadesInANewKey) {
     ASSERT_TRUE(rekeying.items()[0].saindo);
     const std::uint32_t hidden = drawn.pixel(kObject.x + 14 + 20, kObject.y + 20);
     EXPECT_LT(int((hidden >> 16) & 0xff) - int(hidden & 0xff), 60);
+}
+
+TEST(RemovalTreatment, TheDrawnGrainIsAQuarterMoreThanTheGrainMeasured) {
+    for (const int level : {60, 128, 200}) {
+        Image flat(kW, kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                std::uint8_t* p = flat.row(y) + 4 * x;
+                p[0] = p[1] = p[2] = std::uint8_t(level), p[3] = 255;
+            }
+        auto filler = classicalInpainter();
+        const Patch patch = makePatch(flat, objectMask(),
+                                      {double(kObject.x), double(kObject.y), double(kObject.w), double(kObject.h)}, *filler);
+        auto item = startItem(patch.picture, patch.alpha, patch.rect, flat);
+        ASSERT_TRUE(item);
+        item->grao = 0.02, item->graoDoRemendo = 0;
+        Treatment treatment({*item}, 100, filler, {}, {});
+        const Image out = treatment.step(flat, 0)(flat);
+        const retouch::Area inside{kObject.x, kObject.y, kObject.w, kObject.h};
+        const double drawn = patchGrain(retouch::cropped(out, inside), GreyPlane(kObject.w, kObject.h, 255));
+        EXPECT_NEAR(drawn, 0.025, 0.005) << level;
+    }
 }
 
 TEST(RemovalTreatment, GrainFollowsTheFrameCount) {
