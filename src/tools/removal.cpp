@@ -894,6 +894,9 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     PipelineOptions options;
     options.lado = kFrameSide;
     options.taxa = 1.6;
+    // The copy stands in for the video until an export encodes it again; at
+    // 1.6 times the bit rate a faster preset keeps it clean.
+    options.preset = "veryfast";
     try {
         runPipelineInOrder(video, target, options, progress,
                            [&](const Image& frame, double seconds, media::PixelSize) { return treatment.step(frame, seconds); });
