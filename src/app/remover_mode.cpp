@@ -2,6 +2,7 @@
 // from a whole video, from a box painted on one frame.
 #include "app/modes.h"
 #include "document/tovik_error.h"
+#include "platform/media/asset.h"
 #include "tools/removal.h"
 
 #include <algorithm>
@@ -35,6 +36,16 @@ std::string shortest(double value) {
     return text;
 }
 
+// Seconds for a sentence: "4 s", "2,5 s".
+std::string secondsText(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", std::floor(value * 10 + 1e-9) / 10);
+    std::string text = buffer;
+    if (text.ends_with(".0")) text.resize(text.size() - 2);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text + " s";
+}
+
 }  // namespace
 
 int runRemover(const std::vector<std::string>& args, std::size_t k) {
@@ -47,8 +58,11 @@ int runRemover(const std::vector<std::string>& args, std::size_t k) {
     if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > 1 || y + h > 1)
         return printError("A caixa precisa caber no quadro (frações de 0 a 1, largura e altura maiores que 0).");
     double t = 1;
-    if (args.size() > k + 7 && args[k + 7] != "--guardar")
-        if (auto at = numberArg(args[k + 7])) t = *at;
+    if (args.size() > k + 7 && args[k + 7] != "--guardar") {
+        const auto at = numberArg(args[k + 7]);
+        if (!at || *at < 0) return printError("O momento da remoção precisa ser um número de segundos, 0 ou mais.");
+        t = *at;
+    }
     const bool keep = std::find(args.begin() + std::ptrdiff_t(k) + 7, args.end(), "--guardar") != args.end();
 
     const auto start = std::chrono::steady_clock::now();
@@ -57,6 +71,12 @@ int runRemover(const std::vector<std::string>& args, std::size_t k) {
     fs::path copy;
     Remocao removal;
     try {
+        // A moment past the end would silently paint on the last frame.
+        const media::Asset asset = media::probe(video);
+        const double length = asset.video && asset.video->duration > 0 ? asset.video->duration : asset.duration;
+        if (asset.video && t > length)
+            return printError("O momento da remoção (" + secondsText(t) + ") fica depois do fim do vídeo (" +
+                              secondsText(length) + ").");
         const Image frame = rm::frameAt(video, t);
         const double W = frame.width(), H = frame.height();
         const rm::Box painted{x * W, y * H, w * W, h * H};

@@ -114,6 +114,12 @@ void Motions::explain() {
             [this, &ed, input = ed.projectRef(), engines = motionEngines()]() -> QCoro::Task<> {
                 auto job = [explain = engines.explain, input] { return explain(*input); };
                 Director::Directed result = co_await onWorker(std::move(job));
+                // No card placed: the captions' new style and zooms alone
+                // are not what was asked for, so nothing changes.
+                if (result.count == 0) {
+                    ed.setNotice("Explicativo: a IA não achou onde pôr um motion; nada mudou.");
+                    co_return;
+                }
                 std::vector<Overlay> motions;
                 for (const Overlay& o : result.project.overlays)
                     if (o.kind == Overlay::Kind::motion) motions.push_back(o);

@@ -115,7 +115,20 @@ std::optional<double> bpm(const std::vector<double>& beats) {
     const auto near = std::count_if(intervals.begin(), intervals.end(),
                                     [&](double d) { return std::abs(d - median) < 0.15 * median; });
     if (double(near) / double(intervals.size()) <= 0.5) return std::nullopt;
-    return std::round(60 / median);
+    // Speech has onsets at a syllable's pace too, but they drift off any
+    // grid; a beat keeps its phase over the whole clip. The period (near the
+    // median interval) whose grid the onsets keep to best must hold most of
+    // them: the mean of their phases on it is a long vector.
+    double best = 0, period = median;
+    for (int step = -30; step <= 30; ++step) {
+        const double p = median * (1 + step * 0.005);
+        double re = 0, im = 0;
+        for (double t : beats) re += std::cos(2 * M_PI * t / p), im += std::sin(2 * M_PI * t / p);
+        const double length = std::hypot(re, im) / double(beats.size());
+        if (length > best) best = length, period = p;
+    }
+    if (best < 0.6) return std::nullopt;
+    return std::round(60 / period);
 }
 
 Servicos Servicos::padrao(std::function<std::vector<Word>(const std::filesystem::path&)> transcrever,

@@ -41,7 +41,8 @@ std::vector<float> cinza(const Image& image);
 std::vector<double> cortes(const std::vector<std::pair<double, std::vector<float>>>& frames);
 // Punch-in times from (time, face height) of the frames with a face.
 std::vector<double> zooms(const std::vector<std::pair<double, double>>& faces, const std::vector<double>& cortes);
-// Beats per minute when the beat is steady, else nothing.
+// Beats per minute when the beat is steady and keeps its phase over the
+// clip (speech onsets do not), else nothing.
 std::optional<double> bpm(const std::vector<double>& beats);
 
 // The analysis of a local video. `step` gets step texts from this thread.

@@ -63,6 +63,7 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
         video.codec = media::MovieWriter::VideoCodec::prores4444;
     } else {
         video.bitRate = pipelineBitRate(size.width, size.height, options.taxa);
+        video.preset = options.preset;
     }
     media::MovieWriter writer(target, {.video = video});
 

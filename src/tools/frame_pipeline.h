@@ -34,6 +34,9 @@ struct PipelineOptions {
     std::optional<int> qps;
     double taxa = 1;
     bool alpha = false;  // ProRes 4444 in a QuickTime movie
+    // x264's preset for H.264 copies: a copy that is only a step towards an
+    // export may trade some compression for speed at its bit rate.
+    std::string preset = "medium";
     // Source seconds [from, to) to run, from its start at the copy's time 0;
     // absent: the whole video.
     std::optional<std::pair<double, double>> range;

@@ -1,6 +1,7 @@
 #include "tools/removal.h"
 
 #include "document/tovik_error.h"
+#include "platform/faces/detector.h"
 #include "platform/folders/folders.h"
 #include "platform/media/asset.h"
 #include "platform/media/picture_file.h"
@@ -224,6 +225,9 @@ namespace {
 class ClassicalInpainter : public Inpainter {
 public:
     Image fill(const Image& picture, const GreyPlane& hole) override { return retouch::fillHole(picture, hole); }
+    Image fillAvoiding(const Image& picture, const GreyPlane& hole, const GreyPlane& avoid) override {
+        return retouch::fillHole(picture, hole, &avoid);
+    }
 };
 
 // The network fills the whole square; a failure sets it aside.
@@ -260,6 +264,45 @@ std::shared_ptr<Inpainter> modelInpainter(neural::InpaintInstaller& installer, c
     return std::make_shared<ModelInpainter>(installer, installer.model(settings, step));
 }
 
+namespace {
+
+// The faces of the frame, grown by a quarter of their size on every side
+// (hair, chin), drawn on the model square of the crop `area`. Each thread
+// keeps its own detector; without one nothing is avoided.
+GreyPlane facesIn(const Image& frame, const retouch::Area& area) {
+    GreyPlane out(kModelSide, kModelSide);
+    thread_local std::optional<faces::Detector> detector;
+    thread_local bool tried = false;
+    std::vector<faces::Box> found;
+    try {
+        if (!tried) {
+            tried = true;
+            detector.emplace(faces::Settings::load());
+        }
+        if (!detector) return out;
+        const double scale = std::min(1.0, 960.0 / std::max(frame.width(), frame.height()));
+        const Image small = scale < 1 ? retouch::scaled(frame, std::max(1, int(frame.width() * scale)),
+                                                        std::max(1, int(frame.height() * scale)), retouch::Scaling::area)
+                                      : frame;
+        found = detector->faces(small);
+        for (faces::Box& f : found) f.x /= scale, f.y /= scale, f.width /= scale, f.height /= scale;
+    } catch (const TovikError&) {
+        return out;
+    }
+    const double sx = double(kModelSide) / area.w, sy = double(kModelSide) / area.h;
+    for (const faces::Box& f : found) {
+        const int x0 = std::clamp(int((f.x - 0.25 * f.width - area.x) * sx), 0, kModelSide);
+        const int x1 = std::clamp(int(std::ceil((f.x + 1.25 * f.width - area.x) * sx)), 0, kModelSide);
+        const int y0 = std::clamp(int((f.y - 0.25 * f.height - area.y) * sy), 0, kModelSide);
+        const int y1 = std::clamp(int(std::ceil((f.y + 1.25 * f.height - area.y) * sy)), 0, kModelSide);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) out.at(x, y) = 255;
+    }
+    return out;
+}
+
+}  // namespace
+
 Patch makePatch(const Image& frame, const GreyPlane& mask, Box box, Inpainter& filler) {
     const double W = frame.width(), H = frame.height();
     const double x0 = std::max(box.x, 0.0), y0 = std::max(box.y, 0.0);
@@ -273,7 +316,7 @@ Patch makePatch(const Image& frame, const GreyPlane& mask, Box box, Inpainter& f
                                            retouch::Scaling::linear);
     const Image picture =
         retouch::scaled(retouch::cropped(frame, area), kModelSide, kModelSide, retouch::Scaling::area);
-    Image output = filler.fill(picture, hole);
+    Image output = filler.fillAvoiding(picture, hole, facesIn(frame, area));
     if (output.width() != kModelSide || output.height() != kModelSide)
         throw TovikError("A IA de remoção não devolveu a imagem", "tamanho inesperado");
     matchTone(output, picture, hole);
@@ -416,6 +459,27 @@ const std::vector<float>& noisePicture() {
     return noise;
 }
 
+// The person matte without the pixels where the key's place still shows
+// what it showed when the key was made: there nothing stands in front, the
+// segmenter took the object itself (or its surroundings) for a person, and
+// the patch must still cover it.
+std::shared_ptr<const GreyPlane> inFront(const GreyPlane& person, const Key& key, const Image& frame) {
+    auto out = std::make_shared<GreyPlane>(person);
+    const int dx = wholeAway(key.est.dx), dy = wholeAway(key.est.dy);
+    const PixelBox at = cutTo(movedBy(key.lugar, dx, dy), frame.width(), frame.height());
+    if (isEmpty(at) || !key.ref || planeMean(person, at) <= 0) return out;
+    const retouch::Area refPart{at.x - key.lugar.x - dx, at.y - key.lugar.y - dy, at.w, at.h};
+    if (refPart.x < 0 || refPart.y < 0 || refPart.x + refPart.w > key.ref->width ||
+        refPart.y + refPart.h > key.ref->height)
+        return out;
+    const GreyPlane now = retouch::grey(retouch::cropped(frame, {at.x, at.y, at.w, at.h}));
+    const GreyPlane change = retouch::changed(now, retouch::cropped(*key.ref, refPart), 7, 28);
+    for (int y = 0; y < at.h; ++y)
+        for (int x = 0; x < at.w; ++x)
+            if (!change.at(x, y)) out->at(at.x + x, at.y + y) = 0;
+    return out;
+}
+
 // What one key's drawing on one frame needs, taken in frame order.
 struct Stroke {
     Key key;                     // images shared, est fixed for this frame
@@ -426,6 +490,7 @@ struct Stroke {
     double amplitude = 0;
     std::pair<int, int> noiseAt;
     double opacity = 1;
+    std::shared_ptr<const GreyPlane> person;  // in front of this key, when any
 };
 
 // The coarse cells of one key on a frame and the matching step; fills the
@@ -473,8 +538,9 @@ Stroke matched(Key& key, const Image& frame, const GreyPlane* person) {
 }
 
 // Draws one stroke over `out`, reading the frame as decoded.
-void draw(Image& out, const Stroke& s, const GreyPlane* person) {
+void draw(Image& out, const Stroke& s) {
     if (isEmpty(s.area)) return;
+    const GreyPlane* person = s.person.get();
     const int px = s.key.rect.x + s.dx, py = s.key.rect.y + s.dy;
     const std::vector<float>& noise = noisePicture();
     const Grid g = s.grid;
@@ -590,7 +656,7 @@ void upkeep(Item& item, const Image& frame, double t, long n, const GreyPlane* p
     follow(item.chave, frame, n >= 2, registration);
     const Key& c = item.chave;
     const bool personOver =
-        person && planeMean(*person, movedBy(c.lugar, wholeAway(c.est.dx), wholeAway(c.est.dy))) >= 0.01;
+        person && planeMean(*inFront(*person, c, frame), movedBy(c.lugar, wholeAway(c.est.dx), wholeAway(c.est.dy))) >= 0.01;
     const bool movedFar = std::hypot(c.est.dx, c.est.dy) > moveLimit(c.visivel);
     bool rekeyed = false;
     if (movedFar && t - c.tempo >= spacing && item.feitas < kMostPatches && !personOver) {
@@ -695,8 +761,12 @@ bool relaxMembrane(Grid grid, const std::vector<float>& weight, const std::vecto
 
 double grainAmplitude(double grao, double brilho) {
     if (grao <= 0.0015) return 0;
+    // The overlay works on the frame's sRGB bytes, where the grain was
+    // measured too: uniform noise of amplitude A overlaid at brightness b
+    // deviates by 2·min(b, 1 − b)·A·0.2887, made 1.25 times the grain
+    // measured (no conversion to linear light and back).
     const double base = std::clamp(brilho, 0.03, 0.95);
-    return grao * 2.2749 * std::pow(base, 0.5833) / (2 * std::min(base, 1 - base)) / 0.2887 * 1.25;
+    return grao / (2 * std::min(base, 1 - base)) / 0.2887 * 1.25;
 }
 
 double missingGrain(double grao, double present) {
@@ -723,17 +793,22 @@ std::function<Image(const Image&)> Treatment::step(const Image& frame, double t)
     for (Item& item : items_) {
         upkeep(item, frame, t, n, person.get(), spacing_, *filler_, registration_);
         const double amplitude = grainAmplitude(missingGrain(item.grao, item.graoDoRemendo), item.brilho);
+        auto front = [&](const Key& key) { return person ? inFront(*person, key, frame) : nullptr; };
         if (item.saindo) {
-            strokes.push_back(matched(*item.saindo, frame, person.get()));
+            auto inFrontOf = front(*item.saindo);
+            strokes.push_back(matched(*item.saindo, frame, inFrontOf.get()));
             strokes.back().amplitude = amplitude, strokes.back().noiseAt = grainOffset(n);
+            strokes.back().person = std::move(inFrontOf);
         }
-        strokes.push_back(matched(item.chave, frame, person.get()));
+        auto inFrontOf = front(item.chave);
+        strokes.push_back(matched(item.chave, frame, inFrontOf.get()));
         strokes.back().amplitude = amplitude, strokes.back().noiseAt = grainOffset(n);
+        strokes.back().person = std::move(inFrontOf);
         strokes.back().opacity = item.saindo ? newKeyStrength(t - item.chave.tempo) : 1;
     }
-    return [strokes = std::move(strokes), person](const Image& f) {
+    return [strokes = std::move(strokes)](const Image& f) {
         Image out = f.clone();
-        for (const Stroke& s : strokes) draw(out, s, person.get());
+        for (const Stroke& s : strokes) draw(out, s);
         return out;
     };
 }
@@ -787,14 +862,20 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     const double duration = asset.video->duration > 0 ? asset.video->duration : asset.duration;
     // Whether a person ever stands over a patch, from 12 frames spread over
     // the video; only then is every frame segmented.
+    // Each key is followed over the samples, so that a matte lying only on
+    // what the key saw (the object taken for a person) sets nothing.
     bool personFlag = false;
+    std::vector<Key> sampled;
+    for (const Item& item : items) sampled.push_back(item.chave);
     for (int k = 0; k < 12; ++k) {
         const Image sample = reader.frame(duration * k / 12).image;
+        for (Key& key : sampled) follow(key, sample, false, registration);
         const auto found = backdrop::classicalSegmenter(1)->next(sample);
         if (!found || personFlag) continue;
         const GreyPlane matte = retouch::scaled(*found, size.width, size.height, retouch::Scaling::linear);
-        for (const Item& item : items)
-            if (planeMean(matte, item.chave.lugar) > 0.004) {
+        for (const Key& key : sampled)
+            if (planeMean(*inFront(matte, key, sample), movedBy(key.lugar, wholeAway(key.est.dx), wholeAway(key.est.dy))) >
+                0.004) {
                 personFlag = true;
                 break;
             }
@@ -813,6 +894,9 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     PipelineOptions options;
     options.lado = kFrameSide;
     options.taxa = 1.6;
+    // The copy stands in for the video until an export encodes it again; at
+    // 1.6 times the bit rate a faster preset keeps it clean.
+    options.preset = "veryfast";
     try {
         runPipelineInOrder(video, target, options, progress,
                            [&](const Image& frame, double seconds, media::PixelSize) { return treatment.step(frame, seconds); });

@@ -63,9 +63,16 @@ class Inpainter {
 public:
     virtual ~Inpainter() = default;
     virtual Image fill(const Image& picture, const GreyPlane& hole) = 0;
+    // The same, never copying from `avoid` (non-zero: the faces in the
+    // picture); a filler that copies nothing from the picture ignores it.
+    virtual Image fillAvoiding(const Image& picture, const GreyPlane& hole, const GreyPlane& avoid) {
+        (void)avoid;
+        return fill(picture, hole);
+    }
 };
 // The built-in filler: the hole copied from the best-matching place of its
-// surroundings, OpenCV's inpainting when no place fits.
+// surroundings (never a face), OpenCV's Telea inpainting when no place
+// predicts the hole's rim better than Telea does.
 std::shared_ptr<Inpainter> classicalInpainter();
 // The inpainting model (installed first when needed, `step` told the
 // download and preparation texts) when the user's settings give its
@@ -82,7 +89,7 @@ struct Patch {
     PixelBox rect;     // in the frame
 };
 // The patch hiding the painted `mask` (frame-sized, non-zero on the object)
-// inside `box`. Throws TovikError "Não deu para montar o remendo" when the
+// inside `box`; the faces found on the frame are never copied into it. Throws TovikError "Não deu para montar o remendo" when the
 // box does not meet the frame.
 Patch makePatch(const Image& frame, const GreyPlane& mask, Box box, Inpainter& filler);
 

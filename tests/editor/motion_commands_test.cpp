@@ -143,6 +143,25 @@ TEST_F(MotionCommands, ExplainDrawsEveryMotionOnTheTimelineAndAppliesTheResultAs
     EXPECT_TRUE(e.project().overlays.empty());
 }
 
+TEST_F(MotionCommands, AnExplainerThatPlacesNoCardChangesNothingAndSaysSo) {
+    // The director's project still carries the explainer captions and its zooms.
+    Project result = minute();
+    result.captionStyle = CaptionStyle{};
+    result.captionStyle->size = 99;
+    directed = Director::Directed{result, 0};
+    Project before = minute();
+    before.overlays.push_back(motionAt(10, 4));  // an earlier card stays too
+    Editor& e = editor(before);
+    e.motion().explain();
+    finish(e);
+    EXPECT_TRUE(log->renders.empty());
+    EXPECT_EQ(steps(e), 0);
+    EXPECT_EQ(e.project().overlays.size(), 1u);
+    EXPECT_EQ(e.project().captionStyle, before.captionStyle);
+    EXPECT_EQ(e.notice(), "Explicativo: a IA não achou onde pôr um motion; nada mudou.");
+    EXPECT_FALSE(e.error());
+}
+
 TEST(MotionLength, TheMovieIsTheMotionCutAtTheEndAndNothingWithoutASpan) {
     Project p;
     p.source = Url::file("/tmp/fala.mov");

@@ -37,6 +37,17 @@ Image scene(int dx, int dy, bool object = true) {
     return image;
 }
 
+// A person (a flat skin tone) standing over the columns [x0, x1).
+Image withPerson(const Image& scene, int x0, int x1) {
+    Image frame = scene.clone();
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = x0; x < x1; ++x) {
+            std::uint8_t* p = frame.row(y) + 4 * x;
+            p[0] = 120, p[1] = 160, p[2] = 210;
+        }
+    return frame;
+}
+
 GreyPlane objectMask() {
     GreyPlane mask(kW, kH);
     for (int y = kObject.y; y < kObject.y + kObject.h; ++y)
@@ -204,9 +215,14 @@ TEST(RemovalRekey, NoNewPatchPastTheLastOrUnderAPersonOrWhenFillingFails) {
     GreyPlane person(kW, kH);
     for (int y = 150; y < 200; ++y)
         for (int x = 200; x < 215; ++x) person.at(x, y) = 255;
-    upkeep(item, moved, 1, 1, &person, 0.5, *filler, reg);
+    upkeep(item, withPerson(moved, 200, 215), 1, 1, &person, 0.5, *filler, reg);
     EXPECT_EQ(item.feitas, 1);
     EXPECT_NEAR(item.chave.est.dx, 15, 0.5);
+    // A matte over the key's place where the frame shows what the key saw is
+    // the segmenter taking the scene for a person: the patch is made again.
+    item = start;
+    upkeep(item, moved, 1, 1, &person, 0.5, *filler, reg);
+    EXPECT_EQ(item.feitas, 2);
 
     // The filler throws: no re-key on this frame, the next one tries again.
     item = start;
@@ -263,8 +279,8 @@ TEST(RemovalMembrane, FixedCellsClampAndEaseFreeCellsRelax) {
 
 TEST(RemovalGrainNoise, AmplitudeOffsetsAndFade) {
     EXPECT_EQ(grainAmplitude(0.0015, 0.5), 0);
-    EXPECT_NEAR(grainAmplitude(0.01, 0.5), 0.0657, 0.0001);
-    EXPECT_NEAR(grainAmplitude(0.01, 0.2), 0.0963, 0.0001);
+    EXPECT_NEAR(grainAmplitude(0.01, 0.5), 0.0433, 0.0001);
+    EXPECT_NEAR(grainAmplitude(0.01, 0.2), 0.1082, 0.0001);
     EXPECT_EQ(grainAmplitude(0.01, 0.01), grainAmplitude(0.01, 0.03));
     EXPECT_EQ(grainAmplitude(0.01, 0.99), grainAmplitude(0.01, 0.95));
     EXPECT_EQ(grainOffset(1), std::make_pair(563, 292));
@@ -332,12 +348,29 @@ TEST(RemovalTreatment, DrawsThePatchBehindAPersonAndFadesInANewKey) {
     Item noGrain = start;
     noGrain.grao = 0;
     Treatment treatment({noGrain}, 0.5, filler, person, {});
-    const Image out = treatment.step(frame, 0)(frame);
-    EXPECT_EQ(out.pixel(205, 150), frame.pixel(205, 150));  // the person's pixels stay
+    const Image personFrame = withPerson(frame, 0, 215);
+    const Image out = treatment.step(personFrame, 0)(personFrame);
+    EXPECT_EQ(out.pixel(205, 150), personFrame.pixel(205, 150));  // the person's pixels stay
     const std::uint32_t covered = out.pixel(230, 150);        // the patch hides the red
     EXPECT_LT(int((covered >> 16) & 0xff) - int(covered & 0xff), 60);
     EXPECT_TRUE(treatment.items()[0].chave.membrana);       // matched, so its state exists
     EXPECT_EQ(treatment.frames(), 1);
+
+    // A segmenter that takes the object itself for a person (the matte lies
+    // over it, but the frame shows it as the key saw it) does not keep it.
+    auto objectAsPerson = [](const Image& f) {
+        GreyPlane matte(f.width(), f.height());
+        for (int y = kObject.y - 10; y < kObject.y + kObject.h + 10; ++y)
+            for (int x = kObject.x - 10; x < kObject.x + kObject.w + 10; ++x) matte.at(x, y) = 255;
+        return std::optional<GreyPlane>(matte);
+    };
+    Treatment confused({noGrain}, 0.5, filler, objectAsPerson, {});
+    const Image kept = confused.step(frame, 0)(frame);
+    for (int y = kObject.y + 2; y < kObject.y + kObject.h - 2; y += 6)
+        for (int x = kObject.x + 2; x < kObject.x + kObject.w - 2; x += 6) {
+            const std::uint32_t p = kept.pixel(x, y);
+            EXPECT_LT(int((p >> 16) & 0xff) - int(p & 0xff), 60) << x << "," << y;
+        }
 
     // After a re-key the new key shows at 0.05 over the leaving one.
     Treatment rekeying({noGrain}, 0.5, filler, {}, {});
@@ -347,6 +380,28 @@ TEST(RemovalTreatment, DrawsThePatchBehindAPersonAndFadesInANewKey) {
     ASSERT_TRUE(rekeying.items()[0].saindo);
     const std::uint32_t hidden = drawn.pixel(kObject.x + 14 + 20, kObject.y + 20);
     EXPECT_LT(int((hidden >> 16) & 0xff) - int(hidden & 0xff), 60);
+}
+
+TEST(RemovalTreatment, TheDrawnGrainIsAQuarterMoreThanTheGrainMeasured) {
+    for (const int level : {60, 128, 200}) {
+        Image flat(kW, kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                std::uint8_t* p = flat.row(y) + 4 * x;
+                p[0] = p[1] = p[2] = std::uint8_t(level), p[3] = 255;
+            }
+        auto filler = classicalInpainter();
+        const Patch patch = makePatch(flat, objectMask(),
+                                      {double(kObject.x), double(kObject.y), double(kObject.w), double(kObject.h)}, *filler);
+        auto item = startItem(patch.picture, patch.alpha, patch.rect, flat);
+        ASSERT_TRUE(item);
+        item->grao = 0.02, item->graoDoRemendo = 0;
+        Treatment treatment({*item}, 100, filler, {}, {});
+        const Image out = treatment.step(flat, 0)(flat);
+        const retouch::Area inside{kObject.x, kObject.y, kObject.w, kObject.h};
+        const double drawn = patchGrain(retouch::cropped(out, inside), GreyPlane(kObject.w, kObject.h, 255));
+        EXPECT_NEAR(drawn, 0.025, 0.005) << level;
+    }
 }
 
 TEST(RemovalTreatment, GrainFollowsTheFrameCount) {

@@ -137,6 +137,76 @@ TEST(RemovalPatch, FillsThePaintedAreaAndRefusesABoxOutsideTheFrame) {
     EXPECT_THROW(makePatch(frame, mask, {100, 100, 0.5, 40}, *filler), TovikError);
 }
 
+// A flat grey square picture with dark frames around the hole and around a
+// skin-coloured "face": only the face's surroundings match the hole's.
+struct FaceScene {
+    Image picture{400, 400};
+    GreyPlane hole{400, 400}, face{400, 400};
+    FaceScene() {
+        auto paint = [&](int x0, int y0, int x1, int y1, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    std::uint8_t* p = picture.row(y) + 4 * x;
+                    p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+                }
+        };
+        paint(0, 0, 400, 400, 128, 128, 128);
+        for (const int at : {60, 240}) {
+            paint(at - 10, at - 10, at + 90, at + 90, 30, 30, 30);  // the frame
+            paint(at - 4, at - 4, at + 84, at + 84, 128, 128, 128);
+        }
+        paint(240, 240, 320, 320, 120, 160, 210);  // the face inside the second frame
+        paint(60, 60, 140, 140, 0, 0, 230);        // the object
+        for (int y = 60; y < 140; ++y)
+            for (int x = 60; x < 140; ++x) hole.at(x, y) = 255;
+        for (int y = 220; y < 340; ++y)
+            for (int x = 220; x < 340; ++x) face.at(x, y) = 255;
+    }
+    int skin(const Image& filled) const {
+        int n = 0;
+        for (int y = 60; y < 140; ++y)
+            for (int x = 60; x < 140; ++x) n += (filled.pixel(x, y) & 0xffffff) == 0xd2a078;
+        return n;
+    }
+};
+
+TEST(RemovalFill, NeverCopiesAFaceAndFallsBackToASmoothFill) {
+    const FaceScene scene;
+    // Unguarded, the best-matching place is the face's.
+    EXPECT_GT(scene.skin(retouch::fillHole(scene.picture, scene.hole)), 3000);
+    const Image guarded = retouch::fillHole(scene.picture, scene.hole, &scene.face);
+    EXPECT_EQ(scene.skin(guarded), 0);
+    // What fills instead continues the grey, not the object's red.
+    const std::uint32_t middle = guarded.pixel(100, 100);
+    EXPECT_NEAR(int((middle >> 16) & 0xff), 128, 40);
+    EXPECT_NEAR(int(middle & 0xff), 128, 40);
+    // Nothing outside the hole changes.
+    EXPECT_EQ(guarded.pixel(20, 20), scene.picture.pixel(20, 20));
+    EXPECT_EQ(guarded.pixel(280, 280), scene.picture.pixel(280, 280));
+}
+
+TEST(RemovalFill, TheSmoothFillContinuesAGradient) {
+    // A smooth ramp: no place elsewhere has the hole's rim, a membrane does.
+    Image ramp(300, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) {
+            std::uint8_t* p = ramp.row(y) + 4 * x;
+            p[0] = p[1] = p[2] = std::uint8_t(40 + x * 160 / 300 + y * 40 / 300), p[3] = 255;
+        }
+    GreyPlane hole(300, 300);
+    for (int y = 110; y < 190; ++y)
+        for (int x = 110; x < 190; ++x) hole.at(x, y) = 255;
+    Image object = ramp.clone();
+    for (int y = 110; y < 190; ++y)
+        for (int x = 110; x < 190; ++x) object.row(y)[4 * x + 2] = 250, object.row(y)[4 * x] = 0;
+    const Image filled = retouch::fillHole(object, hole);
+    double worst = 0;
+    for (int y = 110; y < 190; ++y)
+        for (int x = 110; x < 190; ++x)
+            for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(double(filled.row(y)[4 * x + k]) - ramp.row(y)[4 * x + k]));
+    EXPECT_LT(worst, 6);
+}
+
 // A copy that cannot be made fails the build instead of showing the
 // untouched video as if the removal had worked.
 TEST(RemovalService, ACopyThatCannotBeMadeThrows) {

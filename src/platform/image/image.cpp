@@ -44,9 +44,18 @@ std::uint32_t Image::pixel(int x, int y) const noexcept {
 }
 
 Image Image::clone() const {
-    Image copy(width_, height_);
-    if (!empty())
-        std::memcpy(copy.data(), data(), std::size_t(stride_) * std::size_t(height_));
+    Image copy;
+    if (empty())
+        return copy;
+    // Every byte is copied over, so the new buffer is not cleared first (a
+    // video frame is cloned many times a second).
+    const std::size_t bytes = std::size_t(stride_) * std::size_t(height_);
+    auto* raw = static_cast<std::uint8_t*>(::operator new[](bytes, std::align_val_t(kAlignment)));
+    std::memcpy(raw, data(), bytes);
+    copy.pixels_ = std::shared_ptr<std::uint8_t[]>(raw, AlignedDelete{});
+    copy.width_ = width_;
+    copy.height_ = height_;
+    copy.stride_ = stride_;
     return copy;
 }
 

@@ -83,12 +83,102 @@ GreyPlane grey(const Image& picture) {
     return planeFrom(out);
 }
 
-Image fillHole(const Image& picture, const GreyPlane& hole) {
+namespace {
+
+// Mean squared colour difference over the ring between `a` and `b` shifted
+// by `shift` (pixels outside the picture are skipped).
+double ringError(const cv::Mat& a, const cv::Mat& b, const std::vector<cv::Point>& ring, cv::Point shift) {
+    double sum = 0;
+    long n = 0;
+    for (const cv::Point& p : ring) {
+        const cv::Point q = p + shift;
+        if (q.x < 0 || q.y < 0 || q.x >= b.cols || q.y >= b.rows) continue;
+        const cv::Vec4b u = a.at<cv::Vec4b>(p), v = b.at<cv::Vec4b>(q);
+        for (int k = 0; k < 3; ++k) sum += (double(u[k]) - v[k]) * (double(u[k]) - v[k]);
+        ++n;
+    }
+    return n ? sum / (3.0 * n) : std::numeric_limits<double>::max();
+}
+
+cv::Mat teleaMat(const cv::Mat& bgra, const cv::Mat& hole) {
+    cv::Mat bgr, filled, out;
+    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+    cv::inpaint(bgr, hole, filled, 5, cv::INPAINT_TELEA);
+    cv::cvtColor(filled, out, cv::COLOR_BGR2BGRA);
+    return out;
+}
+
+// The hole's pixels of a float picture (with a known-pixel weight plane
+// `known`, 1 outside the hole) relaxed towards the mean of their four
+// neighbours: a smooth membrane through the rim.
+void relaxHole(cv::Mat& f, const cv::Mat& hole, int sweeps) {
+    std::vector<cv::Point> points;
+    cv::findNonZero(hole, points);
+    const int W = f.cols, H = f.rows;
+    for (int sweep = 0; sweep < sweeps; ++sweep)
+        for (const cv::Point& p : points) {
+            cv::Vec3f sum(0, 0, 0);
+            int n = 0;
+            if (p.x > 0) sum += f.at<cv::Vec3f>(p.y, p.x - 1), ++n;
+            if (p.x < W - 1) sum += f.at<cv::Vec3f>(p.y, p.x + 1), ++n;
+            if (p.y > 0) sum += f.at<cv::Vec3f>(p.y - 1, p.x), ++n;
+            if (p.y < H - 1) sum += f.at<cv::Vec3f>(p.y + 1, p.x), ++n;
+            cv::Vec3f& v = f.at<cv::Vec3f>(p);
+            v += 1.8f * (sum / float(n) - v);
+        }
+}
+
+// The hole filled by the smoothest surface through its rim (Laplace's
+// equation), solved coarse to fine so that wide holes converge.
+cv::Mat harmonicMat(const cv::Mat& bgra, const cv::Mat& hole) {
+    cv::Mat bgr;
+    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+    bgr.convertTo(bgr, CV_32FC3);
+    std::vector<cv::Mat> pictures{bgr}, holes{hole > 0};
+    while (std::min(pictures.back().cols, pictures.back().rows) >= 32 && cv::countNonZero(holes.back()) > 64) {
+        const cv::Mat& f = pictures.back();
+        const cv::Size half((f.cols + 1) / 2, (f.rows + 1) / 2);
+        cv::Mat known, weighted, knownSmall, pictureSmall, holeSmall;
+        cv::Mat(holes.back() == 0).convertTo(known, CV_32F, 1.0 / 255);
+        cv::Mat known3;
+        cv::merge(std::vector<cv::Mat>{known, known, known}, known3);
+        cv::resize(f.mul(known3), pictureSmall, half, 0, 0, cv::INTER_AREA);
+        cv::resize(known, knownSmall, half, 0, 0, cv::INTER_AREA);
+        cv::Mat knownSmall3;
+        cv::merge(std::vector<cv::Mat>{knownSmall, knownSmall, knownSmall}, knownSmall3);
+        cv::divide(pictureSmall, cv::max(knownSmall3, 1e-6), pictureSmall);
+        holeSmall = knownSmall < 0.999f;
+        pictures.push_back(pictureSmall);
+        holes.push_back(holeSmall);
+    }
+    // The coarsest level starts from the rim's mean and relaxes fully.
+    {
+        cv::Mat& f = pictures.back();
+        const cv::Scalar mean = cv::mean(f, holes.back() == 0);
+        f.setTo(mean, holes.back());
+        relaxHole(f, holes.back(), 300);
+    }
+    for (int level = int(pictures.size()) - 2; level >= 0; --level) {
+        cv::Mat up;
+        cv::resize(pictures[std::size_t(level) + 1], up, pictures[std::size_t(level)].size(), 0, 0, cv::INTER_LINEAR);
+        up.copyTo(pictures[std::size_t(level)], holes[std::size_t(level)]);
+        relaxHole(pictures[std::size_t(level)], holes[std::size_t(level)], 40);
+    }
+    cv::Mat out;
+    pictures.front().convertTo(out, CV_8UC3);
+    cv::cvtColor(out, out, cv::COLOR_BGR2BGRA);
+    return out;
+}
+
+}  // namespace
+
+Image fillHole(const Image& picture, const GreyPlane& hole, const GreyPlane* avoid) {
     const cv::Mat pic = viewOf(picture);
     const cv::Mat holeMask = viewOf(hole) > 0;
     const cv::Rect bounds = cv::boundingRect(holeMask);
     Image out = picture.clone();
     if (bounds.area() == 0) return out;
+    cv::Mat target = viewOf(out);
     // The search runs on a quarter-size grey copy.
     constexpr int q = 4;
     cv::Mat greyPic, small, smallHole;
@@ -99,13 +189,26 @@ Image fillHole(const Image& picture, const GreyPlane& hole) {
     const cv::Mat around = grownMat(smallHole, 4);
     const cv::Mat band = around & ~smallHole;
     const cv::Rect sb = cv::boundingRect(around);
+    // Places a copy must not touch, summed for a rectangle test per shift.
+    cv::Mat forbidden = cv::Mat::zeros(small.size(), CV_8U), sums;
+    if (avoid && avoid->width == picture.width() && avoid->height == picture.height()) {
+        cv::Mat smallAvoid;
+        cv::resize(viewOf(*avoid), smallAvoid, small.size(), 0, 0, cv::INTER_AREA);
+        forbidden = smallAvoid > 0;
+    }
+    cv::integral(forbidden / 255, sums, CV_32S);
+    auto touchesForbidden = [&](cv::Rect r) {
+        return sums.at<int>(r.y + r.height, r.x + r.width) - sums.at<int>(r.y, r.x + r.width) -
+                   sums.at<int>(r.y + r.height, r.x) + sums.at<int>(r.y, r.x) > 0;
+    };
     std::vector<cv::Point> bandPoints;
     cv::findNonZero(band, bandPoints);
     double best = std::numeric_limits<double>::max();
     cv::Point bestShift{0, 0};
     for (int dy = -sb.y; dy + sb.y + sb.height <= small.rows; dy += 2)
         for (int dx = -sb.x; dx + sb.x + sb.width <= small.cols; dx += 2) {
-            if ((sb & (sb + cv::Point(dx, dy))).area() > 0) continue;
+            const cv::Rect source = sb + cv::Point(dx, dy);
+            if ((sb & source).area() > 0 || touchesForbidden(source)) continue;
             double cost = 0;
             for (const cv::Point& p : bandPoints) {
                 const double d = double(small.at<std::uint8_t>(p)) - small.at<std::uint8_t>(p.y + dy, p.x + dx);
@@ -114,21 +217,51 @@ Image fillHole(const Image& picture, const GreyPlane& hole) {
             }
             if (cost < best) best = cost, bestShift = {dx, dy};
         }
-    cv::Mat target = viewOf(out);
-    if (best == std::numeric_limits<double>::max()) {
-        cv::Mat bgr, filled;
-        cv::cvtColor(pic, bgr, cv::COLOR_BGRA2BGR);
-        cv::inpaint(bgr, holeMask, filled, 5, cv::INPAINT_TELEA);
-        cv::cvtColor(filled, target, cv::COLOR_BGR2BGRA);
+    // Each way predicts a ring just outside the hole (as wide as the band
+    // the search matched): the copy from its shift, Telea and the smooth
+    // membrane from a hole grown over the ring. The best one fills.
+    constexpr int ringWidth = 4 * q;
+    const cv::Mat grownHole = grownMat(holeMask, ringWidth);
+    std::vector<cv::Point> ring;
+    cv::findNonZero(grownHole & ~holeMask, ring);
+    const cv::Point shift = bestShift * q;
+    const double copied =
+        best == std::numeric_limits<double>::max() ? best : ringError(pic, pic, ring, shift);
+    const double telea = ringError(pic, teleaMat(pic, grownHole), ring, {0, 0});
+    const double harmonic = ringError(pic, harmonicMat(pic, grownHole), ring, {0, 0});
+    if (harmonic < copied && harmonic <= telea) {
+        harmonicMat(pic, holeMask).copyTo(target);
         return out;
     }
-    const cv::Point shift = bestShift * q;
+    if (telea < copied) {
+        teleaMat(pic, holeMask).copyTo(target);
+        return out;
+    }
     for (int y = bounds.y; y < bounds.y + bounds.height; ++y)
         for (int x = bounds.x; x < bounds.x + bounds.width; ++x) {
             if (!holeMask.at<std::uint8_t>(y, x)) continue;
             const int sy = std::clamp(y + shift.y, 0, pic.rows - 1), sx = std::clamp(x + shift.x, 0, pic.cols - 1);
             target.at<cv::Vec4b>(y, x) = pic.at<cv::Vec4b>(sy, sx);
         }
+    return out;
+}
+
+GreyPlane changed(const GreyPlane& a, const GreyPlane& b, int blur, int threshold) {
+    cv::Mat sa, sb, difference;
+    const cv::Size box(std::max(blur, 1), std::max(blur, 1));
+    cv::blur(viewOf(a), sa, box, {-1, -1}, cv::BORDER_REPLICATE);
+    cv::blur(viewOf(b), sb, box, {-1, -1}, cv::BORDER_REPLICATE);
+    cv::absdiff(sa, sb, difference);
+    return planeFrom(difference > threshold);
+}
+
+Image teleaFilled(const Image& picture, const GreyPlane& hole, double radius) {
+    cv::Mat bgr, filled;
+    cv::cvtColor(viewOf(picture), bgr, cv::COLOR_BGRA2BGR);
+    cv::inpaint(bgr, viewOf(hole) > 0, filled, std::max(radius, 1.0), cv::INPAINT_TELEA);
+    Image out(picture.width(), picture.height());
+    cv::Mat target = viewOf(out);
+    cv::cvtColor(filled, target, cv::COLOR_BGR2BGRA);
     return out;
 }
 

@@ -40,9 +40,22 @@ Image blurredPicture(const Image& picture, double sigma);
 GreyPlane grey(const Image& picture);
 
 // The hole (non-zero) filled by copying from the shift of the picture whose
-// border around the hole matches best, so texture and grain carry on; with
-// no room for a shift, OpenCV's Telea inpainting.
-Image fillHole(const Image& picture, const GreyPlane& hole);
+// border around the hole matches best, so texture and grain carry on. The
+// copied place never overlaps the hole's own surroundings nor `avoid`
+// (non-zero: faces, when given at the picture's size). Telea's inpainting
+// or the smoothest surface through the hole's rim fills instead when no
+// shift has room, or when it predicts a ring just outside the hole better
+// than the best shift does.
+Image fillHole(const Image& picture, const GreyPlane& hole, const GreyPlane* avoid = nullptr);
+
+// 255 where two grey pictures of the same size differ by more than
+// `threshold` levels once each is averaged over `blur` × `blur` pixels (so
+// a pixel of misregistration or grain is no change), else 0.
+GreyPlane changed(const GreyPlane& a, const GreyPlane& b, int blur, int threshold);
+
+// OpenCV's Telea inpainting of the hole (non-zero) with `radius`: the floor
+// the exemplar fill has to beat, and its fallback.
+Image teleaFilled(const Image& picture, const GreyPlane& hole, double radius = 5);
 
 // Where `current` shows the content of `reference` (same size), by phase
 // correlation with a Hanning window: the shift in pixels; nothing when the

@@ -122,7 +122,7 @@ TEST_F(RemoverMode, removesThePaintedBoxFromEveryFrame) {
     }
 }
 
-TEST_F(RemoverMode, refusesBoxesThatAreNotNumbersOrOutsideTheFrame) {
+TEST_F(RemoverMode, refusesBoxesOutsideTheFrameAndMomentsOutsideTheClip) {
     const fs::path video = make("curto.mp4", {"testsrc2=s=320x240:d=1"}, {"-pix_fmt", "yuv420p"});
     const std::vector<std::vector<std::string>> boxes{
         {"a", "0.1", "0.2", "0.2"}, {"0.1", "0.1", "0", "0.2"}, {"0.1", "0.1", "0.2", "-0.2"}, {"0.9", "0.1", "0.2", "0.2"},
@@ -134,6 +134,20 @@ TEST_F(RemoverMode, refusesBoxesThatAreNotNumbersOrOutsideTheFrame) {
         Finished run = mervex(args);
         EXPECT_TRUE(run.out.starts_with("ERRO: A caixa precisa")) << run.out;
         EXPECT_EQ(run.status, 1);
+    }
+    // The moment of the removal must be a time inside the clip.
+    const fs::path four = make("quatro.mp4", {"testsrc2=s=320x240:d=4"}, {"-pix_fmt", "yuv420p"});
+    const std::vector<std::pair<std::string, std::string>> moments{
+        {"100", "ERRO: O momento da remoção (100 s) fica depois do fim do vídeo (4 s)."},
+        {"4.5", "ERRO: O momento da remoção (4,5 s) fica depois do fim do vídeo (4 s)."},
+        {"-1", "ERRO: O momento da remoção precisa ser um número de segundos, 0 ou mais."},
+        {"cedo", "ERRO: O momento da remoção precisa ser um número de segundos, 0 ou mais."}};
+    for (const auto& [moment, sentence] : moments) {
+        const fs::path output = folder_ / "z.mp4";
+        Finished run = mervex({"--remover", four.string(), "0.1", "0.1", "0.2", "0.2", output.string(), moment});
+        EXPECT_EQ(run.out, sentence + "\n") << moment;
+        EXPECT_EQ(run.status, 1) << moment;
+        EXPECT_FALSE(fs::exists(output)) << moment;
     }
     const fs::path audio = make("som.m4a", {"sine=d=1"});
     Finished run = mervex({"--remover", audio.string(), "0.1", "0.1", "0.2", "0.2", (folder_ / "y.mp4").string()});
