@@ -2,6 +2,7 @@
 // bilingual captions, keywords, the AI title and call to action, emojis,
 // caption style, transitions and the two reports.
 #include "ai/ai.h"
+#include "compose/build.h"
 #include "document/checkup.h"
 #include "document/tovik_error.h"
 #include "editor/worker.h"
@@ -89,9 +90,14 @@ QCoro::Task<void> backgroundStep(Run& run) {
                              e.what());
         }
     }
+    // The very copies the export's build asks for (the part each file's
+    // clips play), so the export finds them made and the work is done once.
     for (const Url& file : run.project.files()) {
-        auto treat = [source = file.path(), background] {
-            tools::backdrop::processed(source, background, tools::backdrop::defaultFolder());
+        const auto span = Composer::usedSpan(run.project, file);
+        if (!span) continue;
+        auto treat = [source = file.path(), background, span] {
+            tools::backdrop::processedPart(source, background, span->first, span->second,
+                                           tools::backdrop::defaultFolder());
         };
         co_await onWorker(std::move(treat));
     }
