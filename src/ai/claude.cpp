@@ -93,7 +93,28 @@ Claude::Claude(std::shared_ptr<secrets::Store> secrets, std::optional<std::files
     while (!endpoint_.empty() && endpoint_.back() == '/') endpoint_.pop_back();
 }
 
-Claude Claude::standard() { return Claude(secrets::keychain(), std::nullopt); }
+std::string Claude::endpointFor(const char* variable) {
+    if (!variable || !*variable) return std::string(defaultEndpoint);
+    const std::string_view value(variable);
+    // No user part: "https://a@b" would send the key to b.
+    if (value.find('@') != std::string_view::npos) return std::string(defaultEndpoint);
+    if (value.substr(0, 8) == "https://") return std::string(value);
+    for (std::string_view host : {std::string_view("http://127.0.0.1"), std::string_view("http://localhost")}) {
+        if (value.substr(0, host.size()) != host) continue;
+        std::string_view rest = value.substr(host.size());
+        if (rest.empty()) return std::string(value);
+        if (rest.front() != ':') continue;
+        rest.remove_prefix(1);
+        std::size_t digits = 0;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+        if (digits && (digits == rest.size() || rest[digits] == '/')) return std::string(value);
+    }
+    return std::string(defaultEndpoint);
+}
+
+Claude Claude::standard() {
+    return Claude(secrets::keychain(), std::nullopt, endpointFor(std::getenv("MERVEX_CLAUDE_URL")));
+}
 
 std::optional<std::string> Claude::key() const {
     if (const char* env = std::getenv("ANTHROPIC_API_KEY"); env && *env) return std::string(env);

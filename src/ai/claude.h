@@ -45,8 +45,12 @@ public:
     // `endpoint` is the scheme and host requests go to; only tests change it.
     Claude(std::shared_ptr<secrets::Store> secrets, std::optional<std::filesystem::path> settings,
            std::string endpoint = std::string(defaultEndpoint));
-    // The user's keychain and settings, and Anthropic's own host.
+    // The user's keychain and settings, and Anthropic's own host, or the one
+    // MERVEX_CLAUDE_URL names (https, or http on this computer only: the key
+    // never travels in clear text).
     static Claude standard();
+    // The endpoint `standard()` uses for MERVEX_CLAUDE_URL's value.
+    static std::string endpointFor(const char* variable);
 
     // The key in effect: ANTHROPIC_API_KEY when set and not empty (exactly as
     // given), else the stored key when it is valid UTF-8.

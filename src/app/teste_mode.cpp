@@ -1,10 +1,8 @@
 // --teste input output …: a saved project gets one action (a cover at a
-// time, the export of a range, or the whole export with its closing line)
-// and the run ends. Every engine runs on a worker, one after another.
-//
-// What this build cannot do yet (a video input, the AI printout,
-// translation) ends the run with a sentence that says so, never
-// with another action in its place.
+// time, an automatic cover, the AI's hooks and cuts, the export of a range,
+// or the whole export with its closing line) and the run ends; a video goes
+// through the scripted course of featurerun/. Every engine runs on a worker,
+// one after another.
 #include "app/modes.h"
 #include "app/teste_flags.h"
 #include "compose/build.h"
@@ -17,6 +15,9 @@
 #include "editor/render_services.h"
 #include "editor/worker.h"
 #include "ai/ai.h"
+#include "featurerun/course.h"
+#include "featurerun/report_lines.h"
+#include "featurerun/run.h"
 #include "platform/faces/detector.h"
 #include "tools/cover_frame.h"
 
@@ -93,6 +94,31 @@ QCoro::Task<void> makeAutoCover(Project project, Url to) {
     co_await onWorker(std::move(draw));
 }
 
+// The hooks, then the cuts, each line printed before the next request.
+QCoro::Task<void> printHooksAndCuts(Project project) {
+    auto ask = [project] { return AI::hooks(project, AI::Providers::standard()); };
+    const auto hooks = co_await onWorker(std::move(ask));
+    std::vector<std::string> lines;
+    for (const auto& hook : hooks) lines.push_back(featurerun::hookLine(hook, project));
+    printLine("ganchos: " + featurerun::listForm(lines));
+    auto suggest = [project] { return AI::moments(project, {}, std::nullopt, AI::Providers::standard()); };
+    const auto cuts = co_await onWorker(std::move(suggest));
+    lines.clear();
+    for (const auto& cut : cuts) lines.push_back(featurerun::cutLine(cut));
+    printLine("cortes: " + featurerun::listForm(lines));
+}
+
+QCoro::Task<int> runVideo(std::vector<std::string> args, std::size_t k) {
+    try {
+        const featurerun::Inputs inputs = featurerun::readInputs(std::move(args), k);
+        featurerun::Run run{inputs, {}, 0, {}, false, printLine};
+        co_await featurerun::runCourse(run);
+    } catch (...) {
+        co_return printFailure(std::current_exception());
+    }
+    co_return 0;
+}
+
 QCoro::Task<void> makeMovie(Project project, std::optional<std::pair<double, double>> range, Url to) {
     auto build = [project = std::move(project)] {
         return std::make_shared<Composer::Built>(Composer::build(project, renderServices(project)));
@@ -108,20 +134,22 @@ QCoro::Task<void> makeMovie(Project project, std::optional<std::pair<double, dou
 }  // namespace
 
 QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k) {
-    if (!isProjectPath(args[k + 1]))
-        co_return printError("O teste roteirizado de um vídeo ainda não está disponível nesta versão; "
-                             "dê a ele um projeto salvo (.darivuvazar).");
+    if (!isProjectPath(args[k + 1])) co_return co_await runVideo(std::move(args), k);
     const fs::path input = fs::absolute(args[k + 1]);
     const fs::path output = fs::absolute(args[k + 2]);
     try {
         Project project = readProject(input);
         const TesteAction action = projectAction(args);
-        if (action.translateTo)
-            co_return printError("A tradução das legendas (--traduzir) ainda não está disponível no teste "
-                                 "roteirizado desta versão.");
-        if (action.kind == TesteAction::Kind::ai)
-            co_return printError("Os ganchos e cortes da IA (--ia) ainda não estão disponíveis no teste "
-                                 "roteirizado desta versão.");
+        if (action.translateTo) {
+            auto translate = [project, to = *action.translateTo] {
+                return AI::translated(project, to, false, AI::Providers::standard());
+            };
+            project = co_await onWorker(std::move(translate));
+        }
+        if (action.kind == TesteAction::Kind::ai) {
+            co_await printHooksAndCuts(std::move(project));
+            co_return 0;
+        }
 
         std::error_code error;
         if (!fs::is_directory(output.parent_path(), error))

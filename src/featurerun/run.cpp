@@ -1,6 +1,10 @@
 #include "featurerun/run.h"
 
+#include "document/enums.h"
+
 #include <clocale>
+#include <cmath>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <locale.h>
@@ -32,6 +36,23 @@ locale_t cLocale() {
     return locale;
 }
 
+// How many bytes of a C0 or C1 control character (DEL included) start
+// `text` at `i`; 0 when none does.
+std::size_t controlAt(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return 1;
+    if (c == 0xc2 && i + 1 < text.size()) {
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if (next >= 0x80 && next <= 0x9f) return 2;
+    }
+    return 0;
+}
+
+std::optional<std::filesystem::path> optionalPath(const std::vector<std::string>& args, std::size_t at) {
+    if (at >= args.size() || args[at] == "-") return std::nullopt;
+    return std::filesystem::absolute(args[at]);
+}
+
 }  // namespace
 
 bool Inputs::has(std::string_view flag) const {
@@ -53,10 +74,11 @@ std::optional<std::int64_t> Inputs::whole(std::string_view flag) const {
 
 std::optional<double> Inputs::number(std::string_view flag) const {
     auto value = arg(flag);
-    if (!value || value->empty()) return std::nullopt;
+    // strtod would skip leading blanks; the whole text must be the number.
+    if (!value || value->empty() || std::isspace(static_cast<unsigned char>(value->front()))) return std::nullopt;
     char* end = nullptr;
     const double number = strtod_l(value->c_str(), &end, cLocale());
-    if (end != value->c_str() + value->size()) return std::nullopt;
+    if (end != value->c_str() + value->size() || !std::isfinite(number)) return std::nullopt;
     return number;
 }
 
@@ -78,19 +100,58 @@ std::string listForm(const std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i) out += ", ";
         out += '"';
-        for (char c : texts[i]) {
+        const std::string& text = texts[i];
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const char c = text[at];
             switch (c) {
                 case '"': out += "\\\""; break;
                 case '\\': out += "\\\\"; break;
                 case '\n': out += "\\n"; break;
                 case '\r': out += "\\r"; break;
                 case '\t': out += "\\t"; break;
-                default: out += c;
+                default:
+                    if (const std::size_t n = controlAt(text, at)) {
+                        at += n - 1;
+                        break;
+                    }
+                    out += c;
             }
         }
         out += '"';
     }
     return out + "]";
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\n' || c == '\r' || c == '\t') {
+            out += ' ';
+        } else if (const std::size_t n = controlAt(text, at)) {
+            at += n - 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Inputs readInputs(std::vector<std::string> args, std::size_t k) {
+    Inputs in;
+    in.args = std::move(args);
+    const auto& a = in.args;
+    in.input = std::filesystem::absolute(a.at(k + 1));
+    in.output = std::filesystem::absolute(a.at(k + 2));
+    in.media = optionalPath(a, k + 3);
+    in.music = optionalPath(a, k + 4);
+    for (std::size_t i = k + 5; i < a.size(); ++i) in.more.push_back(std::filesystem::absolute(a[i]));
+    if (auto format = in.arg("--formato")) in.format = fromRawValue<Format>(*format);
+    in.blur = in.has("--desfocado");
+    in.sfx = in.has("--efeitos");
+    if (auto save = in.arg("--salvar")) in.save = std::filesystem::absolute(*save);
+    return in;
 }
 
 std::string format(const char* pattern, ...) {

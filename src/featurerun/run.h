@@ -39,8 +39,14 @@ struct Inputs {
     std::optional<std::string> arg(std::string_view flag) const;
     // The flag's value read as a whole or a decimal number; none when it does not read.
     std::optional<std::int64_t> whole(std::string_view flag) const;
+    // A decimal that is not finite ("nan", "inf", "1e999") does not read.
     std::optional<double> number(std::string_view flag) const;
 };
+
+// The inputs of `args`, the whole process argument list, whose "--teste"
+// stands at `k`: positions after it are the input, the output, the media and
+// music ("-" for none) and further videos; paths are made absolute.
+Inputs readInputs(std::vector<std::string> args, std::size_t k);
 
 // Where report lines go: standard output in the program, a buffer in tests.
 using LineSink = std::function<void(std::string_view)>;
@@ -59,7 +65,11 @@ struct Run {
 };
 
 // A list of texts as the standard print writes an array: ["a", "b \"c\""], [] when empty.
+// Control characters other than the escaped ones are left out.
 std::string listForm(const std::vector<std::string>& texts);
+// A text from a peer made safe for one report line: line breaks and tabs
+// become blanks, other control characters (terminal escapes) are left out.
+std::string printable(std::string_view text);
 // printf-style formatting with a point as decimal mark, whatever the locale.
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 

@@ -227,3 +227,19 @@ TEST_F(ClaudeClient, SavingWhiteSpaceDeletesTheKey) {
     claude().save(std::nullopt);
     EXPECT_FALSE(claude().key());
 }
+
+TEST(ClaudeEndpoint, OnlyHttpsOrThisComputerMayStandInForAnthropic) {
+    const std::string standard(Claude::defaultEndpoint);
+    const std::pair<const char*, std::string> cases[] = {
+        {nullptr, standard},
+        {"", standard},
+        {"https://proxy.example", "https://proxy.example"},
+        {"http://127.0.0.1:8123", "http://127.0.0.1:8123"},
+        {"http://localhost:9/", "http://localhost:9/"},
+        {"http://proxy.example", standard},          // the key in clear text
+        {"http://127.0.0.1:80@evil.example", standard},  // a user part names another host
+        {"http://127.0.0.1.evil.example", standard},
+        {"http://localhost:", standard},
+    };
+    for (const auto& [value, want] : cases) EXPECT_EQ(Claude::endpointFor(value), want) << (value ? value : "null");
+}

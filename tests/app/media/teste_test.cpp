@@ -132,17 +132,12 @@ TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
          "ERRO: O intervalo de 2,00 s a 5,00 s fica fora do projeto, que tem 3,00 s.\n"},
         {"a reversed range", {project.string(), movie.string(), "--intervalo", "2", "1"},
          "ERRO: O intervalo precisa terminar depois de começar: de 2,00 s a 1,00 s.\n"},
-        {"a video input", {(folder_ / "fonte.mp4").string(), movie.string()},
-         "ERRO: O teste roteirizado de um vídeo ainda não está disponível nesta versão; dê a ele um projeto salvo "
-         "(.darivuvazar).\n"},
+        {"a video that is not there", {(folder_ / "sumiu.mp4").string(), movie.string()},
+         "ERRO: Não deu para abrir sumiu.mp4: o arquivo não existe.\n"},
         {"an upper-case project extension is a video", {(folder_ / "Aula.DARIVUVAZAR").string(), movie.string()},
-         "ERRO: O teste roteirizado de um vídeo ainda não está disponível nesta versão; dê a ele um projeto salvo "
-         "(.darivuvazar).\n"},
-        {"the AI printout", {project.string(), movie.string(), "--ia"},
-         "ERRO: Os ganchos e cortes da IA (--ia) ainda não estão disponíveis no teste roteirizado desta versão.\n"},
-        {"a translation", {project.string(), movie.string(), "--traduzir", "en", "--intervalo", "0", "1"},
-         "ERRO: A tradução das legendas (--traduzir) ainda não está disponível no teste roteirizado desta "
-         "versão.\n"},
+         "ERRO: Não deu para abrir Aula.DARIVUVAZAR: o arquivo não existe.\n"},
+        {"a translation into the captions' language", {project.string(), movie.string(), "--traduzir", "pt-BR"},
+         "ERRO: As legendas já estão nesse idioma\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"--teste"};
@@ -152,6 +147,11 @@ TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_FALSE(fs::exists(movie)) << c.what;
     }
+
+    // The AI printout with no AI: the sentence that says how to get one.
+    Finished ai = mervex({"--teste", project.string(), movie.string(), "--ia"});
+    EXPECT_NE(ai.out.find("\nERRO: Nenhuma IA disponível"), std::string::npos) << ai.out;
+    EXPECT_EQ(ai.status, 1);
 
     // A file that is no project document: the decoder's own sentence.
     Finished run = mervex({"--teste", damaged.string(), movie.string()});

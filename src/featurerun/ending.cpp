@@ -1,0 +1,63 @@
+// The end of a video run: the project saved when asked, the audio alone or
+// the movie exported, and the summary of what the edit made.
+#include "compose/export.h"
+#include "document/project_file.h"
+#include "editor/render_services.h"
+#include "editor/worker.h"
+#include "featurerun/report_lines.h"
+#include "featurerun/steps.h"
+#include "platform/folders/atomic_file.h"
+
+namespace tovik::featurerun {
+
+QCoro::Task<void> saveStep(Run& run) {
+    if (!run.in.save) co_return;
+    // Under a partial name, renamed into place: a crash never leaves half a project.
+    auto write = [project = run.project, to = *run.in.save] {
+        writeAtomically(to, projectFileText(project));
+    };
+    co_await onWorker(std::move(write));
+}
+
+QCoro::Task<void> exportStep(Run& run) {
+    const Url to = Url::file(run.in.output.string());
+    if (run.in.has("--audio")) {
+        auto sound = [project = run.project, to] {
+            Composer::exportAudio(project, to, {}, nullptr, renderServices(project));
+        };
+        co_await onWorker(std::move(sound));
+        co_return;
+    }
+    Composer::MovieOptions options;
+    options.small = run.in.has("--menor");
+    auto movie = [project = run.project, to, options] {
+        Composer::exportMovie(project, to, options, {}, nullptr, renderServices(project));
+    };
+    co_await onWorker(std::move(movie));
+}
+
+QCoro::Task<void> summaryStep(Run& run) {
+    if (run.in.has("--audio")) co_return;  // the audio export ends the run
+    const Project& p = run.project;
+    int kept = 0, underHalf = 0;
+    for (const Word& w : p.words) {
+        const auto share = keptShare(w, p);
+        if (!share) continue;
+        ++kept;
+        if (*share < 0.5) ++underHalf;
+    }
+    const std::vector<Caption> captions = p.captions(std::nullopt, 0.6);
+    run.print(format("original %.2fs \u2192 editado %.2fs | %d trechos | %d de %d palavras ficaram (%d com menos da "
+                     "metade) | %d legendas",
+                     run.uneditedLength, p.duration(), int(p.clips.size()), kept, int(p.words.size()), underHalf,
+                     int(captions.size())));
+    std::string clips;
+    for (const Clip& clip : p.clips) clips += (clips.empty() ? "" : " ") + clipLine(clip, run.in.input);
+    run.print({"trechos:", clips});
+    std::string lines;
+    for (const Caption& caption : captions) lines += (lines.empty() ? "" : " ") + printable(captionLine(caption));
+    run.print({"legendas:", lines});
+    co_return;
+}
+
+}  // namespace tovik::featurerun

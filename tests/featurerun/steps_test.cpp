@@ -1,0 +1,238 @@
+// The steps that await no engine, run on a project of the test's own: each
+// reads its flags from the argument list and changes the project or prints.
+#include "document/checkup.h"
+#include "featurerun/report_lines.h"
+#include "featurerun/steps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tovik::featurerun {
+namespace {
+
+Clip clipOf(double start, double end) {
+    Clip c;
+    c.start = start, c.end = end;
+    return c;
+}
+
+// A run over three clips of a main file, with `args` as its command line.
+class Steps : public ::testing::Test {
+protected:
+    void start(std::vector<std::string> args) {
+        lines.clear();
+        in_.args = std::move(args);
+        in_.input = "/videos/entrada.mp4";
+        run_.emplace(featurerun::Run{in_, {}, 0, {}, false, [this](std::string_view line) { lines.emplace_back(line); }});
+        Project& p = run_->project;
+        p.source = Url::file("/videos/entrada.mp4");
+        p.clips = {clipOf(0, 2), clipOf(3, 5), clipOf(6, 9)};
+    }
+    featurerun::Run& run() { return *run_; }
+    Project& project() { return run_->project; }
+    // The steps here never suspend: a task runs to its end when made.
+    static void finish(QCoro::Task<void> task) { (void)task; }
+
+    std::vector<std::string> lines;
+
+private:
+    Inputs in_;
+    std::optional<featurerun::Run> run_;
+};
+
+TEST_F(Steps, CaptionStyleSkipsWhatDoesNotReadAndStoresWhatDoes) {
+    const auto& presets = CaptionStyle::presets();
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::size_t> preset;  // none: the style stays unset
+    };
+    const Case cases[] = {
+        {{"--estilo", "4"}, 4},
+        {{"--estilo", "+3"}, 3},
+        {{"--estilo", "99"}, std::nullopt},  // past the table's end
+        {{"--estilo", "-1"}, std::nullopt},
+        {{"--estilo", "3.0"}, std::nullopt},
+        {{"--estilo", " 3"}, std::nullopt},
+        {{"--estilo"}, std::nullopt},
+        {{"--estilo-texto", "4"}, std::nullopt},
+        {{"--estilo", "6", "--estilo", "4"}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        start(c.args);
+        project().font = "Georgia";
+        finish(captionStyleStep(run()));
+        if (c.preset) {
+            EXPECT_EQ(project().captionStyle, presets[*c.preset].style);
+            EXPECT_EQ(project().font, presets[*c.preset].font);
+        } else {
+            EXPECT_FALSE(project().captionStyle);
+            EXPECT_EQ(project().font, "Georgia");
+        }
+    }
+}
+
+TEST_F(Steps, CaptionAnimationsAndWeightStartFromTheStyleInPlace) {
+    start({"--legenda-peso", "900", "--estilo", "6", "--legenda-saida", "spin", "--legenda-entrada", "ZoomIn"});
+    finish(captionStyleStep(run()));
+    CaptionStyle want = CaptionStyle::presets()[6].style;
+    want.exit = ExitAnimation::spin;
+    want.weight = 900;
+    EXPECT_EQ(project().captionStyle, want);  // ZoomIn is no entrance: names are case-sensitive
+    EXPECT_EQ(project().font, "Impact");
+
+    start({"--legenda-entrada", "zoomIn", "--legenda-saida", "typewriter", "--legenda-peso", "-5"});
+    finish(captionStyleStep(run()));
+    CaptionStyle fromDefault;
+    fromDefault.entrance = TextAnimation::zoomIn;
+    fromDefault.weight = -5;
+    EXPECT_EQ(project().captionStyle, fromDefault);
+}
+
+TEST_F(Steps, ZoomTransitionOnEveryClipButTheFirstAndOnlyForZoom) {
+    for (const char* value : {"Zoom", "fade", "--voz"}) {
+        start({"--transicao", value, "--voz"});
+        finish(transitionStep(run()));
+        for (const Clip& c : project().clips) EXPECT_FALSE(c.transition) << value;
+    }
+    start({"--transicao", "zoom"});
+    project().clips[0].transition = Transition::fade;
+    project().clips[2].transition = Transition::spin;
+    finish(transitionStep(run()));
+    EXPECT_EQ(project().clips[0].transition, Transition::fade);
+    EXPECT_EQ(project().clips[1].transition, Transition::zoom);
+    EXPECT_EQ(project().clips[2].transition, Transition::zoom);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(Steps, ReportsOfTheCheckupAndTheFaceAndTheVoiceSwitchAfterThem) {
+    start({"--voz"});
+    project().clips[1].track = std::vector<FacePoint>{};  // an empty track counts
+    finish(checkupStep(run()));
+    finish(faceMotionStep(run()));
+    finish(voiceStep(run()));
+    ASSERT_EQ(lines.size(), 2u);
+    const auto checks = project().checkup();  // voice now on: the line was made before
+    EXPECT_TRUE(lines[0].starts_with("raio-x: "));
+    EXPECT_NE(lines[0].find("\u2717 " + checks.back().title), std::string::npos);
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '|'), long(checks.size() - 1));
+    EXPECT_EQ(lines[1], "rosto em movimento: 1 de 3 trechos");
+    EXPECT_EQ(project().voice, true);
+
+    start({});
+    project().voice = true;
+    project().clips.clear();
+    finish(faceMotionStep(run()));
+    finish(voiceStep(run()));
+    EXPECT_EQ(lines.back(), "rosto em movimento: 0 de 0 trechos");
+    EXPECT_FALSE(project().voice);
+}
+
+TEST_F(Steps, EndCardSetsTheHandleAndShowsItOnlyWithTheMark) {
+    start({"--tela-final", "--marca"});  // the next argument, whatever it is
+    finish(endCardStep(run()));
+    EXPECT_EQ(project().handle, "--marca");
+    EXPECT_EQ(project().showHandle, true);
+    ASSERT_EQ(project().clips.size(), 4u);
+    EXPECT_EQ(project().clips.back().card, true);
+
+    start({"--tela-final", "@eu"});
+    project().showHandle = true;
+    finish(endCardStep(run()));
+    EXPECT_FALSE(project().showHandle);
+
+    start({"--marca"});
+    finish(endCardStep(run()));
+    EXPECT_FALSE(project().handle);
+    EXPECT_EQ(project().clips.size(), 3u);
+}
+
+TEST_F(Steps, BrollReportPrintsOnceAndAppendsInOrder) {
+    start({});
+    finish(brollReportStep(run()));
+    EXPECT_TRUE(lines.empty());  // no matching ran
+
+    start({});
+    Overlay a;
+    a.kind = Overlay::Kind::media, a.media = Url::file("/b/A.jpg"), a.sourceStart = 2.5;  // cut away
+    Overlay b = a;
+    b.media = Url::file("/b/b.mov"), b.sourceStart = 7;
+    run().broll = {a, b};
+    run().brollMatched = true;
+    finish(brollReportStep(run()));
+    EXPECT_EQ(lines, (std::vector<std::string>{"b-roll: [\"A.jpg @ 0:00,0\", \"b.mov @ 0:05,0\"]"}));
+    ASSERT_EQ(project().overlays.size(), 2u);
+    EXPECT_EQ(project().overlays[1].media, b.media);
+
+    start({});
+    run().brollMatched = true;
+    finish(brollReportStep(run()));
+    EXPECT_EQ(lines.back(), "b-roll: []");
+}
+
+TEST_F(Steps, SummaryCountsWordsAndListsClipsAndCaptions) {
+    start({});
+    run().uneditedLength = 12.345;
+    project().clips[1].file = Url::file("/videos/outro.mov");
+    project().clips[2].speed = 3;  // 6–9 s plays in 1 s
+    project().words = {{"Oi", 0.5, 1.0}, {"cortada", 2.2, 2.8}, {"rápida", 6.5, 7.5}, {"ponto", 1.5, 1.5}};
+    finish(summaryStep(run()));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0],
+              "original 12.35s \u2192 editado 5.00s | 3 trechos | 3 de 4 palavras ficaram (1 com menos da metade) | " +
+                  std::to_string(project().captions(std::nullopt, 0.6).size()) + " legendas");
+    EXPECT_EQ(lines[1], "trechos: entrada.mp4:2.0 outro.mov:2.0 entrada.mp4:1.0");
+    EXPECT_TRUE(lines[2].starts_with("legendas: [0.50] ")) << lines[2];
+
+    start({"--audio"});
+    finish(summaryStep(run()));
+    EXPECT_TRUE(lines.empty());
+
+    start({});
+    project().clips.clear();
+    finish(summaryStep(run()));
+    EXPECT_EQ(lines[0], "original 0.00s \u2192 editado 0.00s | 0 trechos | 0 de 0 palavras ficaram (0 com menos da "
+                        "metade) | 0 legendas");
+    EXPECT_EQ(lines[1], "trechos: ");
+}
+
+TEST(Inputs, NumbersThatDoNotReadAreNone) {
+    Inputs in;
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"1.5", 1.5}, {"-3", -3.0}, {"1e2", 100.0}, {"0,5", std::nullopt}, {"nan", std::nullopt},
+        {"inf", std::nullopt}, {"1e999", std::nullopt}, {" 1", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& [text, want] : cases) {
+        in.args = {"--girar", text};
+        EXPECT_EQ(in.number("--girar"), want) << text;
+    }
+    in.args = {"--estilo", "+3", "--x", "9223372036854775808"};
+    EXPECT_EQ(in.whole("--estilo"), 3);
+    EXPECT_FALSE(in.whole("--x"));
+}
+
+TEST(Inputs, PositionsAfterTheModeFlag) {
+    const Inputs in = readInputs({"mervex", "--salvar", "/p/a.darivuvazar", "--formato", "1:1", "--efeitos", "--teste",
+                                  "/v/in.mp4", "/v/out.mp4", "-", "/m/beat.wav", "/v/more.mp4"},
+                                 6);
+    EXPECT_EQ(in.input, "/v/in.mp4");
+    EXPECT_EQ(in.output, "/v/out.mp4");
+    EXPECT_FALSE(in.media);
+    EXPECT_EQ(in.music, "/m/beat.wav");
+    EXPECT_EQ(in.more, (std::vector<std::filesystem::path>{"/v/more.mp4"}));
+    EXPECT_EQ(in.save, "/p/a.darivuvazar");
+    EXPECT_EQ(in.format, Format::square);
+    EXPECT_TRUE(in.sfx);
+    EXPECT_FALSE(in.blur);
+}
+
+TEST(ListForm, ControlCharactersOfAPeerAreLeftOut) {
+    EXPECT_EQ(listForm({"a\x1b[31mb\n", "c\xc2\x9b" "d"}), "[\"a[31mb\\n\", \"cd\"]");
+    EXPECT_EQ(printable("t\x1b]0;x\x07\tz\r\n"), "t]0;x z  ");
+    EXPECT_EQ(printable("ação ✓"), "ação ✓");
+}
+
+}  // namespace
+}  // namespace tovik::featurerun
