@@ -82,7 +82,8 @@ QCoro::Task<void> fadeStep(Run& run) {
 QCoro::Task<void> visualLookStep(Run& run) {
     // Only 0, 1 and 2 name a look; any other number is skipped like an unreadable one.
     auto look = run.in.whole("--visual");
-    if (look && *look >= 0 && *look < std::int64_t(Timeline::visuals().size())) Timeline::apply(int(*look), run.project);
+    if (look && *look >= 0 && *look < std::int64_t(Timeline::visuals().size()))
+        Timeline::apply(int(*look), run.project);
     co_return;
 }
 

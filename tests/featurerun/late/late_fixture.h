@@ -133,9 +133,15 @@ protected:
     void SetUp() override {
         LateEngines none;
         auto fail = [](const char* what) { return std::string("unexpected engine: ") + what; };
-        none.autoColor = [fail](const Project&) -> std::optional<ColorAdjust> { throw std::runtime_error(fail("cor")); };
-        none.levels = [fail](const std::filesystem::path&) -> std::vector<float> { throw std::runtime_error(fail("níveis")); };
-        none.beats = [fail](const std::filesystem::path&) -> Silence::Beats { throw std::runtime_error(fail("batidas")); };
+        none.autoColor = [fail](const Project&) -> std::optional<ColorAdjust> {
+            throw std::runtime_error(fail("cor"));
+        };
+        none.levels = [fail](const std::filesystem::path&) -> std::vector<float> {
+            throw std::runtime_error(fail("níveis"));
+        };
+        none.beats = [fail](const std::filesystem::path&) -> Silence::Beats {
+            throw std::runtime_error(fail("batidas"));
+        };
         none.explain = [fail](const Project&) -> Director::Directed { throw std::runtime_error(fail("explicativo")); };
         none.narrate = [fail](const std::string&, const std::string&) -> Speech::Recording {
             throw std::runtime_error(fail("narração"));

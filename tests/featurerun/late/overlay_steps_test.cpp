@@ -278,7 +278,9 @@ TEST_F(ExplainerStep, NoMotionPrintsAnEmptyListAndAnErrorPrintsNothing) {
     none.ok(explainerStep);
     EXPECT_EQ(none.lines, std::vector<std::string>{"explicativo: 0 motions: []"});
 
-    engines.explain = [](const Project&) -> Director::Directed { throw TovikError(std::string(Director::noAISentence)); };
+    engines.explain = [](const Project&) -> Director::Directed {
+        throw TovikError(std::string(Director::noAISentence));
+    };
     setLateEngines(engines);
     const Project before = cutProject();
     LateRun failing({"--explicativo"}, before);

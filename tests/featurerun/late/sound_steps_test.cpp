@@ -114,7 +114,8 @@ protected:
 };
 
 TEST_F(RealEngines, ColourAndVolumeOverMadeFiles) {
-    const auto video = make("fala.mp4", {"testsrc2=size=160x90:rate=10:duration=3", "sine=frequency=300:duration=3"});
+    const auto video =
+        make("fala.mp4", {"testsrc2=size=160x90:rate=10:duration=3", "sine=frequency=300:duration=3"});
     const auto music = make("musica.wav", {"sine=frequency=500:duration=2,volume=0.1"});
     LateRun r({"--cor-auto", "--volume-auto"}, over(video), std::nullopt, music);
     r.ok(musicStep);
@@ -133,7 +134,8 @@ TEST_F(RealEngines, ColourAndVolumeOverMadeFiles) {
 }
 
 TEST_F(RealEngines, MusicWithoutSoundEndsTheRunAtTheVolumeAndAtTheBeats) {
-    const auto video = make("fala.mp4", {"testsrc2=size=160x90:rate=10:duration=3", "sine=frequency=300:duration=3"});
+    const auto video =
+        make("fala.mp4", {"testsrc2=size=160x90:rate=10:duration=3", "sine=frequency=300:duration=3"});
     const auto silent = make("mudo.mp4", {"testsrc2=size=160x90:rate=10:duration=2"});
     LateRun volume({"--volume-auto"}, over(video), std::nullopt, silent);
     volume.ok(musicStep);
@@ -147,7 +149,8 @@ TEST_F(RealEngines, MusicWithoutSoundEndsTheRunAtTheVolumeAndAtTheBeats) {
 }
 
 TEST_F(RealEngines, BeatsOfAClickTrack) {
-    const auto video = make("fala.mp4", {"testsrc2=size=160x90:rate=10:duration=6", "sine=frequency=300:duration=6"});
+    const auto video =
+        make("fala.mp4", {"testsrc2=size=160x90:rate=10:duration=6", "sine=frequency=300:duration=6"});
     const auto clicks = make("batida.wav", {"aevalsrc=exprs='if(lt(mod(t\\,0.5)\\,0.03)\\,sin(2*PI*880*t)\\,0)':d=4"});
     Project p = over(video);
     p.clips = {Clip{}};
@@ -162,6 +165,30 @@ TEST_F(RealEngines, BeatsOfAClickTrack) {
     EXPECT_GE(std::stoi(m[1]), 6);
     EXPECT_EQ(std::stoul(m[3]), r.project().overlays.size());
     EXPECT_GE(r.project().overlays.size(), 3u);  // 1.5 s apart from 0.5 s in 6 s
+}
+
+TEST_F(RealEngines, ANarrationSpokenByTheLanguagesVoice) {
+    LateEngines engines = LateEngines::standard();
+    const auto folder = folder_ / "Narrações";
+    engines.narrate = [folder](const std::string& text, const std::string& language) {
+        return Speech::record(text, std::nullopt, 0.5, language, folder);  // the standard call, in a private folder
+    };
+    setLateEngines(engines);
+    Project p = lengthProject(4);
+    p.language = "en-US";
+    LateRun r({"--narrar", "Hello there, this is a test"}, p);
+    r.ok(narrationStep);
+    ASSERT_EQ(r.lines.size(), 1u);
+    std::smatch m;
+    const std::regex line("narração: (\\d+\\.\\d\\d) s em (Hello there, this is a test .{4}\\.caf)");
+    ASSERT_TRUE(std::regex_match(r.lines[0], m, line)) << r.lines[0];
+    ASSERT_EQ(r.project().overlays.size(), 1u);
+    const Overlay& n = r.project().overlays[0];
+    EXPECT_NEAR(n.duration, std::stod(m[1]), 0.005);
+    EXPECT_GT(n.duration, 0.5);
+    ASSERT_TRUE(n.media);
+    EXPECT_EQ(n.media->lastComponent(), m[2].str());
+    EXPECT_TRUE(std::filesystem::exists(n.media->path()));
 }
 
 }  // namespace
