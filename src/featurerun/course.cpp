@@ -1,7 +1,7 @@
 #include "featurerun/course.h"
 
 #include "featurerun/steps.h"
-// #include "featurerun/late_steps.h"
+#include "featurerun/late_steps.h"
 
 #include <chrono>
 #include <cstdio>
@@ -31,26 +31,24 @@ const std::vector<NamedStep>& videoCourse() {
         {"raio-x", checkupStep},
         {"rosto em movimento", faceMotionStep},
         {"voz", voiceStep},
-        // --- late steps: uncomment with late_steps.h ---
-        // {"animação de amostra", openingSampleStep},
-        // {"layout da mídia", mediaLayoutStep},
-        // {"música", musicStep},
-        // {"cor automática", autoColorStep},
-        // {"volume automático da música", musicVolumeStep},
-        // {"zoom na batida", beatZoomStep},
-        // {"forma", shapeStep},
-        // {"motion", motionStep},
-        // {"explicativo", explainerStep},
-        // {"posição do texto", textXStep},
-        // {"janela da mídia", mediaWindowStep},
-        // {"opções dos trechos", clipOptionsStep},
-        // {"estilo dos textos", textStyleStep},
-        // {"narração", narrationStep},
-        // {"fade", fadeStep},
-        // {"visual", visualLookStep},
-        // {"som", soundStep},
-        // {"vitrine", showcaseStep},
-        // --- end of the late steps ---
+        {"animação de amostra", openingSampleStep},
+        {"layout da mídia", mediaLayoutStep},
+        {"música", musicStep},
+        {"cor automática", autoColorStep},
+        {"volume automático da música", musicVolumeStep},
+        {"zoom na batida", beatZoomStep},
+        {"forma", shapeStep},
+        {"motion", motionStep},
+        {"explicativo", explainerStep},
+        {"posição do texto", textXStep},
+        {"janela da mídia", mediaWindowStep},
+        {"opções dos trechos", clipOptionsStep},
+        {"estilo dos textos", textStyleStep},
+        {"narração", narrationStep},
+        {"fade", fadeStep},
+        {"visual", visualLookStep},
+        {"som", soundStep},
+        {"vitrine", showcaseStep},
         {"salvar", saveStep},
         {"exportar", exportStep},
         {"resumo", summaryStep},

@@ -147,8 +147,8 @@ TEST_F(TesteVideo, theWholeRunReportsEachStepSavesAndExportsTheEditedMovie) {
     const std::vector<std::string> flags{
         "--idioma", "en-US", "--salvar", saved.string(), "--fundo", "imagem:" + foto.string(), "--tela-final",
         "@tovik", "--marca", "--zoom-chave", "--estilo", "4", "--legenda-entrada", "zoomIn", "--legenda-saida",
-        "spin", "--legenda-peso", "900", "--transicao", "zoom", "--voz",
-        // The later steps' flags join here with their steps.
+        "spin", "--legenda-peso", "900", "--transicao", "zoom", "--voz", "--cor-auto", "--volume-auto", "--batida",
+        "--narrar", "This video was edited by a script.",
     };
     std::vector<std::string> args = flags;
     args.insert(args.end(), {"--teste", video.string(), movie.string(), foto.string(), beats.string()});
@@ -163,11 +163,10 @@ TEST_F(TesteVideo, theWholeRunReportsEachStepSavesAndExportsTheEditedMovie) {
                                R"(fundo tratado em \d+\.\d s)",
                                R"(raio-x: (✓|✗) .+( \| (✓|✗) .+)+)",
                                R"(rosto em movimento: \d+ de \d+ trechos)",
-                               // The later steps' lines join here with their steps:
-                               // "cor automática: brilho [+-]\d\.\d\d contraste .+",
-                               // "volume automático da música: \d+%",
-                               // "batidas: .+ → \d+ zooms",
-                               // "narração: \d+\.\d\d s em .+",
+                               R"(cor automática: brilho [+-]\d\.\d\d contraste .+)",
+                               R"(volume automático da música: \d+%)",
+                               R"(batidas: .+ → \d+ zooms)",
+                               R"(narração: \d+\.\d\d s em .+)",
                                R"(original \d+\.\d\ds → editado \d+\.\d\ds \| \d+ trechos \| \d+ de \d+ palavras ficaram \(\d+ com menos da metade\) \| \d+ legendas)",
                                R"(trechos: .+)",
                                R"(legendas: .+)",
@@ -276,7 +275,6 @@ TEST_F(TesteVideo, theAiStepsPrintTheirLinesInOrderWithoutAPeersControlCharacter
                                R"(b-roll: \[(\"[a-c]-\w+\.png @ \d+:\d\d,\d\"(, )?)*\])",
                                R"(título: Massa em casa)",
                                R"(chamada: .+)",
-                               // R"(explicativo: .+)",  with the explainer step
                                R"(original .+)",
                            });
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
