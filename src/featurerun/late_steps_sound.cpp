@@ -14,7 +14,7 @@ namespace tovik::featurerun {
 
 namespace {
 
-Url fileUrl(const std::filesystem::path& path) {
+Url absoluteFileUrl(const std::filesystem::path& path) {
     return Url::file(std::filesystem::absolute(path).lexically_normal().string());
 }
 
@@ -55,7 +55,7 @@ void setLateEngines(LateEngines engines) {
 QCoro::Task<void> musicStep(Run& run) {
     // Every run: the music file given, or none, whatever the project had.
     if (run.in.music)
-        run.project.music = testMusic(fileUrl(*run.in.music));
+        run.project.music = testMusic(absoluteFileUrl(*run.in.music));
     else
         run.project.music.reset();
     co_return;
@@ -97,7 +97,7 @@ QCoro::Task<void> musicVolumeStep(Run& run) {
     const std::vector<float> music = co_await onWorker(std::move(musicJob));
 
     const double volume = autoVolume(music, voice);
-    if (!run.project.music) run.project.music = testMusic(fileUrl(*run.in.music));
+    if (!run.project.music) run.project.music = testMusic(absoluteFileUrl(*run.in.music));
     run.project.music->volume = volume;
     run.print(format("volume automático da música: %.0f%%", volume * 100));
 }
