@@ -3,6 +3,7 @@
 #include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"
+#include "ui/sound_controls.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -10,14 +11,16 @@
 namespace tovik::ui::secao {
 
 QVBoxLayout* coluna(QWidget* section, const QString& header) {
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    auto* label = new RotuloDeSecao(header, section);
-    label->setObjectName("cabecalho");
-    label->setAccessibleName(header);
-    column->addWidget(label);
-    return column;
+    // The same rounded group under its heading as the tab's other sections.
+    auto* outer = new QVBoxLayout(section);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new Secao(header, section);
+    outer->addWidget(card);
+    if (auto* label = card->findChild<RotuloDeSecao*>()) {
+        label->setObjectName("cabecalho");
+        label->setAccessibleName(header);
+    }
+    return card->corpo();
 }
 
 BotaoDoPainel* botao(QVBoxLayout* column, const char* name, const QString& label, const QString& tip) {

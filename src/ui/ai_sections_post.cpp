@@ -147,7 +147,7 @@ TranslationSection::TranslationSection(Editor& editor, QWidget* parent) : QWidge
     column->addWidget(manter_, 0, Qt::AlignLeft);
 
     BotaoDoPainel* traduzir =
-        secao::botao(column, "traduzir", "Traduzir", "Traduz a legenda no próprio computador (Ctrl+Z desfaz)");
+        secao::botao(column, "traduzir", "Traduzir", "Traduz a legenda no próprio computador, ou pela IA sem o par de idiomas (Ctrl+Z desfaz)");
     // The values are read at the press; a later change leaves a running job alone.
     connect(traduzir, &QAbstractButton::clicked, this, [this] { ed_.agent().translate(target_, bilingual_); });
     tirar_ = secao::botao(column, "tirarSegundoIdioma", "Tirar o 2º idioma");
