@@ -17,6 +17,8 @@
 
 #include "bench_files.h"
 
+#include "window_bench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -30,18 +32,7 @@ namespace {
 
 using namespace tovik;
 
-QApplication& app() {
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "mervex_ai_panel_bench";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QApplication(argc, argv);
-        ui::applyLook(*a);
-        return a;
-    }();
-    return *instance;
-}
+QApplication& app() { return bench::offscreenApp("mervex_ai_panel_bench"); }
 
 Editor& editor() {
     static std::shared_ptr<Editor> made = [] {

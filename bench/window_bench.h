@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tovik::bench {
@@ -32,6 +33,21 @@ inline std::unique_ptr<QApplication> windowApp(int& argc, char** argv) {
     auto app = std::make_unique<QApplication>(argc, argv);
     ui::applyLook(*app);
     return app;
+}
+
+// One offscreen application with the look for a Google benchmark, made on
+// first use and kept for the process.
+inline QApplication& offscreenApp(const char* program) {
+    static QApplication* instance = [program] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static std::string name = program;
+        static char* argv[] = {name.data(), nullptr};
+        auto* a = new QApplication(argc, argv);
+        ui::applyLook(*a);
+        return a;
+    }();
+    return *instance;
 }
 
 inline double median(std::vector<double> v) {

@@ -3,6 +3,7 @@
 // without opening the program.
 #include "app/contact_sheet.h"
 #include "app/modes.h"
+#include "compose/style_galleries.h"
 #include "compose/style_samples.h"
 #include "document/caption_style.h"
 #include "document/text_presets.h"
@@ -28,13 +29,7 @@ std::vector<Image> captionSamples() {
 std::vector<Image> textSamples() {
     std::vector<Image> images;
     for (const TextPreset& preset : TextPreset::all()) {
-        Overlay overlay;
-        overlay.kind = Overlay::Kind::text;
-        overlay.sourceStart = 0;
-        overlay.duration = 1;
-        overlay.text = "Seu texto";
-        overlay.y = 0.75;
-        overlay.scale = 1.25;
+        Overlay overlay = TextGallery::sampleOverlay();
         preset.apply(overlay);
         Image image = Composer::textSample(overlay, std::nullopt);
         if (!image.empty()) images.push_back(std::move(image));

@@ -113,14 +113,7 @@ QCoro::Task<void> endCardStep(Run& run) {
     run.project.toggleEndCard(2.5, 1.0 / 30);
 }
 
-QCoro::Task<void> bilingualStep(Run& run) {
-    const auto target = run.in.arg("--bilingue");
-    if (!target) co_return;
-    auto translate = [project = run.project, to = *target] {
-        return AI::translated(project, to, true, AI::Providers::standard());
-    };
-    run.project = co_await onWorker(std::move(translate));
-}
+QCoro::Task<void> bilingualStep(Run& run) { co_await translateBy(run, "--bilingue", true); }
 
 QCoro::Task<void> keywordsStep(Run& run) {
     if (!run.in.has("--destaques")) co_return;

@@ -112,14 +112,16 @@ QCoro::Task<void> reviewStep(Run& run) {
     run.print({"post:", printable(post.title), "|", printable(post.caption), "|", joined(tags, " ")});
 }
 
-QCoro::Task<void> translateStep(Run& run) {
-    const auto target = run.in.arg("--traduzir");
+QCoro::Task<void> translateBy(Run& run, std::string_view flag, bool keepOriginal) {
+    const auto target = run.in.arg(flag);
     if (!target) co_return;
-    auto translate = [project = run.project, to = *target] {
-        return AI::translated(project, to, false, AI::Providers::standard());
+    auto translate = [project = run.project, to = *target, keepOriginal] {
+        return AI::translated(project, to, keepOriginal, AI::Providers::standard());
     };
     run.project = co_await onWorker(std::move(translate));
 }
+
+QCoro::Task<void> translateStep(Run& run) { co_await translateBy(run, "--traduzir", false); }
 
 QCoro::Task<void> brollMatchStep(Run& run) {
     const auto folder = run.in.arg("--broll");

@@ -10,6 +10,8 @@ QCoro::Task<void> loadStep(Run& run);           // new project from the videos, 
 QCoro::Task<void> autoEditStep(Run& run);       // silences, words, retakes, face; hook with --ia
 QCoro::Task<void> faceReportStep(Run& run);     // "rosto:"
 QCoro::Task<void> reviewStep(Run& run);         // --ia: "revisão:", "cortes:", "post:"
+// The speech translated to the flag's value, the original kept or not.
+QCoro::Task<void> translateBy(Run& run, std::string_view flag, bool keepOriginal);
 QCoro::Task<void> translateStep(Run& run);      // --traduzir
 QCoro::Task<void> brollMatchStep(Run& run);     // --broll: "mídia:" lines, the matching
 

@@ -106,36 +106,20 @@ Image teleaOf(const Image& frame, PixelBox painted, int grow) {
     return out;
 }
 
-// Pictures side by side (same height), for a contact sheet.
-Image sideBySide(const std::vector<Image>& pictures) {
+// Pictures on white, 8 pixels apart, in a row or a column: a contact sheet.
+Image arranged(const std::vector<Image>& pictures, bool inRow) {
     int width = 0, height = 0;
-    for (const Image& p : pictures) width += p.width() + 8, height = std::max(height, p.height());
+    for (const Image& p : pictures) {
+        if (inRow) width += p.width() + 8, height = std::max(height, p.height());
+        else width = std::max(width, p.width()), height += p.height() + 8;
+    }
     Image out(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = out.row(y) + 4 * x;
-            p[0] = p[1] = p[2] = 255, p[3] = 255;
-        }
+    for (int y = 0; y < height; ++y) std::fill_n(out.row(y), 4 * width, std::uint8_t(255));
     int at = 0;
     for (const Image& p : pictures) {
-        for (int y = 0; y < p.height(); ++y) std::copy_n(p.row(y), 4 * p.width(), out.row(y) + 4 * at);
-        at += p.width() + 8;
-    }
-    return out;
-}
-Image stacked(const std::vector<Image>& rows) {
-    int width = 0, height = 0;
-    for (const Image& r : rows) width = std::max(width, r.width()), height += r.height() + 8;
-    Image out(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = out.row(y) + 4 * x;
-            p[0] = p[1] = p[2] = 255, p[3] = 255;
-        }
-    int at = 0;
-    for (const Image& r : rows) {
-        for (int y = 0; y < r.height(); ++y) std::copy_n(r.row(y), 4 * r.width(), out.row(at + y));
-        at += r.height() + 8;
+        for (int y = 0; y < p.height(); ++y)
+            std::copy_n(p.row(y), 4 * p.width(), inRow ? out.row(y) + 4 * at : out.row(at + y));
+        at += (inRow ? p.width() : p.height()) + 8;
     }
     return out;
 }
@@ -247,14 +231,16 @@ protected:
             if (s.frames == 1 || std::abs(b->time - kRemovalAt) < 0.5 / kFps || s.frames == int(kFps * kSeconds)) {
                 const PixelBox view = grownBox(inBox, 60, b->image.width(), b->image.height());
                 const retouch::Area v{view.x, view.y, view.w, view.h};
-                sheet.push_back(sideBySide({retouch::cropped(b->image, v), retouch::cropped(a->image, v),
-                                            retouch::cropped(telea, v), retouch::cropped(c->image, v)}));
+                sheet.push_back(arranged({retouch::cropped(b->image, v), retouch::cropped(a->image, v),
+                                          retouch::cropped(telea, v), retouch::cropped(c->image, v)},
+                                         true));
             }
         }
         if (s.frames) s.removal /= s.frames, s.telea /= s.frames, s.teleaBox /= s.frames;
         std::error_code error;
         fs::create_directories(MERVEX_SHEETS_DIR, error);
-        if (!sheet.empty()) media::writePicture(stacked(sheet), fs::path(MERVEX_SHEETS_DIR) / (std::string(p.name) + ".png"));
+        if (!sheet.empty())
+            media::writePicture(arranged(sheet, false), fs::path(MERVEX_SHEETS_DIR) / (std::string(p.name) + ".png"));
         return s;
     }
 };
