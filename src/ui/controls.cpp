@@ -294,6 +294,8 @@ QSize Interruptor::sizeHint() const {
 void Interruptor::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // Dimmed like the other controls, so a switch that cannot be used says so.
+    if (!isEnabled()) p.setOpacity(0.35);
     const QRectF track = QRectF(0, (height() - trilho_.height()) / 2.0, trilho_.width(), trilho_.height())
                              .adjusted(0.5, 0.5, -0.5, -0.5);
     const double round = track.height() / 2;
