@@ -31,7 +31,6 @@ enum class Intensity;
 namespace tovik::ui {
 
 class BotaoDoPainel;
-class Interruptor;
 
 // What "Copiar tudo" puts on the clipboard: the title, a blank line, the
 // caption, a blank line and the hashtag line, none left out when empty.
@@ -134,7 +133,6 @@ private:
     std::string target_ = "en-US";
     bool bilingual_ = false;
     QComboBox* para_ = nullptr;
-    Interruptor* manter_ = nullptr;
     BotaoDoPainel* tirar_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The AI tab's B-roll, post and caption translation sections, and the texts
 // they and the request section write.
 #include "ui/ai_sections.h"
+#include "ui/row_kit.h"
 
 #include "document/languages.h"
 #include "editor/agent.h"
@@ -139,12 +140,17 @@ TranslationSection::TranslationSection(Editor& editor, QWidget* parent) : QWidge
     row->addStretch(1);
     column->addLayout(row);
 
-    manter_ = new Interruptor(this, "Manter o original (legenda em 2 idiomas)");
-    manter_->setObjectName("manterOriginal");
-    manter_->setToolTip("Ligado: a tradução aparece embaixo da legenda original");
-    manter_->setChecked(bilingual_);
-    connect(manter_, &QAbstractButton::toggled, this, [this](bool on) { bilingual_ = on; });
-    column->addWidget(manter_, 0, Qt::AlignLeft);
+    // A row of the kit: its label wraps, where a switch's own text would
+    // hold the column wider than the library.
+    rows::Switch manter;
+    manter.label = "Manter o original (legenda em 2 idiomas)";
+    manter.tooltip = "Ligado: a tradução aparece embaixo da legenda original";
+    manter.name = "manterOriginal";
+    manter.read = [this] { return bilingual_; };
+    manter.write = [this](bool on) { bilingual_ = on; };
+    rows::Row* manterRow = rows::toggle(std::move(manter), this);
+    manterRow->refresh();
+    column->addWidget(manterRow);
 
     BotaoDoPainel* traduzir =
         secao::botao(column, "traduzir", "Traduzir", "Traduz a legenda no próprio computador, ou pela IA sem o par de idiomas (Ctrl+Z desfaz)");

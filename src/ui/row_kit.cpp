@@ -73,6 +73,7 @@ Row::Row(const Common& common, QWidget* parent) : QWidget(parent), shown_(common
         label_ = new QLabel(common.label, this);
         label_->setTextFormat(Qt::PlainText);
         label_->setFont(sistema(12));
+        label_->setWordWrap(true);  // a long label never holds the column wider than its panel
         label_->setStyleSheet(QString("QLabel { color: %1; } QLabel:disabled { color: %2; }")
                                   .arg(Marca::texto.name(), Marca::texto3.name()));
     }

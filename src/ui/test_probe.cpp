@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -86,6 +87,23 @@ QJsonObject stateOf(EditorWindow* w) {
                                  {"right", origin.x() + view->width()},
                                  {"y", origin.y()}};
     }
+    // The library rail's tabs on screen, and the panel the library shows.
+    QJsonObject tabs;
+    for (QWidget* tab : w->findChildren<QWidget*>()) {
+        const QString name = tab->objectName();
+        if (!name.startsWith("aba-") || !tab->isVisible()) continue;
+        const QPoint centre = tab->mapToGlobal(tab->rect().center());
+        tabs[name.mid(4)] = QJsonArray{centre.x(), centre.y()};
+    }
+    s["tabs"] = tabs;
+    if (QWidget* library = w->findChild<QWidget*>("biblioteca"); library && library->isVisible())
+        for (const char* panel : {"painelLegendas", "painelIA"})
+            if (QWidget* shown = library->findChild<QWidget*>(panel); shown && shown->isVisible()) {
+                s["libraryPanel"] = QString(panel);
+                // How far the panel's column reaches past what its scroll area shows: > 0 clips.
+                if (auto* scroll = qobject_cast<QScrollArea*>(shown); scroll && scroll->widget())
+                    s["libraryPanelOverflow"] = scroll->widget()->width() - scroll->viewport()->width();
+            }
     QWidget* focused = QApplication::focusWidget();
     s["focus"] = focused ? QString("%1 %2").arg(focused->metaObject()->className(), focused->objectName()) : QString();
     // The other windows on screen (dialogs, the settings, file choosers).

@@ -272,6 +272,27 @@ def paused_ruler_click(x):
     x.focus_window()
 
 
+def library_tabs(x):
+    """The captions and AI tabs open their panels from a click on the rail."""
+    for tab, panel in (("legendas", "painelLegendas"), ("ia", "painelIA")):
+        at = x.state().get("tabs", {}).get(tab)
+        if not at:
+            check(False, f"the {tab} tab is on the rail")
+            continue
+        x.xdo("mousemove", str(at[0]), str(at[1]), "click", "1")
+        shown = x.wait(lambda s: s.get("libraryPanel") == panel, 5)
+        time.sleep(0.5)  # the panel's first paint
+        x.snapshot(f"tab-{tab}")
+        s = x.state()
+        check(shown is not None, f"a click on the {tab} tab shows its panel", f"({s.get('libraryPanel')})")
+        check(s.get("libraryPanelOverflow", 0) <= 0, f"the {tab} panel fits the library's width",
+              f"({s.get('libraryPanelOverflow')} px past it)")
+    at = x.state().get("tabs", {}).get("modelos")
+    if at:
+        x.xdo("mousemove", str(at[0]), str(at[1]), "click", "1")
+    x.focus_window()
+
+
 def every_listed_key(x):
     tested = set()
 
@@ -498,6 +519,7 @@ def main():
         play_and_pause(x)
         frame_step(x)
         paused_ruler_click(x)
+        library_tabs(x)
         every_listed_key(x)
         if x.app.poll() is not None:
             check(False, "the program still runs", f"(status {x.app.returncode})")
