@@ -5,7 +5,7 @@
 // panel's own view state: they start empty each time the tab opens and go
 // with the panel. Texts from outside (the request, log lines, cut titles,
 // hooks and reasons) are shown as plain text, never as markup or links.
-#include "ui/ai_panel_parts.h"
+#include "ui/ai_panel_pieces.h"
 #include "ui/ai_sections.h"
 
 #include "document/checkup.h"

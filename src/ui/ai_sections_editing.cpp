@@ -6,7 +6,7 @@
 #include "editor/editor.h"
 #include "editor/motions.h"
 #include "editor/timeline.h"
-#include "ui/ai_section_parts.h"
+#include "ui/ai_section_pieces.h"
 #include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"

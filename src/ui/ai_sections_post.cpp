@@ -8,7 +8,7 @@
 #include "editor/editor.h"
 #include "editor/editor_types.h"
 #include "editor/project_files.h"
-#include "ui/ai_section_parts.h"
+#include "ui/ai_section_pieces.h"
 #include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"

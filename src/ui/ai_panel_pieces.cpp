@@ -1,4 +1,4 @@
-#include "ui/ai_panel_parts.h"
+#include "ui/ai_panel_pieces.h"
 
 #include "document/number_text.h"
 #include "ui/controls.h"

@@ -1,4 +1,4 @@
-#include "ui/ai_section_parts.h"
+#include "ui/ai_section_pieces.h"
 
 #include "ui/controls.h"
 #include "ui/look.h"
