@@ -255,6 +255,10 @@ TEST_F(AiPanel, FindingCutsFillsRowsThatMarkTheCutAndSeek) {
     EXPECT_EQ(shownTip(rows[1]->findChild<QAbstractButton*>("marcarCorte")->toolTip()), "Funciona sozinho");
     EXPECT_TRUE(shown(w, "exportarCortes"));
     EXPECT_TRUE(shown(w, "focoCortes"));
+    // The whole tab as a user meets it after the AI wrote the post too.
+    e.agent().setPost(AI::Post{"Três erros de quem começa", "Você comete algum deles? Comenta aqui.", {"reels", "dica"}});
+    QApplication::processEvents();
+    EXPECT_TRUE(shown(w, "copiarTudo"));
     snapshotPanel(w, "ia-com-claude");
 
     // A click marks the cut and seeks to its start; another moves both marks.
