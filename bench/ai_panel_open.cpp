@@ -17,6 +17,7 @@
 
 #include "bench_files.h"
 
+#include "quiet_services.h"
 #include "window_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -37,18 +38,7 @@ QApplication& app() { return bench::offscreenApp("mervex_ai_panel_bench"); }
 Editor& editor() {
     static std::shared_ptr<Editor> made = [] {
         app();
-        EditorServices services;
-        services.clock = std::make_shared<VirtualClock>();
-        services.shell = std::make_shared<HeadlessShell>();
-        services.player = std::make_shared<SilentPlayer>();
-        services.defaults = std::make_shared<Defaults>(bench::folder() / "ia-settings.ini");
-        services.media = std::make_shared<StandardMedia>();
-        services.removals = std::make_shared<NoObjectRemovals>();
-        services.build = [](const Project& p) {
-            Composer::Built built;
-            built.duration = p.duration();
-            return built;
-        };
+        EditorServices services = bench::quietServices(bench::folder() / "ia-settings.ini");
         auto ed = Editor::create(services);
         Project p = fixture::largeProject(2000, 300, 0);
         p.source = Url::file((bench::folder() / "sem-video.mov").string());

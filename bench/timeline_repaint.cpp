@@ -16,6 +16,7 @@
 
 #include "bench_files.h"
 
+#include "quiet_services.h"
 #include "window_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -44,18 +45,7 @@ Scene& scene() {
     static Scene* s = [] {
         app();
         auto* made = new Scene;
-        EditorServices services;
-        services.clock = std::make_shared<VirtualClock>();
-        services.shell = std::make_shared<HeadlessShell>();
-        services.player = std::make_shared<SilentPlayer>();
-        services.defaults = std::make_shared<Defaults>(bench::folder() / "timeline-settings.ini");
-        services.media = std::make_shared<StandardMedia>();
-        services.removals = std::make_shared<NoObjectRemovals>();
-        services.build = [](const Project& p) {
-            Composer::Built built;
-            built.duration = p.duration();
-            return built;
-        };
+        EditorServices services = bench::quietServices(bench::folder() / "timeline-settings.ini");
         made->editor = Editor::create(services);
         Project p = fixture::largeProject(5000, 300, 0);
         p.source = Url::file((bench::folder() / "sem-video.mov").string());  // previews fail fast
