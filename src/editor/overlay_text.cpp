@@ -1,5 +1,6 @@
 // Commands behind single controls of the studio: typing into a text overlay,
 // the user's saved text styles, playing an overlay, the logo and the LUT.
+#include "compose/style_galleries.h"
 #include "document/tovik_error.h"
 #include "editor/overlays.h"
 #include "editor/editor.h"
@@ -72,13 +73,8 @@ void Overlays::saveTextStyle() {
     const Overlay& selected = editor_.project().overlays[size_t(*index)];
     if (selected.kind != Overlay::Kind::text) return;
 
-    Overlay look;
-    look.kind = Overlay::Kind::text;
-    look.sourceStart = 0;
-    look.duration = 1;
-    look.text = "Seu texto";
-    look.y = 0.75;
-    look.scale = 1.25;
+    // Saved on the galleries' sample text, so its sample matches theirs.
+    Overlay look = TextGallery::sampleOverlay();
     look.mediaStart = 0;
     look.takeStyle(selected);
     std::string name = styleName(selected);
