@@ -2,6 +2,7 @@
 // video (the equality test, the caption list, the file write) and loading a
 // 10-minute 1080p video (its length and audio levels). The video is made
 // once by the ffmpeg CLI into a private folder.
+#include "quiet_services.h"
 #include "compose/built.h"
 #include "editor/agent.h"
 #include "editor/editor.h"
@@ -75,18 +76,8 @@ const fs::path& longVideo() {
 }
 
 EditorServices services(std::shared_ptr<VirtualClock> clock) {
-    EditorServices s;
+    EditorServices s = bench::quietServices(benchFolder() / "settings.ini");
     s.clock = std::move(clock);
-    s.shell = std::make_shared<HeadlessShell>();
-    s.player = std::make_shared<SilentPlayer>();
-    s.defaults = std::make_shared<Defaults>(benchFolder() / "settings.ini");
-    s.media = std::make_shared<StandardMedia>();
-    s.removals = std::make_shared<NoObjectRemovals>();
-    s.build = [](const Project& p) {
-        Composer::Built built;
-        built.duration = p.duration();
-        return built;
-    };
     return s;
 }
 
