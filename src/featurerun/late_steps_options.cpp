@@ -21,14 +21,14 @@ ColorAdjust plainLook(const Inputs& in) {
     color.contrast = 1.0;
     color.saturation = 1.0;
     color.warmth = 0;
-    color.amount = late::decimal(in, "--forca");
+    color.amount = in.number("--forca");
     return color;
 }
 
 }  // namespace
 
 QCoro::Task<void> textXStep(Run& run) {
-    if (auto x = late::decimal(run.in, "--texto-x"))
+    if (auto x = run.in.number("--texto-x"))
         for (Overlay& o : run.project.overlays)
             if (isText(o)) o.x = *x;
     co_return;
@@ -38,14 +38,14 @@ QCoro::Task<void> mediaWindowStep(Run& run) {
     const Inputs& in = run.in;
     Project& p = run.project;
     if (in.has("--podcast")) p.podcast = true;
-    if (auto start = late::decimal(in, "--musica-inicio"))
+    if (auto start = in.number("--musica-inicio"))
         if (p.music) p.music->start = *start;  // no range check: a start past the end is kept
 
     const bool chroma = in.has("--chroma");
     const bool person = in.has("--pessoa");
     const auto shape = late::named<WindowShape>(in, "--janela-formato");
     const auto border = in.arg("--borda");
-    const auto turn = late::decimal(in, "--janela-girar");
+    const auto turn = in.number("--janela-girar");
     for (Overlay& o : p.overlays) {
         if (!isMedia(o)) continue;
         if (chroma) o.chroma = "#00FF00";
@@ -64,7 +64,7 @@ QCoro::Task<void> clipOptionsStep(Run& run) {
     const bool path = in.has("--movimento");
     // Written on every text overlay, also to nothing.
     const auto loop = late::named<LoopAnimation>(in, "--loop");
-    const auto opacity = late::decimal(in, "--opacidade");
+    const auto opacity = in.number("--opacidade");
     for (Overlay& o : p.overlays) {
         if (!isText(o)) continue;
         if (path) o.keys = std::vector<Keyframe>{{0.2, 0.25, 0.85, 1.0}, {1.8, 0.7, 0.45, 1.6}};
@@ -103,13 +103,13 @@ QCoro::Task<void> textStyleStep(Run& run) {
 
     // After the preset, so these win over it.
     const auto exit = late::named<ExitAnimation>(in, "--saida");
-    const auto inTime = late::decimal(in, "--tempo-entrada");
-    const auto outTime = late::decimal(in, "--tempo-saida");
+    const auto inTime = in.number("--tempo-entrada");
+    const auto outTime = in.number("--tempo-saida");
     const auto weight = late::smallWhole(in, "--peso");
-    const auto spacing = late::decimal(in, "--espaco");
+    const auto spacing = in.number("--espaco");
     const auto shadowColor = in.arg("--sombra-cor");
     const auto gradient = in.arg("--gradiente");
-    const auto corners = late::decimal(in, "--cantos");
+    const auto corners = in.number("--cantos");
     const bool mark = in.has("--destaque");
     for (Overlay& o : p.overlays) {
         if (!isText(o)) continue;
@@ -134,7 +134,7 @@ QCoro::Task<void> textStyleStep(Run& run) {
         }
     }
 
-    if (auto degrees = late::decimal(in, "--texto-girar"))
+    if (auto degrees = in.number("--texto-girar"))
         for (Overlay& o : p.overlays)
             if (isText(o) || o.kind == Overlay::Kind::shape) o.rotation = *degrees;
     co_return;

@@ -1,26 +1,18 @@
 #pragma once
 // Readers and builders the later steps share: flag values that read only
-// when they make a storable value, and a fresh overlay anchored at a source
-// moment. A NaN or an infinity would reach positions and fail the project
-// file, so a decimal flag reads only when finite; a whole number reads only
-// when it fits the field it is stored in.
+// when they make a storable value (a whole number only when it fits the
+// field it is stored in; `Inputs::number` already refuses what is not
+// finite), and a fresh overlay anchored at a source moment.
 #include "document/enum_table.h"
 #include "document/overlay.h"
 #include "document/project.h"
 #include "featurerun/run.h"
 
 #include <climits>
-#include <cmath>
 #include <optional>
 #include <string_view>
 
 namespace tovik::featurerun::late {
-
-inline std::optional<double> decimal(const Inputs& in, std::string_view flag) {
-    auto value = in.number(flag);
-    if (!value || !std::isfinite(*value)) return std::nullopt;
-    return value;
-}
 
 inline std::optional<int> smallWhole(const Inputs& in, std::string_view flag) {
     auto value = in.whole(flag);
