@@ -1,6 +1,7 @@
 #include "featurerun/run.h"
 
 #include "document/enums.h"
+#include "document/flag_text.h"
 
 #include <clocale>
 #include <cmath>
@@ -12,23 +13,6 @@
 namespace tovik::featurerun {
 
 namespace {
-
-std::optional<std::int64_t> readWhole(std::string_view text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) return std::nullopt;
-    unsigned long long value = 0;
-    const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        const unsigned digit = unsigned(text[i] - '0');
-        if (value > (limit - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    if (negative) return value == limit ? INT64_MIN : -static_cast<std::int64_t>(value);
-    return static_cast<std::int64_t>(value);
-}
 
 // The C locale, made once: the desktop's locale must not turn points into commas.
 locale_t cLocale() {
@@ -61,25 +45,16 @@ bool Inputs::has(std::string_view flag) const {
     return false;
 }
 
-std::optional<std::string> Inputs::arg(std::string_view flag) const {
-    for (std::size_t i = 0; i < args.size(); ++i)
-        if (args[i] == flag) return i + 1 < args.size() ? std::optional(args[i + 1]) : std::nullopt;
-    return std::nullopt;
-}
+std::optional<std::string> Inputs::arg(std::string_view flag) const { return flagValue(args, flag); }
 
 std::optional<std::int64_t> Inputs::whole(std::string_view flag) const {
     auto value = arg(flag);
-    return value ? readWhole(*value) : std::nullopt;
+    return value ? wholeNumber(*value) : std::nullopt;
 }
 
 std::optional<double> Inputs::number(std::string_view flag) const {
     auto value = arg(flag);
-    // strtod would skip leading blanks; the whole text must be the number.
-    if (!value || value->empty() || std::isspace(static_cast<unsigned char>(value->front()))) return std::nullopt;
-    char* end = nullptr;
-    const double number = strtod_l(value->c_str(), &end, cLocale());
-    if (end != value->c_str() + value->size() || !std::isfinite(number)) return std::nullopt;
-    return number;
+    return value ? decimalNumber(*value) : std::nullopt;
 }
 
 void Run::print(const std::vector<std::string>& items) const {

@@ -1,0 +1,51 @@
+#include "document/flag_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+namespace tovik {
+
+std::optional<std::string> flagValue(const std::vector<std::string>& args, std::string_view flag) {
+    auto it = std::find(args.begin(), args.end(), flag);
+    if (it == args.end() || std::next(it) == args.end()) return std::nullopt;
+    return *std::next(it);
+}
+
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    // Counted on the negative side, which holds one more than the positive.
+    std::int64_t value = 0;
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        int digit = c - '0';
+        if (value < (lowest + digit) / 10) return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (negative) return value;
+    if (value == lowest) return std::nullopt;
+    return -value;
+}
+
+std::optional<double> decimalNumber(std::string_view text) {
+    // strtod would skip leading blanks; the whole text must be the number.
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+    // The desktop's locale may read a comma; the command line is written with a point.
+    static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    std::string owned(text);
+    char* end = nullptr;
+    double value = strtod_l(owned.c_str(), &end, c);
+    if (end != owned.c_str() + owned.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace tovik
