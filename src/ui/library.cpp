@@ -10,6 +10,7 @@
 #include "ui/row_kit.h"
 #include "ui/screens.h"
 #include "ui/text.h"
+#include "ui/library_sections.h"
 #include "ui/transcript_view.h"
 
 #include <QHBoxLayout>
@@ -22,9 +23,6 @@ namespace tovik::ui {
 
 namespace biblioteca {
 
-
-// The three tabs whose panels fill the area and scroll by themselves.
-bool painelProprio(Aba aba) { return aba == Aba::legendas || aba == Aba::fala || aba == Aba::ia; }
 
 // What each tab says while its section is not in this version.
 QString ausente(Aba aba) {
@@ -43,6 +41,27 @@ QLabel* frase(const QString& text, QWidget* parent) {
 }
 
 }  // namespace biblioteca
+
+QWidget* Biblioteca::section(Aba aba) {
+    switch (aba) {
+    case Aba::midia: return makeMediaSection(*this, this);
+    case Aba::modelos: return makeReadyMadeSection(*this, this);
+    case Aba::texto: return makeTextSection(*this, this);
+    case Aba::audio: return makeAudioSection(*this, this);
+    case Aba::efeitos: return makeEffectsSection(*this, this);
+    case Aba::filtros: return makeFiltersSection(*this, this);
+    case Aba::transicoes: return makeTransitionsSection(*this, this);
+    case Aba::elementos: return makeElementsSection(*this, this);
+    default: return absentSection(aba, this);
+    }
+}
+
+QWidget* absentSection(Aba aba, QWidget* parent) {
+    auto* scroll = new rows::ScrollColumn("rolagem", "coluna", 16, parent);
+    scroll->column()->addWidget(biblioteca::frase(biblioteca::ausente(aba), scroll->widget()));
+    scroll->column()->addStretch(1);
+    return scroll;
+}
 
 Biblioteca::Biblioteca(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
     setObjectName("biblioteca");
@@ -119,19 +138,8 @@ void Biblioteca::mostrarAba() {
         conteudo_ = makeCaptionsPanel(ed_, this);
     } else if (*aba == Aba::ia) {
         conteudo_ = makeAiPanel(ed_, this);
-    } else if (painelProprio(*aba)) {
-        // A panel of its own, made afresh each time its tab is chosen.
-        auto* painel = new QWidget(this);
-        auto* layout = new QVBoxLayout(painel);
-        layout->setContentsMargins(14, 8, 14, 14);
-        layout->addWidget(frase(ausente(*aba), painel));
-        layout->addStretch(1);
-        conteudo_ = painel;
     } else {
-        auto* scroll = new rows::ScrollColumn("rolagem", "coluna", 16, this);
-        scroll->column()->addWidget(frase(ausente(*aba), scroll->widget()));
-        scroll->column()->addStretch(1);
-        conteudo_ = scroll;
+        conteudo_ = section(*aba);
     }
     corpo_->addWidget(conteudo_);
 }

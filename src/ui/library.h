@@ -46,6 +46,7 @@ protected:
 
 private:
     void mostrarAba();
+    QWidget* section(Aba aba);
     Editor& ed_;
     QLabel* titulo_;
     QVBoxLayout* corpo_;
