@@ -50,6 +50,7 @@ constexpr Row kRows[] = {
     {"arrow.uturn.forward", 0xe15a},        // redo
     {"square.and.arrow.up", 0xe6b8},        // ios_share
     {"xmark", 0xe5cd},                      // close
+    {"xmark.circle.fill", 0xe5c9},          // cancel
     {"minus", 0xe15b},                      // remove
     {"plus", 0xe145},                       // add
     {"magnifyingglass", 0xe8b6},            // search
