@@ -260,6 +260,9 @@ TEST_F(AiPanel, FindingCutsFillsRowsThatMarkTheCutAndSeek) {
     QApplication::processEvents();
     EXPECT_TRUE(shown(w, "copiarTudo"));
     snapshotPanel(w, "ia-com-claude");
+    // The wrapped caption gets every line it needs, none hidden under the tags.
+    auto* caption = part<QLabel>(panel(w), "postLegenda");
+    EXPECT_GE(caption->height(), caption->heightForWidth(caption->width()));
 
     // A click marks the cut and seeks to its start; another moves both marks.
     e.flushPendingCommit();

@@ -49,7 +49,10 @@ inline void snapshot(QWidget* widget, const std::string& name) {
     const char* folder = std::getenv("MERVEX_SNAPSHOTS");
     fs::path dir = folder && *folder ? fs::path(folder) : fs::temp_directory_path() / "mervex-snapshots";
     fs::create_directories(dir);
-    QApplication::processEvents();
+    // A change deep in a panel climbs one layout per turn of the event loop
+    // (events posted while posted events run wait for the next turn); the
+    // running program settles within a few turns, so the picture waits too.
+    for (int turn = 0; turn < 12; ++turn) QApplication::processEvents();
     widget->grab().save(QString::fromStdString((dir / (name + ".png")).string()));
 }
 
