@@ -48,6 +48,7 @@ QHBoxLayout* leadingButtons(QWidget* first, QWidget* second) {
 Abertura::Abertura(const QString& title, QWidget* parent) : QAbstractButton(parent) {
     setText(title);
     setCheckable(true);
+    setAttribute(Qt::WA_Hover);  // the title lights up under the pointer
     setCursor(Qt::PointingHandCursor);
     setFont(sistema(12, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -94,6 +94,14 @@ public:
         connect(&ed, &Editor::projectChanged, this, [this] { refresh(); });
         refresh();
     }
+    // The gallery goes first, quietly: its closing must not reach a group
+    // that is half gone.
+    ~ImageGroup() override {
+        if (popup_) {
+            popup_->disconnect(this);
+            delete popup_;
+        }
+    }
 
 private:
     const Project& project() const { return ed_.project(); }

@@ -233,6 +233,13 @@ TEST_F(InspectorImageUi, theGalleryPicksAWholePresetAndItsStrengthShowsOnlyForCu
     EXPECT_EQ(content->property("galeria").toString(), "");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(g->findChild<QWidget*>("galeriaDeFiltros"), nullptr);
+
+    // The group closed with its gallery open takes the gallery along.
+    click(g, "filtro");
+    ASSERT_NE(g->findChild<QWidget*>("galeriaDeFiltros"), nullptr);
+    hosts_.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_NE(top->objectName(), "galeriaDeFiltros");
 }
 
 TEST_F(InspectorImageUi, aLutImportedThenTakenOffLeavesTheNeutralAdjustmentAndNormal) {
