@@ -174,6 +174,14 @@ TEST_F(InspectorImageUi, aNewProjectShowsNormalWithNeutralSlidersAndNoStrengthOr
     QApplication::processEvents();
     EXPECT_EQ(e.project().color, std::nullopt);
     EXPECT_EQ(title(g, "filtro"), "Normal");
+
+    // A drag writes every step and rests as one undo step.
+    clock->advance(200);
+    stepsFromHere(e);
+    for (int tick = 510; tick <= 600; tick += 10) part<QSlider>(g, "brilho")->setValue(tick);
+    clock->advance(200);
+    EXPECT_EQ(steps(e), 1);
+    EXPECT_NEAR(e.project().color->brightness, 0.06, 1e-9);
 }
 
 TEST_F(InspectorImageUi, theGalleryPicksAWholePresetAndItsStrengthShowsOnlyForCubes) {
