@@ -2,6 +2,7 @@
 // the selection is cut out of the video and a single word is corrected in
 // place, each as one undo step.
 #include "ui_fixture.h"
+#include "editor/timeline.h"
 
 #include "ui/controls.h"
 #include "ui/marca.h"
