@@ -3,6 +3,7 @@
 // place, each as one undo step.
 #include "ui_fixture.h"
 
+#include "editor/timeline.h"
 #include "ui/controls.h"
 #include "ui/marca.h"
 #include "ui/transcript_view.h"
