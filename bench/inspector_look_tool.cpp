@@ -1,9 +1,11 @@
 // The "Visual", "Formato e enquadramento" and "Legendas" groups (offscreen
 // platform): their in-place update per step of a slider drag (one plain
-// change of the project, as a slider of the inspector writes it, with the
-// three groups open, against the same step with no group), and the
-// "Aplicar modelo" menu opened over a folder of 500 templates (the folder
-// listed, the entries filled in, the list shown). Prints medians.
+// change of the project, as a slider of the inspector writes it, with and
+// without the three groups open, and the groups' share alone: the Editor's
+// signal with every row re-read), and the "Aplicar modelo" menu opened over
+// a folder of 500 templates (the folder listed, the entries filled in, the
+// list shown). Prints medians; the machine's load moves the whole-step
+// figures by more than the groups cost.
 #include "document/json_coding.h"
 #include "document/template.h"
 #include "editor/editor.h"
@@ -80,20 +82,41 @@ int main(int argc, char** argv) {
         std::ofstream(folder / name, std::ios::binary) << bytes;
     }
 
-    const int steps = 2000;
-    std::vector<double> bare, open;
-    for (int run = 0; run < 5; ++run) bare.push_back(stepMicros(*ed, steps));
+    const int steps = 1000;
+    stepMicros(*ed, steps);  // warm: the first steps pay for allocations
 
+    // Runs with and without the groups alternate, so drift hits both alike.
     QWidget column;
     column.setFixedWidth(288);
     auto* layout = new QVBoxLayout(&column);
-    layout->addWidget(tovik::ui::makeVisualGroup(*ed, &column));
-    layout->addWidget(tovik::ui::makeFormatGroup(*ed, &column));
-    layout->addWidget(tovik::ui::makeCaptionsGroup(*ed, &column));
     column.show();
-    QApplication::processEvents();
-    column.grab();
-    for (int run = 0; run < 5; ++run) open.push_back(stepMicros(*ed, steps));
+    std::vector<QWidget*> groups;
+    auto open = [&] {
+        groups = {tovik::ui::makeVisualGroup(*ed, &column), tovik::ui::makeFormatGroup(*ed, &column),
+                  tovik::ui::makeCaptionsGroup(*ed, &column)};
+        for (QWidget* g : groups) layout->addWidget(g);
+        QApplication::processEvents();
+        column.grab();
+    };
+    std::vector<double> bare, withGroups;
+    for (int run = 0; run < 7; ++run) {
+        bare.push_back(stepMicros(*ed, steps));
+        open();
+        withGroups.push_back(stepMicros(*ed, steps));
+        for (QWidget* g : groups) delete g;
+        groups.clear();
+    }
+    open();
+
+    // The groups' share alone: the Editor's signal of a step, which only
+    // the views listen to, with every row re-read.
+    std::vector<double> signalOnly;
+    for (int run = 0; run < 7; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < steps; ++i) emit ed->projectChanged();
+        signalOnly.push_back(timer.nsecsElapsed() / 1e3 / steps);
+    }
 
     auto* menu = column.findChild<QComboBox*>("aplicarModelo");
     if (!menu || !menu->isVisibleTo(&column)) {
@@ -112,11 +135,13 @@ int main(int argc, char** argv) {
     }
     if (menu->count() != 501) std::fprintf(stderr, "listed %d entries\n", menu->count() - 1);
 
-    const double withGroups = tovik::bench::median(open), without = tovik::bench::median(bare);
+    const double with = tovik::bench::median(withGroups), without = tovik::bench::median(bare);
     std::printf("one slider step (plain change, 2,000 words, 120 clips), no group open: %.1f µs\n", without);
     std::printf("the same with Visual, Formato e enquadramento and Legendas open: %.1f µs "
                 "(the three groups' in-place update: %.1f µs)\n",
-                withGroups, withGroups - without);
+                with, with - without);
+    std::printf("the three groups' in-place update per step, measured alone: %.1f µs\n",
+                tovik::bench::median(signalOnly));
     std::printf("\"Aplicar modelo\" opened over 500 templates (listed, filled, shown): %.2f ms (median of %zu)\n",
                 tovik::bench::median(menuMs), menuMs.size());
 
