@@ -4,10 +4,14 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 
+#include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tovik::ui::lookrows {
 
@@ -163,6 +167,12 @@ void ListedOnOpen::showPopup() {
         }
         addItems(texts);
         setCurrentIndex(0);
+        // The list as wide as its longest name (up to the panel's width), so
+        // names are not cut to the width of "Escolher…".
+        int widest = 0;
+        const QFontMetrics metrics(view()->font());
+        for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
+        view()->setMinimumWidth(std::min(widest + 32, 280));
     }
     QComboBox::showPopup();
 }

@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -192,11 +193,13 @@ TEST_F(InspectorLookUi, theTemplateMenuListsTheFolderWhenItOpens) {
 
     // A file added while the group is open shows in the next listing.
     writeTemplate("quebrado", "{\"look\": [1, 2");
+    writeTemplate("Receita rápida de domingo", encode(Template(source)));
     menu->showPopup();
     QStringList listed;
     for (int i = 0; i < menu->count(); ++i) listed << menu->itemText(i);
+    snapshot(menu->view()->window(), "inspetor-menu-aplicar-modelo");
     menu->hidePopup();
-    EXPECT_EQ(listed.join("|"), QString::fromUtf8("Escolher…|Bb|aa|quebrado"));  // code point order
+    EXPECT_EQ(listed.join("|"), QString::fromUtf8("Escolher…|Bb|Receita rápida de domingo|aa|quebrado"));  // code point order
     snap("inspetor-grupo-visual-modelos");
 
     // An unreadable template: the editor's sentence, the project unchanged.
@@ -252,6 +255,7 @@ TEST_F(InspectorLookUi, theBlurSwitchWaitsForAFormatThatCropsTheVideo) {
 
     click(g, "fundoDesfocado");
     EXPECT_EQ(e.project().blur, true);
+    snap("inspetor-grupo-formato-16x9");
     EXPECT_EQ(labelText(g, "notaFundo"),
               QString::fromUtf8("Ligado: o vídeo aparece inteiro e as sobras ficam com ele mesmo desfocado."));
 
