@@ -133,6 +133,14 @@ int main(int argc, char** argv) {
         menu->hidePopup();
         QApplication::processEvents();
     }
+    std::vector<double> listingMs;
+    for (int run = 0; run < 15; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto files = tovik::Templates::files();
+        listingMs.push_back(timer.nsecsElapsed() / 1e6);
+        if (files.size() != 500) std::fprintf(stderr, "found %zu templates\n", files.size());
+    }
     if (menu->count() != 501) std::fprintf(stderr, "listed %d entries\n", menu->count() - 1);
 
     const double with = tovik::bench::median(withGroups), without = tovik::bench::median(bare);
@@ -144,6 +152,7 @@ int main(int argc, char** argv) {
                 tovik::bench::median(signalOnly));
     std::printf("\"Aplicar modelo\" opened over 500 templates (listed, filled, shown): %.2f ms (median of %zu)\n",
                 tovik::bench::median(menuMs), menuMs.size());
+    std::printf("of which the folder's listing (directory entries, sorted): %.2f ms\n", tovik::bench::median(listingMs));
 
     column.hide();
     ed.reset();

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -151,6 +152,8 @@ ListedOnOpen::ListedOnOpen(QString first, std::function<std::vector<rows::Choice
     // Sized for "Escolher…" on first show: a long listing does not widen the row.
     setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
     addItem(first_);
+    // Every entry is one line: the list lays out hundreds without measuring each.
+    if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
 }
 
 void ListedOnOpen::showPopup() {
