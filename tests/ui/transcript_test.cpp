@@ -4,6 +4,7 @@
 #include "ui_fixture.h"
 #include "editor/timeline.h"
 
+#include "editor/timeline.h"
 #include "ui/controls.h"
 #include "ui/marca.h"
 #include "ui/transcript_view.h"
