@@ -135,11 +135,22 @@ protected:
         column->addWidget(maker(e, host.get()));
         column->addStretch(1);
         host->show();
-        QApplication::processEvents();
-        host->adjustSize();
-        QApplication::processEvents();
         hosts_.push_back(std::move(host));
+        fit(hosts_.back().get());
         return hosts_.back().get();
+    }
+    // The whole column at its height for 288 px, as the inspector's scroll
+    // area gives it, then the picture.
+    static void look(QWidget* host, const std::string& name) {
+        fit(host);
+        snapshot(host, name);
+    }
+    static void fit(QWidget* host) {
+        QApplication::processEvents();
+        const int height = host->layout()->hasHeightForWidth() ? host->layout()->heightForWidth(288)
+                                                                : host->sizeHint().height();
+        host->setFixedHeight(height);
+        QApplication::processEvents();
     }
 
     static QString text(QWidget* w, const char* name) {
@@ -199,7 +210,7 @@ TEST_F(InspectorSoundUi, theCutRowsWriteTheEditorsSettingsAndFollowThem) {
     EXPECT_EQ(rhythmShown(g), 1);  // fresh settings: "Dinâmico"
     EXPECT_EQ(rowLabel(g, "pausaMinima"), "Pausa mínima: 0,4 s");
     EXPECT_EQ(rowLabel(g, "folga"), "Folga: 0,10 s");
-    snapshot(g, "inspetor-cortes-automaticos");
+    look(g, "inspetor-cortes-automaticos");
 
     click(g, "ritmo2");  // "Intenso"
     EXPECT_DOUBLE_EQ(e.minSilence(), 0.25);
@@ -290,6 +301,7 @@ TEST_F(InspectorSoundUi, theSoundsSwitchStoresTrueOrNothing) {
     click(g, "sonsAutomaticos");
     EXPECT_EQ(e.project().sfx, true);
     EXPECT_EQ(text(g, "notaDosSons"), "5 sons no vídeo: 3 whoosh, 2 ding. Toque a prévia para ouvir.");
+    look(g, "inspetor-som-sons-ligados");
     click(g, "sonsAutomaticos");
     EXPECT_EQ(e.project().sfx, std::nullopt);  // the stored false is gone
 
@@ -324,7 +336,7 @@ TEST_F(InspectorSoundUi, theMusicRowsWriteTheirStoredForms) {
     QWidget* g = show(ui::makeSoundGroup, e);
     EXPECT_TRUE(visible(g, "escolherMusica"));
     EXPECT_FALSE(visible(g, "volumeDaMusica"));
-    snapshot(g, "inspetor-som-sem-musica");
+    look(g, "inspetor-som-sem-musica");
     click(g, "escolherMusica");  // the file panel is cancelled: nothing changes
     EXPECT_FALSE(e.project().music);
 
@@ -337,7 +349,7 @@ TEST_F(InspectorSoundUi, theMusicRowsWriteTheirStoredForms) {
     EXPECT_EQ(rowLabel(g, "comecoDaMusica"), "Começa em 0:12,0 da música");
     EXPECT_FALSE(checked(g, "subirNasPausas"));
     EXPECT_EQ(part<QSlider>(g, "volumeDaMusica")->value(), 300);
-    snapshot(g, "inspetor-som-com-musica");
+    look(g, "inspetor-som-com-musica");
 
     slide(g, "volumeDaMusica", 0, 0, 0.001);
     EXPECT_EQ(e.project().music->volume, 0.0);  // 0 stays a value
