@@ -168,6 +168,11 @@ public:
         buildSounds();
         buildMusic();
         connect(&ed, &Editor::projectChanged, this, [this] { refresh(); });
+        // The voice rows leave the project to the editor's job; when a job
+        // ends without changing it (a failure), they show the project again.
+        connect(&ed, &Editor::busyChanged, this, [this] {
+            if (!ed_.busy()) refresh();
+        });
         refresh();
     }
 

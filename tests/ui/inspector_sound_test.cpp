@@ -329,6 +329,12 @@ TEST_F(InspectorSoundUi, theVoiceRowsShowTheProjectAndPassTheChoiceOn) {
     spinUntil([&] { return !e.busy(); });
     EXPECT_EQ(e.project().voiceFX, std::nullopt);
     EXPECT_EQ(effect->currentText(), "Nenhum");
+
+    click(g, "melhorarVoz");
+    EXPECT_EQ(e.busy(), "Tratando a voz…");
+    EXPECT_TRUE(checked(g, "melhorarVoz"));  // until the editor's job says otherwise
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    EXPECT_EQ(checked(g, "melhorarVoz"), e.project().voice.value_or(false));
 }
 
 TEST_F(InspectorSoundUi, theMusicRowsWriteTheirStoredForms) {
