@@ -330,11 +330,18 @@ TEST_F(InspectorSoundUi, theVoiceRowsShowTheProjectAndPassTheChoiceOn) {
     EXPECT_EQ(e.project().voiceFX, std::nullopt);
     EXPECT_EQ(effect->currentText(), "Nenhum");
 
+    // The treatment's job fails on the missing video: the switch, on while
+    // the job ran, shows the unchanged project again.
+    std::vector<std::string> jobs;
+    QObject::connect(&e, &Editor::busyChanged, g, [&] {
+        if (e.busy()) jobs.push_back(*e.busy());
+    });
     click(g, "melhorarVoz");
-    EXPECT_EQ(e.busy(), "Tratando a voz…");
-    EXPECT_TRUE(checked(g, "melhorarVoz"));  // until the editor's job says otherwise
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
-    EXPECT_EQ(checked(g, "melhorarVoz"), e.project().voice.value_or(false));
+    EXPECT_EQ(jobs, std::vector<std::string>{"Tratando a voz…"});
+    EXPECT_TRUE(e.error());
+    EXPECT_EQ(e.project().voice, std::nullopt);
+    EXPECT_FALSE(checked(g, "melhorarVoz"));
 }
 
 TEST_F(InspectorSoundUi, theMusicRowsWriteTheirStoredForms) {
