@@ -76,6 +76,16 @@ private:
 
 rows::Row* segments(rows::IndexPicker d, QWidget* parent) { return new SegmentsRow(std::move(d), parent); }
 
+rows::Row* wide(rows::Row* row) {
+    auto* line = qobject_cast<QBoxLayout*>(row->layout());
+    if (!row->label() || !line) return row;
+    // The gap before the control gives its share to the label.
+    for (int i = 0; i < line->count(); ++i)
+        if (line->itemAt(i)->spacerItem()) line->setStretch(i, 0);
+    line->setStretchFactor(row->label(), 1);
+    return row;
+}
+
 MiddleCut::MiddleCut(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);

@@ -38,6 +38,10 @@ private:
 // once, so a segment that changes nothing does not stay lit.
 rows::Row* segments(rows::IndexPicker d, QWidget* parent);
 
+// A row whose label takes the line's free width before it wraps (a wrapped
+// label otherwise asks for a narrow share and breaks a short text).
+rows::Row* wide(rows::Row* row);
+
 // One line of plain text that keeps both ends and cuts the middle with an
 // ellipsis when the column is too narrow; the whole text is its tooltip.
 class MiddleCut : public QLabel {

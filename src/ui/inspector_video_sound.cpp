@@ -105,7 +105,7 @@ private:
             d.name = "mostrarOQueSai";
             d.read = [this] { return ed_.previews().showSilence(); };
             d.write = [this](bool on) { ed_.previews().setShowSilence(on); };
-            mostrar_ = rows::toggle(d, box);
+            mostrar_ = sound::wide(rows::toggle(d, box));
             box->corpo()->addWidget(mostrar_);
         }
     }
@@ -186,7 +186,7 @@ private:
             d.name = "melhorarVoz";
             d.read = [this] { return ed_.project().voice.value_or(false); };
             d.write = [this](bool on) { ed_.recording().setVoice(on); };
-            rows_.push_back(rows::toggle(d, box));
+            rows_.push_back(sound::wide(rows::toggle(d, box)));
             box->corpo()->addWidget(rows_.back());
         }
         QLabel* note = sound::noteLine("notaDaVoz", box);
@@ -215,7 +215,7 @@ private:
         d.name = "sonsAutomaticos";
         d.read = [this] { return ed_.project().sfx.value_or(false); };
         d.write = [this](bool on) { ed_.editProject([on](Project& p) { p.sfx = stored::trueOrAbsent(on); }); };
-        rows_.push_back(rows::toggle(d, box));
+        rows_.push_back(sound::wide(rows::toggle(d, box)));
         box->corpo()->addWidget(rows_.back());
         notaDosSons_ = sound::noteLine("notaDosSons", box);
         box->corpo()->addWidget(notaDosSons_);
@@ -275,7 +275,7 @@ private:
             d.write = [this](int seconds) {
                 editMusic([seconds](Music& m) { m.start = sound::storedMusicStart(seconds); });
             };
-            comeco_ = rows::stepper(d, comMusica_);
+            comeco_ = sound::wide(rows::stepper(d, comMusica_));
             rows_.push_back(comeco_);
             com->addWidget(comeco_);
         }
@@ -289,7 +289,7 @@ private:
                 return !m || m->duck != false;
             };
             d.write = [this](bool on) { editMusic([on](Music& m) { m.duck = stored::absentOrFalse(on); }); };
-            rows_.push_back(rows::toggle(d, comMusica_));
+            rows_.push_back(sound::wide(rows::toggle(d, comMusica_)));
             com->addWidget(rows_.back());
         }
         auto* zoom = new BotaoDoPainel("Zoom na batida", comMusica_);
