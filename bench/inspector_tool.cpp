@@ -7,6 +7,7 @@
 #include "editor/editor.h"
 #include "platform/defaults/defaults.h"
 #include "ui/controls.h"
+#include "ui/icons.h"
 #include "ui/inspector.h"
 #include "window_bench.h"
 
@@ -35,8 +36,10 @@ namespace {
 
 struct Figures {
     double allOpenMs = 0;
+    double againMs = 0;
     double openMs = 0;
     double closeMs = 0;
+    double writeMs = 0;
 };
 
 Figures measure(int argc, char** argv) {
@@ -76,6 +79,13 @@ Figures measure(int argc, char** argv) {
         column->addWidget(new QSlider(Qt::Horizontal, &warm));
         column->addWidget(new QLabel(QStringLiteral("Uma linha"), &warm));
         column->addWidget(new tovik::ui::BotaoDoPainel(QStringLiteral("Botão"), &warm));
+        // The rail and the top bar have drawn their symbols in both fonts.
+        auto* icon = new QLabel(&warm);
+        icon->setPixmap(tovik::ui::Icons::pixmap("sparkles", 16, Qt::white, 1));
+        column->addWidget(icon);
+        auto* bold = new QLabel(QStringLiteral("Título"), &warm);
+        bold->setFont(tovik::ui::sistema(13, QFont::DemiBold));
+        column->addWidget(bold);
         warm.show();
         QApplication::processEvents();
         warm.grab();
@@ -92,6 +102,18 @@ Figures measure(int argc, char** argv) {
     view->viewport()->grab();
     view->widget()->grab();  // the rest of the column, as scrolling shows it
     out.allOpenMs = timer.nsecsElapsed() / 1e6;
+
+    // The same view made again (back from an item): fonts and symbols loaded.
+    delete inspector;
+    timer.restart();
+    inspector = new tovik::ui::Inspector(*ed, nullptr);
+    inspector->resize(tovik::ui::Inspector::largura, 900);
+    inspector->show();
+    QApplication::processEvents();
+    view = inspector->findChild<QScrollArea*>("inspetorVideo");
+    view->viewport()->grab();
+    view->widget()->grab();
+    out.againMs = timer.nsecsElapsed() / 1e6;
 
     // "Imagem e cor" closed and opened by its header, each time painted.
     auto* header = inspector->findChild<QAbstractButton*>("grupo-imagem");
@@ -112,6 +134,14 @@ Figures measure(int argc, char** argv) {
     out.openMs = opening / turns;
     out.closeMs = closing / turns;
 
+    // What of a click is the settings file: one write of the open set.
+    timer.restart();
+    for (int i = 0; i < turns; ++i) {
+        services.defaults->setText("secoesAbertas", i % 2 ? "Visual" : "Som,Visual");
+        services.defaults->sync();
+    }
+    out.writeMs = timer.nsecsElapsed() / 1e6 / turns;
+
     delete inspector;
     ed.reset();
     fs::remove_all(root);
@@ -121,7 +151,7 @@ Figures measure(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<double> all, open, close;
+    std::vector<double> all, again, opened, closed, written;
     const int runs = getenv("RUNS") ? atoi(getenv("RUNS")) : 5;
     for (int run = 0; run < runs; ++run) {
         int pipeEnds[2];
@@ -141,15 +171,21 @@ int main(int argc, char** argv) {
         waitpid(child, &status, 0);
         if (!got) return 1;
         all.push_back(f.allOpenMs);
-        open.push_back(f.openMs);
-        close.push_back(f.closeMs);
+        again.push_back(f.againMs);
+        written.push_back(f.writeMs);
+        opened.push_back(f.openMs);
+        closed.push_back(f.closeMs);
     }
     std::printf("inspector, whole video with all eight groups open, built and painted: %.1f ms (goal <= 30 ms)\n",
                 tovik::bench::median(all));
-    std::printf("one group (\"Imagem e cor\") opened by its header and painted: %.2f ms\n", tovik::bench::median(open));
-    std::printf("the same group closed and painted: %.2f ms\n", tovik::bench::median(close));
-    std::printf("(median of %d processes; the quickest: %.1f ms, %.2f ms, %.2f ms)\n", runs,
-                *std::min_element(all.begin(), all.end()), *std::min_element(open.begin(), open.end()),
-                *std::min_element(close.begin(), close.end()));
+    std::printf("the same view made again in the process (fonts and symbols loaded): %.1f ms\n",
+                tovik::bench::median(again));
+    std::printf("one group (\"Imagem e cor\") opened by its header and painted: %.2f ms\n", tovik::bench::median(opened));
+    std::printf("the same group closed and painted: %.2f ms\n", tovik::bench::median(closed));
+    std::printf("of each click, the write of \"secoesAbertas\" to the settings file: %.2f ms\n",
+                tovik::bench::median(written));
+    std::printf("(median of %d processes; the quickest: %.1f ms, %.1f ms, %.2f ms, %.2f ms)\n", runs,
+                *std::min_element(all.begin(), all.end()), *std::min_element(again.begin(), again.end()),
+                *std::min_element(opened.begin(), opened.end()), *std::min_element(closed.begin(), closed.end()));
     return 0;
 }

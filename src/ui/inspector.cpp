@@ -7,7 +7,7 @@
 #include "ui/marca.h"
 #include "ui/row_kit.h"
 
-#include <QPalette>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tovik::ui {
@@ -82,6 +82,11 @@ void Inspector::follow() {
         content_ = scroll;
     }
     layout_->addWidget(content_);
+}
+
+void Inspector::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Marca::superficie);
 }
 
 }  // namespace tovik::ui

@@ -42,6 +42,9 @@ public:
     // The content shown now (a test looks inside it).
     QWidget* content() const { return content_; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void follow();
 

@@ -236,8 +236,14 @@ TEST_F(InspectorUi, everyGroupOpenBuildsEachContentAndClosingDeletesIt) {
     EXPECT_EQ(openGroups(w).size(), 8u);
     auto* section = part(w, "grupo-imagem-secao");
     QPointer<QWidget> content = section->layout()->itemAt(1)->widget();
-    // The whole column, not just what the panel's height shows.
-    snapshot(video(w) ? static_cast<QScrollArea*>(video(w))->widget() : w, "inspetor-todos-abertos");
+    {
+        // A panel tall enough for every group, as scrolling would show it.
+        ui::Inspector tall(w->editor(), nullptr);
+        tall.resize(ui::Inspector::largura, 1500);
+        tall.show();
+        QApplication::processEvents();
+        snapshot(&tall, "inspetor-todos-abertos");
+    }
     click(part<QAbstractButton>(w, "grupo-imagem"));
     EXPECT_TRUE(content.isNull());
     EXPECT_FALSE(open(w, "grupo-imagem"));
