@@ -8,6 +8,7 @@
 #include "platform/defaults/defaults.h"
 #include "ui/inspector.h"
 #include "ui/inspector_binding.h"
+#include "ui/inspector_groups.h"
 #include "ui/inspector_items.h"
 #include "ui/inspector_naming.h"
 #include "ui/inspector_rows.h"
@@ -90,6 +91,38 @@ TEST_F(InspectorBinding, framingFollowsTheTurnedPictureAndStoresBothAxes) {
     ui::setFraming(clip, true, 0.6);
     EXPECT_EQ(*e.project().clips[0].x, 0.2);
     EXPECT_NEAR(*e.project().clips[0].y, 0.4, 1e-12);
+}
+
+TEST(InspectorTexts, anEmptyTextIsStoredAbsentAndSpacesAsTyped) {
+    EXPECT_EQ(ui::textOf(std::nullopt), "");
+    EXPECT_EQ(ui::storedText(""), std::nullopt);
+    EXPECT_EQ(ui::storedText(" "), " ");
+    EXPECT_EQ(ui::storedText("@eu"), "@eu");
+}
+
+TEST(InspectorVideoFlags, theVideoFitsTheFrameOrLiesDownByItsShape) {
+    struct Case {
+        std::optional<Format> format;
+        std::optional<Size> video;
+        ui::VideoFlags flags;
+    };
+    const Case cases[] = {
+        {Format::vertical, Size{1080, 1920}, {.fitsFrame = true, .liesDown = false}},
+        {std::nullopt, Size{1080, 1920}, {.fitsFrame = true, .liesDown = false}},
+        {Format::vertical, Size{1920, 1080}, {.fitsFrame = false, .liesDown = true}},
+        {Format::horizontal, Size{1920, 1080}, {.fitsFrame = true, .liesDown = true}},
+        {Format::vertical, Size{1200, 1000}, {.fitsFrame = false, .liesDown = false}},  // 1200 is not > 1.2 × 1000
+        {Format::square, Size{1000, 1000}, {.fitsFrame = true, .liesDown = false}},
+        {Format::vertical, std::nullopt, {}},  // not loaded yet
+        {Format::vertical, Size{0, 1920}, {}},  // a zero side counts as unknown
+        {Format::vertical, Size{1080, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        Project p;
+        p.format = c.format;
+        EXPECT_EQ(ui::videoFlags(p, c.video), c.flags)
+            << (c.video ? c.video->width : -1) << "x" << (c.video ? c.video->height : -1);
+    }
 }
 
 // --- The selection's first match ---
