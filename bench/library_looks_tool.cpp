@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         library.show();
         QApplication::processEvents();
         ed->setTime(301);
-        for (Aba aba : {Aba::efeitos, Aba::filtros, Aba::transicoes}) {
+        for (Aba aba : {Aba::efeitos, Aba::filtros, Aba::transicoes, Aba::elementos}) {
             std::vector<double> ms;
             switchTo(*ed, library, aba);  // the widget kinds made once
             for (int i = 0; i < runs; ++i) ms.push_back(switchTo(*ed, library, aba));

@@ -103,6 +103,11 @@ TEST_F(LibraryLooks, TheEffectsTargetIsTheSelectedClipElseTheOneUnderThePlayhead
     EXPECT_TRUE(shown("dicaEfeitos"));
     EXPECT_FALSE(gallery->isVisible());
     EXPECT_EQ(text("dicaEfeitos"), "Abra um vídeo para ver os efeitos nele.");
+    e.setTime(3);
+    EXPECT_FALSE(shown("dicaEfeitos"));
+    e.change([](Project& p) { p.clips.clear(); });
+    EXPECT_TRUE(shown("dicaEfeitos"));
+    EXPECT_FALSE(shown("trechoDoEfeito"));
 }
 
 TEST_F(LibraryLooks, ThePlayheadWithinOneClipNeverRendersTheThumbnailsAgain) {
@@ -192,6 +197,34 @@ TEST_F(LibraryLooks, WarmThenNormalStoresNoColour) {
     measured.warmth = -0.1;
     e.change([&](Project& p) { p.color = measured; });
     EXPECT_EQ(gallery->escolhido(), "");
+}
+
+TEST_F(LibraryLooks, ThumbnailsLiveOnlyWhileTheGalleryIsOnScreen) {
+    Editor& e = opened(withClips({2, 2}, "/tmp/mervex-nao-existe/fala.mov"));
+    library(e, Aba::filtros);
+    auto* gallery = part<ui::GaleriaQuadro>("galeriaDeFiltros");
+    ASSERT_TRUE(spinUntil([&] { return gallery->thumbnails() == 15; }));
+    const int runs = gallery->runs();
+    e.setTime(3);  // another clip: the filters keep their thumbnails
+    settle(50);
+    EXPECT_EQ(gallery->runs(), runs);
+    EXPECT_EQ(gallery->thumbnails(), 15);
+
+    library_->hide();
+    EXPECT_EQ(gallery->thumbnails(), 0);
+    library_->show();
+    library_->hide();  // gone again before the still came back: nothing is made
+    settle(300);
+    EXPECT_EQ(gallery->thumbnails(), 0);
+    library_->show();
+    ASSERT_TRUE(spinUntil([&] { return gallery->thumbnails() == 15; }));
+
+    // A tab change mid-run deletes the gallery; its late renders go nowhere.
+    e.setAba(Aba::efeitos);
+    QApplication::processEvents();
+    e.setAba(Aba::transicoes);
+    settle(300);
+    EXPECT_TRUE(shown("corteDaTransicao"));
 }
 
 TEST_F(LibraryLooks, StrengthShowsForTheCubeLooksAndLutsOnly) {
@@ -385,7 +418,10 @@ TEST_F(LibraryElements, TilesComeInDeclarationOrderAndNoneIsEverChosen) {
     EXPECT_EQ(chosenTiles(), 0);
     EXPECT_EQ(steps(e), 2);
 
-    // Past the end there is no source time: the tiles add nothing.
+    // Past the end there is no source time: the tiles add nothing. (The
+    // preview refreshes of the steps above end first: each seeks the player
+    // to the playhead, within the video.)
+    settle(300);
     e.setTime(10.5);
     click(tile("Forma"));
     click(tile("Comparação"));
