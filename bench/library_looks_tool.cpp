@@ -91,6 +91,18 @@ int main(int argc, char** argv) {
         for (Aba aba : {Aba::efeitos, Aba::filtros, Aba::transicoes, Aba::elementos}) {
             std::vector<double> ms;
             switchTo(*ed, library, aba);  // the widget kinds made once
+            if (aba == Aba::elementos) {
+                // The first visit takes the motion stills on the motion line.
+                auto thumbs = library.findChildren<tovik::ui::MotionThumb*>();
+                auto all = [&] {
+                    return std::all_of(thumbs.begin(), thumbs.end(), [](auto* t) { return t->hasStill(); });
+                };
+                QElapsedTimer timer;
+                timer.start();
+                spin(all, 180000);
+                std::printf("elements tab, first visit: the six motion stills in %.0f ms%s\n",
+                            timer.nsecsElapsed() / 1e6, all() ? "" : " (not all made: is Chromium installed?)");
+            }
             for (int i = 0; i < runs; ++i) ms.push_back(switchTo(*ed, library, aba));
             std::printf("tab switch to %s, painted (300 clips, 10 min): %.1f ms\n",
                         tovik::rawValue(aba).data(), tovik::bench::median(ms));
@@ -123,16 +135,7 @@ int main(int argc, char** argv) {
         std::printf("effects gallery, 41 thumbnails at 152 px over a 1080x1920 frame: first %.0f ms, last %.0f ms\n",
                     tovik::bench::median(first), tovik::bench::median(last));
 
-        // The elements tab: the first visit takes the motion stills, the next finds them cached.
-        ed->setAba(Aba::elementos);
-        QApplication::processEvents();
-        auto thumbs = library.findChildren<tovik::ui::MotionThumb*>();
-        QElapsedTimer timer;
-        timer.start();
-        spin([&] { return std::all_of(thumbs.begin(), thumbs.end(), [](auto* t) { return t->hasStill(); }); }, 180000);
-        const bool stills = std::all_of(thumbs.begin(), thumbs.end(), [](auto* t) { return t->hasStill(); });
-        std::printf("elements tab, first visit: the six motion stills in %.0f ms%s\n", timer.nsecsElapsed() / 1e6,
-                    stills ? "" : " (not all made: is Chromium installed?)");
+        // A second visit: the stills come from the run's cache, nothing renders.
         std::vector<double> again;
         for (int i = 0; i < runs; ++i) again.push_back(switchTo(*ed, library, Aba::elementos));
         int shown = 0;
