@@ -99,6 +99,10 @@ struct EffectSpec {
 // The specs of an effect for a frame of `size`, in their listed order; empty
 // for effects that move or draw on the stage instead.
 std::vector<EffectSpec> effectSpecs(VideoEffect effect, const Size& size);
+// The filters of an effect for one still of `size`, in their listed order,
+// each at its on value (the gallery thumbnails); empty for the effects that
+// move or draw on the stage.
+std::vector<Filter> effectFilters(VideoEffect effect, const Size& size);
 
 // Pulsing filters: the period in seconds, and whether the input ramps like a
 // rotation instead of rising and falling.

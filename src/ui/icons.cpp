@@ -122,6 +122,34 @@ constexpr Row kRows[] = {
     {"mic.fill", 0xe029},                   // mic
     {"stop.fill", 0xe047},                  // stop
     {"record.circle.fill", 0xe061},         // fiber_manual_record
+    // The library's effects, filters, transitions and elements.
+    {"water.waves", 0xe176},                // waves
+    {"heart.fill", 0xe87d},                 // favorite
+    {"arrow.left.and.right", 0xea18},       // sync_alt
+    {"plus.magnifyingglass", 0xe8ff},       // zoom_in
+    {"bolt.fill", 0xe3e7},                  // flash_on
+    {"sun.max.fill", 0xe430},               // wb_sunny
+    {"circle.dotted", 0xe3ea},              // grain
+    {"wand.and.rays", 0xe664},              // auto_fix_normal
+    {"nosign", 0xe14b},                     // block
+    {"circle.lefthalf.filled", 0xeb37},     // contrast
+    {"moon.fill", 0xe3a7},                  // brightness_2
+    {"drop.fill", 0xe798},                  // water_drop
+    {"arrow.triangle.2.circlepath", 0xe627},  // sync
+    {"waveform.path", 0xe62d},              // vibration
+    {"arrow.left.square", 0xe5c4},          // arrow_back
+    {"arrow.right.square", 0xe5c8},         // arrow_forward
+    {"arrow.up.square", 0xe5d8},            // arrow_upward
+    {"arrow.down.square", 0xe5db},          // arrow_downward
+    {"circle.dashed", 0xe40c},              // panorama_fish_eye
+    {"square.stack.3d.forward.dottedline", 0xe661},  // auto_awesome_motion
+    {"textformat.size", 0xe245},            // format_size
+    {"highlighter", 0xe25f},                // highlight
+    {"list.bullet", 0xe241},                // format_list_bulleted
+    {"number", 0xe9ef},                     // tag
+    {"rectangle.split.2x1", 0xe949},        // vertical_split
+    {"person.text.rectangle", 0xea67},      // badge
+    {"rectangle", 0xe3c3},                  // crop_landscape
 };
 
 const Row* find(std::string_view symbol) {

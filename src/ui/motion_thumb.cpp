@@ -30,6 +30,8 @@ namespace {
 // A copy of the pixels the QImage owns, so the Image can go.
 QImage ownedImage(const Image& image) { return toQImage(image).copy(); }
 
+QCoro::Task<std::optional<Image>> readyStill(std::optional<Image> still) { co_return still; }
+
 }  // namespace
 
 MotionThumb::MotionThumb(MotionTemplate kind, MotionTheme theme, QWidget* parent)
@@ -112,8 +114,20 @@ void MotionThumb::paintEvent(QPaintEvent*) {
 GaleriaQuadro::GaleriaQuadro(std::vector<Grupo> grupos, std::string escolhido,
                              std::function<std::optional<Image>()> quadro, bool embutida,
                              std::function<void(const std::string&)> escolher, QWidget* parent)
+    : QWidget(parent), grupos_(std::move(grupos)), escolhido_(std::move(escolhido)),
+      quadro_([quadro = std::move(quadro)] { return readyStill(quadro ? quadro() : std::nullopt); }),
+      embutida_(embutida), escolher_(std::move(escolher)) {
+    build();
+}
+
+GaleriaQuadro::GaleriaQuadro(std::vector<Grupo> grupos, std::string escolhido, Still quadro, bool embutida,
+                             std::function<void(const std::string&)> escolher, QWidget* parent)
     : QWidget(parent), grupos_(std::move(grupos)), escolhido_(std::move(escolhido)), quadro_(std::move(quadro)),
       embutida_(embutida), escolher_(std::move(escolher)) {
+    build();
+}
+
+void GaleriaQuadro::build() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(embutida_ ? 0 : 12, embutida_ ? 0 : 12, embutida_ ? 0 : 12, embutida_ ? 0 : 12);
@@ -160,6 +174,10 @@ GaleriaQuadro::GaleriaQuadro(std::vector<Grupo> grupos, std::string escolhido,
             tiles_.emplace_back(item.id, tile);
             pictures_.emplace_back(item.id, picture);
         }
+        // A short row keeps the tile width of the full ones: its empty cells
+        // hold blanks (the grid leaves out the spacing of empty columns).
+        for (size_t i = grupo.itens.size(); embutida_ && i % size_t(columns) != 0; ++i)
+            grid->addWidget(new QWidget, int(i) / columns, int(i) % columns);
         for (int c = 0; c < columns && embutida_; ++c) grid->setColumnStretch(c, 1);
         column->addLayout(grid);
     }
@@ -177,13 +195,25 @@ GaleriaQuadro::GaleriaQuadro(std::vector<Grupo> grupos, std::string escolhido,
         outer->addWidget(scroll);
         setFixedSize(364, 440);
     }
-    render();
 }
 
 void GaleriaQuadro::setChave(const std::string& chave) {
     if (chave == chave_) return;
     chave_ = chave;
+    if (isVisible()) render();
+}
+
+void GaleriaQuadro::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     render();
+}
+
+void GaleriaQuadro::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A run in flight finds a newer generation and stops after its item.
+    ++generation_;
+    miniaturas_.clear();
+    refreshTiles();
 }
 
 void GaleriaQuadro::setEscolhido(const std::string& id) {
@@ -195,6 +225,14 @@ Image GaleriaQuadro::amostra(const Image& frame, const std::vector<Composer::Fil
     return MediaProcessing::lookOf(frame, filters, side);
 }
 
+void GaleriaQuadro::refreshTile(const std::string& id) {
+    for (auto& [tileId, picture] : pictures_)
+        if (tileId == id) {
+            auto found = miniaturas_.find(id);
+            picture->setPixmap(found == miniaturas_.end() ? QPixmap() : QPixmap::fromImage(found->second));
+        }
+}
+
 void GaleriaQuadro::refreshTiles() {
     for (auto& [id, picture] : pictures_) {
         auto found = miniaturas_.find(id);
@@ -204,18 +242,28 @@ void GaleriaQuadro::refreshTiles() {
 
 void GaleriaQuadro::render() {
     const int generation = ++generation_;
+    ++runs_;
     miniaturas_.clear();
     refreshTiles();
-    std::optional<Image> frame = quadro_ ? quadro_() : std::nullopt;
-    if (!frame || frame->empty()) return;
-    // One look after another, off the main thread; a newer run (a new key)
-    // stops this one after the thumbnail in progress.
+    if (!quadro_) return;
+    // The still is read off the main thread; it and every thumbnail come
+    // back only to a gallery that still exists and has not moved on.
+    QPointer<GaleriaQuadro> self(this);
+    QCoro::connect(quadro_(), this, [self, generation](std::optional<Image> frame) {
+        if (!self || self->generation_ != generation || !frame || frame->empty()) return;
+        self->walk(generation, std::move(*frame));
+    });
+}
+
+void GaleriaQuadro::walk(int generation, Image frame) {
+    // One look after another, off the main thread; a newer run (a new key,
+    // or the gallery hidden) stops this one after the thumbnail in progress.
     auto items = std::make_shared<std::vector<Item>>();
     for (const Grupo& grupo : grupos_)
         for (const Item& item : grupo.itens) items->push_back(item);
     QPointer<GaleriaQuadro> self(this);
     auto next = std::make_shared<std::function<void(size_t)>>();
-    *next = [self, generation, items, frame = *frame, weak = std::weak_ptr(next)](size_t i) {
+    *next = [self, generation, items, frame = std::move(frame), weak = std::weak_ptr(next)](size_t i) {
         auto next = weak.lock();
         if (!next) return;
         while (i < items->size() && self && self->miniaturas_.count((*items)[i].id)) ++i;
@@ -228,7 +276,7 @@ void GaleriaQuadro::render() {
                 self->miniaturas_.erase(item.id);
             else
                 self->miniaturas_[item.id] = ownedImage(*made);
-            self->refreshTiles();
+            self->refreshTile(item.id);
             (*next)(i + 1);
         });
     };

@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <map>
@@ -68,26 +69,46 @@ public:
         std::vector<Item> itens;
     };
 
+    // An awaited still of the video (nothing when there is none).
+    using Still = std::function<QCoro::Task<std::optional<Image>>()>;
+
     // `quadro` gives the current video frame (nothing when there is none);
     // `escolher` gets the id of a picked tile.
     GaleriaQuadro(std::vector<Grupo> grupos, std::string escolhido, std::function<std::optional<Image>()> quadro,
                   bool embutida, std::function<void(const std::string&)> escolher, QWidget* parent = nullptr);
+    // The same over a still that is read off the main thread.
+    GaleriaQuadro(std::vector<Grupo> grupos, std::string escolhido, Still quadro, bool embutida,
+                  std::function<void(const std::string&)> escolher, QWidget* parent = nullptr);
     // New inputs: every thumbnail is made again, from an empty set.
     void setChave(const std::string& chave);
+    const std::string& chave() const { return chave_; }
     void setEscolhido(const std::string& id);
+    const std::string& escolhido() const { return escolhido_; }
 
     // The look of a tile: the centre square of `frame` through `filters`,
     // `side` pixels on a side.
     static Image amostra(const Image& frame, const std::vector<Composer::Filter>& filters, int side);
     bool hasThumbnail(const std::string& id) const { return miniaturas_.count(id) > 0; }
+    int thumbnails() const { return int(miniaturas_.size()); }
+    // Runs of thumbnails started so far (each show and each new key).
+    int runs() const { return runs_; }
+
+protected:
+    // Thumbnails are made while the gallery is on screen, and forgotten
+    // when it leaves it.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void build();
     void render();
+    void walk(int generation, Image frame);
     void refreshTiles();
+    void refreshTile(const std::string& id);
 
     std::vector<Grupo> grupos_;
     std::string escolhido_;
-    std::function<std::optional<Image>()> quadro_;
+    Still quadro_;
     bool embutida_;
     std::function<void(const std::string&)> escolher_;
     std::string chave_;
@@ -95,6 +116,7 @@ private:
     std::vector<std::pair<std::string, class CartaoDeGaleria*>> tiles_;
     std::vector<std::pair<std::string, QLabel*>> pictures_;
     int generation_ = 0;
+    int runs_ = 0;
 };
 
 }  // namespace tovik::ui

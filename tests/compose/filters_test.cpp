@@ -304,5 +304,17 @@ TEST(EffectSpecs, distortionsAreCentredAndSizedByTheFrame) {
     EXPECT_EQ(cyber[2].on, 0.5);
 }
 
+TEST(EffectFilters, aStillGetsEachFilterAtItsOnValueInListedOrder) {
+    auto specs = effectSpecs(VideoEffect::cyber, {360, 640});
+    auto filters = effectFilters(VideoEffect::cyber, {360, 640});
+    ASSERT_EQ(filters.size(), specs.size());
+    for (size_t i = 0; i < specs.size(); ++i) {
+        EXPECT_EQ(filters[i].kind, specs[i].filter.kind) << i;
+        EXPECT_EQ(filters[i].input(specs[i].key, -99), specs[i].on) << i;
+    }
+    EXPECT_EQ(effectFilters(VideoEffect::twirl, {360, 640})[0].center->x, 180);
+    EXPECT_TRUE(effectFilters(VideoEffect::kenBurns, {360, 640}).empty());
+}
+
 }  // namespace
 }  // namespace tovik::Composer

@@ -170,11 +170,10 @@ TEST_F(Studio, RailTogglesTheLibraryAndTheLibraryClosesItself) {
     EXPECT_EQ(text(library, "titulo"), "Filtros e cor");
     // A section of the panel scrolls under the fixed header; the three
     // panels of their own do not use the panel's scroll area.
-    EXPECT_NE(library->findChild<QScrollArea*>("rolagem"), nullptr);
-    EXPECT_TRUE(text(library, "ausente").contains("ainda não está nesta versão"));
+    EXPECT_NE(library->findChild<QScrollArea*>("secaoFiltros"), nullptr);
     for (const char* own : {"aba-legendas", "aba-fala", "aba-ia"}) {
         open(own);
-        EXPECT_EQ(library->findChild<QScrollArea*>("rolagem"), nullptr) << own;
+        EXPECT_EQ(library->findChild<QScrollArea*>("secaoFiltros"), nullptr) << own;
         if (std::string_view(own) == "aba-fala") {
             EXPECT_NE(library->findChild<ui::TranscriptView*>("transcricao"), nullptr);
         } else if (std::string_view(own) == "aba-legendas") {
