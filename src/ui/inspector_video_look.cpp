@@ -10,7 +10,7 @@
 #include "editor/templates.h"
 #include "editor/timeline.h"
 #include "ui/controls.h"
-#include "ui/inspector_look_naming.h"
+#include "ui/inspector_naming.h"
 #include "ui/inspector_look_rows.h"
 #include "ui/inspector_look_values.h"
 #include "ui/look.h"
