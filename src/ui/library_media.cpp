@@ -360,7 +360,7 @@ private:
         for (QTextBlock block = editor_->document()->begin(); block.isValid(); block = block.next())
             lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
         lines = std::clamp(lines, 3, 5);
-        const int height = lines * QFontMetrics(editor_->font()).lineSpacing() + 4;
+        const int height = lines * QFontMetrics(editor_->font()).lineSpacing() + 8;
         if (editor_->height() != height) editor_->setFixedHeight(height);
     }
     QPlainTextEdit* editor_;

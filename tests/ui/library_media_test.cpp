@@ -20,6 +20,7 @@
 #include "styles/modelos.h"
 #include "ui/controls.h"
 #include "ui/library.h"
+#include "ui/marca.h"
 #include "ui/ready_made_tile.h"
 
 #include <QAction>
@@ -124,9 +125,13 @@ protected:
             if (x->isVisibleTo(section)) out.push_back(x);
         return out;
     }
+    // The whole column, on the panel's surface.
     static void snapshotSection(QWidget* section, const std::string& name) {
-        auto* scroll = qobject_cast<QScrollArea*>(section);
-        snapshot(scroll ? scroll->widget() : section, name);
+        QWidget* content = qobject_cast<QScrollArea*>(section)->widget();
+        const QString sheet = content->styleSheet();
+        content->setStyleSheet(QString("QWidget#%1 { background: %2; }").arg(content->objectName(), ui::Marca::superficie.name()));
+        snapshot(content, name);
+        content->setStyleSheet(sheet);
     }
     static ui::CartaoDeModelo* card(QWidget* section, const std::string& nome) {
         for (auto* c : section->findChildren<ui::CartaoDeModelo*>())
@@ -214,7 +219,7 @@ TEST_F(LibrarySections, theMediaTilesCallTheirCommandsAndTheRowsFollowTheProject
     QApplication::processEvents();
     EXPECT_NE(thumb(0)->grab().toImage(), none);
     EXPECT_EQ(thumb(1)->grab().toImage(), none);
-    snapshotSection(s, "biblioteca-midia");
+    snapshot(w, "biblioteca-midia");
 
     // The cleaned copy's strip shows; the file manager still gets the project's file.
     const Url copy = Url::file("/tmp/mervex-nao-existe/fala-limpa.mov");
