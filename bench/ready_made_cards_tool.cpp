@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
             timer.restart();
             tovik::Image made = tovik::MediaProcessing::wholeLookOf(frame, filters, AmostraDaEdicao::larguraDoQuadro);
             times.push_back(timer.nsecsElapsed() / 1e6);
-            if (made.width() != AmostraDaEdicao::larguraDoQuadro) std::fprintf(stderr, "%s: no frame\n", m.nome.c_str());
+            if (made.width() != AmostraDaEdicao::larguraDoQuadro)
+                std::fprintf(stderr, "%s: no frame\n", m.nome.c_str());
         }
         const double ms = tovik::bench::median(times);
         total += ms;

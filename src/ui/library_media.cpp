@@ -329,7 +329,8 @@ public:
         editor_->setObjectName("pedido");
         editor_->setFrameShape(QFrame::NoFrame);
         editor_->setFont(sistema(12));
-        editor_->setStyleSheet(QString("QPlainTextEdit { background: transparent; color: %1; }").arg(Marca::texto.name()));
+        editor_->setStyleSheet(
+            QString("QPlainTextEdit { background: transparent; border: none; color: %1; }").arg(Marca::texto.name()));
         editor_->setPlaceholderText(
             "Descreva o vídeo que você quer: \"venda enérgica, legenda amarela grande, cortes rápidos\"");
         editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -480,6 +481,8 @@ private:
         QCoro::connect(ed_.previews().quadro(std::nullopt), qApp, [self, pedido](std::optional<Image> still) {
             if (!self || self->buscas_ != pedido) return;
             if (still && still->empty()) still.reset();
+            // The frame the cards already show (the panel kept it): nothing to render.
+            if (still && self->base_ && still->samePixels(*self->base_)) return;
             self->base_ = still;
             if (self->library_) {
                 if (still) self->library_->quadro = toQImage(*still);

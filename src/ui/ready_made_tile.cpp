@@ -44,7 +44,8 @@ Image imageOf(const QImage& picture) {
                               ? picture
                               : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     Image out(source.width(), source.height());
-    for (int y = 0; y < source.height(); ++y) std::memcpy(out.row(y), source.constScanLine(y), size_t(source.width()) * 4);
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(out.row(y), source.constScanLine(y), size_t(source.width()) * 4);
     return out;
 }
 

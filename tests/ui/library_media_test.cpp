@@ -54,22 +54,26 @@ class GradientFrames : public FakeMedia {
 public:
     class Painted : public Frames {
     public:
+        explicit Painted(int shade = 0) : shade_(shade) {}
         std::optional<Image> at(double) override {
             Image image(320, 568);
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x) {
                     std::uint8_t* px = image.row(y) + 4 * x;
-                    px[0] = std::uint8_t(90 + 120 * y / image.height());  // blue
+                    px[0] = std::uint8_t(90 + shade_ + 120 * y / image.height());  // blue
                     px[1] = std::uint8_t(70 + 100 * x / image.width());   // green
                     px[2] = std::uint8_t(200 - 100 * y / image.height()); // red
                     px[3] = 255;
                 }
             return image;
         }
+
+    private:
+        int shade_;
     };
     std::unique_ptr<Frames> frames(const fs::path& file, media::PixelSize box) const override {
         FakeMedia::frames(file, box);  // counts, and refuses unknown files
-        return std::make_unique<Painted>();
+        return std::make_unique<Painted>(int(file.filename().string().size()));  // each file its own
     }
 };
 
@@ -129,7 +133,8 @@ protected:
     static void snapshotSection(QWidget* section, const std::string& name) {
         QWidget* content = qobject_cast<QScrollArea*>(section)->widget();
         const QString sheet = content->styleSheet();
-        content->setStyleSheet(QString("QWidget#%1 { background: %2; }").arg(content->objectName(), ui::Marca::superficie.name()));
+        content->setStyleSheet(
+            QString("QWidget#%1 { background: %2; }").arg(content->objectName(), ui::Marca::superficie.name()));
         snapshot(content, name);
         content->setStyleSheet(sheet);
     }
@@ -426,6 +431,16 @@ TEST_F(LibrarySections, theCardsAreDrawnOnAFrameOfTheVideo) {
     media->durations["outra.mov"] = 20;
     w->editor().setProject(withClips({4}, (folder_ / "outra.mov").string()));
     ASSERT_TRUE(spinUntil([&] { return renders() == std::vector<int>(8, 2); }));
+
+    // Back on the tab, the panel's kept frame draws the cards once; the
+    // same frame fetched again renders nothing more.
+    w->editor().setAba(Editor::Aba::midia);
+    w->editor().setAba(Editor::Aba::modelos);
+    cards = shownIn<ui::CartaoDeModelo>(section(w, "secaoModelos"), "pronta");
+    ASSERT_EQ(cards.size(), 8u);
+    ASSERT_TRUE(spinUntil([&] { return renders() == std::vector<int>(8, 1); }));
+    settle(200);
+    EXPECT_EQ(renders(), std::vector<int>(8, 1));
 }
 
 // --- The AI-made edit and the user's own edits ---
