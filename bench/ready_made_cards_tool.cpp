@@ -6,7 +6,7 @@
 // samples of the eight cards drawn cold on their first paint. Prints medians
 // of 5 runs (RUNS=n for another count). Run under `taskset -c 0,1` for the
 // two-core figure.
-#include "editor/media_processing.h"
+#include "editor/whole_look.h"
 #include "ui/ready_made_tile.h"
 #include "window_bench.h"
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         std::vector<double> times;
         for (int run = 0; run < runs; ++run) {
             timer.restart();
-            tovik::Image made = tovik::MediaProcessing::wholeLookOf(frame, filters, AmostraDaEdicao::larguraDoQuadro);
+            tovik::Image made = tovik::wholeLookOf(frame, filters, AmostraDaEdicao::larguraDoQuadro);
             times.push_back(timer.nsecsElapsed() / 1e6);
             if (made.width() != AmostraDaEdicao::larguraDoQuadro)
                 std::fprintf(stderr, "%s: no frame\n", m.nome.c_str());

@@ -281,15 +281,6 @@ std::vector<EffectSpec> effectSpecs(VideoEffect effect, const Size& size) {
     return out;
 }
 
-std::vector<Filter> effectFilters(VideoEffect effect, const Size& size) {
-    std::vector<Filter> out;
-    for (EffectSpec& s : effectSpecs(effect, size)) {
-        s.filter.set(s.key, s.on);
-        out.push_back(std::move(s.filter));
-    }
-    return out;
-}
-
 const Rhythm* rhythmOf(const std::string& name) {
     static const std::map<std::string, Rhythm> table{
         {"fxRainbow", {3.0, true}}, {"fxBeat", {0.5, false}}, {"fxFocusPulse", {1.6, false}}, {"fxTunnel", {1.0, false}}};

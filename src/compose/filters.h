@@ -99,9 +99,6 @@ struct EffectSpec {
 // The specs of an effect for a frame of `size`, in their listed order; empty
 // for effects that move or draw on the stage instead.
 std::vector<EffectSpec> effectSpecs(VideoEffect effect, const Size& size);
-// The filters of `effect` at full strength on a still of `size`, in their
-// listed order (previews); empty for effects that move or draw instead.
-std::vector<Filter> effectFilters(VideoEffect effect, const Size& size);
 
 // Pulsing filters: the period in seconds, and whether the input ramps like a
 // rotation instead of rising and falling.

@@ -149,32 +149,4 @@ QCoro::Task<std::optional<Image>> MediaProcessing::lookSample(Image frame, std::
     co_return co_await onWorker(std::move(make));
 }
 
-Image MediaProcessing::wholeLookOf(const Image& frame, const std::vector<Composer::Filter>& filters, int width) {
-    if (frame.empty() || width <= 0) return {};
-    const double s = double(width) / frame.width();
-    const int height = std::max(1, int(std::lround(frame.height() * s)));
-    Image out(width, height);
-    {
-        draw::Canvas canvas(out);
-        canvas.drawImage(frame, draw::Matrix::scale(s, double(height) / frame.height()), 1);
-    }
-    if (!filters.empty()) Composer::applyFilters(out, filters, s, {0, 0, width, height});
-    return out;
-}
-
-QCoro::Task<std::optional<Image>> MediaProcessing::wholeLookSample(Image frame, std::vector<Composer::Filter> filters,
-                                                                   int width) {
-    auto make = [frame, filters, width]() -> std::optional<Image> {
-        try {
-            Image made = wholeLookOf(frame, filters, width);
-            if (made.empty()) return std::nullopt;
-            return made;
-        } catch (const std::exception& e) {
-            reported(e);
-            return std::nullopt;
-        }
-    };
-    co_return co_await onWorker(std::move(make));
-}
-
 }  // namespace tovik

@@ -62,12 +62,6 @@ public:
     static Image lookOf(const Image& frame, const std::vector<Composer::Filter>& filters, int side);
     // The same, made on a worker; nothing when it failed or came out empty.
     static QCoro::Task<std::optional<Image>> lookSample(Image frame, std::vector<Composer::Filter> filters, int side);
-    // The whole of `frame` through `filters`, `width` pixels wide and its
-    // height in proportion (empty for an empty frame).
-    static Image wholeLookOf(const Image& frame, const std::vector<Composer::Filter>& filters, int width);
-    // The same, made on a worker; nothing when it failed or came out empty.
-    static QCoro::Task<std::optional<Image>> wholeLookSample(Image frame, std::vector<Composer::Filter> filters,
-                                                             int width);
 
 private:
     // Prepares the changed overlay's processed media, then applies `edit`

@@ -1,10 +1,11 @@
 #include "ui/ready_made_tile.h"
 
+#include "compose/effect_filters.h"
 #include "compose/style_samples.h"
 #include "document/caption_style.h"
 #include "document/color_adjust.h"
 #include "document/enum_table.h"
-#include "editor/media_processing.h"
+#include "editor/whole_look.h"
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/preview_player.h"
@@ -23,7 +24,7 @@
 
 namespace tovik::ui {
 
-namespace {
+namespace cartao_de_modelo {
 
 // The card's text lines: the name, then the summary.
 QFont fonteDoNome() { return sistema(12, QFont::Medium); }
@@ -36,7 +37,7 @@ const CaptionPreset* presetNamed(const std::string& name) {
     return nullptr;
 }
 
-}  // namespace
+}  // namespace cartao_de_modelo
 
 Image imageOf(const QImage& picture) {
     if (picture.isNull()) return {};
@@ -93,7 +94,7 @@ void AmostraDaEdicao::renderizar() {
     const void* asked = pedido_;
     std::vector<Composer::Filter> chain = filtros(m_, Size{double(frame.width()), double(frame.height())});
     QPointer<AmostraDaEdicao> self(this);
-    QCoro::connect(MediaProcessing::wholeLookSample(frame, std::move(chain), larguraDoQuadro), qApp,
+    QCoro::connect(wholeLookSample(frame, std::move(chain), larguraDoQuadro), qApp,
                    [self, asked](std::optional<Image> made) {
                        if (!self) return;  // the card went while the frame rendered
                        self->emCurso_ = false;
@@ -134,7 +135,7 @@ std::map<std::string, QImage>& AmostraDaEdicao::legendas() {
 QImage AmostraDaEdicao::legenda(const EdicaoPronta& m) {
     const std::string key = chaveDaLegenda(m);
     if (auto found = legendas().find(key); found != legendas().end()) return found->second;
-    const CaptionPreset* preset = presetNamed(m.legenda);
+    const CaptionPreset* preset = cartao_de_modelo::presetNamed(m.legenda);
     if (!preset) return {};
     CaptionStyle style = preset->style;
     if (m.destaque) style.color = *m.destaque;
@@ -147,7 +148,7 @@ QImage AmostraDaEdicao::legenda(const EdicaoPronta& m) {
 QColor AmostraDaEdicao::corDaBarra(const EdicaoPronta& m) {
     if (m.destaque)
         if (auto colour = rows::hexColour(*m.destaque)) return *colour;
-    if (const CaptionPreset* preset = presetNamed(m.legenda))
+    if (const CaptionPreset* preset = cartao_de_modelo::presetNamed(m.legenda))
         if (auto colour = rows::hexColour(preset->style.color)) return *colour;
     return QColor(0xFF, 0xD4, 0x00);
 }
@@ -224,6 +225,7 @@ QString CartaoDeModelo::dica(const EdicaoPronta& m) {
 int CartaoDeModelo::alturaDaAmostra(int width) const { return int(std::lround(width / proporcao_)); }
 
 int CartaoDeModelo::heightForWidth(int width) const {
+    using namespace cartao_de_modelo;
     return alturaDaAmostra(width) + entreLinhas + QFontMetrics(fonteDoNome()).height() + entreLinhas +
            QFontMetrics(fonteDoResumo()).height();
 }
@@ -240,14 +242,14 @@ void CartaoDeModelo::leaveEvent(QEvent*) { amostra_->setBorda(Marca::borda); }
 
 void CartaoDeModelo::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QFont nameFont = fonteDoNome(), summaryFont = fonteDoResumo();
+    const QFont nameFont = cartao_de_modelo::fonteDoNome(), summaryFont = cartao_de_modelo::fonteDoResumo();
     const QFontMetrics nameMetrics(nameFont), summaryMetrics(summaryFont);
-    int y = alturaDaAmostra(width()) + entreLinhas;
+    int y = alturaDaAmostra(width()) + cartao_de_modelo::entreLinhas;
     p.setFont(nameFont);
     p.setPen(Marca::texto);
     p.drawText(QRect(0, y, width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                nameMetrics.elidedText(qtext(m_.nome), Qt::ElideRight, width()));
-    y += nameMetrics.height() + entreLinhas;
+    y += nameMetrics.height() + cartao_de_modelo::entreLinhas;
     p.setFont(summaryFont);
     p.setPen(Marca::texto3);
     p.drawText(QRect(0, y, width(), summaryMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -1,6 +1,6 @@
 // An effect's filters at full strength for a still (previews): in their
 // listed order, each at its on value, sized for the still.
-#include "compose/filters.h"
+#include "compose/effect_filters.h"
 
 #include <gtest/gtest.h>
 
