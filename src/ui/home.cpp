@@ -15,6 +15,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/project_grid.h"
+#include "ui/ready_made_tile.h"
 #include "editor/account.h"
 #include "ui/screens.h"
 #include "ui/update_ui.h"
@@ -272,19 +273,15 @@ private:
         QObject::connect(ai, &QAbstractButton::clicked, this, [this] { askAiEdit(); });
         readyLayout_->addWidget(ai, 0, Qt::AlignTop);
         int height = ai->height();
-        std::vector<EdicaoPronta> edits = EdicaoPronta::prontas();
-        edits.insert(edits.end(), ed_.templates().modelos().begin(), ed_.templates().modelos().end());
+        // The user's own edits first, then the built-in ones; no frame here.
+        std::vector<EdicaoPronta> edits = ed_.templates().modelos();
+        edits.insert(edits.end(), EdicaoPronta::prontas().begin(), EdicaoPronta::prontas().end());
         for (const EdicaoPronta& edit : edits) {
-            QColor colour = edit.cores.empty() ? Marca::texto2 : QColor(QString::fromStdString(edit.cores.front()));
-            auto* sample = new AmostraDeIcone(edit.icone.empty() ? "sparkles" : edit.icone, colour);
-            auto* tile = new CartaoDeGaleria(QString::fromStdString(edit.nome), 1.7, sample, readyRow_);
+            Editor* ed = &ed_;
+            auto* tile = new CartaoDeModelo(edit, std::nullopt, 1.7, [ed, edit] { ed->templates().novoCom(edit); },
+                                            readyRow_);
             tile->setFixedWidth(150);
             tile->setFixedHeight(tile->heightForWidth(150));
-            if (!edit.descricao.empty()) tile->setToolTip(QString::fromStdString(edit.descricao));
-            Editor* ed = &ed_;
-            QObject::connect(tile, &QAbstractButton::clicked, tile, [ed, edit] {
-                ed->templates().novoCom(edit);
-            });
             readyLayout_->addWidget(tile, 0, Qt::AlignTop);
             height = std::max(height, tile->height());
         }

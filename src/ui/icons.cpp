@@ -24,6 +24,7 @@ struct Row {
 // Symbol name → Material Icons glyph (name in the comment).
 constexpr Row kRows[] = {
     {"photo.on.rectangle.angled", 0xe413},  // photo_library
+    {"photo.on.rectangle", 0xe413},         // photo_library
     {"wand.and.stars", 0xe663},             // auto_fix_high
     {"captions.bubble", 0xe01c},            // closed_caption
     {"text.quote", 0xe244},                 // format_quote

@@ -8,6 +8,7 @@
 #include "document/project_file.h"
 #include "ui/controls.h"
 #include "ui/project_grid.h"
+#include "ui/ready_made_tile.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -346,7 +347,7 @@ TEST_F(HomeScreen, ButtonsOpenSheetsOrSayWhatIsMissing) {
 
     // The eight built-in ready-made edits follow the AI tile.
     int tiles = 0;
-    for (auto* tile : home->findChildren<ui::CartaoDeGaleria*>())
+    for (auto* tile : home->findChildren<ui::CartaoDeModelo*>())
         if (tile->isVisibleTo(home)) ++tiles;
     EXPECT_GE(tiles, 8);
 
