@@ -10,6 +10,7 @@
 #include "editor/ai_engines.h"
 #include "editor/overlays.h"
 #include "editor/sheets.h"
+#include "platform/media/media_fixture.h"
 #include "ui/controls.h"
 #include "ui/library.h"
 
@@ -223,6 +224,17 @@ TEST_F(LibrarySections, theMusicGroupShowsTheChooserUntilThereIsMusicThenItsCont
     EXPECT_FALSE(e.project().music->duck);
     EXPECT_EQ(steps(e), 1);
     EXPECT_FALSE(visible(w, "semMusica"));
+    // A panel closed without a file changes nothing.
+    click(w, "trocarMusica");
+    {
+        auto* panel = w->findChild<QFileDialog*>();
+        ASSERT_NE(panel, nullptr);
+        panel->reject();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(e.project().music->url.lastComponent(), "minha.trilha.final.mp3");
+    EXPECT_EQ(steps(e), 1);
     for (const char* name : {"volumeDaMusica", "subirNasPausas", "zoomNaBatida", "trocarMusica", "tirarMusica"})
         EXPECT_TRUE(visible(w, name)) << name;
     auto* title = part<QLabel>(w, "nomeDaMusica");
@@ -312,6 +324,19 @@ TEST_F(LibrarySections, theSoundTilesFollowTheTableAndBoomAddsItsLength) {
     EXPECT_DOUBLE_EQ(boom.duration, 0.9);
     EXPECT_EQ(e.selection(), boom.id);
     EXPECT_EQ(steps(e), 1);
+
+    // The user's own sound: its length, from the playhead.
+    media->durations["bip.wav"] = 0.5;
+    click(w, "umSomSeu");
+    answerPanel(w, folder_ / "bip.wav");
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    ASSERT_EQ(e.project().overlays.size(), 2u);
+    const Overlay& own = e.project().overlays[1];
+    EXPECT_EQ(own.kind, Overlay::Kind::sound);
+    ASSERT_TRUE(own.media);
+    EXPECT_EQ(own.media->lastComponent(), "bip.wav");
+    EXPECT_DOUBLE_EQ(own.duration, 0.5);
+    EXPECT_EQ(steps(e), 2);
 }
 
 TEST_F(LibrarySections, turningTheVoiceCleanupOffWithNoEffectIsOneStepAndNoWait) {
@@ -331,6 +356,37 @@ TEST_F(LibrarySections, turningTheVoiceCleanupOffWithNoEffectIsOneStepAndNoWait)
     QApplication::processEvents();
     EXPECT_EQ(e.project().voice, true);
     EXPECT_TRUE(checked(w, "melhorarAVoz"));
+}
+
+TEST_F(LibrarySections, theChosenVoiceTileMovesOnceTheEffectIsApplied) {
+    const fs::path video = folder_ / "fala.mp4";
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:size=64x64:rate=10:duration=1",
+         "-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+         "yuv420p", "-c:a", "aac", "-shortest", video.string()});
+    media->durations["fala.mp4"] = 1;
+    auto* w = onTab(withClips({1}, video.string()), Aba::audio);
+    Editor& e = w->editor();
+    auto marked = [&] {
+        std::vector<QString> chosen;
+        for (auto* tile : part<QWidget>(w, "voz")->findChildren<ui::CartaoDeGaleria*>())
+            if (tile->escolhido()) chosen.push_back(tile->accessibleName());
+        return chosen;
+    };
+    EXPECT_EQ(marked(), std::vector<QString>{"Normal"});
+    click(w, "voz_robot");
+    ASSERT_TRUE(e.busy());
+    EXPECT_EQ(*e.busy(), "Aplicando o efeito na voz…");
+    EXPECT_EQ(marked(), std::vector<QString>{"Normal"}) << "the mark waits for the render";
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
+    ASSERT_FALSE(e.error()) << *e.error();
+    EXPECT_EQ(e.project().voiceFX, VoiceEffect::robot);
+    EXPECT_EQ(marked(), std::vector<QString>{"Robô"});
+    EXPECT_EQ(steps(e), 1);
+
+    click(w, "vozNormal");  // no clean-up: the effect goes at once
+    EXPECT_FALSE(e.busy());
+    EXPECT_EQ(e.project().voiceFX, std::nullopt);
+    EXPECT_EQ(marked(), std::vector<QString>{"Normal"});
 }
 
 TEST_F(LibrarySections, aFailedVoiceRenderKeepsTheVoiceAndItsEffect) {
