@@ -30,6 +30,14 @@ public:
     // `id` names an entry of `Composer::sounds`; an unknown id adds nothing.
     void addSound(const std::string& id);
     void addEmoji(const std::string& emoji);
+    // The emojis the text tab offers, in its order; the heart, the warning
+    // sign and the star carry the emoji presentation selector U+FE0F.
+    static const std::vector<std::string>& emojis();
+    // Lays the built-in text look at `position` of `TextPreset::all()` on the
+    // selected text (text_looks.cpp). With no text selected, a new text is
+    // added first, as its own step, so one undo takes the look off and a
+    // second takes the text away. Nothing where no clip plays.
+    void applyTextLook(int position);
     // The overlay clipboard (`copied`). Each returns whether it did anything,
     // so that a key that found nothing to do can go on to other handlers.
     bool copyOverlay();

@@ -120,7 +120,6 @@ constexpr Row kRows[] = {
     {"arrow.down.right.and.arrow.up.left", 0xe5d1},  // fullscreen_exit
     {"square.and.arrow.down", 0xe2c4},      // file_download
     {"calendar", 0xe878},                   // event
-    {"mic.fill", 0xe029},                   // mic
     {"stop.fill", 0xe047},                  // stop
     {"record.circle.fill", 0xe061},         // fiber_manual_record
     // The library's effects, filters, transitions and elements.
@@ -151,6 +150,20 @@ constexpr Row kRows[] = {
     {"rectangle.split.2x1", 0xe949},        // vertical_split
     {"person.text.rectangle", 0xea67},      // badge
     {"rectangle", 0xe3c3},                  // crop_landscape
+    // The library's sound, voice and narration tiles.
+    {"wind", 0xefd8},                       // air
+    {"arrow.right", 0xe5c8},                // arrow_forward
+    {"bubble.left", 0xe0cb},                // chat_bubble_outline
+    {"bell", 0xe7f4},                       // notifications
+    {"burst", 0xea0b},                      // bolt
+    {"arrow.up.right", 0xf1e1},             // north_east
+    {"cursorarrow.click", 0xe762},          // ads_click
+    {"camera", 0xe412},                     // photo_camera
+    {"app.badge", 0xe7f7},                  // notifications_active
+    {"clock", 0xe8b5},                      // schedule
+    {"person.wave.2", 0xe91f},              // record_voice_over
+    {"waveform.badge.mic", 0xe8c8},         // settings_voice
+    {"text.bubble", 0xe0b7},                // chat
 };
 
 const Row* find(std::string_view symbol) {
