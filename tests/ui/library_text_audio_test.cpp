@@ -23,7 +23,7 @@
 namespace tovik::testing {
 namespace {
 
-class LibrarySections : public WindowTest {
+class TextAudioSections : public WindowTest {
 protected:
     // The studio over `p` (its load committed) with the library on `aba`.
     ui::EditorWindow* onTab(Project p, Aba aba, std::optional<EditorServices> with = std::nullopt) {
@@ -96,7 +96,7 @@ protected:
 
 // --- Text ---
 
-TEST_F(LibrarySections, aLookTileWithNoTextSelectedAddsTheTextThenTheLookAsTwoSteps) {
+TEST_F(TextAudioSections, aLookTileWithNoTextSelectedAddsTheTextThenTheLookAsTwoSteps) {
     auto* w = onTab(withClips({4, 3}), Aba::texto);
     Editor& e = w->editor();
     const auto& looks = TextPreset::all();
@@ -136,7 +136,7 @@ TEST_F(LibrarySections, aLookTileWithNoTextSelectedAddsTheTextThenTheLookAsTwoSt
     EXPECT_TRUE(e.project().overlays.empty());
 }
 
-TEST_F(LibrarySections, aLookTileRestylesASelectedTextAndGivesAShapeANewText) {
+TEST_F(TextAudioSections, aLookTileRestylesASelectedTextAndGivesAShapeANewText) {
     Project p = withClips({4, 3});
     p.overlays = {placed(Overlay::Kind::text), placed(Overlay::Kind::shape)};
     auto* w = onTab(p, Aba::texto);
@@ -161,7 +161,7 @@ TEST_F(LibrarySections, aLookTileRestylesASelectedTextAndGivesAShapeANewText) {
     EXPECT_EQ(steps(e), 3);
 }
 
-TEST_F(LibrarySections, eachEmojiButtonAddsItsEmojiExactlyAsListed) {
+TEST_F(TextAudioSections, eachEmojiButtonAddsItsEmojiExactlyAsListed) {
     auto* w = onTab(withClips({4, 3}), Aba::texto);
     Editor& e = w->editor();
     const std::vector<std::string> listed = {"🔥", "😂", "😱", "🤯", "❤️", "👏", "👀", "💡", "✅", "❌",
@@ -182,7 +182,7 @@ TEST_F(LibrarySections, eachEmojiButtonAddsItsEmojiExactlyAsListed) {
     EXPECT_EQ(steps(e), 20);
 }
 
-TEST_F(LibrarySections, withNoSourceTimeUnderThePlayheadTheTextSectionAddsNothing) {
+TEST_F(TextAudioSections, withNoSourceTimeUnderThePlayheadTheTextSectionAddsNothing) {
     // The window keeps the playhead inside the video, so only a video
     // without clips leaves it without a source time.
     Project p = withClips({});
@@ -196,7 +196,7 @@ TEST_F(LibrarySections, withNoSourceTimeUnderThePlayheadTheTextSectionAddsNothin
     EXPECT_EQ(steps(e), 0);
 }
 
-TEST_F(LibrarySections, newTextAddsAtThePlayheadAndOpensItForTyping) {
+TEST_F(TextAudioSections, newTextAddsAtThePlayheadAndOpensItForTyping) {
     auto* w = onTab(withClips({4, 3}), Aba::texto);
     Editor& e = w->editor();
     e.setTime(5);
@@ -209,7 +209,7 @@ TEST_F(LibrarySections, newTextAddsAtThePlayheadAndOpensItForTyping) {
 
 // --- Audio ---
 
-TEST_F(LibrarySections, theMusicGroupShowsTheChooserUntilThereIsMusicThenItsControls) {
+TEST_F(TextAudioSections, theMusicGroupShowsTheChooserUntilThereIsMusicThenItsControls) {
     auto* w = onTab(withClips({4, 3}), Aba::audio);
     Editor& e = w->editor();
     EXPECT_TRUE(visible(w, "escolherMusica"));
@@ -258,7 +258,7 @@ TEST_F(LibrarySections, theMusicGroupShowsTheChooserUntilThereIsMusicThenItsCont
     EXPECT_FALSE(e.busy());
 }
 
-TEST_F(LibrarySections, theVolumeReadsAsAWholePercentAndTheSliderWritesIt) {
+TEST_F(TextAudioSections, theVolumeReadsAsAWholePercentAndTheSliderWritesIt) {
     Project p = withClips({4, 3});
     p.music = Music{Url::file("/tmp/mervex-nao-existe/musica.mp3"), 0.15, {}, {}};
     auto* w = onTab(p, Aba::audio);
@@ -277,7 +277,7 @@ TEST_F(LibrarySections, theVolumeReadsAsAWholePercentAndTheSliderWritesIt) {
     EXPECT_EQ(part<QLabel>(w, "rotuloVolume")->text(), "Volume 13%");
 }
 
-TEST_F(LibrarySections, theSwitchesStoreTheirFieldsAsTheFileKeepsThem) {
+TEST_F(TextAudioSections, theSwitchesStoreTheirFieldsAsTheFileKeepsThem) {
     Project p = withClips({4, 3});
     p.music = Music{Url::file("/tmp/mervex-nao-existe/musica.mp3"), 0.15, {}, {}};
     auto* w = onTab(p, Aba::audio);
@@ -302,7 +302,7 @@ TEST_F(LibrarySections, theSwitchesStoreTheirFieldsAsTheFileKeepsThem) {
     EXPECT_EQ(steps(e), 4);
 }
 
-TEST_F(LibrarySections, theSoundTilesFollowTheTableAndBoomAddsItsLength) {
+TEST_F(TextAudioSections, theSoundTilesFollowTheTableAndBoomAddsItsLength) {
     auto* w = onTab(withClips({4, 3}), Aba::audio);
     Editor& e = w->editor();
     auto* box = part<QWidget>(w, "efeitosSonoros");
@@ -339,7 +339,7 @@ TEST_F(LibrarySections, theSoundTilesFollowTheTableAndBoomAddsItsLength) {
     EXPECT_EQ(steps(e), 2);
 }
 
-TEST_F(LibrarySections, turningTheVoiceCleanupOffWithNoEffectIsOneStepAndNoWait) {
+TEST_F(TextAudioSections, turningTheVoiceCleanupOffWithNoEffectIsOneStepAndNoWait) {
     Project p = withClips({4, 3});
     p.voice = true;
     auto* w = onTab(p, Aba::audio);
@@ -358,7 +358,7 @@ TEST_F(LibrarySections, turningTheVoiceCleanupOffWithNoEffectIsOneStepAndNoWait)
     EXPECT_TRUE(checked(w, "melhorarAVoz"));
 }
 
-TEST_F(LibrarySections, theChosenVoiceTileMovesOnceTheEffectIsApplied) {
+TEST_F(TextAudioSections, theChosenVoiceTileMovesOnceTheEffectIsApplied) {
     const fs::path video = folder_ / "fala.mp4";
     run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:size=64x64:rate=10:duration=1",
          "-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
@@ -389,7 +389,7 @@ TEST_F(LibrarySections, theChosenVoiceTileMovesOnceTheEffectIsApplied) {
     EXPECT_EQ(marked(), std::vector<QString>{"Normal"});
 }
 
-TEST_F(LibrarySections, aFailedVoiceRenderKeepsTheVoiceAndItsEffect) {
+TEST_F(TextAudioSections, aFailedVoiceRenderKeepsTheVoiceAndItsEffect) {
     Project p = withClips({4, 3});  // its video does not exist
     p.voice = true;
     p.voiceFX = VoiceEffect::robot;
@@ -415,7 +415,7 @@ TEST_F(LibrarySections, aFailedVoiceRenderKeepsTheVoiceAndItsEffect) {
     EXPECT_EQ(busyTexts_.front(), "Aplicando o efeito na voz…");
 }
 
-TEST_F(LibrarySections, beatZoomsTellWhatTheyFoundAndNarrationOpensItsSheet) {
+TEST_F(TextAudioSections, beatZoomsTellWhatTheyFoundAndNarrationOpensItsSheet) {
     Project p = withClips({10});
     p.music = Music{Url::file("/tmp/mervex-nao-existe/musica.mp3"), 0.3, {}, {}};
     auto* w = onTab(p, Aba::audio);
