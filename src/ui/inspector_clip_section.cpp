@@ -12,7 +12,9 @@
 #include "ui/sound_controls.h"
 #include "ui/text.h"
 
+#include <QComboBox>
 #include <QFrame>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -32,6 +34,35 @@ QLabel* noteLabel(const Note& note, QWidget* parent) {
     label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
     return label;
 }
+
+// A line of buttons side by side, stacked flush left when the column is
+// too narrow for them all.
+class ButtonLine : public QWidget {
+public:
+    explicit ButtonLine(QWidget* parent) : QWidget(parent), box_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+        box_->setContentsMargins(0, 0, 0, 0);
+        box_->setSpacing(8);
+    }
+    QBoxLayout* box() const { return box_; }
+    void add(QAbstractButton* button) {
+        buttons_.push_back(button);
+        box_->addWidget(button, 0, Qt::AlignLeft);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (buttons_.size() < 2) return;
+        int needed = box_->spacing() * int(buttons_.size() - 1);
+        for (QAbstractButton* b : buttons_) needed += b->isVisible() || !isVisible() ? b->sizeHint().width() : 0;
+        const auto direction = width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (box_->direction() != direction) box_->setDirection(direction);
+    }
+
+private:
+    QBoxLayout* box_;
+    std::vector<QAbstractButton*> buttons_;
+};
 
 // The widget of a table. Built once; every signal that can change what a
 // row shows re-reads the rows in place, signals blocked, so a drag keeps
@@ -67,13 +98,18 @@ private:
             body->addWidget(row);
             refreshers_.push_back([row, caption = d->caption] {
                 row->refresh();
-                if (caption && row->label() && row->isVisible()) {
+                if (caption && row->label()) {
                     const QString text = caption();
                     if (row->label()->text() != text) row->label()->setText(text);
                 }
             });
         } else if (const auto* d = std::get_if<rows::IndexPicker>(&e)) {
             rows::Row* row = rows::picker(*d, box);
+            // A long entry ("Cortina para a esquerda") must not widen the column.
+            if (auto* combo = row->findChild<QComboBox*>(); combo && combo->sizeHint().width() > 130) {
+                combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+                combo->setMinimumContentsLength(9);
+            }
             body->addWidget(row);
             refreshers_.push_back([row] { row->refresh(); });
         } else if (const auto* d = std::get_if<rows::TextField>(&e)) {
@@ -92,30 +128,39 @@ private:
     }
 
     void buttons(const Buttons& d, Secao* box) {
-        auto* holder = new QWidget(box);
-        if (d.name) holder->setObjectName(d.name);
-        auto* line = new QHBoxLayout(holder);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
+        QWidget* holder;
+        ButtonLine* line;
         if (!d.label.isEmpty()) {
+            // A label at the left, the buttons at the right.
+            holder = new QWidget(box);
+            auto* row = new QHBoxLayout(holder);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(8);
             auto* label = new QLabel(d.label, holder);
             label->setTextFormat(Qt::PlainText);
             label->setFont(sistema(12));
             label->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
-            line->addWidget(label);
-            line->addStretch(1);
+            row->addWidget(label);
+            row->addStretch(1);
+            line = new ButtonLine(holder);
+            row->addWidget(line);
+        } else {
+            line = new ButtonLine(box);
+            holder = line;
         }
+        if (d.name) holder->setObjectName(d.name);
         for (const Button& b : d.line) {
-            auto* button = new BotaoDoPainel(b.title ? b.title() : QString(), holder);
+            auto* button = new BotaoDoPainel(b.title ? b.title() : QString(), line);
             if (b.name) button->setObjectName(b.name);
             if (b.symbol) button->setSimbolo(b.symbol);
             button->setDestrutivo(b.destructive);
+            button->setMinimumWidth(48);  // a long title is elided in a narrow column
             button->setToolTip(rows::plainTip(b.tooltip));
             connect(button, &QAbstractButton::clicked, this, [press = b.press, pressAt = b.pressAt, button] {
                 if (pressAt) pressAt(button);
                 else if (press) press();
             });
-            line->addWidget(button);
+            line->add(button);
             refreshers_.push_back([button, title = b.title, enabled = b.enabled] {
                 if (title) {
                     const QString text = title();
@@ -124,7 +169,7 @@ private:
                 if (enabled) button->setEnabled(enabled());
             });
         }
-        if (d.label.isEmpty()) line->addStretch(1);
+        if (d.label.isEmpty()) line->box()->addStretch(1);
         box->corpo()->addWidget(holder);
         if (d.shown) refreshers_.push_back([holder, shown = d.shown] { holder->setVisible(shown()); });
     }
@@ -214,6 +259,7 @@ QWidget* makeClipSections(Editor& ed, const Clip& copy, QWidget* parent) {
     const ClipBinding clip(ed, copy);
     column->addWidget(table::tableWidget(
         ed, table::clipTable(clip, [clip](QWidget* anchor) { table::openEffectGallery(clip, anchor); }), box));
+    column->addStretch(1);
     return box;
 }
 

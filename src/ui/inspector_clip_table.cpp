@@ -114,7 +114,9 @@ void framingSection(Table& t, const ClipBinding& c) {
 void timeSection(Table& t, const ClipBinding& c) {
     Section s{"Tempo e som", "tempoESom", {}};
     s.entries.push_back(Own{"velocidadeDoTrecho", [c](QWidget* parent) -> QWidget* {
-                                return new VelocidadeDoTrecho(c.editor(), c.id(), parent);
+                                auto* panel = new VelocidadeDoTrecho(c.editor(), c.id(), parent);
+                                panel->setAtalhosPorLinha(4);  // the inspector's column is narrow
+                                return panel;
                             }});
     Button reverse;
     reverse.title = [c] {

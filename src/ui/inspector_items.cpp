@@ -131,6 +131,7 @@ QWidget* withHeader(Editor& ed, const char* name, QWidget* header, table::Table 
     header->setParent(box);
     column->addWidget(header);
     column->addWidget(table::tableWidget(ed, std::move(rows), box));
+    column->addStretch(1);
     (void)parent;
     return box;
 }

@@ -54,14 +54,14 @@ protected:
     }
 
     // A panel 288 px wide on the dark surface holding `section`.
-    QWidget* host(QWidget* section) {
+    QWidget* host(QWidget* section, int height = 1600) {
         auto* scroll = new QScrollArea;
         scroll->setObjectName("inspetor");
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(section);
-        scroll->resize(288, 1600);
+        scroll->resize(288, height);
         scroll->show();
         hosts_.emplace_back(scroll);
         QApplication::processEvents();
@@ -309,7 +309,7 @@ TEST_F(InspectorItems, severalItemsOfferTheirActionsAndDeleteTheThree) {
     const Project& p = e.project();
     e.setSelection(p.overlays[0].id);
     e.setAlso({p.overlays[1].id, p.clips[1].id});
-    QWidget* w = host(ui::makeSeveralSection(e, nullptr));
+    QWidget* w = host(ui::makeSeveralSection(e, nullptr), 320);
     EXPECT_EQ(part<QLabel>(w, "tituloItem")->text(), "3 itens selecionados");
     EXPECT_TRUE(visible(w, "mesmoEstilo"));
     EXPECT_EQ(title(w, "apagarOs"), "Apagar os 3");
@@ -359,7 +359,7 @@ TEST_F(InspectorItems, theCaptionSectionRewritesAndRemovesACaption) {
     ASSERT_GE(e.captions().size(), 2u);
     e.setSelectedCaption(0);
     ASSERT_TRUE(e.caption());
-    QWidget* w = host(ui::makeCaptionSection(e, 0, nullptr));
+    QWidget* w = host(ui::makeCaptionSection(e, 0, nullptr), 320);
     auto* field = part<QLineEdit>(w, "legenda");
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), "um dois três");
