@@ -7,6 +7,7 @@
 #include "editor/caption_editing.h"
 #include "ui/inspector_caption_tables.h"
 #include "ui/inspector_clip_table.h"
+#include "ui/controls.h"
 #include "ui/inspector_items.h"
 
 #include <QComboBox>
@@ -296,7 +297,31 @@ TEST_F(InspectorItems, theClipSectionDrivesItsControlsAndADragIsOneStep) {
     auto* gallery = w->findChild<QWidget*>("galeriaDeEfeitos");
     ASSERT_TRUE(gallery);
     EXPECT_TRUE(gallery->isVisible());
+    const auto tiles = gallery->findChildren<ui::CartaoDeGaleria*>();
+    ASSERT_EQ(tiles.size(), 41);  // "Nenhum" and the 40 effects
+    snapshot(gallery, "inspetor-trecho-efeitos");
+    QTest::mouseClick(tiles[1], Qt::LeftButton, {}, tiles[1]->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(live().effect, VideoEffect::bw);
+    EXPECT_EQ(title(w, "efeitoNaImagem"), "Preto e branco");
+    EXPECT_TRUE(gallery->isVisible());  // several can be tried in a row
+    EXPECT_TRUE(tiles[1]->escolhido());
+    QTest::mouseClick(tiles[0], Qt::LeftButton, {}, tiles[0]->rect().center());
+    QApplication::processEvents();
+    EXPECT_FALSE(live().effect);
+    EXPECT_EQ(title(w, "efeitoNaImagem"), "Escolher…");
     gallery->close();
+
+    // Mirror and turn copied to every other clip in one step.
+    clock->advance(Editor::commitDelayMs);
+    click(w, "girar");
+    click(w, "girar");
+    clock->advance(Editor::commitDelayMs);
+    stepsFromHere(e);
+    click(w, "espelharEGirarTodos");
+    EXPECT_EQ(e.project().clips[1].turns, 2);
+    EXPECT_FALSE(e.project().clips[1].flip);
+    EXPECT_EQ(steps(e), 1);
 
     // "Apagar trecho" deletes the selected clip.
     const size_t clips = e.project().clips.size();
