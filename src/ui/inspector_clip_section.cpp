@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <qcoro/qcorotask.h>
 
@@ -54,7 +55,7 @@ protected:
         QWidget::resizeEvent(event);
         if (buttons_.size() < 2) return;
         int needed = box_->spacing() * int(buttons_.size() - 1);
-        for (QAbstractButton* b : buttons_) needed += b->isVisible() || !isVisible() ? b->sizeHint().width() : 0;
+        for (QAbstractButton* b : buttons_) needed += b->sizeHint().width();
         const auto direction = width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
         if (box_->direction() != direction) box_->setDirection(direction);
     }
@@ -105,10 +106,21 @@ private:
             });
         } else if (const auto* d = std::get_if<rows::IndexPicker>(&e)) {
             rows::Row* row = rows::picker(*d, box);
-            // A long entry ("Cortina para a esquerda") must not widen the column.
-            if (auto* combo = row->findChild<QComboBox*>(); combo && combo->sizeHint().width() > 130) {
-                combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-                combo->setMinimumContentsLength(9);
+            if (auto* combo = row->findChild<QComboBox*>()) narrow(combo);
+            body->addWidget(row);
+            refreshers_.push_back([row] { row->refresh(); });
+        } else if (const auto* d = std::get_if<GroupedPicker>(&e)) {
+            rows::Row* row = rows::picker(d->row, box);
+            if (auto* combo = row->findChild<QComboBox*>()) {
+                narrow(combo);
+                // The groups' titles: small, dim, never chosen.
+                if (auto* model = qobject_cast<QStandardItemModel*>(combo->model()))
+                    for (int heading : d->headings)
+                        if (QStandardItem* item = model->item(heading)) {
+                            item->setFlags(Qt::NoItemFlags);
+                            item->setData(sistema(10, QFont::DemiBold), Qt::FontRole);
+                            item->setData(QColor(Marca::texto3), Qt::ForegroundRole);
+                        }
             }
             body->addWidget(row);
             refreshers_.push_back([row] { row->refresh(); });
@@ -125,6 +137,13 @@ private:
             if (d->name) own->setObjectName(d->name);
             body->addWidget(own);
         }
+    }
+
+    // A long entry ("Cortina para a esquerda") must not widen the column.
+    static void narrow(QComboBox* combo) {
+        if (combo->sizeHint().width() <= 130) return;
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(9);
     }
 
     void buttons(const Buttons& d, Secao* box) {

@@ -70,11 +70,34 @@ std::vector<rows::Choice<std::optional<ClipAnimation>>> animationRows() {
     return out;
 }
 
-std::vector<rows::Choice<std::optional<Transition>>> transitionRows() {
-    std::vector<rows::Choice<std::optional<Transition>>> out{{"Nenhuma", std::nullopt}};
-    for (const TransitionGroup& g : transitionGroups())
-        for (Transition t : g.transitions) out.push_back({qtext(name(t)), t});
-    return out;
+// "Nenhuma", then each group's title over its transitions.
+GroupedPicker transitionPicker(const ClipBinding& c) {
+    GroupedPicker d;
+    // A heading stands for no value: an empty outer optional.
+    auto tags = std::make_shared<std::vector<std::optional<std::optional<Transition>>>>();
+    d.row.texts << "Nenhuma";
+    tags->push_back(std::optional<Transition>());
+    for (const TransitionGroup& g : transitionGroups()) {
+        d.headings.push_back(int(tags->size()));
+        d.row.texts << g.name;
+        tags->push_back(std::nullopt);
+        for (Transition t : g.transitions) {
+            d.row.texts << qtext(name(t));
+            tags->push_back(std::optional<Transition>(t));
+        }
+    }
+    d.row.read = [c, tags] {
+        const std::optional<Transition> value = c.get().transition;
+        for (size_t i = 0; i < tags->size(); ++i)
+            if ((*tags)[i] && *(*tags)[i] == value) return int(i);
+        return -1;
+    };
+    d.row.write = [c, tags](int i) {
+        if (i < 0 || i >= int(tags->size()) || !(*tags)[size_t(i)]) return;
+        const std::optional<Transition> value = *(*tags)[size_t(i)];
+        c.edit([&](Clip& x) { x.transition = value; });
+    };
+    return d;
 }
 
 void framingSection(Table& t, const ClipBinding& c) {
@@ -225,14 +248,11 @@ void animationSection(Table& t, const ClipBinding& c) {
 void effectsSection(Table& t, const ClipBinding& c, std::function<void(QWidget*)> openEffects) {
     Section s{"Efeitos", "efeitos", {}};
     {
-        rows::Picker<std::optional<Transition>> d;
-        d.label = "Transição na entrada";
-        d.name = "transicao";
-        d.tooltip = "Efeito na passagem do trecho anterior para este (dissolver, cortina, íris, empurrar, glitch…)";
-        d.choices = transitionRows();
-        d.read = [c] { return c.get().transition; };
-        d.write = [c](const std::optional<Transition>& v) { c.edit([&](Clip& x) { x.transition = v; }); };
-        s.entries.push_back(indexed(std::move(d)));
+        GroupedPicker d = transitionPicker(c);
+        d.row.label = "Transição na entrada";
+        d.row.name = "transicao";
+        d.row.tooltip = "Efeito na passagem do trecho anterior para este (dissolver, cortina, íris, empurrar, glitch…)";
+        s.entries.push_back(std::move(d));
     }
     {
         Slider d;
@@ -320,7 +340,7 @@ const char* nameOf(const Entry& e) {
     return std::visit(
         [](const auto& x) -> const char* {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, Slider>) return x.row.name;
+            if constexpr (std::is_same_v<X, Slider> || std::is_same_v<X, GroupedPicker>) return x.row.name;
             else return x.name;
         },
         e);
@@ -409,7 +429,9 @@ const Entry* find(const Table& table, const std::string& name) {
 
 const Slider* slider(const Table& table, const std::string& name) { return as<Slider>(find(table, name)); }
 const rows::IndexPicker* picker(const Table& table, const std::string& name) {
-    return as<rows::IndexPicker>(find(table, name));
+    const Entry* e = find(table, name);
+    if (const auto* grouped = as<GroupedPicker>(e)) return &grouped->row;
+    return as<rows::IndexPicker>(e);
 }
 
 const Button* button(const Table& table, const std::string& name) {
@@ -425,7 +447,8 @@ bool shown(const Table& table, const std::string& name) {
     return std::visit(
         [](const auto& x) {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, Slider>) return !x.row.shown || x.row.shown();
+            if constexpr (std::is_same_v<X, Slider> || std::is_same_v<X, GroupedPicker>)
+                return !x.row.shown || x.row.shown();
             else if constexpr (std::is_same_v<X, Buttons>) return !x.shown || x.shown();
             else if constexpr (std::is_same_v<X, rows::IndexPicker> || std::is_same_v<X, rows::TextField>)
                 return !x.shown || x.shown();

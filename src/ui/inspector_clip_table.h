@@ -61,7 +61,14 @@ struct Own {
     std::function<QWidget*(QWidget* parent)> make;
 };
 
-using Entry = std::variant<Slider, rows::IndexPicker, rows::TextField, Buttons, Note, Own>;
+// A picker whose entries fall under titled groups: the entries at
+// `headings` are the groups' titles, shown but never chosen.
+struct GroupedPicker {
+    rows::IndexPicker row;
+    std::vector<int> headings;
+};
+
+using Entry = std::variant<Slider, rows::IndexPicker, GroupedPicker, rows::TextField, Buttons, Note, Own>;
 
 struct Section {
     QString title;  // empty: no heading
@@ -74,6 +81,7 @@ using Table = std::vector<Section>;
 // --- Finding rows (tests, the section widget) ---
 const Entry* find(const Table& table, const std::string& name);
 const Slider* slider(const Table& table, const std::string& name);
+// A picker, grouped or not.
 const rows::IndexPicker* picker(const Table& table, const std::string& name);
 // The button of that name in any line, with whether its line is shown.
 const Button* button(const Table& table, const std::string& name);

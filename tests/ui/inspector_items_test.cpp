@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QStyle>
+#include <QStandardItemModel>
 #include <QStyleOptionSlider>
 
 namespace tovik::testing {
@@ -156,6 +157,13 @@ TEST_F(InspectorItems, theClipTableStoresEachValueInItsForm) {
     choose(t, "somEntra", "Não");
     EXPECT_FALSE(live().somEntra);
 
+    // The transitions under their groups' titles, which are never chosen.
+    const QStringList transitions = tb::picker(t, "transicao")->texts;
+    EXPECT_EQ(transitions.mid(0, 4), (QStringList{"Nenhuma", "Básicas", "Dissolver", "Escurecer"}));
+    EXPECT_EQ(transitions.size(), 1 + 4 + 17);
+    choose(t, "transicao", "Cortinas");
+    EXPECT_FALSE(live().transition);
+
     // A transition's length only for those that mix the clips, 0.4 when absent.
     for (auto [entry, mixes] : {std::pair{"Zoom", false}, {"Flash", false}, {"Glitch", false}, {"Dissolver", true},
                                 {"Íris", true}, {"Empurrar", true}, {"Zoom através", true}}) {
@@ -291,6 +299,13 @@ TEST_F(InspectorItems, theClipSectionDrivesItsControlsAndADragIsOneStep) {
     QApplication::processEvents();
     EXPECT_EQ(live().animIn, ClipAnimation::zoomIn);
     EXPECT_TRUE(visible(w, "duracaoDaAnimacao"));
+
+    // The transitions' group titles cannot be chosen.
+    auto* transition = part<QComboBox>(w, "transicao");
+    auto* model = qobject_cast<QStandardItemModel*>(transition->model());
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(model->item(transition->findText("Básicas"))->isEnabled());
+    EXPECT_TRUE(model->item(transition->findText("Dissolver"))->isEnabled());
 
     // The effect gallery opens under its button and stores each choice.
     click(w, "efeitoNaImagem");
