@@ -119,6 +119,16 @@ constexpr Row kRows[] = {
     {"mic.fill", 0xe029},                   // mic
     {"stop.fill", 0xe047},                  // stop
     {"record.circle.fill", 0xe061},         // fiber_manual_record
+    {"plus.magnifyingglass", 0xe8ff},       // zoom_in
+    {"photo.on.rectangle", 0xe3f4},         // image
+    {"scribble.variable", 0xe155},          // gesture
+    {"rectangle.on.rectangle", 0xe3e0},     // filter_none
+    {"speaker.wave.2", 0xe050},             // volume_up
+    {"sparkles.rectangle.stack", 0xe661},   // auto_awesome_motion
+    {"text.alignleft", 0xe236},             // format_align_left
+    {"text.aligncenter", 0xe234},           // format_align_center
+    {"text.alignright", 0xe237},            // format_align_right
+    {"play.circle", 0xe039},                // play_circle_outline
 };
 
 const Row* find(std::string_view symbol) {

@@ -1,10 +1,58 @@
-// The sections of one overlay, chosen by its kind.
-#include "ui/inspector_items.h"
-
+// The sections of one overlay: the header its kind opens with, the kind's
+// own sections, then movement and time on screen where they apply.
+#include "editor/editor.h"
+#include "platform/defaults/defaults.h"
 #include "ui/inspector_groups.h"
+#include "ui/inspector_items.h"
+#include "ui/inspector_text_table.h"
+
+#include <QVBoxLayout>
 
 namespace tovik::ui {
 
-QWidget* makeOverlaySections(Editor&, const Overlay&, QWidget* parent) { return absentGroup("Item", parent); }
+namespace {
+
+// The narration settings the audio tab chooses, read when a text is narrated.
+table::Narration narrationSettings(Editor& ed) {
+    table::Narration how;
+    if (const auto& defaults = ed.services().defaults) {
+        if (auto voice = defaults->text("vozNarracao"); voice && !voice->empty()) how.voice = *voice;
+        how.rate = float(defaults->number("velocidadeNarracao").value_or(0.5));
+    }
+    return how;
+}
+
+// A kind's section that is not in this version says so where it would stand.
+const char* absentTitle(const std::string& name) {
+    if (name == "forma") return "Forma";
+    if (name == "cena") return "Cena animada";
+    if (name == "zoom") return "Zoom";
+    if (name == "som") return "Som";
+    if (name == "midia") return "Mídia por cima";
+    if (name == "motion") return "Motion";
+    if (name == "movimento") return "Movimento";
+    return "Tempo na tela";
+}
+
+}  // namespace
+
+QWidget* makeOverlaySections(Editor& ed, const Overlay& copy, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setObjectName("secoesDoItem");
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const table::KindHeader& header = table::kindHeader(copy.kind);
+    column->addWidget(itemHeader(ed, header.title, header.symbol, header.hint, box));
+
+    const OverlayBinding overlay(ed, copy);
+    if (copy.kind == Overlay::Kind::text)
+        column->addWidget(table::tableWidget(ed, table::textTable(overlay, [&ed] { return narrationSettings(ed); }), box));
+    for (const std::string& name : table::overlaySectionNames(copy)) {
+        if (copy.kind == Overlay::Kind::text && name != "movimento" && name != "tempo") continue;
+        column->addWidget(absentGroup(absentTitle(name), box));
+    }
+    return box;
+}
 
 }  // namespace tovik::ui

@@ -149,22 +149,28 @@ Row* stepper(Stepper d, QWidget* parent);
 Row* textField(TextField d, QWidget* parent);
 Row* picker(IndexPicker d, QWidget* parent);
 
+// A typed picker as entries by position.
 template <class T>
-Row* picker(Picker<T> d, QWidget* parent) {
-    IndexPicker byIndex;
-    static_cast<Common&>(byIndex) = d;
-    for (const Choice<T>& c : d.choices) byIndex.texts << c.text;
+IndexPicker byIndex(Picker<T> d) {
+    IndexPicker indexed;
+    static_cast<Common&>(indexed) = d;
+    for (const Choice<T>& c : d.choices) indexed.texts << c.text;
     auto choices = std::make_shared<std::vector<Choice<T>>>(std::move(d.choices));
-    byIndex.read = [choices, read = std::move(d.read)] {
+    indexed.read = [choices, read = std::move(d.read)] {
         const T value = read();
         for (size_t i = 0; i < choices->size(); ++i)
             if ((*choices)[i].tag == value) return int(i);
         return -1;
     };
-    byIndex.write = [choices, write = std::move(d.write)](int i) {
+    indexed.write = [choices, write = std::move(d.write)](int i) {
         if (i >= 0 && i < int(choices->size())) write((*choices)[size_t(i)].tag);
     };
-    return picker(std::move(byIndex), parent);
+    return indexed;
+}
+
+template <class T>
+Row* picker(Picker<T> d, QWidget* parent) {
+    return picker(byIndex(std::move(d)), parent);
 }
 
 // Refreshes each row of a section.

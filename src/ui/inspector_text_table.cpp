@@ -1,0 +1,501 @@
+// The overlay kinds' headers and the text overlay's rows: what each row
+// shows, reads and writes, and the form each value is stored in.
+#include "ui/inspector_text_table.h"
+
+#include "compose/font_weights.h"
+#include "compose/fonts.h"
+#include "document/enum_table.h"
+#include "document/stored_form.h"
+#include "editor/caption_editing.h"
+#include "editor/editor.h"
+#include "editor/overlays.h"
+#include "editor/recording.h"
+#include "ui/ai_panel_pieces.h"
+#include "ui/controls.h"
+#include "ui/inspector_rows.h"
+#include "ui/look.h"
+#include "ui/text.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalBlocker>
+
+namespace tovik::ui::table {
+
+namespace {
+
+constexpr KindHeader kHeaders[] = {
+    {"Texto", "textformat", "Texto por cima do vídeo. Arraste na prévia para mudar o lugar."},
+    {"Zoom", "plus.magnifyingglass",
+     "Aproxima a imagem enquanto dura. Puxe a borda direita na timeline para durar mais."},
+    {"Mídia por cima", "photo.on.rectangle", "Foto ou vídeo por cima, com a fala continuando."},
+    {"Forma", "scribble.variable",
+     "Círculo, seta ou linha que se desenha na tela. Arraste na prévia para mudar o lugar."},
+    {"Cena animada", "rectangle.on.rectangle",
+     "Cartão animado por cima da fala: título, destaque, lista, número, comparação ou nome e cargo."},
+    {"Som", "speaker.wave.2", "Som neste ponto do vídeo: efeito, arquivo seu ou narração."},
+    {"Motion", "sparkles.rectangle.stack",
+     "Cartela animada por cima da fala, como nos Reels de explicação. Troque o modelo, os textos e as cores "
+     "aqui."},
+};
+
+// The kinds in the order of their headers above.
+constexpr Overlay::Kind kKinds[] = {Overlay::Kind::text,  Overlay::Kind::zoom, Overlay::Kind::media,
+                                    Overlay::Kind::shape, Overlay::Kind::card, Overlay::Kind::sound,
+                                    Overlay::Kind::motion};
+
+constexpr const char* kGradient = "#FF4F6D";
+constexpr const char* kUnreadable = "#FFD400";
+
+// --- Row makers over the binding ---
+
+using Read = std::function<double(const Overlay&)>;
+using Write = std::function<void(Overlay&, double)>;
+
+Slider number(const OverlayBinding& b, const char* name, QString label, QString tip, double lo, double hi,
+              Read read, Write write, std::function<bool(const Overlay&)> shown = {}) {
+    Slider s;
+    s.row.label = std::move(label);
+    s.row.tooltip = std::move(tip);
+    s.row.name = name;
+    s.row.minimum = lo;
+    s.row.maximum = hi;
+    s.row.read = [b, read] { return read(b.get()); };
+    s.row.write = [b, write](double v) { b.edit([&](Overlay& o) { write(o, v); }); };
+    if (shown) s.row.shown = [b, shown] { return shown(b.get()); };
+    return s;
+}
+
+rows::Switch flag(const OverlayBinding& b, const char* name, QString label, QString tip,
+                  std::function<bool(const Overlay&)> read, std::function<void(Overlay&, bool)> write) {
+    rows::Switch s;
+    s.label = std::move(label);
+    s.tooltip = std::move(tip);
+    s.name = name;
+    s.read = [b, read] { return read(b.get()); };
+    s.write = [b, write](bool on) { b.edit([&](Overlay& o) { write(o, on); }); };
+    return s;
+}
+
+// A colour field: an absent one shows `fallback`, an unreadable one the
+// accent yellow (and stays stored until a pick); a pick is always stored.
+rows::ColourWell colour(const OverlayBinding& b, const char* name, QString label,
+                        std::optional<std::string> Overlay::*field, const char* fallback,
+                        std::function<bool(const Overlay&)> shown = {}) {
+    rows::ColourWell c;
+    c.label = std::move(label);
+    c.name = name;
+    c.fallback = fallback;
+    c.read = [b, field]() -> std::optional<std::string> {
+        const std::optional<std::string> stored = b.get().*field;
+        if (stored && !rows::hexColour(*stored)) return std::string(kUnreadable);
+        return stored;
+    };
+    c.write = [b, field](const std::string& hex) { b.edit([&](Overlay& o) { o.*field = hex; }); };
+    if (shown) c.shown = [b, shown] { return shown(b.get()); };
+    return c;
+}
+
+Button button(QString title, const char* name, QString tip, std::function<void()> press,
+              std::function<bool()> enabled = {}, const char* symbol = nullptr) {
+    Button out;
+    out.title = [title] { return title; };
+    out.name = name;
+    out.tooltip = std::move(tip);
+    out.press = std::move(press);
+    out.enabled = std::move(enabled);
+    out.symbol = symbol;
+    return out;
+}
+
+Buttons line(std::vector<Button> buttons) {
+    Buttons l;
+    l.line = std::move(buttons);
+    return l;
+}
+
+// One of the shared overlay rows, refreshed with the table; `shown` hides
+// it while it does not apply.
+Own shared(const char* name, rows::Row* (*make)(const OverlayBinding&, QWidget*), const OverlayBinding& b,
+           std::function<bool(const Overlay&)> shown = {}) {
+    Own own;
+    own.name = name;
+    own.make = [b, make](QWidget* parent) -> QWidget* { return make(b, parent); };
+    own.refresh = [b, shown](QWidget* self) {
+        if (shown) self->setVisible(shown(b.get()));
+        if (auto* row = qobject_cast<rows::Row*>(self)) row->refresh();
+    };
+    return own;
+}
+
+// The words on screen: grows with its lines; Alt+Enter breaks a line and
+// every keystroke reaches the project at once.
+class CampoDoTexto : public CampoCrescente {
+public:
+    CampoDoTexto(const OverlayBinding& b, QWidget* parent) : CampoCrescente("Texto", parent), b_(b) {
+        setToolTip("O que aparece na tela (ou duplo clique nele na prévia ou na timeline)");
+        connect(this, &QPlainTextEdit::textChanged, this, [this] {
+            const std::string text = toPlainText().toStdString();
+            b_.edit([&](Overlay& o) { o.text = text; });
+        });
+    }
+    void mostrar() {
+        const QString text = qtext(b_.get().text);
+        if (toPlainText() == text) return;
+        const QSignalBlocker quiet(this);
+        setPlainText(text);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & Qt::AltModifier)) {
+            insertPlainText("\n");
+            return;
+        }
+        if (enter) return;  // a line breaks only on purpose
+        CampoCrescente::keyPressEvent(event);
+    }
+
+private:
+    OverlayBinding b_;
+};
+
+Own textField(const OverlayBinding& b) {
+    Own own;
+    own.name = "campoTexto";
+    own.make = [b](QWidget* parent) -> QWidget* { return new CampoDoTexto(b, parent); };
+    own.refresh = [](QWidget* self) { static_cast<CampoDoTexto*>(self)->mostrar(); };
+    return own;
+}
+
+// Three icon buttons: left, centred (stored as none), right.
+Own alignment(const OverlayBinding& b) {
+    Own own;
+    own.name = "alinhamento";
+    own.make = [b](QWidget* parent) -> QWidget* {
+        auto* box = new QWidget(parent);
+        box->setToolTip("Como as linhas se alinham quando o texto quebra em mais de uma (Alt+Enter no texto "
+                        "quebra a linha)");
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(2);
+        auto* label = new QLabel("Alinhamento", box);
+        label->setFont(sistema(12));
+        row->addWidget(label);
+        row->addStretch(1);
+        const char* symbols[] = {"text.alignleft", "text.aligncenter", "text.alignright"};
+        const char* names[] = {"alinharEsquerda", "alinharCentro", "alinharDireita"};
+        const char* texts[] = {"À esquerda", "No centro", "À direita"};
+        for (int i = 0; i < 3; ++i) {
+            auto* button = new BotaoIcone(symbols[i], texts[i], texts[i], box);
+            button->setObjectName(names[i]);
+            QObject::connect(button, &QAbstractButton::clicked, box,
+                             [b, i] { b.edit([&](Overlay& o) { o.align = storedAlignment(i); }); });
+            row->addWidget(button);
+        }
+        return box;
+    };
+    own.refresh = [b](QWidget* self) {
+        const int chosen = alignmentIndex(b.get().align);
+        const auto buttons = self->findChildren<BotaoIcone*>();
+        for (int i = 0; i < int(buttons.size()); ++i) buttons[i]->setAtivo(i == chosen);
+    };
+    return own;
+}
+
+// The words of the text as buttons (the first 40); a click marks or
+// unmarks one with stars.
+Own markedWords(const OverlayBinding& b) {
+    Own own;
+    own.name = "palavrasEmDestaque";
+    own.make = [](QWidget* parent) -> QWidget* {
+        auto* box = new QWidget(parent);
+        auto* flow = new QVBoxLayout(box);
+        flow->setContentsMargins(0, 0, 0, 0);
+        flow->setSpacing(6);
+        return box;
+    };
+    own.refresh = [b](QWidget* self) {
+        std::vector<Overlay::MarkedWord> words = b.get().markedWords();
+        if (words.size() > 40) words.resize(40);
+        // Rebuilt only when the words or their marks change.
+        QStringList key;
+        for (const auto& w : words) key << (w.marked ? "*" : "") + qtext(w.word);
+        const QString joined = key.join(' ');
+        if (self->property("palavras").toString() == joined && self->property("feito").toBool()) return;
+        self->setProperty("palavras", joined);
+        self->setProperty("feito", true);
+        auto* flow = static_cast<QVBoxLayout*>(self->layout());
+        while (QLayoutItem* item = flow->takeAt(0)) {
+            if (QWidget* w = item->widget()) w->deleteLater();
+            if (QLayout* l = item->layout()) {
+                while (QLayoutItem* inner = l->takeAt(0)) {
+                    if (inner->widget()) inner->widget()->deleteLater();
+                    delete inner;
+                }
+            }
+            delete item;
+        }
+        if (words.empty()) {
+            auto* empty = new QLabel("Escreva o texto para escolher as palavras.", self);
+            empty->setFont(sistema(11));
+            flow->addWidget(empty);
+            return;
+        }
+        // Rows of buttons that fill the column's width.
+        const int width = std::max(120, self->width() > 0 ? self->width() : 236);
+        QHBoxLayout* row = nullptr;
+        int used = 0;
+        for (int i = 0; i < int(words.size()); ++i) {
+            auto* word = new BotaoDoPainel(qtext(words[size_t(i)].word), self);
+            word->setObjectName("palavra");
+            word->setCheckable(true);
+            word->setChecked(words[size_t(i)].marked);
+            word->setToolTip(words[size_t(i)].marked ? "Tirar o destaque desta palavra"
+                                                     : "Destacar esta palavra na cor de destaque");
+            QObject::connect(word, &QAbstractButton::clicked, self,
+                             [b, i] { b.edit([&](Overlay& o) { o.toggleMark(i); }); });
+            const int w = word->sizeHint().width();
+            if (!row || used + w > width) {
+                row = new QHBoxLayout;
+                row->setSpacing(6);
+                row->setContentsMargins(0, 0, 0, 0);
+                flow->addLayout(row);
+                used = 0;
+            }
+            row->addWidget(word);
+            used += w + 6;
+        }
+        for (int r = 0; r < flow->count(); ++r)
+            if (auto* l = flow->itemAt(r)->layout()) static_cast<QHBoxLayout*>(l)->addStretch(1);
+    };
+    return own;
+}
+
+Section section(QString title, const char* name, std::vector<Entry> entries) {
+    Section s;
+    s.title = std::move(title);
+    s.name = name;
+    s.entries = std::move(entries);
+    return s;
+}
+
+}  // namespace
+
+const KindHeader& kindHeader(Overlay::Kind kind) {
+    for (size_t i = 0; i < std::size(kKinds); ++i)
+        if (kKinds[i] == kind) return kHeaders[i];
+    return kHeaders[0];
+}
+
+bool hasMovement(const Overlay& o) {
+    return o.kind == Overlay::Kind::text || o.kind == Overlay::Kind::shape || o.layout == MediaLayout::window;
+}
+
+std::vector<std::string> overlaySectionNames(const Overlay& o) {
+    std::vector<std::string> names;
+    switch (o.kind) {
+    case Overlay::Kind::text:
+        names = {"texto", "destaque", "fonte", "corEContorno", "sombra", "fundo", "posicaoEGiro", "animacao", "mais"};
+        break;
+    case Overlay::Kind::shape: names = {"forma"}; break;
+    case Overlay::Kind::card: names = {"cena"}; break;
+    case Overlay::Kind::zoom: names = {"zoom"}; break;
+    case Overlay::Kind::sound: names = {"som"}; break;
+    case Overlay::Kind::media: names = {"midia"}; break;
+    case Overlay::Kind::motion: names = {"motion"}; break;
+    }
+    if (hasMovement(o)) names.push_back("movimento");
+    names.push_back("tempo");
+    return names;
+}
+
+int alignmentIndex(const std::optional<std::string>& align) {
+    if (align == "left") return 0;
+    if (align == "right") return 2;
+    return 1;
+}
+
+std::optional<std::string> storedAlignment(int index) {
+    if (index == 0) return "left";
+    if (index == 2) return "right";
+    return std::nullopt;
+}
+
+Table textTable(const OverlayBinding& b, std::function<Narration()> narration) {
+    Editor& ed = b.editor();
+    Table table;
+
+    table.push_back(section({}, "texto", {textField(b)}));
+    table.push_back(section("Palavras em destaque", "destaque", {markedWords(b)}));
+
+    // --- Fonte ---
+    std::vector<Entry> fonte;
+    {
+        rows::IndexPicker d;
+        d.label = "Fonte";
+        d.tooltip = "Fonte só deste texto; \"A do vídeo\" segue a fonte das legendas";
+        d.name = "fonte";
+        d.texts << "A do vídeo";
+        const std::vector<std::string>& families = Composer::fonts();
+        auto offered = std::make_shared<std::vector<std::string>>(
+            families.empty() ? families.end() : families.begin() + 1, families.end());
+        for (const std::string& family : *offered) d.texts << qtext(family);
+        d.read = [b, offered] {
+            const std::optional<std::string> font = b.get().font;
+            if (!font) return 0;
+            for (size_t i = 0; i < offered->size(); ++i)
+                if ((*offered)[i] == *font) return int(i) + 1;
+            return -1;  // a family not offered stays stored, no row chosen
+        };
+        d.write = [b, offered](int i) {
+            if (i < 0 || i > int(offered->size())) return;
+            b.edit([&](Overlay& o) { o.font = i == 0 ? std::nullopt : std::optional((*offered)[size_t(i - 1)]); });
+        };
+        fonte.push_back(d);
+    }
+    {
+        rows::Picker<int> d;
+        d.label = "Espessura da letra";
+        d.tooltip = "Letra fina, normal, negrito ou pesada (a fonte que não tem esse peso usa o mais perto)";
+        d.name = "espessura";
+        for (const auto& weight : Composer::weights) d.choices.push_back(rows::weightRow(weight));
+        d.read = [b] { return b.get().weight.value_or(15); };
+        d.write = [b](int w) { b.edit([&](Overlay& o) { o.weight = stored::absentFrom(w, 15); }); };
+        fonte.push_back(rows::byIndex(std::move(d)));
+    }
+    fonte.push_back(number(
+        b, "tamanho", "Tamanho", "Ou puxe a bolinha da caixa na prévia", 40, 180,
+        [](const Overlay& o) { return o.size.value_or(96); },
+        [](Overlay& o, double v) { o.size = stored::always(v); }));
+    fonte.push_back(number(
+        b, "espacoEntreLetras", rows::spacingLabel(), "Letras mais juntas à esquerda, mais separadas à direita",
+        -0.05, 0.4, [](const Overlay& o) { return o.spacing.value_or(0); },
+        [](Overlay& o, double v) { o.spacing = stored::absentNear(v, 0, 0.005); }));
+    fonte.push_back(alignment(b));
+    table.push_back(section("Fonte", "fonte", std::move(fonte)));
+
+    // --- Cor e contorno ---
+    std::vector<Entry> cor;
+    cor.push_back(colour(b, "corDaLetra", "Cor da letra", &Overlay::color, "#FFFFFF"));
+    cor.push_back(flag(
+        b, "gradiente", "Gradiente", "A letra muda de cor de cima para baixo: da cor da letra até a 2ª cor",
+        [](const Overlay& o) { return o.color2.has_value(); },
+        [](Overlay& o, bool on) { o.color2 = on ? std::optional<std::string>(kGradient) : std::nullopt; }));
+    cor.push_back(colour(b, "segundaCor", "2ª cor (embaixo)", &Overlay::color2, kGradient,
+                         [](const Overlay& o) { return o.color2.has_value(); }));
+    cor.push_back(number(
+        b, "contorno", "Espessura do contorno", "Borda em volta das letras; toda à esquerda, sem borda", 0, 14,
+        [](const Overlay& o) { return o.outline.value_or(5); },
+        [](Overlay& o, double v) { o.outline = stored::absentNear(v, 5, 0.01); }));
+    cor.push_back(colour(b, "corDoContorno", "Cor do contorno", &Overlay::outlineColor, "#000000",
+                         [](const Overlay& o) { return !o.outline || *o.outline > 0; }));
+    cor.push_back(flag(
+        b, "neon", "Brilho neon", "Brilho em volta das letras, na cor do texto (no lugar da sombra)",
+        [](const Overlay& o) { return o.glow.value_or(false); },
+        [](Overlay& o, bool on) { o.glow = stored::trueOrAbsent(on); }));
+    table.push_back(section("Cor e contorno", "corEContorno", std::move(cor)));
+
+    // --- Sombra ---
+    auto shadowOn = [](const Overlay& o) { return o.shadow.value_or(false); };
+    std::vector<Entry> sombra;
+    sombra.push_back(flag(b, "sombra", "Sombra", "Sombra embaixo das letras", shadowOn,
+                          [](Overlay& o, bool on) { o.shadow = stored::trueOrAbsent(on); }));
+    sombra.push_back(colour(b, "corDaSombra", "Cor da sombra", &Overlay::shadowColor, "#000000", shadowOn));
+    sombra.push_back(number(
+        b, "desfoque", "Desfoque", "Sombra dura à esquerda, espalhada à direita", 0, 40,
+        [](const Overlay& o) { return o.shadowBlur.value_or(10); },
+        [](Overlay& o, double v) { o.shadowBlur = stored::absentNear(v, 10, 0.05); }, shadowOn));
+    sombra.push_back(number(
+        b, "distancia", "Distância", "Quanto a sombra desce em relação à letra", 0, 40,
+        [](const Overlay& o) { return o.shadowDistance.value_or(6); },
+        [](Overlay& o, double v) { o.shadowDistance = stored::absentNear(v, 6, 0.05); }, shadowOn));
+    table.push_back(section("Sombra", "sombra", std::move(sombra)));
+
+    // --- Fundo ---
+    auto boxOn = [](const Overlay& o) { return o.box.value_or(false); };
+    std::vector<Entry> fundo;
+    fundo.push_back(flag(b, "fundo", "Fundo atrás do texto", "Caixa atrás do texto, para ler em cima de imagem clara",
+                         boxOn, [](Overlay& o, bool on) { o.box = stored::trueOrAbsent(on); }));
+    fundo.push_back(colour(b, "corDoFundo", "Cor do fundo", &Overlay::boxColor, "#000000", boxOn));
+    fundo.push_back(number(
+        b, "opacidadeDoFundo", "Opacidade do fundo", "Fundo transparente à esquerda, inteiro à direita", 0.1, 1,
+        [](const Overlay& o) { return o.boxOpacity.value_or(o.boxColor ? 1.0 : 0.6); },
+        [](Overlay& o, double v) { o.boxOpacity = stored::always(v); }, boxOn));
+    fundo.push_back(number(
+        b, "cantosDoFundo", "Cantos do fundo", "Cantos retos à esquerda; à direita, redondo como uma pílula", 0, 80,
+        [](const Overlay& o) { return o.boxRadius.value_or(18); },
+        [](Overlay& o, double v) { o.boxRadius = stored::absentNear(v, 18, 0.5); }, boxOn));
+    table.push_back(section("Fundo", "fundo", std::move(fundo)));
+
+    // --- Posição e giro ---
+    std::vector<Entry> lugar;
+    lugar.push_back(number(
+        b, "altura", "Altura", "Mais para cima ou para baixo (ou arraste na prévia)", 0.05, 0.95,
+        [](const Overlay& o) { return o.y; }, [](Overlay& o, double v) { o.y = stored::always(v); }));
+    lugar.push_back(number(
+        b, "esquerdaDireita", rows::sideLabel(), {}, 0.05, 0.95, [](const Overlay& o) { return o.x.value_or(0.5); },
+        [](Overlay& o, double v) { o.x = stored::absentNear(v, 0.5, 0.01); }));
+    lugar.push_back(shared("girar", &rotationSlider, b));
+    table.push_back(section("Posição e giro", "posicaoEGiro", std::move(lugar)));
+
+    // --- Animação ---
+    std::vector<Entry> animacao;
+    {
+        rows::Picker<std::optional<TextAnimation>> d;
+        d.label = "Entrada";
+        d.tooltip = "Como o texto aparece";
+        d.name = "entrada";
+        d.choices.push_back({"Pulo", std::nullopt});
+        for (TextAnimation a : allCases<TextAnimation>()) d.choices.push_back({qtext(name(a)), a});
+        d.read = [b] { return b.get().animation; };
+        d.write = [b](const std::optional<TextAnimation>& a) { b.edit([&](Overlay& o) { o.animation = a; }); };
+        animacao.push_back(rows::byIndex(std::move(d)));
+    }
+    animacao.push_back(
+        shared("duracaoDaEntrada", &inTimeSlider, b, [](const Overlay& o) { return o.animation.has_value(); }));
+    animacao.push_back(shared("saida", &exitPicker, b));
+    animacao.push_back(shared("enquantoAparece", &loopPicker, b));
+    animacao.push_back(line({button("Ver a animação", "verAnimacao",
+                                    "Toca o vídeo desde um pouco antes do texto aparecer",
+                                    [&ed] { ed.overlays().playOverlay(); }, {}, "play.circle")}));
+    table.push_back(section("Animação", "animacao", std::move(animacao)));
+
+    // --- Mais ---
+    std::vector<Entry> mais;
+    mais.push_back(shared("opacidade", &opacitySlider, b));
+    mais.push_back(line({
+        button("Copiar estilo", "copiarEstilo", "Guarda a aparência deste texto para colar em outro",
+               [&ed] { ed.captionEditing().copyStyle(); }),
+        button("Colar estilo", "colarEstilo", "Deixa este texto igual ao estilo copiado",
+               [&ed] { ed.captionEditing().pasteStyle(false); },
+               [&ed] { return ed.captionEditing().hasCopiedStyle(); }),
+    }));
+    mais.push_back(line({button("Este estilo em todos os textos", "estiloEmTodos",
+                                "Deixa todos os textos do vídeo com a aparência deste", [&ed] {
+                                    ed.captionEditing().copyStyle();
+                                    ed.captionEditing().pasteStyle(true);
+                                })}));
+    mais.push_back(line({button(
+        "Narrar este texto", "narrarTexto",
+        "A voz do computador lê este texto em voz alta; o som entra junto com ele (a voz se escolhe na aba Áudio "
+        "› Narração)",
+        [b, narration] {
+            const Overlay o = b.get();
+            const Narration how = narration ? narration() : Narration{};
+            Editor& editor = b.editor();
+            // A moment cut out passes none: the narration goes to the playhead.
+            const std::optional<double> at = editor.project().timelineTime(o.sourceStart, o.file);
+            editor.recording().addNarration(o.plain().text, how.voice, how.rate, at);
+        })}));
+    Note hint;
+    hint.text = "Ctrl+C copia este texto; Ctrl+V cola no cursor. Na prévia: arraste para mudar o lugar.";
+    hint.name = "dicaMais";
+    mais.push_back(hint);
+    table.push_back(section("Mais", "mais", std::move(mais)));
+    return table;
+}
+
+}  // namespace tovik::ui::table

@@ -1,0 +1,46 @@
+#pragma once
+// The sections of the selected overlay as data: the header each kind opens
+// with, which sections follow, and the text overlay's rows (its words,
+// "Fonte", "Cor e contorno", "Sombra", "Fundo", "Posição e giro",
+// "Animação" and "Mais"). Rows read and write through the overlay's
+// binding by id; tests drive them without a window.
+#include "ui/inspector_clip_table.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovik::ui::table {
+
+// The opening rows of one overlay kind.
+struct KindHeader {
+    const char* title;
+    const char* symbol;
+    const char* hint;
+};
+const KindHeader& kindHeader(Overlay::Kind kind);
+
+// The keyframe movement section follows every text and shape, and any
+// other kind only in a window layout.
+bool hasMovement(const Overlay& overlay);
+
+// The names of the sections after the header, in order ("movimento" and
+// "tempo" last, where they apply).
+std::vector<std::string> overlaySectionNames(const Overlay& overlay);
+
+// The narration settings the text's "Narrar este texto" reads: the voice
+// ("vozNarracao", empty for none) and the rate ("velocidadeNarracao").
+struct Narration {
+    std::optional<std::string> voice;
+    float rate = 0.5F;
+};
+
+// The text overlay's nine sections. `narration` is read when the button is
+// pressed, so a voice chosen meanwhile in the audio tab counts.
+Table textTable(const OverlayBinding& overlay, std::function<Narration()> narration);
+
+// The three alignments of a text that wraps, as stored: "left", none, "right".
+int alignmentIndex(const std::optional<std::string>& align);
+std::optional<std::string> storedAlignment(int index);
+
+}  // namespace tovik::ui::table

@@ -1,0 +1,256 @@
+// The selected overlay's sections: the header and section list of each
+// kind, the text overlay's rows read and written without a window (stored
+// forms at their edges, rows that come and go), then the text sections over
+// an editor, driven through their real widgets.
+#include "ui_fixture.h"
+
+#include "editor/caption_editing.h"
+#include "ui/inspector_items.h"
+#include "ui/inspector_text_table.h"
+
+#include <QLabel>
+#include <QScrollArea>
+
+namespace tovik::testing {
+namespace {
+
+namespace tb = ui::table;
+
+class InspectorText : public WindowTest {
+protected:
+    // Two clips of 4 s, three texts and a zoom.
+    static Project fixture() {
+        Project p = withClips({4, 4});
+        const char* texts[] = {"Oi *mundo*", "Segundo texto", "Terceiro"};
+        for (int i = 0; i < 4; ++i) {
+            Overlay o;
+            o.kind = i < 3 ? Overlay::Kind::text : Overlay::Kind::zoom;
+            o.text = i < 3 ? texts[i] : "";
+            o.sourceStart = 1 + i;
+            o.duration = 1.5;
+            o.y = 0.2 + 0.1 * i;
+            p.overlays.push_back(o);
+        }
+        return p;
+    }
+
+    QWidget* host(QWidget* section) {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName("inspetor");
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(section);
+        scroll->resize(288, 2600);
+        scroll->show();
+        hosts_.emplace_back(scroll);
+        QApplication::processEvents();
+        return scroll;
+    }
+    void TearDown() override {
+        hosts_.clear();
+        WindowTest::TearDown();
+    }
+
+    template <class T>
+    static const T* entry(const tb::Table& t, const char* name) {
+        const tb::Entry* e = tb::find(t, name);
+        EXPECT_NE(e, nullptr) << name;
+        return e ? std::get_if<T>(e) : nullptr;
+    }
+    static void slide(const tb::Table& t, const char* name, double v) {
+        const auto* s = tb::slider(t, name);
+        ASSERT_NE(s, nullptr) << name;
+        s->row.write(v);
+    }
+    static void choose(const tb::Table& t, const char* name, const QString& text) {
+        const auto* p = tb::picker(t, name);
+        ASSERT_NE(p, nullptr) << name;
+        const int index = int(p->texts.indexOf(text));
+        ASSERT_GE(index, 0) << text.toStdString();
+        p->write(index);
+    }
+
+    std::vector<std::unique_ptr<QWidget>> hosts_;
+};
+
+TEST(OverlayKinds, eachKindOpensWithItsHeaderAndItsSections) {
+    Overlay o;
+    EXPECT_STREQ(tb::kindHeader(Overlay::Kind::text).title, "Texto");
+    EXPECT_STREQ(tb::kindHeader(Overlay::Kind::motion).symbol, "sparkles.rectangle.stack");
+    EXPECT_STREQ(tb::kindHeader(Overlay::Kind::card).title, "Cena animada");
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(tb::overlaySectionNames(o), (Names{"texto", "destaque", "fonte", "corEContorno", "sombra", "fundo",
+                                                 "posicaoEGiro", "animacao", "mais", "movimento", "tempo"}));
+    struct Case {
+        Overlay::Kind kind;
+        std::optional<MediaLayout> layout;
+        bool movement;
+    };
+    for (const Case& c : {Case{Overlay::Kind::shape, std::nullopt, true},
+                          Case{Overlay::Kind::media, MediaLayout::window, true},
+                          Case{Overlay::Kind::media, std::nullopt, false},
+                          Case{Overlay::Kind::zoom, std::nullopt, false},
+                          Case{Overlay::Kind::sound, std::nullopt, false},
+                          Case{Overlay::Kind::card, std::nullopt, false},
+                          Case{Overlay::Kind::motion, std::nullopt, false}}) {
+        o.kind = c.kind;
+        o.layout = c.layout;
+        EXPECT_EQ(tb::hasMovement(o), c.movement) << int(c.kind);
+        EXPECT_EQ(tb::overlaySectionNames(o).back(), "tempo");
+    }
+}
+
+TEST_F(InspectorText, theTextRowsStoreEachValueInItsForm) {
+    Editor& e = opened(fixture());
+    e.setSelection(e.project().overlays[0].id);
+    const ui::OverlayBinding b(e, e.project().overlays[0]);
+    const tb::Table t = tb::textTable(b, {});
+    auto live = [&] { return e.project().overlays[0]; };
+
+    // Every look field absent: white letters, outline 5 in black, nothing else.
+    EXPECT_EQ(entry<rows::ColourWell>(t, "corDaLetra")->read().value_or("#FFFFFF"), "#FFFFFF");
+    EXPECT_DOUBLE_EQ(tb::slider(t, "contorno")->row.read(), 5);
+    EXPECT_FALSE(entry<rows::Switch>(t, "gradiente")->read());
+    EXPECT_FALSE(tb::shown(t, "segundaCor"));
+    EXPECT_FALSE(tb::shown(t, "desfoque"));
+    EXPECT_FALSE(tb::shown(t, "cantosDoFundo"));
+
+    struct Edge {
+        const char* row;
+        double value;
+        std::function<std::optional<double>(const Overlay&)> field;
+        std::optional<double> stored;
+    };
+    const Edge edges[] = {
+        {"contorno", 5.005, [](const Overlay& o) { return o.outline; }, std::nullopt},
+        {"contorno", 5.02, [](const Overlay& o) { return o.outline; }, 5.02},
+        {"cantosDoFundo", 17.6, [](const Overlay& o) { return o.boxRadius; }, std::nullopt},
+        {"cantosDoFundo", 17.5, [](const Overlay& o) { return o.boxRadius; }, 17.5},
+        {"tamanho", 96, [](const Overlay& o) { return o.size; }, 96},
+        {"esquerdaDireita", 0.495, [](const Overlay& o) { return o.x; }, std::nullopt},
+        {"esquerdaDireita", 0.48, [](const Overlay& o) { return o.x; }, 0.48},
+        {"espacoEntreLetras", 0.004, [](const Overlay& o) { return o.spacing; }, std::nullopt},
+        {"espacoEntreLetras", -0.005, [](const Overlay& o) { return o.spacing; }, -0.005},
+        {"desfoque", 10.04, [](const Overlay& o) { return o.shadowBlur; }, std::nullopt},
+        {"distancia", 6.05, [](const Overlay& o) { return o.shadowDistance; }, 6.05},
+        {"opacidadeDoFundo", 0.6, [](const Overlay& o) { return o.boxOpacity; }, 0.6},
+        {"altura", 0.05, [](const Overlay& o) { return std::optional(o.y); }, 0.05},
+    };
+    for (const Edge& c : edges) {
+        slide(t, c.row, c.value);
+        EXPECT_EQ(c.field(live()), c.stored) << c.row << " " << c.value;
+    }
+    // An outline at 0 hides its colour.
+    slide(t, "contorno", 0);
+    EXPECT_FALSE(tb::shown(t, "corDoContorno"));
+
+    // The gradient comes back with its own second colour; neon off is absent.
+    const auto* gradient = entry<rows::Switch>(t, "gradiente");
+    entry<rows::ColourWell>(t, "segundaCor")->write("#112233");
+    gradient->write(false);
+    EXPECT_FALSE(live().color2);
+    gradient->write(true);
+    EXPECT_EQ(live().color2, "#FF4F6D");
+    entry<rows::Switch>(t, "neon")->write(true);
+    EXPECT_EQ(live().glow, true);
+    entry<rows::Switch>(t, "neon")->write(false);
+    EXPECT_FALSE(live().glow.has_value());
+
+    // The box's opacity shows 0.6 without a colour and 1 with one.
+    e.editProject([](Project& p) { p.overlays[0].boxOpacity.reset(); });
+    entry<rows::Switch>(t, "fundo")->write(true);
+    EXPECT_DOUBLE_EQ(tb::slider(t, "opacidadeDoFundo")->row.read(), 0.6);
+    entry<rows::ColourWell>(t, "corDoFundo")->write("#FFFFFF");
+    EXPECT_DOUBLE_EQ(tb::slider(t, "opacidadeDoFundo")->row.read(), 1);
+
+    // An unreadable colour shows the accent yellow and stays stored.
+    e.editProject([](Project& p) { p.overlays[0].color = "amarelo"; });
+    EXPECT_EQ(entry<rows::ColourWell>(t, "corDaLetra")->read(), "#FFD400");
+    EXPECT_EQ(live().color, "amarelo");
+
+    // Font, weight and alignment clear at their default choice.
+    choose(t, "fonte", QString::fromStdString(Composer::fonts().back()));
+    EXPECT_EQ(live().font, Composer::fonts().back());
+    choose(t, "fonte", "A do vídeo");
+    EXPECT_FALSE(live().font);
+    choose(t, "espessura", "Negrito");
+    EXPECT_EQ(live().weight, 9);
+    choose(t, "espessura", "Pesada");
+    EXPECT_FALSE(live().weight);
+    e.editProject([](Project& p) { p.overlays[0].weight = 7; });
+    EXPECT_EQ(tb::picker(t, "espessura")->read(), -1);
+    EXPECT_EQ(tb::alignmentIndex(std::nullopt), 1);
+    EXPECT_EQ(tb::storedAlignment(0), "left");
+    EXPECT_FALSE(tb::storedAlignment(1));
+
+    // "Pulo" clears the entrance and hides its duration.
+    choose(t, "entrada", "Subir");
+    EXPECT_EQ(live().animation, TextAnimation::rise);
+    choose(t, "entrada", "Pulo");
+    EXPECT_FALSE(live().animation);
+
+    // A write after the text is gone is dropped.
+    e.editProject([](Project& p) { p.overlays.erase(p.overlays.begin()); });
+    const Project without = e.project();
+    slide(t, "tamanho", 120);
+    EXPECT_EQ(e.project(), without);
+}
+
+TEST_F(InspectorText, theTextSectionsDriveWordsAndGiveTheirStyleToEveryText) {
+    Project p = fixture();
+    p.overlays[0].color = "#FF0000";
+    p.overlays[0].size = 120;
+    p.overlays[0].shadow = true;
+    p.overlays[0].rotation = 30;
+    p.overlays[1].blend = BlendMode::screen;
+    Editor& e = opened(p);
+    e.setSelection(e.project().overlays[0].id);
+    QWidget* w = host(ui::makeOverlaySections(e, e.project().overlays[0], nullptr));
+    EXPECT_EQ(part<QLabel>(w, "tituloItem")->text(), "Texto");
+    snapshot(w, "inspetor-texto");
+
+    // A word button toggles its stars.
+    auto words = w->findChildren<QAbstractButton*>("palavra");
+    ASSERT_EQ(words.size(), 2);
+    QTest::mouseClick(words[0], Qt::LeftButton, {}, words[0]->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(e.project().overlays[0].text, "*Oi* *mundo*");
+    clock->advance(Editor::commitDelayMs);
+
+    // "Este estilo em todos os textos": every text restyled, words, place,
+    // turn and blend kept, the zoom untouched; one undo restores them all.
+    stepsFromHere(e);
+    const Project before = e.project();
+    auto* all = part<QAbstractButton>(w, "estiloEmTodos");
+    QTest::mouseClick(all, Qt::LeftButton, {}, all->rect().center());
+    QApplication::processEvents();
+    for (int i = 1; i < 3; ++i) {
+        const Overlay& o = e.project().overlays[size_t(i)];
+        EXPECT_EQ(o.color, "#FF0000");
+        EXPECT_EQ(o.size, 120);
+        EXPECT_EQ(o.shadow, true);
+        EXPECT_EQ(o.text, before.overlays[size_t(i)].text);
+        EXPECT_EQ(o.y, before.overlays[size_t(i)].y);
+        EXPECT_EQ(o.rotation, before.overlays[size_t(i)].rotation);
+        EXPECT_EQ(o.blend, before.overlays[size_t(i)].blend);
+    }
+    EXPECT_EQ(e.project().overlays[3], before.overlays[3]);
+    EXPECT_TRUE(part<QAbstractButton>(w, "colarEstilo")->isEnabled());
+    e.undo();
+    EXPECT_EQ(e.project().overlays, before.overlays);
+}
+
+TEST_F(InspectorText, aTextOfFortyOneWordsOffersItsFirstForty) {
+    Project p = fixture();
+    std::string text;
+    for (int i = 0; i < 41; ++i) text += "p" + std::to_string(i) + " ";
+    p.overlays[0].text = text;
+    Editor& e = opened(p);
+    e.setSelection(e.project().overlays[0].id);
+    QWidget* w = host(ui::makeOverlaySections(e, e.project().overlays[0], nullptr));
+    EXPECT_EQ(w->findChildren<QAbstractButton*>("palavra").size(), 40);
+}
+
+}  // namespace
+}  // namespace tovik::testing
