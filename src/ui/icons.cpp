@@ -129,6 +129,7 @@ constexpr Row kRows[] = {
     {"text.aligncenter", 0xe234},           // format_align_center
     {"text.alignright", 0xe237},            // format_align_right
     {"play.circle", 0xe039},                // play_circle_outline
+    {"star", 0xe838},                       // star
 };
 
 const Row* find(std::string_view symbol) {

@@ -14,9 +14,15 @@
 #include "ui/controls.h"
 #include "ui/inspector_rows.h"
 #include "ui/look.h"
+#include "ui/marca.h"
+#include "ui/style_gallery.h"
 #include "ui/text.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -205,71 +211,211 @@ Own alignment(const OverlayBinding& b) {
     return own;
 }
 
-// The words of the text as buttons (the first 40); a click marks or
-// unmarks one with stars.
+// The words of the text as capsules (the first 40), as many columns as fit;
+// a click marks or unmarks one with stars.
 Own markedWords(const OverlayBinding& b) {
     Own own;
     own.name = "palavrasEmDestaque";
     own.make = [](QWidget* parent) -> QWidget* {
         auto* box = new QWidget(parent);
-        auto* flow = new QVBoxLayout(box);
-        flow->setContentsMargins(0, 0, 0, 0);
-        flow->setSpacing(6);
+        auto* grid = new QGridLayout(box);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(4);
+        grid->setVerticalSpacing(4);
         return box;
     };
     own.refresh = [b](QWidget* self) {
-        std::vector<Overlay::MarkedWord> words = b.get().markedWords();
+        const Overlay o = b.get();
+        std::vector<Overlay::MarkedWord> words = o.markedWords();
         if (words.size() > 40) words.resize(40);
-        // Rebuilt only when the words or their marks change.
-        QStringList key;
+        const QString accent = qtext(o.accentHex());
+        // Rebuilt only when the words, their marks or the colour change.
+        QStringList key{accent};
         for (const auto& w : words) key << (w.marked ? "*" : "") + qtext(w.word);
         const QString joined = key.join(' ');
         if (self->property("palavras").toString() == joined && self->property("feito").toBool()) return;
         self->setProperty("palavras", joined);
         self->setProperty("feito", true);
-        auto* flow = static_cast<QVBoxLayout*>(self->layout());
-        while (QLayoutItem* item = flow->takeAt(0)) {
+        auto* grid = static_cast<QGridLayout*>(self->layout());
+        while (QLayoutItem* item = grid->takeAt(0)) {
             if (QWidget* w = item->widget()) w->deleteLater();
-            if (QLayout* l = item->layout()) {
-                while (QLayoutItem* inner = l->takeAt(0)) {
-                    if (inner->widget()) inner->widget()->deleteLater();
-                    delete inner;
-                }
-            }
             delete item;
         }
-        if (words.empty()) {
-            auto* empty = new QLabel("Escreva o texto para escolher as palavras.", self);
-            empty->setFont(sistema(11));
-            flow->addWidget(empty);
-            return;
-        }
-        // Rows of buttons that fill the column's width.
-        const int width = std::max(120, self->width() > 0 ? self->width() : 236);
-        QHBoxLayout* row = nullptr;
-        int used = 0;
+        constexpr int kColumn = 52, kGap = 4, kWidth = 236;  // the inspector's column inside a group
+        const int columns = std::max(1, (kWidth + kGap) / (kColumn + kGap));
+        const QString plainStyle = QString("QPushButton { color: %1; background: rgba(%2, %3, %4, 38); border: none; "
+                                           "border-radius: 9px; padding: 3px 6px; }")
+                                       .arg(Marca::texto.name())
+                                       .arg(Marca::texto2.red())
+                                       .arg(Marca::texto2.green())
+                                       .arg(Marca::texto2.blue());
+        const QString markedStyle =
+            QString("QPushButton { color: black; background: %1; border: none; border-radius: 9px; padding: 3px 6px; }")
+                .arg(accent);
         for (int i = 0; i < int(words.size()); ++i) {
-            auto* word = new BotaoDoPainel(qtext(words[size_t(i)].word), self);
+            const bool marked = words[size_t(i)].marked;
+            auto* word = new QPushButton(qtext(words[size_t(i)].word), self);
             word->setObjectName("palavra");
             word->setCheckable(true);
-            word->setChecked(words[size_t(i)].marked);
-            word->setToolTip(words[size_t(i)].marked ? "Tirar o destaque desta palavra"
-                                                     : "Destacar esta palavra na cor de destaque");
+            word->setChecked(marked);
+            word->setFont(sistema(11));
+            word->setStyleSheet(marked ? markedStyle : plainStyle);
+            word->setMinimumWidth(kColumn);
+            word->setToolTip(marked ? "Tirar o destaque desta palavra" : "Destacar esta palavra");
             QObject::connect(word, &QAbstractButton::clicked, self,
                              [b, i] { b.edit([&](Overlay& o) { o.toggleMark(i); }); });
-            const int w = word->sizeHint().width();
-            if (!row || used + w > width) {
-                row = new QHBoxLayout;
-                row->setSpacing(6);
-                row->setContentsMargins(0, 0, 0, 0);
-                flow->addLayout(row);
-                used = 0;
-            }
-            row->addWidget(word);
-            used += w + 6;
+            grid->addWidget(word, i / columns, i % columns);
         }
-        for (int r = 0; r < flow->count(); ++r)
-            if (auto* l = flow->itemAt(r)->layout()) static_cast<QHBoxLayout*>(l)->addStretch(1);
+        for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
+    };
+    return own;
+}
+
+// One tile of a style grid: the sample at two pixels per point on a grey
+// rounded box, the name under it.
+class StyleTile : public QAbstractButton {
+public:
+    StyleTile(QImage sample, const QString& name, QWidget* parent) : QAbstractButton(parent), sample_(std::move(sample)) {
+        setText(name);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {100, 46 + 2 + 14}; }
+    QSize minimumSizeHint() const override { return {10, 46 + 2 + 14}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(0, 0, width(), 46);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(0.32, 0.32, 0.32));
+        p.drawRoundedRect(box, 6, 6);
+        if (underMouse()) {
+            p.setBrush(QColor(255, 255, 255, 20));
+            p.drawRoundedRect(box, 6, 6);
+        }
+        if (!sample_.isNull()) {
+            const QRectF inside = box.adjusted(4, 8, -4, -8);
+            QSizeF size = QSizeF(sample_.size()) / 2.0;
+            size.scale(inside.size(), Qt::KeepAspectRatio);
+            const QRectF at(inside.center().x() - size.width() / 2, inside.center().y() - size.height() / 2,
+                            size.width(), size.height());
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(at, sample_);
+        }
+        p.setPen(Marca::texto2);
+        p.setFont(sistema(10));
+        p.drawText(QRectF(0, 48, width(), 14), Qt::AlignHCenter | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    QImage sample_;
+};
+
+QLabel* heading(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(sistema(12, QFont::DemiBold));
+    label->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
+    return label;
+}
+
+QGridLayout* twoColumns() {
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
+
+// The saved styles ("Meus estilos", newest first), "Guardar este estilo" and
+// the 18 built-in looks ("Estilo pronto"). A tile's click gives its look to
+// the text, one write.
+Own textGallery(const OverlayBinding& b) {
+    Own own;
+    own.name = "galeriaDeTexto";
+    own.make = [b](QWidget* parent) -> QWidget* {
+        Editor& ed = b.editor();
+        auto* box = new QWidget(parent);
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(6);
+
+        auto* mine = new QWidget(box);
+        mine->setObjectName("meusEstilos");
+        auto* mineColumn = new QVBoxLayout(mine);
+        mineColumn->setContentsMargins(0, 0, 0, 0);
+        mineColumn->setSpacing(6);
+        mineColumn->addWidget(heading("Meus estilos", mine));
+        auto* mineGrid = new QWidget(mine);
+        mineGrid->setObjectName("gradeMeusEstilos");
+        mineGrid->setLayout(twoColumns());
+        mineColumn->addWidget(mineGrid);
+        column->addWidget(mine);
+
+        auto* save = new BotaoDoPainel("Guardar este estilo", box);
+        save->setObjectName("guardarEstilo");
+        save->setSimbolo("star");
+        save->setToolTip("Guarda a aparência deste texto em Meus estilos, para usar em qualquer projeto");
+        QObject::connect(save, &QAbstractButton::clicked, box, [&ed] { ed.overlays().saveTextStyle(); });
+        column->addWidget(save, 0, Qt::AlignLeft);
+
+        column->addWidget(heading("Estilo pronto", box));
+        auto* ready = twoColumns();
+        const std::vector<QImage>& samples = textSamples();
+        const std::vector<TextPreset>& looks = TextPreset::all();
+        for (size_t i = 0; i < looks.size(); ++i) {
+            auto* tile = new StyleTile(i < samples.size() ? samples[i] : QImage(), qtext(looks[i].name), box);
+            tile->setObjectName("estiloPronto");
+            tile->setToolTip(rows::plainTip(QString("Texto no estilo %1 (Ctrl+Z desfaz). Depois dá para mudar cada "
+                                                    "detalhe aqui embaixo.")
+                                                .arg(qtext(looks[i].name))));
+            QObject::connect(tile, &QAbstractButton::clicked, box, [b, i] {
+                b.edit([&](Overlay& o) { TextPreset::all()[i].apply(o); });
+            });
+            ready->addWidget(tile, int(i) / 2, int(i) % 2);
+        }
+        column->addLayout(ready);
+        return box;
+    };
+    own.refresh = [b](QWidget* self) {
+        Editor& ed = b.editor();
+        const std::vector<SavedTextStyle>& styles = ed.myStyles();
+        auto* mine = self->findChild<QWidget*>("meusEstilos");
+        mine->setVisible(!styles.empty());
+        QStringList ids;
+        for (const SavedTextStyle& s : styles) ids << qtext(s.id.text()) + qtext(s.name);
+        const QString key = ids.join(',');
+        if (mine->property("estilos").toString() == key && mine->property("feito").toBool()) return;
+        mine->setProperty("estilos", key);
+        mine->setProperty("feito", true);
+        auto* holder = mine->findChild<QWidget*>("gradeMeusEstilos");
+        auto* grid = static_cast<QGridLayout*>(holder->layout());
+        while (QLayoutItem* item = grid->takeAt(0)) {
+            if (QWidget* w = item->widget()) w->deleteLater();
+            delete item;
+        }
+        for (size_t i = 0; i < styles.size(); ++i) {
+            const SavedTextStyle style = styles[i];
+            auto* tile = new StyleTile(savedStyleSample(style), qtext(style.name), holder);
+            tile->setObjectName("meuEstilo");
+            tile->setToolTip(rows::plainTip(
+                QString("O seu estilo \"%1\" (Ctrl+Z desfaz). Botão direito: apagar.").arg(qtext(style.name))));
+            tile->setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(tile, &QAbstractButton::clicked, holder,
+                             [b, look = style.look] { b.edit([&](Overlay& o) { o.takeStyle(look); }); });
+            QObject::connect(tile, &QWidget::customContextMenuRequested, holder, [&ed, tile, id = style.id](QPoint at) {
+                QMenu menu(tile);
+                QAction* remove = menu.addAction("Apagar este estilo");
+                if (menu.exec(tile->mapToGlobal(at)) == remove) ed.overlays().deleteTextStyle(id);
+            });
+            grid->addWidget(tile, int(i) / 2, int(i) % 2);
+        }
     };
     return own;
 }
@@ -328,8 +474,27 @@ Table textTable(const OverlayBinding& b, std::function<Narration()> narration) {
     Editor& ed = b.editor();
     Table table;
 
-    table.push_back(section({}, "texto", {textField(b)}));
-    table.push_back(section("Palavras em destaque", "destaque", {markedWords(b)}));
+    table.push_back(section({}, "texto", {textField(b), textGallery(b)}));
+    {
+        std::vector<Entry> destaque{markedWords(b)};
+        rows::ColourWell accent;
+        accent.label = "Cor do destaque";
+        accent.name = "corDoDestaque";
+        accent.fallback = "#FFD400";
+        accent.read = [b]() -> std::optional<std::string> { return b.get().accentHex(); };
+        accent.write = [b](const std::string& hex) { b.edit([&](Overlay& o) { o.accent = hex; }); };
+        accent.shown = [b] {
+            std::vector<Overlay::MarkedWord> words = b.get().markedWords();
+            if (words.size() > 40) words.resize(40);
+            return std::any_of(words.begin(), words.end(), [](const auto& w) { return w.marked; });
+        };
+        destaque.push_back(accent);
+        Note hint;
+        hint.text = "Clique nas palavras que ganham outra cor (ou escreva entre *estrelas* no texto).";
+        hint.name = "dicaDestaque";
+        destaque.push_back(hint);
+        table.push_back(section("Palavras em destaque", "destaque", std::move(destaque)));
+    }
 
     // --- Fonte ---
     std::vector<Entry> fonte;

@@ -241,6 +241,46 @@ TEST_F(InspectorText, theTextSectionsDriveWordsAndGiveTheirStyleToEveryText) {
     EXPECT_EQ(e.project().overlays, before.overlays);
 }
 
+TEST_F(InspectorText, theGalleryAppliesALookAndKeepsASavedStyleFirst) {
+    Editor& e = opened(fixture());
+    e.setSelection(e.project().overlays[1].id);
+    QWidget* w = host(ui::makeOverlaySections(e, e.project().overlays[1], nullptr));
+    EXPECT_FALSE(w->findChild<QWidget*>("meusEstilos")->isVisible());
+    EXPECT_FALSE(w->findChild<QWidget*>("corDoDestaque")->isVisible());
+
+    // "Elegante" changes the look, keeps the words; one undo brings it back.
+    stepsFromHere(e);
+    const Overlay before = e.project().overlays[1];
+    auto tiles = w->findChildren<QAbstractButton*>("estiloPronto");
+    ASSERT_EQ(tiles.size(), 18);
+    auto elegant = std::find_if(tiles.begin(), tiles.end(), [](auto* t) { return t->text() == "Elegante"; });
+    ASSERT_NE(elegant, tiles.end());
+    QTest::mouseClick(*elegant, Qt::LeftButton, {}, (*elegant)->rect().center());
+    EXPECT_NE(e.project().overlays[1], before);
+    EXPECT_EQ(e.project().overlays[1].text, before.text);
+    clock->advance(Editor::commitDelayMs);
+    e.undo();
+    EXPECT_EQ(e.project().overlays[1], before);
+
+    // "Guardar este estilo": a first tile named after the text, kept for every project.
+    auto* save = part<QAbstractButton>(w, "guardarEstilo");
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    QApplication::processEvents();
+    EXPECT_TRUE(w->findChild<QWidget*>("meusEstilos")->isVisible());
+    auto mine = w->findChildren<QAbstractButton*>("meuEstilo");
+    ASSERT_FALSE(mine.empty());
+    EXPECT_EQ(mine.front()->text(), "Segundo texto");
+    EXPECT_TRUE(e.services().defaults->text("estilosDeTexto").value_or("").find("Segundo texto") != std::string::npos);
+
+    // The first marked word brings the highlight colour.
+    auto words = w->findChildren<QAbstractButton*>("palavra");
+    ASSERT_EQ(words.size(), 2);
+    QTest::mouseClick(words[1], Qt::LeftButton, {}, words[1]->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(e.project().overlays[1].text, "Segundo *texto*");
+    EXPECT_TRUE(w->findChild<QWidget*>("corDoDestaque")->isVisible());
+}
+
 TEST_F(InspectorText, aTextOfFortyOneWordsOffersItsFirstForty) {
     Project p = fixture();
     std::string text;
