@@ -46,11 +46,21 @@ QWidget* makeOverlaySections(Editor& ed, const Overlay& copy, QWidget* parent) {
     column->addWidget(itemHeader(ed, header.title, header.symbol, header.hint, box));
 
     const OverlayBinding overlay(ed, copy);
-    if (copy.kind == Overlay::Kind::text)
-        column->addWidget(table::tableWidget(ed, table::textTable(overlay, [&ed] { return narrationSettings(ed); }), box));
+    std::optional<table::Table> own;
+    switch (copy.kind) {
+    case Overlay::Kind::text: own = table::textTable(overlay, [&ed] { return narrationSettings(ed); }); break;
+    case Overlay::Kind::shape: own = table::shapeTable(overlay); break;
+    case Overlay::Kind::card: own = table::cardTable(overlay, copy.card.value_or(CardKind::title)); break;
+    case Overlay::Kind::sound: own = table::soundTable(overlay); break;
+    case Overlay::Kind::zoom: own = table::zoomTable(overlay); break;
+    case Overlay::Kind::media:
+    case Overlay::Kind::motion: break;
+    }
+    if (own) column->addWidget(table::tableWidget(ed, std::move(*own), box));
+    // The sections no table above holds are not in this version yet.
     for (const std::string& name : table::overlaySectionNames(copy)) {
-        if (copy.kind == Overlay::Kind::text && name != "movimento" && name != "tempo") continue;
-        column->addWidget(absentGroup(absentTitle(name), box));
+        const bool built = own && name != "movimento" && name != "tempo";
+        if (!built) column->addWidget(absentGroup(absentTitle(name), box));
     }
     return box;
 }

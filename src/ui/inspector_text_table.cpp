@@ -4,6 +4,7 @@
 
 #include "compose/font_weights.h"
 #include "compose/fonts.h"
+#include "compose/sound_effects.h"
 #include "document/enum_table.h"
 #include "document/stored_form.h"
 #include "editor/caption_editing.h"
@@ -135,19 +136,21 @@ Own shared(const char* name, rows::Row* (*make)(const OverlayBinding&, QWidget*)
     return own;
 }
 
-// The words on screen: grows with its lines; Alt+Enter breaks a line and
-// every keystroke reaches the project at once.
+// A text of the overlay in a field that grows with its lines; every
+// keystroke reaches the project at once. With `altBreaks` a line breaks only
+// on Alt+Enter (the text on screen); otherwise Enter breaks it.
 class CampoDoTexto : public CampoCrescente {
 public:
-    CampoDoTexto(const OverlayBinding& b, QWidget* parent) : CampoCrescente("Texto", parent), b_(b) {
-        setToolTip("O que aparece na tela (ou duplo clique nele na prévia ou na timeline)");
-        connect(this, &QPlainTextEdit::textChanged, this, [this] {
-            const std::string text = toPlainText().toStdString();
-            b_.edit([&](Overlay& o) { o.text = text; });
+    CampoDoTexto(const OverlayBinding& b, const QString& placeholder, std::function<QString(const Overlay&)> read,
+                 std::function<void(Overlay&, const QString&)> write, bool altBreaks, QWidget* parent)
+        : CampoCrescente(placeholder, parent), b_(b), read_(std::move(read)), altBreaks_(altBreaks) {
+        connect(this, &QPlainTextEdit::textChanged, this, [this, write = std::move(write)] {
+            const QString text = toPlainText();
+            b_.edit([&](Overlay& o) { write(o, text); });
         });
     }
     void mostrar() {
-        const QString text = qtext(b_.get().text);
+        const QString text = read_(b_.get());
         if (toPlainText() == text) return;
         const QSignalBlocker quiet(this);
         setPlainText(text);
@@ -156,7 +159,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        if (enter && (event->modifiers() & Qt::AltModifier)) {
+        if (enter && (!altBreaks_ || (event->modifiers() & Qt::AltModifier))) {
             insertPlainText("\n");
             return;
         }
@@ -166,14 +169,52 @@ protected:
 
 private:
     OverlayBinding b_;
+    std::function<QString(const Overlay&)> read_;
+    bool altBreaks_;
 };
 
-Own textField(const OverlayBinding& b) {
+// A growing field under its label.
+Own multiLine(const OverlayBinding& b, const char* name, const QString& label, const QString& tip,
+              std::function<QString(const Overlay&)> read, std::function<void(Overlay&, const QString&)> write,
+              bool altBreaks = false) {
     Own own;
-    own.name = "campoTexto";
-    own.make = [b](QWidget* parent) -> QWidget* { return new CampoDoTexto(b, parent); };
-    own.refresh = [](QWidget* self) { static_cast<CampoDoTexto*>(self)->mostrar(); };
+    own.name = name;
+    own.make = [=](QWidget* parent) -> QWidget* {
+        auto* box = new QWidget(parent);
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        auto* caption = new QLabel(label, box);
+        caption->setFont(sistema(12));
+        caption->setWordWrap(true);
+        column->addWidget(caption);
+        auto* field = new CampoDoTexto(b, label, read, write, altBreaks, box);
+        field->setObjectName("campo");
+        if (!tip.isEmpty()) field->setToolTip(tip);
+        column->addWidget(field);
+        return box;
+    };
+    own.refresh = [](QWidget* self) { self->findChild<CampoDoTexto*>("campo")->mostrar(); };
     return own;
+}
+
+Own textField(const OverlayBinding& b) {
+    return multiLine(
+        b, "campoTexto", "Texto", "O que aparece na tela (ou duplo clique nele na prévia ou na timeline)",
+        [](const Overlay& o) { return qtext(o.text); }, [](Overlay& o, const QString& t) { o.text = t.toStdString(); },
+        true);
+}
+
+// A one-line field over an optional text: empty stores none.
+rows::TextField oneLine(const OverlayBinding& b, const char* name, const QString& label,
+                        std::optional<std::string> Overlay::*field, const QString& placeholder = {}) {
+    rows::TextField f;
+    f.label = label;
+    f.name = name;
+    f.placeholder = placeholder;
+    f.read = [b, field] { return qtext(textOf(b.get().*field)); };
+    f.write = [b, field](const QString& text) { b.edit([&](Overlay& o) { o.*field = storedText(text.toStdString()); }); };
+    return f;
 }
 
 // Three icon buttons: left, centred (stored as none), right.
@@ -661,6 +702,206 @@ Table textTable(const OverlayBinding& b, std::function<Narration()> narration) {
     mais.push_back(hint);
     table.push_back(section("Mais", "mais", std::move(mais)));
     return table;
+}
+
+std::string defaultColour(const Project& project) {
+    return project.captionStyle ? project.captionStyle->color : std::string(kUnreadable);
+}
+
+QString itemsText(const std::optional<std::vector<std::string>>& items) {
+    QStringList lines;
+    for (const std::string& item : items.value_or(std::vector<std::string>{})) lines << qtext(item);
+    return lines.join('\n');
+}
+
+std::optional<std::vector<std::string>> storedItems(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    std::vector<std::string> items;
+    for (const QString& line : text.split('\n')) items.push_back(line.toStdString());
+    return items;
+}
+
+namespace {
+
+// "Cor" of a shape or card: its own colour, else the captions' highlight.
+rows::ColourWell shapeColour(const OverlayBinding& b) {
+    rows::ColourWell c;
+    c.label = "Cor";
+    c.name = "cor";
+    c.fallback = std::string(kUnreadable);
+    c.read = [b]() -> std::optional<std::string> {
+        const std::optional<std::string> own = b.get().color;
+        const std::string shown = own ? *own : defaultColour(b.editor().project());
+        if (!rows::hexColour(shown)) return std::string(kUnreadable);
+        return shown;
+    };
+    c.write = [b](const std::string& hex) { b.edit([&](Overlay& o) { o.color = hex; }); };
+    return c;
+}
+
+}  // namespace
+
+Table shapeTable(const OverlayBinding& b) {
+    std::vector<Entry> rows;
+    {
+        rows::Picker<ShapeKind> d;
+        d.label = "Forma";
+        d.name = "forma";
+        for (ShapeKind k : allCases<ShapeKind>()) d.choices.push_back(rows::caseRow(k));
+        d.read = [b] { return b.get().shape.value_or(ShapeKind::circle); };
+        d.write = [b](const ShapeKind& k) { b.edit([&](Overlay& o) { o.shape = k; }); };
+        rows.push_back(rows::byIndex(std::move(d)));
+    }
+    rows.push_back(number(
+        b, "tamanhoDaForma", "Tamanho", {}, 0.4, 2, [](const Overlay& o) { return o.size.value_or(1); },
+        [](Overlay& o, double v) { o.size = stored::always(v); }));
+    rows.push_back(shared("girar", &rotationSlider, b));
+    rows.push_back(shared("enquantoAparece", &loopPicker, b));
+    rows.push_back(shared("opacidade", &opacitySlider, b));
+    rows.push_back(shapeColour(b));
+    rows.push_back(shared("saida", &exitPicker, b));
+    return {section({}, "forma", std::move(rows))};
+}
+
+Table cardTable(const OverlayBinding& b, CardKind card) {
+    std::vector<Entry> rows;
+    {
+        rows::Picker<CardKind> d;
+        d.label = "Tipo";
+        d.tooltip = "O desenho da cena";
+        d.name = "tipoDeCena";
+        for (CardKind k : allCases<CardKind>()) d.choices.push_back(rows::caseRow(k));
+        d.read = [b] { return b.get().card.value_or(CardKind::title); };
+        d.write = [b](const CardKind& k) { b.edit([&](Overlay& o) { o.card = k; }); };
+        rows.push_back(rows::byIndex(std::move(d)));
+    }
+    auto text = [&](const char* label) {
+        return multiLine(
+            b, "textoDaCena", label, {}, [](const Overlay& o) { return qtext(o.text); },
+            [](Overlay& o, const QString& t) { o.text = t.toStdString(); });
+    };
+    auto items = [&](const char* label) {
+        return multiLine(
+            b, "itensDaCena", label, {}, [](const Overlay& o) { return itemsText(o.items); },
+            [](Overlay& o, const QString& t) { o.items = storedItems(t); });
+    };
+    switch (card) {
+    case CardKind::title:
+        rows.push_back(text("Texto"));
+        rows.push_back(oneLine(b, "emCima", "Em cima (pequeno)", &Overlay::kicker));
+        break;
+    case CardKind::highlight:
+        rows.push_back(text("Texto"));
+        rows.push_back(oneLine(b, "embaixo", "Embaixo", &Overlay::sub));
+        break;
+    case CardKind::list:
+        rows.push_back(text("Texto"));
+        rows.push_back(items("Itens (um por linha)"));
+        break;
+    case CardKind::number:
+        rows.push_back(text("Número"));
+        rows.push_back(oneLine(b, "antesDepois", "Antes|depois do número", &Overlay::kicker, "R$| ou |%"));
+        rows.push_back(oneLine(b, "embaixo", "Embaixo", &Overlay::sub));
+        break;
+    case CardKind::compare:
+        rows.push_back(items("4 linhas: esquerda, direita, embaixo da esquerda, embaixo da direita"));
+        break;
+    case CardKind::lowerThird:
+        rows.push_back(text("Nome"));
+        rows.push_back(oneLine(b, "cargo", "Cargo", &Overlay::sub));
+        break;
+    }
+    rows.push_back(shapeColour(b));
+    rows.push_back(shared("saida", &exitPicker, b));
+    rows.push_back(shared("opacidade", &opacitySlider, b));
+    return {section({}, "cena", std::move(rows))};
+}
+
+Table soundTable(const OverlayBinding& b) {
+    std::vector<Entry> rows;
+    const Overlay o = b.get();
+    // The row that names the sound is chosen when the section is built: an
+    // overlay does not change between effect, narration and file.
+    if (o.sound) {
+        rows::Picker<std::string> d;
+        d.label = "Som";
+        d.name = "som";
+        for (const Composer::SoundEffect& effect : Composer::sounds)
+            d.choices.push_back({qtext(effect.name), std::string(effect.id)});
+        d.read = [b] { return b.get().sound.value_or(std::string()); };
+        d.write = [b](const std::string& id) {
+            const std::optional<Composer::SoundEffect> effect = Composer::sound(id);
+            b.edit([&](Overlay& o) {
+                o.sound = id;
+                if (effect) o.duration = effect->length;
+            });
+        };
+        rows.push_back(rows::byIndex(std::move(d)));
+    } else if (!o.text.empty()) {
+        Own line;
+        line.name = "narracao";
+        line.make = [](QWidget* parent) -> QWidget* {
+            auto* label = new QLabel(parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setFont(sistema(12));
+            return label;
+        };
+        line.refresh = [b](QWidget* self) {
+            auto* label = static_cast<QLabel*>(self);
+            const QString full = "Narração: “" + qtext(b.get().text) + "”";
+            // At most three lines; the rest is cut with an ellipsis.
+            const QFontMetrics metrics(label->font());
+            const int width = std::max(100, label->width() > 0 ? label->width() : 236);
+            QString shown = full;
+            if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, full).height() >
+                metrics.lineSpacing() * 3) {
+                while (shown.size() > 1 && metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap,
+                                                                shown + "…").height() > metrics.lineSpacing() * 3)
+                    shown.chop(std::max<qsizetype>(1, shown.size() / 20));
+                shown += "…";
+            }
+            if (label->text() != shown) label->setText(shown);
+        };
+        rows.push_back(line);
+    } else if (o.media) {
+        Own file;
+        file.name = "arquivoDoSom";
+        file.make = [](QWidget* parent) -> QWidget* {
+            auto* label = new QLabel(parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setFont(sistema(12));
+            label->setMinimumWidth(10);
+            return label;
+        };
+        file.refresh = [b](QWidget* self) {
+            auto* label = static_cast<QLabel*>(self);
+            const std::optional<Url> media = b.get().media;
+            const QString name = media ? qtext(media->lastComponent()) : QString();
+            label->setToolTip(rows::plainTip(name));
+            const int width = std::max(100, label->width() > 0 ? label->width() : 236);
+            const QString shown = QFontMetrics(label->font()).elidedText(name, Qt::ElideMiddle, width);
+            if (label->text() != shown) label->setText(shown);
+        };
+        rows.push_back(file);
+    }
+    rows.push_back(number(
+        b, "volume", "Volume", "De mudo ao dobro do volume normal", 0, 2,
+        [](const Overlay& o) { return o.volume.value_or(1); },
+        [](Overlay& o, double v) { o.volume = stored::always(v); }));
+    return {section({}, "som", std::move(rows))};
+}
+
+Table zoomTable(const OverlayBinding& b) {
+    std::vector<Entry> rows;
+    rows.push_back(number(
+        b, "forca", "Força", "Quanto aproxima: do sutil (à esquerda) ao bem perto", 1.05, 2,
+        [](const Overlay& o) { return o.scale; }, [](Overlay& o, double v) { o.scale = v; }));
+    rows.push_back(flag(
+        b, "suave", "Suave (entra e sai devagar)", "Desligado: zoom seco, de uma vez. Ligado: aproxima e volta devagar",
+        [](const Overlay& o) { return o.smooth.value_or(false); },
+        [](Overlay& o, bool on) { o.smooth = stored::always(on); }));
+    return {section({}, "zoom", std::move(rows))};
 }
 
 }  // namespace tovik::ui::table

@@ -39,6 +39,22 @@ struct Narration {
 // pressed, so a voice chosen meanwhile in the audio tab counts.
 Table textTable(const OverlayBinding& overlay, std::function<Narration()> narration);
 
+// The option section of a shape, a scene card (of `card`'s layout), a sound
+// and a zoom.
+Table shapeTable(const OverlayBinding& overlay);
+Table cardTable(const OverlayBinding& overlay, CardKind card);
+Table soundTable(const OverlayBinding& overlay);
+Table zoomTable(const OverlayBinding& overlay);
+
+// What a shape's or card's colour well shows with no colour of its own: the
+// highlight of the project's caption style, else the accent yellow.
+std::string defaultColour(const Project& project);
+
+// A list card's entries as one text, a line each; a text back to entries
+// (an empty text is none; empty lines stay as empty entries).
+QString itemsText(const std::optional<std::vector<std::string>>& items);
+std::optional<std::vector<std::string>> storedItems(const QString& text);
+
 // The three alignments of a text that wraps, as stored: "left", none, "right".
 int alignmentIndex(const std::optional<std::string>& align);
 std::optional<std::string> storedAlignment(int index);

@@ -197,6 +197,75 @@ TEST_F(InspectorText, theTextRowsStoreEachValueInItsForm) {
     EXPECT_EQ(e.project(), without);
 }
 
+TEST_F(InspectorText, shapeCardSoundAndZoomRowsStoreTheirForms) {
+    Project p = fixture();
+    Overlay shape, card, sound, zoom;
+    shape.kind = Overlay::Kind::shape;
+    card.kind = Overlay::Kind::card;
+    card.kicker = "Antes";
+    sound.kind = Overlay::Kind::sound;
+    sound.sound = "pop";
+    sound.text = "Também falo";
+    sound.duration = 3;
+    zoom.kind = Overlay::Kind::zoom;
+    zoom.scale = 1.2;
+    zoom.smooth = true;
+    for (const Overlay& o : {shape, card, sound, zoom}) p.overlays.push_back(o);
+    Editor& e = opened(p);
+    auto at = [&](size_t i) { return e.project().overlays[4 + i]; };
+    auto bind = [&](size_t i) { return ui::OverlayBinding(e, at(i)); };
+
+    // Shape: no kind reads as a circle and a pick stores it; size 1 is stored.
+    const tb::Table s = tb::shapeTable(bind(0));
+    EXPECT_EQ(tb::picker(s, "forma")->read(), 0);
+    choose(s, "forma", "Círculo");
+    EXPECT_EQ(at(0).shape, ShapeKind::circle);
+    slide(s, "tamanhoDaForma", 1);
+    EXPECT_EQ(at(0).size, 1);
+    // No colour of its own: the accent yellow, then the captions' highlight, nothing stored.
+    EXPECT_EQ(entry<rows::ColourWell>(s, "cor")->read(), "#FFD400");
+    e.editProject([](Project& p) { p.captionStyle = CaptionStyle{}; p.captionStyle->color = "#00FF00"; });
+    EXPECT_EQ(entry<rows::ColourWell>(s, "cor")->read(), "#00FF00");
+    EXPECT_FALSE(at(0).color);
+
+    // Card: a title card by default; the items keep empty lines; "R$|" as typed.
+    const tb::Table c = tb::cardTable(bind(1), CardKind::title);
+    EXPECT_EQ(tb::picker(c, "tipoDeCena")->read(), 0);
+    EXPECT_TRUE(tb::find(c, "emCima"));
+    EXPECT_EQ(tb::storedItems("um\n\ntrês"), (std::vector<std::string>{"um", "", "três"}));
+    EXPECT_EQ(tb::storedItems("um\n"), (std::vector<std::string>{"um", ""}));
+    EXPECT_FALSE(tb::storedItems(""));
+    EXPECT_EQ(tb::itemsText(std::vector<std::string>{"a", "", "c"}), "a\n\nc");
+    const tb::Table n = tb::cardTable(bind(1), CardKind::number);
+    entry<rows::TextField>(n, "antesDepois")->write("R$|");
+    EXPECT_EQ(at(1).kicker, "R$|");
+    entry<rows::TextField>(n, "antesDepois")->write("");
+    EXPECT_FALSE(at(1).kicker);
+    const tb::Table l = tb::cardTable(bind(1), CardKind::lowerThird);
+    EXPECT_FALSE(tb::find(l, "emCima"));
+    choose(c, "tipoDeCena", "Lista");
+    EXPECT_EQ(at(1).card, CardKind::list);
+
+    // Sound: an effect wins over a narration; "Boom" sets its length too.
+    const tb::Table so = tb::soundTable(bind(2));
+    ASSERT_TRUE(tb::picker(so, "som"));
+    EXPECT_FALSE(tb::find(so, "narracao"));
+    choose(so, "som", "Boom");
+    EXPECT_EQ(at(2).sound, "boom");
+    EXPECT_DOUBLE_EQ(at(2).duration, 0.9);
+    slide(so, "volume", 1);
+    EXPECT_EQ(at(2).volume, 1);
+    slide(so, "volume", 0);
+    EXPECT_EQ(at(2).volume, 0);
+
+    // Zoom: "Suave" off stores false, not none.
+    const tb::Table z = tb::zoomTable(bind(3));
+    entry<rows::Switch>(z, "suave")->write(false);
+    EXPECT_EQ(at(3).smooth, false);
+    slide(z, "forca", 1.5);
+    EXPECT_DOUBLE_EQ(at(3).scale, 1.5);
+}
+
 TEST_F(InspectorText, theTextSectionsDriveWordsAndGiveTheirStyleToEveryText) {
     Project p = fixture();
     p.overlays[0].color = "#FF0000";
