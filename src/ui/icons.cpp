@@ -130,6 +130,7 @@ constexpr Row kRows[] = {
     {"text.alignright", 0xe237},            // format_align_right
     {"play.circle", 0xe039},                // play_circle_outline
     {"star", 0xe838},                       // star
+    {"diamond", 0xead5},                    // diamond
 };
 
 const Row* find(std::string_view symbol) {

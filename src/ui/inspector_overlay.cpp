@@ -29,9 +29,7 @@ const char* absentTitle(const std::string& name) {
     if (name == "zoom") return "Zoom";
     if (name == "som") return "Som";
     if (name == "midia") return "Mídia por cima";
-    if (name == "motion") return "Motion";
-    if (name == "movimento") return "Movimento";
-    return "Tempo na tela";
+    return "Motion";
 }
 
 }  // namespace
@@ -57,11 +55,12 @@ QWidget* makeOverlaySections(Editor& ed, const Overlay& copy, QWidget* parent) {
     case Overlay::Kind::motion: break;
     }
     if (own) column->addWidget(table::tableWidget(ed, std::move(*own), box));
-    // The sections no table above holds are not in this version yet.
-    for (const std::string& name : table::overlaySectionNames(copy)) {
-        const bool built = own && name != "movimento" && name != "tempo";
-        if (!built) column->addWidget(absentGroup(absentTitle(name), box));
-    }
+    else column->addWidget(absentGroup(absentTitle(table::overlaySectionNames(copy).front()), box));
+    // Movement and time follow the playhead; the kind's own rows do not.
+    table::Table timed;
+    if (table::hasMovement(copy)) timed = table::movementTable(overlay);
+    for (table::Section& s : table::timingTable(overlay)) timed.push_back(std::move(s));
+    column->addWidget(table::tableWidget(ed, std::move(timed), box, true));
     return box;
 }
 

@@ -46,6 +46,15 @@ Table cardTable(const OverlayBinding& overlay, CardKind card);
 Table soundTable(const OverlayBinding& overlay);
 Table zoomTable(const OverlayBinding& overlay);
 
+// "Movimento" (keyframed points at the playhead) and "Tempo na tela" (start,
+// length, end, duplicate and delete). Their rows follow the playhead: draw
+// them with a table widget that refreshes on the time signal.
+Table movementTable(const OverlayBinding& overlay);
+Table timingTable(const OverlayBinding& overlay);
+
+// The hint over the points: how many there are and what to do next.
+QString movementHint(int points);
+
 // What a shape's or card's colour well shows with no colour of its own: the
 // highlight of the project's caption style, else the accent yellow.
 std::string defaultColour(const Project& project);

@@ -350,6 +350,67 @@ TEST_F(InspectorText, theGalleryAppliesALookAndKeepsASavedStyleFirst) {
     EXPECT_TRUE(w->findChild<QWidget*>("corDoDestaque")->isVisible());
 }
 
+TEST_F(InspectorText, movementAndTimeFollowThePlayheadWithoutARebuild) {
+    EXPECT_EQ(tb::movementHint(0).left(7), "Parado.");
+    EXPECT_EQ(tb::movementHint(3), "3 pontos: anda de um ao outro. Arraste na prévia para mudar o ponto deste instante.");
+
+    Editor& e = opened(fixture());
+    const Overlay& zoom = e.project().overlays[3];  // 4 s to 5.5 s, no movement
+    e.setSelection(zoom.id);
+    QWidget* w = host(ui::makeOverlaySections(e, zoom, nullptr));
+    EXPECT_FALSE(w->findChild<QWidget*>("movimento"));
+    EXPECT_EQ(part<QLabel>(w->findChild<QWidget*>("apareceEm"), "rotulo")->text(), "Aparece em 0:04,0");
+
+    auto* start = part<QAbstractButton>(w, "comecarAqui");
+    auto* end = part<QAbstractButton>(w, "terminarAqui");
+    const QWidget* table = start->window();
+    e.setTime(4.05);  // within 0.1 s after the start
+    QApplication::processEvents();
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(end->isEnabled());
+    e.setTime(5.45);  // within 0.1 s before the end
+    QApplication::processEvents();
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(end->isEnabled());
+    EXPECT_EQ(start->window(), table);
+    EXPECT_EQ(part<QAbstractButton>(w, "comecarAqui"), start);  // the same widgets, refreshed
+
+    // "Fica" steps the length by 0.1 s, no lower than 0.1.
+    auto* longer = part<QAbstractButton>(w->findChild<QWidget*>("fica"), "mais");
+    QTest::mouseClick(longer, Qt::LeftButton, {}, longer->rect().center());
+    EXPECT_DOUBLE_EQ(e.project().overlays[3].duration, 1.6);
+
+    // A text: the movement section with its points, the orange line outside the block.
+    const Overlay& text = e.project().overlays[0];  // 1 s to 2.5 s
+    e.setSelection(text.id);
+    QWidget* t = host(ui::makeOverlaySections(e, text, nullptr));
+    e.setTime(0.5);
+    QApplication::processEvents();
+    EXPECT_FALSE(part<QAbstractButton>(t, "porPonto")->isEnabled());
+    EXPECT_TRUE(t->findChild<QWidget*>("foraDoBloco")->isVisible());
+    e.setTime(1.5);
+    QApplication::processEvents();
+    EXPECT_FALSE(t->findChild<QWidget*>("foraDoBloco")->isVisible());
+    auto* point = part<QAbstractButton>(t, "porPonto");
+    QTest::mouseClick(point, Qt::LeftButton, {}, point->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(e.project().overlays[0].keys.value_or(std::vector<Keyframe>{}).size(), 1u);
+    EXPECT_TRUE(t->findChild<QWidget*>("tirarMovimento")->isVisible());
+}
+
+TEST_F(InspectorText, aTextAnchoredInACutShowsOnlyItsMessageAndItsActions) {
+    Project p = fixture();
+    p.overlays[0].sourceStart = 100;  // no clip holds this moment
+    Editor& e = opened(p);
+    e.setSelection(e.project().overlays[0].id);
+    QWidget* w = host(ui::makeOverlaySections(e, e.project().overlays[0], nullptr));
+    EXPECT_TRUE(w->findChild<QWidget*>("cortado")->isVisible());
+    EXPECT_FALSE(w->findChild<QWidget*>("apareceEm")->isVisible());
+    EXPECT_FALSE(w->findChild<QWidget*>("comecarAqui")->isVisible());
+    EXPECT_TRUE(part<QAbstractButton>(w, "duplicar")->isVisible());
+    EXPECT_TRUE(part<QAbstractButton>(w, "apagar")->isVisible());
+}
+
 TEST_F(InspectorText, aTextOfFortyOneWordsOffersItsFirstForty) {
     Project p = fixture();
     std::string text;
