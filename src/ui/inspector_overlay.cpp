@@ -51,7 +51,7 @@ QWidget* makeOverlaySections(Editor& ed, const Overlay& copy, QWidget* parent) {
     case Overlay::Kind::card: own = table::cardTable(overlay, copy.card.value_or(CardKind::title)); break;
     case Overlay::Kind::sound: own = table::soundTable(overlay); break;
     case Overlay::Kind::zoom: own = table::zoomTable(overlay); break;
-    case Overlay::Kind::media:
+    case Overlay::Kind::media: own = table::mediaTable(overlay); break;
     case Overlay::Kind::motion: break;
     }
     if (own) column->addWidget(table::tableWidget(ed, std::move(*own), box));

@@ -6,6 +6,7 @@
 // binding by id; tests drive them without a window.
 #include "ui/inspector_clip_table.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,28 @@ Table shapeTable(const OverlayBinding& overlay);
 Table cardTable(const OverlayBinding& overlay, CardKind card);
 Table soundTable(const OverlayBinding& overlay);
 Table zoomTable(const OverlayBinding& overlay);
+
+// The media overlay's section: layout, windows, sound, shape, frame,
+// entrance, background removal and start.
+Table mediaTable(const OverlayBinding& overlay);
+
+// "Tirar o fundo" as the picker shows it: "", "pessoa", "#00FF00",
+// "#0000FF" or "canto" (any other key colour).
+std::string removalChoice(const Overlay& overlay);
+
+// Jobs that prepare a media overlay's copy may end out of order: each gets
+// a number per overlay and field, and a result older than the last applied
+// one is dropped. Main thread only.
+class PreparedOrder {
+public:
+    static PreparedOrder& shared();
+    int issue(const Uuid& overlay, const std::string& field);
+    // True (and remembered) when `number` is not older than the last applied.
+    bool accept(const Uuid& overlay, const std::string& field, int number);
+
+private:
+    std::map<std::pair<Uuid, std::string>, std::pair<int, int>> numbers_;  // issued, applied
+};
 
 // "Movimento" (keyframed points at the playhead) and "Tempo na tela" (start,
 // length, end, duplicate and delete). Their rows follow the playhead: draw

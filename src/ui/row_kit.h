@@ -69,11 +69,14 @@ struct Common {
     std::function<bool()> enabled;  // none: always enabled
 };
 
-// A continuous slider; `step` 0 divides the range in 1000.
+// A continuous slider; `step` 0 divides the range in 1000. With
+// `onRelease` a drag writes once, the value it is let go at (a write that
+// starts a job), while a click or a key still writes at once.
 struct Slider : Common {
     double minimum = 0;
     double maximum = 1;
     double step = 0;
+    bool onRelease = false;
     std::function<double()> read;
     std::function<void(double)> write;
 };

@@ -266,6 +266,72 @@ TEST_F(InspectorText, shapeCardSoundAndZoomRowsStoreTheirForms) {
     EXPECT_DOUBLE_EQ(at(3).scale, 1.5);
 }
 
+TEST_F(InspectorText, theMediaRowsFollowTheFileAndTheLayout) {
+    Project p = fixture();
+    Overlay still, movie, unknown;
+    for (Overlay* o : {&still, &movie, &unknown}) o->kind = Overlay::Kind::media;
+    still.media = Url::file("/tmp/foto.png");
+    movie.media = Url::file("/tmp/filme.mp4");
+    unknown.media = Url::file("/tmp/coisa.xyzq");
+    for (const Overlay& o : {still, movie, unknown}) p.overlays.push_back(o);
+    Editor& e = opened(p);
+    auto at = [&](size_t i) { return e.project().overlays[4 + i]; };
+    auto bind = [&](size_t i) { return ui::OverlayBinding(e, at(i)); };
+
+    // A picture: no sound, no start, a loop; a video (or an unknown type) the other way round.
+    for (size_t i : {0u, 1u, 2u}) {
+        const tb::Table t = tb::mediaTable(bind(i));
+        const bool picture = i == 0;
+        EXPECT_EQ(tb::shown(t, "somDoOutroVideo"), !picture) << i;
+        EXPECT_EQ(tb::shown(t, "enquantoAparece"), picture) << i;
+    }
+    const tb::Table m = tb::mediaTable(bind(1));
+    EXPECT_FALSE(tb::shown(m, "tamanhoDaJanela"));
+
+    struct Edge {
+        const char* row;
+        double value;
+        std::function<std::optional<double>(const Overlay&)> field;
+        std::optional<double> stored;
+    };
+    e.editProject([](Project& p) { p.overlays[5].layout = MediaLayout::window; });
+    const Edge edges[] = {
+        {"somDoOutroVideo", 0.005, [](const Overlay& o) { return o.mediaVolume; }, std::nullopt},
+        {"somDoOutroVideo", 0.5, [](const Overlay& o) { return o.mediaVolume; }, 0.5},
+        {"tamanhoDaJanela", 1.004, [](const Overlay& o) { return o.size; }, std::nullopt},
+        {"tamanhoDaJanela", 0.99, [](const Overlay& o) { return o.size; }, 0.99},
+    };
+    for (const Edge& c : edges) {
+        slide(m, c.row, c.value);
+        EXPECT_EQ(c.field(at(1)), c.stored) << c.row << " " << c.value;
+    }
+    // Ducking: off stores false, on again removes it; swap off is absent.
+    entry<rows::Switch>(m, "abaixarQuandoFala")->write(false);
+    EXPECT_EQ(at(1).duck, false);
+    entry<rows::Switch>(m, "abaixarQuandoFala")->write(true);
+    EXPECT_FALSE(at(1).duck.has_value());
+    entry<rows::Switch>(m, "trocarDeLugar")->write(false);
+    EXPECT_FALSE(at(1).swap.has_value());
+
+    // The removal choice as shown.
+    Overlay o;
+    EXPECT_EQ(tb::removalChoice(o), "");
+    o.chroma = "#00ff00";
+    EXPECT_EQ(tb::removalChoice(o), "canto");
+    o.chroma = "#0000FF";
+    EXPECT_EQ(tb::removalChoice(o), "#0000FF");
+    o.cutPerson = true;
+    EXPECT_EQ(tb::removalChoice(o), "pessoa");
+
+    // A late result of an older change of the same field is dropped.
+    auto& order = tb::PreparedOrder::shared();
+    const Uuid id = Uuid::random();
+    const int first = order.issue(id, "feather"), second = order.issue(id, "feather");
+    EXPECT_TRUE(order.accept(id, "feather", second));
+    EXPECT_FALSE(order.accept(id, "feather", first));
+    EXPECT_TRUE(order.accept(id, "borderColor", order.issue(id, "borderColor")));
+}
+
 TEST_F(InspectorText, theTextSectionsDriveWordsAndGiveTheirStyleToEveryText) {
     Project p = fixture();
     p.overlays[0].color = "#FF0000";
