@@ -131,6 +131,8 @@ constexpr Row kRows[] = {
     {"play.circle", 0xe039},                // play_circle_outline
     {"star", 0xe838},                       // star
     {"diamond", 0xead5},                    // diamond
+    {"minus.circle", 0xe15d},               // remove_circle_outline
+    {"plus.circle", 0xe148},                // add_circle_outline
 };
 
 const Row* find(std::string_view symbol) {

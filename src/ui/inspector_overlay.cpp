@@ -2,7 +2,6 @@
 // own sections, then movement and time on screen where they apply.
 #include "editor/editor.h"
 #include "platform/defaults/defaults.h"
-#include "ui/inspector_groups.h"
 #include "ui/inspector_items.h"
 #include "ui/inspector_text_table.h"
 
@@ -22,16 +21,6 @@ table::Narration narrationSettings(Editor& ed) {
     return how;
 }
 
-// A kind's section that is not in this version says so where it would stand.
-const char* absentTitle(const std::string& name) {
-    if (name == "forma") return "Forma";
-    if (name == "cena") return "Cena animada";
-    if (name == "zoom") return "Zoom";
-    if (name == "som") return "Som";
-    if (name == "midia") return "Mídia por cima";
-    return "Motion";
-}
-
 }  // namespace
 
 QWidget* makeOverlaySections(Editor& ed, const Overlay& copy, QWidget* parent) {
@@ -44,7 +33,7 @@ QWidget* makeOverlaySections(Editor& ed, const Overlay& copy, QWidget* parent) {
     column->addWidget(itemHeader(ed, header.title, header.symbol, header.hint, box));
 
     const OverlayBinding overlay(ed, copy);
-    std::optional<table::Table> own;
+    std::optional<table::Table> own;  // every kind sets it
     switch (copy.kind) {
     case Overlay::Kind::text: own = table::textTable(overlay, [&ed] { return narrationSettings(ed); }); break;
     case Overlay::Kind::shape: own = table::shapeTable(overlay); break;
@@ -52,10 +41,11 @@ QWidget* makeOverlaySections(Editor& ed, const Overlay& copy, QWidget* parent) {
     case Overlay::Kind::sound: own = table::soundTable(overlay); break;
     case Overlay::Kind::zoom: own = table::zoomTable(overlay); break;
     case Overlay::Kind::media: own = table::mediaTable(overlay); break;
-    case Overlay::Kind::motion: break;
+    case Overlay::Kind::motion:
+        own = table::motionTable(overlay, copy.template_.value_or(MotionTemplate::title));
+        break;
     }
-    if (own) column->addWidget(table::tableWidget(ed, std::move(*own), box));
-    else column->addWidget(absentGroup(absentTitle(table::overlaySectionNames(copy).front()), box));
+    column->addWidget(table::tableWidget(ed, std::move(*own), box));
     // Movement and time follow the playhead; the kind's own rows do not.
     table::Table timed;
     if (table::hasMovement(copy)) timed = table::movementTable(overlay);

@@ -69,6 +69,14 @@ private:
     std::map<std::pair<Uuid, std::string>, std::pair<int, int>> numbers_;  // issued, applied
 };
 
+// A motion overlay's template gallery, "Textos" and "Aparência", laid out
+// for `kind`. Every change is rendered before it lands (one step each).
+Table motionTable(const OverlayBinding& overlay, MotionTemplate kind);
+
+// What choosing a template changes: the template, sample items and number
+// where the card has none, and no window for a call to action.
+void chooseTemplate(Overlay& overlay, MotionTemplate kind, const Overlay& sample);
+
 // "Movimento" (keyframed points at the playhead) and "Tempo na tela" (start,
 // length, end, duplicate and delete). Their rows follow the playhead: draw
 // them with a table widget that refreshes on the time signal.

@@ -5,10 +5,13 @@
 #include "ui_fixture.h"
 
 #include "editor/caption_editing.h"
+#include "editor/motion_engines.h"
+#include "editor/motions.h"
 #include "ui/inspector_items.h"
 #include "ui/inspector_text_table.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 
 namespace tovik::testing {
@@ -475,6 +478,72 @@ TEST_F(InspectorText, aTextAnchoredInACutShowsOnlyItsMessageAndItsActions) {
     EXPECT_FALSE(w->findChild<QWidget*>("comecarAqui")->isVisible());
     EXPECT_TRUE(part<QAbstractButton>(w, "duplicar")->isVisible());
     EXPECT_TRUE(part<QAbstractButton>(w, "apagar")->isVisible());
+}
+
+TEST(MotionTemplates, aChosenTemplateTakesSampleItemsAndNumberOnlyWhereMissing) {
+    Overlay o;
+    o.kind = Overlay::Kind::motion;
+    o.layout = MediaLayout::split;
+    const Overlay list = Motions::sample(MotionTemplate::list);
+    tb::chooseTemplate(o, MotionTemplate::list, list);
+    EXPECT_EQ(o.items, list.items);
+    o.items = std::vector<std::string>{"um", "dois"};
+    const Overlay number = Motions::sample(MotionTemplate::number);
+    tb::chooseTemplate(o, MotionTemplate::number, number);
+    EXPECT_EQ(o.items, (std::vector<std::string>{"um", "dois"}));
+    EXPECT_EQ(o.stat, number.stat);
+    o.stat = "R$|10|";
+    tb::chooseTemplate(o, MotionTemplate::steps, Motions::sample(MotionTemplate::steps));
+    EXPECT_EQ(o.stat, "R$|10|");
+    EXPECT_EQ(o.layout, MediaLayout::split);
+    tb::chooseTemplate(o, MotionTemplate::cta, Motions::sample(MotionTemplate::cta));
+    EXPECT_FALSE(o.layout);
+    tb::chooseTemplate(o, MotionTemplate::title, Motions::sample(MotionTemplate::title));
+    EXPECT_EQ(o.template_, MotionTemplate::title);
+    EXPECT_FALSE(o.layout);
+}
+
+TEST_F(InspectorText, aChangedMotionFieldRendersOnceAndLandsOneStep) {
+    Project p = fixture();
+    Overlay motion = Motions::sample(MotionTemplate::list);
+    motion.sourceStart = 1;
+    motion.duration = 2;
+    p.overlays.push_back(motion);
+    Editor& e = opened(p);
+    auto renders = std::make_shared<int>(0);
+    MotionEngines engines;
+    engines.render = [renders](const Overlay&, Motion::CanvasSize, double, const Motion::Progress&) {
+        ++*renders;
+        return Url::file("/tmp/motion.mov");
+    };
+    e.motion().setMotionEngines(engines);
+    e.setSelection(motion.id);
+    QWidget* w = host(ui::makeOverlaySections(e, e.project().overlays.back(), nullptr));
+    snapshot(w, "inspetor-motion");
+    EXPECT_EQ(w->findChildren<QWidget*>("itemDoMotion").size(), qsizetype(motion.items->size()));
+
+    auto* selo = w->findChild<QWidget*>("selo")->findChild<QLineEdit*>("campo");
+    stepsFromHere(e);
+    selo->setFocus();
+    QTest::keyClick(selo, Qt::Key_Return);  // unchanged: nothing
+    idle(e);
+    EXPECT_EQ(*renders, 0);
+    selo->setText("NOVO SELO");
+    QTest::keyClick(selo, Qt::Key_Return);
+    idle(e);
+    EXPECT_EQ(*renders, 1);
+    EXPECT_EQ(e.project().overlays.back().kicker, "NOVO SELO");
+    EXPECT_EQ(steps(e), 1);
+
+    // "Mais um item" appends and clears the item times; the rows follow.
+    e.editProject([](Project& p) { p.overlays.back().itemTimes = std::vector<double>{0.5}; });
+    auto* more = part<QAbstractButton>(w, "maisUmItem");
+    QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+    idle(e);
+    EXPECT_EQ(e.project().overlays.back().items->back(), "NOVO ITEM");
+    EXPECT_FALSE(e.project().overlays.back().itemTimes);
+    QApplication::processEvents();
+    EXPECT_EQ(w->findChildren<QWidget*>("itemDoMotion").size(), qsizetype(motion.items->size() + 1));
 }
 
 TEST_F(InspectorText, aTextOfFortyOneWordsOffersItsFirstForty) {
