@@ -16,6 +16,16 @@ std::string decimal(double value, int decimals) {
     return text;
 }
 
+std::string shortDecimal(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    std::string text(buffer);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+std::string factorText(double value) { return shortDecimal(value) + "×"; }
+
 std::string clock(double seconds) {
     if (!(seconds > 0)) seconds = 0;  // negative and NaN
     // Beyond this no caller has a meaningful time; keep the text bounded.

@@ -14,4 +14,11 @@ std::string clock(double seconds);
 // `value` with exactly `decimals` decimals, a decimal comma, no grouping.
 std::string decimal(double value, int decimals);
 
+// `value` as "%g" writes it (no trailing zeros), with a decimal comma:
+// 0.25 reads "0,25", 2 reads "2".
+std::string shortDecimal(double value);
+
+// A speed or scale factor: 0.25 reads "0,25×".
+std::string factorText(double value);
+
 }  // namespace tovik

@@ -11,6 +11,7 @@
 #include "ui/controls.h"
 #include "ui/entries.h"
 #include "ui/icons.h"
+#include "ui/inspector.h"
 #include "ui/key_positions.h"
 #include "ui/look.h"
 #include "ui/marca.h"
@@ -456,10 +457,10 @@ QWidget* EditorWindow::makeStudio() {
     stageColumn->addWidget(transport);
     panels->addLayout(stageColumn, 1);
     inspector_ = new Surface(Marca::superficie, Qt::LeftEdge, studio);
-    inspector_->setFixedWidth(288);
+    inspector_->setFixedWidth(Inspector::largura);
     auto* inspectorLayout = new QVBoxLayout(inspector_);
-    inspectorLayout->setContentsMargins(0, 0, 0, 0);
-    inspectorLayout->addWidget(makeAbsentArea("O inspetor chega numa próxima versão.", inspector_));
+    inspectorLayout->setContentsMargins(1, 0, 0, 0);  // the surface's left line shows
+    inspectorLayout->addWidget(new Inspector(ed, inspector_));
     panels->addWidget(inspector_);
     right->addLayout(panels, 1);
     timelineArea_ = new Surface(Marca::superficie, Qt::TopEdge, studio);

@@ -40,6 +40,9 @@ constexpr Row kRows[] = {
     {"tv.fill", 0xe333},                   // tv
     {"square.split.2x1", 0xe949},           // vertical_split
     {"camera.filters", 0xe43b},             // photo_filter
+    {"aspectratio", 0xe85b},                // aspect_ratio
+    {"speaker.wave.2", 0xe050},             // volume_up
+    {"person.crop.square", 0xe851},         // account_box
     {"square.on.circle", 0xe574},           // category
     {"brain.head.profile", 0xea4a},         // psychology
     {"chevron.left", 0xe5cb},               // chevron_left

@@ -146,12 +146,7 @@ double velocidadeDoControle(double s) {
     return std::round(s * scale) / scale;
 }
 
-QString textoDaVelocidade(double speed) {
-    char buffer[32];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, speed, std::chars_format::general);
-    QString text = error == std::errc() ? QString::fromLatin1(buffer, static_cast<int>(end - buffer)) : "1";
-    return text.replace('.', ',') + "×";
-}
+QString textoDaVelocidade(double speed) { return qtext(factorText(speed)); }
 
 GraficoDaCurva::GraficoDaCurva(std::vector<std::pair<double, double>> pontos, QWidget* parent)
     : QWidget(parent), pontos_(std::move(pontos)) {}

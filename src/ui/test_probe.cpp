@@ -7,6 +7,7 @@
 #include "ui/tabular.h"
 #include "ui/timeline_view.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -104,6 +105,19 @@ QJsonObject stateOf(EditorWindow* w) {
                 if (auto* scroll = qobject_cast<QScrollArea*>(shown); scroll && scroll->widget())
                     s["libraryPanelOverflow"] = scroll->widget()->width() - scroll->viewport()->width();
             }
+    // The inspector's whole-video groups: where each header is on screen and
+    // whether its group is open (its header offers to close it).
+    if (QWidget* view = w->findChild<QWidget*>("inspetorVideo"); view && view->isVisible()) {
+        QJsonObject groups;
+        for (QAbstractButton* header : view->findChildren<QAbstractButton*>()) {
+            const QString name = header->objectName();
+            if (!name.startsWith("grupo-") || !header->isVisible()) continue;
+            const QPoint centre = header->mapToGlobal(header->rect().center());
+            groups[header->text()] = QJsonObject{{"at", QJsonArray{centre.x(), centre.y()}},
+                                                 {"open", header->toolTip().startsWith("Fechar: ")}};
+        }
+        s["inspectorGroups"] = groups;
+    }
     QWidget* focused = QApplication::focusWidget();
     s["focus"] = focused ? QString("%1 %2").arg(focused->metaObject()->className(), focused->objectName()) : QString();
     // The other windows on screen (dialogs, the settings, file choosers).

@@ -32,13 +32,7 @@ std::size_t index(double x) {
 
 }  // namespace
 
-std::string brazilianNumber(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    std::string out = text;
-    std::replace(out.begin(), out.end(), '.', ',');
-    return out;
-}
+std::string brazilianNumber(double value) { return shortDecimal(value); }
 
 std::vector<TimelineBlock> clipBlocks(const Editor& ed) {
     const Project& p = ed.project();

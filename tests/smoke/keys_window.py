@@ -293,6 +293,30 @@ def library_tabs(x):
     x.focus_window()
 
 
+def inspector_groups(x):
+    """With nothing selected the inspector shows the eight groups, three of
+    them open; a click on the first header closes its group and a second
+    click opens it again (the first header is on screen whatever the groups
+    above it hold)."""
+    s = x.wait(lambda s: len(s.get("inspectorGroups", {})) == 8, 5)
+    groups = (s or x.state()).get("inspectorGroups", {})
+    check(len(groups) == 8, "the inspector shows the eight groups of the whole video", f"({sorted(groups)})")
+    opened = sorted(title for title, g in groups.items() if g["open"])
+    check(opened == ["Formato e enquadramento", "Legendas", "Visual"], "three groups start open", f"({opened})")
+    x.snapshot("inspector")
+    visual = groups.get("Visual")
+    if visual:
+        at = [str(visual["at"][0]), str(visual["at"][1])]
+        x.xdo("mousemove", *at, "click", "1")
+        s = x.wait(lambda s: s.get("inspectorGroups", {}).get("Visual", {}).get("open") is False, 5)
+        check(s is not None, "a click on the \"Visual\" header closes its group")
+        x.snapshot("inspector-visual-closed")
+        x.xdo("mousemove", *at, "click", "1")
+        s = x.wait(lambda s: s.get("inspectorGroups", {}).get("Visual", {}).get("open") is True, 5)
+        check(s is not None, "a second click opens it again")
+    x.focus_window()
+
+
 def every_listed_key(x):
     tested = set()
 
@@ -520,6 +544,7 @@ def main():
         frame_step(x)
         paused_ruler_click(x)
         library_tabs(x)
+        inspector_groups(x)
         every_listed_key(x)
         if x.app.poll() is not None:
             check(False, "the program still runs", f"(status {x.app.returncode})")
