@@ -234,6 +234,8 @@ void CartaoDeGaleria::setEscolhido(bool escolhido) {
 QSize CartaoDeGaleria::sizeHint() const { return {96, heightForWidth(96)}; }
 
 int CartaoDeGaleria::heightForWidth(int width) const {
+    // A grid offers a lone tile its whole row; a tile of fixed width is no taller for it.
+    width = std::min(width, maximumWidth());
     return static_cast<int>(std::ceil(width / proporcao_ + 4 + fontMetrics().height()));
 }
 

@@ -107,6 +107,15 @@ constexpr Row kRows[] = {
     {"gauge.with.dots.needle.67percent", 0xe9e4},  // speed
     {"flag", 0xe153},                      // flag
     {"eraser", 0xe3f3},                    // healing
+    {"arrow.left.and.right", 0xe8d4},      // swap_horiz
+    {"rotate.right", 0xe41a},              // rotate_right
+    {"backward.end.alt", 0xe020},          // fast_rewind
+    {"water.waves", 0xe176},               // waves
+    {"heart.fill", 0xe87d},                // favorite
+    {"plus.magnifyingglass", 0xe8ff},      // zoom_in
+    {"bolt.fill", 0xe3e7},                 // flash_on
+    {"sun.max.fill", 0xe430},              // wb_sunny
+    {"circle.dotted", 0xe3a5},             // blur_on
     {"waveform.slash", 0xe94a},            // voice_over_off
     {"arrow.right.to.line.compact", 0xea77},  // login
     {"arrow.left.to.line.compact", 0xe9ba},   // logout

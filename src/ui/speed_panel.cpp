@@ -171,6 +171,15 @@ void GraficoDaCurva::paintEvent(QPaintEvent*) {
     p.drawPath(path);
 }
 
+void VelocidadeDoTrecho::setAtalhosPorLinha(int n) {
+    n = std::max(1, n);
+    for (Atalho* chip : atalhos_) atalhosGrade_->removeWidget(chip);
+    for (int i = 0; i < int(atalhos_.size()); ++i)
+        atalhosGrade_->addWidget(atalhos_[size_t(i)], i / n, i % n, Qt::AlignLeft);
+    for (int c = 0; c <= int(atalhos_.size()); ++c) atalhosGrade_->setColumnStretch(c, 0);
+    atalhosGrade_->setColumnStretch(n, 1);  // the chips stay together at the left
+}
+
 const std::vector<double>& VelocidadeDoTrecho::valoresDosAtalhos() {
     static const std::vector<double> values = {0.25, 0.5, 1, 1.5, 2, 3, 5};
     return values;
@@ -218,16 +227,16 @@ VelocidadeDoTrecho::VelocidadeDoTrecho(Editor& ed, Uuid id, QWidget* parent) : Q
     sliderRow->addWidget(slider_, 1);
     sliderRow->addWidget(rotulo("10×", 10, Marca::texto3, normal_));
     rows->addLayout(sliderRow);
-    auto* shortcuts = new QHBoxLayout;
-    shortcuts->setSpacing(4);
+    atalhosGrade_ = new QGridLayout;
+    atalhosGrade_->setHorizontalSpacing(4);
+    atalhosGrade_->setVerticalSpacing(4);
     for (double value : valoresDosAtalhos()) {
         auto* button = new Atalho(textoDaVelocidade(value), normal_);
         connect(button, &QAbstractButton::clicked, this, [this, value] { escreverVelocidade(value); });
-        shortcuts->addWidget(button);
         atalhos_.push_back(button);
     }
-    shortcuts->addStretch(1);
-    rows->addLayout(shortcuts);
+    setAtalhosPorLinha(int(atalhos_.size()));
+    rows->addLayout(atalhosGrade_);
     column->addWidget(normal_);
 
     // 2b. Curves, two rows of three.

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QGridLayout;
 class QLabel;
 class QSlider;
 
@@ -74,6 +75,9 @@ public:
     static const std::vector<double>& valoresDosAtalhos();
 
     void atualizar();
+    // The shortcut chips in rows of `n` (all on one row by default); a
+    // narrow host such as the inspector wraps them.
+    void setAtalhosPorLinha(int n);
 
 private:
     void escreverVelocidade(double value);
@@ -92,6 +96,7 @@ private:
     QWidget* cabecalho_ = nullptr;
     QSlider* slider_ = nullptr;
     std::vector<Atalho*> atalhos_;
+    QGridLayout* atalhosGrade_ = nullptr;
     std::vector<QAbstractButton*> curvas_;
     QLabel* frase_ = nullptr;
     BotaoDoPainel* usarEmTodos_ = nullptr;
