@@ -51,6 +51,7 @@ QWidget* makeOverlaySections(Editor& ed, const Overlay& copy, QWidget* parent) {
     if (table::hasMovement(copy)) timed = table::movementTable(overlay);
     for (table::Section& s : table::timingTable(overlay)) timed.push_back(std::move(s));
     column->addWidget(table::tableWidget(ed, std::move(timed), box, true));
+    column->addStretch(1);  // a short section stays at the top
     return box;
 }
 

@@ -135,8 +135,8 @@ Own shared(const char* name, rows::Row* (*make)(const OverlayBinding&, QWidget*)
     Own own;
     own.name = name;
     own.make = [b, make](QWidget* parent) -> QWidget* { return make(b, parent); };
-    own.refresh = [b, shown](QWidget* self) {
-        if (shown) self->setVisible(shown(b.get()));
+    if (shown) own.shown = [b, shown] { return shown(b.get()); };
+    own.refresh = [](QWidget* self) {
         if (auto* row = qobject_cast<rows::Row*>(self)) row->refresh();
     };
     return own;
@@ -934,7 +934,7 @@ Own warning(const char* name, const QString& text, std::function<bool()> shown) 
         label->setStyleSheet(QString("color: %1;").arg(Marca::alerta.name()));
         return label;
     };
-    own.refresh = [shown](QWidget* self) { self->setVisible(shown()); };
+    own.shown = std::move(shown);
     return own;
 }
 
@@ -964,8 +964,8 @@ Own stepRow(const char* name, const QString& tip, std::function<QString()> label
         row->addWidget(plus);
         return box;
     };
-    own.refresh = [label, shown](QWidget* self) {
-        self->setVisible(shown());
+    own.shown = std::move(shown);
+    own.refresh = [label](QWidget* self) {
         auto* text = self->findChild<QLabel*>("rotulo");
         const QString now = label();
         if (text->text() != now) text->setText(now);
@@ -1069,10 +1069,9 @@ Table timingTable(const OverlayBinding& b) {
         row->addWidget(value);
         return box;
     };
+    end.shown = anchored;
     end.refresh = [span](QWidget* self) {
-        const std::optional<Span> s = span();
-        self->setVisible(s.has_value());
-        if (s) self->findChild<QLabel*>("valor")->setText(qtext(clock(s->end)));
+        if (const std::optional<Span> s = span()) self->findChild<QLabel*>("valor")->setText(qtext(clock(s->end)));
     };
     rows.push_back(end);
     {
@@ -1173,10 +1172,9 @@ Own placeRow(const OverlayBinding& b, const char* name, const QString& note, con
         row->addWidget(back);
         return box;
     };
-    own.refresh = [b, shown](QWidget* self) {
-        const Overlay o = b.get();
-        self->setVisible(shown(o));
-        self->findChild<QWidget*>("voltarAoCanto")->setVisible(o.x.has_value());
+    own.shown = [b, shown] { return shown(b.get()); };
+    own.refresh = [b](QWidget* self) {
+        self->findChild<QWidget*>("voltarAoCanto")->setVisible(b.get().x.has_value());
     };
     return own;
 }
@@ -1215,10 +1213,10 @@ Table mediaTable(const OverlayBinding& b) {
         label->setMinimumWidth(10);
         return label;
     };
+    file.shown = [b] { return b.get().media.has_value(); };
     file.refresh = [b](QWidget* self) {
         auto* label = static_cast<QLabel*>(self);
         const std::optional<Url> media = b.get().media;
-        self->setVisible(media.has_value());
         const QString name = media ? qtext(media->lastComponent()) : QString();
         label->setToolTip(rows::plainTip(name));
         const QString shown = QFontMetrics(label->font()).elidedText(name, Qt::ElideMiddle, 236);

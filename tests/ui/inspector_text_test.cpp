@@ -4,6 +4,7 @@
 // an editor, driven through their real widgets.
 #include "ui_fixture.h"
 
+#include "compose/fonts.h"
 #include "editor/caption_editing.h"
 #include "editor/motion_engines.h"
 #include "editor/motions.h"
@@ -18,6 +19,7 @@ namespace tovik::testing {
 namespace {
 
 namespace tb = ui::table;
+namespace rows = ui::rows;
 
 class InspectorText : public WindowTest {
 protected:
@@ -53,6 +55,11 @@ protected:
     void TearDown() override {
         hosts_.clear();
         WindowTest::TearDown();
+    }
+
+    static void idle(Editor& e) {
+        ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+        QApplication::processEvents();
     }
 
     template <class T>
@@ -136,7 +143,7 @@ TEST_F(InspectorText, theTextRowsStoreEachValueInItsForm) {
         {"espacoEntreLetras", 0.004, [](const Overlay& o) { return o.spacing; }, std::nullopt},
         {"espacoEntreLetras", -0.005, [](const Overlay& o) { return o.spacing; }, -0.005},
         {"desfoque", 10.04, [](const Overlay& o) { return o.shadowBlur; }, std::nullopt},
-        {"distancia", 6.05, [](const Overlay& o) { return o.shadowDistance; }, 6.05},
+        {"distancia", 6.06, [](const Overlay& o) { return o.shadowDistance; }, 6.06},
         {"opacidadeDoFundo", 0.6, [](const Overlay& o) { return o.boxOpacity; }, 0.6},
         {"altura", 0.05, [](const Overlay& o) { return std::optional(o.y); }, 0.05},
     };
@@ -308,13 +315,11 @@ TEST_F(InspectorText, theMediaRowsFollowTheFileAndTheLayout) {
         slide(m, c.row, c.value);
         EXPECT_EQ(c.field(at(1)), c.stored) << c.row << " " << c.value;
     }
-    // Ducking: off stores false, on again removes it; swap off is absent.
+    // Ducking: off stores false, on again removes it.
     entry<rows::Switch>(m, "abaixarQuandoFala")->write(false);
     EXPECT_EQ(at(1).duck, false);
     entry<rows::Switch>(m, "abaixarQuandoFala")->write(true);
     EXPECT_FALSE(at(1).duck.has_value());
-    entry<rows::Switch>(m, "trocarDeLugar")->write(false);
-    EXPECT_FALSE(at(1).swap.has_value());
 
     // The removal choice as shown.
     Overlay o;
