@@ -11,9 +11,14 @@
 #include "ui/inspector_items.h"
 #include "ui/inspector_text_table.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 namespace tovik::testing {
 namespace {
@@ -549,6 +554,84 @@ TEST_F(InspectorText, aChangedMotionFieldRendersOnceAndLandsOneStep) {
     EXPECT_FALSE(e.project().overlays.back().itemTimes);
     QApplication::processEvents();
     EXPECT_EQ(w->findChildren<QWidget*>("itemDoMotion").size(), qsizetype(motion.items->size() + 1));
+}
+
+TEST_F(InspectorText, eachKindShowsItsSectionsAndASoftEdgeDragStartsOneJob) {
+    Project p = fixture();
+    Overlay shape, card, sound, window, picture;
+    shape.kind = Overlay::Kind::shape;
+    card.kind = Overlay::Kind::card;
+    card.card = CardKind::number;
+    card.text = "90";
+    card.kicker = "R$|";
+    sound.kind = Overlay::Kind::sound;
+    sound.text = "Uma narração que fala bastante coisa sobre o assunto do vídeo";
+    window.kind = picture.kind = Overlay::Kind::media;
+    window.media = Url::file("/tmp/tela.mp4");
+    window.layout = MediaLayout::window;
+    window.borderColor = "#FFFFFF";
+    picture.media = Url::file("/tmp/foto.jpg");
+    for (Overlay* o : {&shape, &card, &sound, &window, &picture}) {
+        o->sourceStart = 1;
+        o->duration = 2;
+        p.overlays.push_back(*o);
+    }
+    Editor& e = opened(p);
+    const struct {
+        size_t at;
+        const char* snapshot;
+        const char* title;
+    } kinds[] = {{4, "inspetor-forma", "Forma"},        {5, "inspetor-cena", "Cena animada"},
+                 {6, "inspetor-som", "Som"},            {3, "inspetor-zoom", "Zoom"},
+                 {7, "inspetor-midia-janela", "Mídia por cima"}};
+    for (const auto& k : kinds) {
+        const Overlay o = e.project().overlays[k.at];
+        e.setSelection(o.id);
+        QWidget* w = host(ui::makeOverlaySections(e, o, nullptr));
+        EXPECT_EQ(part<QLabel>(w, "tituloItem")->text(), k.title);
+        snapshot(w, k.snapshot);
+        // Movement only for shapes and windows; time on screen for all.
+        EXPECT_EQ(w->findChild<QWidget*>("movimento") != nullptr, k.at == 4 || k.at == 7) << k.title;
+        EXPECT_TRUE(w->findChild<QWidget*>("tempo")) << k.title;
+    }
+
+    // A picture: no sound, no start, no "behind".
+    {
+        const Overlay o = e.project().overlays[8];
+        QWidget* w = host(ui::makeOverlaySections(e, o, nullptr));
+        EXPECT_FALSE(w->findChild<QWidget*>("somDoOutroVideo")->isVisible());
+        EXPECT_FALSE(w->findChild<QWidget*>("comecaEm")->isVisible());
+        auto* layouts = w->findChild<QWidget*>("comoAparece")->findChild<QComboBox*>();
+        ASSERT_TRUE(layouts);
+        EXPECT_EQ(layouts->findText("Tela verde"), -1);
+        EXPECT_EQ(layouts->count(), 5);
+    }
+
+    // "Suavizar borda": a drag writes nothing until it is let go, then one job.
+    const Overlay o = e.project().overlays[7];
+    e.setSelection(o.id);
+    QWidget* w = host(ui::makeOverlaySections(e, o, nullptr));
+    auto* slider = part<QSlider>(w, "suavizarBorda");
+    ASSERT_TRUE(slider);
+    static_cast<QScrollArea*>(w)->ensureWidgetVisible(slider);
+    QApplication::processEvents();
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.minimum = slider->minimum(), option.maximum = slider->maximum();
+    option.sliderPosition = option.sliderValue = slider->value();
+    option.orientation = Qt::Horizontal;
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    QPoint at = handle.center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, at);
+    for (int move = 0; move < 4; ++move) {
+        at.rx() += 20;
+        QMouseEvent drag(QEvent::MouseMove, at, slider->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(slider, &drag);
+        QApplication::processEvents();
+        EXPECT_FALSE(e.busy()) << move;
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+    EXPECT_EQ(e.busy().value_or("").rfind("Preparando a mídia…", 0), 0u);
 }
 
 TEST_F(InspectorText, aTextOfFortyOneWordsOffersItsFirstForty) {
