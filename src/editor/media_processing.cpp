@@ -101,13 +101,16 @@ QCoro::Task<> MediaProcessing::updateMedia(Uuid id, std::string label, std::func
     if (it == overlays.end() || !it->media) co_return;
     Overlay copy = *it;
     edit(copy);
+    auto unreadable = std::make_shared<bool>(false);
     if (!tools::recipeOf(copy).isEmpty()) {
-        auto prepare = [copy, progress = editor_.showProgress(label + " ")] {
+        auto prepare = [copy, unreadable, progress = editor_.showProgress(label + " ")] {
             try {
                 tools::prepareFor(copy, tools::preparedFolder(), progress);
             } catch (const TovikError&) {
-                // A picture that does not read does not stop the change.
+                // A picture that does not read does not stop the change
+                // (saved projects keep such settings), but it is no success.
                 if (!Composer::isPicture(*copy.media)) throw;
+                *unreadable = true;
             }
         };
         co_await onWorker(std::move(prepare));
@@ -118,6 +121,7 @@ QCoro::Task<> MediaProcessing::updateMedia(Uuid id, std::string label, std::func
         for (Overlay& o : p.overlays)
             if (o.id == id) edit(o);
     });
+    if (*unreadable) editor_.setError("Não deu para ler a imagem");
 }
 
 Image MediaProcessing::lookOf(const Image& frame, const std::vector<Composer::Filter>& filters, int side) {

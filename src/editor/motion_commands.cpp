@@ -65,6 +65,8 @@ QCoro::Task<> Motions::draw(Overlay overlay, std::string label, std::optional<Pr
     co_await onWorker(std::move(render));
 }
 
+Overlay Motions::sample(MotionTemplate kind) { return Motion::sample(kind); }
+
 void Motions::addMotion(MotionTemplate kind) {
     Editor& ed = editor_;
     const double playhead = ed.time();

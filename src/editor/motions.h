@@ -32,6 +32,9 @@ public:
     // A template's sample motion at the playhead, rendered first, then added
     // and selected as one step.
     void addMotion(MotionTemplate kind);
+    // A template's sample texts and items, the defaults a changed template
+    // takes its missing items and number from.
+    static Overlay sample(MotionTemplate kind);
     // One motion overlay changed from the inspector: the changed look is
     // rendered before the change is applied as one step.
     void setMotion(const Uuid& id, std::function<void(Overlay&)> change);

@@ -132,13 +132,6 @@ constexpr Row kRows[] = {
     {"stop.fill", 0xe047},                  // stop
     {"record.circle.fill", 0xe061},         // fiber_manual_record
     // The library's effects, filters, transitions and elements.
-    {"water.waves", 0xe176},                // waves
-    {"heart.fill", 0xe87d},                 // favorite
-    {"arrow.left.and.right", 0xea18},       // sync_alt
-    {"plus.magnifyingglass", 0xe8ff},       // zoom_in
-    {"bolt.fill", 0xe3e7},                  // flash_on
-    {"sun.max.fill", 0xe430},               // wb_sunny
-    {"circle.dotted", 0xe3ea},              // grain
     {"wand.and.rays", 0xe664},              // auto_fix_normal
     {"nosign", 0xe14b},                     // block
     {"circle.lefthalf.filled", 0xeb37},     // contrast
@@ -173,6 +166,17 @@ constexpr Row kRows[] = {
     {"person.wave.2", 0xe91f},              // record_voice_over
     {"waveform.badge.mic", 0xe8c8},         // settings_voice
     {"text.bubble", 0xe0b7},                // chat
+    {"scribble.variable", 0xe155},          // gesture
+    {"rectangle.on.rectangle", 0xe3e0},     // filter_none
+    {"sparkles.rectangle.stack", 0xe661},   // auto_awesome_motion
+    {"text.alignleft", 0xe236},             // format_align_left
+    {"text.aligncenter", 0xe234},           // format_align_center
+    {"text.alignright", 0xe237},            // format_align_right
+    {"play.circle", 0xe039},                // play_circle_outline
+    {"star", 0xe838},                       // star
+    {"diamond", 0xead5},                    // diamond
+    {"minus.circle", 0xe15d},               // remove_circle_outline
+    {"plus.circle", 0xe148},                // add_circle_outline
 };
 
 const Row* find(std::string_view symbol) {

@@ -70,7 +70,7 @@ private:
 // its slider and the handle never writes back what it shows.
 class TableView : public QWidget {
 public:
-    TableView(Editor& ed, Table table, QWidget* parent) : QWidget(parent), table_(std::move(table)) {
+    TableView(Editor& ed, Table table, bool followsPlayhead, QWidget* parent) : QWidget(parent), table_(std::move(table)) {
         setObjectName("tabelaDoItem");
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(14, 4, 14, 14);
@@ -81,9 +81,12 @@ public:
             for (const Entry& e : s.entries) build(e, box);
             column->addWidget(box);
         }
+        // The saved styles and a copied style (which tells through its
+        // notice) change what some rows offer.
         for (auto signal : {&Editor::projectChanged, &Editor::selectionChanged, &Editor::alsoChanged,
-                            &Editor::selectedCaptionChanged})
+                            &Editor::selectedCaptionChanged, &Editor::myStylesChanged, &Editor::noticeChanged})
             connect(&ed, signal, this, [this] { refresh(); });
+        if (followsPlayhead) connect(&ed, &Editor::timeChanged, this, [this] { refresh(); });
         refresh();
     }
 
@@ -132,10 +135,23 @@ private:
             buttons(*d, box);
         } else if (const auto* d = std::get_if<Note>(&e)) {
             body->addWidget(noteLabel(*d, box));
+        } else if (const auto* d = std::get_if<rows::Switch>(&e)) {
+            rows::Row* row = rows::toggle(*d, box);
+            body->addWidget(row);
+            refreshers_.push_back([row] { row->refresh(); });
+        } else if (const auto* d = std::get_if<rows::ColourWell>(&e)) {
+            rows::Row* row = rows::colourWell(*d, box);
+            body->addWidget(row);
+            refreshers_.push_back([row] { row->refresh(); });
         } else if (const auto* d = std::get_if<Own>(&e)) {
             QWidget* own = d->make(box);
             if (d->name) own->setObjectName(d->name);
             body->addWidget(own);
+            if (d->refresh || d->shown)
+                refreshers_.push_back([own, refresh = d->refresh, shown = d->shown] {
+                    if (shown) own->setVisible(shown());
+                    if (refresh) refresh(own);
+                });
         }
     }
 
@@ -259,7 +275,9 @@ void openEffectGallery(const ClipBinding& clip, QWidget* anchor) {
     });
 }
 
-QWidget* tableWidget(Editor& ed, Table table, QWidget* parent) { return new TableView(ed, std::move(table), parent); }
+QWidget* tableWidget(Editor& ed, Table table, QWidget* parent, bool followsPlayhead) {
+    return new TableView(ed, std::move(table), followsPlayhead, parent);
+}
 
 }  // namespace tovik::ui::table
 

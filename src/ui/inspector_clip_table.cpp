@@ -19,24 +19,6 @@ namespace tovik::ui::table {
 
 namespace {
 
-template <class T>
-rows::IndexPicker indexed(rows::Picker<T> d) {
-    rows::IndexPicker byIndex;
-    static_cast<rows::Common&>(byIndex) = d;
-    for (const rows::Choice<T>& c : d.choices) byIndex.texts << c.text;
-    auto choices = std::make_shared<std::vector<rows::Choice<T>>>(std::move(d.choices));
-    byIndex.read = [choices, read = std::move(d.read)] {
-        const T value = read();
-        for (size_t i = 0; i < choices->size(); ++i)
-            if ((*choices)[i].tag == value) return int(i);
-        return -1;
-    };
-    byIndex.write = [choices, write = std::move(d.write)](int i) {
-        if (i >= 0 && i < int(choices->size())) write((*choices)[size_t(i)].tag);
-    };
-    return byIndex;
-}
-
 Button button(QString title, const char* name, QString tooltip, std::function<void()> press) {
     Button b;
     b.title = [title] { return title; };
@@ -169,7 +151,7 @@ void timeSection(Table& t, const ClipBinding& c) {
         d.choices = fadeRows();
         d.read = [c, field] { return (c.get().*field).value_or(0); };
         d.write = [c, field](const double& v) { c.edit([&](Clip& x) { x.*field = stored::absentAt(v, 0.0); }); };
-        s.entries.push_back(indexed(std::move(d)));
+        s.entries.push_back(rows::byIndex(std::move(d)));
     };
     fade("Som entra aos poucos", "somEntra", "A fala deste trecho sobe do silêncio em vez de começar de uma vez",
          &Clip::somEntra);
@@ -225,7 +207,7 @@ void animationSection(Table& t, const ClipBinding& c) {
         d.choices = animationRows();
         d.read = [c, field] { return c.get().*field; };
         d.write = [c, field](const std::optional<ClipAnimation>& a) { c.edit([&](Clip& x) { x.*field = a; }); };
-        s.entries.push_back(indexed(std::move(d)));
+        s.entries.push_back(rows::byIndex(std::move(d)));
     };
     pick("Entrada", "entradaDoTrecho",
          "Como a imagem do trecho chega: esmaecendo, com zoom, deslizando, girando ou desfocada", &Clip::animIn);
@@ -450,7 +432,9 @@ bool shown(const Table& table, const std::string& name) {
             if constexpr (std::is_same_v<X, Slider> || std::is_same_v<X, GroupedPicker>)
                 return !x.row.shown || x.row.shown();
             else if constexpr (std::is_same_v<X, Buttons>) return !x.shown || x.shown();
-            else if constexpr (std::is_same_v<X, rows::IndexPicker> || std::is_same_v<X, rows::TextField>)
+            else if constexpr (std::is_same_v<X, rows::IndexPicker> || std::is_same_v<X, rows::TextField> ||
+                               std::is_same_v<X, rows::Switch> || std::is_same_v<X, rows::ColourWell> ||
+                               std::is_same_v<X, Own>)
                 return !x.shown || x.shown();
             else return true;
         },

@@ -55,10 +55,13 @@ struct Note {
     const char* name = nullptr;
 };
 
-// A widget of its own (the speed panel, the effect gallery button).
+// A widget of its own (the speed panel, the effect gallery button);
+// `refresh`, when given, brings it up to date on every change.
 struct Own {
     const char* name = nullptr;
     std::function<QWidget*(QWidget* parent)> make;
+    std::function<void(QWidget* self)> refresh;
+    std::function<bool()> shown;  // none: always shown
 };
 
 // A picker whose entries fall under titled groups: the entries at
@@ -68,7 +71,8 @@ struct GroupedPicker {
     std::vector<int> headings;
 };
 
-using Entry = std::variant<Slider, rows::IndexPicker, GroupedPicker, rows::TextField, Buttons, Note, Own>;
+using Entry = std::variant<Slider, rows::IndexPicker, GroupedPicker, rows::TextField, rows::Switch, rows::ColourWell,
+                           Buttons, Note, Own>;
 
 struct Section {
     QString title;  // empty: no heading
@@ -124,7 +128,9 @@ int removalsOf(const Project& project, const std::optional<Url>& file);
 
 // The table's sections drawn from the row kit, one after the other in a
 // column, updated in place on every change of the project.
-QWidget* tableWidget(Editor& ed, Table table, QWidget* parent);
+// With `followsPlayhead` the rows are also refreshed on every time change
+// (rows that hang on the playhead), never rebuilt.
+QWidget* tableWidget(Editor& ed, Table table, QWidget* parent, bool followsPlayhead = false);
 
 // The clip's effect gallery in a popover under `anchor` ("galeriaDeEfeitos").
 void openEffectGallery(const ClipBinding& clip, QWidget* anchor);

@@ -120,9 +120,11 @@ public:
             // Each step of a drag is written; the editor's pause makes the
             // drag one undo step. The row does not move its own handle back
             // while the value it wrote comes round again.
-            writing_ = true;
-            d_.write(d_.minimum + tick * step_);
-            writing_ = false;
+            if (d_.onRelease && control_->isSliderDown()) return;
+            write(tick);
+        });
+        connect(control_, &QSlider::sliderReleased, this, [this] {
+            if (d_.onRelease) write(control_->value());
         });
     }
 
@@ -136,6 +138,11 @@ protected:
     }
 
 private:
+    void write(int tick) {
+        writing_ = true;
+        d_.write(d_.minimum + tick * step_);
+        writing_ = false;
+    }
     Slider d_;
     double step_ = 1;
     QSlider* control_;

@@ -69,11 +69,14 @@ struct Common {
     std::function<bool()> enabled;  // none: always enabled
 };
 
-// A continuous slider; `step` 0 divides the range in 1000.
+// A continuous slider; `step` 0 divides the range in 1000. With
+// `onRelease` a drag writes once, the value it is let go at (a write that
+// starts a job), while a click or a key still writes at once.
 struct Slider : Common {
     double minimum = 0;
     double maximum = 1;
     double step = 0;
+    bool onRelease = false;
     std::function<double()> read;
     std::function<void(double)> write;
 };
@@ -149,22 +152,28 @@ Row* stepper(Stepper d, QWidget* parent);
 Row* textField(TextField d, QWidget* parent);
 Row* picker(IndexPicker d, QWidget* parent);
 
+// A typed picker as entries by position.
 template <class T>
-Row* picker(Picker<T> d, QWidget* parent) {
-    IndexPicker byIndex;
-    static_cast<Common&>(byIndex) = d;
-    for (const Choice<T>& c : d.choices) byIndex.texts << c.text;
+IndexPicker byIndex(Picker<T> d) {
+    IndexPicker indexed;
+    static_cast<Common&>(indexed) = d;
+    for (const Choice<T>& c : d.choices) indexed.texts << c.text;
     auto choices = std::make_shared<std::vector<Choice<T>>>(std::move(d.choices));
-    byIndex.read = [choices, read = std::move(d.read)] {
+    indexed.read = [choices, read = std::move(d.read)] {
         const T value = read();
         for (size_t i = 0; i < choices->size(); ++i)
             if ((*choices)[i].tag == value) return int(i);
         return -1;
     };
-    byIndex.write = [choices, write = std::move(d.write)](int i) {
+    indexed.write = [choices, write = std::move(d.write)](int i) {
         if (i >= 0 && i < int(choices->size())) write((*choices)[size_t(i)].tag);
     };
-    return picker(std::move(byIndex), parent);
+    return indexed;
+}
+
+template <class T>
+Row* picker(Picker<T> d, QWidget* parent) {
+    return picker(byIndex(std::move(d)), parent);
 }
 
 // Refreshes each row of a section.

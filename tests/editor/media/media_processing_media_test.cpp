@@ -6,6 +6,8 @@
 #include "tools/prepared_media.h"
 #include "editor/media_processing.h"
 
+#include <fstream>
+
 namespace tovik::testing {
 namespace {
 
@@ -68,6 +70,25 @@ TEST_F(MediaProcessingMedia, AClipDeletedWhileItRendersRecordsNothing) {
     EXPECT_FALSE(e.notice());
     EXPECT_FALSE(e.error());
     EXPECT_EQ(steps(e), 1);  // the deletion alone
+}
+
+TEST_F(MediaProcessingMedia, AnUnreadablePictureStillTakesItsShapeButSaysSo) {
+    const fs::path video = clipFile("fala.mp4", "testsrc2=size=160x90:rate=30:duration=3");
+    const fs::path broken = fs::path(video).replace_filename("quebrada.png");
+    { std::ofstream(broken) << "not a picture"; }
+    Project p = speaker(video);
+    Overlay o;
+    o.kind = Overlay::Kind::media;
+    o.media = Url::file(broken.string());
+    o.layout = MediaLayout::window;
+    o.duration = 1;
+    p.overlays = {o};
+    Editor& e = opened(p, realMedia());
+    e.processing().setMedia(o.id, "Preparando a mídia…", [](Overlay& x) { x.windowShape = WindowShape::circle; });
+    idle(e);
+    EXPECT_EQ(e.project().overlays[0].windowShape, WindowShape::circle);
+    EXPECT_EQ(e.error(), "Não deu para ler a imagem");
+    EXPECT_EQ(steps(e), 1);
 }
 
 TEST_F(MediaProcessingMedia, TheCornerKeyIsPreparedBeforeItEntersTheProject) {
