@@ -9,6 +9,7 @@
 #include "document/tovik_error.h"
 #include "editor/editor.h"
 #include "editor/reported.h"
+#include "editor/whole_look.h"
 #include "editor/worker.h"
 #include "platform/draw/canvas.h"
 #include "tools/prepared_media.h"
@@ -140,17 +141,10 @@ Image MediaProcessing::lookOf(const Image& frame, const std::vector<Composer::Fi
 
 QCoro::Task<std::optional<Image>> MediaProcessing::lookSample(Image frame, std::vector<Composer::Filter> filters,
                                                               int side) {
-    auto make = [frame, filters, side]() -> std::optional<Image> {
-        try {
-            Image made = lookOf(frame, filters, side);
-            if (made.empty()) return std::nullopt;
-            return made;
-        } catch (const std::exception& e) {
-            reported(e);
-            return std::nullopt;
-        }
+    std::function<Image()> make = [frame = std::move(frame), filters = std::move(filters), side] {
+        return lookOf(frame, filters, side);
     };
-    co_return co_await onWorker(std::move(make));
+    co_return co_await imageOnWorker(std::move(make));
 }
 
 }  // namespace tovik

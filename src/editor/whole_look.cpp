@@ -24,10 +24,10 @@ Image wholeLookOf(const Image& frame, const std::vector<Composer::Filter>& filte
     return out;
 }
 
-QCoro::Task<std::optional<Image>> wholeLookSample(Image frame, std::vector<Composer::Filter> filters, int width) {
-    auto make = [frame, filters, width]() -> std::optional<Image> {
+QCoro::Task<std::optional<Image>> imageOnWorker(std::function<Image()> make) {
+    auto run = [make = std::move(make)]() -> std::optional<Image> {
         try {
-            Image made = wholeLookOf(frame, filters, width);
+            Image made = make();
             if (made.empty()) return std::nullopt;
             return made;
         } catch (const std::exception& e) {
@@ -35,7 +35,14 @@ QCoro::Task<std::optional<Image>> wholeLookSample(Image frame, std::vector<Compo
             return std::nullopt;
         }
     };
-    co_return co_await onWorker(std::move(make));
+    co_return co_await onWorker(std::move(run));
+}
+
+QCoro::Task<std::optional<Image>> wholeLookSample(Image frame, std::vector<Composer::Filter> filters, int width) {
+    std::function<Image()> make = [frame = std::move(frame), filters = std::move(filters), width] {
+        return wholeLookOf(frame, filters, width);
+    };
+    co_return co_await imageOnWorker(std::move(make));
 }
 
 }  // namespace tovik

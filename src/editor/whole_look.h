@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace tovik {
 // `frame` through `filters`, `width` pixels wide and its height in
 // proportion; empty for an empty frame.
 Image wholeLookOf(const Image& frame, const std::vector<Composer::Filter>& filters, int width);
+// `make` run on a worker: its image, or nothing when it failed (logged) or
+// came out empty. The looks' samples are made this way.
+QCoro::Task<std::optional<Image>> imageOnWorker(std::function<Image()> make);
 // The same, made on a worker; nothing when it failed or came out empty.
 QCoro::Task<std::optional<Image>> wholeLookSample(Image frame, std::vector<Composer::Filter> filters, int width);
 

@@ -1,6 +1,7 @@
 // Any section table drawn from the row kit, and the clip section: its
 // header, its table and the effect gallery that opens from it.
 #include "compose/filters.h"
+#include "document/look_groups.h"
 #include "editor/editor.h"
 #include "editor/previews.h"
 #include "ui/controls.h"
@@ -213,36 +214,13 @@ private:
     std::vector<std::function<void()>> refreshers_;
 };
 
-// The filters of one effect at full strength, for a still of w × h.
-std::vector<Composer::Filter> effectFilters(VideoEffect effect, int w, int h) {
-    std::vector<Composer::Filter> out;
-    for (Composer::EffectSpec& spec : Composer::effectSpecs(effect, Size{double(w), double(h)})) {
-        spec.filter.set(spec.key, spec.on);
-        out.push_back(std::move(spec.filter));
-    }
-    return out;
-}
-
 }  // namespace
 
 // The clip's effect gallery in a popover under `anchor`. Choosing a tile
 // stores that effect at once and leaves the popover open, so several can be
 // tried in a row; "Nenhum" stores none.
 void openEffectGallery(const ClipBinding& clip, QWidget* anchor) {
-    std::vector<GaleriaQuadro::Grupo> groups;
-    groups.push_back({"", {GaleriaQuadro::Item{"", "Nenhum", std::nullopt}}});
-    for (const EffectGroup& g : effectGroups()) {
-        GaleriaQuadro::Grupo group{g.name, {}};
-        for (VideoEffect e : g.effects) {
-            GaleriaQuadro::Item item;
-            item.id = std::string(rawValue(e));
-            item.nome = std::string(name(e));
-            item.icone = effectSymbol(e);
-            item.filtros = [e](int w, int h) { return effectFilters(e, w, h); };
-            group.itens.push_back(std::move(item));
-        }
-        groups.push_back(std::move(group));
-    }
+    std::vector<GaleriaQuadro::Grupo> groups = effectGalleryGroups();
     const Clip now = clip.get();
     const std::string chosen = now.effect ? std::string(rawValue(*now.effect)) : std::string();
 

@@ -3,6 +3,7 @@
 #include "ui/inspector_clip_table.h"
 
 #include "document/enum_table.h"
+#include "document/look_groups.h"
 #include "document/number_text.h"
 #include "document/stored_form.h"
 #include "editor/clip_copy_rules.h"
@@ -59,11 +60,11 @@ GroupedPicker transitionPicker(const ClipBinding& c) {
     auto tags = std::make_shared<std::vector<std::optional<std::optional<Transition>>>>();
     d.row.texts << "Nenhuma";
     tags->push_back(std::optional<Transition>());
-    for (const TransitionGroup& g : transitionGroups()) {
+    for (const EnumGroup<Transition>& g : transitionGroups()) {
         d.headings.push_back(int(tags->size()));
-        d.row.texts << g.name;
+        d.row.texts << qtext(g.name);
         tags->push_back(std::nullopt);
-        for (Transition t : g.transitions) {
+        for (Transition t : g.items) {
             d.row.texts << qtext(name(t));
             tags->push_back(std::optional<Transition>(t));
         }
@@ -342,46 +343,6 @@ Table clipTable(const ClipBinding& clip, std::function<void(QWidget*)> openEffec
     return t;
 }
 
-const std::vector<EffectGroup>& effectGroups() {
-    using E = VideoEffect;
-    static const std::vector<EffectGroup> groups{
-        {"Básicos", {E::bw, E::sepia, E::vivid, E::drama, E::vignette, E::glow, E::blur, E::overexposed, E::sharp}},
-        {"Cor", {E::rainbow, E::cyber, E::matrix, E::duotone, E::sunset, E::night}},
-        {"Retrô", {E::vhs, E::oldFilm, E::grain, E::posterize}},
-        {"Luz", {E::dream, E::lightBeat, E::lightLeak, E::strobe, E::gloom}},
-        {"Distorção",
-         {E::pixel, E::crystal, E::hexagon, E::bulge, E::pinch, E::twirl, E::vortex, E::motionBlur, E::zoomBlur,
-          E::tunnel, E::focusPulse}},
-        {"Movimento", {E::shake, E::pulse, E::sway, E::kenBurns}},
-        {"Cinema", {E::letterbox}},
-    };
-    return groups;
-}
-
-std::optional<std::string> effectSymbol(VideoEffect effect) {
-    switch (effect) {
-    case VideoEffect::shake: return "water.waves";
-    case VideoEffect::pulse: return "heart.fill";
-    case VideoEffect::sway: return "arrow.left.and.right";
-    case VideoEffect::kenBurns: return "plus.magnifyingglass";
-    case VideoEffect::letterbox: return "film";
-    case VideoEffect::strobe: return "bolt.fill";
-    case VideoEffect::lightLeak: return "sun.max.fill";
-    case VideoEffect::grain: return "circle.dotted";
-    default: return std::nullopt;
-    }
-}
-
-const std::vector<TransitionGroup>& transitionGroups() {
-    using T = Transition;
-    static const std::vector<TransitionGroup> groups{
-        {"Básicas", {T::dissolve, T::fade, T::flash, T::blur, T::light}},
-        {"Movimento", {T::zoom, T::zoomThrough, T::slide, T::push, T::spin, T::shake}},
-        {"Cortinas", {T::wipeLeft, T::wipeRight, T::wipeUp, T::wipeDown, T::iris}},
-        {"Glitch", {T::glitch}},
-    };
-    return groups;
-}
 
 QString seconds(double value) { return qtext(decimal(value, 1)) + " s"; }
 

@@ -101,21 +101,7 @@ std::vector<std::string> names(const Table& table);
 // gallery beside the button it is given (none in a test without a window).
 Table clipTable(const ClipBinding& clip, std::function<void(QWidget* anchor)> openEffects = {});
 
-// The effect gallery's groups, in order, with their effects.
-struct EffectGroup {
-    const char* name;
-    std::vector<VideoEffect> effects;
-};
-const std::vector<EffectGroup>& effectGroups();
-// The symbol drawn over an effect's tile, if it has one.
-std::optional<std::string> effectSymbol(VideoEffect effect);
 
-// The transition picker's groups, in order.
-struct TransitionGroup {
-    const char* name;
-    std::vector<Transition> transitions;
-};
-const std::vector<TransitionGroup>& transitionGroups();
 
 // "0,3 s": one decimal, a decimal comma.
 QString seconds(double value);

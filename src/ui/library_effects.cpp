@@ -43,22 +43,6 @@ struct AlvoDoEfeito {
     friend bool operator==(const AlvoDoEfeito&, const AlvoDoEfeito&) = default;
 };
 
-std::vector<GaleriaQuadro::Grupo> effectGroups() {
-    std::vector<GaleriaQuadro::Grupo> groups;
-    groups.push_back({"", {{"", "Nenhum", std::nullopt}}});
-    for (const auto& group : videoEffectGroups()) {
-        GaleriaQuadro::Grupo g{std::string(group.name), {}};
-        for (VideoEffect e : group.items) {
-            GaleriaQuadro::Item item{std::string(rawValue(e)), std::string(name(e)), std::nullopt};
-            if (auto symbol = effectSymbol(e)) item.icone = std::string(*symbol);
-            item.filtros = [e](int w, int h) { return Composer::effectFilters(e, Size{double(w), double(h)}); };
-            g.itens.push_back(std::move(item));
-        }
-        groups.push_back(std::move(g));
-    }
-    return groups;
-}
-
 class EffectsSection : public rows::ScrollColumn {
 public:
     EffectsSection(Editor& ed, QWidget* parent) : rows::ScrollColumn("secaoEfeitos", "colunaEfeitos", 12, parent), ed_(ed) {
@@ -88,7 +72,7 @@ public:
             if (auto i = galerias::alvoDosEfeitos(ed_)) clip = ed_.project().clips[size_t(*i)];
             return ed_.previews().quadro(std::move(clip));
         };
-        gallery_ = new GaleriaQuadro(effectGroups(), "", std::move(still), true,
+        gallery_ = new GaleriaQuadro(effectGalleryGroups(), "", std::move(still), true,
                                      [this](const std::string& id) { choose(id); }, widget());
         gallery_->setObjectName("galeriaDeEfeitos");
         column()->addWidget(gallery_);

@@ -1,6 +1,8 @@
 #include "ui/motion_thumb.h"
 
+#include "compose/filters.h"
 #include "document/enum_table.h"
+#include "document/look_groups.h"
 #include "editor/media_processing.h"
 #include "editor/motions.h"
 #include "ui/controls.h"
@@ -281,6 +283,22 @@ void GaleriaQuadro::walk(int generation, Image frame) {
         });
     };
     (*next)(0);
+}
+
+std::vector<GaleriaQuadro::Grupo> effectGalleryGroups() {
+    std::vector<GaleriaQuadro::Grupo> groups;
+    groups.push_back({"", {{"", "Nenhum", std::nullopt}}});
+    for (const auto& group : videoEffectGroups()) {
+        GaleriaQuadro::Grupo g{std::string(group.name), {}};
+        for (VideoEffect e : group.items) {
+            GaleriaQuadro::Item item{std::string(rawValue(e)), std::string(name(e)), std::nullopt};
+            if (auto symbol = effectSymbol(e)) item.icone = std::string(*symbol);
+            item.filtros = [e](int w, int h) { return Composer::effectFilters(e, Size{double(w), double(h)}); };
+            g.itens.push_back(std::move(item));
+        }
+        groups.push_back(std::move(g));
+    }
+    return groups;
 }
 
 }  // namespace tovik::ui

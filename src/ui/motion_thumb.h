@@ -119,4 +119,9 @@ private:
     int runs_ = 0;
 };
 
+// The clip effects as a frame gallery's groups: "Nenhum" (id "") first,
+// then each named group, every tile drawing its effect at full strength on
+// the still (the library's effects tab and the clip's effect popover).
+std::vector<GaleriaQuadro::Grupo> effectGalleryGroups();
+
 }  // namespace tovik::ui

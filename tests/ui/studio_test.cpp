@@ -196,13 +196,18 @@ TEST_F(Studio, SharedLibraryStateLastsWhileThePanelIsOnScreen) {
     auto* library = find<ui::Biblioteca>(w, "biblioteca");
     ed.setAba(Editor::Aba::modelos);
     library->pedido = "vinheta de podcast";
-    library->quadro = QImage(8, 8, QImage::Format_RGB32);
+    // The ready-made section fetches its own frame (none in this project),
+    // so the frame is set while another tab is open.
     ed.setAba(Editor::Aba::texto);
+    library->quadro = QImage(8, 8, QImage::Format_RGB32);
+    ed.setAba(Editor::Aba::efeitos);
+    EXPECT_TRUE(library->quadro);
     ed.setAba(Editor::Aba::modelos);
     EXPECT_EQ(library->pedido, "vinheta de podcast");
-    EXPECT_TRUE(library->quadro);
+    ed.setAba(Editor::Aba::texto);
+    library->quadro = QImage(8, 8, QImage::Format_RGB32);
     ed.setAba(std::nullopt);
-    ed.setAba(Editor::Aba::modelos);
+    ed.setAba(Editor::Aba::texto);
     EXPECT_EQ(library->pedido, "");
     EXPECT_FALSE(library->quadro);
     library->pedido = "abertura";
