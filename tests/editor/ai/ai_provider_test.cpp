@@ -3,6 +3,8 @@
 #include "agent_fixture.h"
 #include "editor/ai_settings.h"
 
+#include <future>
+
 namespace tovik::testing {
 namespace {
 
@@ -34,14 +36,27 @@ TEST_F(AiProvider, ReadOnAWorkerAndAgainWhenTheSettingsChange) {
     EXPECT_FALSE(e.agent().aiAvailable());
     EXPECT_FALSE(e.agent().claudeEnabled());
 
-    // New engines are read at once; engines that cannot even be made count as none.
+    // New engines are read at once; engines that cannot even be made count as
+    // none. The older read is held until the newer one has landed, and then
+    // dropped: it neither lands nor overwrites.
+    settle(50);
+    const int before = heard;
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    AiEngines slow = engines();
+    slow.providers = [opened, base = slow.providers] {
+        opened.wait();
+        return base();
+    };
     AiEngines broken;
     broken.providers = []() -> AI::Providers { throw TovikError("sem provedores"); };
-    e.agent().setAiEngines(engines());
+    e.agent().setAiEngines(slow);
     e.agent().setAiEngines(broken);
-    ASSERT_TRUE(spinUntil([&] { return heard >= 3; }));
-    settle(50);
-    EXPECT_EQ(heard, 3);  // the older read was dropped
+    EXPECT_TRUE(spinUntil([&] { return heard == before + 1; }));  // the held read must still be let go
+    EXPECT_EQ(e.agent().aiProvider(), "nenhuma");
+    gate->set_value();
+    settle(100);
+    EXPECT_EQ(heard, before + 1);  // the older read was dropped
     EXPECT_EQ(e.agent().aiProvider(), "nenhuma");
 }
 
