@@ -11,7 +11,7 @@
 #include "ui/controls.h"
 #include "ui/entries.h"
 #include "ui/icons.h"
-#include "ui/inspector.h"
+#include "ui/inspetor.h"
 #include "ui/key_positions.h"
 #include "ui/look.h"
 #include "ui/marca.h"

@@ -1,0 +1,99 @@
+#include "ui/inspetor_image_parts.h"
+
+#include "ui/icons.h"
+#include "ui/look.h"
+#include "ui/marca.h"
+#include "ui/row_kit.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tovik::ui {
+
+QVBoxLayout* groupColumn(QWidget* group) {
+    auto* column = new QVBoxLayout(group);
+    column->setContentsMargins(14, 4, 14, 12);
+    column->setSpacing(10);
+    return column;
+}
+
+QLabel* groupNote(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(sistema(11));
+    label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+    return label;
+}
+
+rows::Row* oneLine(rows::Row* row) {
+    if (row->label()) row->label()->setWordWrap(false);
+    return row;
+}
+
+QHBoxLayout* leadingButtons(QWidget* first, QWidget* second) {
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(first);
+    if (second) line->addWidget(second);
+    line->addStretch(1);
+    return line;
+}
+
+// --- Abertura ---
+
+Abertura::Abertura(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+    setText(title);
+    setCheckable(true);
+    setAttribute(Qt::WA_Hover);  // the title lights up under the pointer
+    setCursor(Qt::PointingHandCursor);
+    setFont(sistema(12, QFont::DemiBold));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize Abertura::sizeHint() const { return {QFontMetrics(font()).horizontalAdvance(text()) + 22, 22}; }
+
+void Abertura::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QColor ink = underMouse() ? Marca::texto : Marca::texto2;
+    const QPixmap chevron =
+        Icons::pixmap(isChecked() ? "chevron.down" : "chevron.right", 16, ink, devicePixelRatioF());
+    p.drawPixmap(QPointF(0, (height() - 16) / 2.0), chevron);
+    p.setPen(ink);
+    p.setFont(font());
+    p.drawText(rect().adjusted(20, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+// --- LinhaCortada ---
+
+LinhaCortada::LinhaCortada(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void LinhaCortada::setFull(const QString& text) {
+    if (text == full_) return;
+    full_ = text;
+    setToolTip(rows::plainTip(text));
+    cut();
+}
+
+QSize LinhaCortada::minimumSizeHint() const { return {20, QLabel::minimumSizeHint().height()}; }
+
+QSize LinhaCortada::sizeHint() const { return {QFontMetrics(font()).horizontalAdvance(full_), QLabel::sizeHint().height()}; }
+
+void LinhaCortada::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    cut();
+}
+
+void LinhaCortada::cut() {
+    const QString shown = QFontMetrics(font()).elidedText(full_, Qt::ElideMiddle, std::max(20, width()));
+    if (shown != text()) setText(shown);
+}
+
+}  // namespace tovik::ui
