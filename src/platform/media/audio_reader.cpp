@@ -172,14 +172,14 @@ struct AudioReader::State {
         position = seconds;
     }
 
-    std::vector<float> read(std::size_t frames) {
+    void read(std::size_t frames, std::vector<float>& out) {
         const std::size_t channels = std::size_t(format.channels);
         while ((buffer.size() / channels) - offset < frames && produce()) {
         }
         std::size_t available = buffer.size() / channels - offset;
         std::size_t n = std::min(frames, available);
-        std::vector<float> out(buffer.begin() + std::ptrdiff_t(offset * channels),
-                               buffer.begin() + std::ptrdiff_t((offset + n) * channels));
+        out.assign(buffer.begin() + std::ptrdiff_t(offset * channels),
+                   buffer.begin() + std::ptrdiff_t((offset + n) * channels));
         offset += n;
         position += double(n) / format.sampleRate;
         // Keep the buffer small: forget what was read once it is most of it.
@@ -187,13 +187,13 @@ struct AudioReader::State {
             buffer.erase(buffer.begin(), buffer.begin() + std::ptrdiff_t(offset * channels));
             offset = 0;
         }
-        return out;
     }
 };
 
 AudioReader::AudioReader(const std::filesystem::path& path, AudioFormat format) : state_(std::make_unique<State>()) {
     State& s = *state_;
-    if (format.sampleRate < 1000 || format.sampleRate > 384000 || format.channels < 1 || format.channels > 2)
+    if ((format.sampleRate != 0 && (format.sampleRate < 1000 || format.sampleRate > 384000)) || format.channels < 1 ||
+        format.channels > 2)
         throw TovikError("Não deu para ler o áudio", "unsupported output format");
     s.path = path;
     s.format = format;
@@ -202,6 +202,11 @@ AudioReader::AudioReader(const std::filesystem::path& path, AudioFormat format) 
     if (!s.stream)
         throw TovikError("O vídeo não tem áudio", "no audio stream: " + path.string());
     s.track = av::describeAudio(s.input.get(), s.stream);
+    if (s.format.sampleRate == 0) {
+        if (s.track.sampleRate < 1000 || s.track.sampleRate > 384000)
+            throw TovikError("Não deu para ler o áudio", "no usable sample rate: " + path.string());
+        s.format.sampleRate = s.track.sampleRate;
+    }
     for (unsigned i = 0; i < s.input->nb_streams; ++i)
         if (s.input->streams[i] != s.stream)
             s.input->streams[i]->discard = AVDISCARD_ALL;
@@ -217,7 +222,12 @@ AudioReader& AudioReader::operator=(AudioReader&&) noexcept = default;
 
 const AudioTrack& AudioReader::track() const noexcept { return state_->track; }
 const AudioFormat& AudioReader::format() const noexcept { return state_->format; }
-std::vector<float> AudioReader::read(std::size_t frames) { return state_->read(frames); }
+std::vector<float> AudioReader::read(std::size_t frames) {
+    std::vector<float> out;
+    state_->read(frames, out);
+    return out;
+}
+void AudioReader::read(std::size_t frames, std::vector<float>& into) { state_->read(frames, into); }
 void AudioReader::seek(double seconds) { state_->seek(seconds); }
 double AudioReader::position() const noexcept { return state_->position; }
 

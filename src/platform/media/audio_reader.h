@@ -21,7 +21,7 @@
 namespace tovik::media {
 
 struct AudioFormat {
-    int sampleRate = 48000;
+    int sampleRate = 48000; // 0: the track's own rate (no resampling)
     int channels = 2;       // 1 or 2
     friend bool operator==(const AudioFormat&, const AudioFormat&) = default;
 };
@@ -36,12 +36,15 @@ public:
     AudioReader& operator=(AudioReader&&) noexcept;
 
     const AudioTrack& track() const noexcept;
+    // As asked, with a rate of 0 replaced by the track's.
     const AudioFormat& format() const noexcept;
 
     // Up to `frames` frames (one sample per channel each), interleaved.
     // Fewer only at the end of the track; empty once it is all read.
     // Throws TovikError "Não deu para ler o áudio" on a decode failure.
     std::vector<float> read(std::size_t frames);
+    // The same into `into` (replaced), reusing its memory across calls.
+    void read(std::size_t frames, std::vector<float>& into);
     // The next `read` starts at `seconds` (sample-accurate).
     void seek(double seconds);
     // Time of the next sample to be read.
