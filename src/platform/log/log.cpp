@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <regex>
 #include <system_error>
 #include <typeinfo>
+#include <vector>
 
 namespace tovik::diagnosis {
 
@@ -67,6 +69,23 @@ void append(const std::filesystem::path& path, const std::string& line) {
     ::close(fd);
 }
 
+// Whether `lower` (ASCII lower case) holds any of `needles`.
+bool holdsAny(std::string_view lower, const std::vector<std::string_view>& needles) {
+    for (std::string_view needle : needles)
+        if (lower.find(needle) != std::string_view::npos) return true;
+    return false;
+}
+
+// Whether `text` has a run of at least `length` letters, digits or '_'.
+bool hasWordRun(std::string_view text, std::size_t length) {
+    std::size_t run = 0;
+    for (char c : text) {
+        run = (std::isalnum(static_cast<unsigned char>(c)) || c == '_') ? run + 1 : 0;
+        if (run >= length) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::filesystem::path file() {
@@ -86,20 +105,35 @@ std::string redacted(std::string_view text) {
     constexpr auto options = regex::ECMAScript | regex::icase | regex::optimize;
     // Order matters: a whole Authorization value goes first, then named
     // values, then anything shaped like a key wherever it stands.
-    static const std::pair<regex, std::string> rules[] = {
-        {regex(R"(((?:proxy-)?authorization)\s*[:=]\s*[^\r\n]*)", options), std::string("$1: ") + kHidden},
-        {regex(R"(\b(bearer|basic)\s+[A-Za-z0-9._~+/=\-]+)", options), std::string("$1 ") + kHidden},
+    // Each rule runs only where a word it needs is in the text: regular
+    // expressions over a long detail cost far more than these scans, and what
+    // a rule puts in ("[removido]") never makes another rule's word or run.
+    struct Rule {
+        regex pattern;
+        std::string replacement;
+        std::vector<std::string_view> needs;  // any of them, lower case; none: a long word run
+    };
+    static const Rule rules[] = {
+        {regex(R"(((?:proxy-)?authorization)\s*[:=]\s*[^\r\n]*)", options), std::string("$1: ") + kHidden, {"authorization"}},
+        {regex(R"(\b(bearer|basic)\s+[A-Za-z0-9._~+/=\-]+)", options), std::string("$1 ") + kHidden, {"bearer", "basic"}},
         {regex(R"(\b(x-api-key|api[-_]?key|key|access[-_]?token|refresh[-_]?token|token|password|passwd|senha|secret|client[-_]?secret|signature)(["']?\s*[:=]\s*["']?)[^\s"'&,;]+)",
                options),
-         std::string("$1$2") + kHidden},
+         std::string("$1$2") + kHidden,
+         {"key", "token", "password", "passwd", "senha", "secret", "signature"}},
         // A signed token (header.payload.signature) wherever it stands, all
         // three segments at once: a short signature is no less a secret.
-        {regex(R"(\beyJ[A-Za-z0-9_\-]*(?:\.[A-Za-z0-9_\-]*){1,2})", options), kHidden},
-        {regex(R"(\b(?:sk|pk|rk)-[A-Za-z0-9_\-]{8,})", options), kHidden},
-        {regex(R"(\b(?=[A-Za-z0-9_]*[0-9])(?=[A-Za-z0-9_]*[A-Za-z])[A-Za-z0-9_]{32,}\b)", options), kHidden},
+        {regex(R"(\beyJ[A-Za-z0-9_\-]*(?:\.[A-Za-z0-9_\-]*){1,2})", options), kHidden, {"eyj"}},
+        {regex(R"(\b(?:sk|pk|rk)-[A-Za-z0-9_\-]{8,})", options), kHidden, {"sk-", "pk-", "rk-"}},
+        {regex(R"(\b(?=[A-Za-z0-9_]*[0-9])(?=[A-Za-z0-9_]*[A-Za-z])[A-Za-z0-9_]{32,}\b)", options), kHidden, {}},
     };
+    std::string lower(text);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool longRun = hasWordRun(text, 32);
     std::string out(text);
-    for (const auto& [pattern, replacement] : rules) out = std::regex_replace(out, pattern, replacement);
+    for (const Rule& rule : rules) {
+        if (rule.needs.empty() ? !longRun : !holdsAny(lower, rule.needs)) continue;
+        out = std::regex_replace(out, rule.pattern, rule.replacement);
+    }
     return out;
 }
 
