@@ -38,6 +38,30 @@ TEST_F(SilenceFile, aLevelOfAToneIsItsPowerInDecibels) {
     for (float level : levels) EXPECT_NEAR(level, -21.07f, 0.1f);
 }
 
+TEST_F(SilenceFile, everyRateReadsAsSixteenKilohertz) {
+    // Rates that are multiples of 16 kHz are brought down by our own filter,
+    // the others by the reader; speech frequencies keep their level and a
+    // tone well above 8 kHz is not heard at 16 kHz.
+    struct Case {
+        int rate, frequency;
+        float level;
+    } cases[] = {{32000, 1000, -21.07f}, {44100, 1000, -21.07f}, {48000, 1000, -21.07f}, {96000, 1000, -21.07f},
+                 {48000, 5000, -21.07f}, {48000, 12000, -100}, {96000, 12000, -100}};
+    for (const Case& c : cases) {
+        const std::string rate = std::to_string(c.rate), frequency = std::to_string(c.frequency);
+        auto file = make("tom" + rate + "_" + frequency + ".wav",
+                         {"sine=frequency=" + frequency + ":sample_rate=" + rate + ":duration=0.5"});
+        auto levels = Silence::levels(file);
+        ASSERT_EQ(levels.size(), 25u) << rate;
+        // The first and last windows hold the filter's edges.
+        for (std::size_t i = 1; i + 1 < levels.size(); ++i)
+            if (c.level > -100)
+                EXPECT_NEAR(levels[i], c.level, 0.1f) << rate << " Hz, " << frequency << " Hz tone, window " << i;
+            else
+                EXPECT_LT(levels[i], -60) << rate << " Hz, " << frequency << " Hz tone, window " << i;
+    }
+}
+
 TEST_F(SilenceFile, aLongSoundReadInStretchesHasTheLevelsOfOnePass) {
     // 65 s whose loudness changes within every second: a stretch that began
     // a window early or late would show at once.
