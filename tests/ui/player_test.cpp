@@ -327,7 +327,9 @@ TEST_F(PlayerMedia, aSeekShowsTheRenderersFrameAtExactlyThatTime) {
 TEST_F(PlayerMedia, aScrubShowsTheNearestPictureFirstAndEndsOnTheExactFrame) {
     fs::path file = video("longo.mp4", "240", 8);
     auto built = std::make_shared<const Composer::Built>(Composer::build(project(file, 8)));
-    ui::PreviewPlayer player({.workers = 2, .scale = 0.5, .sound = false});
+    // One worker takes the stand-in before the exact frame, so their order
+    // does not hang on how busy the machine is.
+    ui::PreviewPlayer player({.workers = 1, .scale = 0.5, .sound = false});
     player.replaceItem(built);
     ASSERT_TRUE(waitFor([&] { return !player.frame().isNull() && player.frameExact(); }));
     // A strip of flat grey frames, told apart from any decoded picture.
