@@ -284,11 +284,13 @@ struct ReaderFrames::Readers {
                     options.size = {std::max(1, int(std::lround(track.width * scale))),
                                 std::max(1, int(std::lround(track.height * scale)))};
             }
-            // The readers ask through this object, so a hook set later reaches readers already open.
+            // The readers ask through this object, so a newer hook reaches readers already open.
             options.cancelled = [this] { return cancelled && cancelled(); };
-            options.keyFrame = [this, file = asset.url.path()](const Image& image, double seconds) {
-                if (near) near->keep(file, seconds, image);
-            };
+            // Key frames cost a conversion each: made only where they are kept.
+            if (near)
+                options.keyFrame = [this, file = asset.url.path()](const Image& image, double seconds) {
+                    if (near) near->keep(file, seconds, image);
+                };
             it = byAsset.emplace(std::pair{index, frozen}, Open{media::VideoReader(asset.url.path(), options), {}}).first;
         }
         return &it->second;

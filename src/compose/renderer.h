@@ -60,8 +60,9 @@ public:
     // Asked between packets: yes abandons the frame on its way with
     // media::Cancelled (the preview's newer position wins).
     void setCancelled(std::function<bool()> cancelled);
-    // Where the key frames each seek starts from go, and with `eachFrame`
-    // the frames handed out too; nothing: kept nowhere.
+    // Where the key frames each seek starts from go (for readers opened
+    // from then on), and with `eachFrame` the frames handed out too;
+    // nothing: kept nowhere.
     void keepPictures(NearPictures* near, bool eachFrame = false);
 
 private:
