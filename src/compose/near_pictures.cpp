@@ -62,6 +62,17 @@ void NearPictures::setStrip(const std::string& file, double step, std::vector<Im
         strips_[file] = {step, std::move(frames)};
 }
 
+void NearPictures::setNatural(const std::string& file, media::PixelSize size) {
+    std::lock_guard lock(mutex_);
+    naturals_[file] = size;
+}
+
+media::PixelSize NearPictures::natural(const std::string& file) const {
+    std::lock_guard lock(mutex_);
+    auto it = naturals_.find(file);
+    return it == naturals_.end() ? media::PixelSize{} : it->second;
+}
+
 std::optional<NearPictures::Picture> NearPictures::nearest(const std::string& file, double seconds,
                                                            media::PixelSize natural) const {
     std::lock_guard lock(mutex_);
@@ -84,6 +95,12 @@ std::optional<NearPictures::Picture> NearPictures::nearest(const std::string& fi
         for (long i : {k, std::min(k + 1, last)}) consider(strip.frames[size_t(i)], double(i) * strip.step);
     }
     return best;
+}
+
+media::PixelSize NearFrames::natural(const Draw& draw) {
+    // Opening a reader of its own would cost the stand-in more than the picture.
+    const media::PixelSize known = pictures_.natural(composition_.assets.at(size_t(draw.asset)).url.path());
+    return known.width > 0 ? known : naturalSizes_.natural(draw);
 }
 
 Image NearFrames::frame(const Draw& draw) {

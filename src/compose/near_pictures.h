@@ -28,6 +28,10 @@ public:
     void keep(const std::string& file, double seconds, Image image);
     // The film strip of `file`: frame k shows k × `step` seconds.
     void setStrip(const std::string& file, double step, std::vector<Image> frames);
+    // The natural size of `file`'s video as a reader found it, so a stand-in
+    // needs no reader of its own; {0, 0} while none opened it.
+    void setNatural(const std::string& file, media::PixelSize size);
+    media::PixelSize natural(const std::string& file) const;
 
     // The picture of `file` nearest to `seconds` whose shape is that of
     // `natural` (a strip made upright from a turned video is passed over); at
@@ -52,6 +56,7 @@ private:
     unsigned long clock_ = 0;
     std::map<std::string, std::vector<Kept>> decoded_;
     std::map<std::string, StripOf> strips_;
+    std::map<std::string, media::PixelSize> naturals_;
 };
 
 // A frame source that never decodes: each draw gets the nearest picture at
@@ -62,7 +67,7 @@ public:
     NearFrames(const Composition& composition, const NearPictures& pictures, FrameSource& naturalSizes)
         : composition_(composition), pictures_(pictures), naturalSizes_(naturalSizes) {}
     Image frame(const Draw& draw) override;
-    media::PixelSize natural(const Draw& draw) override { return naturalSizes_.natural(draw); }
+    media::PixelSize natural(const Draw& draw) override;
     bool found() const { return found_; }
 
 private:

@@ -292,6 +292,10 @@ struct ReaderFrames::Readers {
                     if (near) near->keep(file, seconds, image);
                 };
             it = byAsset.emplace(std::pair{index, frozen}, Open{media::VideoReader(asset.url.path(), options), {}}).first;
+            if (near) {
+                const media::VideoTrack& track = it->second.reader.track();
+                near->setNatural(asset.url.path(), {track.width, track.height});
+            }
         }
         return &it->second;
     }
