@@ -348,8 +348,10 @@ TEST_F(PlayerMedia, aScrubShowsTheNearestPictureFirstAndEndsOnTheExactFrame) {
     };
     std::vector<Shown> shown;
     int asked = 0;
+    QImage standIn;
     QObject::connect(&player, &ui::PreviewPlayer::frameChanged, [&] {
         shown.push_back({player.frameTime(), player.frameExact(), asked});
+        if (!player.frameExact() && standIn.isNull()) standIn = player.frame().copy();
     });
     // The pointer moving backwards through the group (each seek decodes from
     // its key frame), a new position every few milliseconds.
@@ -372,6 +374,11 @@ TEST_F(PlayerMedia, aScrubShowsTheNearestPictureFirstAndEndsOnTheExactFrame) {
     for (const Shown& s : shown)  // nothing older than the position asked when it showed
         EXPECT_EQ(s.time, path[std::size_t(s.asked - 1)]) << s.time;
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const Shown& s) { return !s.exact; }));
+    // The strip's frame fills the picture as the video would.
+    ASSERT_FALSE(standIn.isNull());
+    for (QPoint at : {QPoint(2, 2), QPoint(standIn.width() / 2, standIn.height() / 2),
+                      QPoint(standIn.width() - 3, standIn.height() - 3)})
+        EXPECT_NEAR(qGray(standIn.pixel(at)), 0x80, 2) << at.x() << "," << at.y();
     // The first picture of the last position was a stand-in.
     auto first = std::find_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.time == end; });
     ASSERT_NE(first, shown.end());
