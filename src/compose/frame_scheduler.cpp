@@ -13,9 +13,10 @@ std::int64_t FrameScheduler::indexAt(double seconds) const {
 
 void FrameScheduler::reset() {
     std::lock_guard lock(mutex_);
-    ++generation_;
+    advance();
     playing_ = false;
     still_.reset();
+    quick_.reset();
     stillFrame_.reset();
     ready_.clear();
     inFlight_ = 0;
@@ -24,9 +25,10 @@ void FrameScheduler::reset() {
 
 void FrameScheduler::play() {
     std::lock_guard lock(mutex_);
-    ++generation_;
+    advance();
     playing_ = true;
     still_.reset();
+    quick_.reset();
     stillFrame_.reset();
     ready_.clear();
     inFlight_ = 0;
@@ -34,18 +36,22 @@ void FrameScheduler::play() {
     lastShown_ = -1;
 }
 
-void FrameScheduler::still(double seconds) {
+void FrameScheduler::still(double seconds, bool quickFirst) {
     std::lock_guard lock(mutex_);
-    ++generation_;
+    advance();
     playing_ = false;
     ready_.clear();
     inFlight_ = 0;
     stillFrame_.reset();
+    exactLanded_ = false;
     still_ = Job{generation_, -1, seconds};
+    quick_.reset();
+    if (quickFirst) quick_ = Job{generation_, -1, seconds, 0, true};
 }
 
 std::optional<FrameScheduler::Job> FrameScheduler::take(double now) {
     std::lock_guard lock(mutex_);
+    if (quick_) return std::exchange(quick_, std::nullopt);
     if (still_) return std::exchange(still_, std::nullopt);
     if (!playing_) return std::nullopt;
     // Frames due before this one could be drawn are not worth starting:
@@ -62,6 +68,13 @@ void FrameScheduler::done(const Job& job, Image image, double now) {
     std::lock_guard lock(mutex_);
     if (job.generation != generation_) return;
     if (job.index < 0) {
+        if (job.quick) {
+            // A stand-in never covers the exact frame, nor shows nothing.
+            if (exactLanded_ || image.empty()) return;
+            stillFrame_ = Frame{std::move(image), job.seconds, -1, false};
+            return;
+        }
+        exactLanded_ = true;
         stillFrame_ = Frame{std::move(image), job.seconds, -1};
         return;
     }
@@ -95,11 +108,6 @@ long FrameScheduler::dropped() const {
 long FrameScheduler::shown() const {
     std::lock_guard lock(mutex_);
     return shown_;
-}
-
-long FrameScheduler::generation() const {
-    std::lock_guard lock(mutex_);
-    return generation_;
 }
 
 }  // namespace tovik::Composer

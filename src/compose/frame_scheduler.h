@@ -5,10 +5,15 @@
 // the clock; a frame that is late when asked for is skipped and one that comes
 // in late is thrown away, never queued, so a slow frame costs that frame and
 // playback stays on time. A still (a seek or a paused item) is the frame at
-// exactly its time. All members are safe to call from any thread.
+// exactly its time; a still asked with a quick picture first also hands out a
+// job for a stand-in made from pictures at hand, shown until the exact frame
+// replaces it and never after. A new still, play or reset starts a new
+// generation, which a worker may watch to abandon a job that is no longer
+// wanted. All members are safe to call from any thread.
 #include "compose/time_base.h"
 #include "platform/image/image.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -23,19 +28,22 @@ public:
         std::int64_t index = -1;  // frame number while playing; -1 for a still
         double seconds = 0;       // the timeline time to render
         double takenAt = 0;       // the clock when a worker took it
+        bool quick = false;       // a still's stand-in from pictures at hand
     };
     struct Frame {
         Image image;
         double seconds = 0;
         std::int64_t index = -1;
+        bool exact = true;  // false: a stand-in while a still's exact frame decodes
     };
 
     explicit FrameScheduler(Composer::FrameRate rate = {30, 1}, int ahead = 3);
 
     // Playing forward from the clock's position: frames on the rate's grid.
     void play();
-    // Paused on the frame at exactly `seconds`.
-    void still(double seconds);
+    // Paused on the frame at exactly `seconds`; with `quickFirst`, a stand-in
+    // job is handed out before the exact one.
+    void still(double seconds, bool quickFirst = false);
     // Forgets every job and frame (a new item, a new scale).
     void reset();
 
@@ -53,7 +61,8 @@ public:
     // Frames of the grid passed over without being shown while playing.
     long dropped() const;
     long shown() const;
-    long generation() const;
+    // Lock-free: workers ask it between packets.
+    long generation() const { return current_.load(std::memory_order_relaxed); }
     std::int64_t indexAt(double seconds) const;
 
 private:
@@ -61,8 +70,12 @@ private:
     Composer::FrameRate rate_;
     int ahead_;
     long generation_ = 0;
+    std::atomic<long> current_{0};  // generation_, for readers without the lock
+    void advance() { current_.store(++generation_, std::memory_order_relaxed); }
     bool playing_ = false;
     std::optional<Job> still_;     // the still to render, until taken
+    std::optional<Job> quick_;     // its stand-in, handed out first
+    bool exactLanded_ = false;     // this generation's exact still came in
     std::optional<Frame> stillFrame_;
     std::int64_t next_ = 0;        // next index to hand out
     std::int64_t lastShown_ = -1;

@@ -3,6 +3,7 @@
 #include "compose/audio_mixdown.h"
 #include "compose/built.h"
 #include "compose/renderer.h"
+#include "platform/media/video_reader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,14 +43,14 @@ void PreviewFrames::setNow(double now) {
     wake_.notify_all();
 }
 
-void PreviewFrames::restart(Mode mode, double now, double stillAt) {
+void PreviewFrames::restart(Mode mode, double now, double stillAt, bool quickFirst) {
     {
         std::lock_guard lock(mutex_);
         now_.store(now);
         if (mode == Mode::play)
             scheduler_.play();
         else if (mode == Mode::still)
-            scheduler_.still(stillAt);
+            scheduler_.still(stillAt, quickFirst);
         else
             scheduler_.reset();
     }
@@ -81,7 +82,18 @@ void PreviewFrames::work() {
         }
         Image image;
         if (built) try {
-                image = renderFrame(*built, ticks(job->seconds), *frames, scale);
+                const long generation = job->generation;
+                frames->setCancelled([this, generation] { return scheduler_.generation() != generation; });
+                frames->keepPictures(&near_, job->index < 0);
+                if (job->quick) {
+                    NearFrames near(built->composition, near_, *frames);
+                    image = renderFrame(*built, ticks(job->seconds), near, scale);
+                    if (!near.found()) image = {};  // nothing at hand: the picture shown stays
+                } else {
+                    image = renderFrame(*built, ticks(job->seconds), *frames, scale);
+                }
+            } catch (const media::Cancelled&) {
+                continue;  // a newer position took its place
             } catch (const std::exception&) {
                 // A source that does not read shows black, as the export would fail on it.
             }

@@ -6,6 +6,7 @@
 // thread; the workers never touch it.
 #include "compose/built_fwd.h"
 #include "compose/frame_scheduler.h"
+#include "compose/near_pictures.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -35,9 +36,13 @@ public:
     // The clock as the main thread last read it; wakes the workers.
     void setNow(double now);
     double now() const { return now_.load(); }
-    // What the scheduler should make from now on.
+    // What the scheduler should make from now on. A still with `quickFirst`
+    // (a scrub) shows the nearest picture at hand before its exact frame,
+    // and abandons the decode of the still before it.
     enum class Mode { play, still, none };
-    void restart(Mode mode, double now, double stillAt = 0);
+    void restart(Mode mode, double now, double stillAt = 0, bool quickFirst = false);
+    // The pictures a scrub may show at once: the film strips go in here.
+    NearPictures& near() { return near_; }
     std::optional<FrameScheduler::Frame> show() { return scheduler_.show(now_.load()); }
     long dropped() const { return scheduler_.dropped(); }
 
@@ -45,6 +50,7 @@ private:
     void work();
 
     FrameScheduler scheduler_;
+    NearPictures near_;
     std::function<void()> stillReady_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -2,6 +2,7 @@
 
 #include "compose/composite.h"
 #include "compose/filter_render.h"
+#include "compose/near_pictures.h"
 #include "platform/media/asset.h"
 #include "platform/media/video_reader.h"
 
@@ -265,6 +266,9 @@ struct ReaderFrames::Readers {
     double scale = 1;
     int threads = 1;
     std::map<std::pair<int, bool>, Open> byAsset;  // a freeze frame reads apart from the live picture
+    std::function<bool()> cancelled;
+    NearPictures* near = nullptr;
+    bool keepEach = false;
 
     Open* open(int index, bool frozen = false) {
         const Asset& asset = composition.assets.at(size_t(index));
@@ -280,7 +284,18 @@ struct ReaderFrames::Readers {
                     options.size = {std::max(1, int(std::lround(track.width * scale))),
                                 std::max(1, int(std::lround(track.height * scale)))};
             }
+            // The readers ask through this object, so a newer hook reaches readers already open.
+            options.cancelled = [this] { return cancelled && cancelled(); };
+            // Key frames cost a conversion each: made only where they are kept.
+            if (near)
+                options.keyFrame = [this, file = asset.url.path()](const Image& image, double seconds) {
+                    if (near) near->keep(file, seconds, image);
+                };
             it = byAsset.emplace(std::pair{index, frozen}, Open{media::VideoReader(asset.url.path(), options), {}}).first;
+            if (near) {
+                const media::VideoTrack& track = it->second.reader.track();
+                near->setNatural(asset.url.path(), {track.width, track.height});
+            }
         }
         return &it->second;
     }
@@ -295,8 +310,20 @@ Image ReaderFrames::frame(const Draw& draw) {
     if (!open) return {};
     auto& [reader, last] = *open;
     const double t = draw.sourceSeconds;
-    if (!last || !last->shows(t)) last = reader.frame(t);
+    if (!last || !last->shows(t)) {
+        last.reset();  // a cancelled read leaves no stale frame behind
+        last = reader.frame(t);
+        if (readers_->near && readers_->keepEach)
+            readers_->near->keep(readers_->composition.assets.at(size_t(draw.asset)).url.path(), last->time, last->image);
+    }
     return last->image;
+}
+
+void ReaderFrames::setCancelled(std::function<bool()> cancelled) { readers_->cancelled = std::move(cancelled); }
+
+void ReaderFrames::keepPictures(NearPictures* near, bool eachFrame) {
+    readers_->near = near;
+    readers_->keepEach = eachFrame;
 }
 
 media::PixelSize ReaderFrames::natural(const Draw& draw) {

@@ -8,6 +8,7 @@
 #include "platform/image/image.h"
 #include "platform/media/pixel_size.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     virtual media::PixelSize natural(const Draw& /*draw*/) { return {}; }
 };
 
+class NearPictures;
+
 // Reads source frames on demand with one reader per asset, kept open between
 // calls so that walking forward decodes on (the preview, scrubbing). With a
 // `pictureScale` below 1 pictures are decoded at that fraction of their
@@ -54,6 +57,13 @@ public:
     media::PixelSize natural(const Draw& draw) override;
     // How many times the readers went back to a key frame (tests, benchmarks).
     long seeks() const;
+    // Asked between packets: yes abandons the frame on its way with
+    // media::Cancelled (the preview's newer position wins).
+    void setCancelled(std::function<bool()> cancelled);
+    // Where the key frames each seek starts from go (for readers opened
+    // from then on), and with `eachFrame` the frames handed out too;
+    // nothing: kept nowhere.
+    void keepPictures(NearPictures* near, bool eachFrame = false);
 
 private:
     struct Readers;

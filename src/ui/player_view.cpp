@@ -1,6 +1,7 @@
 #include "ui/player_view.h"
 
 #include "editor/editor.h"
+#include "editor/previews.h"
 #include "ui/look.h"
 #include "ui/marca.h"
 #include "ui/preferences.h"
@@ -24,7 +25,16 @@ PlayerView::PlayerView(Editor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor), player_(dynamic_cast<PreviewPlayer*>(&editor.player())) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(120, 160);
-    if (player_) connect(player_, &PreviewPlayer::frameChanged, this, qOverload<>(&QWidget::update));
+    if (player_) {
+        connect(player_, &PreviewPlayer::frameChanged, this, qOverload<>(&QWidget::update));
+        // The film strips are what a scrub shows at once, before its exact frame.
+        auto feed = [this] {
+            for (const auto& [file, strip] : editor_.previews().strips())
+                player_->setStrip(file.path(), strip.step, strip.frames);
+        };
+        connect(&editor_.previews(), &Previews::stripsChanged, this, feed);
+        feed();
+    }
     connect(&editor_, &Editor::projectChanged, this, qOverload<>(&QWidget::update));
     connect(&Preferences::shared(), &Preferences::areaSeguraChanged, this, qOverload<>(&QWidget::update));
 }

@@ -181,13 +181,18 @@ void PreviewPlayer::present() {
     if (!shown) return;
     frame_ = toQImage(shown->image);
     frameTime_ = shown->seconds;
+    frameExact_ = shown->exact;
     emit frameChanged();
 }
 
-void PreviewPlayer::restartScheduler() {
+void PreviewPlayer::restartScheduler(bool quickFirst) {
     using Mode = Composer::PreviewFrames::Mode;
     frames_->restart(rate_ != 0 ? Mode::play : built_ ? Mode::still : Mode::none, currentTime(),
-                     built_ ? stillTime(*built_, position_) : position_);
+                     built_ ? stillTime(*built_, position_) : position_, quickFirst);
+}
+
+void PreviewPlayer::setStrip(const std::string& file, double step, std::vector<Image> frames) {
+    frames_->near().setStrip(file, step, std::move(frames));
 }
 
 void PreviewPlayer::tell(double seconds) {
@@ -247,7 +252,9 @@ void PreviewPlayer::seek(double seconds) {
         }
         clock_.start(position_, rate_);
     }
-    restartScheduler();
+    // Only a paused seek shows a stand-in first: a new build or scale shows
+    // the same moment again and keeps the picture on screen until it is exact.
+    restartScheduler(rate_ == 0);
     tell(position_);
 }
 

@@ -5,7 +5,9 @@
 // (the wall clock when there is no sound device or it fails). Late frames are
 // dropped, never queued; a seek shows the frame at exactly its time. Each
 // worker keeps its decoders open between frames, so scrubbing forward inside
-// a group of pictures decodes on without seeking.
+// a group of pictures decodes on without seeking. While paused, a seek first
+// shows the nearest picture at hand (a film-strip frame or a frame decoded
+// lately) and a newer seek abandons the decode of the older one.
 #include "compose/preview_workers.h"
 #include "editor/services.h"
 #include "ui/playback_clock.h"
@@ -14,6 +16,7 @@
 #include <QObject>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QTimer;
@@ -56,9 +59,14 @@ public:
     // The scale frames are rendered at; the view asks for what it shows.
     void setScale(double scale);
     // The frame on screen (null before the first) and the time it shows
-    // (at the very end, the last frame's).
+    // (at the very end, the last frame's); not exact while a scrub's
+    // stand-in shows, until the exact frame replaces it.
     const QImage& frame() const { return frame_; }
     double frameTime() const { return frameTime_; }
+    bool frameExact() const { return frameExact_; }
+    // The film strip of a source file, for scrubs to show at once: frame k
+    // shows k × `step` seconds. No frames forgets it.
+    void setStrip(const std::string& file, double step, std::vector<Image> frames);
     long droppedFrames() const { return frames_->dropped(); }
     // Whether the sound card is the clock.
     bool onSoundClock() const { return !clock_.onWall(); }
@@ -69,7 +77,7 @@ signals:
 private:
     void tick();
     void present();
-    void restartScheduler();
+    void restartScheduler(bool quickFirst = false);
     void stopAt(double seconds);
     // Tells the time observer where the player now is.
     void tell(double seconds);
@@ -90,6 +98,7 @@ private:
     QTimer* observerTimer_ = nullptr;
     QImage frame_;
     double frameTime_ = 0;
+    bool frameExact_ = true;
 
     // The frame workers, made last and stopped first.
     std::unique_ptr<Composer::PreviewFrames> frames_;

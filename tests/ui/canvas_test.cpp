@@ -495,7 +495,7 @@ TEST_F(CanvasMedia, snapshotsOfTheBoxesOverAFrame) {
     ed().setTime(0.6);
     int frames = 0;
     QObject::connect(&preview, &ui::PreviewPlayer::frameChanged, [&] { ++frames; });
-    ASSERT_TRUE(waitFor([&] { return !preview.frame().isNull() && preview.frameTime() == 0.6; }));
+    ASSERT_TRUE(waitFor([&] { return !preview.frame().isNull() && preview.frameExact() && preview.frameTime() == 0.6; }));
     ASSERT_TRUE(layer()->captionBox());
     snapshot(view, "canvas-caption-box");
 

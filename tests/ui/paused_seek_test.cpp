@@ -67,7 +67,8 @@ protected:
     QPoint in(QWidget* widget, QPointF at) { return widget->mapTo(w_, at.toPoint()); }
     // Waits until the picture shows the player's time.
     bool pictured() {
-        return spinUntil([&] { return std::abs(player_->frameTime() - player_->currentTime()) < 1e-9; }, 5000);
+        return spinUntil(
+            [&] { return player_->frameExact() && std::abs(player_->frameTime() - player_->currentTime()) < 1e-9; }, 5000);
     }
     int spokenAt(double t) {
         const auto pieces = ed().spoken();
@@ -156,7 +157,7 @@ TEST_F(PausedSeek, theEndShowsTheLastFrameNotBlack) {
     open();
     ed().timeline().seekClamped(1e9);
     EXPECT_EQ(ed().time(), 6);
-    ASSERT_TRUE(spinUntil([&] { return player_->frameTime() > 5.9; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return player_->frameExact() && player_->frameTime() > 5.9; }, 5000));
     EXPECT_LT(player_->frameTime(), 6);
     // The last frame of testsrc2 is a picture, not an empty one.
     const QImage frame = player_->frame();

@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -193,6 +194,61 @@ TEST(PreviewFrames, aStillIsTheFrameAtExactlyItsTimeAndOutlivesNoReset) {
     EXPECT_FALSE(s.show(0));
 }
 
+// A scrub's still hands out its stand-in first; the exact frame replaces the
+// stand-in and is never covered by it, and whatever an older position makes
+// lands nowhere once a newer one is asked, nor stops a worker watching the
+// generation.
+TEST(PreviewFrames, aScrubsStandInComesFirstAndNeverOutlivesTheExactFrameOrANewerPosition) {
+    FrameScheduler s;
+    s.still(3.0, true);
+    auto quick = s.take(0), exact = s.take(0);
+    ASSERT_TRUE(quick && exact);
+    EXPECT_TRUE(quick->quick);
+    EXPECT_FALSE(exact->quick);
+    EXPECT_FALSE(s.take(0));
+    s.done(*quick, Image(2, 2), 0);
+    auto f = s.show(0);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->exact);
+    s.done(*exact, Image(4, 4), 0);
+    f = s.show(0);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->exact);
+    EXPECT_EQ(f->image.width(), 4);
+
+    // The exact frame first: the late stand-in is dropped; nothing at hand shows nothing.
+    s.still(4.0, true);
+    quick = s.take(0), exact = s.take(0);
+    s.done(*exact, Image(4, 4), 0);
+    s.done(*quick, Image(2, 2), 0);
+    f = s.show(0);
+    ASSERT_TRUE(f && f->exact);
+    EXPECT_FALSE(s.show(0));
+    s.still(4.5, true);
+    quick = s.take(0);
+    s.done(*quick, Image(), 0);
+    EXPECT_FALSE(s.show(0));
+
+    // A newer position: the older jobs are no longer of this generation.
+    s.still(5.0, true);
+    auto olderQuick = s.take(0), older = s.take(0);
+    const long olderGeneration = older->generation;
+    s.still(6.0, true);
+    EXPECT_NE(s.generation(), olderGeneration);
+    auto newer = s.take(0);
+    newer = s.take(0);
+    s.done(*newer, Image(6, 6), 0);
+    s.done(*olderQuick, Image(2, 2), 0);
+    s.done(*older, Image(5, 5), 0);
+    f = s.show(0);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->seconds, 6.0);
+    EXPECT_FALSE(s.show(0));
+    // A plain still (a new build) has no stand-in.
+    s.still(7.0);
+    EXPECT_FALSE(s.take(0)->quick);
+}
+
 class PlayerMedia : public WindowTest {
 protected:
     fs::path video(const std::string& name, const std::string& gop = "60", double seconds = 2) {
@@ -249,7 +305,8 @@ TEST_F(PlayerMedia, aSeekShowsTheRenderersFrameAtExactlyThatTime) {
         player.replaceItem(built);
         for (double t : c.times) {
             player.seek(t);
-            ASSERT_TRUE(waitFor([&] { return !player.frame().isNull() && player.frameTime() == t; })) << t;
+            ASSERT_TRUE(waitFor([&] { return !player.frame().isNull() && player.frameExact() && player.frameTime() == t; }))
+                << t;
             Composer::ReaderFrames frames(built->composition, 0.5);
             Image expected = Composer::renderFrame(*built, Composer::ticks(t), frames, 0.5);
             QImage shown = player.frame();
@@ -261,6 +318,80 @@ TEST_F(PlayerMedia, aSeekShowsTheRenderersFrameAtExactlyThatTime) {
             EXPECT_TRUE(same) << t;
         }
     }
+}
+
+// Scrubbing a long group of pictures with its film strip at hand: each paused
+// seek shows the strip's nearest frame before its exact frame, an older
+// position's frame never shows after a newer one was asked, and where the
+// pointer stops the picture is the renderer's frame at exactly that time.
+TEST_F(PlayerMedia, aScrubShowsTheNearestPictureFirstAndEndsOnTheExactFrame) {
+    fs::path file = video("longo.mp4", "240", 8);
+    auto built = std::make_shared<const Composer::Built>(Composer::build(project(file, 8)));
+    // One worker takes the stand-in before the exact frame, so their order
+    // does not hang on how busy the machine is.
+    ui::PreviewPlayer player({.workers = 1, .scale = 0.5, .sound = false});
+    player.replaceItem(built);
+    ASSERT_TRUE(waitFor([&] { return !player.frame().isNull() && player.frameExact(); }));
+    // A strip of flat grey frames, told apart from any decoded picture.
+    std::vector<Image> strip;
+    for (int k = 0; k < 8; ++k) {
+        Image grey(18, 32);
+        std::memset(grey.data(), 0x80, std::size_t(grey.stride()) * 32);
+        strip.push_back(grey);
+    }
+    player.setStrip(file.string(), 1.0, strip);
+
+    struct Shown {
+        double time;
+        bool exact;
+        int asked;  // how many seeks were asked when it showed
+    };
+    std::vector<Shown> shown;
+    int asked = 0;
+    QImage standIn;
+    QObject::connect(&player, &ui::PreviewPlayer::frameChanged, [&] {
+        shown.push_back({player.frameTime(), player.frameExact(), asked});
+        if (!player.frameExact() && standIn.isNull()) standIn = player.frame().copy();
+    });
+    // The pointer moving backwards through the group (each seek decodes from
+    // its key frame), a new position every few milliseconds.
+    const std::vector<double> path{7.9, 7.4, 6.8, 6.1, 5.7, 5.2};
+    for (double t : path) {
+        ++asked;
+        player.seek(t);
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 4) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    const double end = path.back();
+    ASSERT_TRUE(waitFor([&] { return player.frameExact() && player.frameTime() == end; }));
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().exact);
+    EXPECT_EQ(shown.back().time, end);
+    for (const Shown& s : shown)  // nothing older than the position asked when it showed
+        EXPECT_EQ(s.time, path[std::size_t(s.asked - 1)]) << s.time;
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const Shown& s) { return !s.exact; }));
+    // The strip's frame fills the picture as the video would.
+    ASSERT_FALSE(standIn.isNull());
+    for (QPoint at : {QPoint(2, 2), QPoint(standIn.width() / 2, standIn.height() / 2),
+                      QPoint(standIn.width() - 3, standIn.height() - 3)})
+        EXPECT_NEAR(qGray(standIn.pixel(at)), 0x80, 2) << at.x() << "," << at.y();
+    // The first picture of the last position was a stand-in.
+    auto first = std::find_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.time == end; });
+    ASSERT_NE(first, shown.end());
+    EXPECT_FALSE(first->exact);
+
+    Composer::ReaderFrames frames(built->composition, 0.5);
+    Image expected = Composer::renderFrame(*built, Composer::ticks(end), frames, 0.5);
+    QImage picture = player.frame();
+    ASSERT_EQ(picture.width(), expected.width());
+    bool same = true;
+    for (int y = 0; y < picture.height() && same; ++y)
+        same = std::memcmp(picture.constScanLine(y), expected.row(y), size_t(expected.width()) * 4) == 0;
+    EXPECT_TRUE(same);
 }
 
 TEST_F(PlayerMedia, playingMovesTheTimeAndTellsTheObserver) {

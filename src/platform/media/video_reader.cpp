@@ -51,11 +51,17 @@ struct VideoReader::State {
     bool flushing = false;      // the demuxer is at its end and the decoder was told
     double lastDecoded = 0;
     std::optional<Frame> last;  // the frame `next()` returned last
+    // After a cancelled decode: the decoder stands inside a group of
+    // pictures, and a later time in it reads on from there.
+    bool resumable = false;
     long seeks = 0;
     long decoded = 0;
     // Frames presented before this (stream time base) that no other frame
     // refers to are not decoded: the way to a far target skips them.
     std::int64_t unseenBefore = AV_NOPTS_VALUE;
+    // The latest packet time sent to be skipped when unseen, since the last
+    // seek: a frame landed on before it may not be the one shown.
+    std::int64_t skippedUpTo = AV_NOPTS_VALUE;
 
     // The index entry of the key frame at or before `seconds`; -1 without an
     // index or before the first key frame.
@@ -75,9 +81,19 @@ struct VideoReader::State {
     // Whether reaching `seconds` from the last frame costs less by decoding on
     // than by seeking: no key frame lies between them.
     bool readsOn(double seconds) const {
-        const double from = last->time;
-        if (seconds <= from)
-            return false;
+        double from = 0;
+        if (last) {
+            from = last->time;
+            if (seconds <= from)
+                return false;
+        } else {
+            // Where a cancelled decode stopped: the next frame it would give.
+            if (!resumable || drained)
+                return false;
+            from = ready.empty() ? lastDecoded : ready.front().time;
+            if (seconds + kSameFrameTime < from)
+                return false;
+        }
         if (avformat_index_get_entries_count(stream) > 0) {
             const int target = keyFrameAt(seconds);
             return target >= 0 && target == keyFrameAt(from);
@@ -104,8 +120,13 @@ struct VideoReader::State {
                 drained = true;
                 return std::nullopt;
             }
+            if (options.cancelled && options.cancelled()) {
+                last.reset();
+                resumable = true;
+                throw Cancelled();
+            }
             av::feedDecoder(input.get(), codec.get(), stream->index, packet.get(), flushing, readSentence, path,
-                            unseenBefore);
+                            unseenBefore, &skippedUpTo);
         }
         std::int64_t ts = frame->best_effort_timestamp;
         double time = ts == AV_NOPTS_VALUE ? lastDecoded + period : av::secondsOf(ts, stream->time_base, input.get());
@@ -141,8 +162,8 @@ struct VideoReader::State {
         unseenBefore = av::timestampOf(seconds - 1.5 * period, stream->time_base, input.get());
     }
     bool skippedSafely() const {
-        return ready.empty() || unseenBefore == AV_NOPTS_VALUE ||
-               ready.front().time >= av::secondsOf(unseenBefore, stream->time_base, input.get()) - kSameFrameTime;
+        return ready.empty() || skippedUpTo == AV_NOPTS_VALUE ||
+               ready.front().time >= av::secondsOf(skippedUpTo, stream->time_base, input.get()) - kSameFrameTime;
     }
 
     void rewind(std::int64_t ts) {
@@ -152,6 +173,8 @@ struct VideoReader::State {
         if (r < 0)
             throw av::error(readSentence, r, "seek " + path.string());
         ++seeks;
+        resumable = false;
+        skippedUpTo = AV_NOPTS_VALUE;
         avcodec_flush_buffers(codec.get());
         ready.clear();
         drained = false;
@@ -162,7 +185,7 @@ struct VideoReader::State {
         skipUntil(seconds);
         seekFrom(seconds);
         if (!skippedSafely()) {
-            unseenBefore = AV_NOPTS_VALUE;
+            unseenBefore = skippedUpTo = AV_NOPTS_VALUE;
             seekFrom(seconds);
         }
     }
@@ -180,6 +203,8 @@ struct VideoReader::State {
             if (!fill(1) || atStart || ready.front().time <= seconds + kSameFrameTime)
                 break;
         }
+        if (options.keyFrame && !ready.empty())
+            options.keyFrame(convert(ready.front(), period).image, ready.front().time);
         advanceTo(seconds);
     }
 
@@ -200,6 +225,7 @@ struct VideoReader::State {
         Frame frame = convert(ready.front(), duration);
         ready.pop_front();
         last = frame;
+        resumable = false;
         return frame;
     }
 };
@@ -253,17 +279,16 @@ std::optional<VideoReader::Frame> VideoReader::next() { return state_->next(); }
 
 VideoReader::Frame VideoReader::frame(double seconds) {
     State& s = *state_;
-    if (s.last) {
-        const Frame& last = *s.last;
-        if (last.shows(seconds)) return last;
-        if (s.readsOn(seconds)) {
-            s.skipUntil(seconds);
-            s.advanceTo(seconds);
-            if (s.ready.empty())
-                return last;  // past the end: the last frame stays
-            if (s.skippedSafely())
-                return *s.next();
-        }
+    if (s.last && s.last->shows(seconds))
+        return *s.last;
+    if ((s.last || s.resumable) && s.readsOn(seconds)) {
+        const std::optional<Frame> last = s.last;
+        s.skipUntil(seconds);
+        s.advanceTo(seconds);
+        if (s.ready.empty() && last)
+            return *last;  // past the end: the last frame stays
+        if (!s.ready.empty() && s.skippedSafely())
+            return *s.next();
     }
     s.seek(seconds);
     auto frame = s.next();

@@ -16,7 +16,9 @@
 #include "platform/media/asset.h"
 #include "platform/media/pixel_size.h"
 
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +32,12 @@ PixelSize fitted(PixelSize size, PixelSize box, bool enlarge = false);
 // Times closer than this are the same instant: callers reckon in ticks of
 // 1/600 s, frames in their own time base, and the two round differently.
 inline constexpr double kSameFrameTime = 0.001;
+
+// Thrown by a reader whose `Options::cancelled` said yes: the frame asked for
+// is no longer wanted. Not a failure; nothing is shown to the user.
+struct Cancelled : std::exception {
+    const char* what() const noexcept override { return "decode cancelled"; }
+};
 
 class VideoReader {
 public:
@@ -46,6 +54,13 @@ public:
         // Decoder threads; 0 lets FFmpeg choose. Readers used for single
         // frames (preview seeks) do better with 1.
         int threads = 0;
+        // Asked between packets while a frame is on its way; yes abandons it
+        // with `Cancelled`. The reader stays usable, and a later time in the
+        // same group of pictures decodes on from where it stopped.
+        std::function<bool()> cancelled;
+        // Given the key frame each seek starts from, converted like any frame
+        // (a scrub shows it while the exact frame is still on its way).
+        std::function<void(const Image& image, double seconds)> keyFrame;
     };
 
     struct Frame {

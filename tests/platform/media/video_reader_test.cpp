@@ -143,6 +143,46 @@ TEST_F(VideoReading, seeksSkipUnreferencedFramesAndStayExact) {
     }
 }
 
+// A decode abandoned between packets throws Cancelled and leaves the reader
+// usable: a later time in the same group decodes on from where it stopped,
+// an earlier one seeks, and each lands on the exact frame. A seek hands its
+// key frame to the hook first.
+TEST_F(VideoReading, aCancelledDecodeStopsBetweenPacketsAndTheReaderGoesOn) {
+    fs::path file = make("gop.mp4", {"testsrc2=size=180x320:rate=30:duration=6"},
+                         {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "2", "-g", "120", "-keyint_min", "120",
+                          "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    auto frames = all(file);
+    int asked = 0, stopAfter = 1 << 30;
+    std::vector<double> keys;
+    VideoReader reader(file, {.threads = 1,
+                              .cancelled = [&] { return ++asked > stopAfter; },
+                              .keyFrame = [&](const Image& image, double t) {
+                                  EXPECT_TRUE(image.samePixels(frames[std::size_t(std::lround(t * 30))].image));
+                                  keys.push_back(t);
+                              }});
+    stopAfter = 20;
+    EXPECT_THROW(reader.frame(3.5), Cancelled);
+    const long decodedBefore = reader.decoded();
+    EXPECT_GT(decodedBefore, 0);
+    EXPECT_LT(decodedBefore, 40);
+    EXPECT_EQ(reader.seeks(), 1);
+    ASSERT_EQ(keys, std::vector<double>{0.0});
+
+    stopAfter = 1 << 30;
+    for (double t : {1.5, 3.9}) {
+        EXPECT_TRUE(reader.frame(t).image.samePixels(frames[std::size_t(std::floor(t * 30 + 1e-9))].image)) << t;
+        EXPECT_EQ(reader.seeks(), 1) << t;
+    }
+    // Cancelled again, then asked for an earlier time: back to its key frame.
+    asked = 0, stopAfter = 8;
+    EXPECT_THROW(reader.frame(5.5), Cancelled);
+    EXPECT_EQ(keys.back(), 4.0);
+    stopAfter = 1 << 30;
+    EXPECT_TRUE(reader.frame(4.5).image.samePixels(frames[135].image));
+    EXPECT_TRUE(reader.frame(0.5).image.samePixels(frames[15].image));
+    EXPECT_EQ(keys.back(), 0.0);
+}
+
 // A variable frame rate with one-second gaps: a frame long on screen, well
 // before the target, is still the one shown when nothing comes between.
 TEST_F(VideoReading, seekIntoALongFrameOfAVariableRateIsExact) {
