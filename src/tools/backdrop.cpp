@@ -179,14 +179,22 @@ std::optional<Image> backgroundPicture(const Background& background, int width, 
 
 Image composite(const Image& frame, const GreyPlane& person, const std::optional<Image>& backdrop) {
     const GreyPlane matte = retouch::edgeAwareMatte(frame, person);
+    // The person's inside, two mask pixels in from the outline, is opaque
+    // whatever the edge filter made of a badge or a highlight there.
+    GreyPlane inside(person.width, person.height);
+    for (std::size_t i = 0; i < inside.bytes.size(); ++i) inside.bytes[i] = person.bytes[i] >= 128 ? 255 : 0;
+    inside = shrunk(inside, 2);
     const Image behind = backdrop ? *backdrop : retouch::blurredPicture(frame, 22);
     Image out(frame.width(), frame.height());
+    std::vector<int> column(std::size_t(frame.width()));
+    for (int x = 0; x < frame.width(); ++x) column[std::size_t(x)] = int(std::int64_t(x) * inside.width / frame.width());
     for (int y = 0; y < frame.height(); ++y) {
         const std::uint8_t* f = frame.row(y);
         const std::uint8_t* b = behind.row(y);
+        const std::uint8_t* sure = inside.bytes.data() + std::size_t(std::int64_t(y) * inside.height / frame.height()) * inside.width;
         std::uint8_t* o = out.row(y);
         for (int x = 0; x < frame.width(); ++x) {
-            const int a = matte.at(x, y);
+            const int a = sure[column[std::size_t(x)]] ? 255 : matte.at(x, y);
             for (int k = 0; k < 3; ++k) o[4 * x + k] = std::uint8_t((f[4 * x + k] * a + b[4 * x + k] * (255 - a) + 127) / 255);
             o[4 * x + 3] = 255;
         }
@@ -194,11 +202,15 @@ Image composite(const Image& frame, const GreyPlane& person, const std::optional
     return out;
 }
 
-// A copy cut by a configured person model is not the GrabCut one: the model
-// and its input side name the copy too (nothing is added for GrabCut).
+// A copy cut by a person network is not the GrabCut one: the network (and
+// its input side) name the copy too (nothing is added for GrabCut).
 static std::string segmenterKey() {
     const auto settings = neural::PersonSettings::load();
-    if (!settings.model) return "";
+    if (!settings.model) {
+        const auto shipped = neural::shippedPersonModel();
+        return shipped ? "|" + std::string(neural::kShippedPersonDigest) + "|" + shortestTime(stampOf(*shipped).modified)
+                       : "";
+    }
     return "|" + settings.model->string() + "|" + std::to_string(settings.side) + "|" +
            shortestTime(stampOf(*settings.model).modified);
 }
