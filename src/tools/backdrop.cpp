@@ -245,8 +245,12 @@ fs::path renderBackdrop(const fs::path& source, const Background& background, co
     std::vector<double> times;
     std::vector<std::optional<GreyPlane>> masks;
     {
+        // The masks are found on small frames (the network takes 256 pixels,
+        // GrabCut 320); the edge filter fits them to the full frame later.
+        const double scale = std::min(1.0, 640.0 / std::max(size.width, size.height));
         media::VideoReader::Options options;
-        options.size = size;
+        options.size = media::PixelSize{std::max(2, int(std::lround(size.width * scale / 2)) * 2),
+                                        std::max(2, int(std::lround(size.height * scale / 2)) * 2)};
         options.upright = true;
         media::VideoReader reader(source, options);
         auto segmenter = configuredSegmenter();
