@@ -183,6 +183,34 @@ void BM_BackgroundFloor1080(benchmark::State& state) {
     }
     state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
+// The two steps of each frame: the network's mask, and the edge filter and blend.
+void BM_PersonMask1080(benchmark::State& state) {
+    const auto shipped = neural::shippedPersonModel();
+    if (!shipped) {
+        state.SkipWithError("the person network is not installed");
+        return;
+    }
+    auto segmenter = tools::backdrop::shippedSegmenter(*shipped);
+    Image frame(1080, 1920);
+    for (int y = 0; y < 1920; ++y)
+        for (int x = 0; x < 1080; ++x) frame.row(y)[4 * x] = std::uint8_t(x ^ y), frame.row(y)[4 * x + 3] = 255;
+    for (auto _ : state) benchmark::DoNotOptimize(segmenter->next(frame));
+}
+BENCHMARK(BM_PersonMask1080)->Unit(benchmark::kMillisecond);
+
+void BM_Composite1080(benchmark::State& state) {
+    Image frame(1080, 1920);
+    retouch::GreyPlane mask(144, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 144; ++x) mask.at(x, y) = (x - 72) * (x - 72) + (y - 150) * (y - 150) < 3600 ? 255 : 0;
+    Background green;
+    green.kind = Background::Kind::color;
+    green.color = "#00FF00";
+    const auto behind = tools::backdrop::backgroundPicture(green, 1080, 1920);
+    for (auto _ : state) benchmark::DoNotOptimize(tools::backdrop::composite(frame, mask, behind));
+}
+BENCHMARK(BM_Composite1080)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_BackgroundFloor1080)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -184,7 +184,9 @@ Image composite(const Image& frame, const GreyPlane& person, const std::optional
     GreyPlane inside(person.width, person.height);
     for (std::size_t i = 0; i < inside.bytes.size(); ++i) inside.bytes[i] = person.bytes[i] >= 128 ? 255 : 0;
     inside = shrunk(inside, 2);
-    const Image behind = backdrop ? *backdrop : retouch::blurredPicture(frame, 22);
+    std::optional<Image> blurred;
+    if (!backdrop) blurred = retouch::blurredPicture(frame, 22);
+    const Image& behind = backdrop ? *backdrop : *blurred;
     Image out(frame.width(), frame.height());
     std::vector<int> column(std::size_t(frame.width()));
     for (int x = 0; x < frame.width(); ++x) column[std::size_t(x)] = int(std::int64_t(x) * inside.width / frame.width());
@@ -192,10 +194,18 @@ Image composite(const Image& frame, const GreyPlane& person, const std::optional
         const std::uint8_t* f = frame.row(y);
         const std::uint8_t* b = behind.row(y);
         const std::uint8_t* sure = inside.bytes.data() + std::size_t(std::int64_t(y) * inside.height / frame.height()) * inside.width;
+        const std::uint8_t* m = matte.bytes.data() + std::size_t(y) * matte.width;
         std::uint8_t* o = out.row(y);
         for (int x = 0; x < frame.width(); ++x) {
-            const int a = sure[column[std::size_t(x)]] ? 255 : matte.at(x, y);
-            for (int k = 0; k < 3; ++k) o[4 * x + k] = std::uint8_t((f[4 * x + k] * a + b[4 * x + k] * (255 - a) + 127) / 255);
+            const int a = sure[column[std::size_t(x)]] ? 255 : m[x];
+            if (a == 255) {
+                std::copy_n(f + 4 * x, 3, o + 4 * x);
+            } else if (a == 0) {
+                std::copy_n(b + 4 * x, 3, o + 4 * x);
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    o[4 * x + k] = std::uint8_t((f[4 * x + k] * a + b[4 * x + k] * (255 - a) + 127) / 255);
+            }
             o[4 * x + 3] = 255;
         }
     }
@@ -241,44 +251,33 @@ fs::path renderBackdrop(const fs::path& source, const Background& background, co
     const media::Asset asset = media::probe(source);
     if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());
     const media::PixelSize size = pipelineSize(asset.video->uprightWidth(), asset.video->uprightHeight(), 1920);
-    // Masks follow one another, so they are found in frame order first.
-    std::vector<double> times;
-    std::vector<std::optional<GreyPlane>> masks;
-    {
-        // The masks are found on small frames (the network takes 256 pixels,
-        // GrabCut 320); the edge filter fits them to the full frame later.
-        const double scale = std::min(1.0, 640.0 / std::max(size.width, size.height));
-        media::VideoReader::Options options;
-        options.size = media::PixelSize{std::max(2, int(std::lround(size.width * scale / 2)) * 2),
-                                        std::max(2, int(std::lround(size.height * scale / 2)) * 2)};
-        options.upright = true;
-        media::VideoReader reader(source, options);
-        auto segmenter = configuredSegmenter();
-        if (range) reader.seek(range->first);
-        while (auto frame = reader.next()) {
-            if (range && frame->time < range->first - 0.05) continue;
-            if (range && frame->time >= range->second + 0.05) break;
-            times.push_back(frame->time);
-            masks.push_back(segmenter->next(frame->image));
-        }
-    }
-    if (times.empty()) throw TovikError("Não deu para trocar o fundo", "nenhum quadro");
+    // Masks follow one another, so they are found in frame order, each as its
+    // frame passes; the edge filter and the blend run on all cores.
+    auto segmenter = configuredSegmenter();
     const std::optional<Image> behind = backgroundPicture(background, size.width, size.height);
     PipelineOptions options;
     options.lado = 1920;
     options.qps = 30;
     options.taxa = 1;
     options.range = range;
+    long frames = 0;
     try {
-        runPipeline(source, target, options, progress, [&](const Image& frame, double seconds, media::PixelSize) {
-            const auto after = std::upper_bound(times.begin(), times.end(), seconds + media::kSameFrameTime);
-            const std::size_t index = after == times.begin() ? 0 : std::size_t(after - times.begin() - 1);
-            if (!masks[index]) return frame;
-            std::optional<Image> fitted = behind;
-            if (fitted && (fitted->width() != frame.width() || fitted->height() != frame.height()))
-                fitted = backgroundPicture(background, frame.width(), frame.height());
-            return composite(frame, *masks[index], fitted);
-        });
+        runPipelineInOrder(source, target, options, progress,
+                           [&](const Image& frame, double, media::PixelSize) -> FrameDrawing {
+                               ++frames;
+                               auto mask = segmenter->next(frame);
+                               if (!mask) return [](const Image& f) { return f; };
+                               return [&background, &behind, mask = std::move(*mask)](const Image& f) {
+                                   if (!behind || (behind->width() == f.width() && behind->height() == f.height()))
+                                       return composite(f, mask, behind);
+                                   return composite(f, mask, backgroundPicture(background, f.width(), f.height()));
+                               };
+                           });
+        if (frames == 0) {
+            std::error_code ignored;
+            fs::remove(target, ignored);
+            throw TovikError("Não deu para trocar o fundo", "nenhum quadro");
+        }
     } catch (const TovikError&) {
         throw;
     } catch (const std::exception& e) {
