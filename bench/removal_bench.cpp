@@ -4,6 +4,8 @@
 // path, and the background copy of a portrait clip (frames per second).
 #include "bench_files.h"
 #include "platform/neural/inpaint_model.h"
+#include "platform/neural/person_model.h"
+#include "tools/frame_pipeline.h"
 #include "tools/backdrop.h"
 #include "tools/removal.h"
 
@@ -130,6 +132,86 @@ void BM_BackgroundCopy(benchmark::State& state) {
     state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BackgroundCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// A vertical 1080 × 1920 talking head of 60 frames: the person network's copy
+// beside the floor, the same decode and encode with the frames untouched.
+fs::path portrait1080() {
+    const fs::path portrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+    const fs::path video = folder() / "retrato1080.mp4";
+    if (!fs::exists(video))
+        run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", portrait.string(), "-vf",
+             "scale=1080:1080,pad=1080:1920:0:420:gray,zoompan=z='1+0.0015*on':d=1:s=1080x1920:fps=30", "-frames:v",
+             "60", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", video.string()});
+    return video;
+}
+
+void BM_BackgroundCopy1080(benchmark::State& state) {
+    if (!fs::exists("/usr/lib/python3/dist-packages/skimage/data/astronaut.png")) {
+        state.SkipWithError("python3-skimage is not installed");
+        return;
+    }
+    const fs::path video = portrait1080();
+    Background green;
+    green.kind = Background::Kind::color;
+    green.color = "#00FF00";
+    long frames = 0;
+    for (auto _ : state) {
+        const fs::path copy = tools::backdrop::processed(video, green, folder() / "fundo");
+        fs::remove(copy);
+        frames += 60;
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.SetLabel(neural::shippedPersonModel() ? "person network" : "GrabCut (no network installed)");
+}
+BENCHMARK(BM_BackgroundCopy1080)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_BackgroundFloor1080(benchmark::State& state) {
+    if (!fs::exists("/usr/lib/python3/dist-packages/skimage/data/astronaut.png")) {
+        state.SkipWithError("python3-skimage is not installed");
+        return;
+    }
+    const fs::path video = portrait1080();
+    tools::PipelineOptions options;
+    options.lado = 1920;
+    options.qps = 30;
+    long frames = 0;
+    for (auto _ : state) {
+        tools::runPipeline(video, folder() / "piso.mov", options, {},
+                           [](const Image& frame, double, media::PixelSize) { return frame; });
+        fs::remove(folder() / "piso.mov");
+        frames += 60;
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+// The two steps of each frame: the network's mask, and the edge filter and blend.
+void BM_PersonMask1080(benchmark::State& state) {
+    const auto shipped = neural::shippedPersonModel();
+    if (!shipped) {
+        state.SkipWithError("the person network is not installed");
+        return;
+    }
+    auto segmenter = tools::backdrop::shippedSegmenter(*shipped);
+    Image frame(1080, 1920);
+    for (int y = 0; y < 1920; ++y)
+        for (int x = 0; x < 1080; ++x) frame.row(y)[4 * x] = std::uint8_t(x ^ y), frame.row(y)[4 * x + 3] = 255;
+    for (auto _ : state) benchmark::DoNotOptimize(segmenter->next(frame));
+}
+BENCHMARK(BM_PersonMask1080)->Unit(benchmark::kMillisecond);
+
+void BM_Composite1080(benchmark::State& state) {
+    Image frame(1080, 1920);
+    retouch::GreyPlane mask(144, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 144; ++x) mask.at(x, y) = (x - 72) * (x - 72) + (y - 150) * (y - 150) < 3600 ? 255 : 0;
+    Background green;
+    green.kind = Background::Kind::color;
+    green.color = "#00FF00";
+    const auto behind = tools::backdrop::backgroundPicture(green, 1080, 1920);
+    for (auto _ : state) benchmark::DoNotOptimize(tools::backdrop::composite(frame, mask, behind));
+}
+BENCHMARK(BM_Composite1080)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_BackgroundFloor1080)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 }  // namespace tovik::bench

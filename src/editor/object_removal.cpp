@@ -161,6 +161,8 @@ void MediaProcessing::setBackground(std::optional<Background> background) {
             };
             co_await onWorker(std::move(render));
         }
+        // Cut by GrabCut because the person network is missing or damaged: said once.
+        if (auto notice = tools::backdrop::takeSegmenterNotice()) ed.setNotice(std::move(notice));
         std::function<void(Project&)> edit = [chosen](Project& p) { p.background = chosen; };
         ed.change(edit);
     });

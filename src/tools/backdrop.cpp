@@ -179,26 +179,48 @@ std::optional<Image> backgroundPicture(const Background& background, int width, 
 
 Image composite(const Image& frame, const GreyPlane& person, const std::optional<Image>& backdrop) {
     const GreyPlane matte = retouch::edgeAwareMatte(frame, person);
-    const Image behind = backdrop ? *backdrop : retouch::blurredPicture(frame, 22);
+    // The person's inside, two mask pixels in from the outline, is opaque
+    // whatever the edge filter made of a badge or a highlight there.
+    GreyPlane inside(person.width, person.height);
+    for (std::size_t i = 0; i < inside.bytes.size(); ++i) inside.bytes[i] = person.bytes[i] >= 128 ? 255 : 0;
+    inside = shrunk(inside, 2);
+    std::optional<Image> blurred;
+    if (!backdrop) blurred = retouch::blurredPicture(frame, 22);
+    const Image& behind = backdrop ? *backdrop : *blurred;
     Image out(frame.width(), frame.height());
+    std::vector<int> column(std::size_t(frame.width()));
+    for (int x = 0; x < frame.width(); ++x) column[std::size_t(x)] = int(std::int64_t(x) * inside.width / frame.width());
     for (int y = 0; y < frame.height(); ++y) {
         const std::uint8_t* f = frame.row(y);
         const std::uint8_t* b = behind.row(y);
+        const std::uint8_t* sure = inside.bytes.data() + std::size_t(std::int64_t(y) * inside.height / frame.height()) * inside.width;
+        const std::uint8_t* m = matte.bytes.data() + std::size_t(y) * matte.width;
         std::uint8_t* o = out.row(y);
         for (int x = 0; x < frame.width(); ++x) {
-            const int a = matte.at(x, y);
-            for (int k = 0; k < 3; ++k) o[4 * x + k] = std::uint8_t((f[4 * x + k] * a + b[4 * x + k] * (255 - a) + 127) / 255);
+            const int a = sure[column[std::size_t(x)]] ? 255 : m[x];
+            if (a == 255) {
+                std::copy_n(f + 4 * x, 3, o + 4 * x);
+            } else if (a == 0) {
+                std::copy_n(b + 4 * x, 3, o + 4 * x);
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    o[4 * x + k] = std::uint8_t((f[4 * x + k] * a + b[4 * x + k] * (255 - a) + 127) / 255);
+            }
             o[4 * x + 3] = 255;
         }
     }
     return out;
 }
 
-// A copy cut by a configured person model is not the GrabCut one: the model
-// and its input side name the copy too (nothing is added for GrabCut).
+// A copy cut by a person network is not the GrabCut one: the network (and
+// its input side) name the copy too (nothing is added for GrabCut).
 static std::string segmenterKey() {
     const auto settings = neural::PersonSettings::load();
-    if (!settings.model) return "";
+    if (!settings.model) {
+        const auto shipped = neural::shippedPersonModel();
+        return shipped ? "|" + std::string(neural::kShippedPersonDigest) + "|" + shortestTime(stampOf(*shipped).modified)
+                       : "";
+    }
     return "|" + settings.model->string() + "|" + std::to_string(settings.side) + "|" +
            shortestTime(stampOf(*settings.model).modified);
 }
@@ -229,40 +251,33 @@ fs::path renderBackdrop(const fs::path& source, const Background& background, co
     const media::Asset asset = media::probe(source);
     if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());
     const media::PixelSize size = pipelineSize(asset.video->uprightWidth(), asset.video->uprightHeight(), 1920);
-    // Masks follow one another, so they are found in frame order first.
-    std::vector<double> times;
-    std::vector<std::optional<GreyPlane>> masks;
-    {
-        media::VideoReader::Options options;
-        options.size = size;
-        options.upright = true;
-        media::VideoReader reader(source, options);
-        auto segmenter = configuredSegmenter();
-        if (range) reader.seek(range->first);
-        while (auto frame = reader.next()) {
-            if (range && frame->time < range->first - 0.05) continue;
-            if (range && frame->time >= range->second + 0.05) break;
-            times.push_back(frame->time);
-            masks.push_back(segmenter->next(frame->image));
-        }
-    }
-    if (times.empty()) throw TovikError("Não deu para trocar o fundo", "nenhum quadro");
+    // Masks follow one another, so they are found in frame order, each as its
+    // frame passes; the edge filter and the blend run on all cores.
+    auto segmenter = configuredSegmenter();
     const std::optional<Image> behind = backgroundPicture(background, size.width, size.height);
     PipelineOptions options;
     options.lado = 1920;
     options.qps = 30;
     options.taxa = 1;
     options.range = range;
+    long frames = 0;
     try {
-        runPipeline(source, target, options, progress, [&](const Image& frame, double seconds, media::PixelSize) {
-            const auto after = std::upper_bound(times.begin(), times.end(), seconds + media::kSameFrameTime);
-            const std::size_t index = after == times.begin() ? 0 : std::size_t(after - times.begin() - 1);
-            if (!masks[index]) return frame;
-            std::optional<Image> fitted = behind;
-            if (fitted && (fitted->width() != frame.width() || fitted->height() != frame.height()))
-                fitted = backgroundPicture(background, frame.width(), frame.height());
-            return composite(frame, *masks[index], fitted);
-        });
+        runPipelineInOrder(source, target, options, progress,
+                           [&](const Image& frame, double, media::PixelSize) -> FrameDrawing {
+                               ++frames;
+                               auto mask = segmenter->next(frame);
+                               if (!mask) return [](const Image& f) { return f; };
+                               return [&background, &behind, mask = std::move(*mask)](const Image& f) {
+                                   if (!behind || (behind->width() == f.width() && behind->height() == f.height()))
+                                       return composite(f, mask, behind);
+                                   return composite(f, mask, backgroundPicture(background, f.width(), f.height()));
+                               };
+                           });
+        if (frames == 0) {
+            std::error_code ignored;
+            fs::remove(target, ignored);
+            throw TovikError("Não deu para trocar o fundo", "nenhum quadro");
+        }
     } catch (const TovikError&) {
         throw;
     } catch (const std::exception& e) {

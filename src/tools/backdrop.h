@@ -1,9 +1,10 @@
 #pragma once
 // Background replacement: a cached copy of a video in which the person stays
 // and the rest becomes a colour, a picture or a blurred copy of the frame.
-// The person is found by a segmenter behind one interface; the built-in one
-// seeds GrabCut with the face (OpenCV's detector) at about 320 pixels and
-// carries each frame's mask into the next.
+// The person is found by a segmenter behind one interface: the shipped person
+// network when it is installed (or the user's own), else the classical one,
+// which seeds GrabCut with the face (OpenCV's detector) at about 320 pixels
+// and carries each frame's mask into the next.
 #include "document/records.h"
 #include "platform/image/image.h"
 #include "platform/retouch/retouch.h"
@@ -26,15 +27,26 @@ public:
 };
 // The face-seeded GrabCut segmenter; a full pass every `fullEvery` frames.
 std::unique_ptr<PersonSegmenter> classicalSegmenter(int fullEvery = 8);
-// A person network (ONNX, through OpenCV's DNN module) taking side × side
-// pictures; no person when under 0.5 % of its mask is the person. Throws
-// TovikError "Não deu para carregar o modelo de pessoas <name>" when the file
-// is missing or not a network.
+// A person network (ONNX taking side × side pictures, or .tflite at its own
+// size); no person when under 0.5 % of its mask is the person. Its masks are
+// smoothed from frame to frame, opaque inside the person and without small
+// enclosed pockets of background. Throws TovikError "Não deu para carregar o
+// modelo de pessoas <name>" when the file is missing or not a network.
 std::unique_ptr<PersonSegmenter> networkSegmenter(const std::filesystem::path& onnx, int side);
+// The shipped network at `file`, checked against its digest first (the same
+// error when it differs).
+std::unique_ptr<PersonSegmenter> shippedSegmenter(const std::filesystem::path& file);
 // The network of the user's settings ("fundo/modelo") when one is set, else
-// the classical segmenter. A configured network that does not load is an
-// error, not a quiet fallback.
+// the shipped network, else the classical segmenter. A configured network
+// that does not load is an error; a shipped one that is missing or differs
+// leaves the classical segmenter with a notice, given once per process.
 std::unique_ptr<PersonSegmenter> configuredSegmenter();
+inline constexpr const char* kMissingModelNotice =
+    "O modelo de pessoas não está instalado: o fundo foi trocado pelo método simples, que erra mais nas bordas.";
+inline constexpr const char* kBrokenModelNotice =
+    "O modelo de pessoas instalado está danificado: o fundo foi trocado pelo método simples. Reinstale o programa.";
+// The notice of a fallback to the classical segmenter, once: nothing after.
+std::optional<std::string> takeSegmenterNotice();
 
 // The background for a frame of that size: nothing for blur.
 std::optional<Image> backgroundPicture(const Background& background, int width, int height);

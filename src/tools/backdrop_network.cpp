@@ -1,18 +1,95 @@
-// The person segmenter over a configured network, beside the classical one.
+// The person segmenter over a network (the shipped one or the user's),
+// beside the classical one.
+#include "document/tovik_error.h"
 #include "platform/neural/person_model.h"
 #include "tools/backdrop.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace tovik::tools::backdrop {
 
 namespace {
 
+// Pockets of doubt (anything short of opaque) enclosed by the opaque person,
+// up to this share of the picture, are the network's misses (a badge, a
+// cheek, a striped shirt) and become the person; larger ones (the gap of an
+// arm on the hip) stay as the network saw them.
+constexpr double kLargestPocket = 0.015;
+
+void fillPockets(retouch::GreyPlane& mask) {
+    const int w = mask.width, h = mask.height;
+    // Doubt reached from the border is the outline or the background.
+    std::vector<std::uint8_t> outside(mask.bytes.size(), 0);
+    std::vector<int> stack;
+    auto push = [&](int x, int y) {
+        const std::size_t i = std::size_t(y) * w + x;
+        if (outside[i] || mask.bytes[i] == 255) return;
+        outside[i] = 1;
+        stack.push_back(int(i));
+    };
+    for (int x = 0; x < w; ++x) push(x, 0), push(x, h - 1);
+    for (int y = 0; y < h; ++y) push(0, y), push(w - 1, y);
+    while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const int x = i % w, y = i / w;
+        if (x > 0) push(x - 1, y);
+        if (x + 1 < w) push(x + 1, y);
+        if (y > 0) push(x, y - 1);
+        if (y + 1 < h) push(x, y + 1);
+    }
+    // Each enclosed pocket, measured before it is filled.
+    std::vector<std::uint8_t> seen(mask.bytes.size(), 0);
+    std::vector<int> pocket;
+    const std::size_t largest = std::size_t(kLargestPocket * double(mask.bytes.size()));
+    for (std::size_t start = 0; start < mask.bytes.size(); ++start) {
+        if (outside[start] || seen[start] || mask.bytes[start] == 255) continue;
+        pocket.clear();
+        stack.assign(1, int(start));
+        seen[start] = 1;
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            pocket.push_back(i);
+            const int x = i % w, y = i / w;
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& [nx, ny] : next) {
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                const std::size_t j = std::size_t(ny) * w + nx;
+                if (seen[j] || mask.bytes[j] == 255) continue;
+                seen[j] = 1;
+                stack.push_back(int(j));
+            }
+        }
+        if (pocket.size() <= largest)
+            for (int i : pocket) mask.bytes[std::size_t(i)] = 255;
+    }
+}
+
 class NetworkSegmenter : public PersonSegmenter {
 public:
-    NetworkSegmenter(const std::filesystem::path& onnx, int side) : model_(onnx, side) {}
+    NetworkSegmenter(const std::filesystem::path& file, int side, const std::optional<std::string>& digest = {})
+        : model_(file, side, digest) {}
+
     std::optional<retouch::GreyPlane> next(const Image& frame) override {
         retouch::GreyPlane mask = model_.mask(frame);
+        if (previous_ && previous_->bytes.size() == mask.bytes.size()) {
+            // Small changes are the network's flicker and are averaged with the
+            // last frame; large ones are movement and are taken as they come.
+            for (std::size_t i = 0; i < mask.bytes.size(); ++i) {
+                const int now = mask.bytes[i], before = previous_->bytes[i];
+                if (std::abs(now - before) < 64) mask.bytes[i] = std::uint8_t((now + before + 1) / 2);
+            }
+        }
+        previous_ = mask;
+        // The person's inside is opaque: fairly sure is sure, and the soft band
+        // left for the edge filter is the outline's own.
+        for (auto& v : mask.bytes) v = std::uint8_t(std::clamp((int(v) - 64) * 2, 0, 255));
+        fillPockets(mask);
         const auto person = std::count_if(mask.bytes.begin(), mask.bytes.end(), [](std::uint8_t v) { return v >= 128; });
         if (person * 200 < std::ptrdiff_t(mask.bytes.size())) return std::nullopt;
         return mask;
@@ -20,7 +97,19 @@ public:
 
 private:
     neural::PersonModel model_;
+    std::optional<retouch::GreyPlane> previous_;
 };
+
+std::mutex noticeMutex;
+std::optional<std::string> pendingNotice;
+bool noticeGiven = false;
+
+void noteFallback(const std::string& sentence) {
+    const std::lock_guard lock(noticeMutex);
+    if (noticeGiven) return;
+    noticeGiven = true;
+    pendingNotice = sentence;
+}
 
 }  // namespace
 
@@ -28,10 +117,28 @@ std::unique_ptr<PersonSegmenter> networkSegmenter(const std::filesystem::path& o
     return std::make_unique<NetworkSegmenter>(onnx, side);
 }
 
+std::unique_ptr<PersonSegmenter> shippedSegmenter(const std::filesystem::path& file) {
+    return std::make_unique<NetworkSegmenter>(file, 256, std::string(neural::kShippedPersonDigest));
+}
+
 std::unique_ptr<PersonSegmenter> configuredSegmenter() {
     const auto settings = neural::PersonSettings::load();
     if (settings.model) return networkSegmenter(*settings.model, settings.side);
+    if (const auto shipped = neural::shippedPersonModel()) {
+        try {
+            return shippedSegmenter(*shipped);
+        } catch (const TovikError&) {
+            noteFallback(kBrokenModelNotice);
+        }
+    } else {
+        noteFallback(kMissingModelNotice);
+    }
     return classicalSegmenter();
+}
+
+std::optional<std::string> takeSegmenterNotice() {
+    const std::lock_guard lock(noticeMutex);
+    return std::exchange(pendingNotice, std::nullopt);
 }
 
 }  // namespace tovik::tools::backdrop

@@ -2,6 +2,10 @@
 
 #include "document/tovik_error.h"
 #include "platform/defaults/defaults.h"
+#include "platform/folders/folders.h"
+#include "platform/neural/lite_network.h"
+
+#include <openssl/evp.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
@@ -9,12 +13,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
 namespace tovik::neural {
 
 namespace fs = std::filesystem;
+
+std::vector<fs::path> personModelPlaces() {
+    return {folders::appData() / "ia", "/usr/local/share/tovik-mervex/ia", "/usr/share/tovik-mervex/ia"};
+}
+
+std::optional<fs::path> shippedPersonModel() {
+    std::error_code error;
+    for (const fs::path& place : personModelPlaces())
+        if (fs::is_regular_file(place / kShippedPersonModel, error)) return place / kShippedPersonModel;
+    return std::nullopt;
+}
+
+namespace {
+
+std::string sha256Of(const std::vector<std::uint8_t>& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < length; ++i) out += {hex[digest[i] >> 4], hex[digest[i] & 15]};
+    return out;
+}
+
+std::vector<std::uint8_t> wholeFile(const fs::path& file, std::uintmax_t largest) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error || size > largest) return {};
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes(size);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) return {};
+    return bytes;
+}
+
+}  // namespace
 
 PersonSettings PersonSettings::load(const Defaults& defaults) {
     PersonSettings s;
@@ -28,13 +68,34 @@ PersonSettings PersonSettings::load() { return load(Defaults()); }
 
 struct PersonModel::State {
     cv::dnn::Net net;
+    std::optional<LiteNetwork> lite;
     int side = 256;
 };
 
-PersonModel::PersonModel(const fs::path& onnx, int side) : state_(std::make_unique<State>()) {
+PersonModel::PersonModel(const fs::path& onnx, int side, const std::optional<std::string>& digest)
+    : state_(std::make_unique<State>()) {
     const std::string sentence = "Não deu para carregar o modelo de pessoas " + onnx.filename().string();
     std::error_code error;
     if (!fs::is_regular_file(onnx, error)) throw TovikError(sentence, "no model file at " + onnx.string());
+    if (onnx.extension() == ".tflite" || digest) {
+        // The bytes checked are the bytes loaded.
+        const std::vector<std::uint8_t> bytes = wholeFile(onnx, std::uintmax_t(256) << 20);
+        if (bytes.empty()) throw TovikError(sentence, "unreadable, empty or too large: " + onnx.string());
+        if (digest && sha256Of(bytes) != *digest)
+            throw TovikError(sentence, onnx.string() + " has SHA-256 " + sha256Of(bytes) + ", not " + *digest);
+        if (onnx.extension() == ".tflite") {
+            try {
+                state_->lite.emplace(bytes);
+            } catch (const TovikError& e) {
+                throw TovikError(sentence, e.detail());
+            }
+            if (state_->lite->inputChannels() != 3 || state_->lite->outputChannels() != 1 ||
+                state_->lite->outputHeight() != state_->lite->inputHeight() ||
+                state_->lite->outputWidth() != state_->lite->inputWidth())
+                throw TovikError(sentence, "not an H×W×3 to H×W×1 network");
+            return;
+        }
+    }
     try {
         state_->net = cv::dnn::readNetFromONNX(onnx.string());
     } catch (const cv::Exception& e) {
@@ -48,6 +109,28 @@ PersonModel::~PersonModel() = default;
 PersonModel::PersonModel(PersonModel&&) noexcept = default;
 
 retouch::GreyPlane PersonModel::mask(const Image& frame) {
+    if (state_->lite) {
+        LiteNetwork& network = *state_->lite;
+        const int w = network.inputWidth(), h = network.inputHeight();
+        const cv::Mat bgra(frame.height(), frame.width(), CV_8UC4, const_cast<std::uint8_t*>(frame.data()),
+                           std::size_t(frame.stride()));
+        cv::Mat small;
+        cv::resize(bgra, small, {w, h}, 0, 0, cv::INTER_AREA);
+        const std::span<float> in = network.input();
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* p = small.ptr<std::uint8_t>(y);
+            float* o = in.data() + std::size_t(y) * w * 3;
+            for (int x = 0; x < w; ++x) {
+                o[3 * x] = p[4 * x + 2] * (1.0f / 255), o[3 * x + 1] = p[4 * x + 1] * (1.0f / 255);
+                o[3 * x + 2] = p[4 * x] * (1.0f / 255);
+            }
+        }
+        const std::span<const float> out = network.run();
+        retouch::GreyPlane plane(w, h);
+        for (std::size_t i = 0; i < plane.bytes.size(); ++i)
+            plane.bytes[i] = std::uint8_t(std::lround(std::clamp(out[i], 0.0f, 1.0f) * 255));
+        return plane;
+    }
     const int n = state_->side;
     cv::Mat output;
     try {

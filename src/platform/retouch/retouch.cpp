@@ -332,11 +332,11 @@ GreyPlane edgeAwareMatte(const Image& guide, const GreyPlane& mask, int workSide
     if (W < 1 || H < 1) return GreyPlane(W, H);
     cv::Mat fullGuide;
     cv::cvtColor(viewOf(guide), fullGuide, cv::COLOR_BGRA2GRAY);
-    fullGuide.convertTo(fullGuide, CV_32F, 1.0 / 255);
     const double scale = std::min(1.0, double(workSide) / std::max(W, H));
     const cv::Size work(std::max(1, int(std::lround(W * scale))), std::max(1, int(std::lround(H * scale))));
     cv::Mat I, p;
     cv::resize(fullGuide, I, work, 0, 0, cv::INTER_AREA);
+    I.convertTo(I, CV_32F, 1.0 / 255);
     cv::resize(viewOf(mask), p, work, 0, 0, mask.width > work.width ? cv::INTER_AREA : cv::INTER_LINEAR);
     p.convertTo(p, CV_32F, 1.0 / 255);
     const cv::Size box(2 * radius + 1, 2 * radius + 1);
@@ -353,10 +353,18 @@ GreyPlane edgeAwareMatte(const Image& guide, const GreyPlane& mask, int workSide
     cv::Mat meanA = mean(a), meanB = mean(b);
     cv::resize(meanA, meanA, {W, H}, 0, 0, cv::INTER_LINEAR);
     cv::resize(meanB, meanB, {W, H}, 0, 0, cv::INTER_LINEAR);
-    const cv::Mat q = meanA.mul(fullGuide) + meanB;
+    // q = a·I + b at full size, written straight into the matte (0–255, saturated).
     GreyPlane out(W, H);
-    cv::Mat target = viewOf(out);
-    q.convertTo(target, CV_8U, 255);  // saturates to 0–255
+    for (int y = 0; y < H; ++y) {
+        const float* ra = meanA.ptr<float>(y);
+        const float* rb = meanB.ptr<float>(y);
+        const std::uint8_t* g = fullGuide.ptr<std::uint8_t>(y);
+        std::uint8_t* o = out.bytes.data() + std::size_t(y) * W;
+        for (int x = 0; x < W; ++x) {
+            const float q = (ra[x] * g[x] * (1.0f / 255) + rb[x]) * 255;
+            o[x] = std::uint8_t(std::clamp(q + 0.5f, 0.0f, 255.0f));
+        }
+    }
     return out;
 }
 
