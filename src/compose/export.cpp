@@ -166,8 +166,6 @@ private:
             if (!reader) {
                 media::VideoReader::Options options;
                 options.threads = 4;
-                // The pictures of the frames in flight are recycled, not faulted in anew.
-                options.heldFrames = int(window_) + 1;
                 reader.emplace(built_.composition.assets[size_t(s.asset)].url.path(), options);
             }
             if (!last || !last->shows(r.seconds)) last = reader->frame(r.seconds);

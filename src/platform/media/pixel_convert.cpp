@@ -76,11 +76,12 @@ Image ToBgra::convert(const AVFrame* frame, int width, int height) {
 }
 
 Image ToBgra::reusable(int width, int height) {
+    constexpr std::size_t kPoolSize = 4;
     for (Image& kept : pool_)
         if (kept.unique() && kept.width() == width && kept.height() == height)
             return kept;
     Image image(width, height);
-    if (pool_.size() < kept_) {
+    if (pool_.size() < kPoolSize) {
         pool_.push_back(image);
     } else {
         // Forget one the caller still holds (or one of another size).

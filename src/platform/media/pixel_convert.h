@@ -4,8 +4,6 @@
 #include "platform/image/image.h"
 #include "platform/media/av_handles.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <vector>
 
 namespace tovik::media::av {
@@ -15,15 +13,12 @@ namespace tovik::media::av {
 // costs more in page faults and zeroing than the conversion itself.
 class ToBgra {
 public:
-    // Keeps up to `kept` images for reuse (at least one).
-    explicit ToBgra(std::size_t kept = 4) : kept_(std::max<std::size_t>(kept, 1)) {}
     Image convert(const AVFrame* frame, int width, int height);
 
 private:
     Image reusable(int width, int height);
 
     Sws sws_;
-    std::size_t kept_;
     std::vector<Image> pool_;
     int srcW_ = 0, srcH_ = 0, srcFormat_ = -1, dstW_ = 0, dstH_ = 0;
     int colorspace_ = -1, range_ = -1;

@@ -208,7 +208,6 @@ VideoReader::VideoReader(const std::filesystem::path& path, Options options) : s
     State& s = *state_;
     s.path = path;
     s.options = options;
-    s.toBgra = av::ToBgra(std::size_t(std::max(options.heldFrames, 0)) + 1);
     s.readSentence = "Não deu para ler o vídeo " + av::shownName(path);
     s.input = av::openInput(path);
     s.stream = av::videoStream(s.input.get());

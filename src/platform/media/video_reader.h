@@ -46,10 +46,6 @@ public:
         // Decoder threads; 0 lets FFmpeg choose. Readers used for single
         // frames (preview seeks) do better with 1.
         int threads = 0;
-        // Frames the caller holds at once (plus the reader's own last one):
-        // up to this many pictures are drawn into again once let go, so a
-        // caller working several frames ahead faults in no new pages.
-        int heldFrames = 3;
     };
 
     struct Frame {
