@@ -1,12 +1,14 @@
 #include "tools/frame_pipeline.h"
 
 #include "document/tovik_error.h"
+#include "platform/image/image_pool.h"
 #include "platform/media/asset.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/video_reader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <thread>
 #include <vector>
@@ -29,12 +31,25 @@ long pipelineBitRate(int width, int height, double taxa) {
     return long(taxa * 16000000.0 * std::max(double(width) * height / 2073600.0, 1.0));
 }
 
+namespace {
+
+// The reader keeps its last picture, so each frame is copied into one the
+// pipeline owns and may hand on to be drawn into.
+Image ownCopy(const Image& read, ImagePool& pool) {
+    if (read.empty()) return read;
+    Image copy = pool.take(read.width(), read.height());
+    std::memcpy(copy.data(), read.data(), std::size_t(read.stride()) * std::size_t(read.height()));
+    return copy;
+}
+
+}  // namespace
+
 void runPipeline(const std::filesystem::path& source, const std::filesystem::path& target,
                  const PipelineOptions& options, const std::function<void(double)>& progress,
                  const FrameFunction& perFrame) {
     runPipelineInOrder(source, target, options, progress,
                 [&perFrame](const Image&, double seconds, media::PixelSize size) -> FrameDrawing {
-                    return [&perFrame, seconds, size](const Image& frame) { return perFrame(frame, seconds, size); };
+                    return [&perFrame, seconds, size](Image frame) { return perFrame(frame, seconds, size); };
                 });
 }
 
@@ -68,6 +83,8 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
     media::MovieWriter writer(target, {.video = video});
 
     const int batch = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    // The pictures written out are the next batch's frames.
+    ImagePool pool(std::size_t(batch) + 1);
     long index = 0;
     bool more = true;
     while (more) {
@@ -81,22 +98,23 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
                 break;
             }
             try {
-                frames.emplace_back(reader.frame(t).image.clone(), double(index) / rate);
+                frames.emplace_back(ownCopy(reader.frame(t).image, pool), double(index) / rate);
             } catch (const TovikError& e) {
                 throw TovikError("Não deu para ler o vídeo", e.detail());
             }
             ++index;
         }
         std::vector<std::future<Image>> done;
-        for (const auto& [image, seconds] : frames) {
+        for (auto& [image, seconds] : frames) {
             // The frame function hears the source's time.
             FrameDrawing drawing = inOrder(image, first - track.start + seconds, size);
             done.push_back(std::async(std::launch::async,
-                                      [&image, drawing = std::move(drawing)] { return drawing(image); }));
+                                      [&image, drawing = std::move(drawing)] { return drawing(std::move(image)); }));
         }
         for (std::size_t i = 0; i < done.size(); ++i) {
-            const Image out = done[i].get();
+            Image out = done[i].get();
             writer.writeVideo(out, frames[i].second);
+            pool.giveBack(std::move(out));
             if (progress) progress(std::min(frames[i].second / std::max(fim - first, 0.001), 1.0));
         }
     }

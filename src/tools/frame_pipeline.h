@@ -54,8 +54,10 @@ void runPipeline(const std::filesystem::path& source, const std::filesystem::pat
 // A frame function in two stages: the first is called strictly one frame
 // after another, in order (for work that carries state from frame to
 // frame); the drawing it returns is then run with the other frames of its
-// batch on all cores, on the same frame.
-using FrameDrawing = std::function<Image(const Image& frame)>;
+// batch on all cores, on the same frame. The drawing is handed the frame
+// itself: it may draw into it and return it when `frame.unique()` (nobody
+// kept a copy in the first stage), which spares a new picture per frame.
+using FrameDrawing = std::function<Image(Image frame)>;
 using OrderedFrameFunction = std::function<FrameDrawing(const Image& frame, double seconds, media::PixelSize size)>;
 void runPipelineInOrder(const std::filesystem::path& source, const std::filesystem::path& target,
                         const PipelineOptions& options, const std::function<void(double)>& progress,

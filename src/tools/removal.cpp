@@ -782,13 +782,13 @@ Treatment::Treatment(std::vector<Item> items, double spacing, std::shared_ptr<In
     : items_(std::move(items)), spacing_(spacing), filler_(std::move(filler)), person_(std::move(person)),
       registration_(registration ? std::move(registration) : phaseRegistration()) {}
 
-std::function<Image(const Image&)> Treatment::step(const Image& frame, double t) {
+std::function<Image(Image frame)> Treatment::step(const Image& frame, double t) {
     const long n = ++count_;
     std::shared_ptr<const GreyPlane> person;
     if (person_)
         if (auto matte = person_(frame); matte && matte->width == frame.width() && matte->height == frame.height())
             person = std::make_shared<const GreyPlane>(std::move(*matte));
-    if (items_.empty()) return [](const Image& f) { return f; };
+    if (items_.empty()) return [](Image f) { return f; };
     std::vector<Stroke> strokes;
     for (Item& item : items_) {
         upkeep(item, frame, t, n, person.get(), spacing_, *filler_, registration_);
@@ -806,8 +806,9 @@ std::function<Image(const Image&)> Treatment::step(const Image& frame, double t)
         strokes.back().person = std::move(inFrontOf);
         strokes.back().opacity = item.saindo ? newKeyStrength(t - item.chave.tempo) : 1;
     }
-    return [strokes = std::move(strokes)](const Image& f) {
-        Image out = f.clone();
+    return [strokes = std::move(strokes)](Image f) {
+        // Drawn in place unless a key made on this frame keeps it.
+        Image out = f.unique() ? std::move(f) : f.clone();
         for (const Stroke& s : strokes) draw(out, s);
         return out;
     };

@@ -188,13 +188,14 @@ std::pair<int, int> grainOffset(long n);
 double newKeyStrength(double elapsed);
 
 // The per-frame removal treatment of one render. `step` runs in frame order
-// (following, re-keying, matching) and returns the drawing of that frame.
+// (following, re-keying, matching) and returns the drawing of that frame,
+// which draws into the frame it is handed when nobody else holds it.
 class Treatment {
 public:
     using Matte = std::function<std::optional<GreyPlane>(const Image& frame)>;  // frame-sized
     Treatment(std::vector<Item> items, double spacing, std::shared_ptr<Inpainter> filler, Matte person,
               Registration registration);
-    std::function<Image(const Image&)> step(const Image& frame, double t);
+    std::function<Image(Image frame)> step(const Image& frame, double t);
     const std::vector<Item>& items() const { return items_; }
     long frames() const { return count_; }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <limits>
 
 namespace tovik::retouch {
@@ -201,6 +202,16 @@ Image fillHole(const Image& picture, const GreyPlane& hole, const GreyPlane* avo
         return sums.at<int>(r.y + r.height, r.x + r.width) - sums.at<int>(r.y, r.x + r.width) -
                    sums.at<int>(r.y + r.height, r.x) + sums.at<int>(r.y, r.x) > 0;
     };
+    // Telea and the smooth membrane each predict a ring just outside the
+    // hole (as wide as the band the search matches) from a hole grown over
+    // the ring; they run beside the search, since a removal's re-key waits
+    // on this fill.
+    constexpr int ringWidth = 4 * q;
+    const cv::Mat grownHole = grownMat(holeMask, ringWidth);
+    auto teleaRing = [&pic, &grownHole] { return teleaMat(pic, grownHole); };
+    auto harmonicRing = [&pic, &grownHole] { return harmonicMat(pic, grownHole); };
+    std::future<cv::Mat> teleaPredicted = std::async(std::launch::async, teleaRing);
+    std::future<cv::Mat> harmonicPredicted = std::async(std::launch::async, harmonicRing);
     std::vector<cv::Point> bandPoints;
     cv::findNonZero(band, bandPoints);
     double best = std::numeric_limits<double>::max();
@@ -217,18 +228,14 @@ Image fillHole(const Image& picture, const GreyPlane& hole, const GreyPlane* avo
             }
             if (cost < best) best = cost, bestShift = {dx, dy};
         }
-    // Each way predicts a ring just outside the hole (as wide as the band
-    // the search matched): the copy from its shift, Telea and the smooth
-    // membrane from a hole grown over the ring. The best one fills.
-    constexpr int ringWidth = 4 * q;
-    const cv::Mat grownHole = grownMat(holeMask, ringWidth);
+    // The copy predicts the ring from its shift. The best way fills.
     std::vector<cv::Point> ring;
     cv::findNonZero(grownHole & ~holeMask, ring);
     const cv::Point shift = bestShift * q;
     const double copied =
         best == std::numeric_limits<double>::max() ? best : ringError(pic, pic, ring, shift);
-    const double telea = ringError(pic, teleaMat(pic, grownHole), ring, {0, 0});
-    const double harmonic = ringError(pic, harmonicMat(pic, grownHole), ring, {0, 0});
+    const double telea = ringError(pic, teleaPredicted.get(), ring, {0, 0});
+    const double harmonic = ringError(pic, harmonicPredicted.get(), ring, {0, 0});
     if (harmonic < copied && harmonic <= telea) {
         harmonicMat(pic, holeMask).copyTo(target);
         return out;

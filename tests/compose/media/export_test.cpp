@@ -98,6 +98,33 @@ TEST_F(Export, theMovieShowsTheRenderersFrames) {
     }
 }
 
+// Canvases and decoded pictures are recycled from frame to frame: a shrunk
+// clip after one that filled the frame shows black margins, not what the
+// canvas held before, and each frame is its own picture, not one still
+// held for a frame further on.
+TEST_F(Export, aShrunkClipAfterAFullOneShowsCleanMarginsAndItsOwnFrames) {
+    fs::path source = talking("retrato.mp4", "1080x1920", 4);
+    Project p;
+    p.source = url(source);
+    Clip small = clip(2, 3);
+    small.scale = 0.6;
+    p.clips = {clip(0, 1), small};
+    fs::path out = folder_ / "filme.mp4";
+    exportMovie(p, url(out));
+
+    const Built built = build(p);
+    ReaderFrames frames(built.composition);
+    media::VideoReader written(out);
+    for (int n : {10, 30, 31, 32, 37, 38, 50}) {  // the first canvases of the second clip were the first clip's
+        const Image expected = renderFrame(built, frameTime(n, {30, 1}), frames);
+        const Image shown = written.frame((n + 0.5) / 30).image;
+        EXPECT_GE(lumaPsnr(shown, expected), 40) << "frame " << n;
+        if (n >= 30) {
+            EXPECT_LT(difference(shown, Image(shown.width(), shown.height()), 0, 0, 1080, 150), 3) << "frame " << n;
+        }
+    }
+}
+
 TEST_F(Export, anAudioExportOfTheSameProjectIsOneAacStreamOfTheSameLength) {
     fs::path source = talking("retrato.mp4", "270x480");
     Project p = twoClips(source);

@@ -7,6 +7,9 @@
 #include "tools/frame_pipeline.h"
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace tovik::tools {
 namespace {
@@ -53,6 +56,41 @@ TEST_F(FramePipelineMedia, APortraitPhoneVideoComesUprightAndProcessed) {
         EXPECT_STREQ(e.what(), "O vídeo não tem imagem");
     }
     EXPECT_FALSE(fs::exists(folder_ / "nada.mp4"));
+}
+
+// Frames are recycled from batch to batch and drawn in place: a frame the
+// first stage kept must never be drawn into, nor refilled with a later one.
+TEST_F(FramePipelineMedia, AFrameKeptByTheFirstStageIsNeitherDrawnIntoNorRecycled) {
+    const fs::path source = make("fonte.mp4", {"testsrc2=size=320x180:rate=30:duration=2"},
+                                 {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    std::vector<std::pair<double, Image>> kept;
+    std::atomic<int> inPlace = 0;
+    auto white = [](Image& image) {
+        for (int y = 0; y < image.height(); ++y) std::memset(image.row(y), 255, std::size_t(image.width()) * 4);
+    };
+    runPipelineInOrder(source, folder_ / "saida.mp4", {.qps = 30}, {},
+                       [&](const Image& frame, double seconds, media::PixelSize) -> FrameDrawing {
+                           // Every third frame is kept, as a key made on it would be.
+                           const bool keep = kept.size() * 3 <= std::size_t(std::lround(seconds * 30));
+                           if (keep) kept.emplace_back(seconds, frame);
+                           return [&, white](Image f) {
+                               const bool own = f.unique();
+                               Image out = own ? std::move(f) : f.clone();
+                               if (own) ++inPlace;
+                               white(out);
+                               return out;
+                           };
+                       });
+    ASSERT_EQ(kept.size(), 20u);
+    EXPECT_GT(inPlace.load(), 0);
+    media::VideoReader reader(source, {.size = {320, 180}, .upright = true});
+    for (const auto& [seconds, image] : kept)
+        EXPECT_TRUE(image.samePixels(reader.frame(seconds).image)) << "frame at " << seconds << " s changed";
+    media::VideoReader written(folder_ / "saida.mp4");
+    for (int k = 0; k < 60; k += 7) {
+        const Image out = written.frame(k / 30.0).image;
+        EXPECT_GE(out.row(90)[160 * 4 + 1], 250) << "frame " << k;
+    }
 }
 
 }  // namespace
