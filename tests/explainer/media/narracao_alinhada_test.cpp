@@ -69,18 +69,25 @@ struct Erro {
     double maior = 0;
     double medio = 0;
 };
-Erro erro(const Json& r, const std::vector<Word>& ouvidas, const Narracao& n) {
+// `cenas[k]` is the scene whose phrase starts at `n.inicios[k]`.
+Erro erro(const Json& r, const std::vector<Word>& ouvidas, const Narracao& n, const std::vector<std::size_t>& cenas) {
     const Json plano = *answerJson(Explicativo::planejar(r, ouvidas, double(n.voz.size()) / kRate, false));
     Erro e;
-    for (std::size_t cena = 0; cena < n.inicios.size(); ++cena) {
+    for (std::size_t k = 0; k < cenas.size(); ++k) {
         const auto& palavras = plano["palavras"];
-        auto p = std::find_if(palavras.begin(), palavras.end(), [&](const Json& w) { return w["cena"] == cena; });
+        auto p = std::find_if(palavras.begin(), palavras.end(), [&](const Json& w) { return w["cena"] == cenas[k]; });
         EXPECT_NE(p, palavras.end());
-        const double d = std::fabs((*p)["ini"].get<double>() - n.inicios[cena]);
+        const double d = std::fabs((*p)["ini"].get<double>() - n.inicios[k]);
         e.maior = std::max(e.maior, d);
-        e.medio += d / double(n.inicios.size());
+        e.medio += d / double(cenas.size());
     }
     return e;
+}
+
+std::vector<std::size_t> todas(std::size_t n) {
+    std::vector<std::size_t> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = i;
+    return out;
 }
 
 struct Caso {
@@ -113,7 +120,7 @@ TEST(NarracaoAlinhada, eachSceneStartsWhereItsPhraseIsSaid) {
         const Json r = roteiro(caso.frases);
         const std::vector<Word> alinhadas = Explicativo::alinhadas(r, n.voz, caso.idioma);
         EXPECT_GE(alinhadas.size(), Explicativo::falas(r).size() - 1);  // a skip at most
-        const Erro depois = erro(r, alinhadas, n);
+        const Erro depois = erro(r, alinhadas, n, todas(caso.frases.size()));
         // Measured 0.04 s at most; the recogniser's words paired with the
         // script put a scene up to 1 s off.
         EXPECT_LE(depois.maior, 0.15);
@@ -128,10 +135,33 @@ TEST(NarracaoAlinhada, eachSceneStartsWhereItsPhraseIsSaid) {
         speech::PocketsphinxEngine ouvinte(*modelo, 2);
         std::vector<Word> ouvidas;
         for (auto& w : ouvinte.words(n.voz)) ouvidas.push_back(Word{.text = w.text, .start = w.start, .end = w.end});
-        const Erro antes = erro(r, ouvidas, n);
+        const Erro antes = erro(r, ouvidas, n, todas(caso.frases.size()));
         std::cout << caso.idioma << ": phrase start error, recognised words max " << antes.maior << " s mean "
                   << antes.medio << " s; aligned max " << depois.maior << " s mean " << depois.medio << " s\n";
     }
+}
+
+// A reader who leaves out a phrase of the script: the phrases around it should
+// keep their times, and its scene fall in the pause between them. Not met yet:
+// the search squeezes the missing phrase into the pause and the start of the
+// next one (1.3 s off); a cheaper skip mends it but skips words that were said.
+TEST(NarracaoAlinhada, DISABLED_aPhraseLeftOutDoesNotMoveTheOthers) {
+    if (!speech::PocketsphinxEngine::Model::find(speech::packagedEnglishModel))
+        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+    const std::vector<std::string> frases = {"Seu cliente procura no celular antes de comprar",
+                                             "A Zorvalix responde na hora pelo WhatsApp",
+                                             "A Marineide conta que as vendas dobraram em um mês",
+                                             "Comente QUERO e receba o guia"};
+    const Narracao n = narracao("pt-br", {frases[0], frases[1], frases[3]}, {0.4, 0.9, 1.2});
+    const Json r = roteiro(frases);
+    const std::vector<Word> alinhadas = Explicativo::alinhadas(r, n.voz, "pt-BR");
+    const Erro e = erro(r, alinhadas, n, {0, 1, 3});
+    std::cout << "pt-BR, a phrase left out: aligned max " << e.maior << " s mean " << e.medio << " s\n";
+    EXPECT_LE(e.maior, 0.15);
+    const Json plano = *answerJson(Explicativo::planejar(r, alinhadas, double(n.voz.size()) / kRate, false));
+    const double falta = plano["cenas"][2]["ini"].get<double>();
+    EXPECT_GT(falta, n.inicios[1]);
+    EXPECT_LT(falta, n.inicios[2]);
 }
 
 }  // namespace
