@@ -6,6 +6,7 @@
 #include "document/json_coding.h"
 #include "document/serial_line.h"
 #include "document/tovik_error.h"
+#include "explainer/alinhamento.h"
 #include "explainer/explicativo.h"
 #include "explainer/pagina.h"
 #include "explainer/som.h"
@@ -14,8 +15,10 @@
 #include "online/funcoes.h"
 #include "platform/folders/folders.h"
 #include "platform/media/audio_file.h"
+#include "platform/media/audio_reader.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/temporary_file.h"
+#include "platform/speech/speech.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,13 +62,23 @@ void seCancelado(const std::atomic<bool>* cancelar) {
     if (cancelar && cancelar->load()) throw Cancelado();
 }
 
-// The words heard in the trimmed voice; none when transcription fails, so
-// the plan estimates the timing.
-std::vector<Word> ouvidas(const std::vector<float>& voz) {
+// The script's words where the trimmed voice says them. Without a model to
+// align with, the words a recogniser hears, which the plan pairs with the
+// script; none when that fails too, so the plan estimates the timing.
+std::vector<Word> ouvidas(const Json& roteiro, const std::vector<float>& voz, const std::atomic<bool>* cancelar) {
     try {
         media::TemporaryFile file("explicativo-voz-", ".caf");
         media::writeAudioFile(file.path(), voz, {kTaxa, 1});
-        return Transcribe::words(file.path(), Transcribe::language(std::nullopt));
+        const std::string idioma = Transcribe::language(std::nullopt);
+        try {
+            const std::vector<float> voz16 = media::readAudio(file.path(), {speech::sampleRate, 1});
+            return alinhadas(roteiro, voz16, idioma, cancelar);
+        } catch (const TovikError&) {
+            seCancelado(cancelar);
+        }
+        return Transcribe::words(file.path(), idioma);
+    } catch (const Cancelado&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -95,7 +108,7 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
     diga(andamento, "Ouvindo a narração…");
     const std::vector<float> voz = aparar(amostras(audio));
     seCancelado(cancelar);
-    const std::vector<Word> palavras = ouvidas(voz);
+    const std::vector<Word> palavras = ouvidas(roteiro, voz, cancelar);
     seCancelado(cancelar);
     const std::string plano = planejar(roteiro, palavras, double(voz.size()) / kTaxa + 0.2, legendas);
     const double D = duracao(plano);

@@ -135,6 +135,18 @@ export function textoDaVoz(roteiro) {
     t = t.replace(new RegExp("(^|[^A-Za-zÀ-ÿ0-9])" + k + "(?![A-Za-zÀ-ÿ0-9])", "g"), (m, a) => a + RESPELAR[k]);
   return t;
 }
+// Cada palavra escrita da narração, na ordem do planejar, com o que a voz diz por ela.
+export function falas(roteiro) {
+  const out = [];
+  for (const c of roteiro.cenas || [])
+    for (const w of palavrasDe(c.fala)) {
+      let dita = w.replace(/\*/g, "");
+      for (const k of Object.keys(RESPELAR))
+        dita = dita.replace(new RegExp("(^|[^A-Za-zÀ-ÿ0-9])" + k + "(?![A-Za-zÀ-ÿ0-9])", "g"), (m, a) => a + RESPELAR[k]);
+      out.push([w, dita]);
+    }
+  return out;
+}
 function normal(w) {
   return String(w).toLowerCase().normalize("NFD").replace(/[\u0300-\u036f]/g, "").replace(/[^a-z0-9]/g, "");
 }

@@ -20,7 +20,7 @@ const char* const kFalhou = "O motor do explicativo falhou: ";
 const char* const kChamada = R"js(
 function __chamar(texto) {
   const a = JSON.parse(texto);
-  const f = { validar, planejar, eventos, narracao, textoDaVoz, quadro }[a.f];
+  const f = { validar, planejar, eventos, narracao, textoDaVoz, falas, quadro }[a.f];
   if (!f) throw new TypeError("função desconhecida: " + a.f);
   const r = f.apply(null, a.args);
   return typeof r === "string" ? r : JSON.stringify(r);
@@ -127,6 +127,16 @@ std::vector<Evento> eventos(const std::string& plano) {
         if (!std::isfinite(e->t)) throw TovikError("Um som do explicativo caiu num tempo inválido.", "event time");
         out.push_back(std::move(*e));
     }
+    return out;
+}
+
+std::vector<Fala> falas(const Json& roteiro) {
+    auto answer = answerJson(chamar("falas", Json::array({roteiro})));
+    auto pares = answer ? maybeFromAnswer<std::vector<std::vector<std::string>>>(*answer) : std::nullopt;
+    std::vector<Fala> out;
+    if (!pares) return out;
+    for (auto& par : *pares)
+        if (par.size() == 2) out.push_back({std::move(par[0]), std::move(par[1])});
     return out;
 }
 

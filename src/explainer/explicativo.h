@@ -50,6 +50,15 @@ std::string planejar(const Json& roteiro, const std::vector<Word>& ouvidas, doub
 // The plan's "duracao"; 0 when the text is not a plan. Does not call the engine.
 double duracao(const std::string& plano);
 std::vector<Evento> eventos(const std::string& plano);
+// A word of the narration as written in the script and as the voice says it
+// ("PDF" is said "pê-dê-efe").
+struct Fala {
+    std::string escrita;
+    std::string dita;
+    friend bool operator==(const Fala&, const Fala&) = default;
+};
+// The script's narration words, in the order the plan times them.
+std::vector<Fala> falas(const Json& roteiro);
 std::string narracao(const Json& roteiro);
 std::string textoDaVoz(const Json& roteiro);
 // The SVG of instant t (the page draws the movie; this serves stills and tests).

@@ -232,6 +232,12 @@ TEST(ExplainerText, NarrationAndVoiceText) {
     Json r = {{"cenas", {frase("  Olá *mundo* "), {{"tipo", "cta"}, {"fala", ""}}, frase("Comenta QUERO agora")}}};
     EXPECT_EQ(Explicativo::narracao(r), "Olá *mundo* Comenta QUERO agora");
     EXPECT_EQ(Explicativo::textoDaVoz(r), "Olá mundo Comenta quero agora");
+    // The words the narration is aligned by: the plan's own, each as the voice says it.
+    const std::vector<Explicativo::Fala> falas = {
+        {"Olá", "Olá"}, {"*mundo*", "mundo"}, {"Comenta", "Comenta"}, {"QUERO", "quero"}, {"agora", "agora"}};
+    EXPECT_EQ(Explicativo::falas(r), falas);
+    EXPECT_EQ(Explicativo::falas({{"cenas", {frase("o PDF, QUEROS")}}}),
+              (std::vector<Explicativo::Fala>{{"o", "o"}, {"PDF,", "pê-dê-efe,"}, {"QUEROS", "QUEROS"}}));
     EXPECT_EQ(Explicativo::nomes().front().second, "Personagem");
 }
 

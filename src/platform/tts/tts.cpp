@@ -114,6 +114,43 @@ std::optional<Voice> installedVoice(const std::string& id) {
     return std::nullopt;
 }
 
+namespace {
+
+// The voice of `language` (a tag), else English. Under the lock.
+bool chooseLanguage(std::string language) {
+    std::transform(language.begin(), language.end(), language.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    espeak_VOICE spec;
+    std::memset(&spec, 0, sizeof spec);
+    spec.languages = language.c_str();
+    return espeak_SetVoiceByProperties(&spec) == EE_OK;
+}
+
+}  // namespace
+
+std::vector<std::string> pronunciations(const std::vector<std::string>& words, const std::string& language) {
+    std::lock_guard hold(libraryLock());
+    startedLibrary();
+    if (!chooseLanguage(language) && espeak_SetVoiceByName("en") != EE_OK)
+        throw TovikError("Não deu para usar a voz do computador", "no espeak-ng voice loads");
+    std::vector<std::string> out;
+    out.reserve(words.size());
+    for (const std::string& word : words) {
+        // Each word on its own: joined, the library may run words together.
+        std::string ipa;
+        const void* text = word.c_str();
+        while (text) {
+            // IPA (bit 1), phonemes apart by "_" so two letters of two sounds never read as one.
+            const char* clause = espeak_TextToPhonemes(&text, espeakCHARS_UTF8, 0x02 | ('_' << 8));
+            if (!clause) break;
+            if (!ipa.empty() && *clause) ipa += ' ';
+            ipa += clause;
+        }
+        out.push_back(std::move(ipa));
+    }
+    return out;
+}
+
 void speak(const Request& request, const std::function<bool(std::span<const std::int16_t>, int)>& take) {
     std::lock_guard hold(libraryLock());
     const int sampleRate = startedLibrary();
@@ -122,15 +159,7 @@ void speak(const Request& request, const std::function<bool(std::span<const std:
         for (const Voice& v : listed())
             if (v.id == *request.voice) chosen = espeak_SetVoiceByName(v.id.c_str()) == EE_OK;
     }
-    if (!chosen) {
-        std::string language = request.language;
-        std::transform(language.begin(), language.end(), language.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-        espeak_VOICE spec;
-        std::memset(&spec, 0, sizeof spec);
-        spec.languages = language.c_str();
-        chosen = espeak_SetVoiceByProperties(&spec) == EE_OK;
-    }
+    if (!chosen) chosen = chooseLanguage(request.language);
     if (!chosen && espeak_SetVoiceByName("en") != EE_OK)
         throw TovikError("Não deu para usar a voz do computador", "no espeak-ng voice loads");
     espeak_SetParameter(espeakRATE, wordsPerMinute(request.rate), 0);

@@ -43,6 +43,11 @@ struct Request {
 };
 void speak(const Request& request, const std::function<bool(std::span<const std::int16_t>, int sampleRate)>& take);
 
+// How each of `words` sounds in `language` (a tag), in IPA as the library
+// writes it ("olá" → "olˈa"); empty for a word with no sound (a dash).
+// Throws TovikError "Não deu para usar a voz do computador".
+std::vector<std::string> pronunciations(const std::vector<std::string>& words, const std::string& language);
+
 // The library's words per minute for a rate on the 0–1 scale (0.5 is
 // normal speech), kept within what the library accepts.
 int wordsPerMinute(double rate);
