@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace tovik;
 using Clock = std::chrono::steady_clock;
@@ -120,9 +122,20 @@ int main(int argc, char** argv) {
     if (run("espeak-ng -v pt-br -s " + std::to_string(n * 2) + " -w " + quoted(wav.string()) + " " + quoted(texto)))
         return 1;
     auto t = Clock::now();
-    std::string last;
-    const auto movie = Explicativo::fazer(roteiro, wav, true, [&](const std::string& step) { last = step; });
+    // Time by step, from one progress sentence to the next ("Desenhando 12%"
+    // counts as one step with its percentages).
+    std::vector<std::pair<std::string, double>> steps;
+    auto stepStart = t;
+    const auto movie = Explicativo::fazer(roteiro, wav, true, [&](const std::string& said) {
+        std::string step = said.rfind("Desenhando", 0) == 0 ? "Desenhando (frames, encode, sound)" : said;
+        if (!steps.empty() && steps.back().first == step) return;
+        if (!steps.empty()) steps.back().second = secondsSince(stepStart);
+        stepStart = Clock::now();
+        steps.emplace_back(step, 0);
+    });
     const double whole = secondsSince(t);
+    if (!steps.empty()) steps.back().second = secondsSince(stepStart);
+    for (const auto& [step, seconds] : steps) std::printf("  %-40s %6.1f s\n", step.c_str(), seconds);
     const std::string probe = "ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + quoted(movie.string());
     std::printf("narration: %d words; whole render: %.1f s wall -> %s (", n, whole, movie.filename().c_str());
     std::fflush(stdout);

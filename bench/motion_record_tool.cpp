@@ -1,12 +1,16 @@
-// Recording a motion title of 3.5 s at 1080×1920 in the headless browser,
-// timed whole and by phase (seek, capture, decode, encode), then the cost of
-// a cache hit. Run under `taskset -c 0,1` for the two-core figure.
+// Recording a motion title of 3.5 s at 1080×1920 in the headless browser:
+// whole recordings in one browser and in several (MERVEX_PAGES, 4 by
+// default), alternated (MERVEX_ROUNDS, 3 by default), then every frame by phase (seek, capture, decode, encode) in
+// one browser, then the cost of a cache hit. Run under `taskset -c 0,1` for the two-core figure.
 //   mervex_motion_record [width height seconds]
+#include "document/serial_line.h"
+#include "document/tovik_error.h"
 #include "motion/motion.h"
 #include "platform/browser/chromium.h"
 #include "platform/draw/png.h"
 #include "platform/media/movie_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace tovik;
 using Clock = std::chrono::steady_clock;
@@ -22,7 +27,7 @@ static double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     const int w = argc > 3 ? std::atoi(argv[1]) : 1080;
     const int h = argc > 3 ? std::atoi(argv[2]) : 1920;
     const double seconds = argc > 3 ? std::atof(argv[3]) : 3.5;
@@ -39,16 +44,38 @@ int main(int argc, char** argv) {
     browser::Chromium::shared();
     std::printf("browser start: %.0f ms\n", msSince(start));
 
-    // Whole recording through the cache, as the editor asks for it.
+    // Whole recordings, one browser against several, alternated so the
+    // machine's load falls on both alike.
+    const std::string page = Motion::html(title, {double(w), double(h)}, seconds);
+    const int n = Motion::frameCount(seconds);
+    const int rounds = std::getenv("MERVEX_ROUNDS") ? std::max(1, std::atoi(std::getenv("MERVEX_ROUNDS"))) : 3;
+    const int pages = std::getenv("MERVEX_PAGES") ? std::max(2, std::atoi(std::getenv("MERVEX_PAGES"))) : 4;
+    std::vector<double> one, several;
+    for (int r = 0; r < rounds; ++r)
+        for (int p : {1, pages}) {
+            Motion::setPagesAtOnce(p);
+            start = Clock::now();
+            Motion::line().run([&] { Motion::record(page, w, h, seconds, folder / "run.mov"); }).get();
+            (p == 1 ? one : several).push_back(msSince(start) / 1000);
+        }
+    auto report = [&](const char* label, std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        std::printf("%s: median %.2f s (%.2f to %.2f), %.2f s per second of output (goal <= 2)\n", label,
+                    v[v.size() / 2], v.front(), v.back(), v[v.size() / 2] / seconds);
+    };
+    std::printf("recording %d frames of %dx%d (%.1f s), %d rounds:\n", n, w, h, seconds, rounds);
+    report("  one browser", one);
+    char label[64];
+    std::snprintf(label, sizeof label, "  %d browsers", pages);
+    report(label, several);
+    Motion::setPagesAtOnce(0);
+
+    // Through the cache, as the editor asks for it.
     start = Clock::now();
     const Url movie = Motion::rendered(title, {double(w), double(h)}, seconds);
-    const double whole = msSince(start);
-    const int n = Motion::frameCount(seconds);
-    std::printf("recorded %d frames of %dx%d: %.2f s wall, %.1f ms per captured and encoded frame\n", n, w, h,
-                whole / 1000, whole / n);
+    std::printf("through the cache: %.2f s\n", msSince(start) / 1000);
 
-    // The same frames by phase.
-    std::string page = Motion::html(title, {double(w), double(h)}, seconds);
+    // The same frames by phase, every frame captured, in one browser.
     auto& chromium = browser::Chromium::shared();
     chromium.load(page, w, h);
     media::MovieWriter::VideoSettings video;
@@ -57,6 +84,7 @@ int main(int argc, char** argv) {
     video.codec = media::MovieWriter::VideoCodec::qtrle;
     media::MovieWriter writer(folder / "phases.mov", {video, std::nullopt});
     double seek = 0, capture = 0, decode = 0, encode = 0;
+    start = Clock::now();
     for (int i = 0; i < n; ++i) {
         auto t = Clock::now();
         char at[32];
@@ -74,6 +102,7 @@ int main(int argc, char** argv) {
         encode += msSince(t);
     }
     writer.finish();
+    std::printf("by phase, all %d frames captured: %.2f s\n", n, msSince(start) / 1000);
     std::printf("per frame: seek %.1f ms, capture %.1f ms, decode %.1f ms, encode %.1f ms\n", seek / n, capture / n,
                 decode / n, encode / n);
 
@@ -91,4 +120,13 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove_all(folder);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const TovikError& e) {
+        std::fprintf(stderr, "%s (%s)\n", e.what(), e.detail().c_str());
+        return 1;
+    }
 }

@@ -59,8 +59,18 @@ Image frame(double t, int width);
 // (the attributes and text under <body>, scripts aside) is what it was at
 // the frame before is that frame's image again, not captured. The image is
 // only valid during `take`. What the page or `take` throws ends the run.
+// With `setPagesAtOnce` above 1, a long run is drawn by several browsers at
+// once, the page opened in each and blocks of frames dealt out in turn; a
+// block's first frame is compared with the frame before it as in one
+// browser, so the same frames are skipped. A browser's pixels depend a little
+// on what it drew before (up to 2 levels here and there), so such a run is
+// not exactly the run of one browser.
 using FrameSink = std::function<void(int, const Image&)>;
 void frames(int n, int width, const FrameSink& take);
+// How many browsers a run uses at most: `count`, or with 0 the default, 1
+// (every frame in the shared browser).
+void setPagesAtOnce(int count);
+int pagesAtOnce();
 // The page recorded to `destination` at 30 frames per second: an alpha
 // movie (QuickTime animation in MOV) of `frameCount(duration)` frames;
 // `progress` gets (i + 1) / n after each frame. The file appears only when

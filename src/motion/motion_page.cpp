@@ -8,13 +8,17 @@
 #include "platform/draw/png.h"
 #include "platform/media/movie_writer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace tovik::Motion {
 
@@ -44,7 +48,135 @@ std::string seekAndCompare(double t) {
 
 constexpr const char* kNotDrawn = "O motion não desenhou";
 
+// The page last opened, for the helper browsers of a run.
+struct Opened {
+    std::mutex mutex;
+    std::string page;
+    int width = 0;
+    int height = 0;
+};
+Opened& opened() {
+    static Opened o;
+    return o;
+}
+
+std::atomic<int> chosenPages{0};
+
+// Frames dealt to one browser at a time. Small enough that the decoded
+// frames waiting for their turn stay within a few hundred megabytes.
+constexpr int kBlock = 8;
+
+// Frames 0 … n − 1 drawn by `pages` browsers, block j by browser j mod pages.
+// Each browser decodes its own frames; `take` sees them in order.
+void framesInParallel(int n, int width, int pages, const FrameSink& take) {
+    std::string page;
+    int pageWidth, pageHeight;
+    {
+        auto& o = opened();
+        std::lock_guard lock(o.mutex);
+        page = o.page;
+        pageWidth = o.width;
+        pageHeight = o.height;
+    }
+    const int blocks = (n + kBlock - 1) / kBlock;
+    // A frame as drawn: its image, or none when it repeats the frame before.
+    struct Drawn {
+        Image image;
+        bool same = false;
+    };
+    std::vector<std::optional<Drawn>> slots(static_cast<size_t>(n));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::exception_ptr failure;
+    int failedAt = n;  // the first frame that could not be drawn
+    int takingBlock = 0;
+    bool stop = false;
+
+    auto drawBlocks = [&](int worker) {
+        int at = worker * kBlock;
+        try {
+            auto& browser = worker == 0 ? browser::Chromium::shared() : browser::Chromium::helper(worker);
+            if (worker > 0) browser.load(page, pageWidth, pageHeight);
+            for (int j = worker; j < blocks; j += pages) {
+                {
+                    std::unique_lock lock(mutex);
+                    // At most `pages` blocks ahead of the one being taken.
+                    changed.wait(lock, [&] { return j < takingBlock + pages || stop; });
+                    if (stop) return;
+                }
+                const int first = j * kBlock, end = std::min(n, first + kBlock);
+                at = first;
+                // The frame before the block, so the first one is compared as in one browser.
+                if (first > 0) browser.evaluate(seekAndCompare((first - 1) / 30.0));
+                for (int i = first; i < end; ++i) {
+                    at = i;
+                    Drawn drawn;
+                    drawn.same = browser.evaluate(seekAndCompare(i / 30.0)) == "true" && i > 0;
+                    if (!drawn.same) drawn.image = draw::decodePng(browser.capturePng(width), kNotDrawn);
+                    std::lock_guard lock(mutex);
+                    if (stop) return;
+                    slots[size_t(i)] = std::move(drawn);
+                    changed.notify_all();
+                }
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            if (at < failedAt) {
+                failedAt = at;
+                failure = std::current_exception();
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        for (auto& w : workers) w.join();
+    };
+    try {
+        // A browser ends with the thread that started it, so helpers are
+        // started here, on the caller's thread, not on a worker's.
+        for (int w = 1; w < pages; ++w) browser::Chromium::helper(w);
+        for (int w = 0; w < pages; ++w) workers.emplace_back(drawBlocks, w);
+        Image last;
+        for (int i = 0; i < n; ++i) {
+            Drawn drawn;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return slots[size_t(i)].has_value() || failedAt <= i; });
+                if (!slots[size_t(i)]) std::rethrow_exception(failure);
+                drawn = std::move(*slots[size_t(i)]);
+                slots[size_t(i)].reset();
+                if (i / kBlock != takingBlock) {
+                    takingBlock = i / kBlock;
+                    changed.notify_all();
+                }
+            }
+            if (!drawn.same) last = std::move(drawn.image);
+            take(i, last);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
 }  // namespace
+
+void setPagesAtOnce(int count) { chosenPages.store(std::max(0, count)); }
+
+int pagesAtOnce() {
+    if (int chosen = chosenPages.load(); chosen > 0) return chosen;
+    // One: a frame's pixels depend a little on the frames its browser drew
+    // before (up to 2 levels on a few hundred bytes), so frames drawn by
+    // several browsers are not exactly the frames of one.
+    return 1;
+}
 
 int frameCount(double duration) {
     if (!std::isfinite(duration) || duration <= 0) return 1;
@@ -53,6 +185,11 @@ int frameCount(double duration) {
 
 void open(std::string_view page, int width, int height) {
     browser::Chromium::shared().load(page, width, height);
+    auto& o = opened();
+    std::lock_guard lock(o.mutex);
+    o.page = page;
+    o.width = width;
+    o.height = height;
 }
 
 Image frame(double t, int width) {
@@ -62,6 +199,8 @@ Image frame(double t, int width) {
 }
 
 void frames(int n, int width, const FrameSink& take) {
+    const int pages = std::min(pagesAtOnce(), (n + kBlock - 1) / kBlock);
+    if (pages > 1) return framesInParallel(n, width, pages, take);
     auto& browser = browser::Chromium::shared();
     // One frame as captured: its PNG, or nothing when it repeats the last.
     struct Shot {

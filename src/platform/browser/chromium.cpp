@@ -235,7 +235,18 @@ struct Chromium::State {
         pid = child;
         toBrowser = in[1];
         fromBrowser = out[0];
-        startedCount.fetch_add(1);
+    }
+
+    // False once the process has ended: it is killed with the thread that
+    // started it, and may have crashed since the last call.
+    bool running() noexcept {
+        if (dead || pid <= 0) return false;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            dead = true;
+        }
+        return !dead;
     }
 
     void stop() noexcept {
@@ -389,7 +400,22 @@ Chromium& Chromium::shared() {
     static std::mutex guard;
     static std::unique_ptr<Chromium> browser;
     std::lock_guard lock(guard);
-    if (browser && browser->state_->dead) browser.reset();
+    if (browser && !browser->state_->running()) browser.reset();
+    if (!browser) {
+        browser.reset(new Chromium());
+        startedCount.fetch_add(1);
+    }
+    return *browser;
+}
+
+Chromium& Chromium::helper(int index) {
+    static std::mutex guard;
+    static std::vector<std::unique_ptr<Chromium>> helpers;
+    std::lock_guard lock(guard);
+    if (index < 1) throw TovikError(kNoAnswer, "helper browser " + std::to_string(index));
+    if (helpers.size() < size_t(index)) helpers.resize(size_t(index));
+    auto& browser = helpers[size_t(index) - 1];
+    if (browser && !browser->state_->running()) browser.reset();
     if (!browser) browser.reset(new Chromium());
     return *browser;
 }

@@ -6,7 +6,9 @@
 // page drawn here never reaches a server.
 //
 // One caller at a time: every call takes the browser's lock, and callers
-// (the motion line) are expected to run page jobs one after another.
+// (the motion line) are expected to run page jobs one after another. Helper
+// browsers, each with its own tab, let one job draw several ranges of a
+// page's frames at once.
 #include "document/json_fwd.h"
 
 #include <cstdint>
@@ -26,6 +28,11 @@ public:
     // TovikError `missingSentence` when no Chromium is installed (or the one
     // in MERVEX_CHROMIUM does not exist), and TovikError when it does not start.
     static Chromium& shared();
+    // The `index`th (from 1) extra browser of the process, beside `shared()`,
+    // for pages drawn in parallel: started on first use, kept like it. A
+    // browser ends with the thread that started it: start helpers on a
+    // thread that outlives their use.
+    static Chromium& helper(int index);
 
     // Loads `html` into the tab at width × height CSS pixels, device scale
     // 1 and a transparent background, waits for its load event and its fonts.
@@ -39,7 +46,8 @@ public:
     // not its own width). Throws TovikError when the capture fails.
     std::string capturePng(int width);
 
-    // The browser's process id, and how many browsers this process has started.
+    // The browser's process id, and how many times this process has started
+    // its shared browser (helpers not counted).
     int pid() const noexcept;
     static int started() noexcept;
     // Requests the page made that were failed since the browser started.

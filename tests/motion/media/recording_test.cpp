@@ -120,6 +120,47 @@ TEST_F(MotionRecording, FramesOfARunAreTheFramesTakenOneAtATime) {
         .get();
 }
 
+TEST_F(MotionRecording, SeveralBrowsersHandTheFramesOverInOrderAndSkipWhereOneDoes) {
+    // A page of flat colours, drawn alike by every browser: frame i shows
+    // the colour of i / 3, so two of three frames repeat the one before, and
+    // blocks start on repeats and on changes alike.
+    const std::string page =
+        "<html><body style='margin:0'><div id=d style='width:64px;height:64px'></div><script>"
+        "window.__tovikSeek = function (t) { const k = Math.floor(Math.round(t * 30) / 3);"
+        "if (k > 15) throw new Error('quadro ' + t);"
+        "d.style.background = 'rgb(' + (k * 16) + ',' + (255 - k * 16) + ',40)'; };</script></body></html>";
+    auto run = [&](int pages, int n, std::vector<Image>& out) {
+        Motion::setPagesAtOnce(pages);
+        try {
+            Motion::line()
+                .run([&] {
+                    Motion::open(page, 64, 64);
+                    Motion::frames(n, 64, [&](int i, const Image& image) {
+                        EXPECT_EQ(i, int(out.size()));
+                        out.push_back(image.clone());
+                    });
+                })
+                .get();
+        } catch (...) {
+            Motion::setPagesAtOnce(0);
+            throw;
+        }
+        Motion::setPagesAtOnce(0);
+    };
+    std::vector<Image> one, three, cut;
+    run(1, 48, one);
+    run(3, 48, three);
+    ASSERT_EQ(three.size(), 48u);
+    for (int i = 0; i < 48; ++i) {
+        EXPECT_TRUE(three[i].samePixels(one[i])) << "frame " << i;
+        if (i > 0) EXPECT_EQ(three[i].samePixels(three[i - 1]), i % 3 != 0) << "frame " << i;
+    }
+    // Frame 48 fails in the seventh block; the frames before it still come, in order.
+    EXPECT_THROW(run(3, 60, cut), TovikError);
+    EXPECT_EQ(cut.size(), 48u);
+    EXPECT_GT(browser::Chromium::helper(2).pid(), 0);
+}
+
 TEST_F(MotionRecording, AFrameThatFailsEndsTheRunAfterTheFramesBeforeIt) {
     const std::string page =
         "<html><body><div id=d></div><script>window.__tovikSeek = function (t) {"
