@@ -77,13 +77,15 @@ int main(int argc, char** argv) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         inspector->grab();
     };
-    std::vector<double> changes, byKind[4];
+    std::vector<double> changes, changesCpu, byKind[4];
+    tovik::bench::Stopwatch watch;
     for (int round = 0; round < (getenv("ROUNDS") ? atoi(getenv("ROUNDS")) : 40); ++round)
         for (int k = 0; k < 4; ++k) {
-            timer.restart();
+            watch.restart();
             ed->setSelection(items[k]);
             paint();
-            changes.push_back(timer.nsecsElapsed() / 1e6);
+            changes.push_back(watch.wallMs());
+            changesCpu.push_back(watch.cpuMs());
             byKind[k].push_back(changes.back());
         }
 
@@ -112,8 +114,9 @@ int main(int argc, char** argv) {
     }
     std::printf("the same change with no panel: %.2f ms\n", tovik::bench::median(bare));
     std::printf("selection change between a clip, a text, a media window and a motion, signal to painted panel: "
-                "%.1f ms median, %.1f ms slowest (goal <= 16 ms)\n",
-                tovik::bench::median(changes), *std::max_element(changes.begin(), changes.end()));
+                "%.1f ms median (CPU %.1f ms), %.1f ms slowest (goal <= 16 ms)\n",
+                tovik::bench::median(changes), tovik::bench::median(changesCpu),
+                *std::max_element(changes.begin(), changes.end()));
     std::printf("  to a clip %.1f ms, a text %.1f ms, a media window %.1f ms, a motion %.1f ms\n",
                 tovik::bench::median(byKind[0]), tovik::bench::median(byKind[1]), tovik::bench::median(byKind[2]),
                 tovik::bench::median(byKind[3]));

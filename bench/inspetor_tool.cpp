@@ -14,7 +14,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSlider>
@@ -36,8 +35,10 @@ namespace {
 
 struct Figures {
     double allOpenMs = 0;
+    double allOpenCpuMs = 0;
     double againMs = 0;
     double openMs = 0;
+    double openCpuMs = 0;
     double closeMs = 0;
     double writeMs = 0;
 };
@@ -92,8 +93,7 @@ Figures measure(int argc, char** argv) {
     }
 
     Figures out;
-    QElapsedTimer timer;
-    timer.start();
+    tovik::bench::Stopwatch timer;
     auto* inspector = new tovik::ui::Inspector(*ed, nullptr);
     inspector->resize(tovik::ui::Inspector::largura, 900);
     inspector->show();
@@ -101,7 +101,8 @@ Figures measure(int argc, char** argv) {
     auto* view = inspector->findChild<QScrollArea*>("inspetorVideo");
     view->viewport()->grab();
     view->widget()->grab();  // the rest of the column, as scrolling shows it
-    out.allOpenMs = timer.nsecsElapsed() / 1e6;
+    out.allOpenMs = timer.wallMs();
+    out.allOpenCpuMs = timer.cpuMs();
 
     // The same view made again (back from an item): fonts and symbols loaded.
     delete inspector;
@@ -113,25 +114,27 @@ Figures measure(int argc, char** argv) {
     view = inspector->findChild<QScrollArea*>("inspetorVideo");
     view->viewport()->grab();
     view->widget()->grab();
-    out.againMs = timer.nsecsElapsed() / 1e6;
+    out.againMs = timer.wallMs();
 
     // "Imagem e cor" closed and opened by its header, each time painted.
     auto* header = inspector->findChild<QAbstractButton*>("grupo-imagem");
     const int turns = 50;
-    double opening = 0, closing = 0;
+    double opening = 0, closing = 0, openingCpu = 0;
     for (int i = 0; i < turns; ++i) {
         timer.restart();
         header->click();
         QApplication::processEvents();
         view->viewport()->grab();
-        closing += timer.nsecsElapsed() / 1e6;
+        closing += timer.wallMs();
         timer.restart();
         header->click();
         QApplication::processEvents();
         view->viewport()->grab();
-        opening += timer.nsecsElapsed() / 1e6;
+        opening += timer.wallMs();
+        openingCpu += timer.cpuMs();
     }
     out.openMs = opening / turns;
+    out.openCpuMs = openingCpu / turns;
     out.closeMs = closing / turns;
 
     // What of a click is the settings file: one write of the open set.
@@ -140,7 +143,7 @@ Figures measure(int argc, char** argv) {
         services.defaults->setText("secoesAbertas", i % 2 ? "Visual" : "Som,Visual");
         services.defaults->sync();
     }
-    out.writeMs = timer.nsecsElapsed() / 1e6 / turns;
+    out.writeMs = timer.wallMs() / turns;
 
     delete inspector;
     ed.reset();
@@ -151,7 +154,7 @@ Figures measure(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<double> all, again, opened, closed, written;
+    std::vector<double> all, allCpu, again, opened, openedCpu, closed, written;
     const int runs = getenv("RUNS") ? atoi(getenv("RUNS")) : 5;
     for (int run = 0; run < runs; ++run) {
         int pipeEnds[2];
@@ -171,16 +174,20 @@ int main(int argc, char** argv) {
         waitpid(child, &status, 0);
         if (!got) return 1;
         all.push_back(f.allOpenMs);
+        allCpu.push_back(f.allOpenCpuMs);
+        openedCpu.push_back(f.openCpuMs);
         again.push_back(f.againMs);
         written.push_back(f.writeMs);
         opened.push_back(f.openMs);
         closed.push_back(f.closeMs);
     }
-    std::printf("inspector, whole video with all eight groups open, built and painted: %.1f ms (goal <= 30 ms)\n",
-                tovik::bench::median(all));
+    std::printf("inspector, whole video with all eight groups open, built and painted: %.1f ms, CPU %.1f ms "
+                "(goal <= 30 ms)\n",
+                tovik::bench::median(all), tovik::bench::median(allCpu));
     std::printf("the same view made again in the process (fonts and symbols loaded): %.1f ms\n",
                 tovik::bench::median(again));
-    std::printf("one group (\"Imagem e cor\") opened by its header and painted: %.2f ms\n", tovik::bench::median(opened));
+    std::printf("one group (\"Imagem e cor\") opened by its header and painted: %.2f ms, CPU %.2f ms\n",
+                tovik::bench::median(opened), tovik::bench::median(openedCpu));
     std::printf("the same group closed and painted: %.2f ms\n", tovik::bench::median(closed));
     std::printf("of each click, the write of \"secoesAbertas\" to the settings file: %.2f ms\n",
                 tovik::bench::median(written));

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -49,6 +50,28 @@ inline QApplication& offscreenApp(const char* program) {
     }();
     return *instance;
 }
+
+// Wall time and the calling thread's CPU time since the last restart. On a
+// shared machine the CPU figure is the steadier of the two.
+class Stopwatch {
+public:
+    Stopwatch() { restart(); }
+    void restart() {
+        wall_ = now(CLOCK_MONOTONIC);
+        cpu_ = now(CLOCK_THREAD_CPUTIME_ID);
+    }
+    double wallMs() const { return (now(CLOCK_MONOTONIC) - wall_) * 1e3; }
+    double cpuMs() const { return (now(CLOCK_THREAD_CPUTIME_ID) - cpu_) * 1e3; }
+
+private:
+    static double now(clockid_t clock) {
+        timespec t{};
+        ::clock_gettime(clock, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+    double wall_ = 0;
+    double cpu_ = 0;
+};
 
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

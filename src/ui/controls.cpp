@@ -196,6 +196,31 @@ RotuloDeSecao::RotuloDeSecao(const QString& texto, QWidget* parent) : QLabel(par
     setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
 }
 
+TextoQuebrado::TextoQuebrado(const QString& texto, QWidget* parent) : QLabel(texto, parent) { setWordWrap(true); }
+
+int TextoQuebrado::heightForWidth(int width) const {
+    // QLabel::setText is not virtual, so the text is compared here.
+    if (text() != texto_ || font() != fonte_) {
+        texto_ = text();
+        fonte_ = font();
+        alturas_.clear();
+    }
+    for (const Altura& a : alturas_)
+        if (a.largura == width) return a.altura;
+    const int altura = QLabel::heightForWidth(width);
+    if (alturas_.size() == 4) alturas_.erase(alturas_.begin());
+    alturas_.push_back({width, altura});
+    return altura;
+}
+
+void TextoQuebrado::changeEvent(QEvent* event) {
+    // A style sheet can change margins or the font without a new text.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::ContentsRectChange)
+        alturas_.clear();
+    QLabel::changeEvent(event);
+}
+
 AmostraDeIcone::AmostraDeIcone(std::string icone, QColor cor, QWidget* parent)
     : QWidget(parent), icone_(std::move(icone)), cor_(cor) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

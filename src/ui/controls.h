@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tovik::ui {
 
@@ -94,6 +95,29 @@ class RotuloDeSecao : public QLabel {
     Q_OBJECT
 public:
     explicit RotuloDeSecao(const QString& texto, QWidget* parent = nullptr);
+};
+
+// A word-wrapped label that remembers its height for the last few widths.
+// Nested layouts ask a wrapped label's height for a width many times per
+// pass, and each answer of a plain QLabel lays the text out again.
+class TextoQuebrado : public QLabel {
+    Q_OBJECT
+public:
+    explicit TextoQuebrado(const QString& texto = {}, QWidget* parent = nullptr);
+    explicit TextoQuebrado(QWidget* parent) : TextoQuebrado(QString(), parent) {}
+    int heightForWidth(int width) const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Altura {
+        int largura;
+        int altura;
+    };
+    mutable QString texto_;  // what the heights were measured for
+    mutable QFont fonte_;
+    mutable std::vector<Altura> alturas_;
 };
 
 // A sample of a symbol on the raised surface, for gallery tiles.

@@ -28,10 +28,9 @@ namespace tovik::ui::table {
 namespace {
 
 QLabel* noteLabel(const Note& note, QWidget* parent) {
-    auto* label = new QLabel(note.text, parent);
+    auto* label = new TextoQuebrado(note.text, parent);
     if (note.name) label->setObjectName(note.name);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     label->setFont(sistema(11));
     label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
     return label;

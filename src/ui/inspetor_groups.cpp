@@ -3,6 +3,7 @@
 #include "ui/inspetor_binding.h"
 
 #include "document/project.h"
+#include "ui/controls.h"
 #include "ui/look.h"
 #include "ui/marca.h"
 
@@ -43,9 +44,8 @@ QWidget* absentGroup(const char* title, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 4, 14, 10);
-    auto* label = new QLabel(QString("As opções de “%1” ainda não estão nesta versão.").arg(QString::fromUtf8(title)), box);
+    auto* label = new TextoQuebrado(QString("As opções de “%1” ainda não estão nesta versão.").arg(QString::fromUtf8(title)), box);
     label->setObjectName("ausente");
-    label->setWordWrap(true);
     label->setFont(sistema(12));
     label->setStyleSheet(QString("color: %1;").arg(Marca::texto3.name()));
     column->addWidget(label);

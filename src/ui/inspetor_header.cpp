@@ -45,9 +45,8 @@ QWidget* itemHeader(Editor& ed, const QString& title, const char* symbol, const 
     row->addWidget(close);
     column->addLayout(row);
 
-    auto* about = new QLabel(description, box);
+    auto* about = new TextoQuebrado(description, box);
     about->setObjectName("descricaoItem");
-    about->setWordWrap(true);
     about->setFont(sistema(11));
     about->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
     column->addWidget(about);

@@ -1,5 +1,6 @@
 #include "ui/inspetor_image_parts.h"
 
+#include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/look.h"
 #include "ui/marca.h"
@@ -20,9 +21,8 @@ QVBoxLayout* groupColumn(QWidget* group) {
 }
 
 QLabel* groupNote(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TextoQuebrado(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     label->setFont(sistema(11));
     label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
     return label;

@@ -21,10 +21,9 @@ namespace {
 class NoteRow : public rows::Row {
 public:
     NoteRow(Note d, QWidget* parent) : Row(d, parent), d_(std::move(d)) {
-        text_ = new QLabel(this);
+        text_ = new TextoQuebrado(this);
         if (d_.name) text_->setObjectName(d_.name);
         text_->setTextFormat(Qt::PlainText);
-        text_->setWordWrap(true);
         text_->setFont(sistema(11));
         text_->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
         auto* line = new QVBoxLayout(this);

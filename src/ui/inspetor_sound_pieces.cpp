@@ -112,10 +112,9 @@ void MiddleCut::cut() {
 }
 
 QLabel* noteLine(const char* name, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new TextoQuebrado(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     label->setFont(sistema(11));
     label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
     return label;

@@ -190,9 +190,8 @@ Own multiLine(const OverlayBinding& b, const char* name, const QString& label, c
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        auto* caption = new QLabel(label, box);
+        auto* caption = new TextoQuebrado(label, box);
         caption->setFont(sistema(12));
-        caption->setWordWrap(true);
         column->addWidget(caption);
         auto* field = new CampoDoTexto(b, label, read, write, altBreaks, box);
         field->setObjectName("campo");
@@ -847,9 +846,8 @@ Table soundTable(const OverlayBinding& b) {
         Own line;
         line.name = "narracao";
         line.make = [](QWidget* parent) -> QWidget* {
-            auto* label = new QLabel(parent);
+            auto* label = new TextoQuebrado(parent);
             label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
             label->setFont(sistema(12));
             return label;
         };
@@ -928,8 +926,7 @@ Own warning(const char* name, const QString& text, std::function<bool()> shown) 
     Own own;
     own.name = name;
     own.make = [text](QWidget* parent) -> QWidget* {
-        auto* label = new QLabel(text, parent);
-        label->setWordWrap(true);
+        auto* label = new TextoQuebrado(text, parent);
         label->setFont(sistema(11));
         label->setStyleSheet(QString("color: %1;").arg(Marca::alerta.name()));
         return label;
@@ -989,8 +986,7 @@ Table movementTable(const OverlayBinding& b) {
     Own hint;
     hint.name = "dicaMovimento";
     hint.make = [](QWidget* parent) -> QWidget* {
-        auto* label = new QLabel(parent);
-        label->setWordWrap(true);
+        auto* label = new TextoQuebrado(parent);
         label->setFont(sistema(11));
         label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
         return label;
@@ -1160,8 +1156,7 @@ Own placeRow(const OverlayBinding& b, const char* name, const QString& note, con
         auto* box = new QWidget(parent);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* text = new QLabel(note, box);
-        text->setWordWrap(true);
+        auto* text = new TextoQuebrado(note, box);
         text->setFont(sistema(11));
         text->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
         row->addWidget(text, 1);

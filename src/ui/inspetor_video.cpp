@@ -6,6 +6,7 @@
 #include "ui/inspetor.h"
 
 #include "editor/editor.h"
+#include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/inspetor_groups.h"
 #include "ui/inspetor_settings.h"
@@ -140,9 +141,8 @@ public:
         column()->setContentsMargins(0, 0, 0, 14);
         QWidget* inside = widget();
 
-        auto* line = new QLabel("Opções do vídeo inteiro. Para mudar só uma parte, clique nela na timeline.", inside);
+        auto* line = new TextoQuebrado("Opções do vídeo inteiro. Para mudar só uma parte, clique nela na timeline.", inside);
         line->setObjectName("linhaVideoInteiro");
-        line->setWordWrap(true);
         line->setFont(sistema(11));
         line->setStyleSheet(QString("color: %1; padding: 10px 14px 10px 14px;").arg(Marca::texto2.name()));
         column()->addWidget(line);

@@ -283,10 +283,9 @@ public:
 // --- The quick guide ---
 
 QLabel* lookGuideLine(const QString& text, double size, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new TextoQuebrado(parent);
     label->setTextFormat(Qt::RichText);  // our own text: "**" marks bold words
     label->setText(look::boldMarks(text));
-    label->setWordWrap(true);
     label->setFont(sistema(size));
     label->setStyleSheet(QString("color: %1;").arg(colour.name()));
     return label;

@@ -70,10 +70,10 @@ std::string hexText(const QColor& colour) {
 Row::Row(const Common& common, QWidget* parent) : QWidget(parent), shown_(common.shown), enabled_(common.enabled) {
     setToolTip(common.tooltip);
     if (!common.label.isEmpty()) {
-        label_ = new QLabel(common.label, this);
+        // Wrapped: a long label never holds the column wider than its panel.
+        label_ = new TextoQuebrado(common.label, this);
         label_->setTextFormat(Qt::PlainText);
         label_->setFont(sistema(12));
-        label_->setWordWrap(true);  // a long label never holds the column wider than its panel
         label_->setStyleSheet(QString("QLabel { color: %1; } QLabel:disabled { color: %2; }")
                                   .arg(Marca::texto.name(), Marca::texto3.name()));
     }

@@ -252,8 +252,7 @@ void Folha::titulo(const QString& texto) {
 }
 
 void Folha::nota(const QString& texto) {
-    auto* label = new QLabel(texto, this);
-    label->setWordWrap(true);
+    auto* label = new TextoQuebrado(texto, this);
     label->setFont(sistema(11));
     label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
     coluna_->addWidget(label);

@@ -51,8 +51,7 @@ Secao::Secao(const QString& titulo, QWidget* parent) : QWidget(parent) {
 }
 
 QLabel* Secao::legenda(const QString& texto) {
-    auto* label = new QLabel(texto, this);
-    label->setWordWrap(true);
+    auto* label = new TextoQuebrado(texto, this);
     label->setFont(sistema(11));
     label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
     corpo_->addWidget(label);
