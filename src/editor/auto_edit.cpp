@@ -73,7 +73,13 @@ QCoro::Task<std::vector<Word>> AutoEdit::transcribeWith(Project project, speech:
     co_return all;
 }
 
-QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double minSilence, double pad) {
+QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double minSilence, double pad, bool hear) {
+    std::optional<QCoro::Task<std::vector<Word>>> words;
+    std::vector<Url> heard;
+    if (hear && p.words.empty()) {
+        heard = p.files();
+        words.emplace(engines.transcribe(p));
+    }
     Editor::Levels levels;
     for (const Url& file : p.files()) {
         const std::filesystem::path path = file.path();
@@ -90,7 +96,7 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double 
         p.keepOnly(Silence::speech(*measured, minSilence, pad), file);
         levels[file] = std::move(*measured);
     }
-    co_return SilencesCut{std::move(p), std::move(levels)};
+    co_return SilencesCut{std::move(p), std::move(levels), std::move(words), std::move(heard)};
 }
 
 QCoro::Task<AutoEdited> autoEditOn(AutoEditEngines engines, Project p, std::vector<std::string> fillers,
@@ -107,11 +113,18 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
     Project p = std::move(cut.project);
     const Editor::Levels levels = std::move(cut.levels);
     std::optional<std::string> leftOut;
+    // The faces of the clips the silence cut left are searched while the
+    // words are heard; the face step reads only what the word cuts make new.
+    AutoEdit::FaceStep faces = engines.facesAhead ? engines.facesAhead(p) : engines.faces;
 
     if (p.words.empty()) {
         step("Gerando legendas…");
+        // Heard early, the words serve when the cut left every file it heard.
+        std::optional<QCoro::Task<std::vector<Word>>> early;
+        if (cut.words && cut.heard == p.files()) early = std::move(cut.words);
         try {
-            p.words = co_await engines.transcribe(p);
+            if (early) p.words = co_await std::move(*early);
+            else p.words = co_await engines.transcribe(p);
         } catch (const speech::Unserved& unserved) {
             leftOut = speechLeftOut(unserved.language(), unserved.remedy());
         }
@@ -137,7 +150,7 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
     }
 
     step("Procurando o rosto…");
-    AutoEdit::Faced faced = co_await engines.faces(std::move(p));
+    AutoEdit::Faced faced = co_await faces(std::move(p));
     p = std::move(faced.project);
 
     // The punch-in zoom only on a project with no zoom of its own.
