@@ -73,12 +73,22 @@ QCoro::Task<std::vector<Word>> AutoEdit::transcribeWith(Project project, speech:
     co_return all;
 }
 
+namespace {
+
+// The transcription outlives the call that starts it: the engine (a lambda
+// coroutine may read its captures) is kept in this frame until it ends.
+QCoro::Task<std::vector<Word>> heardBy(std::function<QCoro::Task<std::vector<Word>>(Project)> transcribe, Project p) {
+    co_return co_await transcribe(std::move(p));
+}
+
+}  // namespace
+
 QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double minSilence, double pad, bool hear) {
     std::optional<QCoro::Task<std::vector<Word>>> words;
     std::vector<Url> heard;
     if (hear && p.words.empty()) {
         heard = p.files();
-        words.emplace(engines.transcribe(p));
+        words.emplace(heardBy(engines.transcribe, p));
     }
     Editor::Levels levels;
     for (const Url& file : p.files()) {
@@ -149,6 +159,14 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
         p.dropBlips(blipLength);
     }
 
+    // Whether an AI can pick the hook is asked while the faces are framed
+    // (the face step leaves the words as they are).
+    std::optional<QCoro::Task<bool>> asked;
+    if (hook && !p.words.empty()) {
+        auto ask = engines.aiAvailable;
+        asked.emplace(onWorker(std::move(ask)));
+    }
+
     step("Procurando o rosto…");
     AutoEdit::Faced faced = co_await faces(std::move(p));
     p = std::move(faced.project);
@@ -157,9 +175,8 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
     if (std::none_of(p.clips.begin(), p.clips.end(), [](const Clip& c) { return c.scale.has_value(); }))
         p.alternateZoom(true);
 
-    if (hook && !p.words.empty()) {
-        auto ask = engines.aiAvailable;
-        const bool available = co_await onWorker(std::move(ask));
+    if (asked) {
+        const bool available = co_await std::move(*asked);
         if (available) {
             step("Escolhendo o gancho…");
             auto pick = [hooks = engines.hooks, project = p] { return hooks(project); };
