@@ -13,15 +13,19 @@
 #include "editor/render_services.h"
 #include "editor/worker.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QObject>
-#include <qcoro/qcorotimer.h>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <coroutine>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -92,7 +96,10 @@ void traceTimes(Editor& editor) {
     auto seen = std::make_shared<std::map<std::string, std::string>>();
     QObject::connect(&editor.exports(), &Exports::jobsChanged, &editor, [&editor, stamp, seen] {
         for (const ExportJob& job : editor.exports().jobs()) {
-            std::string state = stateText(job.state);
+            // The first frame out: the moment the batch's head ends.
+            std::string state = std::holds_alternative<ExportJob::Running>(job.state) && job.progress > 0
+                                    ? "encoding"
+                                    : stateText(job.state);
             std::string& last = (*seen)[job.id.text()];
             if (last == state) continue;
             last = state;
@@ -118,6 +125,32 @@ std::vector<std::string> notDrawn(const std::vector<ExportJob>& jobs) {
     return out;
 }
 
+// Resumes at the next change of the editor's busy text or of its export
+// queue, or after 0.3 s at most, on a later turn of the event loop: the
+// change is whole when it is looked at, and the batch ends when its last
+// export does, not up to 0.3 s later.
+class NextChange {
+public:
+    explicit NextChange(Editor& editor) : editor_(&editor), context_(std::make_shared<QObject>()) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        auto resume = [handle, fired = std::make_shared<bool>(false)] {
+            if (*fired) return;
+            *fired = true;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        };
+        QObject::connect(editor_, &Editor::busyChanged, context_.get(), resume);
+        QObject::connect(&editor_->exports(), &Exports::jobsChanged, context_.get(), resume);
+        QTimer::singleShot(300, context_.get(), resume);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    Editor* editor_;
+    // Ends the connections and the timer with the wait (the last copy of it).
+    std::shared_ptr<QObject> context_;
+};
+
 Url fileUrl(const std::string& argument) { return Url::file(std::filesystem::absolute(argument).string()); }
 
 }  // namespace
@@ -132,7 +165,7 @@ QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k) {
     for (std::size_t i = k + 2; i < args.size(); ++i) videos.push_back(fileUrl(args[i]));
     editor->automatic().runBatch(std::move(videos), fileUrl(args[k + 1]));
 
-    while (editor->busy() || editor->exports().exporting()) co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+    while (editor->busy() || editor->exports().exporting()) co_await NextChange(*editor);
 
     auto tell = [jobs = editor->exports().jobs()] { return notDrawn(jobs); };
     printNotDrawn(co_await onWorker(std::move(tell)));

@@ -73,7 +73,23 @@ QCoro::Task<std::vector<Word>> AutoEdit::transcribeWith(Project project, speech:
     co_return all;
 }
 
-QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double minSilence, double pad) {
+namespace {
+
+// The transcription outlives the call that starts it: the engine (a lambda
+// coroutine may read its captures) is kept in this frame until it ends.
+QCoro::Task<std::vector<Word>> heardBy(std::function<QCoro::Task<std::vector<Word>>(Project)> transcribe, Project p) {
+    co_return co_await transcribe(std::move(p));
+}
+
+}  // namespace
+
+QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double minSilence, double pad, bool hear) {
+    std::optional<QCoro::Task<std::vector<Word>>> words;
+    std::vector<Url> heard;
+    if (hear && p.words.empty()) {
+        heard = p.files();
+        words.emplace(heardBy(engines.transcribe, p));
+    }
     Editor::Levels levels;
     for (const Url& file : p.files()) {
         const std::filesystem::path path = file.path();
@@ -90,7 +106,7 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double 
         p.keepOnly(Silence::speech(*measured, minSilence, pad), file);
         levels[file] = std::move(*measured);
     }
-    co_return SilencesCut{std::move(p), std::move(levels)};
+    co_return SilencesCut{std::move(p), std::move(levels), std::move(words), std::move(heard)};
 }
 
 QCoro::Task<AutoEdited> autoEditOn(AutoEditEngines engines, Project p, std::vector<std::string> fillers,
@@ -107,11 +123,18 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
     Project p = std::move(cut.project);
     const Editor::Levels levels = std::move(cut.levels);
     std::optional<std::string> leftOut;
+    // The faces of the clips the silence cut left are searched while the
+    // words are heard; the face step reads only what the word cuts make new.
+    AutoEdit::FaceStep faces = engines.facesAhead ? engines.facesAhead(p) : engines.faces;
 
     if (p.words.empty()) {
         step("Gerando legendas…");
+        // Heard early, the words serve when the cut left every file it heard.
+        std::optional<QCoro::Task<std::vector<Word>>> early;
+        if (cut.words && cut.heard == p.files()) early = std::move(cut.words);
         try {
-            p.words = co_await engines.transcribe(p);
+            if (early) p.words = co_await std::move(*early);
+            else p.words = co_await engines.transcribe(p);
         } catch (const speech::Unserved& unserved) {
             leftOut = speechLeftOut(unserved.language(), unserved.remedy());
         }
@@ -136,17 +159,24 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
         p.dropBlips(blipLength);
     }
 
+    // Whether an AI can pick the hook is asked while the faces are framed
+    // (the face step leaves the words as they are).
+    std::optional<QCoro::Task<bool>> asked;
+    if (hook && !p.words.empty()) {
+        auto ask = engines.aiAvailable;
+        asked.emplace(onWorker(std::move(ask)));
+    }
+
     step("Procurando o rosto…");
-    AutoEdit::Faced faced = co_await engines.faces(std::move(p));
+    AutoEdit::Faced faced = co_await faces(std::move(p));
     p = std::move(faced.project);
 
     // The punch-in zoom only on a project with no zoom of its own.
     if (std::none_of(p.clips.begin(), p.clips.end(), [](const Clip& c) { return c.scale.has_value(); }))
         p.alternateZoom(true);
 
-    if (hook && !p.words.empty()) {
-        auto ask = engines.aiAvailable;
-        const bool available = co_await onWorker(std::move(ask));
+    if (asked) {
+        const bool available = co_await std::move(*asked);
         if (available) {
             step("Escolhendo o gancho…");
             auto pick = [hooks = engines.hooks, project = p] { return hooks(project); };

@@ -46,6 +46,15 @@ public:
     // Finds the face in about one frame per second of every clip and frames
     // each clip on it. Throws TovikError when a file's frames cannot be read.
     static QCoro::Task<Faced> withFaces(Project project);
+    // A step that frames a project's clips, like `withFaces`.
+    using FaceStep = std::function<QCoro::Task<Faced>(Project)>;
+    // The face search started early: the clips of `early` are searched at
+    // once on a worker while the caller goes on. The step returned frames a
+    // later cut of that project (the same clips, some shorter or gone)
+    // exactly as `withFaces` would, reading again only the moments the early
+    // search did not see. What the early search throws is dropped: the step
+    // asks again and throws it where `withFaces` would.
+    static FaceStep facesAhead(Project early);
 
     // --- Automatic edit (auto_edit.cpp) ---
     // The filler words of a comma-separated list: empty pieces dropped, each trimmed.

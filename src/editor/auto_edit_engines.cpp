@@ -18,6 +18,7 @@ AutoEditEngines AutoEditEngines::standard() {
     engines.levels = [](const std::filesystem::path& file) { return Silence::levels(file); };
     engines.transcribe = &AutoEdit::transcribe;
     engines.faces = &AutoEdit::withFaces;
+    engines.facesAhead = [](const Project& early) { return AutoEdit::facesAhead(early); };
     engines.aiAvailable = [] {
         // The availability probe asks the keychain and the local server; any
         // trouble there means no provider, not a failed edit.

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,11 @@ struct AutoEditEngines {
     std::function<QCoro::Task<std::vector<Word>>(Project)> transcribe;
     // Each clip framed on the face found in it (`AutoEdit::withFaces`).
     std::function<QCoro::Task<AutoEdit::Faced>(Project)> faces;
+    // The automatic edit's face step, started on the clips the silence cut
+    // left while the words are still heard (`AutoEdit::facesAhead`). Unset,
+    // the edit frames with `faces` after its cuts; a set that swaps `faces`
+    // for another search clears this too.
+    std::function<AutoEdit::FaceStep(const Project&)> facesAhead;
     // Whether some AI provider can answer now. Blocking; never throws.
     std::function<bool()> aiAvailable;
     // Up to three timeline ranges of opening lines, best first. Blocking; throws.
@@ -56,11 +62,19 @@ struct AutoEditEngines {
 // The first step of the automatic edit: each file's levels measured and its
 // silences cut. Awaits only worker jobs with values, so a batch may start it
 // for the next video while the current one is still being edited.
+//
+// With `hear`, a project without words is transcribed from the start, beside
+// the levels: the words of a file do not depend on its cuts. `words` is that
+// transcription, still running, and `heard` the files it hears; the rest of
+// the edit takes it when the cut left the same files.
 struct SilencesCut {
     Project project;
     Editor::Levels levels;
+    std::optional<QCoro::Task<std::vector<Word>>> words;
+    std::vector<Url> heard;
 };
-QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project project, double minSilence, double pad);
+QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project project, double minSilence, double pad,
+                                     bool hear = true);
 
 // The rest of the automatic edit after `cutSilences`.
 QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesCut cut, std::vector<std::string> fillers,

@@ -56,7 +56,7 @@ constexpr double emptyTimeline = 1.0 / 30;
 // only, so it runs ahead while the video before it is still being edited;
 // what it throws comes out where it is awaited, in the batch's order.
 QCoro::Task<SilencesCut> silencesCutOf(AutoEditEngines engines, Url url, std::optional<Look> look, double minSilence,
-                                       double pad) {
+                                       double pad, bool hear) {
     std::filesystem::path video = localVideo(url);
     // A batch edits talking heads: a video without sound has nothing
     // to cut by, and ends the batch like any other error.
@@ -77,7 +77,7 @@ QCoro::Task<SilencesCut> silencesCutOf(AutoEditEngines engines, Url url, std::op
     clip.end = duration;
     project.clips.push_back(clip);
     if (look) look->apply(project);
-    co_return co_await cutSilences(std::move(engines), std::move(project), minSilence, pad);
+    co_return co_await cutSilences(std::move(engines), std::move(project), minSilence, pad, hear);
 }
 
 std::string noticeFor(std::size_t n) {
@@ -119,9 +119,11 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
         const AutoEditEngines engines = autoEditEngines();
         // The next video's levels and silence cut run while this one is
         // transcribed and framed; the exports still queue in the videos' order.
+        // Only the first video is heard beside its levels: a later one would
+        // share the processors with the words of the video before it.
         std::optional<QCoro::Task<SilencesCut>> ahead;
         std::optional<std::string> leftOut;  // said once, after the count
-        if (n) ahead.emplace(silencesCutOf(engines, videos[0], look, minSilence, pad));
+        if (n) ahead.emplace(silencesCutOf(engines, videos[0], look, minSilence, pad, true));
         for (std::size_t i = 0; i < n; ++i) {
             std::filesystem::path video = localVideo(videos[i]);
             std::string prefix =
@@ -135,7 +137,7 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             QCoro::Task<SilencesCut> current = std::move(*ahead);
             ahead.reset();
             SilencesCut cut = co_await current;
-            if (i + 1 < n) ahead.emplace(silencesCutOf(engines, videos[i + 1], look, minSilence, pad));
+            if (i + 1 < n) ahead.emplace(silencesCutOf(engines, videos[i + 1], look, minSilence, pad, false));
             AutoEdited result = co_await autoEditAfterSilences(engines, std::move(cut), fillers, true, std::move(step));
             Project edited = std::move(result.project);
             if (result.leftOut) leftOut = std::move(result.leftOut);

@@ -5,9 +5,17 @@
 #include "document/face_track.h"
 #include "editor/worker.h"
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace tovik {
@@ -74,6 +82,39 @@ Search standardSearch() {
     };
 }
 
+Search remembering(Search search) {
+    struct Memory {
+        std::mutex mutex;
+        // By file, then by moment in 1/600 s: the frame the reader shows then.
+        std::map<std::string, std::map<long long, std::optional<Reframe::FacePosition>>> answers;
+    };
+    auto memory = std::make_shared<Memory>();
+    return [search = std::move(search), memory](const Url& file, const std::vector<double>& times) {
+        auto tick = [](double t) { return std::isfinite(t) ? std::llround(t * 600) : LLONG_MIN; };
+        std::vector<double> unread;
+        {
+            std::lock_guard lock(memory->mutex);
+            const auto& known = memory->answers[file.text()];
+            std::set<long long> asked;
+            for (double t : times)
+                if (!known.contains(tick(t)) && asked.insert(tick(t)).second) unread.push_back(t);
+        }
+        // Read outside the lock: a search takes seconds.
+        std::vector<std::optional<Reframe::FacePosition>> read;
+        if (!unread.empty()) read = search(file, unread);
+        std::lock_guard lock(memory->mutex);
+        auto& known = memory->answers[file.text()];
+        for (std::size_t i = 0; i < unread.size() && i < read.size(); ++i) known[tick(unread[i])] = read[i];
+        std::vector<std::optional<Reframe::FacePosition>> out;
+        out.reserve(times.size());
+        for (double t : times) {
+            auto it = known.find(tick(t));
+            out.push_back(it == known.end() ? std::nullopt : it->second);
+        }
+        return out;
+    };
+}
+
 }  // namespace FaceFollow
 
 QCoro::Task<AutoEdit::Faced> AutoEdit::withFaces(Project project) {
@@ -81,6 +122,30 @@ QCoro::Task<AutoEdit::Faced> AutoEdit::withFaces(Project project) {
         return FaceFollow::reframed(std::move(project), FaceFollow::standardSearch());
     };
     co_return co_await onWorker(std::move(job));
+}
+
+namespace {
+
+QCoro::Task<AutoEdit::Faced> framedAfter(QFuture<void> early, FaceFollow::Search search, Project project) {
+    co_await early;
+    auto job = [search = std::move(search), project = std::move(project)]() mutable {
+        return FaceFollow::reframed(std::move(project), search);
+    };
+    co_return co_await onWorker(std::move(job));
+}
+
+}  // namespace
+
+AutoEdit::FaceStep AutoEdit::facesAhead(Project early) {
+    FaceFollow::Search search = FaceFollow::remembering(FaceFollow::standardSearch());
+    auto job = [search, early = std::move(early)] {
+        try {
+            FaceFollow::reframed(early, search);
+        } catch (const std::exception&) {
+        }
+    };
+    QFuture<void> searched = QtConcurrent::run(std::move(job));
+    return [searched, search](Project project) { return framedAfter(searched, search, std::move(project)); };
 }
 
 }  // namespace tovik

@@ -28,6 +28,12 @@ using Search = std::function<std::vector<std::optional<Reframe::FacePosition>>(c
 // ends the call.
 AutoEdit::Faced reframed(Project project, const Search& search);
 
+// `search` with a memory of its answers by file and moment: a moment asked
+// again is not read again. Moments are frames on the reader's 1/600 s grid,
+// so a remembered answer is the one a new read would give. Safe to call
+// from one thread after another; the memory lives as long as a copy.
+Search remembering(Search search);
+
 // The search of the user's settings: samples far apart are read by several
 // readers at once, each with its own detector; the detectors, loaded at the
 // first file that has samples, serve every file of the call.

@@ -28,6 +28,7 @@ struct FakeEngines {
         std::optional<std::string> hookError;
         std::atomic<int> levelCalls{0}, transcribeCalls{0}, facesCalls{0}, hookCalls{0};
         std::optional<Project> facesSaw;  // the project the face step got
+        std::vector<std::vector<Url>> heard;  // the files of each transcription
         // Worker calls take this long, so that the main loop turns (and shows
         // queued step texts) while they run.
         int workerMs = 0;
@@ -62,7 +63,13 @@ struct FakeEngines {
             if (it == s->levels.end()) throw TovikError("O vídeo não tem áudio");
             return it->second;
         };
-        e.transcribe = [s](Project) { return transcribed(s); };
+        e.transcribe = [s](Project p) {
+            {
+                std::lock_guard lock(s->mutex);
+                s->heard.push_back(p.files());
+            }
+            return transcribed(s);
+        };
         e.faces = [s](Project p) { return framed(s, std::move(p)); };
         e.aiAvailable = [s] {
             std::this_thread::sleep_for(std::chrono::milliseconds(s->workerMs));

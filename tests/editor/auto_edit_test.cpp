@@ -121,6 +121,37 @@ TEST_F(AutoEditPipeline, transcribesAProjectWithoutWordsAndAsksForAHookWhenAnAIA
     EXPECT_EQ(clips[1], (std::pair<double, double>{0, 4}));
 }
 
+// The words are heard from the start, beside the levels; they serve only
+// when the silence cut kept every file they are of.
+TEST_F(AutoEditPipeline, wordsHeardBesideTheSilenceCutServeOnlyWhenTheCutKeptEveryFile) {
+    Url main = withClips({2}).source.value();
+    Url other = Url::file("/tmp/mervex-nao-existe/outro.mov");
+    struct Case {
+        const char* name;
+        bool mainSpeaks;
+        std::vector<std::vector<Url>> heard;
+    };
+    const Case cases[] = {
+        {"both files keep clips", true, {{main, other}}},
+        {"the first file is silent", false, {{main, other}, {other}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake = FakeEngines();
+        fake.state->levels["fala.mov"] = talk({{2, c.mainSpeaks}});
+        fake.state->levels["outro.mov"] = talk({{2, true}});
+        fake.state->words = {word("oi", 0.5, 0.8)};
+        Project p = withClips({2});
+        Clip second;
+        second.start = 0, second.end = 2, second.file = other;
+        p.clips.push_back(second);
+        Edited run = edit(p);
+        ASSERT_TRUE(run.project) << run.error.value_or("");
+        EXPECT_EQ(fake.state->heard, c.heard);
+        EXPECT_EQ(run.project->words.size(), 1u);
+    }
+}
+
 TEST_F(AutoEditPipeline, theHookStepIsSkippedSilentlyWithoutProviderWordsOrAnswer) {
     struct Case {
         const char* name;

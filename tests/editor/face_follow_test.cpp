@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace tovik {
@@ -146,6 +147,53 @@ TEST(FaceFollow, aFailedSearchEndsTheWholeCall) {
         return inner(f, times);
     };
     EXPECT_THROW(FaceFollow::reframed(p, search), TovikError);
+}
+
+// The early face search of the automatic edit: the clips the silence cut
+// left are searched first, then a cut of them (a clip split by a retake, a
+// blip gone, a clip of another file kept) is framed through the same memory.
+TEST(FaceFollowAhead, aCutOfTheEarlyClipsIsFramedAsASearchAfterTheCutFramesItAndReadsOnlyNewMoments) {
+    // A face that moves frame by frame (1/600 s), with none in second 3 of aula.mp4.
+    std::vector<std::pair<std::string, std::vector<double>>> asked;
+    FaceFollow::Search moving = [&asked](const Url& f, const std::vector<double>& times) {
+        asked.emplace_back(f.lastComponent(), times);
+        Answers out;
+        for (double t : times) {
+            const double frame = std::round(t * 600) / 600;
+            if (f.lastComponent() == "aula.mp4" && frame >= 3 && frame < 4) out.push_back(std::nullopt);
+            else out.push_back(FacePosition{0.1 + frame / 20, 0.5 - frame / 40});
+        }
+        return out;
+    };
+    Project early;
+    early.source = file("aula.mp4");
+    early.clips = {clip(0, 4.2), clip(5, 7.5), clip(9, 9.25), clip(0, 2, file("b.mp4"))};
+    Project cut = early;
+    cut.clips = {clip(0, 1.5), clip(2.6, 4.2), early.clips[1], early.clips[3]};
+
+    FaceFollow::Search remembered = FaceFollow::remembering(moving);
+    FaceFollow::reframed(early, remembered);
+    const std::size_t earlyCalls = asked.size();
+    AutoEdit::Faced ahead = FaceFollow::reframed(cut, remembered);
+    std::vector<std::pair<std::string, std::vector<double>>> afterCut(asked.begin() + std::ptrdiff_t(earlyCalls),
+                                                                      asked.end());
+
+    asked.clear();
+    AutoEdit::Faced plain = FaceFollow::reframed(cut, moving);
+    EXPECT_EQ(ahead.project, plain.project);
+    EXPECT_EQ(ahead.found, plain.found);
+    EXPECT_EQ(ahead.found, 3);  // the clip at 2.6–4.2 shows no face at 3.4
+    // Only the two pieces of the split clip are new: aula.mp4 at 0.75 and 3.4.
+    ASSERT_EQ(afterCut.size(), 1u);
+    EXPECT_EQ(afterCut[0].first, "aula.mp4");
+    ASSERT_EQ(afterCut[0].second.size(), 2u);
+    EXPECT_NEAR(afterCut[0].second[0], 0.75, 1e-9);
+    EXPECT_NEAR(afterCut[0].second[1], 3.4, 1e-9);
+
+    // Asked again, nothing is read, faceless moments included.
+    asked.clear();
+    FaceFollow::reframed(cut, remembered);
+    EXPECT_TRUE(asked.empty());
 }
 
 }  // namespace

@@ -28,6 +28,17 @@ QCoro::Task<> collect(Project p, std::shared_ptr<Outcome> out, std::shared_ptr<b
     *done = true;
 }
 
+// The early search of the automatic edit on `early`, then its step on `cut`.
+QCoro::Task<> collectAhead(Project early, Project cut, std::shared_ptr<Outcome> out, std::shared_ptr<bool> done) {
+    try {
+        AutoEdit::FaceStep step = AutoEdit::facesAhead(std::move(early));
+        out->faced = co_await step(std::move(cut));
+    } catch (const TovikError& e) {
+        out->error = e.what();
+    }
+    *done = true;
+}
+
 class FaceFollowMedia : public MediaFolder {
 protected:
     void SetUp() override {
@@ -39,6 +50,14 @@ protected:
         auto out = std::make_shared<Outcome>();
         auto done = std::make_shared<bool>(false);
         collect(std::move(p), out, done);
+        EXPECT_TRUE(spinUntil([&] { return *done; }, 60000));
+        return *out;
+    }
+
+    Outcome followAhead(Project early, Project cut) {
+        auto out = std::make_shared<Outcome>();
+        auto done = std::make_shared<bool>(false);
+        collectAhead(std::move(early), std::move(cut), out, done);
         EXPECT_TRUE(spinUntil([&] { return *done; }, 60000));
         return *out;
     }
@@ -81,6 +100,38 @@ TEST_F(FaceFollowMedia, theVerticalCropOfAFollowedClipIsCentredOnTheFace) {
     EXPECT_GT(faceX - cropCentre(c), halfCrop);
 }
 
+// The face searched while the words are heard frames the cut clips exactly
+// as a search after the cuts does: a face that walks across the picture,
+// clips split and dropped after the early search.
+TEST_F(FaceFollowMedia, theEarlySearchFramesTheCutClipsAsASearchAfterTheCutDoes) {
+    ASSERT_TRUE(fs::exists(astronaut)) << "install python3-skimage (scripts/setup)";
+    fs::path walking = folder_ / "andando.mp4";
+    run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+         "color=c=gray:size=1920x1080:rate=10:duration=8", "-loop", "1", "-i", astronaut.string(), "-filter_complex",
+         "[1:v]scale=900:900[a];[0:v][a]overlay=x='20+120*t':y=90:shortest=1", "-c:v", "libx264", "-preset",
+         "ultrafast", "-pix_fmt", "yuv420p", walking.string()});
+    Project early;
+    early.source = Url::file(walking.string());
+    Clip a, b, c;
+    a.start = 0, a.end = 3.4, b.start = 4, b.end = 6.5, c.start = 7, c.end = 7.9;
+    early.clips = {a, b, c};
+    Project cut = early;
+    Clip a1 = a, a2 = a;
+    a1.end = 1.2, a2.start = 1.9;
+    a2.id = Uuid::random();
+    cut.clips = {a1, a2, b};
+
+    Outcome ahead = followAhead(early, cut);
+    Outcome after = follow(cut);
+    ASSERT_TRUE(ahead.faced) << ahead.error.value_or("");
+    ASSERT_TRUE(after.faced) << after.error.value_or("");
+    EXPECT_GE(after.faced->found, 2);
+    EXPECT_EQ(ahead.faced->found, after.faced->found);
+    EXPECT_EQ(ahead.faced->project, after.faced->project);
+    // The face walked: the later clips sit further right.
+    EXPECT_LT(*after.faced->project.clips[0].x, *after.faced->project.clips[2].x);
+}
+
 TEST_F(FaceFollowMedia, aSourceWithoutVideoFailsTheWholeCall) {
     Project p;
     fs::path sound = make("som.m4a", {"sine=frequency=440:duration=2"}, {"-c:a", "aac"});
@@ -91,6 +142,10 @@ TEST_F(FaceFollowMedia, aSourceWithoutVideoFailsTheWholeCall) {
     Outcome out = follow(p);
     ASSERT_TRUE(out.error);
     EXPECT_EQ(*out.error, "som.m4a não tem vídeo");
+    // The early search keeps its failure to itself; the step after the cuts tells it.
+    Outcome ahead = followAhead(p, p);
+    ASSERT_TRUE(ahead.error);
+    EXPECT_EQ(*ahead.error, "som.m4a não tem vídeo");
 }
 
 TEST_F(FaceFollowMedia, aConfiguredModelThatDoesNotLoadFailsInsteadOfFallingBack) {
