@@ -191,7 +191,7 @@ RotuloDeSecao::RotuloDeSecao(const QString& texto, QWidget* parent) : QLabel(par
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Marca::texto3);
     setPalette(pal);
-    setStyleSheet(QString("color: %1;").arg(Marca::texto3.name()));
+    tom(this, "texto3");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
 }

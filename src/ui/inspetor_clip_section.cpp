@@ -32,7 +32,7 @@ QLabel* noteLabel(const Note& note, QWidget* parent) {
     if (note.name) label->setObjectName(note.name);
     label->setTextFormat(Qt::PlainText);
     label->setFont(sistema(11));
-    label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+    tom(label, "texto2");
     return label;
 }
 
@@ -174,7 +174,6 @@ private:
             auto* label = new QLabel(d.label, holder);
             label->setTextFormat(Qt::PlainText);
             label->setFont(sistema(12));
-            label->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
             row->addWidget(label);
             row->addStretch(1);
             line = new ButtonLine(holder);

@@ -47,7 +47,7 @@ QWidget* absentGroup(const char* title, QWidget* parent) {
     auto* label = new TextoQuebrado(QString("As opções de “%1” ainda não estão nesta versão.").arg(QString::fromUtf8(title)), box);
     label->setObjectName("ausente");
     label->setFont(sistema(12));
-    label->setStyleSheet(QString("color: %1;").arg(Marca::texto3.name()));
+    tom(label, "texto3");
     column->addWidget(label);
     return box;
 }

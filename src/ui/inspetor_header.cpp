@@ -34,7 +34,6 @@ QWidget* itemHeader(Editor& ed, const QString& title, const char* symbol, const 
     name->setObjectName("tituloItem");
     name->setTextFormat(Qt::PlainText);
     name->setFont(sistema(13, QFont::DemiBold));
-    name->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
     auto* close = new BotaoIcone("xmark.circle.fill", "Fechar",
                                  "Volta às opções do vídeo inteiro (ou clique num espaço vazio da timeline)", box);
     close->setObjectName("fecharItem");
@@ -48,7 +47,7 @@ QWidget* itemHeader(Editor& ed, const QString& title, const char* symbol, const 
     auto* about = new TextoQuebrado(description, box);
     about->setObjectName("descricaoItem");
     about->setFont(sistema(11));
-    about->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+    tom(about, "texto2");
     column->addWidget(about);
     return box;
 }

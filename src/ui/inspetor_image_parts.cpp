@@ -24,7 +24,7 @@ QLabel* groupNote(const QString& text, QWidget* parent) {
     auto* label = new TextoQuebrado(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(sistema(11));
-    label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+    tom(label, "texto2");
     return label;
 }
 

@@ -25,7 +25,7 @@ public:
         if (d_.name) text_->setObjectName(d_.name);
         text_->setTextFormat(Qt::PlainText);
         text_->setFont(sistema(11));
-        text_->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+        tom(text_, "texto2");
         auto* line = new QVBoxLayout(this);
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(text_);

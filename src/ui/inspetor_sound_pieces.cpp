@@ -116,7 +116,7 @@ QLabel* noteLine(const char* name, QWidget* parent) {
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setFont(sistema(11));
-    label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+    tom(label, "texto2");
     return label;
 }
 

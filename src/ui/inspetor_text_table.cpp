@@ -365,7 +365,6 @@ private:
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(sistema(12, QFont::DemiBold));
-    label->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
     return label;
 }
 
@@ -928,7 +927,7 @@ Own warning(const char* name, const QString& text, std::function<bool()> shown) 
     own.make = [text](QWidget* parent) -> QWidget* {
         auto* label = new TextoQuebrado(text, parent);
         label->setFont(sistema(11));
-        label->setStyleSheet(QString("color: %1;").arg(Marca::alerta.name()));
+        tom(label, "alerta");
         return label;
     };
     own.shown = std::move(shown);
@@ -988,7 +987,7 @@ Table movementTable(const OverlayBinding& b) {
     hint.make = [](QWidget* parent) -> QWidget* {
         auto* label = new TextoQuebrado(parent);
         label->setFont(sistema(11));
-        label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+        tom(label, "texto2");
         return label;
     };
     hint.refresh = [points](QWidget* self) {
@@ -1059,7 +1058,7 @@ Table timingTable(const OverlayBinding& b) {
         auto* value = new QLabel(box);
         value->setObjectName("valor");
         value->setFont(sistema(12));
-        value->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+        tom(value, "texto2");
         row->addWidget(label);
         row->addStretch(1);
         row->addWidget(value);
@@ -1158,7 +1157,7 @@ Own placeRow(const OverlayBinding& b, const char* name, const QString& note, con
         row->setContentsMargins(0, 0, 0, 0);
         auto* text = new TextoQuebrado(note, box);
         text->setFont(sistema(11));
-        text->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+        tom(text, "texto2");
         row->addWidget(text, 1);
         auto* back = new BotaoDoPainel("Voltar ao canto", box);
         back->setObjectName("voltarAoCanto");

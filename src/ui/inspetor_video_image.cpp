@@ -78,7 +78,6 @@ QLabel* rowLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(sistema(12));
-    label->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
     return label;
 }
 
@@ -155,7 +154,6 @@ private:
         lutNome_ = new LinhaCortada(lut_);
         lutNome_->setObjectName("nomeDaLut");
         lutNome_->setFont(sistema(12));
-        lutNome_->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
         lutLine->addWidget(lutNome_, 1);
         auto* tirar = new BotaoDoPainel("Tirar", lut_);
         tirar->setObjectName("tirarLut");

@@ -249,7 +249,6 @@ private:
         arquivo_ = new sound::MiddleCut(comMusica_);
         arquivo_->setObjectName("arquivoDaMusica");
         arquivo_->setFont(sistema(12));
-        arquivo_->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
         com->addWidget(arquivo_);
         {
             rows::Slider d;

@@ -4,6 +4,7 @@
 #include "ui/marca.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -62,6 +63,10 @@ QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QScrollArea { background: transparent; border: none; }
 QDialog { background: %superficie; color: %texto; }
 QLabel { color: %texto; }
+QLabel[tom="texto2"] { color: %texto2; }
+QLabel[tom="texto3"] { color: %texto3; }
+QLabel[tom="alerta"] { color: %alerta; }
+QLabel[tom="rotulo"]:disabled { color: %texto3; }
 QCheckBox { color: %texto; spacing: 6px; }
 QMessageBox { background: %superficie; }
 QMessageBox QLabel { color: %texto; }
@@ -75,7 +80,7 @@ QPushButton:disabled { color: %texto3; }
         {"%superficie2", superficie2}, {"%superficie", superficie}, {"%bordaForte", bordaForte},
         {"%borda", borda},             {"%campo", campo},           {"%texto3", texto3},
         {"%texto2", texto2},           {"%texto", texto},           {"%fundo", fundo},
-        {"%cor", cor},
+        {"%cor", cor},                 {"%alerta", alerta},
     };
     for (const auto& [name, colour] : names) s.replace(name, hex(colour));
     return s;
@@ -117,6 +122,8 @@ QFont sistema(double size, QFont::Weight weight) {
     font.setWeight(weight);
     return font;
 }
+
+void tom(QLabel* label, const char* name) { label->setProperty("tom", name); }
 
 void applyLook(QApplication& app) {
     static bool applied = false;

@@ -5,12 +5,18 @@
 #include <QFont>
 
 class QApplication;
+class QLabel;
 
 namespace tovik::ui {
 
 // The interface font ("Inter", else the system's sans serif) at `size`
 // logical pixels.
 QFont sistema(double size, QFont::Weight weight = QFont::Normal);
+
+// A label's colour by name ("texto2", "texto3", "alerta"; "rotulo" greys
+// out when disabled), from the application's one style sheet: a sheet of
+// its own per label makes every label parse and polish its own rules.
+void tom(QLabel* label, const char* name);
 
 // Installs style, palette, style sheet and fonts once per process.
 void applyLook(QApplication& app);

@@ -74,8 +74,7 @@ Row::Row(const Common& common, QWidget* parent) : QWidget(parent), shown_(common
         label_ = new TextoQuebrado(common.label, this);
         label_->setTextFormat(Qt::PlainText);
         label_->setFont(sistema(12));
-        label_->setStyleSheet(QString("QLabel { color: %1; } QLabel:disabled { color: %2; }")
-                                  .arg(Marca::texto.name(), Marca::texto3.name()));
+        tom(label_, "rotulo");
     }
 }
 

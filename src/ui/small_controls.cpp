@@ -247,14 +247,13 @@ Folha::Folha(QWidget* parent) : QDialog(parent) {}
 void Folha::titulo(const QString& texto) {
     auto* label = new QLabel(texto, this);
     label->setFont(sistema(17, QFont::Bold));
-    label->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
     coluna_->addWidget(label);
 }
 
 void Folha::nota(const QString& texto) {
     auto* label = new TextoQuebrado(texto, this);
     label->setFont(sistema(11));
-    label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+    tom(label, "texto2");
     coluna_->addWidget(label);
 }
 
