@@ -110,16 +110,8 @@ void BM_ModelFillPatch800(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelFillPatch800)->Unit(benchmark::kMillisecond);
 
-void BM_BackgroundCopy(benchmark::State& state) {
-    const fs::path portrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
-    if (!fs::exists(portrait)) {
-        state.SkipWithError("python3-skimage is not installed");
-        return;
-    }
-    const fs::path video = folder() / "retrato.mp4";
-    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", portrait.string(), "-vf",
-         "zoompan=z='1+0.0015*on':d=1:s=720x720:fps=30", "-frames:v", "60", "-c:v", "libx264", "-preset",
-         "ultrafast", "-pix_fmt", "yuv420p", video.string()});
+// Background copies of a 60-frame video on green, timed per frame.
+void greenCopies(benchmark::State& state, const fs::path& video) {
     Background green;
     green.kind = Background::Kind::color;
     green.color = "#00FF00";
@@ -130,6 +122,19 @@ void BM_BackgroundCopy(benchmark::State& state) {
         frames += 60;
     }
     state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+
+void BM_BackgroundCopy(benchmark::State& state) {
+    const fs::path portrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+    if (!fs::exists(portrait)) {
+        state.SkipWithError("python3-skimage is not installed");
+        return;
+    }
+    const fs::path video = folder() / "retrato.mp4";
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", portrait.string(), "-vf",
+         "zoompan=z='1+0.0015*on':d=1:s=720x720:fps=30", "-frames:v", "60", "-c:v", "libx264", "-preset",
+         "ultrafast", "-pix_fmt", "yuv420p", video.string()});
+    greenCopies(state, video);
 }
 BENCHMARK(BM_BackgroundCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -151,16 +156,7 @@ void BM_BackgroundCopy1080(benchmark::State& state) {
         return;
     }
     const fs::path video = portrait1080();
-    Background green;
-    green.kind = Background::Kind::color;
-    green.color = "#00FF00";
-    long frames = 0;
-    for (auto _ : state) {
-        const fs::path copy = tools::backdrop::processed(video, green, folder() / "fundo");
-        fs::remove(copy);
-        frames += 60;
-    }
-    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    greenCopies(state, video);
     state.SetLabel(neural::shippedPersonModel() ? "person network" : "GrabCut (no network installed)");
 }
 BENCHMARK(BM_BackgroundCopy1080)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
