@@ -44,6 +44,8 @@ MotionThumb::MotionThumb(MotionTemplate kind, MotionTheme theme, QWidget* parent
 }
 
 void MotionThumb::setLook(MotionTemplate kind, MotionTheme theme) {
+    // Shown or on its way already: a refresh must not queue the still again.
+    if (kind == kind_ && theme == theme_) return;
     kind_ = kind;
     theme_ = theme;
     image_ = {};
