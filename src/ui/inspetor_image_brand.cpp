@@ -15,7 +15,7 @@
 #include "ui/controls.h"
 #include "ui/inspetor_binding.h"
 #include "ui/inspetor_groups.h"
-#include "ui/inspetor_image_parts.h"
+#include "ui/inspetor_image_pieces.h"
 #include "ui/row_kit.h"
 #include "ui/text.h"
 

@@ -16,7 +16,7 @@
 #include "ui/controls.h"
 #include "ui/inspetor_groups.h"
 #include "ui/inspetor_image_gallery.h"
-#include "ui/inspetor_image_parts.h"
+#include "ui/inspetor_image_pieces.h"
 #include "ui/inspetor_image_values.h"
 #include "ui/look.h"
 #include "ui/marca.h"

@@ -19,7 +19,7 @@
 #include "editor/timeline.h"
 #include "ui/controls.h"
 #include "ui/library.h"
-#include "ui/library_effects_parts.h"
+#include "ui/library_effects_pieces.h"
 #include "ui/motion_thumb.h"
 #include "ui/row_kit.h"
 #include "ui/text.h"

@@ -13,7 +13,7 @@
 #include "editor/timeline.h"
 #include "ui/controls.h"
 #include "ui/library.h"
-#include "ui/library_effects_parts.h"
+#include "ui/library_effects_pieces.h"
 #include "ui/marca.h"
 #include "ui/motion_thumb.h"
 #include "ui/row_kit.h"

@@ -14,7 +14,7 @@
 #include "editor/timeline.h"
 #include "ui/controls.h"
 #include "ui/library.h"
-#include "ui/library_effects_parts.h"
+#include "ui/library_effects_pieces.h"
 #include "ui/marca.h"
 #include "ui/row_kit.h"
 #include "ui/text.h"

@@ -120,10 +120,10 @@ namespace {
 bool chooseLanguage(std::string language) {
     std::transform(language.begin(), language.end(), language.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    espeak_VOICE spec;
-    std::memset(&spec, 0, sizeof spec);
-    spec.languages = language.c_str();
-    return espeak_SetVoiceByProperties(&spec) == EE_OK;
+    espeak_VOICE wanted;
+    std::memset(&wanted, 0, sizeof wanted);
+    wanted.languages = language.c_str();
+    return espeak_SetVoiceByProperties(&wanted) == EE_OK;
 }
 
 }  // namespace

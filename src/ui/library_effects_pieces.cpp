@@ -1,4 +1,4 @@
-#include "ui/library_effects_parts.h"
+#include "ui/library_effects_pieces.h"
 
 #include "compose/filters.h"
 #include "editor/editor.h"

@@ -1,4 +1,4 @@
-#include "ui/inspetor_image_parts.h"
+#include "ui/inspetor_image_pieces.h"
 
 #include "ui/controls.h"
 #include "ui/icons.h"
