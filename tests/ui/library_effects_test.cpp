@@ -11,7 +11,7 @@
 #include "platform/media/media_fixture.h"
 #include "ui/controls.h"
 #include "ui/library.h"
-#include "ui/library_effects_parts.h"
+#include "ui/library_effects_pieces.h"
 #include "ui/motion_thumb.h"
 #include "ui/row_kit.h"
 #include "ui_fixture.h"
