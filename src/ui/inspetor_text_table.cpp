@@ -534,10 +534,8 @@ Table textTable(const OverlayBinding& b, std::function<Narration()> narration) {
             return std::any_of(words.begin(), words.end(), [](const auto& w) { return w.marked; });
         };
         destaque.push_back(accent);
-        Note hint;
-        hint.text = "Clique nas palavras que ganham outra cor (ou escreva entre *estrelas* no texto).";
-        hint.name = "dicaDestaque";
-        destaque.push_back(hint);
+        destaque.push_back(
+            Note{"Clique nas palavras que ganham outra cor (ou escreva entre *estrelas* no texto).", "dicaDestaque"});
         table.push_back(section("Palavras em destaque", "destaque", std::move(destaque)));
     }
 
@@ -700,10 +698,8 @@ Table textTable(const OverlayBinding& b, std::function<Narration()> narration) {
             const std::optional<double> at = editor.project().timelineTime(o.sourceStart, o.file);
             editor.recording().addNarration(o.plain().text, how.voice, how.rate, at);
         })}));
-    Note hint;
-    hint.text = "Ctrl+C copia este texto; Ctrl+V cola no cursor. Na prévia: arraste para mudar o lugar.";
-    hint.name = "dicaMais";
-    mais.push_back(hint);
+    mais.push_back(
+        Note{"Ctrl+C copia este texto; Ctrl+V cola no cursor. Na prévia: arraste para mudar o lugar.", "dicaMais"});
     table.push_back(section("Mais", "mais", std::move(mais)));
     return table;
 }
@@ -1640,10 +1636,7 @@ Table motionTable(const OverlayBinding& b, MotionTemplate kind) {
             [](const Overlay& o) { return qtext(textOf(o.stat)); },
             [](Overlay& o, const QString& t) { o.stat = storedText(t.toStdString()); }));
     }
-    Note footnote;
-    footnote.text = "Enter (ou sair do campo) aplica.";
-    footnote.name = "notaTextos";
-    texts.push_back(footnote);
+    texts.push_back(Note{"Enter (ou sair do campo) aplica.", "notaTextos"});
     table.push_back(section("Textos", "textos", std::move(texts)));
 
     // "Aparência".
