@@ -51,7 +51,7 @@ QCoro::Task<> Previews::rebuild(std::weak_ptr<Editor> weak, ProjectRef p) {
     // Generations: a build that ends after a newer one was shown is dropped.
     const std::uint64_t generation = ++editor->previews().buildsStarted_;
     if (!p->source || p->clips.empty()) {
-        editor->previews().buildShown_ = generation;
+        editor->previews().buildShown_ = editor->previews().buildsEnded_ = generation;
         editor->player().replaceItem(nullptr);
         editor->previews().setPreview(nullptr);
         co_return;
@@ -68,7 +68,9 @@ QCoro::Task<> Previews::rebuild(std::weak_ptr<Editor> weak, ProjectRef p) {
         failure = reported(e);
     }
     editor = weak.lock();
-    if (!editor || generation < editor->previews().buildShown_) co_return;
+    if (!editor) co_return;
+    editor->previews().buildsEnded_ = std::max(editor->previews().buildsEnded_, generation);
+    if (generation < editor->previews().buildShown_) co_return;
     if (failure) {
         editor->setError(*failure);  // the old preview keeps playing
         co_return;

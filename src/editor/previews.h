@@ -54,6 +54,8 @@ public:
     void verRemendados(const Project& p);
 
     const std::shared_ptr<const Composer::Built>& preview() const { return preview_; }
+    // The last build started has not ended yet (shown, dropped or failed).
+    bool building() const { return buildsEnded_ < buildsStarted_; }
     void setPreview(std::shared_ptr<const Composer::Built> v);
     const Levels& levels() const { return levels_; }
     void setLevels(Levels v);
@@ -93,6 +95,7 @@ private:
     std::vector<std::string> notDrawnTold_;
     std::uint64_t buildsStarted_ = 0;
     std::uint64_t buildShown_ = 0;
+    std::uint64_t buildsEnded_ = 0;
     std::shared_ptr<const Composer::Built> preview_;
     Levels levels_;
     std::map<std::string, Image> thumbs_;

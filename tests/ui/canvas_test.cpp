@@ -53,7 +53,10 @@ protected:
     }
     Editor& ed() { return w_->editor(); }
     // Lets the preview builds of the last commits land: a new item pauses the player.
-    void built() { settle(60); }
+    void built() {
+        ASSERT_TRUE(spinUntil([&] { return !ed().previews().building(); }));
+        settle(10);
+    }
     ui::CanvasLayer* layer() { return w_->findChild<ui::CanvasLayer*>(); }
     SilentPlayer& player() { return static_cast<SilentPlayer&>(ed().player()); }
     // Adds a text overlay at `t` and closes the text card it opens.

@@ -18,7 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <semaphore>
 #include <iterator>
 
 namespace tovik::testing {
@@ -152,9 +155,19 @@ TEST_F(Settings, ConnectionTestShowsTheReplyCutTo40CharactersOrTheFailure) {
         return nlohmann::json{{"content", {{{"type", "text"}, {"text", text}}}}, {"stop_reason", "end_turn"}}.dump();
     };
     const std::string longReply = "ok, tudo certo por aqui: a conexão funciona bem e rápido";
-    anthropic.reply("/v1/messages", {200, answer(longReply)});
-    anthropic.reply("/v1/messages", {200, answer("ok")});
-    anthropic.reply("/v1/messages", {401, R"({"type":"error","error":{"type":"authentication_error"}})"});
+    const std::vector<fake::Reply> replies{
+        {200, answer(longReply)},
+        {200, answer("ok")},
+        {401, R"({"type":"error","error":{"type":"authentication_error"}})"},
+    };
+    // Each reply waits for the test to have seen the button while it tests:
+    // a fast peer could otherwise answer before the click returns.
+    auto gate = std::make_shared<std::counting_semaphore<8>>(0);
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    anthropic.answer([gate, next, replies](const fake::Recorded&) {
+        gate->try_acquire_for(std::chrono::seconds(10));
+        return replies.at(std::min((*next)++, replies.size() - 1));
+    });
 
     const std::string expected[] = {
         "Conectado: o Claude respondeu \"" + QString::fromStdString(longReply).left(40).toStdString() + "\".",
@@ -165,11 +178,14 @@ TEST_F(Settings, ConnectionTestShowsTheReplyCutTo40CharactersOrTheFailure) {
         part<QAbstractButton>(w, "testar")->click();
         EXPECT_EQ(part<QAbstractButton>(w, "testar")->text(), "Testando…");
         EXPECT_FALSE(part<QAbstractButton>(w, "testar")->isEnabled());
+        gate->release();
         ASSERT_TRUE(spinUntil([&] { return part<QAbstractButton>(w, "testar")->isEnabled(); }));
         EXPECT_EQ(w->status().toStdString(), status);
     }
+    gate->release();
     click(w, "testar");
     ASSERT_TRUE(spinUntil([&] { return part<QAbstractButton>(w, "testar")->isEnabled(); }));
+    anthropic.answer({});
     EXPECT_FALSE(w->status().startsWith("Conectado")) << w->status().toStdString();
     EXPECT_FALSE(w->status().isEmpty());
     EXPECT_FALSE(w->status().contains(QString::fromStdString(kKey)));
