@@ -5,6 +5,7 @@
 #include "app/mode_table.h"
 #include "app/modes.h"
 #include "editor/worker.h"
+#include "platform/http/http.h"
 #include "ui/application.h"
 #include "ui/look.h"
 
@@ -51,6 +52,7 @@ void printUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tovik::http::noCleanupAtExit();
     std::vector<std::string> args(argv, argv + argc);
     std::optional<tovik::ModeCall> call = tovik::chooseMode(args);
     if (!call) {

@@ -1,6 +1,7 @@
 #include "platform/http/http.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,10 +21,24 @@ struct CurlDeleter {
 template <class T>
 using Owned = std::unique_ptr<T, CurlDeleter>;
 
+}  // namespace
+
+void noCleanupAtExit() {
+    // OpenSSL frees its tables from an exit handler while worker threads
+    // that used it may still be ending, and each ending thread frees its
+    // own share of them: the same memory twice. Only the first call counts.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+}
+
+namespace {
+
 void initialiseOnce() {
     // curl_global_init is not thread-safe; every first use goes through here.
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        noCleanupAtExit();
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 std::string lowered(std::string_view text) {

@@ -19,6 +19,10 @@ namespace tovik::http {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// Keeps the TLS library from tearing itself down at exit, under threads
+// still ending: called first thing in a program, before any request.
+void noCleanupAtExit();
+
 // One field of a multipart/form-data body: a plain value, or a file sent
 // from `path` (read while sending) under `filename`.
 struct Part {

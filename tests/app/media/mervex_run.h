@@ -50,6 +50,8 @@ protected:
             "MERVEX_SPEECH_URL=" + peer.url(),
             "MERVEX_LOCAL_MODEL_URL=" + peer.url(),
         };
+        // A sanitizer build of the program reports where the caller asks.
+        if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
         env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
         return env;
     }
