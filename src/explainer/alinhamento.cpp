@@ -1,5 +1,6 @@
 #include "explainer/alinhamento.h"
 
+#include "document/json_coding.h"
 #include "document/tovik_error.h"
 #include "explainer/explicativo.h"
 #include "platform/speech/alignment.h"
@@ -25,6 +26,14 @@ std::vector<Word> alinhadas(const Json& roteiro, std::span<const float> voz, con
     std::vector<speech::Expected> esperadas;
     esperadas.reserve(palavras.size());
     for (std::size_t i = 0; i < palavras.size(); ++i) esperadas.push_back({palavras[i].escrita, sons[i]});
+    // Each scene's words are one phrase: a reader may leave one out.
+    std::size_t primeira = 0;
+    if (roteiro.contains("cenas") && roteiro["cenas"].is_array())
+        for (const Json& cena : roteiro["cenas"]) {
+            const std::size_t n = falas(Json{{"cenas", Json::array({cena})}}).size();
+            if (n && primeira < esperadas.size()) esperadas[primeira].opensPhrase = true;
+            primeira += n;
+        }
     const auto achadas = speech::align(modelo->acoustic, voz, esperadas, cancelar);
     std::vector<Word> out;
     for (const auto& w : achadas)

@@ -133,6 +133,16 @@ std::vector<std::optional<Word>> align(const std::filesystem::path& acoustic, st
         fsg_model_trans_add(fsg, k, k + 1, said, wid);
         fsg_model_null_trans_add(fsg, k, k + 1, skipped);
     }
+    // A phrase left out: its audio is a pause, which its words cannot
+    // match, so this skip wins only where the phrase was not said.
+    const int32 phraseLeftOut = int32(logmath_log(logmath, 1e-3) * lw);
+    std::vector<int32> phraseStarts;
+    for (int32 k = 0; k < n; ++k)
+        if (k == 0 || words[searched[std::size_t(k)]].opensPhrase) phraseStarts.push_back(k);
+    phraseStarts.push_back(n);
+    for (std::size_t p = 0; p + 1 < phraseStarts.size(); ++p)
+        if (phraseStarts[p + 1] - phraseStarts[p] > 1)
+            fsg_model_null_trans_add(fsg, phraseStarts[p], phraseStarts[p + 1], phraseLeftOut);
     fsg_model_add_silence(fsg, "<sil>", -1, 0.1f);
     // Skips chain: from any state, any later one is reachable at their summed cost.
     glist_free(fsg_model_null_trans_closure(fsg, nullptr));

@@ -1,8 +1,8 @@
 #pragma once
 // Forced alignment: where each word of a known text was said. The words go
 // to pocketsphinx as a grammar that holds only that text, in order, with
-// pauses and breaths allowed between words and a costly skip over any one
-// word, so a word the recogniser would mishear (a name, a made-up brand) is
+// pauses and breaths allowed between words, a costly skip over any one
+// word and a cheaper one over a whole phrase, so a word the recogniser would mishear (a name, a made-up brand) is
 // still found where it was spoken. Pronunciations come as IPA (espeak-ng's
 // output in the narration's language) and are mapped to the phones of the
 // English acoustic model, which serves for timing in any language.
@@ -22,6 +22,10 @@ namespace tovik::speech {
 struct Expected {
     std::string text;
     std::string ipa;  // e.g. "həlˈoʊ"; a word without phones is not searched for
+    // The first word of a phrase: a reader may leave a whole phrase out,
+    // and the search may skip from one phrase to the next at a modest cost
+    // instead of squeezing the missing words into the pause.
+    bool opensPhrase = false;
 };
 
 // The time of each of `words` in `samples` (mono, `sampleRate`), in the same

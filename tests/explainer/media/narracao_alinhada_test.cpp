@@ -141,27 +141,48 @@ TEST(NarracaoAlinhada, eachSceneStartsWhereItsPhraseIsSaid) {
     }
 }
 
-// A reader who leaves out a phrase of the script: the phrases around it should
-// keep their times, and its scene fall in the pause between them. Not met yet:
-// the search squeezes the missing phrase into the pause and the start of the
-// next one (1.3 s off); a cheaper skip mends it but skips words that were said.
-TEST(NarracaoAlinhada, DISABLED_aPhraseLeftOutDoesNotMoveTheOthers) {
+// A reader who leaves out a phrase of the script: the phrases around it keep
+// their times, and its scene falls in the pause between them.
+TEST(NarracaoAlinhada, aPhraseLeftOutDoesNotMoveTheOthers) {
     if (!speech::PocketsphinxEngine::Model::find(speech::packagedEnglishModel))
         GTEST_SKIP() << "pocketsphinx-en-us is not installed";
-    const std::vector<std::string> frases = {"Seu cliente procura no celular antes de comprar",
-                                             "A Zorvalix responde na hora pelo WhatsApp",
-                                             "A Marineide conta que as vendas dobraram em um mês",
-                                             "Comente QUERO e receba o guia"};
-    const Narracao n = narracao("pt-br", {frases[0], frases[1], frases[3]}, {0.4, 0.9, 1.2});
-    const Json r = roteiro(frases);
-    const std::vector<Word> alinhadas = Explicativo::alinhadas(r, n.voz, "pt-BR");
-    const Erro e = erro(r, alinhadas, n, {0, 1, 3});
-    std::cout << "pt-BR, a phrase left out: aligned max " << e.maior << " s mean " << e.medio << " s\n";
-    EXPECT_LE(e.maior, 0.15);
-    const Json plano = *answerJson(Explicativo::planejar(r, alinhadas, double(n.voz.size()) / kRate, false));
-    const double falta = plano["cenas"][2]["ini"].get<double>();
-    EXPECT_GT(falta, n.inicios[1]);
-    EXPECT_LT(falta, n.inicios[2]);
+    struct Omissao {
+        Caso caso;
+        std::size_t fora;  // the phrase the reader leaves out
+    };
+    const std::vector<Omissao> casos = {
+        {{"pt-br", "pt-BR",
+          {"Seu cliente procura no celular antes de comprar", "A Zorvalix responde na hora pelo WhatsApp",
+           "A Marineide conta que as vendas dobraram em um mês", "Comente QUERO e receba o guia"},
+          {0.4, 0.9, 1.2}},
+         2},
+        {{"en-us", "en-US",
+          {"Your customers search on their phone before they buy", "Zorvalix answers at once with clear prices",
+           "Marineide says her sales doubled in a month", "Comment below and get the guide"},
+          {0.4, 0.6, 0.9}},
+         1},
+    };
+    for (const Omissao& o : casos) {
+        SCOPED_TRACE(o.caso.idioma);
+        std::vector<std::string> ditas;
+        std::vector<std::size_t> cenas;
+        for (std::size_t i = 0; i < o.caso.frases.size(); ++i)
+            if (i != o.fora) {
+                ditas.push_back(o.caso.frases[i]);
+                cenas.push_back(i);
+            }
+        const Narracao n = narracao(o.caso.voz, ditas, o.caso.pausas);
+        const Json r = roteiro(o.caso.frases);
+        const std::vector<Word> alinhadas = Explicativo::alinhadas(r, n.voz, o.caso.idioma);
+        const Erro e = erro(r, alinhadas, n, cenas);
+        std::cout << o.caso.idioma << ", a phrase left out: aligned max " << e.maior << " s mean " << e.medio << " s\n";
+        // Squeezed into the pause, the missing phrase put the next scene 1.3 s early.
+        EXPECT_LE(e.maior, 0.15);
+        const Json plano = *answerJson(Explicativo::planejar(r, alinhadas, double(n.voz.size()) / kRate, false));
+        const double falta = plano["cenas"][o.fora]["ini"].get<double>();
+        EXPECT_GT(falta, n.inicios[o.fora - 1]);
+        EXPECT_LT(falta, n.inicios[o.fora]);
+    }
 }
 
 }  // namespace
