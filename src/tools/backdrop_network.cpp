@@ -20,14 +20,21 @@ namespace {
 // arm on the hip) stay as the network saw them.
 constexpr double kLargestPocket = 0.015;
 
-void fillPockets(retouch::GreyPlane& mask) {
+// A pocket may leak to the outside through a channel narrower than twice
+// `seal` mask pixels (a badge beside the arm): the opaque person grown by
+// `seal` closes such channels while the pockets are found, and each pocket
+// found is filled out to the opaque again.
+void fillPockets(retouch::GreyPlane& mask, int seal) {
     const int w = mask.width, h = mask.height;
+    retouch::GreyPlane wall(w, h);
+    for (std::size_t i = 0; i < wall.bytes.size(); ++i) wall.bytes[i] = mask.bytes[i] == 255 ? 255 : 0;
+    if (seal > 0) wall = retouch::grown(wall, seal);
     // Doubt reached from the border is the outline or the background.
     std::vector<std::uint8_t> outside(mask.bytes.size(), 0);
     std::vector<int> stack;
     auto push = [&](int x, int y) {
         const std::size_t i = std::size_t(y) * w + x;
-        if (outside[i] || mask.bytes[i] == 255) return;
+        if (outside[i] || wall.bytes[i]) return;
         outside[i] = 1;
         stack.push_back(int(i));
     };
@@ -43,11 +50,13 @@ void fillPockets(retouch::GreyPlane& mask) {
         if (y + 1 < h) push(x, y + 1);
     }
     // Each enclosed pocket, measured before it is filled.
+    retouch::GreyPlane filled(w, h);
+    bool any = false;
     std::vector<std::uint8_t> seen(mask.bytes.size(), 0);
     std::vector<int> pocket;
     const std::size_t largest = std::size_t(kLargestPocket * double(mask.bytes.size()));
     for (std::size_t start = 0; start < mask.bytes.size(); ++start) {
-        if (outside[start] || seen[start] || mask.bytes[start] == 255) continue;
+        if (outside[start] || seen[start] || wall.bytes[start]) continue;
         pocket.clear();
         stack.assign(1, int(start));
         seen[start] = 1;
@@ -60,14 +69,19 @@ void fillPockets(retouch::GreyPlane& mask) {
             for (const auto& [nx, ny] : next) {
                 if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
                 const std::size_t j = std::size_t(ny) * w + nx;
-                if (seen[j] || mask.bytes[j] == 255) continue;
+                if (seen[j] || wall.bytes[j]) continue;
                 seen[j] = 1;
                 stack.push_back(int(j));
             }
         }
-        if (pocket.size() <= largest)
-            for (int i : pocket) mask.bytes[std::size_t(i)] = 255;
+        if (pocket.size() > largest) continue;
+        for (int i : pocket) filled.bytes[std::size_t(i)] = 255;
+        any = true;
     }
+    if (!any) return;
+    if (seal > 0) filled = retouch::grown(filled, seal);
+    for (std::size_t i = 0; i < mask.bytes.size(); ++i)
+        if (filled.bytes[i]) mask.bytes[i] = 255;
 }
 
 class NetworkSegmenter : public PersonSegmenter {
@@ -89,7 +103,8 @@ public:
         // The person's inside is opaque: fairly sure is sure, and the soft band
         // left for the edge filter is the outline's own.
         for (auto& v : mask.bytes) v = std::uint8_t(std::clamp((int(v) - 64) * 2, 0, 255));
-        fillPockets(mask);
+        fillPockets(mask, 0);
+        fillPockets(mask, 4);
         const auto person = std::count_if(mask.bytes.begin(), mask.bytes.end(), [](std::uint8_t v) { return v >= 128; });
         if (person * 200 < std::ptrdiff_t(mask.bytes.size())) return std::nullopt;
         return mask;

@@ -157,6 +157,9 @@ TEST_F(PersonNetwork, TheMatteKeepsThePersonAndDropsTheWall) {
     EXPECT_EQ(matte.at(400, 440), 255);
     EXPECT_EQ(matte.at(60, 120), 0);
     EXPECT_EQ(matte.at(480, 200), 0);
+    // The name badge on the suit, which the network doubts, is the suit's.
+    for (int y = 348; y <= 362; y += 7)
+        for (int x = 296; x <= 316; x += 10) EXPECT_GE(matte.at(x, y), 250) << x << "," << y;
 
     fs::create_directories(MERVEX_SHEETS_DIR);
     media::writePicture(sideBySide({s.picture, greyPicture(matte), after}),
