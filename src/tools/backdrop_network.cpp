@@ -1,6 +1,7 @@
 // The person segmenter over a network (the shipped one or the user's),
 // beside the classical one.
 #include "document/tovik_error.h"
+#include "platform/log/log.h"
 #include "platform/neural/person_model.h"
 #include "tools/backdrop.h"
 
@@ -86,10 +87,22 @@ void fillPockets(retouch::GreyPlane& mask, int seal) {
 
 class NetworkSegmenter : public PersonSegmenter {
 public:
-    NetworkSegmenter(const std::filesystem::path& file, int side, const std::optional<std::string>& digest = {})
-        : model_(file, side, digest) {}
+    NetworkSegmenter(const std::filesystem::path& file, int side, const std::optional<std::string>& digest = {},
+                     std::optional<std::filesystem::path> landscape = {})
+        : model_(file, side, digest), landscape_(std::move(landscape)) {}
 
     std::optional<retouch::GreyPlane> next(const Image& frame) override {
+        // A wide picture squeezed into the square network loses the person's
+        // shape: the shipped landscape twin sees it at its own proportions.
+        if (landscape_ && frame.width() > frame.height()) {
+            const std::filesystem::path file = *std::exchange(landscape_, std::nullopt);
+            try {
+                model_ = neural::PersonModel(file, 256, std::string(neural::kShippedLandscapeDigest));
+            } catch (const TovikError& e) {
+                diagnosis::note(e);  // the square network goes on
+            }
+        }
+        landscape_.reset();
         retouch::GreyPlane mask = model_.mask(frame);
         if (previous_ && previous_->bytes.size() == mask.bytes.size()) {
             // Small changes are the network's flicker and are averaged with the
@@ -112,6 +125,7 @@ public:
 
 private:
     neural::PersonModel model_;
+    std::optional<std::filesystem::path> landscape_;  // until the first frame
     std::optional<retouch::GreyPlane> previous_;
 };
 
@@ -133,7 +147,8 @@ std::unique_ptr<PersonSegmenter> networkSegmenter(const std::filesystem::path& o
 }
 
 std::unique_ptr<PersonSegmenter> shippedSegmenter(const std::filesystem::path& file) {
-    return std::make_unique<NetworkSegmenter>(file, 256, std::string(neural::kShippedPersonDigest));
+    return std::make_unique<NetworkSegmenter>(file, 256, std::string(neural::kShippedPersonDigest),
+                                              neural::shippedLandscapeModel(file));
 }
 
 std::unique_ptr<PersonSegmenter> configuredSegmenter() {

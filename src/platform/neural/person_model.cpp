@@ -32,6 +32,13 @@ std::optional<fs::path> shippedPersonModel() {
     return std::nullopt;
 }
 
+std::optional<fs::path> shippedLandscapeModel(const fs::path& square) {
+    std::error_code error;
+    const fs::path twin = square.parent_path() / kShippedLandscapeModel;
+    if (fs::is_regular_file(twin, error)) return twin;
+    return std::nullopt;
+}
+
 namespace {
 
 std::string sha256Of(const std::vector<std::uint8_t>& bytes) {
@@ -107,6 +114,7 @@ PersonModel::PersonModel(const fs::path& onnx, int side, const std::optional<std
 
 PersonModel::~PersonModel() = default;
 PersonModel::PersonModel(PersonModel&&) noexcept = default;
+PersonModel& PersonModel::operator=(PersonModel&&) noexcept = default;
 
 retouch::GreyPlane PersonModel::mask(const Image& frame) {
     if (state_->lite) {

@@ -30,12 +30,18 @@ namespace tovik::neural {
 
 inline constexpr const char* kShippedPersonModel = "selfie_segmentation.tflite";
 inline constexpr const char* kShippedPersonDigest = "8d13b7fae74af625c641226813616a2117bd6bca19eb3b75574621fc08557f27";
+// Its twin for pictures wider than tall (256 × 144), shipped beside it.
+inline constexpr const char* kShippedLandscapeModel = "selfie_segmentation_landscape.tflite";
+inline constexpr const char* kShippedLandscapeDigest =
+    "4aafe6223bb8dac6fac8ca8ed56852870a33051ef3f6238822d282a109962894";
 // Where the shipped network is looked for, in order: the application data
 // folder's "ia", then /usr/local/share/tovik-mervex/ia and
 // /usr/share/tovik-mervex/ia (where the installer puts it for every user).
 std::vector<std::filesystem::path> personModelPlaces();
 // The first of those places that holds the shipped file, or nothing.
 std::optional<std::filesystem::path> shippedPersonModel();
+// The landscape twin in the folder of `square`, when it is there.
+std::optional<std::filesystem::path> shippedLandscapeModel(const std::filesystem::path& square);
 
 struct PersonSettings {
     std::optional<std::filesystem::path> model;  // the user's own network
@@ -54,6 +60,7 @@ public:
     PersonModel(const std::filesystem::path& file, int side, const std::optional<std::string>& digest = {});
     ~PersonModel();
     PersonModel(PersonModel&&) noexcept;
+    PersonModel& operator=(PersonModel&&) noexcept;
 
     // The person's mask at the network's own size (255 on the person, soft edges).
     // Throws TovikError "O modelo de pessoas falhou" when the network fails

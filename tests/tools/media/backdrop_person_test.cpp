@@ -54,18 +54,21 @@ bool person(double x, double y) {
 constexpr int kFaceX0 = 192, kFaceY0 = 60, kFaceX1 = 262, kFaceY1 = 152;
 
 struct Scene {
-    Image picture{512, 512};
-    GreyPlane truth{512, 512};
+    Image picture;
+    GreyPlane truth;
 };
 
-// The portrait's person over a brick wall with red and white bars.
-Scene scene(const Image& portrait, const Image& bricks) {
-    Scene s;
+// The portrait's person over a brick wall with red and white bars, in the
+// middle of a picture `width` wide and 512 high.
+Scene scene(const Image& portrait, const Image& bricks, int width = 512) {
+    Scene s{Image(width, 512), GreyPlane(width, 512)};
+    const int left = (width - 512) / 2;
     for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) {
+        for (int x = 0; x < width; ++x) {
             std::uint8_t* o = s.picture.row(y) + 4 * x;
-            if (person(x + 0.5, y + 0.5)) {
-                std::copy_n(portrait.row(y) + 4 * x, 4, o);
+            const int px = x - left;
+            if (px >= 0 && px < 512 && person(px + 0.5, y + 0.5)) {
+                std::copy_n(portrait.row(y) + 4 * px, 4, o);
                 s.truth.at(x, y) = 255;
                 continue;
             }
@@ -77,6 +80,29 @@ Scene scene(const Image& portrait, const Image& bricks) {
             o[3] = 255;
         }
     return s;
+}
+
+// Alpha-weighted shares: the wall kept and the person lost. A band of four
+// pixels along the drawn outline is the edge's own and not counted.
+struct Shares {
+    double wallKept = 0;
+    double personLost = 0;
+};
+Shares shares(const GreyPlane& truth, const GreyPlane& matte) {
+    const GreyPlane grown = retouch::grown(truth, 4);
+    GreyPlane inverse(truth.width, truth.height);
+    for (std::size_t i = 0; i < inverse.bytes.size(); ++i) inverse.bytes[i] = truth.bytes[i] ? 0 : 255;
+    const GreyPlane wallGrown = retouch::grown(inverse, 4);
+    Shares out;
+    long wall = 0, body = 0;
+    for (int y = 0; y < truth.height; ++y)
+        for (int x = 0; x < truth.width; ++x) {
+            const double a = matte.at(x, y) / 255.0;
+            if (!grown.at(x, y)) out.wallKept += a, ++wall;
+            if (!wallGrown.at(x, y)) out.personLost += 1 - a, ++body;
+        }
+    out.wallKept /= double(wall), out.personLost /= double(body);
+    return out;
 }
 
 Image greyPicture(const GreyPlane& plane) {
@@ -125,21 +151,7 @@ TEST_F(PersonNetwork, TheMatteKeepsThePersonAndDropsTheWall) {
     green.color = "#00FF00";
     const Image after = composite(s.picture, *mask, backgroundPicture(green, 512, 512));
 
-    // Alpha-weighted shares: the wall kept and the person lost. A band of
-    // four pixels along the drawn outline is the edge's own and not counted.
-    const GreyPlane grown = retouch::grown(s.truth, 4);
-    GreyPlane inverse(512, 512);
-    for (std::size_t i = 0; i < inverse.bytes.size(); ++i) inverse.bytes[i] = s.truth.bytes[i] ? 0 : 255;
-    const GreyPlane wallGrown = retouch::grown(inverse, 4);
-    double wallKept = 0, personLost = 0;
-    long wall = 0, body = 0;
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) {
-            const double a = matte.at(x, y) / 255.0;
-            if (!grown.at(x, y)) wallKept += a, ++wall;
-            if (!wallGrown.at(x, y)) personLost += 1 - a, ++body;
-        }
-    wallKept /= double(wall), personLost /= double(body);
+    const auto [wallKept, personLost] = shares(s.truth, matte);
     std::printf("wall kept %.4f, person lost %.4f\n", wallKept, personLost);
     EXPECT_LT(wallKept, 0.02);
     EXPECT_LT(personLost, 0.03);
@@ -164,6 +176,33 @@ TEST_F(PersonNetwork, TheMatteKeepsThePersonAndDropsTheWall) {
     fs::create_directories(MERVEX_SHEETS_DIR);
     media::writePicture(sideBySide({s.picture, greyPicture(matte), after}),
                         fs::path(MERVEX_SHEETS_DIR) / "fundo_pessoa.png");
+}
+
+// A wide picture goes to the landscape twin, which sees the person at her
+// own proportions instead of squeezed into a square.
+TEST_F(PersonNetwork, AWidePictureUsesTheLandscapeNetwork) {
+    if (!neural::shippedLandscapeModel(*shipped_)) GTEST_SKIP() << "the landscape network is not installed";
+    const Scene s = scene(media::readPicture(kData / "astronaut.png"), media::readPicture(kData / "brick.png"), 910);
+    const auto mask = shippedSegmenter(*shipped_)->next(s.picture);
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->width, 256);
+    EXPECT_EQ(mask->height, 144);
+    const GreyPlane matte = retouch::edgeAwareMatte(s.picture, *mask);
+    const Shares wide = shares(s.truth, matte);
+    const auto squareMask = networkSegmenter(*shipped_, 256)->next(s.picture);
+    ASSERT_TRUE(squareMask);
+    const Shares square = shares(s.truth, retouch::edgeAwareMatte(s.picture, *squareMask));
+    std::printf("wide picture: wall kept %.4f, person lost %.4f (square network: %.4f, %.4f)\n", wide.wallKept,
+                wide.personLost, square.wallKept, square.personLost);
+    // Measured 1.2 % and 4.6 %; the square network loses 9.1 % of her here.
+    EXPECT_LT(wide.wallKept, 0.02);
+    EXPECT_LT(wide.personLost, 0.06);
+    EXPECT_LT(wide.personLost, square.personLost * 0.75);
+    Background green;
+    green.kind = Background::Kind::color;
+    green.color = "#00FF00";
+    media::writePicture(sideBySide({s.picture, greyPicture(matte), composite(s.picture, *mask, backgroundPicture(green, 910, 512))}),
+                        fs::path(MERVEX_SHEETS_DIR) / "fundo_pessoa_largo.png");
 }
 
 TEST_F(PersonNetwork, AWrongOrBrokenFileIsRefusedBeforeItRuns) {
