@@ -68,17 +68,18 @@ AutoEdit::Faced reframed(Project project, const Search& search) {
     return out;
 }
 
-Search standardSearch() {
+Search standardSearch(std::shared_ptr<const std::atomic<int>> yielding) {
     struct Kept {
         std::optional<faces::Settings> settings;
         std::vector<faces::Detector> detectors;  // one per reader, kept across files
     };
     auto kept = std::make_shared<Kept>();
-    return [kept](const Url& file, const std::vector<double>& times) {
+    return [kept, yielding](const Url& file, const std::vector<double>& times) {
         if (times.empty()) return std::vector<std::optional<Reframe::FacePosition>>{};
         if (!kept->settings) kept->settings = faces::Settings::load();
         const std::size_t readers = std::max(1u, std::thread::hardware_concurrency());
-        return Reframe::faces(file.path(), times, kept->detectors, *kept->settings, readers);
+        const int niceness = yielding ? yielding->load() : 0;
+        return Reframe::faces(file.path(), times, kept->detectors, *kept->settings, readers, 10, niceness);
     };
 }
 
@@ -126,6 +127,10 @@ QCoro::Task<AutoEdit::Faced> AutoEdit::withFaces(Project project) {
 
 namespace {
 
+// Enough for the words' threads to keep whole processors on an idle machine,
+// little enough that a busy one still gives the search its share.
+constexpr int aheadNiceness = 4;
+
 QCoro::Task<AutoEdit::Faced> framedAfter(QFuture<void> early, FaceFollow::Search search, Project project) {
     co_await early;
     auto job = [search = std::move(search), project = std::move(project)]() mutable {
@@ -137,12 +142,16 @@ QCoro::Task<AutoEdit::Faced> framedAfter(QFuture<void> early, FaceFollow::Search
 }  // namespace
 
 AutoEdit::FaceStep AutoEdit::facesAhead(Project early) {
-    FaceFollow::Search search = FaceFollow::remembering(FaceFollow::standardSearch());
-    auto job = [search, early = std::move(early)] {
+    // The early search yields the processors to the words, which are waited
+    // for first; the later step is waited for itself and reads at full speed.
+    auto yielding = std::make_shared<std::atomic<int>>(aheadNiceness);
+    FaceFollow::Search search = FaceFollow::remembering(FaceFollow::standardSearch(yielding));
+    auto job = [search, yielding, early = std::move(early)] {
         try {
             FaceFollow::reframed(early, search);
         } catch (const std::exception&) {
         }
+        *yielding = 0;
     };
     QFuture<void> searched = QtConcurrent::run(std::move(job));
     return [searched, search](Project project) { return framedAfter(searched, search, std::move(project)); };

@@ -7,7 +7,9 @@
 #include "editor/editor.h"
 #include "platform/faces/faces.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,7 +38,8 @@ Search remembering(Search search);
 
 // The search of the user's settings: samples far apart are read by several
 // readers at once, each with its own detector; the detectors, loaded at the
-// first file that has samples, serve every file of the call.
-Search standardSearch();
+// first file that has samples, serve every file of the call. The readers
+// run at the niceness `yielding` holds at each call (none: at the caller's).
+Search standardSearch(std::shared_ptr<const std::atomic<int>> yielding = nullptr);
 
 }  // namespace tovik::FaceFollow

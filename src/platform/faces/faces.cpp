@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace tovik::Reframe {
 
@@ -22,6 +26,8 @@ double onGrid(double seconds) { return std::round(seconds * kTimescale) / kTimes
 
 // A reader of its own is worth it only with a few frames to search.
 constexpr std::size_t kTimesPerReader = 3;
+// Times this far apart cost a seek each, whichever reader reads them.
+constexpr double kSeekApart = 2;
 
 // The answers for `times[order[i]]`, i in [from, to), read forward by one reader.
 void searchStretch(const std::filesystem::path& file, std::span<const double> times,
@@ -70,17 +76,34 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
 std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times,
                                                std::vector<faces::Detector>& detectors,
                                                const faces::Settings& settings, std::size_t readers,
-                                               double spanPerReader) {
+                                               double spanPerReader, int niceness) {
     if (times.empty()) return {};
     std::vector<std::size_t> order(times.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
     const double span = times[order.back()] - times[order.front()];
-    std::size_t k = std::min({std::max<std::size_t>(readers, 1), times.size() / kTimesPerReader,
+    readers = std::max<std::size_t>(readers, 1);
+    std::size_t k = std::min({readers, times.size() / kTimesPerReader,
                               std::size_t(std::isfinite(span) && spanPerReader > 0 ? span / spanPerReader : 0) + 1});
     k = std::max<std::size_t>(k, 1);
+    // Stretch s reads order[starts[s]…starts[s + 1]): even shares of the times.
+    std::vector<std::size_t> starts;
+    for (std::size_t s = 0; s <= k; ++s) starts.push_back(order.size() * s / k);
+    // A few times far apart (the moments a cut made new) each take a seek
+    // anyway: on readers of their own the seeks run side by side.
+    if (times.size() <= readers) {
+        std::vector<std::size_t> apart{0};
+        for (std::size_t i = 1; i < order.size(); ++i)
+            if (!(times[order[i]] - times[order[i - 1]] < kSeekApart)) apart.push_back(i);
+        apart.push_back(order.size());
+        if (apart.size() - 1 > k) {
+            k = apart.size() - 1;
+            starts = std::move(apart);
+        }
+    }
     while (detectors.size() < k) detectors.emplace_back(settings);
-    if (k == 1) return faces(file, times, detectors.front());
+    // A yielding search never lowers the caller's thread: it could not rise again.
+    if (k == 1 && niceness <= 0) return faces(file, times, detectors.front());
 
     std::vector<std::optional<FacePosition>> out(times.size());
     std::atomic<bool> stop{false};
@@ -90,8 +113,15 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
     {
         std::vector<std::jthread> pool;
         for (std::size_t s = 0; s < k; ++s) {
-            const std::size_t from = order.size() * s / k, to = order.size() * (s + 1) / k;
+            const std::size_t from = starts[s], to = starts[s + 1];
             pool.emplace_back([&, s, from, to] {
+                // Per thread on Linux, and inherited by the decoder's own threads.
+                if (niceness > 0) {
+                    const id_t self = id_t(::gettid());
+                    errno = 0;
+                    const int now = ::getpriority(PRIO_PROCESS, self);
+                    if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(19, now + niceness));
+                }
                 try {
                     searchStretch(file, times, order, from, to, detectors[s], decoderThreads, out, stop);
                 } catch (...) {

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace tovik::testing {
 namespace {
@@ -86,6 +90,18 @@ TEST_F(FaceSearch, severalReadersGiveTheAnswersOfOne) {
     std::vector<double> close{0.5, 0.6, 0.7};
     EXPECT_EQ(Reframe::faces(video, close, detectors, settings, 8, 1.0), Reframe::faces(video, close, one));
     EXPECT_EQ(detectors.size(), 3u);
+    // A few times far apart each take a seek, so each gets a reader: two
+    // groups here, a moment alone and two close ones.
+    std::vector<faces::Detector> few;
+    std::vector<double> apart{2.9, 0.2, 2.8};
+    EXPECT_EQ(Reframe::faces(video, apart, few, settings, 8, 1.0), Reframe::faces(video, apart, one));
+    EXPECT_EQ(few.size(), 2u);
+    // A yielding search answers the same, on threads of its own even for one
+    // reader: the calling thread keeps its priority.
+    errno = 0;
+    const int before = getpriority(PRIO_PROCESS, id_t(gettid()));
+    EXPECT_EQ(Reframe::faces(video, close, detectors, settings, 8, 1.0, 4), Reframe::faces(video, close, one));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), before);
     // A failing reader is the call's error.
     try {
         Reframe::faces(folder_ / "nao-existe.mp4", times, detectors, settings, 8, 1.0);
