@@ -143,8 +143,15 @@ struct MovieWriter::State {
             options.set("crf", crf.c_str());
             options.set("preset", v.preset.c_str());
         }
-        if (!alpha && !hevc)
+        // x264 gives its look-ahead one thread per six encoding threads: with
+        // our six, one thread decided every frame's type alone and was the
+        // busiest of the export. A third of them share it, as x264 does when
+        // it picks its own (twice as many) threads.
+        std::string lookahead = "lookahead-threads=" + std::to_string(std::max(1, video->thread_count / 3));
+        if (!alpha && !hevc) {
             options.set("rc-lookahead", "20");
+            options.set("x264-params", lookahead.c_str());
+        }
         if (hevc)
             options.set("x265-params", "log-level=error");
         check(avcodec_open2(video.get(), encoder, options.get()), "open video encoder");
