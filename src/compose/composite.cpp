@@ -85,6 +85,28 @@ void compositeAffine(Image& canvas, const Image& picture, const AffineTransform&
     }
 }
 
+// The row loops of the axis-aligned case, in plain code the vectoriser turns
+// into AVX2 where the processor has it (O3: the cost model of O2 leaves the
+// indexed loads alone). They are most of an export's own work.
+[[gnu::target_clones("avx2", "default"), gnu::optimize("O3")]] void blendRows(
+    const std::uint32_t* __restrict upper, const std::uint32_t* __restrict lower, std::uint32_t* __restrict to, int n,
+    std::uint32_t f) {
+    for (int i = 0; i < n; ++i) to[i] = lerp2(upper[i], lower[i], f);
+}
+
+// Each output pixel blends two texels of the row and lays the result over
+// what is there; `over` without branches, so that it vectorises.
+[[gnu::target_clones("avx2", "default"), gnu::optimize("O3")]] void spreadRow(
+    const std::uint32_t* __restrict row, const std::int32_t* __restrict left, const std::int32_t* __restrict right,
+    const std::uint32_t* __restrict weight, std::uint32_t* __restrict out, int n, std::uint32_t alpha) {
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t c = lerp2(row[left[i]], row[right[i]], weight[i]);
+        c = alpha < 256 ? scaled(c, alpha) : c;
+        const std::uint32_t a = c >> 24, dst = out[i];
+        out[i] = a == 0 ? dst : c + scaled(dst, 256 - (a + (a >> 7)));
+    }
+}
+
 // A map that only scales and moves (no turn, no shear): u depends on x
 // alone and v on y alone, so each row blends its two source rows once over
 // the columns it needs and then only interpolates across.
@@ -94,20 +116,22 @@ void compositeAxisAligned(Image& canvas, const Image& picture, const AffineTrans
     const auto* src = reinterpret_cast<const std::uint32_t*>(picture.data());
     // Columns whose centres fall inside the texels, with their taps.
     const std::int64_t ulo = std::llround(t.x0 * kOne), uhi = std::llround(t.x1 * kOne);
-    int first = x1, last = x0;
+    int first = x1;
     std::vector<Tap> columns;
     columns.reserve(size_t(x1 - x0));
     for (int x = x0; x < x1; ++x) {
         std::int64_t u = std::llround((m.a * (x + 0.5) + m.tx) * kOne);
         if (u < ulo || u >= uhi) continue;
         if (first > x) first = x;
-        last = x + 1;
         columns.push_back(tap(u - kOne / 2, t.x0, t.x1));
     }
     if (columns.empty()) return;
     int lo = t.x1, hi = t.x0;
     for (const Tap& c : columns) lo = std::min(lo, int(c.i0)), hi = std::max(hi, int(c.i1) + 1);
-    for (Tap& c : columns) c.i0 -= lo, c.i1 -= lo;
+    const int count = int(columns.size());
+    std::vector<std::int32_t> left, right;
+    std::vector<std::uint32_t> weight;
+    for (const Tap& c : columns) left.push_back(c.i0 - lo), right.push_back(c.i1 - lo), weight.push_back(c.f);
     std::vector<std::uint32_t> blended(size_t(hi - lo));
 
     const std::int64_t vlo = std::llround(t.y0 * kOne), vhi = std::llround(t.y1 * kOne);
@@ -117,24 +141,13 @@ void compositeAxisAligned(Image& canvas, const Image& picture, const AffineTrans
         Tap w = tap(v - kOne / 2, t.y0, t.y1);
         const std::uint32_t* upper = src + std::ptrdiff_t(w.i0) * stride + lo;
         const std::uint32_t* lower = src + std::ptrdiff_t(w.i1) * stride + lo;
-        std::uint32_t* b = blended.data();
         const int n = hi - lo;
         if (w.f == 0)
-            std::copy(upper, upper + n, b);
+            std::copy(upper, upper + n, blended.data());
         else
-            for (int i = 0; i < n; ++i) b[i] = lerp2(upper[i], lower[i], w.f);
-        auto* out = reinterpret_cast<std::uint32_t*>(canvas.row(y)) + first;
-        const int count = last - first;
-        if (alpha == 256)
-            for (int i = 0; i < count; ++i) {
-                const Tap& c = columns[size_t(i)];
-                out[i] = over(lerp2(b[c.i0], b[c.i1], c.f), out[i]);
-            }
-        else
-            for (int i = 0; i < count; ++i) {
-                const Tap& c = columns[size_t(i)];
-                out[i] = over(scaled(lerp2(b[c.i0], b[c.i1], c.f), alpha), out[i]);
-            }
+            blendRows(upper, lower, blended.data(), n, w.f);
+        spreadRow(blended.data(), left.data(), right.data(), weight.data(),
+                  reinterpret_cast<std::uint32_t*>(canvas.row(y)) + first, count, alpha);
     }
 }
 

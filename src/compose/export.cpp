@@ -12,6 +12,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -56,13 +57,14 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
-// The frames of a composition, decoded ahead, composed in parallel and
-// handed back in order. At most `window` frames past the last one handed
-// back are in flight, which bounds the memory held in pictures.
+// The frames of a composition, decoded ahead, composed and turned into the
+// encoder's pixels in parallel, and handed back in order. At most `window`
+// frames past the last one handed back are in flight, which bounds the
+// memory held in pictures.
 class Pipeline {
 public:
-    Pipeline(const Built& built, FrameRate rate, Ticks start, std::int64_t frames)
-        : built_(built), rate_(rate), start_(start), frames_(frames) {
+    Pipeline(const Built& built, const media::MovieWriter& writer, FrameRate rate, Ticks start, std::int64_t frames)
+        : built_(built), writer_(writer), rate_(rate), start_(start), frames_(frames) {
         unsigned cores = std::max(2u, std::thread::hardware_concurrency());
         workers_ = std::max(2u, cores / 2);
         window_ = std::int64_t(workers_) + 2;
@@ -87,7 +89,7 @@ public:
         }
     }
 
-    // Calls `write(n, frame)` for every frame in order, on this thread.
+    // Calls `write(n, picture)` for every frame in order, on this thread.
     template <class Write>
     void run(Write write) {
         std::vector<std::thread> threads;
@@ -103,19 +105,18 @@ public:
             for (const Stream& s : streams_) threads.emplace_back([this, &s] { guarded([&] { decode(s); }); });
             for (unsigned i = 0; i < workers_; ++i) threads.emplace_back([this] { guarded([&] { compose(); }); });
             for (std::int64_t n = 0; n < frames_; ++n) {
-                Image frame;
+                media::MovieWriter::Picture picture;
                 {
                     std::unique_lock lock(mutex_);
-                    changed_.wait(lock, [&] { return abort_ || !rendered_[size_t(n)].empty(); });
+                    changed_.wait(lock, [&] { return abort_ || rendered_[size_t(n)].has_value(); });
                     if (abort_) break;
-                    frame = std::move(rendered_[size_t(n)]);
-                    rendered_[size_t(n)] = Image{};
+                    picture = std::move(*rendered_[size_t(n)]);
+                    rendered_[size_t(n)].reset();
                 }
-                write(n, frame);
+                write(n, std::move(picture));
                 {
                     std::lock_guard lock(mutex_);
                     written_ = n + 1;
-                    spare_.push_back(std::move(frame));
                 }
                 changed_.notify_all();
             }
@@ -196,16 +197,20 @@ private:
             }
             if (frame.empty()) frame = Image(int(built_.size.width), int(built_.size.height));
             renderFrame(built_, start_ + frameTime(n, rate_), draws_[size_t(n)], pictures_[size_t(n)], frame);
+            media::MovieWriter::Picture picture = writer_.picture(frame);
             {
                 std::lock_guard lock(mutex_);
                 pictures_[size_t(n)].clear();
-                rendered_[size_t(n)] = std::move(frame);
+                rendered_[size_t(n)] = std::move(picture);
+                // A picture that did not copy the canvas still holds it.
+                if (frame.unique()) spare_.push_back(std::move(frame));
             }
             changed_.notify_all();
         }
     }
 
     const Built& built_;
+    const media::MovieWriter& writer_;
     FrameRate rate_;
     Ticks start_;
     std::int64_t frames_;
@@ -218,8 +223,8 @@ private:
     std::condition_variable changed_;
     std::vector<std::vector<Image>> pictures_;
     std::vector<int> pending_;
-    std::vector<Image> rendered_;
-    std::vector<Image> spare_;  // canvases written out, drawn into again (no fresh pages per frame)
+    std::vector<std::optional<media::MovieWriter::Picture>> rendered_;
+    std::vector<Image> spare_;  // canvases converted, drawn into again (no fresh pages per frame)
     std::int64_t written_ = 0;
     std::int64_t next_ = 0;
     bool abort_ = false;
@@ -256,13 +261,13 @@ void writeMovie(const Built& built, const Url& to, const MovieOptions& options, 
     const std::int64_t soundTotal = audioFrames(length);
     std::int64_t sound = 0;
     Reporter reporter(progress);
-    Pipeline(built, rate, start, frames).run([&](std::int64_t n, const Image& frame) {
+    Pipeline(built, writer, rate, start, frames).run([&](std::int64_t n, media::MovieWriter::Picture picture) {
         checkCancel(cancel);
         // Sound up to the end of this frame, so the muxer never holds much of either.
         std::int64_t until = std::min(soundTotal, audioFrames(frameTime(n + 1, rate)));
         if (until > sound) writer.writeAudio(mix.read(size_t(until - sound))), sound = until;
         reporter.report(double(n) / double(frames));
-        writer.writeVideo(frame, seconds(frameTime(n, rate)));
+        writer.writeVideo(std::move(picture), seconds(frameTime(n, rate)));
     });
     if (sound < soundTotal) writer.writeAudio(mix.read(size_t(soundTotal - sound)));
     checkCancel(cancel);

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -40,6 +41,8 @@ struct MovieWriter::State {
     av::Packet packet = av::makePacket();
     av::Frame yuv;
     av::FromBgra fromBgra;
+    std::mutex spareMutex;
+    std::vector<av::Frame> spare;  // 4:2:0 frames of pictures already encoded
     bool alpha = false;  // ProRes 4444: straight alpha kept
     std::int64_t lastPts = -1;
     std::vector<float> pendingAudio;  // interleaved, less than one encoder frame
@@ -48,6 +51,35 @@ struct MovieWriter::State {
 
     [[noreturn]] void fail(const std::string& detail) { throw TovikError(sentence, detail + ": " + target.string()); }
     int check(int code, const char* what) { return av::checkedWrite(code, sentence, std::string(what) + " " + target.string()); }
+
+    // Pictures are converted on the caller's threads where we convert
+    // ourselves: 4:2:0 of the video's size (every H.264 and HEVC movie).
+    bool convertsAhead() const { return video && video->pix_fmt == AV_PIX_FMT_YUV420P; }
+
+    void checkFrame(const Image& frame) {
+        if (finished || !video)
+            fail("no video track to write to");
+        if (frame.width() != video->width || frame.height() != video->height)
+            fail("frame of " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
+                 " for a movie of " + std::to_string(video->width) + "x" + std::to_string(video->height));
+    }
+
+    std::int64_t nextPts(double seconds) {
+        if (!std::isfinite(seconds) || seconds < 0)
+            fail("frame time not a time");
+        const auto& rate = settings.video->frameRate;
+        std::int64_t pts = std::llround(seconds * rate.num / rate.den);
+        if (pts <= lastPts)
+            fail("frame at " + std::to_string(seconds) + " s does not follow the last one");
+        return pts;
+    }
+
+    void send(AVFrame* frame, std::int64_t pts) {
+        frame->pts = pts;
+        lastPts = pts;
+        check(avcodec_send_frame(video.get(), frame), "encode video");
+        drain(video.get(), videoStream);
+    }
 
     // The encoder's context: size, pixel format, rate and key-frame spacing.
     void newEncoder(const AVCodec* encoder, AVPixelFormat format, const VideoSettings& v) {
@@ -111,8 +143,15 @@ struct MovieWriter::State {
             options.set("crf", crf.c_str());
             options.set("preset", v.preset.c_str());
         }
-        if (!alpha && !hevc)
+        // x264 gives its look-ahead one thread per six encoding threads: with
+        // our six, one thread decided every frame's type alone and was the
+        // busiest of the export. A third of them share it, as x264 does when
+        // it picks its own (twice as many) threads.
+        std::string lookahead = "lookahead-threads=" + std::to_string(std::max(1, video->thread_count / 3));
+        if (!alpha && !hevc) {
             options.set("rc-lookahead", "20");
+            options.set("x264-params", lookahead.c_str());
+        }
         if (hevc)
             options.set("x265-params", "log-level=error");
         check(avcodec_open2(video.get(), encoder, options.get()), "open video encoder");
@@ -281,17 +320,8 @@ bool MovieWriter::hevcAvailable() { return avcodec_find_encoder_by_name("libx265
 
 void MovieWriter::writeVideo(const Image& frame, double seconds) {
     State& s = *state_;
-    if (s.finished || !s.video)
-        s.fail("no video track to write to");
-    if (frame.width() != s.video->width || frame.height() != s.video->height)
-        s.fail("frame of " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
-               " for a movie of " + std::to_string(s.video->width) + "x" + std::to_string(s.video->height));
-    if (!std::isfinite(seconds) || seconds < 0)
-        s.fail("frame time not a time");
-    const auto& rate = s.settings.video->frameRate;
-    std::int64_t pts = std::llround(seconds * rate.num / rate.den);
-    if (pts <= s.lastPts)
-        s.fail("frame at " + std::to_string(seconds) + " s does not follow the last one");
+    s.checkFrame(frame);
+    const std::int64_t pts = s.nextPts(seconds);
     s.check(av_frame_make_writable(s.yuv.get()), "frame buffer");
     if (s.settings.video->codec == VideoCodec::qtrle) {
         State::toArgb(frame, s.yuv.get());
@@ -302,10 +332,61 @@ void MovieWriter::writeVideo(const Image& frame, double seconds) {
     } else {
         s.fromBgra.convert(frame, s.yuv.get());
     }
-    s.yuv->pts = pts;
-    s.lastPts = pts;
-    s.check(avcodec_send_frame(s.video.get(), s.yuv.get()), "encode video");
-    s.drain(s.video.get(), s.videoStream);
+    s.send(s.yuv.get(), pts);
+}
+
+struct MovieWriter::Picture::Data {
+    av::Frame yuv;  // converted ahead
+    Image image;    // or the frame itself, converted when written
+};
+
+MovieWriter::Picture::Picture() = default;
+MovieWriter::Picture::~Picture() = default;
+MovieWriter::Picture::Picture(Picture&&) noexcept = default;
+MovieWriter::Picture& MovieWriter::Picture::operator=(Picture&&) noexcept = default;
+
+MovieWriter::Picture MovieWriter::picture(const Image& frame) const {
+    State& s = *state_;
+    s.checkFrame(frame);
+    Picture out;
+    out.data_ = std::make_unique<Picture::Data>();
+    if (!s.convertsAhead()) {
+        out.data_->image = frame;
+        return out;
+    }
+    {
+        std::lock_guard lock(s.spareMutex);
+        if (!s.spare.empty())
+            out.data_->yuv = std::move(s.spare.back()), s.spare.pop_back();
+    }
+    av::Frame& yuv = out.data_->yuv;
+    if (!yuv || !av_frame_is_writable(yuv.get())) {
+        yuv = av::makeFrame();
+        yuv->format = s.yuv->format;
+        yuv->width = s.yuv->width;
+        yuv->height = s.yuv->height;
+        yuv->colorspace = s.yuv->colorspace;
+        yuv->color_primaries = s.yuv->color_primaries;
+        yuv->color_trc = s.yuv->color_trc;
+        yuv->color_range = s.yuv->color_range;
+        s.check(av_frame_get_buffer(yuv.get(), 0), "frame buffer");
+    }
+    // Same size and 4:2:0: our own converter, which keeps no state.
+    av::FromBgra().convert(frame, yuv.get());
+    return out;
+}
+
+void MovieWriter::writeVideo(Picture picture, double seconds) {
+    State& s = *state_;
+    if (!picture.data_)
+        s.fail("an empty picture");
+    if (!picture.data_->yuv)
+        return writeVideo(picture.data_->image, seconds);
+    if (s.finished || !s.video)
+        s.fail("no video track to write to");
+    s.send(picture.data_->yuv.get(), s.nextPts(seconds));
+    std::lock_guard lock(s.spareMutex);
+    s.spare.push_back(std::move(picture.data_->yuv));
 }
 
 void MovieWriter::writeAudio(std::span<const float> interleaved) {

@@ -82,6 +82,25 @@ public:
     // Premultiplied pixels are written as if laid over black, except in
     // qtrle, which keeps their alpha (stored straight).
     void writeVideo(const Image& frame, double seconds);
+
+    // A frame already in the encoder's pixels. `picture` makes one and may
+    // run on any thread, several at once, so a caller with worker threads
+    // converts its frames in parallel; the other `writeVideo` takes it in
+    // order and keeps its memory for a later picture.
+    class Picture {
+    public:
+        Picture();
+        ~Picture();
+        Picture(Picture&&) noexcept;
+        Picture& operator=(Picture&&) noexcept;
+
+    private:
+        friend class MovieWriter;
+        struct Data;
+        std::unique_ptr<Data> data_;
+    };
+    Picture picture(const Image& frame) const;
+    void writeVideo(Picture picture, double seconds);
     // The next samples of the audio track, interleaved in the audio
     // settings' channel count; the track starts at 0 and has no gaps.
     void writeAudio(std::span<const float> interleaved);

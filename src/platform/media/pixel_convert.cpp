@@ -1,6 +1,8 @@
 #include "platform/media/pixel_convert.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 extern "C" {
@@ -35,6 +37,61 @@ int coefficientsFor(const AVFrame* frame) {
         case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
         default: return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     }
+}
+
+// BGRA to 4:2:0 planes in one pass of our own: the luma of each pixel and
+// the chroma of each 2 × 2 block's mean colour, rounded to nearest. A third
+// of what the scaler costs for the same picture, which is in every exported
+// frame. Alpha is ignored: premultiplied pixels come out laid over black.
+struct YuvWeights {
+    // 16.16 fixed point; chroma weights apply to a sum of four pixels.
+    std::int32_t yr, yg, yb, yOffset;
+    std::int32_t ur, ug, ub, vr, vg, vb, cOffset;
+};
+
+YuvWeights yuvWeights(bool bt709, bool fullRange) {
+    const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
+    const double ys = fullRange ? 1.0 : 219.0 / 255, cs = fullRange ? 1.0 : 224.0 / 255;
+    const double cu = cs / (2 * (1 - kb)), cv = cs / (2 * (1 - kr));
+    auto fixed = [](double v) { return std::int32_t(std::lround(v * 65536)); };
+    const std::int32_t half = 1 << 15;
+    return {fixed(kr * ys), fixed(kg * ys), fixed(kb * ys), (fullRange ? 0 : 16 << 16) + half,
+            fixed(-kr * cu), fixed(-kg * cu), fixed((1 - kb) * cu),
+            fixed((1 - kr) * cv), fixed(-kg * cv), fixed(-kb * cv), (512 << 16) + (half << 2)};
+}
+
+// Plain loops the vectoriser turns into AVX2 code where the processor has it
+// (O3: the cost model of O2 leaves strided loads alone). Full-range chroma can
+// round up to 256.
+[[gnu::target_clones("avx2", "default"), gnu::optimize("O3")]] void bgraLumaRow(
+    const std::uint8_t* __restrict in, std::uint8_t* __restrict y, int n, YuvWeights w) {
+    for (int x = 0; x < n; ++x) {
+        const std::int32_t b = in[4 * x], g = in[4 * x + 1], r = in[4 * x + 2];
+        y[x] = std::uint8_t((r * w.yr + g * w.yg + b * w.yb + w.yOffset) >> 16);
+    }
+}
+
+[[gnu::target_clones("avx2", "default"), gnu::optimize("O3")]] void bgraChromaRow(
+    const std::uint8_t* __restrict upper, const std::uint8_t* __restrict lower, std::uint8_t* __restrict u,
+    std::uint8_t* __restrict v, int n, YuvWeights w) {
+    for (int x = 0; x < n; ++x) {
+        const std::uint8_t* a = upper + 8 * x;
+        const std::uint8_t* c = lower + 8 * x;
+        const std::int32_t b = a[0] + a[4] + c[0] + c[4];
+        const std::int32_t g = a[1] + a[5] + c[1] + c[5];
+        const std::int32_t r = a[2] + a[6] + c[2] + c[6];
+        u[x] = std::uint8_t(std::min((r * w.ur + g * w.ug + b * w.ub + w.cOffset) >> 18, 255));
+        v[x] = std::uint8_t(std::min((r * w.vr + g * w.vg + b * w.vb + w.cOffset) >> 18, 255));
+    }
+}
+
+void bgraToYuv420(const Image& image, AVFrame* frame, const YuvWeights& w) {
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y)
+        bgraLumaRow(image.row(y), frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0], width, w);
+    for (int y = 0; y < height / 2; ++y)
+        bgraChromaRow(image.row(2 * y), image.row(2 * y + 1), frame->data[1] + std::ptrdiff_t(y) * frame->linesize[1],
+                      frame->data[2] + std::ptrdiff_t(y) * frame->linesize[2], width / 2, w);
 }
 
 }  // namespace
@@ -96,6 +153,11 @@ Image ToBgra::reusable(int width, int height) {
 void FromBgra::convert(const Image& image, AVFrame* frame) {
     const bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
     const int colorspace = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    if (frame->format == AV_PIX_FMT_YUV420P && image.width() == frame->width && image.height() == frame->height &&
+        image.width() % 2 == 0 && image.height() % 2 == 0) {
+        bgraToYuv420(image, frame, yuvWeights(colorspace == SWS_CS_ITU709, fullRange));
+        return;
+    }
     const int key[] = {image.width(), image.height(), frame->width, frame->height, frame->format, colorspace, fullRange};
     if (!sws_ || !std::equal(std::begin(key), std::end(key), key_)) {
         sws_.reset(sws_getContext(image.width(), image.height(), AV_PIX_FMT_BGRA, frame->width, frame->height,

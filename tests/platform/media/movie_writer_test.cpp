@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace tovik::media {
 namespace {
@@ -122,6 +123,39 @@ TEST_F(MovieWriting, movieProbesBackAsH264AndAacWithBt709TagsAndFaststart) {
     for (float s : sound)
         sum += double(s) * s;
     EXPECT_NEAR(std::sqrt(sum / double(sound.size())), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+// Pictures made on other threads, out of order, come back in the order
+// written with their colours; for a codec we do not convert ourselves the
+// picture carries the frame and is converted when written.
+TEST_F(MovieWriting, picturesMadeOnOtherThreadsAreWrittenInOrder) {
+    for (auto codec : {MovieWriter::VideoCodec::h264, MovieWriter::VideoCodec::qtrle}) {
+        fs::path target = folder_ / (codec == MovieWriter::VideoCodec::h264 ? "fios.mp4" : "fios.mov");
+        MovieWriter::Settings settings;
+        settings.video = MovieWriter::VideoSettings{64, 48, {30, 1}, codec};
+        MovieWriter writer(target, settings);
+        const std::uint32_t colours[] = {0x3366cc, 0xcc6633, 0x22aa44, 0xeeeeee};
+        for (int round = 0; round < 3; ++round) {
+            std::vector<MovieWriter::Picture> pictures(4);
+            std::vector<std::thread> threads;
+            for (int i = 3; i >= 0; --i)
+                threads.emplace_back([&, i] { pictures[size_t(i)] = writer.picture(solid(64, 48, colours[i])); });
+            for (auto& t : threads) t.join();
+            for (int i = 0; i < 4; ++i) writer.writeVideo(std::move(pictures[size_t(i)]), (round * 4 + i) / 30.0);
+        }
+        EXPECT_THROW(writer.picture(solid(32, 48, 0)), TovikError);
+        writer.finish();
+
+        VideoReader reader(target);
+        int k = 0;
+        while (auto f = reader.next()) {
+            std::uint32_t p = f->image.pixel(32, 24), want = colours[k % 4];
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(int(p >> shift & 0xff), int(want >> shift & 0xff), 4) << "frame " << k;
+            ++k;
+        }
+        EXPECT_EQ(k, 12);
+    }
 }
 
 TEST_F(MovieWriting, smallFileVariantIsHevcTaggedForPlayers) {
