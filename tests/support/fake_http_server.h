@@ -67,6 +67,11 @@ public:
             }
             // Outside the lock: an answer may read what was recorded.
             if (answer) reply = answer(r);
+            // The peer answers uncompressed: the client takes any encoding,
+            // and brotli at the library's top quality cost the unit tests a
+            // tenth of their CPU. The request is the server's own mutable
+            // object, handed over as const.
+            const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
             if (reply.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
             response.status = reply.status;
             for (const auto& [name, value] : reply.headers) response.set_header(name, value);
