@@ -36,8 +36,11 @@ static int run(int argc, char** argv) {
     ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
 
     Overlay title = Motion::sample(MotionTemplate::title);
+    // MERVEX_DUMP_PAGE=<folder>: every template's page at this size, to look at.
     if (const char* dump = std::getenv("MERVEX_DUMP_PAGE")) {
-        std::ofstream(dump, std::ios::binary) << Motion::html(title, {double(w), double(h)}, seconds);
+        for (const auto& c : kMotionTemplateCases)
+            std::ofstream(std::filesystem::path(dump) / (std::string(c.raw) + ".html"), std::ios::binary)
+                << Motion::html(Motion::sample(c.value), {double(w), double(h)}, seconds);
         return 0;
     }
     auto start = Clock::now();
