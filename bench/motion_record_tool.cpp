@@ -1,7 +1,10 @@
 // Recording a motion title of 3.5 s at 1080×1920 in the headless browser:
 // whole recordings in one browser and in several (MERVEX_PAGES, 4 by
-// default), alternated (MERVEX_ROUNDS, 3 by default), then every frame by phase (seek, capture, decode, encode) in
-// one browser, then the cost of a cache hit. Run under `taskset -c 0,1` for the two-core figure.
+// default), alternated (MERVEX_ROUNDS, 3 by default); then in one browser,
+// by phase (page load, seek, capture, decode, compose, encode), every frame
+// captured whole and then as the recorder draws them (repeats skipped,
+// changed rows only); then the cost of a cache hit. Run under
+// `taskset -c 0,1` for the two-core figure.
 //   mervex_motion_record [width height seconds]
 #include "document/serial_line.h"
 #include "document/tovik_error.h"
@@ -36,8 +39,11 @@ static int run(int argc, char** argv) {
     ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
 
     Overlay title = Motion::sample(MotionTemplate::title);
+    // MERVEX_DUMP_PAGE=<folder>: every template's page at this size, to look at.
     if (const char* dump = std::getenv("MERVEX_DUMP_PAGE")) {
-        std::ofstream(dump, std::ios::binary) << Motion::html(title, {double(w), double(h)}, seconds);
+        for (const auto& c : kMotionTemplateCases)
+            std::ofstream(std::filesystem::path(dump) / (std::string(c.raw) + ".html"), std::ios::binary)
+                << Motion::html(Motion::sample(c.value), {double(w), double(h)}, seconds);
         return 0;
     }
     auto start = Clock::now();
@@ -102,9 +108,68 @@ static int run(int argc, char** argv) {
         encode += msSince(t);
     }
     writer.finish();
-    std::printf("by phase, all %d frames captured: %.2f s\n", n, msSince(start) / 1000);
+    std::printf("by phase, all %d frames captured whole: %.2f s\n", n, msSince(start) / 1000);
     std::printf("per frame: seek %.1f ms, capture %.1f ms, decode %.1f ms, encode %.1f ms\n", seek / n, capture / n,
                 decode / n, encode / n);
+
+    // The same by phase as the recorder draws them: a frame that repeats is
+    // not captured, and one whose page names its changed rows is captured
+    // only there and laid over the frame before.
+    start = Clock::now();
+    chromium.load(page, w, h);
+    const double load = msSince(start);
+    media::MovieWriter bands(folder / "bands.mov", {video, std::nullopt});
+    double compose = 0;
+    seek = capture = decode = encode = 0;
+    int whole = 0, partial = 0;
+    long rows = 0;
+    Image last;
+    start = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        auto t = Clock::now();
+        char at[32];
+        *std::to_chars(at, at + sizeof at - 1, i / 30.0).ptr = '\0';
+        const std::string damage =
+            chromium.evaluate("window.__tovikSeek(" + std::string(at) + "); window.__tovikDamage");
+        seek += msSince(t);
+        int top = 0, bottom = 0;
+        const bool named = std::sscanf(damage.c_str(), "[%d,%d]", &top, &bottom) == 2;
+        if (i > 0 && named && top == bottom) {
+            bands.writeVideo(last, i / 30.0);
+            continue;
+        }
+        t = Clock::now();
+        const bool band = i > 0 && named && top < bottom;
+        std::string png = band ? chromium.captureRowsPng(top, bottom - top) : chromium.capturePng(w);
+        capture += msSince(t);
+        t = Clock::now();
+        Image image = draw::decodePng(png);
+        decode += msSince(t);
+        if (band) {
+            t = Clock::now();
+            Image next = last.clone();
+            for (int y = 0; y < image.height(); ++y)
+                std::copy_n(image.row(y), size_t(w) * 4, next.row(top + y));
+            last = std::move(next);
+            compose += msSince(t);
+            ++partial;
+            rows += bottom - top;
+        } else {
+            last = std::move(image);
+            ++whole;
+            rows += h;
+        }
+        t = Clock::now();
+        bands.writeVideo(last, i / 30.0);
+        encode += msSince(t);
+    }
+    bands.finish();
+    std::printf("as recorded: page load %.0f ms; %d frames captured whole, %d by their changed rows "
+                "(%.0f %% of the rows of the captured frames), %d repeats: %.2f s\n",
+                load, whole, partial, 100.0 * rows / (double(h) * std::max(1, whole + partial)), n - whole - partial,
+                msSince(start) / 1000);
+    std::printf("per frame of %d: seek %.1f ms, capture %.1f ms, decode %.1f ms, compose %.1f ms, encode %.1f ms\n", n,
+                seek / n, capture / n, decode / n, compose / n, encode / n);
 
     // A cache hit: the digest of the page text and one look at the folder.
     const int hits = 200;

@@ -57,8 +57,11 @@ Image frame(double t, int width);
 // wide, handed to `take(i, image)` in order on the calling thread. The next
 // frame is sought and captured while `take` runs; a frame whose document
 // (the attributes and text under <body>, scripts aside) is what it was at
-// the frame before is that frame's image again, not captured. The image is
-// only valid during `take`. What the page or `take` throws ends the run.
+// the frame before is that frame's image again, not captured. When the page
+// names the rows its seek changed (window.__tovikDamage = [top, bottom), as
+// the motion page does for frames where nothing grows or shrinks) and the
+// frame is drawn at the page's width, only those rows are captured and laid
+// over the frame before. The image is only valid during `take`. What the page or `take` throws ends the run.
 // With `setPagesAtOnce` above 1, a long run is drawn by several browsers at
 // once, the page opened in each and blocks of frames dealt out in turn; a
 // block's first frame is compared with the frame before it as in one

@@ -13,6 +13,8 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -36,14 +38,62 @@ std::string shortest(double t) {
 // Seeks and tells whether the document is what it was at the last seek:
 // the page's attributes and the markup of every element of the body but
 // its scripts. Our pages draw only from that, so the same text is the same
-// picture.
+// picture. A changed document gives the rows the page says it changed
+// (window.__tovikDamage, [top, bottom)), or false when it names none.
 std::string seekAndCompare(double t) {
     return "window.__tovikSeek(" + shortest(t) +
            ");(() => {const b = document.body;"
            "let k = document.documentElement.getAttribute('style') + '\\n' + b.getAttribute('class') + '\\n' +"
            " b.getAttribute('style');"
            "for (const e of b.children) if (e.tagName !== 'SCRIPT') k += '\\n' + e.outerHTML;"
-           "const same = k === window.__tovikLastLook; window.__tovikLastLook = k; return same;})()";
+           "const same = k === window.__tovikLastLook; window.__tovikLastLook = k;"
+           "const rows = window.__tovikDamage;"
+           "return same || (Array.isArray(rows) ? rows : false);})()";
+}
+
+// What a seek found: the frame repeats the one before, or only rows
+// top … bottom − 1 changed, or (neither) anything may have.
+struct Sought {
+    bool same = false;
+    int top = 0;
+    int bottom = 0;
+};
+Sought sought(const std::string& answer) {
+    Sought found;
+    found.same = answer == "true";
+    int top = 0, bottom = 0;
+    if (std::sscanf(answer.c_str(), "[%d,%d]", &top, &bottom) == 2) {
+        found.top = top;
+        found.bottom = bottom;
+    }
+    return found;
+}
+
+// One frame as captured: its PNG, or nothing when it repeats the frame
+// before; with `top` at 0 or more, only the rows from there that changed.
+struct Shot {
+    std::string png;
+    bool same = false;
+    int top = -1;
+};
+
+// Seeks frame i and captures what it needs. Only the changed rows are
+// captured when the page names them, the frame before is taken and the
+// frame is drawn at the page's own width (a clip at another scale would
+// not meet the rows around it exactly).
+Shot shoot(browser::Chromium& browser, int i, int width, int pageWidth, int pageHeight) {
+    Shot shot;
+    Sought found = sought(browser.evaluate(seekAndCompare(i / 30.0)));
+    shot.same = found.same && i > 0;
+    if (shot.same) return shot;
+    if (i > 0 && width == pageWidth && found.top >= 0 && found.top < found.bottom && found.bottom <= pageHeight &&
+        found.bottom - found.top < pageHeight) {
+        shot.top = found.top;
+        shot.png = browser.captureRowsPng(found.top, found.bottom - found.top);
+    } else {
+        shot.png = browser.capturePng(width);
+    }
+    return shot;
 }
 
 constexpr const char* kNotDrawn = "O motion não desenhou";
@@ -58,6 +108,29 @@ struct Opened {
 Opened& opened() {
     static Opened o;
     return o;
+}
+
+// The frame before with the rows of `band` from `top` laid over it, in
+// `into` when that is a picture of the size nobody else holds.
+Image withRows(const Image& before, const Image& band, int top, Image&& into) {
+    if (before.empty() || band.width() != before.width() || top < 0 || top + band.height() > before.height())
+        throw TovikError(kNotDrawn, "rows " + std::to_string(top) + "+" + std::to_string(band.height()) + " of " +
+                                        std::to_string(band.width()));
+    Image out = into.width() == before.width() && into.height() == before.height() && into.unique()
+                    ? std::move(into)
+                    : Image(before.width(), before.height());
+    const size_t line = size_t(before.width()) * 4;
+    for (int y = 0; y < before.height(); ++y) {
+        const bool inBand = y >= top && y < top + band.height();
+        std::memcpy(out.row(y), inBand ? band.row(y - top) : before.row(y), line);
+    }
+    return out;
+}
+
+// Image of a shot: decoded whole, or its rows over the frame before.
+Image pictureOf(const Shot& shot, const Image& before, Image&& spare) {
+    if (shot.top < 0) return draw::decodePng(shot.png, kNotDrawn, std::move(spare));
+    return withRows(before, draw::decodePng(shot.png, kNotDrawn), shot.top, std::move(spare));
 }
 
 std::atomic<int> chosenPages{0};
@@ -83,6 +156,7 @@ void framesInParallel(int n, int width, int pages, const FrameSink& take) {
     struct Drawn {
         Image image;
         bool same = false;
+        int top = -1;  // at 0 or more, `image` holds only the rows from there
     };
     std::vector<std::optional<Drawn>> slots(static_cast<size_t>(n));
     std::mutex mutex;
@@ -110,9 +184,11 @@ void framesInParallel(int n, int width, int pages, const FrameSink& take) {
                 if (first > 0) browser.evaluate(seekAndCompare((first - 1) / 30.0));
                 for (int i = first; i < end; ++i) {
                     at = i;
+                    Shot shot = shoot(browser, i, width, pageWidth, pageHeight);
                     Drawn drawn;
-                    drawn.same = browser.evaluate(seekAndCompare(i / 30.0)) == "true" && i > 0;
-                    if (!drawn.same) drawn.image = draw::decodePng(browser.capturePng(width), kNotDrawn);
+                    drawn.same = shot.same;
+                    drawn.top = shot.top;
+                    if (!shot.same) drawn.image = draw::decodePng(shot.png, kNotDrawn);
                     std::lock_guard lock(mutex);
                     if (stop) return;
                     slots[size_t(i)] = std::move(drawn);
@@ -156,7 +232,8 @@ void framesInParallel(int n, int width, int pages, const FrameSink& take) {
                     changed.notify_all();
                 }
             }
-            if (!drawn.same) last = std::move(drawn.image);
+            if (!drawn.same)
+                last = drawn.top < 0 ? std::move(drawn.image) : withRows(last, drawn.image, drawn.top, Image());
             take(i, last);
         }
     } catch (...) {
@@ -202,11 +279,13 @@ void frames(int n, int width, const FrameSink& take) {
     const int pages = std::min(pagesAtOnce(), (n + kBlock - 1) / kBlock);
     if (pages > 1) return framesInParallel(n, width, pages, take);
     auto& browser = browser::Chromium::shared();
-    // One frame as captured: its PNG, or nothing when it repeats the last.
-    struct Shot {
-        std::string png;
-        bool same = false;
-    };
+    int pageWidth, pageHeight;
+    {
+        auto& o = opened();
+        std::lock_guard lock(o.mutex);
+        pageWidth = o.width;
+        pageHeight = o.height;
+    }
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Shot> ready;
@@ -216,9 +295,7 @@ void frames(int n, int width, const FrameSink& take) {
     std::thread capturer([&] {
         try {
             for (int i = 0; i < n; ++i) {
-                Shot shot;
-                shot.same = browser.evaluate(seekAndCompare(i / 30.0)) == "true" && i > 0;
-                if (!shot.same) shot.png = browser.capturePng(width);
+                Shot shot = shoot(browser, i, width, pageWidth, pageHeight);
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return ready.size() < 2 || stop; });
                 if (stop) return;
@@ -252,7 +329,7 @@ void frames(int n, int width, const FrameSink& take) {
                 changed.notify_all();
             }
             if (!shot.same) {
-                Image image = draw::decodePng(shot.png, kNotDrawn, std::move(spare));
+                Image image = pictureOf(shot, last, std::move(spare));
                 spare = std::move(last);
                 last = std::move(image);
             }

@@ -64,19 +64,74 @@ const EASE = {
 const ANIMS = [];
 function anim(el, start, length, props, ease) { ANIMS.push({el, start, length, props, ease: ease || "out"}); }
 
-function apply(el, s) {
-  const st = el.style;
-  st.opacity = "opacity" in s ? String(s.opacity) : "";
-  let tr = "";
+// What a state sets on its element, as text, before any of it is applied.
+function look(el, s) {
+  const v = {opacity: "opacity" in s ? String(s.opacity) : "", transform: "", clip: "", ct: 0, cb: 0, text: null};
   if ("x" in s || "y" in s || "scale" in s)
-    tr = "translate(" + (s.x || 0) + "px," + (s.y || 0) + "px) scale(" + ("scale" in s ? s.scale : 1) + ")";
-  if ("ly" in s) tr = "translateY(" + s.ly + "px)";
-  st.transform = tr;
-  st.clipPath = ("ct" in s || "cb" in s) ? "inset(" + (s.ct || 0) + "% 0 " + (s.cb || 0) + "% 0)" : "";
-  if ("typed" in s) el.textContent = el.__full.slice(0, Math.round(s.typed));
-  if ("count" in s) el.textContent = s.count.toFixed(el.__dec).replace(".", ",");
+    v.transform = "translate(" + (s.x || 0) + "px," + (s.y || 0) + "px) scale(" + ("scale" in s ? s.scale : 1) + ")";
+  if ("ly" in s) v.transform = "translateY(" + s.ly + "px)";
+  v.scaled = "scale" in s && s.scale !== 1;
+  if ("ct" in s || "cb" in s) {
+    v.ct = s.ct || 0;
+    v.cb = s.cb || 0;
+    v.clip = "inset(" + v.ct + "% 0 " + v.cb + "% 0)";
+  }
+  if ("typed" in s) v.text = el.__full.slice(0, Math.round(s.typed));
+  if ("count" in s) v.text = s.count.toFixed(el.__dec).replace(".", ",");
+  return v;
 }
 
+function apply(el, v) {
+  const st = el.style;
+  st.opacity = v.opacity;
+  st.transform = v.transform;
+  st.clipPath = v.clip;
+  if (v.text !== null) el.textContent = v.text;
+  el.__look = v;
+}
+
+// How far past its box a shadow can paint: all its lengths added up, twice
+// over, since a blur fades out well beyond its radius.
+function reach(shadow) {
+  let sum = 0;
+  if (shadow && shadow !== "none") for (const m of shadow.matchAll(/-?[0-9.]+px/g)) sum += Math.abs(parseFloat(m[0]));
+  return 2 * sum;
+}
+// The rows an element and everything in it can paint, with shadows and the
+// glyphs that stand out of their line (accents, descenders).
+function rowsOf(el) {
+  let top = Infinity, bottom = -Infinity, grow = 0;
+  for (const e of [el, ...el.querySelectorAll("*")]) {
+    const r = e.getBoundingClientRect();
+    if (r.width > 0 || r.height > 0) {
+      top = Math.min(top, r.top);
+      bottom = Math.max(bottom, r.bottom);
+    }
+    const cs = getComputedStyle(e);
+    grow = Math.max(grow, reach(cs.boxShadow), reach(cs.textShadow), 0.6 * (parseFloat(cs.fontSize) || 0));
+  }
+  return top <= bottom ? [top - grow, bottom + grow] : null;
+}
+// The box a change of text can resize: its nearest placed ancestor.
+function holder(el) {
+  for (let e = el; e && e !== document.body; e = e.parentElement)
+    if (getComputedStyle(e).position === "absolute") return e;
+  return el;
+}
+// The rows between an element's old and new clip edges.
+function clipRows(el, was, now) {
+  const r = el.getBoundingClientRect(), rows = [];
+  if (was.ct !== now.ct)
+    rows.push([r.top + r.height * Math.min(was.ct, now.ct) / 100, r.top + r.height * Math.max(was.ct, now.ct) / 100]);
+  if (was.cb !== now.cb)
+    rows.push([r.bottom - r.height * Math.max(was.cb, now.cb) / 100, r.bottom - r.height * Math.min(was.cb, now.cb) / 100]);
+  return rows;
+}
+
+// Sets every element to its state at `t`. window.__tovikDamage becomes the
+// rows [top, bottom) outside which the picture is the one of the seek
+// before, or null when that is not known, so only those rows need drawing.
+let sought = false;
 function seek(t) {
   t = Number(t) || 0;
   const states = new Map();
@@ -90,10 +145,41 @@ function seek(t) {
       s[k] = from + (to - from) * EASE[a.ease](p);
     }
   }
-  for (const [el, s] of states) apply(el, s);
   const lines = window.__timelines;
-  if (lines && typeof lines === "object")
+  const timed = !!lines && typeof lines === "object" && Object.keys(lines).length > 0;
+  let known = sought && !timed;
+  const changes = [];
+  for (const [el, s] of states) {
+    const now = look(el, s), was = el.__look;
+    if (!was) known = false;
+    // The browser draws a growing element a little differently when only
+    // part of the page is captured; such frames are captured whole.
+    if (was && was.transform !== now.transform && (was.scaled || now.scaled)) known = false;
+    if (!was || was.opacity !== now.opacity || was.transform !== now.transform || was.clip !== now.clip ||
+        was.text !== now.text)
+      changes.push({el, box: was && was.text !== now.text ? holder(el) : el, was, now,
+                    moved: !was || was.opacity !== now.opacity || was.transform !== now.transform || was.text !== now.text});
+  }
+  // The rows each element covered before its change and after it; a clip
+  // alone uncovers or covers only the rows its edges crossed.
+  const bands = [];
+  if (known)
+    for (const c of changes) c.moved ? bands.push(rowsOf(c.box)) : bands.push(...clipRows(c.el, c.was, c.now));
+  for (const c of changes) apply(c.el, c.now);
+  if (known)
+    for (const c of changes) if (c.moved) bands.push(rowsOf(c.box));
+  if (timed)
     for (const k of Object.keys(lines)) if (lines[k] && typeof lines[k].seek === "function") lines[k].seek(t, false);
+  let top = Infinity, bottom = -Infinity;
+  for (const b of bands) {
+    if (!b) continue;
+    top = Math.min(top, b[0]);
+    bottom = Math.max(bottom, b[1]);
+  }
+  // Two rows more each side: an edge between rows is drawn soft into both.
+  window.__tovikDamage = !known ? null : top > bottom ? [0, 0] :
+    [Math.max(0, Math.floor(top) - 2), Math.min(H, Math.ceil(bottom) + 2)];
+  sought = true;
 }
 
 const dur = Number(D.duration) || 0;

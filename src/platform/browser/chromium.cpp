@@ -481,6 +481,19 @@ std::string Chromium::capturePng(int width) {
     return screenshotPng(s.call("Page.captureScreenshot", params));
 }
 
+std::string Chromium::captureRowsPng(int top, int rows) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (s.session.empty()) throw TovikError("A página do motion não está aberta", "capture before load");
+    if (top < 0 || rows <= 0 || top + rows > s.height)
+        throw TovikError("O motion não desenhou", "rows " + std::to_string(top) + "+" + std::to_string(rows));
+    Json params = {{"format", "png"},
+                   {"optimizeForSpeed", true},
+                   {"captureBeyondViewport", false},
+                   {"clip", {{"x", 0}, {"y", top}, {"width", s.width}, {"height", rows}, {"scale", 1}}}};
+    return screenshotPng(s.call("Page.captureScreenshot", params));
+}
+
 std::string screenshotPng(const Json& result) {
     auto shot = fromAnswer<Screenshot>(result, "O motion não desenhou");
     auto png = base64::decoded(shot.data);

@@ -45,6 +45,9 @@ public:
     // The page as PNG bytes, `width` pixels wide (the page scaled when it is
     // not its own width). Throws TovikError when the capture fails.
     std::string capturePng(int width);
+    // Rows top … top + rows − 1 of the page at its own size, as PNG bytes:
+    // the same pixels as those rows of a whole capture, for less work.
+    std::string captureRowsPng(int top, int rows);
 
     // The browser's process id, and how many times this process has started
     // its shared browser (helpers not counted).

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -96,28 +98,59 @@ TEST_F(MotionRecording, TwoRecordingsDecodeToTheSameFramesAndOneBrowserServesThe
     EXPECT_GT(browser::Chromium::shared().pid(), 0);
 }
 
+// How far apart two pictures of one size are: the largest difference of
+// one channel, and the peak signal-to-noise ratio over all channels.
+struct Apart {
+    int most = 0;
+    double psnr = INFINITY;
+};
+Apart apart(const Image& a, const Image& b) {
+    Apart d;
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width() * 4; ++x) {
+            const int k = std::abs(int(a.row(y)[x]) - int(b.row(y)[x]));
+            d.most = std::max(d.most, k);
+            squares += double(k) * k;
+        }
+    if (squares > 0) d.psnr = 10 * std::log10(255.0 * 255.0 * a.width() * a.height() * 4 / squares);
+    return d;
+}
+
 TEST_F(MotionRecording, FramesOfARunAreTheFramesTakenOneAtATime) {
     // The run skips the capture of frames whose document repeats the one
-    // before; each must still be the picture of its own time.
-    Overlay steps = Motion::sample(MotionTemplate::steps);
-    const std::string page = Motion::html(steps, {270, 480}, 2.0);
-    Motion::line()
-        .run([&] {
-            Motion::open(page, 270, 480);
-            std::vector<Image> run;
-            Motion::frames(60, 270, [&](int i, const Image& image) {
-                EXPECT_EQ(i, int(run.size()));
-                run.push_back(image.clone());
-            });
-            ASSERT_EQ(run.size(), 60u);
-            int repeats = 0;
-            for (int i = 0; i < 60; ++i) {
-                EXPECT_TRUE(run[i].samePixels(Motion::frame(i / 30.0, 270))) << "frame " << i;
-                repeats += i > 0 && run[i].samePixels(run[i - 1]);
-            }
-            EXPECT_GT(repeats, 0) << "the sample holds still somewhere";
-        })
-        .get();
+    // before, and captures only the rows the page says changed; each must
+    // still be the picture of its own time. The browser itself redraws a
+    // few edge pixels some levels apart depending on what it drew before,
+    // which a frame taken alone may show and a run may not; a moving edge
+    // left out of a capture would be a difference of hundreds.
+    for (const auto& kind : kMotionTemplateCases) {
+        SCOPED_TRACE(std::string(kind.raw));
+        const std::string page = Motion::html(Motion::sample(kind.value), {270, 480}, 2.0);
+        Motion::line()
+            .run([&] {
+                Motion::open(page, 270, 480);
+                std::vector<Image> run;
+                Motion::frames(60, 270, [&](int i, const Image& image) {
+                    EXPECT_EQ(i, int(run.size()));
+                    run.push_back(image.clone());
+                });
+                ASSERT_EQ(run.size(), 60u);
+                int repeats = 0;
+                for (int i = 0; i < 60; ++i) {
+                    Image alone = Motion::frame(i / 30.0, 270);
+                    ASSERT_EQ(alone.width(), 270);
+                    ASSERT_EQ(alone.height(), 480);
+                    Apart d = apart(run[i], alone);
+                    EXPECT_LE(d.most, 16) << kind.raw << " frame " << i;
+                    EXPECT_GE(d.psnr, 45) << kind.raw << " frame " << i;
+                    repeats += i > 0 && run[i].samePixels(run[i - 1]);
+                }
+                // The quote is still typing at 2 s.
+                if (kind.value != MotionTemplate::quote) EXPECT_GT(repeats, 0) << kind.raw << " holds still somewhere";
+            })
+            .get();
+    }
 }
 
 TEST_F(MotionRecording, SeveralBrowsersHandTheFramesOverInOrderAndSkipWhereOneDoes) {
