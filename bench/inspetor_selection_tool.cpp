@@ -117,6 +117,11 @@ int main(int argc, char** argv) {
                 "%.1f ms median (CPU %.1f ms), %.1f ms slowest (goal <= 16 ms)\n",
                 tovik::bench::median(changes), tovik::bench::median(changesCpu),
                 *std::max_element(changes.begin(), changes.end()));
+    const auto slowest = std::max_element(changes.begin(), changes.end()) - changes.begin();
+    std::printf("  the slowest was change %d (round %d, kind %d)\n", int(slowest), int(slowest / 4), int(slowest % 4));
+    std::printf("  the first time in the process: a clip %.1f ms, a text %.1f ms, a media window %.1f ms, "
+                "a motion %.1f ms\n",
+                byKind[0].front(), byKind[1].front(), byKind[2].front(), byKind[3].front());
     std::printf("  to a clip %.1f ms, a text %.1f ms, a media window %.1f ms, a motion %.1f ms\n",
                 tovik::bench::median(byKind[0]), tovik::bench::median(byKind[1]), tovik::bench::median(byKind[2]),
                 tovik::bench::median(byKind[3]));

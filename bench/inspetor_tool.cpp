@@ -118,7 +118,7 @@ Figures measure(int argc, char** argv) {
 
     // "Imagem e cor" closed and opened by its header, each time painted.
     auto* header = inspector->findChild<QAbstractButton*>("grupo-imagem");
-    const int turns = 50;
+    const int turns = getenv("TURNS") ? std::max(1, atoi(getenv("TURNS"))) : 50;
     double opening = 0, closing = 0, openingCpu = 0;
     for (int i = 0; i < turns; ++i) {
         timer.restart();

@@ -97,8 +97,12 @@ public:
 private:
     void build(const Entry& e, Secao* box) {
         QVBoxLayout* body = box->corpo();
+        // Made in the box's body, where the layout puts them: a widget moved
+        // to another parent is restyled whole, and a combo box inside would
+        // build its list then.
+        QWidget* inside = body->parentWidget();
         if (const auto* d = std::get_if<Slider>(&e)) {
-            rows::Row* row = rows::slider(d->row, box);
+            rows::Row* row = rows::slider(d->row, inside);
             body->addWidget(row);
             refreshers_.push_back([row, caption = d->caption] {
                 row->refresh();
@@ -108,12 +112,12 @@ private:
                 }
             });
         } else if (const auto* d = std::get_if<rows::IndexPicker>(&e)) {
-            rows::Row* row = rows::picker(*d, box);
+            rows::Row* row = rows::picker(*d, inside);
             if (auto* combo = row->findChild<QComboBox*>()) narrow(combo);
             body->addWidget(row);
             refreshers_.push_back([row] { row->refresh(); });
         } else if (const auto* d = std::get_if<GroupedPicker>(&e)) {
-            rows::Row* row = rows::picker(d->row, box);
+            rows::Row* row = rows::picker(d->row, inside);
             if (auto* combo = row->findChild<QComboBox*>()) {
                 narrow(combo);
                 // The groups' titles: small, dim, never chosen.
@@ -128,23 +132,23 @@ private:
             body->addWidget(row);
             refreshers_.push_back([row] { row->refresh(); });
         } else if (const auto* d = std::get_if<rows::TextField>(&e)) {
-            rows::Row* row = rows::textField(*d, box);
+            rows::Row* row = rows::textField(*d, inside);
             body->addWidget(row);
             refreshers_.push_back([row] { row->refresh(); });
         } else if (const auto* d = std::get_if<Buttons>(&e)) {
             buttons(*d, box);
         } else if (const auto* d = std::get_if<Note>(&e)) {
-            body->addWidget(noteLabel(*d, box));
+            body->addWidget(noteLabel(*d, inside));
         } else if (const auto* d = std::get_if<rows::Switch>(&e)) {
-            rows::Row* row = rows::toggle(*d, box);
+            rows::Row* row = rows::toggle(*d, inside);
             body->addWidget(row);
             refreshers_.push_back([row] { row->refresh(); });
         } else if (const auto* d = std::get_if<rows::ColourWell>(&e)) {
-            rows::Row* row = rows::colourWell(*d, box);
+            rows::Row* row = rows::colourWell(*d, inside);
             body->addWidget(row);
             refreshers_.push_back([row] { row->refresh(); });
         } else if (const auto* d = std::get_if<Own>(&e)) {
-            QWidget* own = d->make(box);
+            QWidget* own = d->make(inside);
             if (d->name) own->setObjectName(d->name);
             body->addWidget(own);
             if (d->refresh || d->shown)
@@ -167,7 +171,7 @@ private:
         ButtonLine* line;
         if (!d.label.isEmpty()) {
             // A label at the left, the buttons at the right.
-            holder = new QWidget(box);
+            holder = new QWidget(box->corpo()->parentWidget());
             auto* row = new QHBoxLayout(holder);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(8);
@@ -179,7 +183,7 @@ private:
             line = new ButtonLine(holder);
             row->addWidget(line);
         } else {
-            line = new ButtonLine(box);
+            line = new ButtonLine(box->corpo()->parentWidget());
             holder = line;
         }
         if (d.name) holder->setObjectName(d.name);

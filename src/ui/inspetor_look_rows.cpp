@@ -146,16 +146,17 @@ private:
 
 ListedOnOpen::ListedOnOpen(QString first, std::function<std::vector<rows::Choice<std::string>>()> list,
                            QWidget* parent)
-    : QComboBox(parent), first_(std::move(first)), list_(std::move(list)) {
-    setFont(sistema(12));
-    // Sized for "Escolher…" on first show: a long listing does not widen the row.
-    setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    : rows::Menu(parent), first_(std::move(first)), list_(std::move(list)) {
+    // The font comes from the row (set before the menu exists): a font or a
+    // size policy set here would make the combo box build its list now.
+    // Sized for "Escolher…" on first show (the default policy): a long
+    // listing does not widen the row.
     addItem(first_);
-    // Every entry is one line: the list lays out hundreds without measuring each.
-    if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
 }
 
 void ListedOnOpen::showPopup() {
+    // Every entry is one line: the list lays out hundreds without measuring each.
+    if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
     const auto entries = list_ ? list_() : std::vector<rows::Choice<std::string>>{};
     {
         QSignalBlocker quiet(this);
@@ -176,7 +177,7 @@ void ListedOnOpen::showPopup() {
         for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
         view()->setMinimumWidth(std::min(widest + 32, 280));
     }
-    QComboBox::showPopup();
+    rows::Menu::showPopup();
 }
 
 void ListedOnOpen::reset() {

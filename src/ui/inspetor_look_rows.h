@@ -58,7 +58,7 @@ rows::Row* segmented(rows::Picker<T> d, QWidget* parent) {
 }
 
 // The action menu's combo box: fills itself just before its list shows.
-class ListedOnOpen : public QComboBox {
+class ListedOnOpen : public rows::Menu {
     Q_OBJECT
 public:
     ListedOnOpen(QString first, std::function<std::vector<rows::Choice<std::string>>()> list, QWidget* parent);

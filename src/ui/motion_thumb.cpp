@@ -34,6 +34,25 @@ QImage ownedImage(const Image& image) { return toQImage(image).copy(); }
 
 QCoro::Task<std::optional<Image>> readyStill(std::optional<Image> still) { co_return still; }
 
+// The stills wanted and not yet taken, asked for one at a time. The motion
+// line takes one still at a time anyway; a request made early would only
+// hold a thread of the shared pool while it waits, and the window's own
+// painting runs its large fills on that pool and waits for a free thread.
+struct StillQueue {
+    struct Want {
+        MotionTemplate kind;
+        MotionTheme theme;
+        std::vector<QPointer<MotionThumb>> thumbs;
+    };
+    std::vector<Want> waiting;  // in the order asked
+    bool taking = false;
+};
+
+StillQueue& stillQueue() {
+    static StillQueue queue;
+    return queue;
+}
+
 }  // namespace
 
 MotionThumb::MotionThumb(MotionTemplate kind, MotionTheme theme, QWidget* parent)
@@ -75,26 +94,55 @@ std::map<std::string, QImage>& MotionThumb::cache() {
 }
 
 void MotionThumb::start() {
-    const int generation = ++generation_;
     const std::string k = key(kind_, theme_);
     if (auto found = cache().find(k); found != cache().end()) {
         image_ = found->second;
         update();
         return;
     }
+    StillQueue& queue = stillQueue();
+    auto want = std::find_if(queue.waiting.begin(), queue.waiting.end(),
+                             [&](const StillQueue::Want& w) { return key(w.kind, w.theme) == k; });
+    if (want == queue.waiting.end()) want = queue.waiting.insert(queue.waiting.end(), {kind_, theme_, {}});
+    want->thumbs.emplace_back(this);
+    takeNext();
+}
+
+void MotionThumb::takeNext() {
+    StillQueue& queue = stillQueue();
+    if (queue.taking) return;
+    // Stills no thumb waits for any more (the panel moved on) are not taken.
+    std::erase_if(queue.waiting, [](const StillQueue::Want& w) {
+        return std::none_of(w.thumbs.begin(), w.thumbs.end(), [](const QPointer<MotionThumb>& t) { return !t.isNull(); });
+    });
+    if (queue.waiting.empty()) return;
     // The still waits its turn on the motion line off the main thread; the
     // answer comes back to the main thread, where the cache lives. A failed
     // still leaves the grey area and caches nothing.
-    QPointer<MotionThumb> self(this);
-    QCoro::connect(Motions::still(kind_, theme_, moment(kind_), 180), qApp,
-                   [self, generation, k](std::optional<Image> taken) {
-                       if (!taken) return;
-                       QImage still = ownedImage(*taken);
-                       cache()[k] = still;
-                       if (self && self->generation_ == generation) {
-                           self->image_ = still;
-                           self->update();
+    queue.taking = true;
+    const StillQueue::Want next = queue.waiting.front();
+    QCoro::connect(Motions::still(next.kind, next.theme, moment(next.kind), 180), qApp,
+                   [k = key(next.kind, next.theme)](std::optional<Image> taken) {
+                       StillQueue& queue = stillQueue();
+                       queue.taking = false;
+                       auto done = std::find_if(queue.waiting.begin(), queue.waiting.end(),
+                                                [&](const StillQueue::Want& w) { return key(w.kind, w.theme) == k; });
+                       std::vector<QPointer<MotionThumb>> thumbs;
+                       if (done != queue.waiting.end()) {
+                           thumbs = std::move(done->thumbs);
+                           queue.waiting.erase(done);
                        }
+                       if (taken) {
+                           const QImage still = ownedImage(*taken);
+                           cache()[k] = still;
+                           // A thumb that has turned to another look since keeps that one.
+                           for (const QPointer<MotionThumb>& thumb : thumbs)
+                               if (thumb && key(thumb->kind_, thumb->theme_) == k) {
+                                   thumb->image_ = still;
+                                   thumb->update();
+                               }
+                       }
+                       takeNext();
                    });
 }
 

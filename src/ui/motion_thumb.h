@@ -46,10 +46,11 @@ protected:
 
 private:
     void start();
+    // Asks the motion line for the first still waiting, unless one is on its way.
+    static void takeNext();
     MotionTemplate kind_;
     MotionTheme theme_;
     QImage image_;
-    int generation_ = 0;
 };
 
 class GaleriaQuadro : public QWidget {

@@ -6,6 +6,7 @@
 #include "ui/sound_controls.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -68,12 +69,15 @@ std::string hexText(const QColor& colour) {
 // --- Row ---
 
 Row::Row(const Common& common, QWidget* parent) : QWidget(parent), shown_(common.shown), enabled_(common.enabled) {
+    // Set before any child exists, the label and the control inherit it: a
+    // font set on each of them later would send font changes through them
+    // (and make a combo box build its list ahead of time).
+    setFont(sistema(12));
     setToolTip(common.tooltip);
     if (!common.label.isEmpty()) {
         // Wrapped: a long label never holds the column wider than its panel.
         label_ = new TextoQuebrado(common.label, this);
         label_->setTextFormat(Qt::PlainText);
-        label_->setFont(sistema(12));
         tom(label_, "rotulo");
     }
 }
@@ -239,7 +243,6 @@ public:
         control_ = new QSpinBox(this);
         if (d_.name) control_->setObjectName(d_.name);
         control_->setRange(d_.minimum, d_.maximum);
-        control_->setFont(sistema(12));
         control_->setToolTip(toolTip());
         sideBySide(this, control_);
         connect(control_, &QSpinBox::valueChanged, this, [this](int n) { d_.write(n); });
@@ -262,7 +265,6 @@ public:
         control_ = new QLineEdit(this);
         if (d_.name) control_->setObjectName(d_.name);
         control_->setPlaceholderText(d_.placeholder);
-        control_->setFont(sistema(12));
         control_->setToolTip(toolTip());
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(0, 0, 0, 0);
@@ -291,15 +293,26 @@ private:
     QLineEdit* control_;
 };
 
+} // namespace
+
+void Menu::showPopup() {
+    // The list is made on the first opening; it is a window of its own, so it
+    // takes the box's font here rather than by inheritance.
+    if (QWidget* popup = view()->parentWidget()) popup->setFont(font());
+    QComboBox::showPopup();
+}
+
+namespace {
+
 class PickerRow : public Row {
 public:
     PickerRow(IndexPicker d, QWidget* parent) : Row(d, parent), d_(std::move(d)) {
-        control_ = new QComboBox(this);
+        control_ = new Menu(this);
         if (d_.name) control_->setObjectName(d_.name);
-        control_->setFont(sistema(12));
         control_->addItems(d_.texts);
         control_->setToolTip(toolTip());
-        control_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // The entries never change, so the default policy (sized to them when
+        // first shown) gives the same width without building the list now.
         sideBySide(this, control_);
         connect(control_, &QComboBox::activated, this, [this](int index) { d_.write(index); });
     }
@@ -314,7 +327,7 @@ protected:
 
 private:
     IndexPicker d_;
-    QComboBox* control_;
+    Menu* control_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/text.h"
 
 #include <QColor>
+#include <QComboBox>
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
@@ -188,6 +189,16 @@ std::string hexText(const QColor& colour);
 // A tooltip that shows `text` as it is written: a text from outside that
 // looks like markup would otherwise be drawn as rich text.
 QString plainTip(const QString& text);
+
+// A combo box whose list is built only when first opened. Its font comes
+// from its parent; neither a font nor a size policy may be set on it after
+// construction (either builds the list at once).
+class Menu : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+};
 
 // --- The panels' scrolling column ---
 

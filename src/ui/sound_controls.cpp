@@ -51,9 +51,9 @@ Secao::Secao(const QString& titulo, QWidget* parent) : QWidget(parent) {
 }
 
 QLabel* Secao::legenda(const QString& texto) {
-    auto* label = new TextoQuebrado(texto, this);
+    auto* label = new TextoQuebrado(texto, corpo_->parentWidget());
     label->setFont(sistema(11));
-    label->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
+    tom(label, "texto2");
     corpo_->addWidget(label);
     return label;
 }
