@@ -67,33 +67,4 @@ void Abertura::paintEvent(QPaintEvent*) {
     p.drawText(rect().adjusted(20, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-// --- LinhaCortada ---
-
-LinhaCortada::LinhaCortada(QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(false);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-void LinhaCortada::setFull(const QString& text) {
-    if (text == full_) return;
-    full_ = text;
-    setToolTip(rows::plainTip(text));
-    cut();
-}
-
-QSize LinhaCortada::minimumSizeHint() const { return {20, QLabel::minimumSizeHint().height()}; }
-
-QSize LinhaCortada::sizeHint() const { return {QFontMetrics(font()).horizontalAdvance(full_), QLabel::sizeHint().height()}; }
-
-void LinhaCortada::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    cut();
-}
-
-void LinhaCortada::cut() {
-    const QString shown = QFontMetrics(font()).elidedText(full_, Qt::ElideMiddle, std::max(20, width()));
-    if (shown != text()) setText(shown);
-}
-
 }  // namespace tovik::ui

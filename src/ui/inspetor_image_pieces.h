@@ -38,23 +38,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A label of one line that cuts its text in the middle (a file name keeps
-// its start and its end). The text is shown as plain text.
-class LinhaCortada : public QLabel {
-    Q_OBJECT
-public:
-    explicit LinhaCortada(QWidget* parent);
-    void setFull(const QString& text);
-    const QString& full() const { return full_; }
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void cut();
-    QString full_;
-};
-
 }  // namespace tovik::ui

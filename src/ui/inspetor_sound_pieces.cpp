@@ -86,31 +86,6 @@ rows::Row* wide(rows::Row* row) {
     return row;
 }
 
-MiddleCut::MiddleCut(QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(false);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-void MiddleCut::setFull(const QString& text) {
-    if (text == full_) return;
-    full_ = text;
-    setToolTip(rows::plainTip(text));
-    cut();
-}
-
-QSize MiddleCut::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
-
-void MiddleCut::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    cut();
-}
-
-void MiddleCut::cut() {
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(20, contentsRect().width()));
-    if (shown != text()) setText(shown);
-}
-
 QLabel* noteLine(const char* name, QWidget* parent) {
     auto* label = new TextoQuebrado(parent);
     label->setObjectName(name);

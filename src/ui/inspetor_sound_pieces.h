@@ -42,24 +42,6 @@ rows::Row* segments(rows::IndexPicker d, QWidget* parent);
 // label otherwise asks for a narrow share and breaks a short text).
 rows::Row* wide(rows::Row* row);
 
-// One line of plain text that keeps both ends and cuts the middle with an
-// ellipsis when the column is too narrow; the whole text is its tooltip.
-class MiddleCut : public QLabel {
-    Q_OBJECT
-public:
-    explicit MiddleCut(QWidget* parent);
-    void setFull(const QString& text);
-    const QString& full() const { return full_; }
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void cut();
-    QString full_;
-};
-
 // A line of small secondary text that wraps.
 QLabel* noteLine(const char* name, QWidget* parent);
 

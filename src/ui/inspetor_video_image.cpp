@@ -151,7 +151,7 @@ private:
         auto* lutLine = new QHBoxLayout(lut_);
         lutLine->setContentsMargins(0, 0, 0, 0);
         lutLine->setSpacing(8);
-        lutNome_ = new LinhaCortada(lut_);
+        lutNome_ = new rows::LinhaCortada(lut_);
         lutNome_->setObjectName("nomeDaLut");
         lutNome_->setFont(sistema(12));
         lutLine->addWidget(lutNome_, 1);
@@ -324,7 +324,7 @@ private:
     std::vector<rows::Row*> rows_;
     Atalho* filtro_;
     QWidget* lut_;
-    LinhaCortada* lutNome_;
+    rows::LinhaCortada* lutNome_;
     Abertura* mais_;
     QWidget* finos_;
     rows::Row* fundo_;

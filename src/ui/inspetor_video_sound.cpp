@@ -246,7 +246,7 @@ private:
         auto* com = new QVBoxLayout(comMusica_);
         com->setContentsMargins(0, 0, 0, 0);
         com->setSpacing(8);
-        arquivo_ = new sound::MiddleCut(comMusica_);
+        arquivo_ = new rows::LinhaCortada(comMusica_, 0, false);
         arquivo_->setObjectName("arquivoDaMusica");
         arquivo_->setFont(sistema(12));
         com->addWidget(arquivo_);
@@ -325,7 +325,7 @@ private:
     QLabel* notaDosSons_;
     QWidget* semMusica_;
     QWidget* comMusica_;
-    sound::MiddleCut* arquivo_;
+    rows::LinhaCortada* arquivo_;
     rows::Row* comeco_;
 };
 

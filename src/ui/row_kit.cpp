@@ -62,6 +62,37 @@ QString plainTip(const QString& text) {
     return "<qt>" + text.toHtmlEscaped() + "</qt>";
 }
 
+LinhaCortada::LinhaCortada(QWidget* parent, int narrowest, bool asksWholeWidth)
+    : QLabel(parent), narrowest_(narrowest), asksWholeWidth_(asksWholeWidth) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void LinhaCortada::setFull(const QString& text) {
+    if (text == full_) return;
+    full_ = text;
+    setToolTip(plainTip(text));
+    cut();
+}
+
+QSize LinhaCortada::minimumSizeHint() const { return {narrowest_, QLabel::minimumSizeHint().height()}; }
+
+QSize LinhaCortada::sizeHint() const {
+    if (!asksWholeWidth_) return QLabel::sizeHint();
+    return {QFontMetrics(font()).horizontalAdvance(full_), QLabel::sizeHint().height()};
+}
+
+void LinhaCortada::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    cut();
+}
+
+void LinhaCortada::cut() {
+    const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(20, contentsRect().width()));
+    if (shown != text()) setText(shown);
+}
+
 std::string hexText(const QColor& colour) {
     return colour.toRgb().name(QColor::HexRgb).toUpper().toStdString();
 }

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QLabel>
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
@@ -189,6 +190,29 @@ std::string hexText(const QColor& colour);
 // A tooltip that shows `text` as it is written: a text from outside that
 // looks like markup would otherwise be drawn as rich text.
 QString plainTip(const QString& text);
+
+// One line of plain text that keeps both ends and cuts the middle with an
+// ellipsis when the column is too narrow (a file name keeps its start and
+// its end); the whole text is its tooltip. It may shrink to `narrowest`;
+// with `asksWholeWidth` its size hint is the whole text's width.
+class LinhaCortada : public QLabel {
+    Q_OBJECT
+public:
+    explicit LinhaCortada(QWidget* parent, int narrowest = 20, bool asksWholeWidth = true);
+    void setFull(const QString& text);
+    const QString& full() const { return full_; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void cut();
+    QString full_;
+    int narrowest_;
+    bool asksWholeWidth_;
+};
 
 // A combo box whose list is built only when first opened. Its font comes
 // from its parent; neither a font nor a size policy may be set on it after
