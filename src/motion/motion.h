@@ -70,6 +70,23 @@ Image frame(double t, int width);
 // not exactly the run of one browser.
 using FrameSink = std::function<void(int, const Image&)>;
 void frames(int n, int width, const FrameSink& take);
+// Where the last run of `frames` spent its time, in seconds: the seeks and
+// document comparisons, the captures (paint, PNG encode and transfer), the
+// decoding with the rows laid over, the caller's `take`, and the whole run.
+// A browser works one frame ahead of the decoding and `take`, so the parts
+// overlap and add up to more than the run. With `open`, the last page load.
+struct RunTimes {
+    double open = 0;
+    double seek = 0;
+    double capture = 0;
+    double decode = 0;
+    double take = 0;
+    double wall = 0;
+    int whole = 0;    // frames captured whole
+    int rows = 0;     // frames captured by their changed rows
+    int repeats = 0;  // frames that repeat the one before, not captured
+};
+RunTimes lastRunTimes();
 // How many browsers a run uses at most: `count`, or with 0 the default, 1
 // (every frame in the shared browser).
 void setPagesAtOnce(int count);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -25,6 +26,36 @@
 namespace tovik::Motion {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The times of the run going on, summed from every thread it uses.
+struct Times {
+    std::mutex mutex;
+    RunTimes run;
+    double open = 0;
+};
+Times& times() {
+    static Times t;
+    return t;
+}
+// Adds the seconds since `start` to one part of the run.
+void spent(double RunTimes::*part, Clock::time_point start) {
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    auto& t = times();
+    std::lock_guard lock(t.mutex);
+    t.run.*part += s;
+}
+void counted(int RunTimes::*kind) {
+    auto& t = times();
+    std::lock_guard lock(t.mutex);
+    ++(t.run.*kind);
+}
+void runStarts() {
+    auto& t = times();
+    std::lock_guard lock(t.mutex);
+    t.run = RunTimes{};
+}
 
 // The shortest decimal text that reads back as the same double.
 std::string shortest(double t) {
@@ -83,16 +114,25 @@ struct Shot {
 // not meet the rows around it exactly).
 Shot shoot(browser::Chromium& browser, int i, int width, int pageWidth, int pageHeight) {
     Shot shot;
+    auto start = Clock::now();
     Sought found = sought(browser.evaluate(seekAndCompare(i / 30.0)));
+    spent(&RunTimes::seek, start);
     shot.same = found.same && i > 0;
-    if (shot.same) return shot;
+    if (shot.same) {
+        counted(&RunTimes::repeats);
+        return shot;
+    }
+    start = Clock::now();
     if (i > 0 && width == pageWidth && found.top >= 0 && found.top < found.bottom && found.bottom <= pageHeight &&
         found.bottom - found.top < pageHeight) {
         shot.top = found.top;
         shot.png = browser.captureRowsPng(found.top, found.bottom - found.top);
+        counted(&RunTimes::rows);
     } else {
         shot.png = browser.capturePng(width);
+        counted(&RunTimes::whole);
     }
+    spent(&RunTimes::capture, start);
     return shot;
 }
 
@@ -188,7 +228,11 @@ void framesInParallel(int n, int width, int pages, const FrameSink& take) {
                     Drawn drawn;
                     drawn.same = shot.same;
                     drawn.top = shot.top;
-                    if (!shot.same) drawn.image = draw::decodePng(shot.png, kNotDrawn);
+                    if (!shot.same) {
+                        const auto start = Clock::now();
+                        drawn.image = draw::decodePng(shot.png, kNotDrawn);
+                        spent(&RunTimes::decode, start);
+                    }
                     std::lock_guard lock(mutex);
                     if (stop) return;
                     slots[size_t(i)] = std::move(drawn);
@@ -232,9 +276,14 @@ void framesInParallel(int n, int width, int pages, const FrameSink& take) {
                     changed.notify_all();
                 }
             }
-            if (!drawn.same)
+            if (!drawn.same) {
+                const auto start = Clock::now();
                 last = drawn.top < 0 ? std::move(drawn.image) : withRows(last, drawn.image, drawn.top, Image());
+                spent(&RunTimes::decode, start);
+            }
+            const auto start = Clock::now();
             take(i, last);
+            spent(&RunTimes::take, start);
         }
     } catch (...) {
         finish();
@@ -261,7 +310,13 @@ int frameCount(double duration) {
 }
 
 void open(std::string_view page, int width, int height) {
+    const auto start = Clock::now();
     browser::Chromium::shared().load(page, width, height);
+    {
+        auto& t = times();
+        std::lock_guard lock(t.mutex);
+        t.open = std::chrono::duration<double>(Clock::now() - start).count();
+    }
     auto& o = opened();
     std::lock_guard lock(o.mutex);
     o.page = page;
@@ -275,7 +330,20 @@ Image frame(double t, int width) {
     return draw::decodePng(browser.capturePng(width), kNotDrawn);
 }
 
+RunTimes lastRunTimes() {
+    auto& t = times();
+    std::lock_guard lock(t.mutex);
+    RunTimes out = t.run;
+    out.open = t.open;
+    return out;
+}
+
 void frames(int n, int width, const FrameSink& take) {
+    runStarts();
+    struct Wall {
+        Clock::time_point since = Clock::now();
+        ~Wall() { spent(&RunTimes::wall, since); }
+    } wall;
     const int pages = std::min(pagesAtOnce(), (n + kBlock - 1) / kBlock);
     if (pages > 1) return framesInParallel(n, width, pages, take);
     auto& browser = browser::Chromium::shared();
@@ -329,11 +397,15 @@ void frames(int n, int width, const FrameSink& take) {
                 changed.notify_all();
             }
             if (!shot.same) {
+                const auto start = Clock::now();
                 Image image = pictureOf(shot, last, std::move(spare));
                 spare = std::move(last);
                 last = std::move(image);
+                spent(&RunTimes::decode, start);
             }
+            const auto start = Clock::now();
             take(i, last);
+            spent(&RunTimes::take, start);
         }
     } catch (...) {
         finish();
