@@ -244,7 +244,8 @@ std::optional<PocketsphinxEngine::Model> PocketsphinxEngine::Model::find(const f
     return model;
 }
 
-PocketsphinxEngine::PocketsphinxEngine(Model model, int threads) : model_(std::move(model)), threads_(threads) {
+PocketsphinxEngine::PocketsphinxEngine(Model model, int threads, int niceness)
+    : model_(std::move(model)), threads_(threads), niceness_(niceness) {
     if (threads_ <= 0) threads_ = int(std::min<std::size_t>(usableProcessors(), kMostDecoders));
 }
 
@@ -300,7 +301,10 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
         }
         return own;
     };
-    return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel);
+    // The longest pieces first: the call lasts as long as its busiest decoder.
+    std::vector<double> lengths;
+    for (const Piece& piece : pieces) lengths.push_back(double(piece.end) - double(piece.begin));
+    return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel, lengths, niceness_);
 }
 
 std::optional<std::string> pocketsphinxWord(std::string_view token) {
