@@ -13,6 +13,7 @@
 #include "editor/local_media.h"
 #include "editor/worker.h"
 #include "platform/media/asset.h"
+#include "platform/speech/speech.h"
 
 
 #include <unistd.h>
@@ -144,6 +145,11 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             if (i + 1 < n) ahead.emplace(silencesCutOf(engines, videos[i + 1], look, minSilence, pad, false));
             AutoEdited result =
                 co_await autoEditAfterSilences(i == 0 ? engines : yielding, std::move(cut), fillers, true, std::move(step));
+            if (i + 1 == n) {
+                // Nothing more to hear: the decoders' memory goes to the exports.
+                auto release = [] { speech::releaseKept(); };
+                co_await onWorker(std::move(release));
+            }
             Project edited = std::move(result.project);
             if (result.leftOut) leftOut = std::move(result.leftOut);
 

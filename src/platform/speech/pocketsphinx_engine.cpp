@@ -4,6 +4,7 @@
 #include "platform/speech/piece_pool.h"
 #include "platform/speech/utterances.h"
 
+#include <malloc.h>
 #include <pocketsphinx.h>
 #include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
@@ -90,6 +91,13 @@ public:
         auto& idle = idle_[key];
         if (idle.size() < kMostIdle) idle.push_back(std::move(decoder));
     }
+    void clear() {
+        std::map<std::string, std::vector<Decoder>> idle;
+        {
+            std::lock_guard lock(mutex_);
+            idle.swap(idle_);
+        }
+    }  // freed here, outside the lock
 
 private:
     static constexpr std::size_t kMostIdle = 16;
@@ -305,6 +313,13 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
     std::vector<double> lengths;
     for (const Piece& piece : pieces) lengths.push_back(double(piece.end) - double(piece.begin));
     return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel, lengths, niceness_);
+}
+
+void releaseKept() {
+    Shelf::shared().clear();
+    // The decoders were loaded on worker threads: their memory sits in those
+    // threads' heaps, which free() alone rarely shrinks.
+    ::malloc_trim(0);
 }
 
 std::optional<std::string> pocketsphinxWord(std::string_view token) {
