@@ -53,8 +53,10 @@ public:
     // later cut of that project (the same clips, some shorter or gone)
     // exactly as `withFaces` would, reading again only the moments the early
     // search did not see. What the early search throws is dropped: the step
-    // asks again and throws it where `withFaces` would.
-    static FaceStep facesAhead(Project early);
+    // asks again and throws it where `withFaces` would. With `niceness`, all
+    // of the search runs that much nicer than the caller (the early part
+    // nicer still); the frames found are the same.
+    static FaceStep facesAhead(Project early, int niceness = 0);
 
     // --- Automatic edit (auto_edit.cpp) ---
     // The filler words of a comma-separated list: empty pieces dropped, each trimmed.
@@ -97,7 +99,9 @@ public:
 
     // The engines these commands run on (see auto_edit_engines.h): the real
     // ones, levels read through `services().media`, unless others were set.
-    AutoEditEngines autoEditEngines() const;
+    // With `niceness`, the real transcription and face search run that much
+    // nicer than their caller: work that yields the processors to exports.
+    AutoEditEngines autoEditEngines(int niceness = 0) const;
     void setAutoEditEngines(AutoEditEngines engines);
 
     // --- Batch editing (batch.cpp) ---

@@ -13,6 +13,7 @@
 #include "editor/local_media.h"
 #include "editor/worker.h"
 #include "platform/media/asset.h"
+#include "platform/speech/speech.h"
 
 
 #include <unistd.h>
@@ -51,6 +52,9 @@ std::string formatText(const Project& p) {
 constexpr double shortestVideo = 0.5;
 // A timeline shorter than one frame at 30 fps exports nothing.
 constexpr double emptyTimeline = 1.0 / 30;
+// From the second video on, the edit runs beside the exports before it: it
+// yields the processors to them, and still ends long before they do.
+constexpr int besideExports = 5;
 
 // A video of the batch probed, made a project and its silences cut. Values
 // only, so it runs ahead while the video before it is still being edited;
@@ -117,6 +121,7 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
         std::filesystem::path target = n ? exportFolder(folder) : std::filesystem::path();
         // The editor's engines: the standard ones unless a test set others.
         const AutoEditEngines engines = autoEditEngines();
+        const AutoEditEngines yielding = autoEditEngines(besideExports);
         // The next video's levels and silence cut run while this one is
         // transcribed and framed; the exports still queue in the videos' order.
         // Only the first video is heard beside its levels: a later one would
@@ -138,7 +143,13 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             ahead.reset();
             SilencesCut cut = co_await current;
             if (i + 1 < n) ahead.emplace(silencesCutOf(engines, videos[i + 1], look, minSilence, pad, false));
-            AutoEdited result = co_await autoEditAfterSilences(engines, std::move(cut), fillers, true, std::move(step));
+            AutoEdited result =
+                co_await autoEditAfterSilences(i == 0 ? engines : yielding, std::move(cut), fillers, true, std::move(step));
+            if (i + 1 == n) {
+                // Nothing more to hear: the decoders' memory goes to the exports.
+                auto release = [] { speech::releaseKept(); };
+                co_await onWorker(std::move(release));
+            }
             Project edited = std::move(result.project);
             if (result.leftOut) leftOut = std::move(result.leftOut);
 

@@ -37,15 +37,19 @@ void cutAll(Project& p, const FileCuts& cuts) { edits::cutRanges(p, cuts); }
 
 }  // namespace
 
-AutoEditEngines AutoEdit::autoEditEngines() const {
+AutoEditEngines AutoEdit::autoEditEngines(int niceness) const {
     if (autoEditEngines_) return *autoEditEngines_;
     AutoEditEngines engines = AutoEditEngines::standard();
+    if (niceness > 0)
+        engines.facesAhead = [niceness](const Project& early) { return AutoEdit::facesAhead(early, niceness); };
     engines.levels = [media = editor_.services().media](const std::filesystem::path& file) { return media->levels(file); };
     // Speech as this editor's settings say, read when a transcription starts
     // (on the main thread, which owns the settings object), so an address
     // just saved in the settings window counts at once.
-    engines.transcribe = [defaults = editor_.services().defaults](Project p) {
-        return AutoEdit::transcribeWith(std::move(p), speech::Settings::load(*defaults));
+    engines.transcribe = [defaults = editor_.services().defaults, niceness](Project p) {
+        speech::Settings settings = speech::Settings::load(*defaults);
+        settings.niceness = niceness;
+        return AutoEdit::transcribeWith(std::move(p), std::move(settings));
     };
     return engines;
 }

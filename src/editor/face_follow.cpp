@@ -141,17 +141,19 @@ QCoro::Task<AutoEdit::Faced> framedAfter(QFuture<void> early, FaceFollow::Search
 
 }  // namespace
 
-AutoEdit::FaceStep AutoEdit::facesAhead(Project early) {
+AutoEdit::FaceStep AutoEdit::facesAhead(Project early, int niceness) {
     // The early search yields the processors to the words, which are waited
-    // for first; the later step is waited for itself and reads at full speed.
-    auto yielding = std::make_shared<std::atomic<int>>(aheadNiceness);
+    // for first; the later step is waited for itself and reads at full speed
+    // (the caller's `niceness` aside).
+    niceness = std::max(0, niceness);
+    auto yielding = std::make_shared<std::atomic<int>>(aheadNiceness + niceness);
     FaceFollow::Search search = FaceFollow::remembering(FaceFollow::standardSearch(yielding));
-    auto job = [search, yielding, early = std::move(early)] {
+    auto job = [search, yielding, niceness, early = std::move(early)] {
         try {
             FaceFollow::reframed(early, search);
         } catch (const std::exception&) {
         }
-        *yielding = 0;
+        *yielding = niceness;
     };
     QFuture<void> searched = QtConcurrent::run(std::move(job));
     return [searched, search](Project project) { return framedAfter(searched, search, std::move(project)); };

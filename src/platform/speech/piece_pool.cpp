@@ -3,18 +3,37 @@
 #include "document/tovik_error.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 namespace tovik::speech {
 
+namespace {
+
+// Niceness is per thread on Linux; a thread that fails to lower itself
+// simply runs at its caller's priority.
+void lowerThisThread(int niceness) {
+    if (niceness <= 0) return;
+    const id_t self = id_t(::gettid());
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(19, now + niceness));
+}
+
+}  // namespace
+
 std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const PieceJob& job, std::string_view step,
-                               const Progress& progress, const std::atomic<bool>* cancel) {
+                               const Progress& progress, const std::atomic<bool>* cancel, std::span<const double> cost,
+                               int niceness) {
     if (count == 0) return {};
     if (cancel && cancel->load()) throw TovikError("Transcrição cancelada.");
     workers = std::clamp<std::size_t>(workers, 1, count);
@@ -28,10 +47,17 @@ std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const Pie
     std::condition_variable changed;
     std::size_t finished = 0, done = 0;
     std::exception_ptr failure;
+    // The order pieces are taken in; stable, so equal costs keep piece order.
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    if (cost.size() == count)
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
 
     auto work = [&](std::size_t worker) {
+        lowerThisThread(niceness);
         try {
-            for (std::size_t i; !stop.load() && (i = next++) < count;) {
+            for (std::size_t taken; !stop.load() && (taken = next++) < count;) {
+                const std::size_t i = order[taken];
                 std::vector<Word> words = job(worker, i, stop);
                 std::lock_guard lock(mutex);
                 found[i] = std::move(words);

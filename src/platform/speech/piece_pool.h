@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -21,8 +22,12 @@ using PieceJob = std::function<std::vector<Word>(std::size_t worker, std::size_t
 
 // The words of pieces 0…count−1 joined in piece order. The first failure
 // stops the rest and is thrown again; a cancel throws "Transcrição cancelada.".
+// Pieces of a larger `cost` (one per piece; none: all alike) start first;
+// the order changes no answer. The workers run `niceness` nicer than the
+// caller, whose own thread is never lowered (it could not rise again).
 std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const PieceJob& job, std::string_view step,
-                               const Progress& progress, const std::atomic<bool>* cancel);
+                               const Progress& progress, const std::atomic<bool>* cancel,
+                               std::span<const double> cost = {}, int niceness = 0);
 
 // The processors this process may run on (its affinity mask), at least 1.
 std::size_t usableProcessors();

@@ -4,6 +4,7 @@
 #include "platform/speech/piece_pool.h"
 #include "platform/speech/utterances.h"
 
+#include <malloc.h>
 #include <pocketsphinx.h>
 #include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
@@ -90,6 +91,13 @@ public:
         auto& idle = idle_[key];
         if (idle.size() < kMostIdle) idle.push_back(std::move(decoder));
     }
+    void clear() {
+        std::map<std::string, std::vector<Decoder>> idle;
+        {
+            std::lock_guard lock(mutex_);
+            idle.swap(idle_);
+        }
+    }  // freed here, outside the lock
 
 private:
     static constexpr std::size_t kMostIdle = 16;
@@ -244,7 +252,8 @@ std::optional<PocketsphinxEngine::Model> PocketsphinxEngine::Model::find(const f
     return model;
 }
 
-PocketsphinxEngine::PocketsphinxEngine(Model model, int threads) : model_(std::move(model)), threads_(threads) {
+PocketsphinxEngine::PocketsphinxEngine(Model model, int threads, int niceness)
+    : model_(std::move(model)), threads_(threads), niceness_(niceness) {
     if (threads_ <= 0) threads_ = int(std::min<std::size_t>(usableProcessors(), kMostDecoders));
 }
 
@@ -300,7 +309,17 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
         }
         return own;
     };
-    return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel);
+    // The longest pieces first: the call lasts as long as its busiest decoder.
+    std::vector<double> lengths;
+    for (const Piece& piece : pieces) lengths.push_back(double(piece.end) - double(piece.begin));
+    return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel, lengths, niceness_);
+}
+
+void releaseKept() {
+    Shelf::shared().clear();
+    // The decoders were loaded on worker threads: their memory sits in those
+    // threads' heaps, which free() alone rarely shrinks.
+    ::malloc_trim(0);
 }
 
 std::optional<std::string> pocketsphinxWord(std::string_view token) {

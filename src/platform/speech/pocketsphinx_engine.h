@@ -30,7 +30,8 @@ public:
     };
 
     // `threads` decoders at most; 0: one per processor this process may use.
-    explicit PocketsphinxEngine(Model model, int threads = 0);
+    // The decoders' threads run `niceness` nicer than the caller.
+    explicit PocketsphinxEngine(Model model, int threads = 0, int niceness = 0);
 
     std::vector<Word> words(std::span<const float> samples, const Progress& progress = {},
                             const std::atomic<bool>* cancel = nullptr) override;
@@ -42,6 +43,7 @@ public:
 private:
     Model model_;
     int threads_;
+    int niceness_;
 };
 
 // A recognised token as a word: nothing for silence and noise marks

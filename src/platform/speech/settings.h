@@ -42,6 +42,9 @@ struct Settings {
     std::optional<double> timeout;  // absent: 120 s plus three times the audio's length
     int requests = 2;               // server requests in flight at once, 1–16
     int threads = 0;                // pocketsphinx decoders at once; 0 chooses
+    // How much nicer than the caller the decoders' threads run: work that
+    // should yield the processors to an export. Set by the caller, never stored.
+    int niceness = 0;
 
     // The user's settings with the environment's overrides.
     static Settings load(const Defaults& defaults);

@@ -69,7 +69,7 @@ std::unique_ptr<Engine> pocketsphinx(const Settings& settings, std::string_view 
                      "no complete pocketsphinx model in " + folder->string());
         return nullptr;
     }
-    return std::make_unique<PocketsphinxEngine>(std::move(*model), settings.threads);
+    return std::make_unique<PocketsphinxEngine>(std::move(*model), settings.threads, settings.niceness);
 }
 
 }  // namespace

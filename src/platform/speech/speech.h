@@ -83,6 +83,11 @@ private:
 // what to install or configure, naming the language as given.
 std::unique_ptr<Engine> engine(const Settings& settings, std::string_view language);
 
+// Frees what engines keep for later calls of the process (loaded pocketsphinx
+// decoders, about 100 MB each) and hands the memory back to the system. A
+// later call loads them again; a call running now keeps its own.
+void releaseKept();
+
 // Who hears a language, without hearing anything: the computer's own model,
 // the transcription server, or nobody.
 enum class Hearer { computer, server, none };

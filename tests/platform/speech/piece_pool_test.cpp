@@ -1,0 +1,77 @@
+#include "platform/speech/piece_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tovik {
+namespace {
+
+int ownNiceness() {
+    errno = 0;
+    return ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+}
+
+// Piece i says "w<i>"; the order the pieces were taken in is kept.
+struct PieceRecorder {
+    std::mutex mutex;
+    std::vector<std::size_t> taken;
+    std::vector<int> niceness;
+
+    speech::PieceJob job() {
+        return [this](std::size_t, std::size_t piece, const std::atomic<bool>&) {
+            std::lock_guard lock(mutex);
+            taken.push_back(piece);
+            niceness.push_back(ownNiceness());
+            return std::vector<speech::Word>{{"w" + std::to_string(piece), double(piece), double(piece) + 1, 1.0}};
+        };
+    }
+};
+
+std::vector<std::string> pieceTexts(const std::vector<speech::Word>& words) {
+    std::vector<std::string> out;
+    for (const auto& w : words) out.push_back(w.text);
+    return out;
+}
+
+TEST(SpeechPiecePool, costlierPiecesStartFirstAndTheWordsStayInPieceOrder) {
+    const std::vector<std::string> inOrder{"w0", "w1", "w2", "w3", "w4"};
+    struct Case {
+        std::vector<double> cost;
+        std::vector<std::size_t> taken;  // by one worker
+    } cases[] = {
+        {{}, {0, 1, 2, 3, 4}},                // no costs: piece order
+        {{2, 9, 2, 12, 1}, {3, 1, 0, 2, 4}},  // equal costs keep piece order
+        {{1, 2}, {0, 1, 2, 3, 4}},            // a list of the wrong length is no order
+    };
+    for (const Case& c : cases) {
+        PieceRecorder recorder;
+        auto words = speech::recogniseAll(5, 1, recorder.job(), "", {}, nullptr, c.cost);
+        EXPECT_EQ(recorder.taken, c.taken) << ::testing::PrintToString(c.cost);
+        EXPECT_EQ(pieceTexts(words), inOrder);
+    }
+}
+
+TEST(SpeechPiecePool, workersRunNicerThanTheCallerWhoseThreadStaysAsItWas) {
+    const int before = ownNiceness();
+    ASSERT_EQ(errno, 0);
+    ASSERT_LT(before, 19);
+    for (int asked : {0, 3, 40}) {
+        PieceRecorder recorder;
+        speech::recogniseAll(4, 2, recorder.job(), "", {}, nullptr, {}, asked);
+        ASSERT_EQ(recorder.niceness.size(), 4u);
+        for (int n : recorder.niceness) EXPECT_EQ(n, std::min(19, before + asked)) << asked;
+        EXPECT_EQ(ownNiceness(), before);
+    }
+}
+
+}  // namespace
+}  // namespace tovik
