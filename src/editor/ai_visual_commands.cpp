@@ -59,8 +59,9 @@ void Agent::autoBroll() {
             auto look = [folder] {
                 std::vector<AI::Media> media;
                 faces::Detector detector(faces::Settings::load());
+                tools::PictureWords words;
                 for (const auto& file : broll_folder::mediaIn(folder))
-                    if (auto d = tools::describe(file, &detector))
+                    if (auto d = tools::describe(file, &detector, &words))
                         media.push_back(AI::Media{Url::file(file.string()), d->about, d->length});
                 return media;
             };

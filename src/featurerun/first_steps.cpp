@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace tovik::featurerun {
@@ -144,14 +145,16 @@ QCoro::Task<void> brollMatchStep(Run& run) {
     const std::vector<fs::path> entries = co_await onWorker(std::move(list));
 
     std::vector<AI::Media> media;
+    // One text reader for the folder, used by one worker at a time.
+    auto words = std::make_shared<tools::PictureWords>();
     for (const fs::path& entry : entries) {
         // A pipe or a device would block the reader for ever: only plain
         // files are opened.
-        auto describe = [entry]() -> std::optional<tools::Description> {
+        auto describe = [entry, words]() -> std::optional<tools::Description> {
             std::error_code error;
             if (!fs::is_regular_file(entry, error)) return std::nullopt;
             faces::Detector detector(faces::Settings::load());
-            return tools::describe(entry, &detector);
+            return tools::describe(entry, &detector, words.get());
         };
         const std::optional<tools::Description> about = co_await onWorker(std::move(describe));
         if (!about) continue;

@@ -49,14 +49,18 @@ const char* colourWord(double r, double g, double b) {
     return "azul";
 }
 
-// Words of at least three letters that Tesseract reads in the picture (the
-// Portuguese data), at most four; none when its data is not installed.
-std::vector<std::string> wordsIn(const Image& picture) {
+}  // namespace
+
+PictureWords::PictureWords() = default;
+PictureWords::~PictureWords() = default;
+
+std::vector<std::string> PictureWords::in(const Image& picture) {
     std::vector<std::string> words;
+    if (missing_) return words;
     try {
-        ocr::Reader reader("por");
+        if (!reader_) reader_ = std::make_unique<ocr::Reader>("por");
         std::string text;
-        for (const ocr::Line& line : reader.lines(picture)) text += line.text + "\n";
+        for (const ocr::Line& line : reader_->lines(picture)) text += line.text + "\n";
         std::string word;
         auto flush = [&] {
             std::size_t letters = 0;
@@ -71,14 +75,14 @@ std::vector<std::string> wordsIn(const Image& picture) {
         }
         flush();
     } catch (const std::exception&) {
+        // Missing language data stays missing for the rest of the folder.
+        missing_ = !reader_;
         words.clear();
     }
     return words;
 }
 
-}  // namespace
-
-std::vector<std::string> labelsOf(const Image& picture, faces::Detector* detector) {
+std::vector<std::string> labelsOf(const Image& picture, faces::Detector* detector, PictureWords* words) {
     std::vector<std::string> labels;
     if (detector) try {
             const auto found = detector->faces(picture);
@@ -100,17 +104,19 @@ std::vector<std::string> labelsOf(const Image& picture, faces::Detector* detecto
         if (luma > 0.7) labels.push_back("claro");
         if (const char* word = colourWord(r, g, b)) labels.push_back(word);
     }
-    const auto words = wordsIn(picture);
-    if (!words.empty()) {
+    std::optional<PictureWords> own;
+    if (!words) words = &own.emplace();
+    const auto read = words->in(picture);
+    if (!read.empty()) {
         std::string text = "texto";
-        for (const std::string& w : words) text += " " + w;
+        for (const std::string& w : read) text += " " + w;
         labels.push_back(text);
     }
     if (labels.size() > 6) labels.resize(6);
     return labels;
 }
 
-std::optional<Description> describe(const fs::path& file, faces::Detector* detector) {
+std::optional<Description> describe(const fs::path& file, faces::Detector* detector, PictureWords* words) {
     const std::string name = std::regex_replace(file.stem().string(), std::regex("[-_]"), " ");
     Image picture;
     double length = std::numeric_limits<double>::infinity();
@@ -128,7 +134,7 @@ std::optional<Description> describe(const fs::path& file, faces::Detector* detec
         return std::nullopt;
     }
     std::string about = name + ": ";
-    const auto labels = labelsOf(picture, detector);
+    const auto labels = labelsOf(picture, detector, words);
     for (std::size_t i = 0; i < labels.size(); ++i) about += (i ? ", " : "") + labels[i];
     return Description{about, length};
 }

@@ -9,9 +9,14 @@
 #include "platform/image/image.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace tovik::ocr {
+class Reader;
+}
 
 namespace tovik::tools {
 
@@ -19,12 +24,32 @@ struct Description {
     std::string about;  // "<name with - and _ as blanks>: <label>, <label>…"
     double length = 0;  // seconds; infinity for a picture
 };
+// The words Tesseract reads in pictures, its Portuguese data loaded once
+// (loading costs about a third of a CPU-second, more than reading a picture):
+// one for a folder described in turn. Used by one thread at a time.
+class PictureWords {
+public:
+    PictureWords();
+    ~PictureWords();
+    PictureWords(const PictureWords&) = delete;
+    PictureWords& operator=(const PictureWords&) = delete;
+    // Words of at least three letters, at most four; none when the data is
+    // not installed.
+    std::vector<std::string> in(const Image& picture);
+
+private:
+    std::unique_ptr<ocr::Reader> reader_;
+    bool missing_ = false;
+};
+
 // The labels of one picture: up to six measured words ("rosto", "claro",
-// "verde", "texto OFERTA HOJE", …).
-std::vector<std::string> labelsOf(const Image& picture, faces::Detector* detector);
+// "verde", "texto OFERTA HOJE", …). Without `words`, the data is loaded for
+// this picture alone.
+std::vector<std::string> labelsOf(const Image& picture, faces::Detector* detector, PictureWords* words = nullptr);
 // Nothing when a picture does not read, a video's duration is not positive
 // or its middle frame does not decode.
-std::optional<Description> describe(const std::filesystem::path& file, faces::Detector* detector);
+std::optional<Description> describe(const std::filesystem::path& file, faces::Detector* detector,
+                                    PictureWords* words = nullptr);
 
 // The times tried, before overlays and cards are left out: from 0.3 s in
 // steps of max(duration / 60, 0.5) while below duration − 0.2.

@@ -14,9 +14,21 @@
 namespace tovik::testing {
 
 // `kind` and its arguments as tiny_onnx.py takes them; the file is `out`.
-// The script is run once per kind in a process (loading the onnx module
-// costs most of a CPU-second); later calls write the same bytes again.
+// The build writes the networks the tests use (MERVEX_NETWORKS_DIR, named by
+// kind and arguments joined by "-"), so a test run loads no interpreter. Any
+// other kind runs the script once per process (loading the onnx module costs
+// a third of a CPU-second); later calls write the same bytes again.
 inline std::filesystem::path tinyNetwork(const std::filesystem::path& out, const std::vector<std::string>& kind) {
+#ifdef MERVEX_NETWORKS_DIR
+    std::string name;
+    for (const std::string& part : kind) name += (name.empty() ? "" : "-") + part;
+    const std::filesystem::path built = std::filesystem::path(MERVEX_NETWORKS_DIR) / (name + ".onnx");
+    std::error_code error;
+    if (std::filesystem::is_regular_file(built, error)) {
+        std::filesystem::copy_file(built, out, std::filesystem::copy_options::overwrite_existing);
+        return out;
+    }
+#endif
     static std::mutex mutex;
     static std::map<std::vector<std::string>, std::string> written;
     std::lock_guard lock(mutex);

@@ -155,6 +155,12 @@ TEST_F(CoverFrameMedia, TheBestFrameShowsTheFace) {
     about = describe(poster, nullptr);
     ASSERT_TRUE(about);
     EXPECT_EQ(about->about, "cartaz: claro, texto OFERTA");
+    // A folder's pictures share one loaded reader, each read on its own: the
+    // words of one never reach the next.
+    PictureWords words;
+    EXPECT_EQ(describe(poster, nullptr, &words)->about, "cartaz: claro, texto OFERTA");
+    EXPECT_EQ(describe(picture, nullptr, &words)->about, "meu rosto perto: escuro");
+    EXPECT_EQ(describe(poster, nullptr, &words)->about, "cartaz: claro, texto OFERTA");
 }
 
 }  // namespace
