@@ -24,10 +24,33 @@ double besselI0(double x) {
     return sum;
 }
 
-// to[r] += c·from[r]: the whole of the filter's work, chosen at load time
-// for the widest vectors the processor has.
-[[gnu::target_clones("avx2", "default")]] void multiplyAdd(float* to, const float* from, float c, std::size_t n) {
-    for (std::size_t r = 0; r < n; ++r) to[r] += c * from[r];
+// out[r] = Σ_b Σ_q taps[b][q] · from[b][r + q] for r < n (branch b's taps
+// and samples at branchTaps·b and branchSamples·b), a block of outputs at a
+// time held in registers across every tap of every branch: the whole of the
+// filter's work, chosen at load time for the widest vectors the processor
+// has.
+[[gnu::target_clones("avx2", "default")]] void polyphase(float* out, const float* from, std::size_t branchSamples,
+                                                         const float* taps, std::size_t branchTaps,
+                                                         const std::size_t* reach, std::size_t branches,
+                                                         std::size_t n) {
+    constexpr std::size_t kBlock = 32;
+    std::size_t r = 0;
+    for (; r + kBlock <= n; r += kBlock) {
+        float sum[kBlock] = {};
+        for (std::size_t b = 0; b < branches; ++b) {
+            const float* t = taps + b * branchTaps;
+            const float* f = from + b * branchSamples + r;
+            for (std::size_t q = 0; q <= reach[b]; ++q)
+                for (std::size_t i = 0; i < kBlock; ++i) sum[i] += t[q] * f[q + i];
+        }
+        for (std::size_t i = 0; i < kBlock; ++i) out[r + i] = sum[i];
+    }
+    for (; r < n; ++r) {
+        float sum = 0;
+        for (std::size_t b = 0; b < branches; ++b)
+            for (std::size_t q = 0; q <= reach[b]; ++q) sum += taps[b * branchTaps + q] * from[b * branchSamples + r + q];
+        out[r] = sum;
+    }
 }
 
 }  // namespace
@@ -46,6 +69,16 @@ LevelDecimator::LevelDecimator(int factor, bool primed)
         sum += sinc * w;
     }
     for (float& t : taps_) t = float(t / sum);
+    // Tap k = m·q + j belongs to branch j (every m-th sample from j).
+    const auto m = std::size_t(factor_);
+    const auto span = std::size_t(2 * half_);
+    branchTaps_ = span / m + 1;
+    branches_.assign(m * branchTaps_, 0.0f);
+    reach_.resize(m);
+    for (std::size_t j = 0; j < m; ++j) {
+        reach_[j] = (span - std::min(span, j)) / m;
+        for (std::size_t q = 0; q <= reach_[j] && j <= span; ++q) branches_[j * branchTaps_ + q] = taps_[m * q + j];
+    }
     if (!primed) input_.assign(std::size_t(half_), 0.0f);
 }
 
@@ -58,16 +91,17 @@ void LevelDecimator::add(std::span<const float> samples, LevelMeter& meter) {
     const auto m = std::size_t(factor_);
     const auto span = std::size_t(2 * half_);
     if (input_.size() <= span) return;
-    // Outputs r = 0…count−1 reach input_[m·r … m·r + 2·half_].
+    // Outputs r = 0…count−1 reach input_[m·r … m·r + 2·half_]; tap
+    // k = m·q + j reads branch j at r + q.
     const std::size_t count = (input_.size() - span - 1) / m + 1;
-    output_.assign(count, 0.0f);
-    // Tap k = m·q + j reads branch j (every m-th sample from j) at r + q.
+    const std::size_t length = count + branchTaps_;
+    phase_.resize(m * length);
     for (std::size_t j = 0; j < m; ++j) {
-        const std::size_t reach = (span - j) / m;  // largest q of this branch
-        phase_.resize(count + reach);
-        for (std::size_t i = 0; i < phase_.size(); ++i) phase_[i] = input_[m * i + j];
-        for (std::size_t q = 0; q <= reach; ++q) multiplyAdd(output_.data(), phase_.data() + q, taps_[m * q + j], count);
+        float* to = phase_.data() + j * length;
+        for (std::size_t i = 0; i <= count - 1 + reach_[j]; ++i) to[i] = input_[m * i + j];
     }
+    output_.resize(count);
+    polyphase(output_.data(), phase_.data(), length, branches_.data(), branchTaps_, reach_.data(), m, count);
     input_.erase(input_.begin(), input_.begin() + std::ptrdiff_t(count * m));
     meter.add(output_);
 }

@@ -35,7 +35,10 @@ private:
     int half_;
     std::vector<float> taps_;    // 2·half_ + 1, symmetric, summing to 1
     std::vector<float> input_;   // input_[0] is the first sample the next output reaches
-    std::vector<float> phase_;   // one polyphase branch, reused
+    std::vector<float> branches_;      // branch j's taps at branchTaps_·j, zero past its reach
+    std::vector<std::size_t> reach_;   // largest q of each branch
+    std::size_t branchTaps_ = 1;
+    std::vector<float> phase_;         // the input split by branch, reused
     std::vector<float> output_;  // reused
 };
 

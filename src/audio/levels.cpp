@@ -10,20 +10,26 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tovik::Silence {
 
 namespace {
 
-// Long sounds are read in a few stretches at once, each by its own reader
-// (decoding is most of the cost); a stretch starts on a window boundary, so
-// the levels joined end to end are those of one pass. Each stretch but the
-// first starts after a seek; where the reader resamples (rates that are not
-// a multiple of 16 kHz) its resampler begins afresh, and the first window
-// may differ from a single pass in the last decimals.
+// Long sounds are read by a few workers at once, each with its own reader
+// (decoding is most of the cost). The sound is cut into more pieces than
+// workers and each worker takes the next piece left, so a worker that gets
+// less of the processors (a busy machine) holds the others up by one piece
+// at most. A piece starts on a window boundary, so the levels joined end to
+// end are those of one pass. Each piece but the first starts after a seek;
+// where the reader resamples (rates that are not a multiple of 16 kHz) its
+// resampler begins afresh, and the first window may differ from a single
+// pass in the last decimals.
 constexpr double kShortestStretch = 30;  // seconds; shorter sounds are read in one go
-constexpr unsigned kMostStretches = 8;
+constexpr unsigned kMostStretches = 8;   // workers
+constexpr std::size_t kPiecesPerWorker = 4;
+constexpr double kShortestPiece = 15;  // seconds
 
 // The processors this process may run on (its affinity mask).
 unsigned usableProcessors() {
@@ -87,32 +93,35 @@ std::vector<float> levels(const std::filesystem::path& file, const std::atomic<b
     const Plan plan = planFor(track);
     if (plan.factor == 1 && first.format().sampleRate != levelRate) first = media::AudioReader(file, plan.format);
     const unsigned cores = usableProcessors();
-    const auto stretches =
+    const auto workers =
         std::size_t(std::min<double>({double(kMostStretches), double(cores), track.duration / kShortestStretch}));
     std::atomic<bool> stop{false};
-    if (stretches < 2) return measure(first, LevelDecimator(plan.factor, false), 0, cancel, stop);
+    if (workers < 2) return measure(first, LevelDecimator(plan.factor, false), 0, cancel, stop);
 
-    // Stretch k covers windows [edge[k], edge[k + 1]); the last reads to the end.
+    // Piece k covers windows [edge[k], edge[k + 1]); the last reads to the end.
     const auto windows = std::size_t(track.duration / window);
-    std::vector<std::size_t> edge(stretches + 1);
-    for (std::size_t k = 0; k <= stretches; ++k) edge[k] = k * windows / stretches;
+    const std::size_t pieces =
+        std::max(workers, std::min(workers * kPiecesPerWorker, std::size_t(track.duration / kShortestPiece)));
+    std::vector<std::size_t> edge(pieces + 1);
+    for (std::size_t k = 0; k <= pieces; ++k) edge[k] = k * windows / pieces;
 
-    std::vector<std::vector<float>> found(stretches);
+    std::vector<std::vector<float>> found(pieces);
+    std::atomic<std::size_t> nextPiece{1};  // the first worker reads piece 0 from the start, unseeked
     std::mutex mutex;
     std::exception_ptr failure;
     {
         std::vector<std::jthread> pool;
-        auto work = [&](std::size_t k) {
+        auto work = [&](std::size_t w) {
             try {
-                const bool last = k + 1 == stretches;
-                const std::size_t count = last ? 0 : edge[k + 1] - edge[k];
-                if (k == 0) {
-                    found[k] = measure(first, LevelDecimator(plan.factor, false), count, cancel, stop);
-                } else {
-                    // Each later stretch starts with the filter's history read
-                    // from the file, so its first window is that of one pass.
+                std::optional<media::AudioReader> own;
+                if (w == 0) found[0] = measure(first, LevelDecimator(plan.factor, false), edge[1], cancel, stop);
+                else own.emplace(file, plan.format);
+                media::AudioReader& reader = w == 0 ? first : *own;
+                for (std::size_t k; !stop.load() && (k = nextPiece++) < pieces;) {
+                    const std::size_t count = k + 1 == pieces ? 0 : edge[k + 1] - edge[k];
+                    // The filter's history is read from the file, so the
+                    // piece's first window is that of one pass.
                     LevelDecimator decimator(plan.factor, true);
-                    media::AudioReader reader(file, plan.format);
                     const double rate = reader.format().sampleRate;
                     reader.seek(track.start + double(edge[k]) * window - decimator.halfLength() / rate);
                     found[k] = measure(reader, std::move(decimator), count, cancel, stop);
@@ -124,7 +133,7 @@ std::vector<float> levels(const std::filesystem::path& file, const std::atomic<b
             }
         };
         try {
-            for (std::size_t k = 0; k < stretches; ++k) pool.emplace_back(work, k);
+            for (std::size_t w = 0; w < workers; ++w) pool.emplace_back(work, w);
         } catch (...) {
             stop = true;  // the started workers are joined as the pool goes
             throw;

@@ -77,7 +77,9 @@ void PreviewFrames::work() {
                 // Readers stay open for the item; a new item or scale opens new ones.
                 epoch = epoch_, built = shared_, scale = scale_;
                 frames.reset();
-                if (built) frames = std::make_unique<ReaderFrames>(built->composition, scale, 1);
+                // Two decoder threads each: a still decodes alone while the
+                // other worker waits, and frame threads give it both cores.
+                if (built) frames = std::make_unique<ReaderFrames>(built->composition, scale, 2);
             }
         }
         Image image;
@@ -99,6 +101,11 @@ void PreviewFrames::work() {
             }
         scheduler_.done(*job, std::move(image), now_.load());
         if (job->index < 0 && stillReady_) stillReady_();
+        if (frames && !job->quick) try {
+                frames->handKeyFrames();
+            } catch (const std::exception&) {
+                // A key frame that does not convert is only a stand-in less.
+            }
     }
 }
 

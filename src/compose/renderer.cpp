@@ -326,6 +326,10 @@ void ReaderFrames::keepPictures(NearPictures* near, bool eachFrame) {
     readers_->keepEach = eachFrame;
 }
 
+void ReaderFrames::handKeyFrames() {
+    for (auto& [index, open] : readers_->byAsset) open.reader.handKeyFrame();
+}
+
 media::PixelSize ReaderFrames::natural(const Draw& draw) {
     Readers::Open* open = readers_->open(draw.asset);
     if (!open) return {};

@@ -64,6 +64,10 @@ public:
     // from then on), and with `eachFrame` the frames handed out too;
     // nothing: kept nowhere.
     void keepPictures(NearPictures* near, bool eachFrame = false);
+    // Hands the key frames of the last seeks to where pictures are kept:
+    // called once the frame asked for is out, so their conversion never
+    // delays it.
+    void handKeyFrames();
 
 private:
     struct Readers;

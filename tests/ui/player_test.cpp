@@ -320,6 +320,36 @@ TEST_F(PlayerMedia, aSeekShowsTheRenderersFrameAtExactlyThatTime) {
     }
 }
 
+// Frames told apart by their grey (flat frames keep it exactly at a low
+// quantiser), with B-frames that other frames refer to: each paused seek,
+// decoded on two threads with the frames nothing refers to left out, shows
+// the frame ffmpeg decodes for that time.
+TEST_F(PlayerMedia, aSeekShowsTheFrameFfmpegDecodesForThatTime) {
+    fs::path file = folder_ / "numeradas.mp4";
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+         "color=c=black:size=64x128:rate=30:duration=4", "-vf", "geq=lum=16+3*mod(N\\,70):cb=128:cr=128",
+         "-c:v", "libx264", "-preset", "veryfast", "-qp", "4", "-bf", "3", "-b-pyramid", "normal", "-x264-params",
+         "b-adapt=0", "-g", "60", "-keyint_min", "60", "-sc_threshold", "0", "-pix_fmt", "yuv420p", file.string()});
+    // Every frame as ffmpeg decodes it, in order: frame k is on screen from k/30 s.
+    const std::string planes = run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", file.string(), "-fps_mode",
+                                    "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
+    const std::size_t frameBytes = 64 * 128 * 3 / 2;
+    ASSERT_EQ(planes.size(), 120 * frameBytes);
+    auto built = std::make_shared<const Composer::Built>(Composer::build(project(file, 4)));
+    ui::PreviewPlayer player({.workers = 2, .scale = 0.5, .sound = false});
+    player.replaceItem(built);
+    for (double t : {1.05, 0.52, 3.71, 2.0, 1.99, 2.95, 0.0, 3.1}) {
+        const auto k = std::size_t(std::floor(t * 30 + 1e-6));
+        const int luma = std::uint8_t(planes[k * frameBytes]);
+        player.seek(t);
+        ASSERT_TRUE(waitFor([&] { return !player.frame().isNull() && player.frameExact() && player.frameTime() == t; }))
+            << t;
+        const QImage shown = player.frame();
+        // Neighbouring frames are 3 code values of luma (about 3.5 of grey) apart.
+        EXPECT_NEAR(qGray(shown.pixel(shown.width() / 2, shown.height() / 2)), (luma - 16) * 255.0 / 219, 1.5) << t;
+    }
+}
+
 // Scrubbing a long group of pictures with its film strip at hand: each paused
 // seek shows the strip's nearest frame before its exact frame, an older
 // position's frame never shows after a newer one was asked, and where the

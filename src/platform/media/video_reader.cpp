@@ -62,6 +62,10 @@ struct VideoReader::State {
     // The latest packet time sent to be skipped when unseen, since the last
     // seek: a frame landed on before it may not be the one shown.
     std::int64_t skippedUpTo = AV_NOPTS_VALUE;
+    // The key frame of the last seek, not yet handed to options.keyFrame: a
+    // reference to the decoder's picture, nothing copied.
+    av::Frame pendingKey;
+    double pendingKeyTime = 0;
 
     // The index entry of the key frame at or before `seconds`; -1 without an
     // index or before the first key frame.
@@ -123,6 +127,7 @@ struct VideoReader::State {
             if (options.cancelled && options.cancelled()) {
                 last.reset();
                 resumable = true;
+                handKeyFrame();
                 throw Cancelled();
             }
             av::feedDecoder(input.get(), codec.get(), stream->index, packet.get(), flushing, readSentence, path,
@@ -203,16 +208,29 @@ struct VideoReader::State {
             if (!fill(1) || atStart || ready.front().time <= seconds + kSameFrameTime)
                 break;
         }
-        if (options.keyFrame && !ready.empty())
-            options.keyFrame(convert(ready.front(), period).image, ready.front().time);
+        pendingKey.reset();
+        if (options.keyFrame && !ready.empty()) {
+            pendingKey = av::makeFrame();
+            if (av_frame_ref(pendingKey.get(), ready.front().frame.get()) < 0)
+                pendingKey.reset();
+            pendingKeyTime = ready.front().time;
+        }
         advanceTo(seconds);
     }
 
-    Frame convert(const Decoded& d, double duration) {
-        Image image = toBgra.convert(d.frame.get(), scaledSize.width, scaledSize.height);
+    void handKeyFrame() {
+        if (!pendingKey)
+            return;
+        const av::Frame key = std::move(pendingKey);
+        options.keyFrame(convert(key.get(), pendingKeyTime, period).image, pendingKeyTime);
+    }
+
+    Frame convert(const Decoded& d, double duration) { return convert(d.frame.get(), d.time, duration); }
+    Frame convert(const AVFrame* frame, double time, double duration) {
+        Image image = toBgra.convert(frame, scaledSize.width, scaledSize.height);
         if (options.upright)
             image = av::rotated(image, track.rotation);
-        return Frame{std::move(image), d.time, duration};
+        return Frame{std::move(image), time, duration};
     }
 
     std::optional<Frame> next() {
@@ -224,6 +242,10 @@ struct VideoReader::State {
             duration = period;
         Frame frame = convert(ready.front(), duration);
         ready.pop_front();
+        if (pendingKey && std::abs(pendingKeyTime - frame.time) < kSameFrameTime / 2) {
+            pendingKey.reset();  // landed on the key frame: already converted
+            options.keyFrame(frame.image, frame.time);
+        }
         last = frame;
         resumable = false;
         return frame;
@@ -274,6 +296,7 @@ long VideoReader::seeks() const noexcept { return state_->seeks; }
 long VideoReader::decoded() const noexcept { return state_->decoded; }
 
 void VideoReader::seek(double seconds) { state_->seek(seconds); }
+void VideoReader::handKeyFrame() { state_->handKeyFrame(); }
 
 std::optional<VideoReader::Frame> VideoReader::next() { return state_->next(); }
 

@@ -51,15 +51,19 @@ public:
         // Turn frames by the track's rotation before scaling, so `size`
         // refers to the upright picture.
         bool upright = false;
-        // Decoder threads; 0 lets FFmpeg choose. Readers used for single
-        // frames (preview seeks) do better with 1.
+        // Decoder threads; 0 lets FFmpeg choose. Readers of one frame
+        // beside other work (thumbnails, measures) do better with 1.
         int threads = 0;
         // Asked between packets while a frame is on its way; yes abandons it
         // with `Cancelled`. The reader stays usable, and a later time in the
         // same group of pictures decodes on from where it stopped.
         std::function<bool()> cancelled;
         // Given the key frame each seek starts from, converted like any frame
-        // (a scrub shows it while the exact frame is still on its way).
+        // (a later scrub may show it while its exact frame is on its way).
+        // Kept back until `handKeyFrame()`, so that its conversion never
+        // delays the frame asked for; a decode abandoned with `Cancelled`
+        // hands it at once, a key frame that is the frame asked for is
+        // handed as it is returned, and a later seek forgets one not handed.
         std::function<void(const Image& image, double seconds)> keyFrame;
     };
 
@@ -101,6 +105,9 @@ public:
     // couple of seconds when the file has none), so scrubbing forward inside
     // a group of pictures never seeks again.
     Frame frame(double seconds);
+    // Converts and hands the key frame of the last seek to
+    // `Options::keyFrame`, when it was not handed yet.
+    void handKeyFrame();
     // How many times the demuxer was sent back to a key frame so far.
     long seeks() const noexcept;
     // How many frames the decoder gave so far (a seek skips the frames on

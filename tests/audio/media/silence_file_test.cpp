@@ -77,6 +77,26 @@ TEST_F(SilenceFile, aLongSoundReadInStretchesHasTheLevelsOfOnePass) {
     EXPECT_LT(worst, 0.1f);
 }
 
+TEST_F(SilenceFile, theSpeechRangesOfALongSoundReadInPiecesAreThoseOfTheResampledSound) {
+    // 65 s of words and pauses of 0.3 to 0.9 s, read in pieces through our
+    // filter, against one pass of the general resampler: the same ranges,
+    // each edge within one window.
+    auto file = make("pausas.m4a",
+                     {"aevalsrc=exprs='sin(2*PI*220*t)*(0.1+0.4*mod(t,1.3))*gt(mod(t,4.1),0.3+0.15*mod(floor(t/4.1),5))'"
+                      ":sample_rate=48000:duration=65"},
+                     {"-ac", "2", "-c:a", "aac"});
+    Silence::LevelMeter onePass;
+    onePass.add(media::readAudio(file, {16000, 1}));
+    const auto expected = Silence::speech(onePass.levels(), 0.25, 0.05);
+    const auto ranges = Silence::speech(Silence::levels(file), 0.25, 0.05);
+    ASSERT_GT(expected.size(), 10u);
+    ASSERT_EQ(ranges.size(), expected.size());
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        EXPECT_NEAR(ranges[i].first, expected[i].first, 0.02 + 1e-9) << i;
+        EXPECT_NEAR(ranges[i].second, expected[i].second, 0.02 + 1e-9) << i;
+    }
+}
+
 TEST_F(SilenceFile, aVideoWithoutSoundFails) {
     auto file = make("mudo.mp4", {"color=c=black:size=64x64:duration=1"}, {"-an", "-c:v", "libx264"});
     try {

@@ -145,8 +145,8 @@ TEST_F(VideoReading, seeksSkipUnreferencedFramesAndStayExact) {
 
 // A decode abandoned between packets throws Cancelled and leaves the reader
 // usable: a later time in the same group decodes on from where it stopped,
-// an earlier one seeks, and each lands on the exact frame. A seek hands its
-// key frame to the hook first.
+// an earlier one seeks, and each lands on the exact frame. A seek keeps its
+// key frame for the hook until asked (or until the decode is abandoned).
 TEST_F(VideoReading, aCancelledDecodeStopsBetweenPacketsAndTheReaderGoesOn) {
     fs::path file = make("gop.mp4", {"testsrc2=size=180x320:rate=30:duration=6"},
                          {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "2", "-g", "120", "-keyint_min", "120",
@@ -180,7 +180,15 @@ TEST_F(VideoReading, aCancelledDecodeStopsBetweenPacketsAndTheReaderGoesOn) {
     stopAfter = 1 << 30;
     EXPECT_TRUE(reader.frame(4.5).image.samePixels(frames[135].image));
     EXPECT_TRUE(reader.frame(0.5).image.samePixels(frames[15].image));
+    EXPECT_EQ(keys.back(), 4.0);
+    reader.handKeyFrame();
     EXPECT_EQ(keys.back(), 0.0);
+    reader.handKeyFrame();
+    EXPECT_EQ(keys.size(), 3u);
+    // Landing on the key frame hands it with the frame, converted once.
+    EXPECT_TRUE(reader.frame(4.0).image.samePixels(frames[120].image));
+    EXPECT_EQ(keys.back(), 4.0);
+    EXPECT_EQ(keys.size(), 4u);
 }
 
 // A variable frame rate with one-second gaps: a frame long on screen, well
