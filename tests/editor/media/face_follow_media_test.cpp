@@ -29,9 +29,10 @@ QCoro::Task<> collect(Project p, std::shared_ptr<Outcome> out, std::shared_ptr<b
 }
 
 // The early search of the automatic edit on `early`, then its step on `cut`.
-QCoro::Task<> collectAhead(Project early, Project cut, std::shared_ptr<Outcome> out, std::shared_ptr<bool> done) {
+QCoro::Task<> collectAhead(Project early, Project cut, int niceness, std::shared_ptr<Outcome> out,
+                           std::shared_ptr<bool> done) {
     try {
-        AutoEdit::FaceStep step = AutoEdit::facesAhead(std::move(early));
+        AutoEdit::FaceStep step = AutoEdit::facesAhead(std::move(early), niceness);
         out->faced = co_await step(std::move(cut));
     } catch (const TovikError& e) {
         out->error = e.what();
@@ -54,10 +55,10 @@ protected:
         return *out;
     }
 
-    Outcome followAhead(Project early, Project cut) {
+    Outcome followAhead(Project early, Project cut, int niceness = 0) {
         auto out = std::make_shared<Outcome>();
         auto done = std::make_shared<bool>(false);
-        collectAhead(std::move(early), std::move(cut), out, done);
+        collectAhead(std::move(early), std::move(cut), niceness, out, done);
         EXPECT_TRUE(spinUntil([&] { return *done; }, 60000));
         return *out;
     }
@@ -128,6 +129,10 @@ TEST_F(FaceFollowMedia, theEarlySearchFramesTheCutClipsAsASearchAfterTheCutDoes)
     EXPECT_GE(after.faced->found, 2);
     EXPECT_EQ(ahead.faced->found, after.faced->found);
     EXPECT_EQ(ahead.faced->project, after.faced->project);
+    // Searched at a lower priority, as a batch does beside its exports: the same frames.
+    Outcome yielding = followAhead(early, cut, 5);
+    ASSERT_TRUE(yielding.faced) << yielding.error.value_or("");
+    EXPECT_EQ(yielding.faced->project, after.faced->project);
     // The face walked: the later clips sit further right.
     EXPECT_LT(*after.faced->project.clips[0].x, *after.faced->project.clips[2].x);
 }

@@ -65,6 +65,9 @@ TEST(SpeechPocketsphinx, goForwardTenMeters) {
         << ::testing::PrintToString(said);
     EXPECT_DOUBLE_EQ(last, 1.0);
     for (const auto& w : words) EXPECT_LE(w.end, double(samples.size()) / 16000 + 0.011);
+    // With the kept decoders freed, the next call loads one again and hears the same.
+    speech::releaseKept();
+    EXPECT_EQ(texts(engine.words(samples)), said);
 }
 
 TEST(SpeechPocketsphinx, utterancesDecodedInParallelComeBackInAudioOrder) {
