@@ -6,6 +6,7 @@
 #include <opencv2/photo.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -116,16 +117,28 @@ void relaxHole(cv::Mat& f, const cv::Mat& hole, int sweeps) {
     std::vector<cv::Point> points;
     cv::findNonZero(hole, points);
     const int W = f.cols, H = f.rows;
+    const std::ptrdiff_t row = std::ptrdiff_t(f.step1());
     for (int sweep = 0; sweep < sweeps; ++sweep)
         for (const cv::Point& p : points) {
+            float* v = f.ptr<float>(p.y) + 3 * p.x;
+            if (p.x > 0 && p.x < W - 1 && p.y > 0 && p.y < H - 1) {
+                // Inside the picture, without the edge checks: the same sums
+                // in the same order, so the same bits, several times faster.
+                const float *l = v - 3, *r = v + 3, *u = v - row, *d = v + row;
+                for (int c = 0; c < 3; ++c) {
+                    const float mean = (((l[c] + r[c]) + u[c]) + d[c]) * 0.25f;
+                    v[c] = v[c] + 1.8f * (mean - v[c]);
+                }
+                continue;
+            }
             cv::Vec3f sum(0, 0, 0);
             int n = 0;
             if (p.x > 0) sum += f.at<cv::Vec3f>(p.y, p.x - 1), ++n;
             if (p.x < W - 1) sum += f.at<cv::Vec3f>(p.y, p.x + 1), ++n;
             if (p.y > 0) sum += f.at<cv::Vec3f>(p.y - 1, p.x), ++n;
             if (p.y < H - 1) sum += f.at<cv::Vec3f>(p.y + 1, p.x), ++n;
-            cv::Vec3f& v = f.at<cv::Vec3f>(p);
-            v += 1.8f * (sum / float(n) - v);
+            cv::Vec3f& value = f.at<cv::Vec3f>(p);
+            value += 1.8f * (sum / float(n) - value);
         }
 }
 
