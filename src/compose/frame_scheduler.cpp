@@ -51,8 +51,11 @@ void FrameScheduler::still(double seconds, bool quickFirst) {
 
 std::optional<FrameScheduler::Job> FrameScheduler::take(double now) {
     std::lock_guard lock(mutex_);
-    if (quick_) return std::exchange(quick_, std::nullopt);
-    if (still_) return std::exchange(still_, std::nullopt);
+    if (quick_) {
+        quickOut_ = true;
+        return std::exchange(quick_, std::nullopt);
+    }
+    if (still_) return quickOut_ ? std::nullopt : std::exchange(still_, std::nullopt);
     if (!playing_) return std::nullopt;
     // Frames due before this one could be drawn are not worth starting:
     // they would come in late.
@@ -69,6 +72,7 @@ void FrameScheduler::done(const Job& job, Image image, double now) {
     if (job.generation != generation_) return;
     if (job.index < 0) {
         if (job.quick) {
+            quickOut_ = false;
             // A stand-in never covers the exact frame, nor shows nothing.
             if (exactLanded_ || image.empty()) return;
             stillFrame_ = Frame{std::move(image), job.seconds, -1, false};

@@ -42,7 +42,9 @@ public:
     // Playing forward from the clock's position: frames on the rate's grid.
     void play();
     // Paused on the frame at exactly `seconds`; with `quickFirst`, a stand-in
-    // job is handed out before the exact one.
+    // job is handed out first and the exact one only once the stand-in is
+    // in, so the stand-in (a millisecond or two) never waits behind the
+    // exact frame's decoder threads for a processor.
     void still(double seconds, bool quickFirst = false);
     // Forgets every job and frame (a new item, a new scale).
     void reset();
@@ -71,10 +73,14 @@ private:
     int ahead_;
     long generation_ = 0;
     std::atomic<long> current_{0};  // generation_, for readers without the lock
-    void advance() { current_.store(++generation_, std::memory_order_relaxed); }
+    void advance() {
+        current_.store(++generation_, std::memory_order_relaxed);
+        quickOut_ = false;
+    }
     bool playing_ = false;
     std::optional<Job> still_;     // the still to render, until taken
     std::optional<Job> quick_;     // its stand-in, handed out first
+    bool quickOut_ = false;        // the stand-in was handed out and is not in yet
     bool exactLanded_ = false;     // this generation's exact still came in
     std::optional<Frame> stillFrame_;
     std::int64_t next_ = 0;        // next index to hand out

@@ -194,49 +194,55 @@ TEST(PreviewFrames, aStillIsTheFrameAtExactlyItsTimeAndOutlivesNoReset) {
     EXPECT_FALSE(s.show(0));
 }
 
-// A scrub's still hands out its stand-in first; the exact frame replaces the
-// stand-in and is never covered by it, and whatever an older position makes
-// lands nowhere once a newer one is asked, nor stops a worker watching the
-// generation.
+// A scrub's still hands out its stand-in first and the exact job only once
+// the stand-in is in (nothing at hand counts); the exact frame replaces the
+// stand-in, and whatever an older position makes lands nowhere once a newer
+// one is asked, nor stops a worker watching the generation.
 TEST(PreviewFrames, aScrubsStandInComesFirstAndNeverOutlivesTheExactFrameOrANewerPosition) {
     FrameScheduler s;
     s.still(3.0, true);
-    auto quick = s.take(0), exact = s.take(0);
-    ASSERT_TRUE(quick && exact);
+    auto quick = s.take(0);
+    ASSERT_TRUE(quick);
     EXPECT_TRUE(quick->quick);
-    EXPECT_FALSE(exact->quick);
     EXPECT_FALSE(s.take(0));
     s.done(*quick, Image(2, 2), 0);
     auto f = s.show(0);
     ASSERT_TRUE(f);
     EXPECT_FALSE(f->exact);
+    auto exact = s.take(0);
+    ASSERT_TRUE(exact);
+    EXPECT_FALSE(exact->quick);
+    EXPECT_FALSE(s.take(0));
     s.done(*exact, Image(4, 4), 0);
     f = s.show(0);
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->exact);
     EXPECT_EQ(f->image.width(), 4);
 
-    // The exact frame first: the late stand-in is dropped; nothing at hand shows nothing.
-    s.still(4.0, true);
-    quick = s.take(0), exact = s.take(0);
-    s.done(*exact, Image(4, 4), 0);
-    s.done(*quick, Image(2, 2), 0);
-    f = s.show(0);
-    ASSERT_TRUE(f && f->exact);
-    EXPECT_FALSE(s.show(0));
+    // Nothing at hand shows nothing and lets the exact job go.
     s.still(4.5, true);
     quick = s.take(0);
     s.done(*quick, Image(), 0);
     EXPECT_FALSE(s.show(0));
+    ASSERT_TRUE(s.take(0));
 
     // A newer position: the older jobs are no longer of this generation.
     s.still(5.0, true);
-    auto olderQuick = s.take(0), older = s.take(0);
+    auto olderQuick = s.take(0);
+    s.done(*olderQuick, Image(2, 2), 0);
+    auto older = s.take(0);
     const long olderGeneration = older->generation;
     s.still(6.0, true);
     EXPECT_NE(s.generation(), olderGeneration);
+    // A stand-in still out from the older position holds nothing back.
+    s.still(5.5, true);
+    olderQuick = s.take(0);
+    s.still(6.0, true);
     auto newer = s.take(0);
+    EXPECT_TRUE(newer->quick);
+    s.done(*newer, Image(3, 3), 0);
     newer = s.take(0);
+    ASSERT_TRUE(newer);
     s.done(*newer, Image(6, 6), 0);
     s.done(*olderQuick, Image(2, 2), 0);
     s.done(*older, Image(5, 5), 0);
