@@ -3,12 +3,17 @@
 #include "ui/inspetor.h"
 
 #include "editor/editor.h"
+#include "ui/inspetor_clip_table.h"
 #include "ui/inspetor_items.h"
 #include "ui/marca.h"
 #include "ui/row_kit.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tovik::ui {
 
@@ -51,15 +56,63 @@ Inspector::Inspector(Editor& ed, QWidget* parent) : QWidget(parent), ed_(ed) {
 void Inspector::follow() {
     const InspectorKey key = inspectorKey(ed_);
     if (built_ && key == key_) return;  // the content updates itself
+    const InspectorKey left = key_;
     key_ = key;
     built_ = true;
-    // The old content may be what asked for this (its close button), so it
-    // goes once its signal has returned.
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
     using What = InspectorKey::What;
+    const Project& p = ed_.project();
+    const Overlay* overlay = key.what == What::overlay ? &p.overlays[size_t(*ed_.selectedOverlay())] : nullptr;
+    const Clip* clip = key.what == What::clip ? &p.clips[size_t(*ed_.selectedClip())] : nullptr;
+    Build build{key.what, {key.shape[0], key.shape[1], key.shape[2]}, overlay ? overlayBuild(*overlay) : 0};
+
+    // The whole-video view is made anew; an item content of the same build
+    // is taken over.
+    QWidget* reused = nullptr;
+    if (key.what != What::video) {
+        if (content_ && build_ == build) {
+            reused = content_;
+            // A field being edited hands its text to the item it was showing.
+            if (QWidget* focus = QApplication::focusWidget(); focus && content_->isAncestorOf(focus))
+                focus->clearFocus();
+        }
+        for (auto it = kept_.begin(); !reused && it != kept_.end(); ++it)
+            if (it->build == build) {
+                reused = it->content;
+                kept_.erase(it);
+                break;
+            }
+    }
+    // The old content may be what asked for this (its close button), so a
+    // content that goes goes once its signal has returned.
+    if (content_ && content_ != reused) {
+        content_->hide();
+        // A deleted item's content is not kept.
+        const bool gone =
+            (left.what == What::overlay && std::none_of(p.overlays.begin(), p.overlays.end(),
+                                                        [&](const Overlay& o) { return o.id == left.id; })) ||
+            (left.what == What::clip &&
+             std::none_of(p.clips.begin(), p.clips.end(), [&](const Clip& c) { return c.id == left.id; }));
+        if (build_.what == What::video || gone) {
+            content_->deleteLater();
+        } else {
+            kept_.push_back({build_, content_});
+            constexpr size_t kKept = 8;
+            if (kept_.size() > kKept) {
+                kept_.front().content->deleteLater();
+                kept_.erase(kept_.begin());
+            }
+        }
+    }
+    build_ = build;
+    if (reused) {
+        if (overlay) retargetSections(reused, *overlay);
+        if (clip) retargetSections(reused, *clip);
+        static_cast<QScrollArea*>(reused)->verticalScrollBar()->setValue(0);
+        table::refreshTables(reused);  // a hidden one catches up as it shows
+        content_ = reused;
+        content_->show();
+        return;
+    }
     if (key.what == What::video) {
         content_ = makeWholeVideoView(ed_, this);
     } else {
@@ -70,10 +123,8 @@ void Inspector::follow() {
         switch (key.what) {
         case What::caption: section = makeCaptionSection(ed_, key.caption, column); break;
         case What::several: section = makeSeveralSection(ed_, column); break;
-        case What::overlay:
-            section = makeOverlaySections(ed_, ed_.project().overlays[size_t(*ed_.selectedOverlay())], column);
-            break;
-        case What::clip: section = makeClipSections(ed_, ed_.project().clips[size_t(*ed_.selectedClip())], column); break;
+        case What::overlay: section = makeOverlaySections(ed_, *overlay, column); break;
+        case What::clip: section = makeClipSections(ed_, *clip, column); break;
         case What::video: break;
         }
         scroll->column()->setContentsMargins(0, 0, 0, 14);

@@ -5,11 +5,14 @@
 // choice is reduced to a small key; the content is built again only when
 // the key changes (another item, or an overlay whose kind, card or motion
 // template changed the rows it needs) and otherwise updates itself on the
-// Editor's signals. The panel keeps no copy of the project.
+// Editor's signals. An item's content, once left, is kept hidden for a while:
+// the next item that needs the same rows takes it over instead of building
+// its own. The panel keeps no copy of the project.
 #include "document/uuid.h"
 
 #include <QWidget>
 
+#include <vector>
 
 class QVBoxLayout;
 
@@ -48,11 +51,25 @@ protected:
 private:
     void follow();
 
+    // What a content was built from, whichever item it shows.
+    struct Build {
+        InspectorKey::What what = InspectorKey::What::video;
+        int shape[3] = {-1, -1, -1};
+        int extra = 0;
+        friend bool operator==(const Build&, const Build&) = default;
+    };
+    struct Kept {
+        Build build;
+        QWidget* content;
+    };
+
     Editor& ed_;
     InspectorKey key_;
     bool built_ = false;
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
+    Build build_;
+    std::vector<Kept> kept_;  // hidden, the most recently left last
 };
 
 // The whole-video view: the quick guide until dismissed, one line, and the

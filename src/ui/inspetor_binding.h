@@ -4,12 +4,15 @@
 // item is gone: reads then show the copy and writes are dropped, so a late
 // slider step never brings a deleted item back. A write replaces the item in
 // the published project; the Editor's pause commit makes a drag one undo step.
+// Copies of a binding share their item: the inspector points a built section
+// at another item of the same kind with `retarget`, and every row follows.
 #include "document/clip.h"
 #include "document/overlay.h"
 #include "document/project.h"
 #include "editor/editor.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,17 +22,20 @@ namespace tovik::ui {
 template <class Item>
 class ItemBinding {
 public:
-    ItemBinding(Editor& ed, Item copy) : ed_(&ed), copy_(std::move(copy)) {}
+    ItemBinding(Editor& ed, Item copy) : ed_(&ed), copy_(std::make_shared<Item>(std::move(copy))) {}
 
-    const Uuid& id() const { return copy_.id; }
+    const Uuid& id() const { return copy_->id; }
     Editor& editor() const { return *ed_; }
 
     // The item as the project has it now, or the copy when it is gone.
     Item get() const {
         if (const Item* live = find(ed_->project())) return *live;
-        return copy_;
+        return *copy_;
     }
     bool exists() const { return find(ed_->project()) != nullptr; }
+
+    // Every copy of this binding now reads and writes `copy`'s item.
+    void retarget(Item copy) const { *copy_ = std::move(copy); }
 
     // Replaces the item; false (and the project untouched) when it is gone.
     bool set(const Item& value) const {
@@ -38,7 +44,7 @@ public:
     // Changes the live item in place; false when it is gone.
     bool edit(const std::function<void(Item&)>& body) const {
         if (!exists()) return false;
-        const Uuid id = copy_.id;
+        const Uuid id = copy_->id;
         ed_->editProject([&](Project& p) {
             for (Item& item : items(p)) {
                 if (item.id == id) {
@@ -62,12 +68,12 @@ private:
     }
     const Item* find(const Project& p) const {
         for (const Item& item : items(p))
-            if (item.id == copy_.id) return &item;
+            if (item.id == copy_->id) return &item;
         return nullptr;
     }
 
     Editor* ed_;
-    Item copy_;
+    std::shared_ptr<Item> copy_;
 };
 
 using ClipBinding = ItemBinding<Clip>;

@@ -87,14 +87,30 @@ public:
                             &Editor::selectedCaptionChanged, &Editor::myStylesChanged, &Editor::noticeChanged})
             connect(&ed, signal, this, [this] { refresh(); });
         if (followsPlayhead) connect(&ed, &Editor::timeChanged, this, [this] { refresh(); });
-        refresh();
+        refreshNow();
     }
 
+    // A table the inspector keeps hidden for later catches up when shown.
     void refresh() {
-        for (const auto& step : refreshers_) step();
+        if (!isVisible() && window()->isVisible()) {
+            stale_ = true;
+            return;
+        }
+        refreshNow();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (stale_) refreshNow();
     }
 
 private:
+    void refreshNow() {
+        stale_ = false;
+        for (const auto& step : refreshers_) step();
+    }
+
     void build(const Entry& e, Secao* box) {
         QVBoxLayout* body = box->corpo();
         // Made in the box's body, where the layout puts them: a widget moved
@@ -214,6 +230,7 @@ private:
 
     Table table_;
     std::vector<std::function<void()>> refreshers_;
+    bool stale_ = false;
 };
 
 }  // namespace
@@ -259,9 +276,31 @@ QWidget* tableWidget(Editor& ed, Table table, QWidget* parent, bool followsPlayh
     return new TableView(ed, std::move(table), followsPlayhead, parent);
 }
 
+void refreshTables(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>("tabelaDoItem")) static_cast<TableView*>(w)->refresh();
+}
+
 }  // namespace tovik::ui::table
 
 namespace tovik::ui {
+
+namespace {
+
+// The binding every row of the clip's sections shares, kept for retargetSections.
+class ClipSectionsBinding : public QObject {
+public:
+    ClipSectionsBinding(ClipBinding binding, QObject* parent) : QObject(parent), binding(std::move(binding)) {
+        setObjectName("ligacaoDoItem");
+    }
+    ClipBinding binding;
+};
+
+}  // namespace
+
+void retargetSections(QWidget* sections, const Clip& copy) {
+    if (auto* hook = sections->findChild<QObject*>("ligacaoDoItem"))
+        static_cast<ClipSectionsBinding*>(hook)->binding.retarget(copy);
+}
 
 QWidget* makeClipSections(Editor& ed, const Clip& copy, QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -274,6 +313,7 @@ QWidget* makeClipSections(Editor& ed, const Clip& copy, QWidget* parent) {
                                  "as bordas para aparar.",
                                  box));
     const ClipBinding clip(ed, copy);
+    new ClipSectionsBinding(clip, box);
     column->addWidget(table::tableWidget(
         ed, table::clipTable(clip, [clip](QWidget* anchor) { table::openEffectGallery(clip, anchor); }), box));
     column->addStretch(1);

@@ -115,8 +115,11 @@ int removalsOf(const Project& project, const std::optional<Url>& file);
 // The table's sections drawn from the row kit, one after the other in a
 // column, updated in place on every change of the project.
 // With `followsPlayhead` the rows are also refreshed on every time change
-// (rows that hang on the playhead), never rebuilt.
+// (rows that hang on the playhead), never rebuilt. While the table is
+// hidden in a shown window it skips the reads and catches up when shown.
 QWidget* tableWidget(Editor& ed, Table table, QWidget* parent, bool followsPlayhead = false);
+// Reads every table under `root` again (a hidden one when it is shown next).
+void refreshTables(QWidget* root);
 
 // The clip's effect gallery in a popover under `anchor` ("galeriaDeEfeitos").
 void openEffectGallery(const ClipBinding& clip, QWidget* anchor);

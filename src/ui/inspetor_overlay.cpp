@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 #include "platform/defaults/defaults.h"
 #include "ui/inspetor_items.h"
+#include "ui/inspetor_rows.h"
 #include "ui/inspetor_text_table.h"
 
 #include <QVBoxLayout>
@@ -21,7 +22,26 @@ table::Narration narrationSettings(Editor& ed) {
     return how;
 }
 
+// The binding every row of the sections shares, kept for retargetSections.
+class OverlaySectionsBinding : public QObject {
+public:
+    OverlaySectionsBinding(OverlayBinding binding, QObject* parent) : QObject(parent), binding(std::move(binding)) {
+        setObjectName("ligacaoDoItem");
+    }
+    OverlayBinding binding;
+};
+
 }  // namespace
+
+int overlayBuild(const Overlay& o) {
+    const int sound = o.sound ? 1 : !o.text.empty() ? 2 : o.media ? 3 : 0;
+    return int(table::hasMovement(o)) | int(isPicture(o.media)) << 1 | sound << 2;
+}
+
+void retargetSections(QWidget* sections, const Overlay& copy) {
+    if (auto* hook = sections->findChild<QObject*>("ligacaoDoItem"))
+        static_cast<OverlaySectionsBinding*>(hook)->binding.retarget(copy);
+}
 
 QWidget* makeOverlaySections(Editor& ed, const Overlay& copy, QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -33,6 +53,7 @@ QWidget* makeOverlaySections(Editor& ed, const Overlay& copy, QWidget* parent) {
     column->addWidget(itemHeader(ed, header.title, header.symbol, header.hint, box));
 
     const OverlayBinding overlay(ed, copy);
+    new OverlaySectionsBinding(overlay, box);
     std::optional<table::Table> own;  // every kind sets it
     switch (copy.kind) {
     case Overlay::Kind::text: own = table::textTable(overlay, [&ed] { return narrationSettings(ed); }); break;

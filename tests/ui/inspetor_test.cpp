@@ -336,6 +336,43 @@ TEST_F(InspectorUi, anItemSelectedThenDeletedBringsBackTheWholeVideo) {
     EXPECT_EQ(inspector(w)->content(), clip.data());
 }
 
+TEST_F(InspectorUi, theNextItemNeedingTheSameRowsTakesOverTheLeftContentAndItsRowsFollowIt) {
+    Project p = withClips({4, 4});
+    p.overlays.push_back(textOverlay("um"));
+    p.overlays.push_back(textOverlay("dois"));
+    p.overlays[1].sourceStart = 5;
+    p.overlays[0].size = 60;
+    p.overlays[1].size = 150;
+    auto* w = studio(p);
+    Editor& e = w->editor();
+    auto select = [&](const Uuid& id) {
+        e.setSelection(id);
+        QApplication::processEvents();
+        return inspector(w)->content();
+    };
+    auto size = [&] { return inspector(w)->content()->findChild<QSlider*>("tamanho"); };
+    QWidget* text = select(e.project().overlays[0].id);
+    const int at60 = size()->value();
+    QWidget* clip = select(e.project().clips[0].id);
+    EXPECT_NE(clip, text);
+    EXPECT_FALSE(text->isVisible());
+
+    // Edited while it is hidden, the first text shows its new size when back.
+    e.editProject([](Project& q) { q.overlays[0].size = 100; });
+    EXPECT_EQ(select(e.project().overlays[1].id), text);
+    const int at150 = size()->value();
+    EXPECT_GT(at150, at60);
+    size()->setValue(size()->minimum());
+    QApplication::processEvents();
+    EXPECT_NEAR(e.project().overlays[1].size.value_or(0), 40, 0.5);
+    EXPECT_EQ(e.project().overlays[0].size, 100);
+
+    EXPECT_EQ(select(e.project().overlays[0].id), text);
+    EXPECT_GT(size()->value(), at60);
+    EXPECT_LT(size()->value(), at150);
+    EXPECT_EQ(select(e.project().clips[1].id), clip);
+}
+
 // --- The shared overlay rows ---
 
 class OverlayRowsUi : public InspectorUi {
