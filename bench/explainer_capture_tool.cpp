@@ -2,8 +2,8 @@
 // eight-scene story of a full draft, its plan timed by estimate. First
 // frames spread over the video, each sought, captured and decoded on its
 // own (Motion::frame); then every frame of the video in one run, as the
-// render takes them (Motion::frames). Run under `taskset -c 0,1` for the
-// two-core figure.
+// render takes them (Motion::frames), in one browser and in several,
+// alternated. Run under `taskset -c 0,1` for the two-core figure.
 //   mervex_explainer_capture [frames]
 // MERVEX_ONE_AT_A_TIME=1 stops after the frames taken one at a time.
 #include "document/json_coding.h"
@@ -13,10 +13,12 @@
 #include "motion/motion.h"
 #include "platform/browser/chromium.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 using namespace tovik;
 using Clock = std::chrono::steady_clock;
@@ -63,12 +65,31 @@ int main(int argc, char** argv) {
                 total, D, s, frames / s);
     if (std::getenv("MERVEX_ONE_AT_A_TIME")) return 0;
 
-    // The whole video as the explainer render takes it.
-    start = Clock::now();
-    Motion::frames(total, 1080, [](int, const Image& image) {
-        if (image.width() != 1080 || image.height() != 1920) std::exit(1);
-    });
-    s = secondsSince(start);
-    std::printf("in a run, all %d frames: %.2f s, %.2f frames/s\n", total, s, total / s);
+    // The frames as the explainer render takes them, in one browser and in
+    // several (MERVEX_PAGES, 4 by default), alternated (MERVEX_ROUNDS, 3 by
+    // default): median and spread of each, and the ratio of the medians.
+    const int pages = std::getenv("MERVEX_PAGES") ? std::max(2, std::atoi(std::getenv("MERVEX_PAGES"))) : 4;
+    const int rounds = std::getenv("MERVEX_ROUNDS") ? std::max(1, std::atoi(std::getenv("MERVEX_ROUNDS"))) : 3;
+    const int run = std::getenv("MERVEX_RUN_FRAMES") ? std::min(total, std::atoi(std::getenv("MERVEX_RUN_FRAMES"))) : total;
+    std::vector<double> one, several;
+    for (int r = 0; r < rounds; ++r)
+        for (int p : {1, pages}) {
+            start = Clock::now();
+            Motion::frames(
+                run, 1080,
+                [](int, const Image& image) {
+                    if (image.width() != 1080 || image.height() != 1920) std::exit(1);
+                },
+                p);
+            s = secondsSince(start);
+            (p == 1 ? one : several).push_back(s);
+            std::printf("in a run, %d of %d frames in %d browser(s): %.2f s, %.2f frames/s\n", run, total, p, s,
+                        run / s);
+        }
+    std::sort(one.begin(), one.end());
+    std::sort(several.begin(), several.end());
+    const double m1 = one[one.size() / 2], mp = several[several.size() / 2];
+    std::printf("median of %d rounds: one browser %.2f s (%.2f-%.2f), %d browsers %.2f s (%.2f-%.2f): %.2fx\n", rounds,
+                m1, one.front(), one.back(), pages, mp, several.front(), several.back(), m1 / mp);
     return 0;
 }

@@ -223,21 +223,30 @@ int main(int argc, char** argv) {
     closeStep();
     const double cpu = cpuSeconds() - cpu0;
     const Motion::RunTimes r = Motion::lastRunTimes();
-    std::printf("whole render, step by step (wall, CPU user+system):\n");
+    // The page is loaded between the mix and the first frame, so it is
+    // told apart from the step the progress sentences put it in.
+    std::printf("whole render, step by step (wall, CPU user+system of this process and the browsers):\n");
+    const int frames = r.whole + r.rows + r.repeats;
     for (const auto& step : steps) {
-        std::printf("  %-40s %6.1f s  %6.1f s\n", step.name.c_str(), step.wall, step.cpu);
-        if (step.name.rfind("Desenhando", 0) != 0) continue;
-        const int frames = r.whole + r.rows + r.repeats;
-        std::printf("    page load                              %6.1f s\n", r.open);
-        std::printf("    frames: %d (%d whole, %d by rows, %d repeats), run %.1f s\n", frames, r.whole, r.rows,
-                    r.repeats, r.wall);
-        std::printf("    seek and draw                          %6.1f s  (%.0f ms a frame)\n", r.seek,
-                    1000 * r.seek / std::max(1, frames));
-        std::printf("    capture                                %6.1f s  (%.0f ms a frame captured)\n", r.capture,
+        const bool drawing = step.name.rfind("Desenhando", 0) == 0;
+        const bool mixing = step.name.rfind("Juntando", 0) == 0;
+        if (mixing) {
+            std::printf("  %-44s %6.1f s\n", "mix, cue sounds, page text and first frame", step.wall - r.open);
+            std::printf("  %-44s %6.1f s\n", "page load (in the browser)", r.open);
+            std::printf("  %-44s %6.1f s  %6.1f s CPU\n", "  (the two above together)", step.wall, step.cpu);
+            continue;
+        }
+        std::printf("  %-44s %6.1f s  %6.1f s CPU\n", drawing ? "frames and encode" : step.name.c_str(), step.wall,
+                    step.cpu);
+        if (!drawing) continue;
+        std::printf("    frames: %d (%d whole, %d by rows, %d repeats) in %d browser(s), run %.1f s\n", frames, r.whole,
+                    r.rows, r.repeats, r.pages, r.wall);
+        std::printf("    %-42s %6.1f s  (%.0f ms a frame)\n", "seek and draw", r.seek, 1000 * r.seek / std::max(1, frames));
+        std::printf("    %-42s %6.1f s  (%.0f ms a frame captured)\n", "capture (paint, PNG, transfer)", r.capture,
                     1000 * r.capture / std::max(1, r.whole + r.rows));
-        std::printf("    decode                                 %6.1f s\n", r.decode);
-        std::printf("    encode (the render's take)             %6.1f s\n", r.take);
-        std::printf("    (the browser runs one frame ahead of decode and encode, so these overlap)\n");
+        std::printf("    %-42s %6.1f s\n", "decode", r.decode);
+        std::printf("    %-42s %6.1f s\n", "encode and sound (the render's take)", r.take);
+        std::printf("    (summed over the browsers; the browsers work ahead of decode and encode, so these overlap)\n");
     }
     const std::string probe = "ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + quoted(movie.string());
     std::printf("narration: %d words; whole render: %.1f s wall, %.1f s CPU -> %s (", n, whole, cpu,

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace tovik::Explicativo {
 
@@ -84,6 +85,12 @@ std::vector<Word> ouvidas(const Json& roteiro, const std::vector<float>& voz, co
     }
 }
 
+// Browsers drawing the frames at once. The engine's page redraws its whole
+// picture at every seek, so every browser draws a frame alike; each one
+// takes about a core and a few hundred megabytes, and the encoder wants
+// cores too.
+int paginas() { return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4); }
+
 // The title names the file; a script without a text title gets the default name.
 struct TituloDoRoteiro {
     coding::IfFits<std::string> titulo;
@@ -136,7 +143,7 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
             sound.bitRate = 160000;
             media::MovieWriter writer(destino, {video, sound});
             std::size_t pushed = 0;
-            Motion::frames(n, 1080, [&](int i, const Image& image) {
+            auto take = [&](int i, const Image& image) {
                 seCancelado(cancelar);  // ends the run; the writer drops its partial file
                 if (image.width() != 1080 || image.height() != 1920)
                     throw TovikError("Não deu para gravar o explicativo", "frame size");
@@ -148,7 +155,8 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
                     pushed = until;
                 }
                 diga(andamento, "Desenhando " + std::to_string(int(std::floor(100.0 * (i + 1) / n))) + "%");
-            });
+            };
+            Motion::frames(n, 1080, take, paginas());
             seCancelado(cancelar);
             diga(andamento, "Finalizando…");
             writer.finish();

@@ -70,6 +70,10 @@ Image frame(double t, int width);
 // not exactly the run of one browser.
 using FrameSink = std::function<void(int, const Image&)>;
 void frames(int n, int width, const FrameSink& take);
+// The same in up to `pages` browsers (0: `pagesAtOnce()`), for a page that
+// redraws its whole picture at every seek: then each browser draws a frame
+// exactly as one browser would, whatever it drew before.
+void frames(int n, int width, const FrameSink& take, int pages);
 // Where the last run of `frames` spent its time, in seconds: the seeks and
 // document comparisons, the captures (paint, PNG encode and transfer), the
 // decoding with the rows laid over, the caller's `take`, and the whole run.
@@ -85,6 +89,7 @@ struct RunTimes {
     int whole = 0;    // frames captured whole
     int rows = 0;     // frames captured by their changed rows
     int repeats = 0;  // frames that repeat the one before, not captured
+    int pages = 0;    // browsers that drew them
 };
 RunTimes lastRunTimes();
 // How many browsers a run uses at most: `count`, or with 0 the default, 1

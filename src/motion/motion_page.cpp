@@ -338,13 +338,20 @@ RunTimes lastRunTimes() {
     return out;
 }
 
-void frames(int n, int width, const FrameSink& take) {
+void frames(int n, int width, const FrameSink& take) { frames(n, width, take, 0); }
+
+void frames(int n, int width, const FrameSink& take, int chosen) {
     runStarts();
     struct Wall {
         Clock::time_point since = Clock::now();
         ~Wall() { spent(&RunTimes::wall, since); }
     } wall;
-    const int pages = std::min(pagesAtOnce(), (n + kBlock - 1) / kBlock);
+    const int pages = std::min(chosen > 0 ? chosen : pagesAtOnce(), (n + kBlock - 1) / kBlock);
+    {
+        auto& t = times();
+        std::lock_guard lock(t.mutex);
+        t.run.pages = std::max(1, pages);
+    }
     if (pages > 1) return framesInParallel(n, width, pages, take);
     auto& browser = browser::Chromium::shared();
     int pageWidth, pageHeight;
