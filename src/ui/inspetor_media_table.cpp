@@ -119,6 +119,27 @@ rows::IndexPicker textChoice(const OverlayBinding& b, const char* name, const QS
 
 }  // namespace
 
+Own make::fileName(const OverlayBinding& b, const char* name, int (*width)(const QWidget& label)) {
+    Own file;
+    file.name = name;
+    file.make = [](QWidget* parent) -> QWidget* {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(sistema(12));
+        label->setMinimumWidth(10);
+        return label;
+    };
+    file.refresh = [b, width](QWidget* self) {
+        auto* label = static_cast<QLabel*>(self);
+        const std::optional<Url> media = b.get().media;
+        const QString text = media ? qtext(media->lastComponent()) : QString();
+        label->setToolTip(rows::plainTip(text));
+        const QString shown = QFontMetrics(label->font()).elidedText(text, Qt::ElideMiddle, width(*label));
+        if (label->text() != shown) label->setText(shown);
+    };
+    return file;
+}
+
 Table mediaTable(const OverlayBinding& b) {
     Editor& ed = b.editor();
     auto picture = [](const Overlay& o) { return isPicture(o.media); };
@@ -127,24 +148,8 @@ Table mediaTable(const OverlayBinding& b) {
     std::vector<Entry> rows;
 
     // 1. The file's name, shortened in the middle.
-    Own file;
-    file.name = "arquivoDaMidia";
-    file.make = [](QWidget* parent) -> QWidget* {
-        auto* label = new QLabel(parent);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(sistema(12));
-        label->setMinimumWidth(10);
-        return label;
-    };
+    Own file = make::fileName(b, "arquivoDaMidia", [](const QWidget&) { return 236; });
     file.shown = [b] { return b.get().media.has_value(); };
-    file.refresh = [b](QWidget* self) {
-        auto* label = static_cast<QLabel*>(self);
-        const std::optional<Url> media = b.get().media;
-        const QString name = media ? qtext(media->lastComponent()) : QString();
-        label->setToolTip(rows::plainTip(name));
-        const QString shown = QFontMetrics(label->font()).elidedText(name, Qt::ElideMiddle, 236);
-        if (label->text() != shown) label->setText(shown);
-    };
     rows.push_back(file);
 
     // 2. "Como aparece": a picture is never put behind the speaker.

@@ -179,24 +179,9 @@ Table soundTable(const OverlayBinding& b) {
         };
         rows.push_back(line);
     } else if (o.media) {
-        Own file;
-        file.name = "arquivoDoSom";
-        file.make = [](QWidget* parent) -> QWidget* {
-            auto* label = new QLabel(parent);
-            label->setTextFormat(Qt::PlainText);
-            label->setFont(sistema(12));
-            label->setMinimumWidth(10);
-            return label;
-        };
-        file.refresh = [b](QWidget* self) {
-            auto* label = static_cast<QLabel*>(self);
-            const std::optional<Url> media = b.get().media;
-            const QString name = media ? qtext(media->lastComponent()) : QString();
-            label->setToolTip(rows::plainTip(name));
-            const int width = std::max(100, label->width() > 0 ? label->width() : 236);
-            const QString shown = QFontMetrics(label->font()).elidedText(name, Qt::ElideMiddle, width);
-            if (label->text() != shown) label->setText(shown);
-        };
+        Own file = make::fileName(b, "arquivoDoSom", [](const QWidget& label) {
+            return std::max(100, label.width() > 0 ? label.width() : 236);
+        });
         rows.push_back(file);
     }
     rows.push_back(make::number(
