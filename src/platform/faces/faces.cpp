@@ -1,17 +1,15 @@
 #include "platform/faces/faces.h"
 
 #include "platform/media/video_reader.h"
+#include "platform/threads/niceness.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <mutex>
 #include <thread>
 
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace tovik::Reframe {
 
@@ -116,12 +114,7 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
             const std::size_t from = starts[s], to = starts[s + 1];
             pool.emplace_back([&, s, from, to] {
                 // Per thread on Linux, and inherited by the decoder's own threads.
-                if (niceness > 0) {
-                    const id_t self = id_t(::gettid());
-                    errno = 0;
-                    const int now = ::getpriority(PRIO_PROCESS, self);
-                    if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(19, now + niceness));
-                }
+                threads::lowerThisThread(niceness);
                 try {
                     searchStretch(file, times, order, from, to, detectors[s], decoderThreads, out, stop);
                 } catch (...) {

@@ -1,13 +1,11 @@
 #include "platform/speech/piece_pool.h"
 
 #include "document/tovik_error.h"
+#include "platform/threads/niceness.h"
 
 #include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -16,20 +14,6 @@
 #include <thread>
 
 namespace tovik::speech {
-
-namespace {
-
-// Niceness is per thread on Linux; a thread that fails to lower itself
-// simply runs at its caller's priority.
-void lowerThisThread(int niceness) {
-    if (niceness <= 0) return;
-    const id_t self = id_t(::gettid());
-    errno = 0;
-    const int now = ::getpriority(PRIO_PROCESS, self);
-    if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(19, now + niceness));
-}
-
-}  // namespace
 
 std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const PieceJob& job, std::string_view step,
                                const Progress& progress, const std::atomic<bool>* cancel, std::span<const double> cost,
@@ -54,7 +38,7 @@ std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const Pie
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
 
     auto work = [&](std::size_t worker) {
-        lowerThisThread(niceness);
+        threads::lowerThisThread(niceness);
         try {
             for (std::size_t taken; !stop.load() && (taken = next++) < count;) {
                 const std::size_t i = order[taken];
