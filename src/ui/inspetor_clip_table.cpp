@@ -123,7 +123,9 @@ void timeSection(Table& t, const ClipBinding& c) {
                                 auto* panel = new VelocidadeDoTrecho(c.editor(), c.id(), parent);
                                 panel->setAtalhosPorLinha(4);  // the inspector's column is narrow
                                 return panel;
-                            }});
+                            },
+                            // A content taken over by another clip: the panel follows the binding.
+                            [c](QWidget* self) { static_cast<VelocidadeDoTrecho*>(self)->setId(c.id()); }});
     Button reverse;
     reverse.title = [c] {
         return c.get().reverso ? QString("Desfazer o reverso") : QString("Reverso (de trás para frente)");

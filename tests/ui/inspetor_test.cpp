@@ -13,6 +13,7 @@
 #include "ui/inspetor_naming.h"
 #include "ui/inspetor_rows.h"
 #include "ui/inspetor_settings.h"
+#include "ui/speed_panel.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -371,6 +372,10 @@ TEST_F(InspectorUi, theNextItemNeedingTheSameRowsTakesOverTheLeftContentAndItsRo
     EXPECT_GT(size()->value(), at60);
     EXPECT_LT(size()->value(), at150);
     EXPECT_EQ(select(e.project().clips[1].id), clip);
+    // The clip's speed panel follows the clip that took the content over.
+    auto* speed = clip->findChild<tovik::ui::VelocidadeDoTrecho*>();
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->id(), e.project().clips[1].id);
 }
 
 // --- The shared overlay rows ---
