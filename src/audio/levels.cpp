@@ -4,8 +4,8 @@
 
 #include "document/tovik_error.h"
 #include "platform/media/audio_reader.h"
+#include "platform/threads/processors.h"
 
-#include <sched.h>
 
 #include <algorithm>
 #include <exception>
@@ -30,14 +30,6 @@ constexpr double kShortestStretch = 30;  // seconds; shorter sounds are read in 
 constexpr unsigned kMostStretches = 8;   // workers
 constexpr std::size_t kPiecesPerWorker = 4;
 constexpr double kShortestPiece = 15;  // seconds
-
-// The processors this process may run on (its affinity mask).
-unsigned usableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 void cancelled(const std::atomic<bool>* cancel) {
     if (cancel && cancel->load()) throw TovikError("Medição cancelada.");
@@ -92,7 +84,7 @@ std::vector<float> levels(const std::filesystem::path& file, const std::atomic<b
     const media::AudioTrack track = first.track();
     const Plan plan = planFor(track);
     if (plan.factor == 1 && first.format().sampleRate != levelRate) first = media::AudioReader(file, plan.format);
-    const unsigned cores = usableProcessors();
+    const unsigned cores = threads::usableProcessors();
     const auto workers =
         std::size_t(std::min<double>({double(kMostStretches), double(cores), track.duration / kShortestStretch}));
     std::atomic<bool> stop{false};

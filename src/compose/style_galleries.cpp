@@ -4,8 +4,8 @@
 #include "compose/style_samples.h"
 #include "document/caption_style.h"
 #include "document/text_presets.h"
+#include "platform/threads/processors.h"
 
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,13 +19,6 @@
 namespace tovik {
 
 namespace {
-
-// The cores this process may run on (a `taskset` limit included).
-int usableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 // Samples drawn once. The samples of one font family form a group, drawn
 // by one thread: each thread has its own text context, so a family loaded by
@@ -61,7 +54,7 @@ public:
     void warm() {
         std::lock_guard lock(mutex_);
         if (!workers_.empty()) return;
-        const int n = std::clamp(usableCores() - 1, 1, 4);
+        const int n = std::clamp(int(threads::usableProcessors()) - 1, 1, 4);
         for (int i = 0; i < n; ++i) workers_.emplace_back([this] { drawAll(); });
     }
 

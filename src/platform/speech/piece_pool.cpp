@@ -2,8 +2,8 @@
 
 #include "document/tovik_error.h"
 #include "platform/threads/niceness.h"
+#include "platform/threads/processors.h"
 
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,11 +89,6 @@ std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const Pie
     return words;
 }
 
-std::size_t usableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+std::size_t usableProcessors() { return threads::usableProcessors(); }
 
 }  // namespace tovik::speech
