@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <sched.h>
 #include <thread>
 
 namespace tovik::Explicativo {
@@ -85,11 +86,18 @@ std::vector<Word> ouvidas(const Json& roteiro, const std::vector<float>& voz, co
     }
 }
 
-// Browsers drawing the frames at once. The engine's page redraws its whole
-// picture at every seek, so every browser draws a frame alike; each one
-// takes about a core and a few hundred megabytes, and the encoder wants
-// cores too.
-int paginas() { return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4); }
+// Browsers drawing the frames at once: half the processors this process may
+// run on (its affinity mask, which a container or `taskset` narrows), at most
+// four. The engine's page redraws its whole picture at every seek, so every
+// browser draws a frame alike; each one takes about a core and a few hundred
+// megabytes, and the encoder wants cores too.
+int paginas() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                                    : int(std::thread::hardware_concurrency());
+    return std::clamp(usable / 2, 1, 4);
+}
 
 // The title names the file; a script without a text title gets the default name.
 struct TituloDoRoteiro {
