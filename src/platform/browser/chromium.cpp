@@ -436,9 +436,9 @@ void Chromium::load(std::string_view html, int width, int height) {
     }
     s.exceptions.clear();
     // A blank document first, so the page gets a global of its own; then
-    // its text goes in as the document's content. As a data: address the
-    // page took seconds to load (the browser copies and parses the address
-    // several times) and could not pass 2 MB.
+    // its text goes in as the document's content. As a data: address a
+    // large page took seconds to load, made every capture of it cost about
+    // three times the processor, and could not pass 2 MB.
     s.loaded = false;
     auto navigated =
         maybeFromAnswer<Navigated>(s.call("Page.navigate", {{"url", "about:blank"}})).value_or(Navigated{});
