@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <sched.h>
 #include <thread>
 
 namespace tovik::Explicativo {
@@ -85,11 +86,20 @@ std::vector<Word> ouvidas(const Json& roteiro, const std::vector<float>& voz, co
     }
 }
 
-// Browsers drawing the frames at once. The engine's page redraws its whole
-// picture at every seek, so every browser draws a frame alike; each one
-// takes about a core and a few hundred megabytes, and the encoder wants
-// cores too.
-int paginas() { return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4); }
+// Browsers drawing the frames at once: all but two of the processors this
+// process may run on (its affinity mask, which a container or `taskset`
+// narrows), at most six. The engine's page redraws its whole picture at
+// every seek, so every browser draws a frame alike. A capture keeps its
+// browser about half busy on a core (its steps run one after another on
+// different threads), each browser holds a few hundred megabytes, and the
+// encoder takes two to three cores.
+int paginas() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                                    : int(std::thread::hardware_concurrency());
+    return std::clamp(usable - 2, 1, 6);
+}
 
 // The title names the file; a script without a text title gets the default name.
 struct TituloDoRoteiro {
@@ -138,6 +148,12 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
             video.codec = media::MovieWriter::hevcAvailable() ? media::MovieWriter::VideoCodec::hevc
                                                               : media::MovieWriter::VideoCodec::h264;
             video.quality = 22;
+            // Flat shapes and text: x265's "faster" keeps them within about
+            // 2.5 dB of "medium" (both over 50 dB against the frames) in a
+            // third of the time and two thirds of the processor, for a file
+            // some 8% larger. At "medium" the encoder alone set the
+            // pace of the render.
+            video.preset = "faster";
             media::MovieWriter::AudioSettings sound;
             sound.channels = 1;
             sound.bitRate = 160000;

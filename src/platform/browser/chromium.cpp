@@ -116,7 +116,11 @@ struct Attached {
 };
 struct Navigated {
     IfFits<std::string> errorText;
-    static constexpr auto fields() { return std::tuple{coding::field("errorText", &Navigated::errorText)}; }
+    IfFits<std::string> frameId;
+    static constexpr auto fields() {
+        return std::tuple{coding::field("errorText", &Navigated::errorText),
+                          coding::field("frameId", &Navigated::frameId)};
+    }
 };
 struct Evaluated {
     std::optional<Json> exceptionDetails;
@@ -431,19 +435,27 @@ void Chromium::load(std::string_view html, int width, int height) {
         s.height = height;
     }
     s.exceptions.clear();
+    // A blank document first, so the page gets a global of its own; then
+    // its text goes in as the document's content. As a data: address a
+    // large page took seconds to load, made every capture of it cost about
+    // three times the processor, and could not pass 2 MB.
     s.loaded = false;
-    std::string address = "data:text/html;charset=utf-8;base64," + base64::encoded(html);
-    auto navigated = maybeFromAnswer<Navigated>(s.call("Page.navigate", {{"url", address}})).value_or(Navigated{});
+    auto navigated =
+        maybeFromAnswer<Navigated>(s.call("Page.navigate", {{"url", "about:blank"}})).value_or(Navigated{});
     if (navigated.errorText.value && !navigated.errorText.value->empty())
         throw TovikError("A página do motion não abriu", *navigated.errorText.value);
     if (!s.loaded) s.pump([&](const Json&) { return s.loaded; }, Clock::now() + kCallLimit);
-    // Every declared face is loaded now, not when a later frame first sets
-    // text in it: a frame must not catch a face still loading, nor differ
-    // from a frame with the same document. Fonts are local; their wait is
-    // short, and its failure changes nothing.
+    s.call("Page.setDocumentContent",
+           {{"frameId", navigated.frameId.value.value_or("")}, {"html", std::string(html)}});
+    // The page's load (its module scripts have run by then), then every
+    // declared face loaded now, not when a later frame first sets text in
+    // it: a frame must not catch a face still loading, nor differ from a
+    // frame with the same document. Fonts are local; their wait is short,
+    // and its failure changes nothing.
     s.call("Runtime.evaluate",
            {{"expression",
-             "Promise.all(Array.from(document.fonts, (f) => f.load().catch(() => 0)))"
+             "new Promise((r) => document.readyState === 'complete' ? r() : addEventListener('load', () => r()))"
+             ".then(() => Promise.all(Array.from(document.fonts, (f) => f.load().catch(() => 0))))"
              ".then(() => document.fonts.ready).then(() => 1)"},
             {"awaitPromise", true},
             {"returnByValue", true}});

@@ -252,6 +252,24 @@ TEST_F(MotionRecording, APageThatFailsToLoadGivesItsOwnMessage) {
                                    folder_ / "y.mov"));
 }
 
+TEST_F(MotionRecording, APageOfSeveralMegabytesOpensAndTheNextOneStartsAfresh) {
+    // Three megabytes of script, more than an address may carry, then a page
+    // that must not see the first one's globals.
+    const std::string big = "<html><body style='margin:0;background:#00FF00'><script>/*" +
+                            std::string(std::size_t(3) << 20, 'x') +
+                            "*/ window.__tovikSeek = function () {}; window.marca = 7;</script></body></html>";
+    const std::string next = "<html><body><script>window.__tovikSeek = function () {};</script></body></html>";
+    Motion::line()
+        .run([&] {
+            Motion::open(big, 64, 64);
+            EXPECT_EQ(browser::Chromium::shared().evaluate("window.marca"), "7");
+            EXPECT_EQ(Motion::frame(0, 64).pixel(10, 10), 0xFF00FF00u);
+            Motion::open(next, 64, 64);
+            EXPECT_EQ(browser::Chromium::shared().evaluate("typeof window.marca"), "\"undefined\"");
+        })
+        .get();
+}
+
 TEST_F(MotionRecording, NoRequestOfThePageReachesAServer) {
     fake::HttpServer server;
     const std::string at = server.url();
