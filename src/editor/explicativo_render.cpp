@@ -19,12 +19,11 @@
 #include "platform/media/movie_writer.h"
 #include "platform/media/temporary_file.h"
 #include "platform/speech/speech.h"
+#include "platform/threads/processors.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <sched.h>
-#include <thread>
 
 namespace tovik::Explicativo {
 
@@ -93,13 +92,7 @@ std::vector<Word> ouvidas(const Json& roteiro, const std::vector<float>& voz, co
 // browser about half busy on a core (its steps run one after another on
 // different threads), each browser holds a few hundred megabytes, and the
 // encoder takes two to three cores.
-int paginas() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
-                                                                    : int(std::thread::hardware_concurrency());
-    return std::clamp(usable - 2, 1, 6);
-}
+int paginas() { return std::clamp(int(threads::usableProcessors()) - 2, 1, 6); }
 
 // The title names the file; a script without a text title gets the default name.
 struct TituloDoRoteiro {
