@@ -288,12 +288,17 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
     std::once_flag measured;
     std::vector<mfcc_t> mean;
 
+    // A worker takes its first piece once its decoder is ready: loads end
+    // at different times, and the longest piece goes to the first one done.
+    auto ready = [&](std::size_t worker, const std::atomic<bool>& stop) {
+        Decoder& decoder = decoders[worker];
+        decoder = Shelf::shared().take(key);
+        if (!decoder) decoder = loadDecoder(model_, stop);
+        if (decoder) std::call_once(measured, [&] { mean = cepstralMean(decoder.get(), samples); });
+    };
     auto job = [&](std::size_t worker, std::size_t i, const std::atomic<bool>& stop) -> std::vector<Word> {
         Decoder& decoder = decoders[worker];
-        if (!decoder) decoder = Shelf::shared().take(key);
-        if (!decoder) decoder = loadDecoder(model_, stop);
         if (!decoder) return {};  // stopped while waiting to load
-        std::call_once(measured, [&] { mean = cepstralMean(decoder.get(), samples); });
         const Piece& piece = pieces[i];
         if (piece.end <= piece.begin || piece.end > samples.size()) return {};
         // Heard with the audio around it, so the words near a joint are
@@ -312,7 +317,8 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
     // The longest pieces first: the call lasts as long as its busiest decoder.
     std::vector<double> lengths;
     for (const Piece& piece : pieces) lengths.push_back(double(piece.end) - double(piece.begin));
-    return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel, lengths, niceness_);
+    return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel, lengths, niceness_,
+                        ready);
 }
 
 void releaseKept() {
