@@ -83,6 +83,8 @@ QCoro::Task<SilencesCut> silencesCutOf(AutoEditEngines engines, Url url, std::op
     clip.end = duration;
     project.clips.push_back(clip);
     if (look) look->apply(project);
+    // The speech decoders load while the levels are read.
+    if (hear && engines.prepareWords) engines.prepareWords(project, duration);
     co_return co_await cutSilences(std::move(engines), std::move(project), minSilence, pad, hear);
 }
 
