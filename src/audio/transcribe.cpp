@@ -117,6 +117,18 @@ std::vector<speech::Piece> pieces(std::span<const float> samples, double target,
     return out;
 }
 
+void prepare(double seconds, std::string_view locale, const speech::Settings& settings) {
+    if (!(seconds > 0)) return;
+    try {
+        auto engine = speech::engine(settings, locale);
+        // The pieces `pieces` makes are near the target long, some longer:
+        // the estimate rarely asks for a decoder the call will not use.
+        const double target = pieceTarget(seconds, engine->parallel(), engine->longestPiece());
+        engine->prepare(std::size_t(std::ceil(std::min(seconds, 1e6) / target)));
+    } catch (const std::exception&) {
+    }
+}
+
 std::vector<Word> words(const std::filesystem::path& file, std::string_view locale, const Options& options) {
     const speech::Settings settings = options.settings ? *options.settings : speech::Settings::load(Defaults());
     auto engine = speech::engine(settings, locale);

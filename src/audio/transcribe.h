@@ -30,6 +30,13 @@ struct Options {
     const std::atomic<bool>* cancel = nullptr;
 };
 
+// Starts loading, in the background, what the engine for `locale` loads to
+// hear about `seconds` of audio (pocketsphinx's decoders, one per piece it
+// would hear at once), so a transcription that follows starts hearing
+// sooner. Returns at once; nothing when no engine serves the language or
+// the engine loads nothing. Never throws.
+void prepare(double seconds, std::string_view locale, const speech::Settings& settings);
+
 // The words of `file` in `locale` ("pt-BR"). Throws TovikError: "Este
 // computador não reconhece fala em " + locale + what to set up (checked
 // before any audio is read), "O vídeo não tem áudio", the media layer's

@@ -40,21 +40,22 @@ void checkCancel(const std::atomic<bool>* cancel) {
     if (cancel && cancel->load()) throw TovikError("Exportação cancelada", "cancelled by the caller");
 }
 
-// Passes progress on at most every 0.3 s.
+// Passes progress on at most every 0.3 s, the first at once: a queue waits
+// for an export's first frame before it lets other work start beside it.
 class Reporter {
 public:
-    explicit Reporter(const Progress& progress) : progress_(progress), last_(std::chrono::steady_clock::now()) {}
+    explicit Reporter(const Progress& progress) : progress_(progress) {}
     void report(double fraction) {
         if (!progress_) return;
         auto now = std::chrono::steady_clock::now();
-        if (now - last_ < kReportEvery) return;
+        if (last_ && now - *last_ < kReportEvery) return;
         last_ = now;
         progress_("Exportando", std::clamp(fraction, 0.0, 1.0));
     }
 
 private:
     const Progress& progress_;
-    std::chrono::steady_clock::time_point last_;
+    std::optional<std::chrono::steady_clock::time_point> last_;
 };
 
 // The frames of a composition, decoded ahead, composed and turned into the
@@ -266,8 +267,10 @@ void writeMovie(const Built& built, const Url& to, const MovieOptions& options, 
         // Sound up to the end of this frame, so the muxer never holds much of either.
         std::int64_t until = std::min(soundTotal, audioFrames(frameTime(n + 1, rate)));
         if (until > sound) writer.writeAudio(mix.read(size_t(until - sound))), sound = until;
-        reporter.report(double(n) / double(frames));
         writer.writeVideo(std::move(picture), seconds(frameTime(n, rate)));
+        // The frames handed to the encoder so far; the last one reports no
+        // more than its share before the encoder's end.
+        reporter.report(double(n + 1) / double(frames + 1));
     });
     if (sound < soundTotal) writer.writeAudio(mix.read(size_t(soundTotal - sound)));
     checkCancel(cancel);

@@ -31,6 +31,12 @@ struct AutoEditEngines {
     std::function<std::vector<float>(const std::filesystem::path&)> levels;
     // Timed words of every source file with sound (`AutoEdit::transcribe`).
     std::function<QCoro::Task<std::vector<Word>>(Project)> transcribe;
+    // Starts, in the background, what transcribing `seconds` of the project's
+    // sound loads before it hears (`Transcribe::prepare`), so the
+    // transcription that follows hears sooner. Called on the main thread;
+    // returns at once. Unset: nothing; a set that swaps `transcribe` for
+    // another clears this too.
+    std::function<void(const Project&, double seconds)> prepareWords;
     // Each clip framed on the face found in it (`AutoEdit::withFaces`).
     std::function<QCoro::Task<AutoEdit::Faced>(Project)> faces;
     // The automatic edit's face step, started on the clips the silence cut

@@ -3,6 +3,7 @@
 // change as one undo step; one that changes nothing records none. A failure
 // leaves the project and the undo history as they were.
 #include "audio/silence.h"
+#include "audio/transcribe.h"
 #include "editor/previews.h"
 #include "editor/auto_edit.h"
 #include "document/edits.h"
@@ -50,6 +51,11 @@ AutoEditEngines AutoEdit::autoEditEngines(int niceness) const {
         speech::Settings settings = speech::Settings::load(*defaults);
         settings.niceness = niceness;
         return AutoEdit::transcribeWith(std::move(p), std::move(settings));
+    };
+    engines.prepareWords = [defaults = editor_.services().defaults, niceness](const Project& p, double seconds) {
+        speech::Settings settings = speech::Settings::load(*defaults);
+        settings.niceness = niceness;
+        Transcribe::prepare(seconds, Transcribe::language(p.language, settings), settings);
     };
     return engines;
 }

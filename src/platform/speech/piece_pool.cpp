@@ -17,7 +17,7 @@ namespace tovik::speech {
 
 std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const PieceJob& job, std::string_view step,
                                const Progress& progress, const std::atomic<bool>* cancel, std::span<const double> cost,
-                               int niceness) {
+                               int niceness, const WorkerStart& start) {
     if (count == 0) return {};
     if (cancel && cancel->load()) throw TovikError("Transcrição cancelada.");
     workers = std::clamp<std::size_t>(workers, 1, count);
@@ -40,6 +40,7 @@ std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const Pie
     auto work = [&](std::size_t worker) {
         threads::lowerThisThread(niceness);
         try {
+            if (start && !stop.load()) start(worker, stop);
             for (std::size_t taken; !stop.load() && (taken = next++) < count;) {
                 const std::size_t i = order[taken];
                 std::vector<Word> words = job(worker, i, stop);

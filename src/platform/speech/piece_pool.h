@@ -19,15 +19,20 @@ namespace tovik::speech {
 // is one thread, so state kept per worker is never shared). `stop` is set
 // when the call is cancelled or another piece failed; a long job checks it.
 using PieceJob = std::function<std::vector<Word>(std::size_t worker, std::size_t piece, const std::atomic<bool>& stop)>;
+// Makes worker `worker` ready (loads what it keeps) before it takes its first
+// piece, so the costliest piece goes to the worker ready first.
+using WorkerStart = std::function<void(std::size_t worker, const std::atomic<bool>& stop)>;
 
 // The words of pieces 0…count−1 joined in piece order. The first failure
 // stops the rest and is thrown again; a cancel throws "Transcrição cancelada.".
 // Pieces of a larger `cost` (one per piece; none: all alike) start first;
 // the order changes no answer. The workers run `niceness` nicer than the
 // caller, whose own thread is never lowered (it could not rise again).
+// `start`, when given, runs on each worker before its first piece; what it
+// throws fails the call like a piece's failure.
 std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const PieceJob& job, std::string_view step,
                                const Progress& progress, const std::atomic<bool>* cancel,
-                               std::span<const double> cost = {}, int niceness = 0);
+                               std::span<const double> cost = {}, int niceness = 0, const WorkerStart& start = {});
 
 // The processors this process may run on (its affinity mask), at least 1.
 std::size_t usableProcessors();

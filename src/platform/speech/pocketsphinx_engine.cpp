@@ -3,6 +3,7 @@
 #include "document/tovik_error.h"
 #include "platform/speech/piece_pool.h"
 #include "platform/speech/utterances.h"
+#include "platform/threads/niceness.h"
 
 #include <malloc.h>
 #include <pocketsphinx.h>
@@ -16,6 +17,8 @@
 #include <string>
 #include <map>
 #include <mutex>
+#include <condition_variable>
+#include <thread>
 
 namespace tovik::speech {
 
@@ -70,16 +73,25 @@ Decoder loadDecoder(const PocketsphinxEngine::Model& model, const std::atomic<bo
 
 // Decoders outlive a call: a batch transcribes one file after another, and
 // loading the model costs more than recognising a short video. Idle ones
-// wait here, per model, until a later call takes them.
+// wait here, per model, until a later call takes them; decoders loaded
+// ahead (`loadAhead`) join them when ready.
 class Shelf {
 public:
     static Shelf& shared() {
         static Shelf shelf;
         return shelf;
     }
-    Decoder take(const std::string& key) {
-        std::lock_guard lock(mutex_);
+    ~Shelf() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return loading_ == 0; });
+    }
+    // An idle decoder; while none is idle and some load ahead, waits for one
+    // of those (it began before the caller could begin its own). Nothing
+    // when none is left or `stop` is set.
+    Decoder take(const std::string& key, const std::atomic<bool>& stop) {
+        std::unique_lock lock(mutex_);
         auto& idle = idle_[key];
+        while (idle.empty() && ahead_[key] > 0 && !stop.load()) changed_.wait_for(lock, std::chrono::milliseconds(50));
         if (idle.empty()) return nullptr;
         Decoder d = std::move(idle.back());
         idle.pop_back();
@@ -90,6 +102,32 @@ public:
         std::lock_guard lock(mutex_);
         auto& idle = idle_[key];
         if (idle.size() < kMostIdle) idle.push_back(std::move(decoder));
+        changed_.notify_all();
+    }
+    // Loads decoders of `model` until `count` are idle or on their way. A
+    // load that fails is dropped: the call that needs it loads its own and
+    // tells why.
+    void loadAhead(const PocketsphinxEngine::Model& model, const std::string& key, std::size_t count, int niceness) {
+        std::lock_guard lock(mutex_);
+        for (std::size_t have = idle_[key].size() + ahead_[key]; have < count; ++have) {
+            ++ahead_[key];
+            ++loading_;
+            std::thread([this, model, key, niceness] {
+                threads::lowerThisThread(niceness);
+                Decoder decoder;
+                try {
+                    const std::atomic<bool> never{false};
+                    decoder = loadDecoder(model, never);
+                } catch (const std::exception&) {
+                }
+                std::lock_guard lock(mutex_);
+                auto& idle = idle_[key];
+                if (decoder && idle.size() < kMostIdle) idle.push_back(std::move(decoder));
+                --ahead_[key];
+                --loading_;
+                changed_.notify_all();
+            }).detach();  // the shelf waits for it when it ends
+        }
     }
     void clear() {
         std::map<std::string, std::vector<Decoder>> idle;
@@ -102,7 +140,10 @@ public:
 private:
     static constexpr std::size_t kMostIdle = 16;
     std::mutex mutex_;
+    std::condition_variable changed_;
     std::map<std::string, std::vector<Decoder>> idle_;
+    std::map<std::string, std::size_t> ahead_;  // loads ahead not yet on the shelf
+    std::size_t loading_ = 0;                   // threads loading ahead, of every model
 };
 
 std::string shelfKey(const PocketsphinxEngine::Model& model) {
@@ -261,6 +302,11 @@ double PocketsphinxEngine::longestPiece() const { return kLongestUtterance; }
 
 int PocketsphinxEngine::parallel() const { return threads_; }
 
+void PocketsphinxEngine::prepare(std::size_t pieces) {
+    const std::size_t count = std::min<std::size_t>(std::size_t(threads_), pieces);
+    if (count > 0) Shelf::shared().loadAhead(model_, shelfKey(model_), count, niceness_);
+}
+
 std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, const Progress& progress,
                                             const std::atomic<bool>* cancel) {
     const auto pieces = utterances(samples, sampleRate, kLongestUtterance);
@@ -288,12 +334,17 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
     std::once_flag measured;
     std::vector<mfcc_t> mean;
 
+    // A worker takes its first piece once its decoder is ready: loads end
+    // at different times, and the longest piece goes to the first one done.
+    auto ready = [&](std::size_t worker, const std::atomic<bool>& stop) {
+        Decoder& decoder = decoders[worker];
+        decoder = Shelf::shared().take(key, stop);
+        if (!decoder) decoder = loadDecoder(model_, stop);
+        if (decoder) std::call_once(measured, [&] { mean = cepstralMean(decoder.get(), samples); });
+    };
     auto job = [&](std::size_t worker, std::size_t i, const std::atomic<bool>& stop) -> std::vector<Word> {
         Decoder& decoder = decoders[worker];
-        if (!decoder) decoder = Shelf::shared().take(key);
-        if (!decoder) decoder = loadDecoder(model_, stop);
         if (!decoder) return {};  // stopped while waiting to load
-        std::call_once(measured, [&] { mean = cepstralMean(decoder.get(), samples); });
         const Piece& piece = pieces[i];
         if (piece.end <= piece.begin || piece.end > samples.size()) return {};
         // Heard with the audio around it, so the words near a joint are
@@ -312,7 +363,8 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
     // The longest pieces first: the call lasts as long as its busiest decoder.
     std::vector<double> lengths;
     for (const Piece& piece : pieces) lengths.push_back(double(piece.end) - double(piece.begin));
-    return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel, lengths, niceness_);
+    return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel, lengths, niceness_,
+                        ready);
 }
 
 void releaseKept() {

@@ -39,6 +39,10 @@ public:
                             const Progress& progress = {}, const std::atomic<bool>* cancel = nullptr) override;
     double longestPiece() const override;
     int parallel() const override;
+    // Loads decoders for `pieces` pieces (at most one per worker) onto the
+    // process-wide shelf on threads of their own; a call that finds the shelf
+    // empty waits for them rather than loading its own.
+    void prepare(std::size_t pieces) override;
 
 private:
     Model model_;

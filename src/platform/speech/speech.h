@@ -14,6 +14,7 @@
 #include "platform/speech/utterances.h"
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,11 @@ public:
     virtual double longestPiece() const = 0;
     // How many pieces are recognised at once.
     virtual int parallel() const = 0;
+
+    // Starts loading, in the background, what a later call on `pieces`
+    // pieces loads before it hears (pocketsphinx's decoders), so that call
+    // starts hearing sooner. Returns at once; never throws. Nothing by default.
+    virtual void prepare(std::size_t pieces) { (void)pieces; }
 };
 
 // No engine serves a language: the sentence names it as given and says what

@@ -41,6 +41,7 @@ protected:
             engines.transcribe = [](Project) -> QCoro::Task<std::vector<Word>> { co_return std::vector<Word>{}; };
             engines.faces = [](Project p) -> QCoro::Task<AutoEdit::Faced> { co_return AutoEdit::Faced{std::move(p), 0}; };
             engines.facesAhead = nullptr;
+            engines.prepareWords = nullptr;
         }
         e.automatic().setAutoEditEngines(std::move(engines));
         e.exports().revealsExports = false;

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tovik {
@@ -24,12 +27,14 @@ int ownNiceness() {
 struct PieceRecorder {
     std::mutex mutex;
     std::vector<std::size_t> taken;
+    std::vector<std::size_t> by;  // the worker of each taken piece
     std::vector<int> niceness;
 
     speech::PieceJob job() {
-        return [this](std::size_t, std::size_t piece, const std::atomic<bool>&) {
+        return [this](std::size_t worker, std::size_t piece, const std::atomic<bool>&) {
             std::lock_guard lock(mutex);
             taken.push_back(piece);
+            by.push_back(worker);
             niceness.push_back(ownNiceness());
             return std::vector<speech::Word>{{"w" + std::to_string(piece), double(piece), double(piece) + 1, 1.0}};
         };
@@ -71,6 +76,36 @@ TEST(SpeechPiecePool, workersRunNicerThanTheCallerWhoseThreadStaysAsItWas) {
         for (int n : recorder.niceness) EXPECT_EQ(n, std::min(19, before + asked)) << asked;
         EXPECT_EQ(ownNiceness(), before);
     }
+}
+
+// Worker 0 is ready only after worker 1 has finished a piece: the costliest
+// piece went to worker 1, the one ready first. A start that throws fails the call.
+TEST(SpeechPiecePool, theCostliestPieceGoesToTheWorkerReadyFirst) {
+    PieceRecorder recorder;
+    const std::vector<double> cost{1, 5, 2};
+    std::atomic<int> started{0};
+    auto start = [&](std::size_t worker, const std::atomic<bool>&) {
+        ++started;
+        if (worker != 0) return;
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(recorder.mutex);
+                if (!recorder.taken.empty()) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    auto words = speech::recogniseAll(3, 2, recorder.job(), "", {}, nullptr, cost, 0, start);
+    EXPECT_EQ(pieceTexts(words), (std::vector<std::string>{"w0", "w1", "w2"}));
+    EXPECT_EQ(started.load(), 2);
+    ASSERT_FALSE(recorder.taken.empty());
+    EXPECT_EQ(recorder.taken.front(), 1u);
+    EXPECT_EQ(recorder.by.front(), 1u);
+
+    PieceRecorder none;
+    auto failing = [](std::size_t, const std::atomic<bool>&) { throw std::runtime_error("sem modelo"); };
+    EXPECT_THROW(speech::recogniseAll(3, 2, none.job(), "", {}, nullptr, {}, 0, failing), std::runtime_error);
+    EXPECT_TRUE(none.taken.empty());
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ TEST(SpeechPocketsphinx, goForwardTenMeters) {
     // With the kept decoders freed, the next call loads one again and hears the same.
     speech::releaseKept();
     EXPECT_EQ(texts(engine.words(samples)), said);
+    // A decoder loaded ahead, still loading when the call starts, hears the same.
+    speech::releaseKept();
+    engine.prepare(3);
+    EXPECT_EQ(texts(engine.words(samples)), said);
+    speech::releaseKept();
 }
 
 TEST(SpeechPocketsphinx, utterancesDecodedInParallelComeBackInAudioOrder) {
