@@ -9,9 +9,14 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace tovik::ui {
@@ -196,28 +201,309 @@ RotuloDeSecao::RotuloDeSecao(const QString& texto, QWidget* parent) : QLabel(par
     setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
 }
 
+// --- TextoQuebrado ---
+
+namespace {
+
+// A text broken into lines at one line width, as QPainter::drawText breaks
+// it: each line on a whole pixel, the font's leading between lines.
+struct Quebra {
+    std::shared_ptr<QTextLayout> linhas;
+    std::vector<qreal> fundos;    // the bottom of each line
+    std::vector<qreal> larguras;  // each line's natural width
+    qreal largura = 0;            // the widest
+};
+
+constexpr qreal kSemQuebra = 0x01000000;  // QPainter's width for a line that never wraps
+
+// The breaks of the process's texts by text, font and line width. Shaping is
+// most of the cost of a label, and a QTextLayout shapes again each time it
+// is broken at another width; the panels are built again and again from the
+// same texts, so their lines are kept.
+class Quebras {
+public:
+    static Quebras& shared() {
+        static Quebras quebras;
+        return quebras;
+    }
+
+    const Quebra& em(const QString& texto, const QFont& fonte, qreal largura) {
+        Texto& t = textos_[Chave{texto, fonte}];
+        if (!t.umaLinha.linhas) {
+            t.umaLinha = quebrar(texto, fonte, kSemQuebra);
+            ++contagem_;
+        }
+        // A text that fits on one line with room to spare breaks the same
+        // at any wider width (the room covers a last glyph's overhang).
+        if (largura == kSemQuebra ||
+            (t.umaLinha.fundos.size() == 1 && t.umaLinha.largura + 4 < largura))
+            return t.umaLinha;
+        for (const auto& [em, quebra] : t.outras)
+            if (em == largura) return quebra;
+        if (t.outras.size() == 4) t.outras.erase(t.outras.begin());
+        t.outras.emplace_back(largura, quebrar(texto, fonte, largura));
+        ++contagem_;
+        if (contagem_ > kMaximo) {
+            // Rarely reached: the panels hold a few hundred texts.
+            textos_.clear();
+            contagem_ = 0;
+            return em(texto, fonte, largura);
+        }
+        return t.outras.back().second;
+    }
+
+private:
+    static constexpr int kMaximo = 2000;
+
+    struct Chave {
+        QString texto;
+        QFont fonte;
+        bool operator==(const Chave& o) const { return texto == o.texto && fonte == o.fonte; }
+    };
+    struct Hash {
+        size_t operator()(const Chave& c) const { return qHash(c.texto, qHash(c.fonte)); }
+    };
+    struct Texto {
+        Quebra umaLinha;
+        std::vector<std::pair<qreal, Quebra>> outras;
+    };
+
+    static Quebra quebrar(const QString& texto, const QFont& fonte, qreal largura) {
+        Quebra q;
+        QString t = texto;
+        t.replace(u'\n', QChar::LineSeparator);
+        q.linhas = std::make_shared<QTextLayout>(t, fonte);
+        QTextOption opcao;
+        opcao.setTextDirection(Qt::LeftToRight);
+        opcao.setAlignment(Qt::AlignLeft);
+        q.linhas->setTextOption(opcao);
+        q.linhas->setCacheEnabled(true);
+        const qreal entre = QFontMetricsF(fonte).leading();
+        qreal y = -entre;
+        q.linhas->beginLayout();
+        for (;;) {
+            QTextLine linha = q.linhas->createLine();
+            if (!linha.isValid()) break;
+            linha.setLineWidth(largura);
+            y = std::ceil(y + entre);
+            linha.setPosition(QPointF(0, y));
+            y += linha.ascent() + linha.descent();
+            q.fundos.push_back(y);
+            q.larguras.push_back(linha.naturalTextWidth());
+            q.largura = std::max(q.largura, linha.naturalTextWidth());
+        }
+        q.linhas->endLayout();
+        return q;
+    }
+
+    std::unordered_map<Chave, Texto, Hash> textos_;
+    int contagem_ = 0;
+};
+
+}  // namespace
+
+struct TextoQuebrado::Forma {
+    // What the sizes were measured for.
+    bool medido = false;
+    QString texto;
+    QFont fonte;
+    Qt::TextFormat formato = Qt::AutoText;
+    bool textoSimples = false;
+    int alinhamento = 0;  // with the wrap bit
+    int margem = 0;
+    int recuo = 0;
+    int moldura = 0;
+    QMargins margens;
+    QSize minimo;
+    int larguraMaxima = 0;
+    bool simples = false;
+
+    std::optional<QSize> dica;
+    std::optional<QSize> dicaMinima;
+    struct Altura {
+        int largura;
+        int altura;
+    };
+    std::vector<Altura> alturas;  // the last few widths asked for
+
+    void esquecerMedidas() {
+        dica.reset();
+        dicaMinima.reset();
+        alturas.clear();
+    }
+
+    const Quebra& em(qreal largura) const { return Quebras::shared().em(texto, fonte, largura); }
+    // The rectangle QPainter::drawText measures at a line width (aligned
+    // at the top left, as QLabel measures).
+    QRect caixa(bool quebra, int largura) const {
+        const Quebra& q = em(quebra ? std::max<qreal>(0, largura) : kSemQuebra);
+        return QRectF(0, 0, q.largura, q.fundos.empty() ? 0 : q.fundos.back()).toAlignedRect();
+    }
+};
+
 TextoQuebrado::TextoQuebrado(const QString& texto, QWidget* parent) : QLabel(texto, parent) { setWordWrap(true); }
 
-int TextoQuebrado::heightForWidth(int width) const {
-    // QLabel::setText is not virtual, so the text is compared here.
-    if (text() != texto_ || font() != fonte_) {
-        texto_ = text();
-        fonte_ = font();
-        alturas_.clear();
+TextoQuebrado::~TextoQuebrado() = default;
+
+TextoQuebrado::Forma& TextoQuebrado::forma() const {
+    if (!forma_) forma_ = std::make_unique<Forma>();
+    Forma& f = *forma_;
+    const QString t = text();
+    const QFont fonte = font();
+    const int alinhamento = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const bool outroTexto = !f.medido || t != f.texto || fonte != f.fonte || textFormat() != f.formato;
+    if (outroTexto) {
+        f.medido = true;
+        f.texto = t;
+        f.fonte = fonte;
+        f.formato = textFormat();
+        // The cases QLabel lays out in ways of its own (rich text, tabs and
+        // other control characters, right-to-left) stay QLabel's.
+        const bool rico = f.formato == Qt::RichText || f.formato == Qt::MarkdownText ||
+                          (f.formato == Qt::AutoText && Qt::mightBeRichText(t));
+        f.textoSimples = !t.isEmpty() && !rico && !t.isRightToLeft() &&
+                         std::none_of(t.begin(), t.end(),
+                                      [](QChar c) { return c == u'\t' || c == u'\r' || c == QChar(0x9c); });
     }
-    for (const Altura& a : alturas_)
+    if (outroTexto || alinhamento != f.alinhamento || margin() != f.margem || indent() != f.recuo ||
+        frameWidth() != f.moldura || contentsMargins() != f.margens || minimumSize() != f.minimo ||
+        maximumWidth() != f.larguraMaxima) {
+        f.alinhamento = alinhamento;
+        f.margem = margin();
+        f.recuo = indent();
+        f.moldura = frameWidth();
+        f.margens = contentsMargins();
+        f.minimo = minimumSize();
+        f.larguraMaxima = maximumWidth();
+        f.esquecerMedidas();
+    }
+    // So do right, justified and bottom alignments, a mnemonic, and
+    // trailing blanks on an unwrapped line.
+    const int a = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    f.simples = f.textoSimples && !(a & (Qt::AlignRight | Qt::AlignJustify | Qt::AlignBottom)) && !buddy() &&
+                (wordWrap() || !f.texto.back().isSpace());
+    return f;
+}
+
+namespace {
+
+// QLabel's size of a text label for a width (-1: the size hint's trial
+// widths), given how the text measures at a line width.
+template <class Medir>
+QSize tamanhoDoTexto(const QLabel& label, int w, Medir medir) {
+    if (label.minimumWidth() > 0) w = std::max(w, label.minimumWidth());
+    const QMargins cm = label.contentsMargins();
+    int hextra = 2 * label.margin();
+    int vextra = hextra;
+    const QFontMetrics fm = label.fontMetrics();
+    const int a = QStyle::visualAlignment(Qt::LeftToRight, label.alignment());
+    int m = label.indent();
+    if (m < 0 && label.frameWidth()) m = fm.horizontalAdvance(u'x') - label.margin() * 2;
+    if (m > 0) {
+        if (a & (Qt::AlignLeft | Qt::AlignRight)) hextra += m;
+        if (a & (Qt::AlignTop | Qt::AlignBottom)) vextra += m;
+    }
+    const bool tentar = w < 0 && label.wordWrap();
+    if (tentar)
+        w = std::min(fm.averageCharWidth() * 80, label.maximumSize().width());
+    else if (w < 0)
+        w = 2000;
+    w -= hextra + cm.left() + cm.right();
+    QRect br = medir(w);
+    if (tentar && br.height() < 4 * fm.lineSpacing() && br.width() > w / 2) br = medir(w / 2);
+    if (tentar && br.height() < 2 * fm.lineSpacing() && br.width() > w / 4) br = medir(w / 4);
+    return (QSize(br.width() + hextra, br.height() + vextra) + QSize(cm.left() + cm.right(), cm.top() + cm.bottom()))
+        .expandedTo(label.minimumSize());
+}
+
+}  // namespace
+
+QSize TextoQuebrado::minimumSizeHint() const {
+    ensurePolished();
+    Forma& f = forma();
+    if (!f.simples) return QLabel::minimumSizeHint();
+    if (!f.dicaMinima) {
+        const bool quebra = wordWrap();
+        auto medir = [&f, quebra](int largura) { return f.caixa(quebra, largura); };
+        f.dica = tamanhoDoTexto(*this, -1, medir);
+        QSize minima(tamanhoDoTexto(*this, 0, medir).width(), tamanhoDoTexto(*this, QWIDGETSIZE_MAX, medir).height());
+        if (f.dica->height() < minima.height()) minima.setHeight(f.dica->height());
+        f.dicaMinima = minima;
+    }
+    return *f.dicaMinima;
+}
+
+QSize TextoQuebrado::sizeHint() const {
+    ensurePolished();
+    Forma& f = forma();
+    if (!f.simples) return QLabel::sizeHint();
+    if (!f.dica) minimumSizeHint();
+    return *f.dica;
+}
+
+int TextoQuebrado::heightForWidth(int width) const {
+    Forma& f = forma();
+    for (const Forma::Altura& a : f.alturas)
         if (a.largura == width) return a.altura;
-    const int altura = QLabel::heightForWidth(width);
-    if (alturas_.size() == 4) alturas_.erase(alturas_.begin());
-    alturas_.push_back({width, altura});
+    int altura;
+    if (f.simples) {
+        const bool quebra = wordWrap();
+        altura =
+            tamanhoDoTexto(*this, width, [&f, quebra](int largura) { return f.caixa(quebra, largura); }).height();
+    } else {
+        altura = QLabel::heightForWidth(width);
+    }
+    if (f.alturas.size() == 4) f.alturas.erase(f.alturas.begin());
+    f.alturas.push_back({width, altura});
     return altura;
+}
+
+void TextoQuebrado::paintEvent(QPaintEvent* event) {
+    // Disabled text is drawn by the style (which may etch it).
+    Forma& f = forma();
+    if (!f.simples || !isEnabled()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    drawFrame(&p);
+    // The rectangle QLabel gives its text: inside the margin and the indent.
+    QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int m = indent();
+    if (m < 0 && frameWidth()) m = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    const int a = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    if (m > 0) {
+        if (a & Qt::AlignLeft) r.setLeft(r.left() + m);
+        if (a & Qt::AlignTop) r.setTop(r.top() + m);
+    }
+    // The lines drawText would lay out: none after the one that reaches the
+    // bottom of the rectangle.
+    const Quebra& q = f.em(wordWrap() ? std::max<qreal>(0, r.width()) : kSemQuebra);
+    size_t linhas = 0;
+    qreal largura = 0;
+    while (linhas < q.fundos.size()) {
+        largura = std::max(largura, q.larguras[linhas]);
+        if (q.fundos[linhas++] >= r.height()) break;
+    }
+    const qreal altura = linhas ? q.fundos[linhas - 1] : 0;
+    const qreal y = (a & Qt::AlignVCenter) ? (r.height() - altura) / 2 : 0;
+    const qreal x = (a & Qt::AlignHCenter) ? (r.width() - largura) / 2 : 0;
+    QStyleOption opcao;
+    opcao.initFrom(this);
+    p.setPen(QPen(opcao.palette.brush(foregroundRole()), p.pen().widthF()));
+    if (!QRectF(r).contains(QRectF(r.x() + x, r.y() + y, largura, altura))) p.setClipRect(r, Qt::IntersectClip);
+    for (size_t i = 0; i < linhas; ++i) {
+        const QTextLine linha = q.linhas->lineAt(int(i));
+        const qreal dx = (a & Qt::AlignHCenter) ? (r.width() - linha.horizontalAdvance()) / 2 : 0;
+        linha.draw(&p, QPointF(r.x() + dx, r.y() + y));
+    }
 }
 
 void TextoQuebrado::changeEvent(QEvent* event) {
     // A style sheet can change margins or the font without a new text.
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange ||
-        event->type() == QEvent::ContentsRectChange)
-        alturas_.clear();
+    if (forma_ && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange ||
+                   event->type() == QEvent::ContentsRectChange))
+        forma_->esquecerMedidas();
     QLabel::changeEvent(event);
 }
 

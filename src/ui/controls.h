@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,27 +98,30 @@ public:
     explicit RotuloDeSecao(const QString& texto, QWidget* parent = nullptr);
 };
 
-// A word-wrapped label that remembers its height for the last few widths.
-// Nested layouts ask a wrapped label's height for a width many times per
-// pass, and each answer of a plain QLabel lays the text out again.
+// A word-wrapped label that shapes its plain text once. QLabel lays the text
+// out again for each size hint (up to five widths), for each height asked
+// for a width and for each paint; this label keeps one shaped layout, breaks
+// it into lines per width and remembers the sizes, with the same measures
+// and pixels as QLabel. Rich text, a disabled label and the rarer settings
+// (tabs, right alignment, a buddy) take QLabel's own path.
 class TextoQuebrado : public QLabel {
     Q_OBJECT
 public:
     explicit TextoQuebrado(const QString& texto = {}, QWidget* parent = nullptr);
     explicit TextoQuebrado(QWidget* parent) : TextoQuebrado(QString(), parent) {}
+    ~TextoQuebrado() override;
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Altura {
-        int largura;
-        int altura;
-    };
-    mutable QString texto_;  // what the heights were measured for
-    mutable QFont fonte_;
-    mutable std::vector<Altura> alturas_;
+    struct Forma;
+    Forma& forma() const;  // brought up to the label's text, font and settings
+    mutable std::unique_ptr<Forma> forma_;
 };
 
 // A sample of a symbol on the raised surface, for gallery tiles.
