@@ -240,7 +240,7 @@ public:
             return t.umaLinha;
         for (const auto& [em, quebra] : t.outras)
             if (em == largura) return quebra;
-        if (t.outras.size() == 4) t.outras.erase(t.outras.begin());
+        if (t.outras.size() == kLarguras) t.outras.erase(t.outras.begin());
         t.outras.emplace_back(largura, quebrar(texto, fonte, largura));
         ++contagem_;
         if (contagem_ > kMaximo) {
@@ -253,7 +253,10 @@ public:
     }
 
 private:
-    static constexpr int kMaximo = 2000;
+    static constexpr int kMaximo = 4000;
+    // Layouts ask a text's height at a handful of widths (with and without
+    // the scroll bar, inside each margin, the size hint's trials).
+    static constexpr size_t kLarguras = 8;
 
     struct Chave {
         QString texto;
