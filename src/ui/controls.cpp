@@ -11,7 +11,10 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -303,6 +306,73 @@ private:
     int contagem_ = 0;
 };
 
+// The sizes of the process's rich texts by text, font, alignment and wrap,
+// each measured by one document as QLabel measures its own: a label's
+// document is laid out again for each size asked (and once more to put
+// its width back), so a label only lays it out to paint.
+class Documentos {
+public:
+    static Documentos& shared() {
+        static Documentos documentos;
+        return documentos;
+    }
+
+    // The document's size at a text width; -1 is the width QTextDocument
+    // would choose itself (adjustSize).
+    QSizeF em(const QString& html, const QFont& fonte, int alinhamento, qreal largura) {
+        Documento& d = documentos_[Chave{html, fonte, alinhamento}];
+        if (!d.texto) {
+            if (documentos_.size() > kMaximo) {
+                documentos_.clear();
+                return em(html, fonte, alinhamento, largura);
+            }
+            d.texto = std::make_unique<QTextDocument>();
+            d.texto->setUndoRedoEnabled(false);
+            d.texto->setDefaultFont(fonte);
+            d.texto->setHtml(html);
+            QTextOption opcao = d.texto->defaultTextOption();
+            opcao.setAlignment(Qt::Alignment(alinhamento & ~Qt::TextWordWrap));
+            opcao.setWrapMode((alinhamento & Qt::TextWordWrap) ? QTextOption::WordWrap : QTextOption::ManualWrap);
+            d.texto->setDefaultTextOption(opcao);
+            QTextFrameFormat quadro = d.texto->rootFrame()->frameFormat();
+            quadro.setMargin(0);
+            d.texto->rootFrame()->setFrameFormat(quadro);
+        }
+        for (const auto& [em, tamanho] : d.tamanhos)
+            if (em == largura) return tamanho;
+        // An unwrapped document has no text width; a wrapped one at -1
+        // chooses its own.
+        if (largura == -1 && (alinhamento & Qt::TextWordWrap))
+            d.texto->adjustSize();
+        else
+            d.texto->setTextWidth(largura);
+        const QSizeF tamanho = d.texto->size();
+        if (d.tamanhos.size() == 8) d.tamanhos.erase(d.tamanhos.begin());
+        d.tamanhos.emplace_back(largura, tamanho);
+        return tamanho;
+    }
+
+private:
+    static constexpr size_t kMaximo = 200;
+
+    struct Chave {
+        QString html;
+        QFont fonte;
+        int alinhamento;
+        bool operator==(const Chave& o) const {
+            return alinhamento == o.alinhamento && html == o.html && fonte == o.fonte;
+        }
+    };
+    struct Hash {
+        size_t operator()(const Chave& c) const { return qHash(c.html, qHash(c.fonte, size_t(c.alinhamento))); }
+    };
+    struct Documento {
+        std::unique_ptr<QTextDocument> texto;
+        std::vector<std::pair<qreal, QSizeF>> tamanhos;
+    };
+    std::unordered_map<Chave, Documento, Hash> documentos_;
+};
+
 }  // namespace
 
 struct TextoQuebrado::Forma {
@@ -312,6 +382,7 @@ struct TextoQuebrado::Forma {
     QFont fonte;
     Qt::TextFormat formato = Qt::AutoText;
     bool textoSimples = false;
+    bool rico = false;
     int alinhamento = 0;  // with the wrap bit
     int margem = 0;
     int recuo = 0;
@@ -320,6 +391,7 @@ struct TextoQuebrado::Forma {
     QSize minimo;
     int larguraMaxima = 0;
     bool simples = false;
+    bool ricoMedido = false;  // rich text measured by the shared documents
 
     std::optional<QSize> dica;
     std::optional<QSize> dicaMinima;
@@ -336,6 +408,11 @@ struct TextoQuebrado::Forma {
     }
 
     const Quebra& em(qreal largura) const { return Quebras::shared().em(texto, fonte, largura); }
+    // The rich text's document size at a text width (below zero: its own
+    // width, or none when unwrapped).
+    QSizeF documento(int largura) const {
+        return Documentos::shared().em(texto, fonte, alinhamento, largura < 0 ? -1 : largura);
+    }
     // The rectangle QPainter::drawText measures at a line width (aligned
     // at the top left, as QLabel measures).
     QRect caixa(bool quebra, int largura) const {
@@ -362,8 +439,8 @@ TextoQuebrado::Forma& TextoQuebrado::forma() const {
         f.formato = textFormat();
         // The cases QLabel lays out in ways of its own (rich text, tabs and
         // other control characters, right-to-left) stay QLabel's.
-        const bool rico = f.formato == Qt::RichText || f.formato == Qt::MarkdownText ||
-                          (f.formato == Qt::AutoText && Qt::mightBeRichText(t));
+        f.rico = f.formato == Qt::RichText || (f.formato == Qt::AutoText && Qt::mightBeRichText(t));
+        const bool rico = f.rico || f.formato == Qt::MarkdownText;
         f.textoSimples = !t.isEmpty() && !rico && !t.isRightToLeft() &&
                          std::none_of(t.begin(), t.end(),
                                       [](QChar c) { return c == u'\t' || c == u'\r' || c == QChar(0x9c); });
@@ -385,6 +462,7 @@ TextoQuebrado::Forma& TextoQuebrado::forma() const {
     const int a = QStyle::visualAlignment(Qt::LeftToRight, alignment());
     f.simples = f.textoSimples && !(a & (Qt::AlignRight | Qt::AlignJustify | Qt::AlignBottom)) && !buddy() &&
                 (wordWrap() || !f.texto.back().isSpace());
+    f.ricoMedido = f.rico && !f.texto.isEmpty() && !buddy();
     return f;
 }
 
@@ -419,19 +497,53 @@ QSize tamanhoDoTexto(const QLabel& label, int w, Medir medir) {
         .expandedTo(label.minimumSize());
 }
 
+// QLabel's size of a rich text label for a width (-1: the document's own
+// width), given the document's size at a text width.
+template <class Medir>
+QSize tamanhoRico(const QLabel& label, int w, Medir medir) {
+    if (label.minimumWidth() > 0) w = std::max(w, label.minimumWidth());
+    const QMargins cm = label.contentsMargins();
+    int hextra = 2 * label.margin();
+    int vextra = hextra;
+    const int a = QStyle::visualAlignment(Qt::LeftToRight, label.alignment());
+    int m = label.indent();
+    if (m < 0 && label.frameWidth()) m = label.fontMetrics().horizontalAdvance(u'x') - label.margin() * 2;
+    if (m > 0) {
+        if (a & (Qt::AlignLeft | Qt::AlignRight)) hextra += m;
+        if (a & (Qt::AlignTop | Qt::AlignBottom)) vextra += m;
+    }
+    QSizeF tamanho;
+    if (!label.wordWrap())
+        tamanho = medir(-1);  // unwrapped: the document at no text width
+    else if (w >= 0)
+        tamanho = medir(std::max(w - hextra - cm.left() - cm.right(), 0));
+    else
+        tamanho = medir(-2);
+    const QSize br(qCeil(tamanho.width()), qCeil(tamanho.height()));
+    return (QSize(br.width() + hextra, br.height() + vextra) + QSize(cm.left() + cm.right(), cm.top() + cm.bottom()))
+        .expandedTo(label.minimumSize());
+}
+
 }  // namespace
 
 QSize TextoQuebrado::minimumSizeHint() const {
     ensurePolished();
     Forma& f = forma();
-    if (!f.simples) return QLabel::minimumSizeHint();
+    if (!f.simples && !f.ricoMedido) return QLabel::minimumSizeHint();
     if (!f.dicaMinima) {
-        const bool quebra = wordWrap();
-        auto medir = [&f, quebra](int largura) { return f.caixa(quebra, largura); };
-        f.dica = tamanhoDoTexto(*this, -1, medir);
-        QSize minima(tamanhoDoTexto(*this, 0, medir).width(), tamanhoDoTexto(*this, QWIDGETSIZE_MAX, medir).height());
-        if (f.dica->height() < minima.height()) minima.setHeight(f.dica->height());
-        f.dicaMinima = minima;
+        if (f.simples) {
+            const bool quebra = wordWrap();
+            auto medir = [&f, quebra](int largura) { return f.caixa(quebra, largura); };
+            f.dica = tamanhoDoTexto(*this, -1, medir);
+            f.dicaMinima = QSize(tamanhoDoTexto(*this, 0, medir).width(),
+                                 tamanhoDoTexto(*this, QWIDGETSIZE_MAX, medir).height());
+        } else {
+            auto medir = [&f](int largura) { return f.documento(largura); };
+            f.dica = tamanhoRico(*this, -1, medir);
+            f.dicaMinima =
+                QSize(tamanhoRico(*this, 0, medir).width(), tamanhoRico(*this, QWIDGETSIZE_MAX, medir).height());
+        }
+        if (f.dica->height() < f.dicaMinima->height()) f.dicaMinima->setHeight(f.dica->height());
     }
     return *f.dicaMinima;
 }
@@ -439,7 +551,7 @@ QSize TextoQuebrado::minimumSizeHint() const {
 QSize TextoQuebrado::sizeHint() const {
     ensurePolished();
     Forma& f = forma();
-    if (!f.simples) return QLabel::sizeHint();
+    if (!f.simples && !f.ricoMedido) return QLabel::sizeHint();
     if (!f.dica) minimumSizeHint();
     return *f.dica;
 }
@@ -453,6 +565,8 @@ int TextoQuebrado::heightForWidth(int width) const {
         const bool quebra = wordWrap();
         altura =
             tamanhoDoTexto(*this, width, [&f, quebra](int largura) { return f.caixa(quebra, largura); }).height();
+    } else if (f.ricoMedido) {
+        altura = tamanhoRico(*this, width, [&f](int largura) { return f.documento(largura); }).height();
     } else {
         altura = QLabel::heightForWidth(width);
     }
