@@ -88,7 +88,7 @@ QSize BotaoDeTexto::sizeHint() const {
     const Medidas m = medidas(estilo_);
     // The real advance, a pixel over: the whole-pixel one can be a fraction
     // short, and the title would then be cut.
-    double width = QFontMetricsF(font()).horizontalAdvance(text()) + 1 + 2 * m.margem;
+    double width = larguraDaLinha(text(), font()) + 1 + 2 * m.margem;
     if (!simbolo_.empty()) width += m.fonte + (text().isEmpty() ? 0 : kIconGap);
     return {static_cast<int>(std::ceil(width)) + 2, m.altura};  // room for subpixel advances
 }
@@ -141,10 +141,11 @@ void BotaoDeTexto::paintEvent(QPaintEvent*) {
     const double room = r.width() - 2 * m.margem - iconWidth;
     // The title at its own width fits the width `sizeHint` gave it; elide
     // only when squeezed, as the eliding metrics round differently.
-    QString title = fontMetrics().horizontalAdvance(text()) <= room
-                        ? text()
-                        : fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(std::ceil(std::max(0.0, room))) + 1);
-    const double content = iconWidth + fontMetrics().horizontalAdvance(title);
+    const int whole = qRound(larguraDaLinha(text(), font()));
+    const bool fits = whole <= room;
+    QString title = fits ? text()
+                         : fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(std::ceil(std::max(0.0, room))) + 1);
+    const double content = iconWidth + (fits ? whole : fontMetrics().horizontalAdvance(title));
     double x = r.left() + (r.width() - content) / 2;
     if (!simbolo_.empty()) {
         p.drawPixmap(QPointF(x, r.center().y() - m.fonte / 2),
@@ -153,7 +154,7 @@ void BotaoDeTexto::paintEvent(QPaintEvent*) {
     }
     p.setPen(label);
     p.setFont(font());
-    p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, title);
+    desenharLinha(p, QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, title, font());
 }
 
 BotaoIcone::BotaoIcone(std::string icone, const QString& nome, const QString& dica, QWidget* parent)
@@ -374,6 +375,54 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// A text drawn on one line exactly as QPainter would draw it from the
+// shared breaks: no control characters, mnemonics or trailing blanks, left
+// to right.
+bool linhaSimples(const QString& texto) {
+    return !texto.isEmpty() && !texto.back().isSpace() && !texto.isRightToLeft() &&
+           std::none_of(texto.begin(), texto.end(), [](QChar c) {
+               return c == u'\n' || c == u'\t' || c == u'\r' || c == QChar(0x9c) || c == QChar::LineSeparator;
+           });
+}
+
+}  // namespace
+
+qreal larguraDaLinha(const QString& texto, const QFont& fonte) {
+    if (!linhaSimples(texto)) return QFontMetricsF(fonte).horizontalAdvance(texto);
+    // The advance of the glyphs, without the last one's overhang that the
+    // line's natural width counts.
+    const qreal w = Quebras::shared().em(texto, fonte, kSemQuebra).linhas->lineAt(0).horizontalAdvance();
+    return w;
+}
+
+void desenharLinha(QPainter& p, const QRectF& r, int flags, const QString& texto, const QFont& fonte) {
+    const int h = flags & Qt::AlignHorizontal_Mask;
+    const int v = flags & Qt::AlignVertical_Mask;
+    const bool simples = linhaSimples(texto) && !(flags & ~(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) &&
+                         (h == 0 || h == Qt::AlignLeft || h == Qt::AlignHCenter) &&
+                         (v == 0 || v == Qt::AlignTop || v == Qt::AlignVCenter) && p.layoutDirection() == Qt::LeftToRight;
+    if (!simples) {
+        p.drawText(r, flags, texto);
+        return;
+    }
+    const Quebra& q = Quebras::shared().em(texto, fonte, kSemQuebra);
+    const qreal altura = q.fundos.back();
+    const qreal y = v == Qt::AlignVCenter ? (r.height() - altura) / 2 : 0;
+    const qreal x = h == Qt::AlignHCenter ? (r.width() - q.largura) / 2 : 0;
+    const QTextLine linha = q.linhas->lineAt(0);
+    const qreal dx = h == Qt::AlignHCenter ? (r.width() - linha.horizontalAdvance()) / 2 : 0;
+    if (r.contains(QRectF(r.x() + x, r.y() + y, q.largura, altura))) {
+        linha.draw(&p, QPointF(r.x() + dx, r.y() + y));
+        return;
+    }
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    linha.draw(&p, QPointF(r.x() + dx, r.y() + y));
+    p.restore();
+}
 
 struct TextoQuebrado::Forma {
     // What the sizes were measured for.
@@ -783,7 +832,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(altura);
     }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + altura_ + 2, altura_}; }
+    QSize sizeHint() const override { return {qRound(larguraDaLinha(text(), font())) + altura_ + 2, altura_}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -796,7 +845,7 @@ protected:
         }
         p.setPen(isChecked() ? Marca::texto : Marca::texto2);
         p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter, text());
+        desenharLinha(p, QRectF(rect()), Qt::AlignCenter, text(), font());
     }
 
 private:

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+
 namespace tovik::ui {
 
 // A button look: the primary action (white), the ordinary panel button, or
@@ -213,6 +215,13 @@ protected:
 private:
     int altura_;
 };
+
+// One line of text as QFontMetricsF::horizontalAdvance measures it and
+// QPainter::drawText(rect, flags, text) draws it (with the painter's pen),
+// shaped once per text and font in the process: a panel's buttons and
+// headers measure and draw their titles again on every build and paint.
+qreal larguraDaLinha(const QString& texto, const QFont& fonte);
+void desenharLinha(QPainter& painter, const QRectF& rect, int flags, const QString& texto, const QFont& fonte);
 
 // Takes every item out of `layout`, hiding and deleting its widgets.
 void esvaziar(QLayout* layout);
