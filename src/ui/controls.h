@@ -9,8 +9,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QPainter;
 
 namespace tovik::ui {
 
@@ -97,27 +100,30 @@ public:
     explicit RotuloDeSecao(const QString& texto, QWidget* parent = nullptr);
 };
 
-// A word-wrapped label that remembers its height for the last few widths.
-// Nested layouts ask a wrapped label's height for a width many times per
-// pass, and each answer of a plain QLabel lays the text out again.
+// A word-wrapped label that shapes its plain text once. QLabel lays the text
+// out again for each size hint (up to five widths), for each height asked
+// for a width and for each paint; this label keeps one shaped layout, breaks
+// it into lines per width and remembers the sizes, with the same measures
+// and pixels as QLabel. Rich text, a disabled label and the rarer settings
+// (tabs, right alignment, a buddy) take QLabel's own path.
 class TextoQuebrado : public QLabel {
     Q_OBJECT
 public:
     explicit TextoQuebrado(const QString& texto = {}, QWidget* parent = nullptr);
     explicit TextoQuebrado(QWidget* parent) : TextoQuebrado(QString(), parent) {}
+    ~TextoQuebrado() override;
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Altura {
-        int largura;
-        int altura;
-    };
-    mutable QString texto_;  // what the heights were measured for
-    mutable QFont fonte_;
-    mutable std::vector<Altura> alturas_;
+    struct Forma;
+    Forma& forma() const;  // brought up to the label's text, font and settings
+    mutable std::unique_ptr<Forma> forma_;
 };
 
 // A sample of a symbol on the raised surface, for gallery tiles.
@@ -209,6 +215,13 @@ protected:
 private:
     int altura_;
 };
+
+// One line of text as QFontMetricsF::horizontalAdvance measures it and
+// QPainter::drawText(rect, flags, text) draws it (with the painter's pen),
+// shaped once per text and font in the process: a panel's buttons and
+// headers measure and draw their titles again on every build and paint.
+qreal larguraDaLinha(const QString& texto, const QFont& fonte);
+void desenharLinha(QPainter& painter, const QRectF& rect, int flags, const QString& texto, const QFont& fonte);
 
 // Takes every item out of `layout`, hiding and deleting its widgets.
 void esvaziar(QLayout* layout);

@@ -79,7 +79,7 @@ protected:
         p.drawPixmap(14, mid - 8, Icons::pixmap(kind_.symbol, 16, Marca::texto, ratio));
         p.setPen(Marca::texto);
         p.setFont(font());
-        p.drawText(QRect(38, 0, width() - 38 - 34, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        desenharLinha(p, QRectF(QRect(38, 0, width() - 38 - 34, height())), Qt::AlignVCenter | Qt::AlignLeft, text(), font());
         p.drawPixmap(width() - 14 - 14, mid - 7,
                      Icons::pixmap(open_ ? "chevron.down" : "chevron.right", 14, Marca::texto2, ratio));
     }

@@ -181,7 +181,8 @@ private:
             add(rows::slider(d, this));
         }
 
-        // "Mais ajustes" starts closed each time the group is built.
+        // "Mais ajustes" starts closed each time the group is built; its
+        // sliders are made when it first opens.
         mais_ = new Abertura("Mais ajustes", this);
         mais_->setObjectName("maisAjustes");
         column_->addWidget(mais_);
@@ -190,6 +191,15 @@ private:
         auto* finos = new QVBoxLayout(finos_);
         finos->setContentsMargins(10, 0, 0, 0);  // under the disclosure's title
         finos->setSpacing(10);
+        finos_->setVisible(false);
+        column_->addWidget(finos_);
+        connect(mais_, &QAbstractButton::toggled, finos_, [this, finos](bool open) {
+            if (open && finos->isEmpty()) buildFinerSliders(finos);
+            finos_->setVisible(open);
+        });
+    }
+
+    void buildFinerSliders(QVBoxLayout* finos) {
         for (const FinerSlider& s : kFinerSliders) {
             rows::Slider d;
             d.label = s.label;
@@ -201,10 +211,8 @@ private:
             rows::Row* row = rows::slider(d, finos_);
             finos->addWidget(row);
             rows_.push_back(row);
+            row->refresh();
         }
-        finos_->setVisible(false);
-        column_->addWidget(finos_);
-        connect(mais_, &QAbstractButton::toggled, finos_, &QWidget::setVisible);
     }
 
     void buildBackground() {

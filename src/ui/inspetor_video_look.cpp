@@ -14,7 +14,6 @@
 #include "ui/inspetor_look_rows.h"
 #include "ui/inspetor_look_values.h"
 #include "ui/look.h"
-#include "ui/marca.h"
 #include "ui/row_kit.h"
 
 #include <QEvent>
@@ -282,12 +281,15 @@ public:
 
 // --- The quick guide ---
 
-QLabel* lookGuideLine(const QString& text, double size, const QColor& colour, QWidget* parent) {
+// The colour is a rule of the application's style sheet ("texto2" by its
+// property, the main text colour by default): a sheet per label would make
+// each parse and polish its own.
+QLabel* lookGuideLine(const QString& text, double size, const char* tone, QWidget* parent) {
     auto* label = new TextoQuebrado(parent);
     label->setTextFormat(Qt::RichText);  // our own text: "**" marks bold words
     label->setText(look::boldMarks(text));
     label->setFont(sistema(size));
-    label->setStyleSheet(QString("color: %1;").arg(colour.name()));
+    if (tone) tom(label, tone);
     return label;
 }
 
@@ -299,7 +301,7 @@ QWidget* makeQuickGuide(Editor&, std::function<void()> dismissed, QWidget* paren
     auto* column = new QVBoxLayout(guide);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
-    auto* title = lookGuideLine("Como começar", 15, Marca::texto, guide);
+    auto* title = lookGuideLine("Como começar", 15, nullptr, guide);
     title->setFont(sistema(15, QFont::DemiBold));
     column->addWidget(title);
     for (const char* line :
@@ -308,9 +310,9 @@ QWidget* makeQuickGuide(Editor&, std::function<void()> dismissed, QWidget* paren
           "2. Clique em qualquer bloco da timeline para mudar só ele: trecho, legenda, texto, zoom…",
           "3. As abas da esquerda põem texto, música, efeitos, transições e cenas. **Exportar** salva o vídeo "
           "pronto."})
-        column->addWidget(lookGuideLine(QString::fromUtf8(line), 12, Marca::texto, guide));
+        column->addWidget(lookGuideLine(QString::fromUtf8(line), 12, nullptr, guide));
     column->addWidget(
-        lookGuideLine("Passe o mouse em cima de qualquer botão para ver o que ele faz.", 12, Marca::texto2, guide));
+        lookGuideLine("Passe o mouse em cima de qualquer botão para ver o que ele faz.", 12, "texto2", guide));
     auto* ok = new BotaoDoPainel("Entendi", guide);
     ok->setObjectName("entendi");
     QObject::connect(ok, &QAbstractButton::clicked, guide, [dismissed = std::move(dismissed)] {
