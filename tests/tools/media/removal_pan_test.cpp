@@ -140,6 +140,8 @@ protected:
     }
 
     // The scene picture; with the object of side k at (ox, oy) of the scene.
+    // Kept as a PPM: the pan reads it once per frame, and inflating a PNG of
+    // the whole scene each time cost more than making the video.
     fs::path scene(const std::string& name, const Pan& p, std::optional<std::pair<int, int>> object) {
         std::vector<std::string> inputs;
         std::string graph;
@@ -187,8 +189,8 @@ protected:
         // The object stands a little off the middle of the frame at the removal time.
         const int ox = p.face ? kFaceObjectX : startX(p) + int(p.vx * kRemovalAt) + int(p.width * 0.45),
                   oy = p.face ? kFaceObjectY : startY(p) + int(p.vy * kRemovalAt) + int(p.height * 0.55);
-        const fs::path withObject = panned(scene("objeto.png", p, std::make_pair(ox, oy)), p, "objeto.mp4");
-        const fs::path clean = panned(scene("limpo.png", p, std::nullopt), p, "limpo.mp4");
+        const fs::path withObject = panned(scene("objeto.ppm", p, std::make_pair(ox, oy)), p, "objeto.mp4");
+        const fs::path clean = panned(scene("limpo.ppm", p, std::nullopt), p, "limpo.mp4");
 
         // The user's box: the object and a margin, as painted.
         const Image frame = frameAt(withObject, kRemovalAt);
