@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,10 @@ protected:
     }
 
     // The scene picture; with the object of side k at (ox, oy) of the scene.
-    fs::path scene(const std::string& name, const Pan& p, std::optional<std::pair<int, int>> object) {
+    // Kept as a PPM: the pan reads it once per frame, and inflating a PNG of
+    // the whole scene each time cost more than making the video.
+    fs::path scene(const std::string& name, const Pan& p, std::optional<std::pair<int, int>> object,
+                   const fs::path& into) {
         std::vector<std::string> inputs;
         std::string graph;
         if (p.face) {
@@ -163,12 +167,35 @@ protected:
                      ":h=" + std::to_string(inner) + ":color=yellow:t=fill";
         }
         graph += "[out]";
-        const fs::path out = folder_ / name;
+        const fs::path out = into / name;
         std::vector<std::string> argv{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
         argv.insert(argv.end(), inputs.begin(), inputs.end());
         argv.insert(argv.end(), {"-filter_complex", graph, "-map", "[out]", "-frames:v", "1", out.string()});
         testing::run(argv);
         return out;
+    }
+
+    // The scene without the object is the same for every pan of a kind (the
+    // textures or the portrait): made once per process, in a folder removed
+    // at exit.
+    fs::path cleanScene(const Pan& p) {
+        struct Shared {
+            fs::path folder;
+            std::map<bool, fs::path> made;
+            ~Shared() {
+                std::error_code error;
+                if (!folder.empty()) fs::remove_all(folder, error);
+            }
+        };
+        static Shared shared;
+        if (shared.folder.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "mervex-pan-XXXXXX").string();
+            if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+            shared.folder = pattern;
+        }
+        fs::path& file = shared.made[p.face];
+        if (file.empty()) file = scene(p.face ? "limpo-rosto.ppm" : "limpo.ppm", p, std::nullopt, shared.folder);
+        return file;
     }
 
     fs::path panned(const fs::path& picture, const Pan& p, const std::string& name) {
@@ -187,8 +214,8 @@ protected:
         // The object stands a little off the middle of the frame at the removal time.
         const int ox = p.face ? kFaceObjectX : startX(p) + int(p.vx * kRemovalAt) + int(p.width * 0.45),
                   oy = p.face ? kFaceObjectY : startY(p) + int(p.vy * kRemovalAt) + int(p.height * 0.55);
-        const fs::path withObject = panned(scene("objeto.png", p, std::make_pair(ox, oy)), p, "objeto.mp4");
-        const fs::path clean = panned(scene("limpo.png", p, std::nullopt), p, "limpo.mp4");
+        const fs::path withObject = panned(scene("objeto.ppm", p, std::make_pair(ox, oy), folder_), p, "objeto.mp4");
+        const fs::path clean = panned(cleanScene(p), p, "limpo.mp4");
 
         // The user's box: the object and a margin, as painted.
         const Image frame = frameAt(withObject, kRemovalAt);
