@@ -16,13 +16,11 @@
 #include "platform/speech/speech.h"
 
 
-#include <qcoro/qcorosignal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <optional>
 #include <system_error>
-#include <variant>
 
 namespace tovik {
 
@@ -86,20 +84,6 @@ QCoro::Task<SilencesCut> silencesCutOf(AutoEditEngines engines, Url url, std::op
     // The speech decoders load while the levels are read.
     if (hear && engines.prepareWords) engines.prepareWords(project, duration);
     co_return co_await cutSilences(std::move(engines), std::move(project), minSilence, pad, hear);
-}
-
-// The export `id` is about to start or is opening: no frame of it yet, and
-// no other export ahead of it in the queue.
-bool opening(const Exports& queue, const Uuid& id) {
-    for (const ExportJob& job : queue.jobs()) {
-        if (job.id == id) {
-            if (std::holds_alternative<ExportJob::Waiting>(job.state)) return true;
-            return std::holds_alternative<ExportJob::Running>(job.state) && !(job.progress > 0);
-        }
-        if (std::holds_alternative<ExportJob::Waiting>(job.state) || std::holds_alternative<ExportJob::Running>(job.state))
-            return false;
-    }
-    return false;
 }
 
 std::string noticeFor(std::size_t n) {
@@ -187,15 +171,6 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             // "aula 2") never export over each other.
             std::string name = file.stem().string() + "-" + formatText(edited) + ".mp4";
             editor_.exports().enqueue(std::move(edited), Url::file((target / name).string()), std::nullopt, std::nullopt, false);
-            // The next video waits for this export's first frame when the
-            // queue was idle: opening an export (its reader, encoder and
-            // first pictures) is what the batch's first frame waits for,
-            // and the next edit has the whole export to run beside.
-            if (i + 1 < n) {
-                const Uuid queued = editor_.exports().jobs().back().id;
-                Exports& queue = editor_.exports();
-                while (opening(queue, queued)) co_await qCoro(&queue, &Exports::jobsChanged);
-            }
         }
         editor_.setNotice(noticeFor(n) + (leftOut ? ". " + *leftOut : ""));
     });
