@@ -517,41 +517,9 @@ TextoQuebrado::Forma& TextoQuebrado::forma() const {
 
 namespace {
 
-// QLabel's size of a text label for a width (-1: the size hint's trial
-// widths), given how the text measures at a line width.
-template <class Medir>
-QSize tamanhoDoTexto(const QLabel& label, int w, Medir medir) {
-    if (label.minimumWidth() > 0) w = std::max(w, label.minimumWidth());
-    const QMargins cm = label.contentsMargins();
-    int hextra = 2 * label.margin();
-    int vextra = hextra;
-    const QFontMetrics fm = label.fontMetrics();
-    const int a = QStyle::visualAlignment(Qt::LeftToRight, label.alignment());
-    int m = label.indent();
-    if (m < 0 && label.frameWidth()) m = fm.horizontalAdvance(u'x') - label.margin() * 2;
-    if (m > 0) {
-        if (a & (Qt::AlignLeft | Qt::AlignRight)) hextra += m;
-        if (a & (Qt::AlignTop | Qt::AlignBottom)) vextra += m;
-    }
-    const bool tentar = w < 0 && label.wordWrap();
-    if (tentar)
-        w = std::min(fm.averageCharWidth() * 80, label.maximumSize().width());
-    else if (w < 0)
-        w = 2000;
-    w -= hextra + cm.left() + cm.right();
-    QRect br = medir(w);
-    if (tentar && br.height() < 4 * fm.lineSpacing() && br.width() > w / 2) br = medir(w / 2);
-    if (tentar && br.height() < 2 * fm.lineSpacing() && br.width() > w / 4) br = medir(w / 4);
-    return (QSize(br.width() + hextra, br.height() + vextra) + QSize(cm.left() + cm.right(), cm.top() + cm.bottom()))
-        .expandedTo(label.minimumSize());
-}
-
-// QLabel's size of a rich text label for a width (-1: the document's own
-// width), given the document's size at a text width.
-template <class Medir>
-QSize tamanhoRico(const QLabel& label, int w, Medir medir) {
-    if (label.minimumWidth() > 0) w = std::max(w, label.minimumWidth());
-    const QMargins cm = label.contentsMargins();
+// The room QLabel keeps beside its text (width) and above and below it
+// (height): its margin on both sides, and its indent on the aligned side.
+QSize folga(const QLabel& label) {
     int hextra = 2 * label.margin();
     int vextra = hextra;
     const int a = QStyle::visualAlignment(Qt::LeftToRight, label.alignment());
@@ -561,6 +529,43 @@ QSize tamanhoRico(const QLabel& label, int w, Medir medir) {
         if (a & (Qt::AlignLeft | Qt::AlignRight)) hextra += m;
         if (a & (Qt::AlignTop | Qt::AlignBottom)) vextra += m;
     }
+    return {hextra, vextra};
+}
+
+// A label's size from its text's: with that room and the contents margins,
+// never under its minimum size.
+QSize comFolga(const QLabel& label, QSize texto) {
+    const QMargins cm = label.contentsMargins();
+    return (texto + folga(label) + QSize(cm.left() + cm.right(), cm.top() + cm.bottom())).expandedTo(label.minimumSize());
+}
+
+// QLabel's size of a text label for a width (-1: the size hint's trial
+// widths), given how the text measures at a line width.
+template <class Medir>
+QSize tamanhoDoTexto(const QLabel& label, int w, Medir medir) {
+    if (label.minimumWidth() > 0) w = std::max(w, label.minimumWidth());
+    const QMargins cm = label.contentsMargins();
+    const QFontMetrics fm = label.fontMetrics();
+    const int hextra = folga(label).width();
+    const bool tentar = w < 0 && label.wordWrap();
+    if (tentar)
+        w = std::min(fm.averageCharWidth() * 80, label.maximumSize().width());
+    else if (w < 0)
+        w = 2000;
+    w -= hextra + cm.left() + cm.right();
+    QRect br = medir(w);
+    if (tentar && br.height() < 4 * fm.lineSpacing() && br.width() > w / 2) br = medir(w / 2);
+    if (tentar && br.height() < 2 * fm.lineSpacing() && br.width() > w / 4) br = medir(w / 4);
+    return comFolga(label, br.size());
+}
+
+// QLabel's size of a rich text label for a width (-1: the document's own
+// width), given the document's size at a text width.
+template <class Medir>
+QSize tamanhoRico(const QLabel& label, int w, Medir medir) {
+    if (label.minimumWidth() > 0) w = std::max(w, label.minimumWidth());
+    const QMargins cm = label.contentsMargins();
+    const int hextra = folga(label).width();
     QSizeF tamanho;
     if (!label.wordWrap())
         tamanho = medir(-1);  // unwrapped: the document at no text width
@@ -568,9 +573,7 @@ QSize tamanhoRico(const QLabel& label, int w, Medir medir) {
         tamanho = medir(std::max(w - hextra - cm.left() - cm.right(), 0));
     else
         tamanho = medir(-2);
-    const QSize br(qCeil(tamanho.width()), qCeil(tamanho.height()));
-    return (QSize(br.width() + hextra, br.height() + vextra) + QSize(cm.left() + cm.right(), cm.top() + cm.bottom()))
-        .expandedTo(label.minimumSize());
+    return comFolga(label, QSize(qCeil(tamanho.width()), qCeil(tamanho.height())));
 }
 
 }  // namespace
