@@ -18,6 +18,9 @@
 #include "ui/controls.h"
 
 #include <nlohmann/json.hpp>
+#include <chrono>
+#include <memory>
+#include <semaphore>
 
 #include <QComboBox>
 #include <QDialog>
@@ -247,14 +250,19 @@ TEST_F(ExplicativoScreen, theAccountWritesTheScriptWhenSignedIn) {
         {"tituloSolucao", "Faça hoje"}, {"solucao", {"g", "h", "i"}}, {"falaSolucao", "Deixe respostas prontas."},
         {"recompensa", "o modelo"}};
     const std::string texto = "Aqui está:\n" + draft.dump() + "\nBoa sorte!";
-    entrar([texto](const fake::HubRequest& r) -> fake::HubReply {
-        if (r.target == "/functions/v1/mervex-ia") return {200, nlohmann::json{{"texto", texto}}.dump()};
-        return {404, "{}"};
+    // The reply waits until the test has seen the sheet at work: a fast peer
+    // could otherwise answer while the click's events are processed.
+    auto gate = std::make_shared<std::binary_semaphore>(0);
+    entrar([texto, gate](const fake::HubRequest& r) -> fake::HubReply {
+        if (r.target != "/functions/v1/mervex-ia") return {404, "{}"};
+        gate->try_acquire_for(std::chrono::seconds(10));
+        return {200, nlohmann::json{{"texto", texto}}.dump()};
     });
     QDialog* sheet = abrir(services());
     sheet->findChild<QLineEdit*>("assunto")->setText("Responder rápido");
     clicar(sheet, "escrever");
     EXPECT_EQ(estado(sheet), "Escrevendo o roteiro…");
+    gate->release();
     ASSERT_TRUE(spinUntil([&] { return sheet->findChild<QAbstractButton*>("escrever")->isEnabled(); }, 60000));
     EXPECT_EQ(estado(sheet), "");
     EXPECT_EQ(sheet->findChild<QAbstractButton*>("escrever")->text(), "Escrever outro");
