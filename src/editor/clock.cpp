@@ -102,4 +102,9 @@ void VirtualClock::advance(std::int64_t milliseconds) {
 
 void VirtualClock::set(TimePoint to) { now_ = to; }
 
+bool VirtualClock::dueIn(std::int64_t milliseconds) const {
+    const TimePoint due = now_ + std::chrono::milliseconds(milliseconds);
+    return std::any_of(shots_.begin(), shots_.end(), [due](const Shot& s) { return s.due == due; });
+}
+
 }  // namespace tovik

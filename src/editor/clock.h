@@ -60,6 +60,9 @@ public:
 
     void advance(std::int64_t milliseconds);
     void set(TimePoint to);  // jumps without firing anything (to inject dates)
+    // Whether a timer falls due exactly `milliseconds` from now: a test sees
+    // a wait of that length begin without sleeping.
+    bool dueIn(std::int64_t milliseconds) const;
 
 private:
     struct Shot {

@@ -102,9 +102,12 @@ void matchTone(Image& output, const Image& original, const GreyPlane& hole) {
         if (c % G < G - 1) wx[c] = std::exp(-dist2(O[c], O[c + 1]) / 400.0f) + 0.0001f;
         if (c / G < G - 1) wy[c] = std::exp(-dist2(O[c], O[c + G]) / 400.0f) + 0.0001f;
     }
+    // The cells left to settle, in the order the sweeps visit them.
+    std::vector<int> open;
+    for (int c = 0; c < cells; ++c)
+        if (!settled[c]) open.push_back(c);
     for (int sweep = 0; sweep < 500; ++sweep)
-        for (int c = 0; c < cells; ++c) {
-            if (settled[c]) continue;
+        for (const int c : open) {
             const int R = c / G, C = c % G;
             float sw = 0;
             V m{0, 0, 0};
@@ -146,15 +149,24 @@ void matchTone(Image& output, const Image& original, const GreyPlane& hole) {
         const float f = std::clamp((float(p) + 0.5f) / float(g) - 0.5f, 0.0f, 99.0f);
         i0 = int(f), t = f - float(i0), i1 = std::min(i0 + 1, 99);
     };
+    // Only pixels near a cell with a correction change; the others would
+    // subtract zero.
+    std::vector<char> corrects(cells);
+    for (int c = 0; c < cells; ++c) corrects[c] = D[c][0] != 0 || D[c][1] != 0 || D[c][2] != 0;
+    std::vector<int> ixs(n), ix1s(n);
+    std::vector<float> txs(n);
+    for (int x = 0; x < n; ++x) axis(x, ixs[x], ix1s[x], txs[x]);
     for (int y = 0; y < n; ++y) {
         int iy, iy1;
         float ty;
         axis(y, iy, iy1, ty);
         std::uint8_t* p = output.row(y);
         for (int x = 0; x < n; ++x) {
-            int ix, ix1;
-            float tx;
-            axis(x, ix, ix1, tx);
+            const int ix = ixs[x], ix1 = ix1s[x];
+            const float tx = txs[x];
+            if (!corrects[iy * G + ix] && !corrects[iy * G + ix1] && !corrects[iy1 * G + ix] &&
+                !corrects[iy1 * G + ix1])
+                continue;
             for (int j = 0; j < 3; ++j) {
                 const float corr = (1 - ty) * (1 - tx) * D[iy * G + ix][j] + (1 - ty) * tx * D[iy * G + ix1][j] +
                                    ty * (1 - tx) * D[iy1 * G + ix][j] + ty * tx * D[iy1 * G + ix1][j];

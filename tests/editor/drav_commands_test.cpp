@@ -30,7 +30,7 @@ protected:
             if (r.target == "/rest/v1/rpc/mervex_conta") return {200, "{}"};
             if (r.target == "/functions/v1/drav-painel") return {200, askReply};
             if (r.target.starts_with("/rest/v1/quennel_mensagens")) {
-                int n = int(hub.requests("/rest/v1/quennel_mensagens").size());
+                int n = int(hub.count("/rest/v1/quennel_mensagens"));
                 if (answerOnPoll && n >= answerOnPoll) return {200, R"([{"conteudo":"Pronto!"}])"};
                 return {200, n % 2 ? "[]" : R"([{"outra":1}])"};
             }
@@ -43,15 +43,17 @@ protected:
         s.conta = conta;
         return make(s);
     }
-    std::size_t polls() const { return hub.requests("/rest/v1/quennel_mensagens").size(); }
+    std::size_t polls() const { return hub.count("/rest/v1/quennel_mensagens"); }
     // Moves the clock one poll at a time until the exchange ends.
     int run(Editor& e) {
-        auto asked = hub.requests("/functions/v1/drav-painel").size();
-        EXPECT_TRUE(spinUntil([&] { return hub.requests("/functions/v1/drav-painel").size() >= asked; }));
+        auto asked = hub.count("/functions/v1/drav-painel");
+        EXPECT_TRUE(spinUntil([&] { return hub.count("/functions/v1/drav-painel") >= asked; }));
         int steps = 0;
         while (e.account().dravPensando() && steps < 250) {
             auto before = polls();
-            spinUntil([&] { return false; }, 10);  // the answer reaches the main thread and the wait starts
+            // The answer reaches the main thread and the next poll's wait
+            // starts (the editor's own checks fall due at other times).
+            spinUntil([&] { return clock->dueIn(3000) || !e.account().dravPensando(); }, 2000);
             clock->advance(3000);
             spinUntil([&] { return polls() > before || !e.account().dravPensando(); }, 2000);
             ++steps;

@@ -36,6 +36,7 @@ public:
         });
     }
     std::vector<HubRequest> requests() const { return server_.requests(); }
+    std::size_t count(const std::string& prefix) const { return server_.count(prefix); }
     // Those whose target starts with `prefix`.
     std::vector<HubRequest> requests(const std::string& prefix) const {
         std::vector<HubRequest> out;

@@ -5,6 +5,7 @@
 // Instead of the script, one function may answer every request (`answer`).
 #include <httplib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <deque>
@@ -118,6 +119,13 @@ public:
     std::vector<Recorded> requests() const {
         std::lock_guard lock(mutex_);
         return recorded_;
+    }
+    // How many targets start with `prefix`, without copying the requests
+    // (tests that poll this in a loop).
+    std::size_t count(const std::string& prefix) const {
+        std::lock_guard lock(mutex_);
+        return std::size_t(std::count_if(recorded_.begin(), recorded_.end(),
+                                         [&](const Recorded& r) { return r.target.starts_with(prefix); }));
     }
     std::vector<Recorded> requests(const std::string& path) const {
         std::lock_guard lock(mutex_);

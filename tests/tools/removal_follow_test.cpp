@@ -55,13 +55,20 @@ GreyPlane objectMask() {
     return mask;
 }
 
-Item ownItem(Inpainter& filler) {
-    const Image frame = scene(0, 0);
-    const Patch patch = makePatch(frame, objectMask(),
-                                  {double(kObject.x), double(kObject.y), double(kObject.w), double(kObject.h)}, filler);
-    auto item = startItem(patch.picture, patch.alpha, patch.rect, frame);
-    EXPECT_TRUE(item);
-    return *item;
+// The object's own patch on the unmoved scene, through the built-in filler.
+// Made once for the tests that start from it (a fill on the model square
+// costs more than most of them); each gets a copy, and copies share pictures
+// that nobody writes into.
+Item ownItem() {
+    static const std::optional<Item> made = [] {
+        const Image frame = scene(0, 0);
+        auto filler = classicalInpainter();
+        const Patch patch = makePatch(
+            frame, objectMask(), {double(kObject.x), double(kObject.y), double(kObject.w), double(kObject.h)}, *filler);
+        return startItem(patch.picture, patch.alpha, patch.rect, frame);
+    }();
+    EXPECT_TRUE(made);
+    return *made;
 }
 
 class FailingFiller : public Inpainter {
@@ -125,8 +132,7 @@ TEST(RemovalFollow, TheEstimateTakesTheRegistrationWithinLimits) {
 }
 
 TEST(RemovalFollow, PhaseCorrelationFindsAPan) {
-    auto filler = classicalInpainter();
-    Item item = ownItem(*filler);
+    Item item = ownItem();
     follow(item.chave, scene(7, -3), false, phaseRegistration());
     EXPECT_NEAR(item.chave.est.dx, 7, 0.5);
     EXPECT_NEAR(item.chave.est.dy, -3, 0.5);
@@ -144,7 +150,7 @@ TEST(RemovalRekey, MoveLimitGrowsWithTheObject) {
 
 TEST(RemovalRekey, ANewPatchWhereTheSceneMovedThenTheOldOneFadesOut) {
     auto filler = classicalInpainter();
-    Item item = ownItem(*filler);
+    Item item = ownItem();
     const PixelBox own = item.chave.rect;
     const Registration reg = phaseRegistration();
     // Under the limit nothing is made again.
@@ -190,7 +196,7 @@ TEST(RemovalRekey, ANewPatchWhereTheSceneMovedThenTheOldOneFadesOut) {
 
 TEST(RemovalRekey, NoNewPatchPastTheLastOrUnderAPersonOrWhenFillingFails) {
     auto filler = classicalInpainter();
-    const Item start = ownItem(*filler);
+    const Item start = ownItem();
     const Registration reg = phaseRegistration();
     const Image moved = scene(15, 0);
 
@@ -332,7 +338,7 @@ TEST(RemovalBrightness, OutsideTheMaskOrTheWholeRect) {
 
 TEST(RemovalTreatment, DrawsThePatchBehindAPersonAndFadesInANewKey) {
     auto filler = classicalInpainter();
-    const Item start = ownItem(*filler);
+    const Item start = ownItem();
     const Image frame = scene(0, 0);
 
     Treatment none({}, 0.5, filler, {}, {});
@@ -406,7 +412,7 @@ TEST(RemovalTreatment, TheDrawnGrainIsAQuarterMoreThanTheGrainMeasured) {
 
 TEST(RemovalTreatment, GrainFollowsTheFrameCount) {
     auto filler = classicalInpainter();
-    Item grainy = ownItem(*filler);
+    Item grainy = ownItem();
     grainy.grao = 0.02;
     grainy.brilho = 0.5;
     grainy.graoDoRemendo = 0;
