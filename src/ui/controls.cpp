@@ -13,6 +13,7 @@
 #include <QStyleOption>
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QtMath>
@@ -382,6 +383,9 @@ private:
             QTextFrameFormat quadro = d.texto->rootFrame()->frameFormat();
             quadro.setMargin(0);
             d.texto->rootFrame()->setFrameFormat(quadro);
+            // Labels paint from it: its lines keep their glyphs between a
+            // layout and the paints that follow, instead of shaping again.
+            for (QTextBlock b = d.texto->begin(); b.isValid(); b = b.next()) b.layout()->setCacheEnabled(true);
         }
         return d;
     }
