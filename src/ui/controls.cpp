@@ -4,6 +4,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -11,9 +12,8 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOption>
-#include <QAbstractTextDocumentLayout>
-#include <QTextDocument>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QtMath>
