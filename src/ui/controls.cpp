@@ -4,6 +4,7 @@
 #include "ui/look.h"
 #include "ui/marca.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -321,24 +323,7 @@ public:
     // The document's size at a text width; -1 is the width QTextDocument
     // would choose itself (adjustSize).
     QSizeF em(const QString& html, const QFont& fonte, int alinhamento, qreal largura) {
-        Documento& d = documentos_[Chave{html, fonte, alinhamento}];
-        if (!d.texto) {
-            if (documentos_.size() > kMaximo) {
-                documentos_.clear();
-                return em(html, fonte, alinhamento, largura);
-            }
-            d.texto = std::make_unique<QTextDocument>();
-            d.texto->setUndoRedoEnabled(false);
-            d.texto->setDefaultFont(fonte);
-            d.texto->setHtml(html);
-            QTextOption opcao = d.texto->defaultTextOption();
-            opcao.setAlignment(Qt::Alignment(alinhamento & ~Qt::TextWordWrap));
-            opcao.setWrapMode((alinhamento & Qt::TextWordWrap) ? QTextOption::WordWrap : QTextOption::ManualWrap);
-            d.texto->setDefaultTextOption(opcao);
-            QTextFrameFormat quadro = d.texto->rootFrame()->frameFormat();
-            quadro.setMargin(0);
-            d.texto->rootFrame()->setFrameFormat(quadro);
-        }
+        Documento& d = documento(html, fonte, alinhamento);
         for (const auto& [em, tamanho] : d.tamanhos)
             if (em == largura) return tamanho;
         // An unwrapped document has no text width; a wrapped one at -1
@@ -351,6 +336,14 @@ public:
         if (d.tamanhos.size() == 8) d.tamanhos.erase(d.tamanhos.begin());
         d.tamanhos.emplace_back(largura, tamanho);
         return tamanho;
+    }
+
+    // The document laid out at a text width, as a label lays out its own
+    // to paint. Valid until the next call.
+    const QTextDocument& disposto(const QString& html, const QFont& fonte, int alinhamento, qreal largura) {
+        QTextDocument& texto = *documento(html, fonte, alinhamento).texto;
+        if (texto.textWidth() != largura) texto.setTextWidth(largura);
+        return texto;
     }
 
 private:
@@ -371,6 +364,32 @@ private:
         std::unique_ptr<QTextDocument> texto;
         std::vector<std::pair<qreal, QSizeF>> tamanhos;
     };
+
+    Documento& documento(const QString& html, const QFont& fonte, int alinhamento) {
+        Documento& d = documentos_[Chave{html, fonte, alinhamento}];
+        if (!d.texto) {
+            if (documentos_.size() > kMaximo) {
+                documentos_.clear();
+                return documento(html, fonte, alinhamento);
+            }
+            d.texto = std::make_unique<QTextDocument>();
+            d.texto->setUndoRedoEnabled(false);
+            d.texto->setDefaultFont(fonte);
+            d.texto->setHtml(html);
+            QTextOption opcao = d.texto->defaultTextOption();
+            opcao.setAlignment(Qt::Alignment(alinhamento & ~Qt::TextWordWrap));
+            opcao.setWrapMode((alinhamento & Qt::TextWordWrap) ? QTextOption::WordWrap : QTextOption::ManualWrap);
+            d.texto->setDefaultTextOption(opcao);
+            QTextFrameFormat quadro = d.texto->rootFrame()->frameFormat();
+            quadro.setMargin(0);
+            d.texto->rootFrame()->setFrameFormat(quadro);
+            // Labels paint from it: its lines keep their glyphs between a
+            // layout and the paints that follow, instead of shaping again.
+            for (QTextBlock b = d.texto->begin(); b.isValid(); b = b.next()) b.layout()->setCacheEnabled(true);
+        }
+        return d;
+    }
+
     std::unordered_map<Chave, Documento, Hash> documentos_;
 };
 
@@ -441,6 +460,7 @@ struct TextoQuebrado::Forma {
     int larguraMaxima = 0;
     bool simples = false;
     bool ricoMedido = false;  // rich text measured by the shared documents
+    bool ricoDesenhado = false;  // and drawn from them: no links, nothing to select
 
     std::optional<QSize> dica;
     std::optional<QSize> dicaMinima;
@@ -512,6 +532,8 @@ TextoQuebrado::Forma& TextoQuebrado::forma() const {
     f.simples = f.textoSimples && !(a & (Qt::AlignRight | Qt::AlignJustify | Qt::AlignBottom)) && !buddy() &&
                 (wordWrap() || !f.texto.back().isSpace());
     f.ricoMedido = f.rico && !f.texto.isEmpty() && !buddy();
+    f.ricoDesenhado = f.ricoMedido && !f.texto.contains(QStringLiteral("<a"), Qt::CaseInsensitive) &&
+                      textInteractionFlags() == Qt::LinksAccessibleByMouse && focusPolicy() == Qt::NoFocus;
     return f;
 }
 
@@ -627,9 +649,44 @@ int TextoQuebrado::heightForWidth(int width) const {
     return altura;
 }
 
+// Rich text painted from the shared document, laid out and drawn as QLabel
+// lays out and draws its own: the label's document is then never laid out.
+void TextoQuebrado::pintarRico(Forma& f) {
+    QPainter p(this);
+    drawFrame(&p);
+    QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int m = indent();
+    if (m < 0 && frameWidth()) m = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    const int a = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    if (m > 0) {
+        if (a & Qt::AlignLeft) r.setLeft(r.left() + m);
+        if (a & Qt::AlignRight) r.setRight(r.right() - m);
+        if (a & Qt::AlignTop) r.setTop(r.top() + m);
+        if (a & Qt::AlignBottom) r.setBottom(r.bottom() - m);
+    }
+    const QTextDocument& texto = Documentos::shared().disposto(f.texto, f.fonte, f.alinhamento, r.width());
+    const qreal altura = texto.documentLayout()->documentSize().height();
+    qreal y = 0;
+    if (a & Qt::AlignVCenter)
+        y = std::max((r.height() - altura) / 2, qreal(0));
+    else if (a & Qt::AlignBottom)
+        y = std::max(r.height() - altura, qreal(0));
+    const QRect caixa = QRectF(r.x(), r.y() + y, r.width(), r.height()).toAlignedRect();
+    QAbstractTextDocumentLayout::PaintContext contexto;
+    contexto.palette = palette();
+    contexto.palette.setColor(QPalette::Text, contexto.palette.color(foregroundRole()));
+    p.translate(caixa.topLeft());
+    p.setClipRect(caixa.translated(-caixa.x(), -caixa.y()));
+    texto.documentLayout()->draw(&p, contexto);
+}
+
 void TextoQuebrado::paintEvent(QPaintEvent* event) {
     // Disabled text is drawn by the style (which may etch it).
     Forma& f = forma();
+    if (f.ricoMedido && f.ricoDesenhado && isEnabled()) {
+        pintarRico(f);
+        return;
+    }
     if (!f.simples || !isEnabled()) {
         QLabel::paintEvent(event);
         return;

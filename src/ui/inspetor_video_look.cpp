@@ -283,12 +283,13 @@ public:
 
 // The colour is a rule of the application's style sheet ("texto2" by its
 // property, the main text colour by default): a sheet per label would make
-// each parse and polish its own.
-QLabel* lookGuideLine(const QString& text, double size, const char* tone, QWidget* parent) {
+// each parse and polish its own. The font comes before the text: the label
+// lays its document out as the text is set and again at each font change.
+QLabel* lookGuideLine(const QString& text, const QFont& font, const char* tone, QWidget* parent) {
     auto* label = new TextoQuebrado(parent);
+    label->setFont(font);
     label->setTextFormat(Qt::RichText);  // our own text: "**" marks bold words
     label->setText(look::boldMarks(text));
-    label->setFont(sistema(size));
     if (tone) tom(label, tone);
     return label;
 }
@@ -301,18 +302,16 @@ QWidget* makeQuickGuide(Editor&, std::function<void()> dismissed, QWidget* paren
     auto* column = new QVBoxLayout(guide);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
-    auto* title = lookGuideLine("Como começar", 15, nullptr, guide);
-    title->setFont(sistema(15, QFont::DemiBold));
-    column->addWidget(title);
+    column->addWidget(lookGuideLine("Como começar", sistema(15, QFont::DemiBold), nullptr, guide));
     for (const char* line :
          {"1. Clique em **Automático** (em cima, à direita) ou numa **edição pronta** (aba Modelos): corta as pausas, "
           "escreve a legenda e enquadra o rosto.",
           "2. Clique em qualquer bloco da timeline para mudar só ele: trecho, legenda, texto, zoom…",
           "3. As abas da esquerda põem texto, música, efeitos, transições e cenas. **Exportar** salva o vídeo "
           "pronto."})
-        column->addWidget(lookGuideLine(QString::fromUtf8(line), 12, nullptr, guide));
+        column->addWidget(lookGuideLine(QString::fromUtf8(line), sistema(12), nullptr, guide));
     column->addWidget(
-        lookGuideLine("Passe o mouse em cima de qualquer botão para ver o que ele faz.", 12, "texto2", guide));
+        lookGuideLine("Passe o mouse em cima de qualquer botão para ver o que ele faz.", sistema(12), "texto2", guide));
     auto* ok = new BotaoDoPainel("Entendi", guide);
     ok->setObjectName("entendi");
     QObject::connect(ok, &QAbstractButton::clicked, guide, [dismissed = std::move(dismissed)] {
