@@ -17,6 +17,8 @@
 #include "platform/defaults/defaults.h"
 #include "tools/removal_service.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -100,6 +102,22 @@ void Exports::updateExport(const Uuid& id, const std::function<void(ExportJob&)>
     setJobs(std::move(jobs));
 }
 
+namespace {
+
+// Exports run one at a time on a thread of their own: the global pool fills
+// with the automatic edit's long jobs (the words heard, the faces searched),
+// and an export queued behind them waited for a free thread while it showed
+// as running (seconds, with one job per processor).
+QThreadPool& exportThread() {
+    struct One : QThreadPool {
+        One() { setMaxThreadCount(1); }
+    };
+    static One pool;
+    return pool;
+}
+
+}  // namespace
+
 // Holds the editor until the queue runs dry: a closed window's exports still
 // finish. Every look at `exports` and `exporting` happens on the main thread
 // between suspensions, so a job queued meanwhile is always picked up.
@@ -132,7 +150,7 @@ QCoro::Task<> Exports::runExports(std::shared_ptr<Editor> editor) {
         auto write = [exporter, job, progress] { exporter(job, progress); };
         std::optional<std::string> failure;
         try {
-            co_await onWorker(std::move(write));
+            co_await onWorker(exportThread(), std::move(write));
         } catch (const std::exception& e) {
             failure = reported(e);
         } catch (...) {

@@ -4,8 +4,8 @@
 //   auto job = [copies…] { return engine(copies…); };
 //   T value = co_await onWorker(std::move(job));
 //
-// runs the blocking call on Qt's global thread pool and resumes the coroutine
-// on the main thread with its result; an exception thrown there is thrown
+// runs the blocking call on Qt's global thread pool (or a pool given first)
+// and resumes the coroutine on the main thread with its result; an exception thrown there is thrown
 // again here, unchanged. The job must capture values only (never the
 // Editor): the worker outlives nothing and shares nothing.
 //
@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
@@ -45,9 +46,11 @@ struct Outcome<void> {
 
 }  // namespace detail
 
+// The same on a pool of the caller's own: work that must not wait behind
+// the global pool's long jobs (an export behind the words being heard).
 template <class F, class T = std::invoke_result_t<F>>
-QCoro::Task<T> onWorker(F work) {
-    auto future = QtConcurrent::run([work = std::move(work)]() mutable -> detail::Outcome<T> {
+QCoro::Task<T> onWorker(QThreadPool& pool, F work) {
+    auto future = QtConcurrent::run(&pool, [work = std::move(work)]() mutable -> detail::Outcome<T> {
         try {
             if constexpr (std::is_void_v<T>) {
                 work();
@@ -65,6 +68,11 @@ QCoro::Task<T> onWorker(F work) {
     detail::Outcome<T> outcome = co_await future;
     if (outcome.error) std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<T>) co_return std::move(*outcome.value);
+}
+
+template <class F, class T = std::invoke_result_t<F>>
+QCoro::Task<T> onWorker(F work) {
+    return onWorker<F, T>(*QThreadPool::globalInstance(), std::move(work));
 }
 
 struct NextTurn {

@@ -3,6 +3,12 @@
 #include "editor/export_fixture.h"
 #include "editor/exports.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <condition_variable>
+#include <mutex>
+
 namespace tovik::testing {
 namespace {
 
@@ -110,6 +116,32 @@ TEST_F(Queue, emptyingTheListWhileAJobRunsStillFinishesItsFileAndPost) {
     EXPECT_TRUE(fs::exists(folder_ / "a.mp4"));
     EXPECT_TRUE(fs::exists(folder_ / "a.txt"));
     ASSERT_EQ(shell->reveals.size(), 1u);
+}
+
+TEST_F(Queue, aJobRunsWhileEveryThreadOfTheGlobalPoolIsTaken) {
+    // The automatic edit's long jobs (words, faces) sit on the global pool;
+    // a queued export must not wait behind them.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    std::mutex mutex;
+    std::condition_variable freed;
+    bool free = false;
+    std::vector<QFuture<void>> holding;
+    for (int i = 0; i < pool.maxThreadCount(); ++i)
+        holding.push_back(QtConcurrent::run([&] {
+            std::unique_lock lock(mutex);
+            freed.wait(lock, [&] { return free; });
+        }));
+    Editor& e = makeExporting();
+    e.exports().enqueue(withClips({2}), target("a.mp4"), {}, {}, false);
+    const bool ran = spinUntil([&] { return idle(e); });
+    {
+        std::lock_guard lock(mutex);
+        free = true;
+    }
+    freed.notify_all();
+    for (QFuture<void>& f : holding) f.waitForFinished();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(e.exports().jobs()[0].state, ExportJob::State(ExportJob::Done{}));
 }
 
 TEST(ExportJobState, printsTheCaseNamesTheCommandLineShows) {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <vector>
 #include <thread>
 
 
@@ -42,6 +44,43 @@ void searchStretch(const std::filesystem::path& file, std::span<const double> ti
         std::vector<faces::Box> boxes = detector.faces(frame.image);
         out[order[i]] = largestFaceCentre(boxes, frame.image.width(), frame.image.height());
     }
+}
+
+// The positions i (0 < i < n) in `order` whose time decodes from another key
+// frame than the time before it; nothing when the file has no index, and the
+// stretches fall where the shares do.
+std::optional<std::vector<std::size_t>> groupStarts(const std::filesystem::path& file, std::span<const double> times,
+                                     const std::vector<std::size_t>& order) {
+    media::VideoReader::Options options;
+    options.threads = 1;  // only its index is read
+    media::VideoReader index(file, options);
+    std::vector<int> key(order.size());
+    bool known = false;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        key[i] = index.keyFrameBefore(onGrid(times[order[i]]));
+        known = known || key[i] >= 0;
+    }
+    if (!known) return std::nullopt;
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 1; i < order.size(); ++i)
+        if (key[i] != key[i - 1]) cuts.push_back(i);
+    return cuts;
+}
+
+// `starts` (0, the shares' boundaries, n) with each boundary moved to the
+// nearest of `cuts` (ascending), the lower of two as near; boundaries that
+// meet become one, and without cuts one stretch is left.
+std::vector<std::size_t> nearestCuts(const std::vector<std::size_t>& starts, const std::vector<std::size_t>& cuts) {
+    std::vector<std::size_t> out{starts.front()};
+    for (std::size_t s = 1; s + 1 < starts.size() && !cuts.empty(); ++s) {
+        const std::size_t at = starts[s];
+        auto above = std::lower_bound(cuts.begin(), cuts.end(), at);
+        std::size_t best = above == cuts.end() ? cuts.back() : *above;
+        if (above != cuts.begin() && (above == cuts.end() || at - *(above - 1) <= *above - at)) best = *(above - 1);
+        if (best > out.back()) out.push_back(best);
+    }
+    out.push_back(starts.back());
+    return out;
 }
 
 }  // namespace
@@ -84,15 +123,25 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
     std::size_t k = std::min({readers, times.size() / kTimesPerReader,
                               std::size_t(std::isfinite(span) && spanPerReader > 0 ? span / spanPerReader : 0) + 1});
     k = std::max<std::size_t>(k, 1);
+    // Where a stretch may begin: after a key frame, when the file's index
+    // tells which frame each time decodes from. A reader that began inside a
+    // group of pictures the reader before it read would decode its start
+    // again, and times of one group read on without a seek.
+    const bool split = times.size() > 1 && (k > 1 || times.size() <= readers);
+    const auto cuts = split ? groupStarts(file, times, order) : std::nullopt;
     // Stretch s reads order[starts[s]…starts[s + 1]): even shares of the times.
     std::vector<std::size_t> starts;
     for (std::size_t s = 0; s <= k; ++s) starts.push_back(order.size() * s / k);
+    if (cuts) starts = nearestCuts(starts, *cuts);
+    k = starts.size() - 1;
     // A few times far apart (the moments a cut made new) each take a seek
     // anyway: on readers of their own the seeks run side by side.
     if (times.size() <= readers) {
         std::vector<std::size_t> apart{0};
         for (std::size_t i = 1; i < order.size(); ++i)
-            if (!(times[order[i]] - times[order[i - 1]] < kSeekApart)) apart.push_back(i);
+            if (cuts ? std::binary_search(cuts->begin(), cuts->end(), i)
+                     : !(times[order[i]] - times[order[i - 1]] < kSeekApart))
+                apart.push_back(i);
         apart.push_back(order.size());
         if (apart.size() - 1 > k) {
             k = apart.size() - 1;

@@ -38,9 +38,11 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
 // the span should pass a group of pictures): the times in order are split into
 // stretches, each read forward by its own reader and searched by its own
 // detector, `detectors[k]` for stretch k; `detectors` grows to the readers
-// used, made from `settings`, and may be kept for the next file. No more
-// times than `readers` that lie 2 s or more apart (each costs a seek) get a
-// reader each. With `niceness` above 0 the readers run on threads of their
+// used, made from `settings`, and may be kept for the next file. A stretch
+// begins at a key frame (by the file's index), so times of one group of
+// pictures stay on one reader. No more times than `readers` that decode from
+// different key frames (without an index: lie 2 s or more apart; each costs
+// a seek) get a reader each. With `niceness` above 0 the readers run on threads of their
 // own that much lower in priority (a search nobody waits for yet yields the
 // processors to work that is waited for). The answers are the same as with
 // one reader.

@@ -292,6 +292,7 @@ VideoReader& VideoReader::operator=(VideoReader&&) noexcept = default;
 
 const VideoTrack& VideoReader::track() const noexcept { return state_->track; }
 PixelSize VideoReader::outputSize() const noexcept { return state_->outSize; }
+int VideoReader::keyFrameBefore(double seconds) const { return state_->keyFrameAt(seconds); }
 long VideoReader::seeks() const noexcept { return state_->seeks; }
 long VideoReader::decoded() const noexcept { return state_->decoded; }
 

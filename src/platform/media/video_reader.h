@@ -108,6 +108,10 @@ public:
     // Converts and hands the key frame of the last seek to
     // `Options::keyFrame`, when it was not handed yet.
     void handKeyFrame();
+    // The key frame a seek to `seconds` decodes from, numbered in file order
+    // (the file's index); -1 without an index. `frame` reads on without a
+    // seek from one time to a later one of the same number.
+    int keyFrameBefore(double seconds) const;
     // How many times the demuxer was sent back to a key frame so far.
     long seeks() const noexcept;
     // How many frames the decoder gave so far (a seek skips the frames on

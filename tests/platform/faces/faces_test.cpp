@@ -30,14 +30,17 @@ class FaceSearch : public MediaFolder {
 protected:
     // Three seconds of the padded face at 10 fps; `shown` limits when the
     // face is on screen (an ffmpeg expression of t), the rest is grey.
-    // `after` adds filters to the finished picture.
-    fs::path paddedFace(const std::string& name, const std::string& shown = "1", const std::string& after = "") {
+    // `after` adds filters to the finished picture. One key frame, or one
+    // every `keyEvery` frames.
+    fs::path paddedFace(const std::string& name, const std::string& shown = "1", const std::string& after = "",
+                        int keyEvery = 0) {
         std::vector<std::string> argv{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
                                       "-f", "lavfi", "-i", "color=c=gray:size=1920x1080:rate=10:duration=3",
                                       "-loop", "1", "-i", astronaut.string(),
                                       "-filter_complex",
                                       "[1:v]scale=900:900[a];[0:v][a]overlay=900:90:shortest=1:enable='" + shown + "'" + after,
                                       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+        if (keyEvery > 0) argv.insert(argv.end(), {"-g", std::to_string(keyEvery), "-sc_threshold", "0"});
         fs::path out = folder_ / name;
         argv.push_back(out.string());
         run(argv);
@@ -74,9 +77,10 @@ TEST_F(FaceSearch, aFrameWithoutTheFaceGivesAnAbsentEntryInItsPlace) {
 }
 
 TEST_F(FaceSearch, severalReadersGiveTheAnswersOfOne) {
-    fs::path video = paddedFace("partes.mp4", "lt(t,1)+gte(t,2)");
+    fs::path video = paddedFace("partes.mp4", "lt(t,1)+gte(t,2)", "", 10);
     // Out of order, ten times spread over 2.8 s: three readers of 1 s or
-    // more and three times or more each.
+    // more and three times or more each, split where a key frame begins
+    // (every second here).
     std::vector<double> times{2.9, 0.1, 1.5, 0.5, 2.2, 1.1, 0.8, 2.6, 1.9, 0.3};
     faces::Settings settings = faces::Settings::load();
     faces::Detector one(settings);
@@ -102,6 +106,15 @@ TEST_F(FaceSearch, severalReadersGiveTheAnswersOfOne) {
     const int before = getpriority(PRIO_PROCESS, id_t(gettid()));
     EXPECT_EQ(Reframe::faces(video, close, detectors, settings, 8, 1.0, 4), Reframe::faces(video, close, one));
     EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), before);
+    // Times that decode from one key frame stay on one reader, however far
+    // apart: a second reader would decode the same frames from the key frame
+    // again, and the one reads on without a seek.
+    const fs::path oneGroup = paddedFace("um-grupo.mp4", "lt(t,1)+gte(t,2)");
+    std::vector<faces::Detector> single;
+    EXPECT_EQ(Reframe::faces(oneGroup, times, single, settings, 8, 1.0), Reframe::faces(oneGroup, times, one));
+    std::vector<double> ends{2.8, 0.2};
+    EXPECT_EQ(Reframe::faces(oneGroup, ends, single, settings, 8, 1.0), Reframe::faces(oneGroup, ends, one));
+    EXPECT_EQ(single.size(), 1u);
     // A failing reader is the call's error.
     try {
         Reframe::faces(folder_ / "nao-existe.mp4", times, detectors, settings, 8, 1.0);
