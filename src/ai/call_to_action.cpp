@@ -10,11 +10,11 @@ namespace tovik::AI {
 
 namespace {
 
-constexpr const char* deviceInstructions =
+constexpr const char* actionInstructions =
     "Você escolhe a chamada para ação do fim de um vídeo curto: pedir para comentar uma palavra (e receber algo "
     "ligado ao assunto), salvar o vídeo ou mandar para alguém. Comentar engaja mais quando dá para oferecer algo "
     "útil.";
-constexpr const char* claudeRules =
+constexpr const char* actionClaudeRules =
     " Em `action`: comentar, salvar ou mandar. Em `word`: uma palavra curta do assunto que a pessoa vai comentar. "
     "Em `reward`: o que ela recebe, até 5 palavras, começando pelo artigo (o, a, os, as).";
 
@@ -98,10 +98,10 @@ std::string ask(const Project& project, const Providers& providers) {
 
     Choice choice;
     if (onClaude)
-        choice = providers.claude().json<Choice>(std::string(deviceInstructions) + claudeRules, speech, claudeSchema(),
-                                                 "medium", support::maxTokens, providers.cancel());
+        choice = providers.claude().json<Choice>(std::string(actionInstructions) + actionClaudeRules, speech,
+                                                 claudeSchema(), "medium", support::maxTokens, providers.cancel());
     else
-        choice = Session::open(deviceInstructions, providers).respond<Choice>(speech);
+        choice = Session::open(actionInstructions, providers).respond<Choice>(speech);
 
     std::string language = translate::dominantLanguage(speech).value_or("pt");
     return callToAction(choice.action, commentWord(project, choice.word), rewardText(choice.reward), language);

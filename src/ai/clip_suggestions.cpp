@@ -11,7 +11,7 @@ namespace tovik::AI {
 
 namespace {
 
-constexpr const char* claudeSystem =
+constexpr const char* cutsClaudeSystem =
     "Você é editor de cortes de podcasts e vídeos longos para Reels, Shorts e TikTok. Escolha os melhores trechos "
     "para virar cortes.\nRegras:\n- Cada corte precisa se sustentar sozinho para quem nunca viu o episódio.\n- Nunca "
     "comece com palavra que depende de contexto (\"esse\", \"isso\", \"aí\", \"então\", \"como eu falei\", \"ele\" sem "
@@ -23,7 +23,7 @@ constexpr const char* claudeSystem =
     "a primeira frase do corte, copiada como está.\n- Nota de 0 a 100 para o potencial do corte; do melhor para o "
     "pior. Menos cortes se poucos momentos se sustentam sozinhos.\n- Escreva no idioma da fala.";
 
-constexpr const char* deviceInstructions =
+constexpr const char* cutsInstructions =
     "Você é editor de vídeos curtos (Reels, Shorts e TikTok). Recebe a transcrição de um vídeo, uma frase por linha, "
     "com o número da frase e o tempo. Escolha os trechos que funcionam sozinhos como um vídeo curto: começam com "
     "uma frase que prende (promessa, número, pergunta, opinião forte), seguem por várias frases até fechar uma "
@@ -102,7 +102,7 @@ std::vector<Cut> onClaude(const Project& project, const std::vector<Caption>& li
             user += (i ? ", " : "") + range(existing[i].start, existing[i].end);
     }
     if (topic && !topic->empty()) user += "\n\nFoco pedido: priorize momentos sobre " + text::prefix(*topic, 120) + ".";
-    std::string system = std::string(claudeSystem) + "\nDevolva " + (duration < 150.0 ? "de 1 a 3" : "de 4 a 8") +
+    std::string system = std::string(cutsClaudeSystem) + "\nDevolva " + (duration < 150.0 ? "de 1 a 3" : "de 4 a 8") +
                          " cortes (first_line e last_line são números de linha).";
 
     auto answer = providers.claude().json<ClaudeCuts>(system, user, ClaudeCuts::claudeSchema(), "high",
@@ -140,7 +140,7 @@ std::vector<Cut> onDevice(const std::vector<Caption>& lines, const std::vector<C
     for (const auto& line : lines) texts.push_back("(" + clock(line.start) + ") " + line.text);
     std::vector<Cut> accepted;
     for (const auto& block : blocks(texts, 5000)) {
-        auto answer = Session::open(deviceInstructions, providers).respond<Moments>(prompt(block));
+        auto answer = Session::open(cutsInstructions, providers).respond<Moments>(prompt(block));
         for (const auto& moment : answer.moments) {
             // Only lines of this block were shown: a clip starts on one of
             // them and its end is looked for no further than the block.

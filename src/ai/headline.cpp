@@ -7,7 +7,7 @@ namespace tovik::AI {
 
 namespace {
 
-constexpr const char* instructions =
+constexpr const char* headlineInstructions =
     "Você escreve o título que aparece nos 3 primeiros segundos de um vídeo curto: diz do que é o vídeo e dá "
     "vontade de continuar, de 3 a 6 palavras, sem ponto final. No mesmo idioma da fala. Não invente nada que não "
     "esteja na fala.";
@@ -31,13 +31,13 @@ std::string headline(const Project& project, const Providers& providers) {
     if (providers.claude().enabled()) {
         std::string speech = support::speechText(support::captionLines(project));
         title = providers.claude()
-                    .json<Headline>(instructions, speech, Claude::object({{"text", Claude::string()}}), "medium",
-                                    support::maxTokens, providers.cancel())
+                    .json<Headline>(headlineInstructions, speech, Claude::object({{"text", Claude::string()}}),
+                                    "medium", support::maxTokens, providers.cancel())
                     .text;
     } else {
         // The session comes first: with no local model that is the failure,
         // even for a project without captions.
-        Session session = Session::open(instructions, providers);
+        Session session = Session::open(headlineInstructions, providers);
         std::string speech = support::speechText(support::captionLines(project));
         title = session.respond<Headline>(text::prefix(speech, 4000)).text;
     }

@@ -8,7 +8,7 @@ namespace tovik::AI {
 
 namespace {
 
-constexpr const char* deviceInstructions =
+constexpr const char* hookInstructions =
     "Você é editor de vídeos curtos. Escolha as frases que mais prendem a atenção para abrir o vídeo nos 3 "
     "primeiros segundos: promessa, resultado, número, pergunta, polêmica ou curiosidade. Cada frase precisa fazer "
     "sentido sozinha.";
@@ -41,13 +41,13 @@ std::vector<std::pair<double, double>> hooks(const Project& project, const Provi
     std::vector<int> picks;
     if (providers.claude().enabled()) {
         shown = blocks(lines, claudeLimit).front();
-        std::string system = std::string(deviceInstructions) + " Devolva até 3 números de linha, da melhor para a pior.";
+        std::string system = std::string(hookInstructions) + " Devolva até 3 números de linha, da melhor para a pior.";
         auto schema = Claude::object({{"picks", {{"type", "array"}, {"items", Claude::integer()}}}});
         picks = providers.claude()
                     .json<Picks>(system, prompt(shown), schema, "medium", support::maxTokens, providers.cancel())
                     .picks;
     } else {
-        Session session = Session::open(deviceInstructions, providers);
+        Session session = Session::open(hookInstructions, providers);
         shown = blocks(lines, 5000).front();
         picks = session.respond<Picks>(prompt(shown)).picks;
     }

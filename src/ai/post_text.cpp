@@ -9,11 +9,11 @@ namespace tovik::AI {
 
 namespace {
 
-constexpr const char* deviceInstructions =
+constexpr const char* postInstructions =
     "Você escreve posts para Instagram, TikTok e YouTube Shorts. Recebe a fala de um vídeo e escreve o título, a "
     "legenda do post e as hashtags, no mesmo idioma da fala e no tom de quem fala. Não invente nada que não esteja "
     "na fala.";
-constexpr const char* claudeRules =
+constexpr const char* postClaudeRules =
     " Título até 60 caracteres; legenda de 2 a 4 frases curtas com uma chamada no fim; de 5 a 8 hashtags sem o #.";
 
 struct PostAnswer {
@@ -51,10 +51,10 @@ Post post(const Project& project, const Providers& providers) {
         auto schema = Claude::object({{"title", Claude::string()},
                                       {"caption", Claude::string()},
                                       {"hashtags", {{"type", "array"}, {"items", Claude::string()}}}});
-        answer = providers.claude().json<PostAnswer>(std::string(deviceInstructions) + claudeRules, speech, schema,
+        answer = providers.claude().json<PostAnswer>(std::string(postInstructions) + postClaudeRules, speech, schema,
                                                      "medium", support::maxTokens, providers.cancel());
     } else {
-        answer = Session::open(deviceInstructions, providers).respond<PostAnswer>(speech);
+        answer = Session::open(postInstructions, providers).respond<PostAnswer>(speech);
     }
 
     Post out{answer.title, answer.caption, {}};

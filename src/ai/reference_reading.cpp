@@ -10,11 +10,12 @@ namespace tovik::AI {
 
 namespace {
 
-constexpr const char* deviceInstructions =
+constexpr const char* readingInstructions =
     "Você é editor de vídeos curtos (Reels, Shorts e TikTok) e explica a quem quer fazer um vídeo no mesmo formato "
     "por que uma referência funciona. Use só o que foi medido; não invente números. Em português do Brasil, direto "
     "e concreto.";
-constexpr const char* claudeRules = " Em `porque`, 3 a 5 frases. Em `partes`, de 3 a 7 itens \"tempo · parte: o que acontece\".";
+constexpr const char* readingClaudeRules =
+    " Em `porque`, 3 a 5 frases. Em `partes`, de 3 a 7 itens \"tempo · parte: o que acontece\".";
 
 struct LeituraAnswer {
     std::string porque;
@@ -93,10 +94,10 @@ Leitura leitura(const ReferenceFacts& reference, const Providers& providers) {
     if (providers.claude().enabled()) {
         auto schema = Claude::object(
             {{"porque", Claude::string()}, {"partes", {{"type", "array"}, {"items", Claude::string()}}}});
-        answer = providers.claude().json<LeituraAnswer>(std::string(deviceInstructions) + claudeRules, prompt, schema,
-                                                 "medium", support::maxTokens, providers.cancel());
+        answer = providers.claude().json<LeituraAnswer>(std::string(readingInstructions) + readingClaudeRules, prompt,
+                                                        schema, "medium", support::maxTokens, providers.cancel());
     } else {
-        answer = Session::open(deviceInstructions, providers).respond<LeituraAnswer>(text::prefix(prompt, 6000));
+        answer = Session::open(readingInstructions, providers).respond<LeituraAnswer>(text::prefix(prompt, 6000));
     }
     return {answer.porque, answer.partes};
 }

@@ -7,12 +7,12 @@ namespace tovik::AI {
 
 namespace {
 
-constexpr const char* deviceInstructions =
+constexpr const char* scriptInstructions =
     "Você escreve roteiros de vídeos curtos (Reels, Shorts e TikTok) de 30 a 60 segundos para ler no teleprompter. "
     "Fala direto com quem assiste, como numa conversa, em português do Brasil. Nada genérico: cada ponto traz um "
     "exemplo concreto do dia a dia. Nunca invente estatísticas, porcentagens ou pesquisas. Sem emojis, sem hashtags "
     "e sem marcações de cena.";
-constexpr const char* claudeRules =
+constexpr const char* scriptClaudeRules =
     " Em `hook` o gancho, em `body` os pontos (cada um com o que fazer, por que e um exemplo) e em `cta` a chamada.";
 
 struct Written {
@@ -55,10 +55,10 @@ std::string script(const std::string& topic, const std::string& style, const Pro
         auto schema = Claude::object({{"hook", Claude::string()},
                                       {"body", {{"type", "array"}, {"items", Claude::string()}}},
                                       {"cta", Claude::string()}});
-        answer = providers.claude().json<Written>(std::string(deviceInstructions) + claudeRules, user, schema,
+        answer = providers.claude().json<Written>(std::string(scriptInstructions) + scriptClaudeRules, user, schema,
                                                   "medium", support::maxTokens, providers.cancel());
     } else {
-        answer = Session::open(deviceInstructions, providers).respond<Written>(user);
+        answer = Session::open(scriptInstructions, providers).respond<Written>(user);
     }
 
     size_t points = answer.body.size();
