@@ -260,11 +260,7 @@ TEST_F(ExplicativoScreen, theAccountWritesTheScriptWhenSignedIn) {
     });
     QDialog* sheet = abrir(services());
     sheet->findChild<QLineEdit*>("assunto")->setText("Responder rápido");
-    // Read before the event loop runs: the fake hub answers at once, and on a
-    // busy machine its answer is already waiting when the click returns.
-    auto* escrever = sheet->findChild<QAbstractButton*>("escrever");
-    ASSERT_TRUE(escrever && escrever->isVisible());
-    QTest::mouseClick(escrever, Qt::LeftButton, {}, escrever->rect().center());
+    clicar(sheet, "escrever");
     EXPECT_EQ(estado(sheet), "Escrevendo o roteiro…");
     gate->release();
     ASSERT_TRUE(spinUntil([&] { return sheet->findChild<QAbstractButton*>("escrever")->isEnabled(); }, 60000));
