@@ -649,11 +649,8 @@ int TextoQuebrado::heightForWidth(int width) const {
     return altura;
 }
 
-// Rich text painted from the shared document, laid out and drawn as QLabel
-// lays out and draws its own: the label's document is then never laid out.
-void TextoQuebrado::pintarRico(Forma& f) {
-    QPainter p(this);
-    drawFrame(&p);
+// The rectangle QLabel gives its text: inside the margin and the indent.
+QRect TextoQuebrado::areaDoTexto() const {
     QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     int m = indent();
     if (m < 0 && frameWidth()) m = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
@@ -664,6 +661,16 @@ void TextoQuebrado::pintarRico(Forma& f) {
         if (a & Qt::AlignTop) r.setTop(r.top() + m);
         if (a & Qt::AlignBottom) r.setBottom(r.bottom() - m);
     }
+    return r;
+}
+
+// Rich text painted from the shared document, laid out and drawn as QLabel
+// lays out and draws its own: the label's document is then never laid out.
+void TextoQuebrado::pintarRico(Forma& f) {
+    QPainter p(this);
+    drawFrame(&p);
+    const QRect r = areaDoTexto();
+    const int a = QStyle::visualAlignment(Qt::LeftToRight, alignment());
     const QTextDocument& texto = Documentos::shared().disposto(f.texto, f.fonte, f.alinhamento, r.width());
     const qreal altura = texto.documentLayout()->documentSize().height();
     qreal y = 0;
@@ -693,15 +700,8 @@ void TextoQuebrado::paintEvent(QPaintEvent* event) {
     }
     QPainter p(this);
     drawFrame(&p);
-    // The rectangle QLabel gives its text: inside the margin and the indent.
-    QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    int m = indent();
-    if (m < 0 && frameWidth()) m = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    const QRect r = areaDoTexto();
     const int a = QStyle::visualAlignment(Qt::LeftToRight, alignment());
-    if (m > 0) {
-        if (a & Qt::AlignLeft) r.setLeft(r.left() + m);
-        if (a & Qt::AlignTop) r.setTop(r.top() + m);
-    }
     // The lines drawText would lay out: none after the one that reaches the
     // bottom of the rectangle.
     const Quebra& q = f.em(wordWrap() ? std::max<qreal>(0, r.width()) : kSemQuebra);

@@ -123,6 +123,7 @@ protected:
 private:
     struct Forma;
     Forma& forma() const;  // brought up to the label's text, font and settings
+    QRect areaDoTexto() const;
     void pintarRico(Forma& f);
     mutable std::unique_ptr<Forma> forma_;
 };
