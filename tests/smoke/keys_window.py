@@ -243,8 +243,11 @@ def frame_step(x):
     s = x.press("Right")
     check(near(s["time"], min(before + FRAME, s["duration"])), "Right steps one frame", f"({before} → {s['time']})")
     check(readout_time(s) == clock(s["time"]), "the readout follows the frame step", f"({s['readout']}, {s['time']})")
+    # A loaded machine can have played to the end before the pause: Right
+    # then stays at the end, and Left steps back from there.
+    stepped = s["time"]
     s = x.press("Left")
-    check(near(s["time"], before), "Left steps one frame back", f"({before} → {s['time']})")
+    check(near(s["time"], max(stepped - FRAME, 0)), "Left steps one frame back", f"({stepped} → {s['time']})")
 
 
 def paused_ruler_click(x):
