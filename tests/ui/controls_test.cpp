@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tovik::testing {
@@ -63,6 +64,35 @@ TEST(Controls, SectionLabelsUpperCaseByUnicodeRules) {
     guiApp();
     ui::RotuloDeSecao label("posição e animação");
     EXPECT_EQ(label.text(), "POSIÇÃO E ANIMAÇÃO");
+}
+
+// Wrapped labels keep the breaks of a text at one width for the other widths
+// that break it the same; asked down and up a sweep of widths, in an order
+// that reuses them, each height and picture stays QLabel's.
+TEST(Controls, WrappedLabelsBreakAsQLabelAtEveryWidth) {
+    guiApp();
+    const QString textos[] = {
+        "Opções do vídeo inteiro. Para mudar só uma parte, clique nela na timeline.",
+        "Corta os silêncios e as hesitações mais longas que o limite escolhido, deixando uma margem antes de "
+        "cada fala.",
+        "Uma palavra muitíssimolongasemespaçosnenhumparaquebrar e depois outras curtas.",
+        "Curto.",
+    };
+    std::vector<int> larguras;
+    for (int w = 320; w >= 60; w -= 3) larguras.push_back(w);
+    for (int w = 61; w <= 321; w += 7) larguras.push_back(w);
+    for (const QString& texto : textos) {
+        ui::TextoQuebrado nosso(texto);
+        QLabel dele(texto);
+        dele.setWordWrap(true);
+        for (int w : larguras) {
+            ASSERT_EQ(nosso.heightForWidth(w), dele.heightForWidth(w)) << texto.toStdString() << " at " << w;
+        }
+        for (int w : {300, 296, 272, 270, 260, 252, 140}) {
+            const int h = dele.heightForWidth(w);
+            EXPECT_EQ(painted(&nosso, {w, h}), painted(&dele, {w, h})) << texto.toStdString() << " at " << w;
+        }
+    }
 }
 
 TEST(Controls, SheetOfEveryControl) {
