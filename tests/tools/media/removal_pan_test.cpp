@@ -203,8 +203,13 @@ protected:
         std::snprintf(crop, sizeof crop, "crop=%d:%d:x='%d+%g*t':y='%d+%g*t',format=yuv420p", p.width, p.height,
                       startX(p), p.vx, startY(p), p.vy);
         const fs::path out = folder_ / name;
-        testing::run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-loop", "1", "-framerate",
-                      std::to_string(int(kFps)), "-i", picture.string(), "-vf", crop, "-frames:v",
+        // The loop filter repeats the picture decoded once: the image demuxer's
+        // -loop reads the whole scene file again for every frame. setpts keeps
+        // the crop's t what -loop gave it, so the movie is the same.
+        const std::string graph =
+            "loop=loop=" + std::to_string(int(kFps * kSeconds) - 1) + ":size=1,setpts=N," + crop;
+        testing::run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-framerate",
+                      std::to_string(int(kFps)), "-i", picture.string(), "-vf", graph, "-frames:v",
                       std::to_string(int(kFps * kSeconds)), "-c:v", "libx264", "-preset", "ultrafast", "-crf", "8",
                       out.string()});
         return out;
