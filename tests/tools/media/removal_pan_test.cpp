@@ -140,6 +140,14 @@ protected:
         MediaFolder::SetUp();
     }
 
+    static std::string texturesGraph() {
+        return "[0:v]format=gray,tile=5x4,format=rgb24,colorchannelmixer=rr=0.55:gg=0.8:bb=0.45[a];"
+               "[1:v]format=gray,tile=5x4,format=rgb24,colorchannelmixer=rr=0.5:gg=0.6:bb=0.8[b];"
+               "[2:v]format=gray,scale=" + std::to_string(kSceneW) + ":" + std::to_string(kSceneH) +
+               ",format=rgb24,colorchannelmixer=rr=0.45:gg=0.5:bb=0.4[c];"
+               "[a][b]blend=all_mode=average[ab];[ab][c]blend=all_mode=average";
+    }
+
     // The scene picture; with the object of side k at (ox, oy) of the scene.
     // Kept as a PPM: the pan reads it once per frame, and inflating a PNG of
     // the whole scene each time cost more than making the video.
@@ -153,11 +161,14 @@ protected:
         } else {
             inputs = {"-loop", "1", "-i", (kData / "grass.png").string(), "-loop", "1", "-i",
                       (kData / "gravel.png").string(), "-loop", "1", "-i", (kData / "moon.png").string()};
-            graph = "[0:v]format=gray,tile=5x4,format=rgb24,colorchannelmixer=rr=0.55:gg=0.8:bb=0.45[a];"
-                    "[1:v]format=gray,tile=5x4,format=rgb24,colorchannelmixer=rr=0.5:gg=0.6:bb=0.8[b];"
-                    "[2:v]format=gray,scale=" + std::to_string(kSceneW) + ":" + std::to_string(kSceneH) +
-                    ",format=rgb24,colorchannelmixer=rr=0.45:gg=0.5:bb=0.4[c];"
-                    "[a][b]blend=all_mode=average[ab];[ab][c]blend=all_mode=average";
+            graph = texturesGraph();
+        }
+        if (object && !p.face) {
+            // The textures' blend is the costly part and the same for every
+            // pan: it is kept, in the filters' own yuv444p, and the object
+            // drawn on it here gives the same picture as the whole graph.
+            inputs = {"-i", blendedTextures().string()};
+            graph = "[0:v]null";
         }
         if (object) {
             const int ox = object->first, oy = object->second, k = p.object, inner = k * 3 / 7;
@@ -175,27 +186,44 @@ protected:
         return out;
     }
 
-    // The scene without the object is the same for every pan of a kind (the
-    // textures or the portrait): made once per process, in a folder removed
-    // at exit.
-    fs::path cleanScene(const Pan& p) {
-        struct Shared {
-            fs::path folder;
-            std::map<bool, fs::path> made;
-            ~Shared() {
-                std::error_code error;
-                if (!folder.empty()) fs::remove_all(folder, error);
-            }
-        };
-        static Shared shared;
-        if (shared.folder.empty()) {
+    // Pictures that are the same for every pan of a kind (the textures or
+    // the portrait): made once per process, in a folder removed at exit.
+    struct Shared {
+        fs::path folder;
+        std::map<bool, fs::path> clean;
+        fs::path blend;
+        ~Shared() {
+            std::error_code error;
+            if (!folder.empty()) fs::remove_all(folder, error);
+        }
+    };
+    static Shared& shared() {
+        static Shared s;
+        if (s.folder.empty()) {
             std::string pattern = (fs::temp_directory_path() / "mervex-pan-XXXXXX").string();
             if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-            shared.folder = pattern;
+            s.folder = pattern;
         }
-        fs::path& file = shared.made[p.face];
-        if (file.empty()) file = scene(p.face ? "limpo-rosto.ppm" : "limpo.ppm", p, std::nullopt, shared.folder);
+        return s;
+    }
+
+    // The scene without the object.
+    fs::path cleanScene(const Pan& p) {
+        fs::path& file = shared().clean[p.face];
+        if (file.empty()) file = scene(p.face ? "limpo-rosto.ppm" : "limpo.ppm", p, std::nullopt, shared().folder);
         return file;
+    }
+
+    // The textures' blend as the filters leave it, before the conversion to RGB.
+    fs::path blendedTextures() {
+        fs::path& file = shared().blend;
+        if (!file.empty()) return file;
+        const fs::path out = shared().folder / "mistura.nut";
+        testing::run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-loop", "1", "-i",
+                      (kData / "grass.png").string(), "-loop", "1", "-i", (kData / "gravel.png").string(), "-loop",
+                      "1", "-i", (kData / "moon.png").string(), "-filter_complex", texturesGraph() + "[out]", "-map",
+                      "[out]", "-frames:v", "1", "-c:v", "rawvideo", "-pix_fmt", "yuv444p", out.string()});
+        return file = out;
     }
 
     fs::path panned(const fs::path& picture, const Pan& p, const std::string& name) {
@@ -203,8 +231,13 @@ protected:
         std::snprintf(crop, sizeof crop, "crop=%d:%d:x='%d+%g*t':y='%d+%g*t',format=yuv420p", p.width, p.height,
                       startX(p), p.vx, startY(p), p.vy);
         const fs::path out = folder_ / name;
-        testing::run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-loop", "1", "-framerate",
-                      std::to_string(int(kFps)), "-i", picture.string(), "-vf", crop, "-frames:v",
+        // The loop filter repeats the picture decoded once: the image demuxer's
+        // -loop reads the whole scene file again for every frame. setpts keeps
+        // the crop's t what -loop gave it, so the movie is the same.
+        const std::string graph =
+            "loop=loop=" + std::to_string(int(kFps * kSeconds) - 1) + ":size=1,setpts=N," + crop;
+        testing::run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-framerate",
+                      std::to_string(int(kFps)), "-i", picture.string(), "-vf", graph, "-frames:v",
                       std::to_string(int(kFps * kSeconds)), "-c:v", "libx264", "-preset", "ultrafast", "-crf", "8",
                       out.string()});
         return out;
