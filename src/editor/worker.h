@@ -5,9 +5,10 @@
 //   T value = co_await onWorker(std::move(job));
 //
 // runs the blocking call on Qt's global thread pool (or a pool given first)
-// and resumes the coroutine on the main thread with its result; an exception thrown there is thrown
-// again here, unchanged. The job must capture values only (never the
-// Editor): the worker outlives nothing and shares nothing.
+// and resumes the coroutine on the main thread with its result; an
+// exception thrown there is thrown again here, unchanged. The job must
+// capture values only (never the Editor): the worker outlives nothing and
+// shares nothing.
 //
 // Name the job first: GCC 12 destroys a lambda written inside a co_await
 // expression twice (and rejects braced lists of elements there), so a
