@@ -40,8 +40,8 @@ void checkCancel(const std::atomic<bool>* cancel) {
     if (cancel && cancel->load()) throw TovikError("Exportação cancelada", "cancelled by the caller");
 }
 
-// Passes progress on at most every 0.3 s, the first at once: a queue waits
-// for an export's first frame before it lets other work start beside it.
+// Passes progress on at most every 0.3 s, the first at once: the export's
+// first frame shows as soon as it is encoded, not 0.3 s later.
 class Reporter {
 public:
     explicit Reporter(const Progress& progress) : progress_(progress) {}
