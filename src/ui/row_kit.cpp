@@ -317,6 +317,9 @@ protected:
         if (text == control_->text()) return;  // keeps the cursor where it is
         QSignalBlocker quiet(control_);
         control_->setText(text);
+        // setText leaves the cursor at the end, which scrolls a long list so
+        // that only its tail shows; a field nobody is typing in shows its start.
+        if (!control_->hasFocus()) control_->setCursorPosition(0);
     }
 
 private:

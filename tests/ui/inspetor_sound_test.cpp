@@ -252,6 +252,7 @@ TEST_F(InspectorSoundUi, theCutRowsWriteTheEditorsSettingsAndFollowThem) {
 
     auto* vicios = part<QLineEdit>(g, "vicios");
     EXPECT_EQ(vicios->text(), "né, ahn, hum, hã, éé, eh, uh");
+    EXPECT_EQ(vicios->cursorPosition(), 0);  // the list shows from its start
     vicios->selectAll();
     QTest::keyClicks(vicios, "tipo, , assim ");
     EXPECT_EQ(e.fillerList(), "tipo, , assim ");
