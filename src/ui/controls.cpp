@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -49,6 +50,59 @@ Medidas medidas(BotaoDeTexto::Estilo estilo) {
 }
 
 constexpr double kIconGap = 5;
+
+// A button's one-pixel rounded border. Stroking the curves is most of a
+// button's paint, and a panel shows the same few buttons again and again;
+// each border is stroked once onto a clear image and then laid on. The
+// image gives the stroke's pixels, but for the few corner pixels the
+// stroke blends twice, which can come out one level apart. Under an
+// opacity, a scale or a fractional place the border is stroked as before.
+void desenharBorda(QPainter& p, const QRectF& r, const QColor& cor, double raio) {
+    const QRectF linha = inset(r, 1);
+    const qreal escala = p.device() ? p.device()->devicePixelRatioF() : 1;
+    const QTransform& t = p.worldTransform();
+    const auto inteiro = [](qreal v) { return v == std::floor(v); };
+    const bool simples = p.opacity() == 1 && escala == 1 && t.type() <= QTransform::TxTranslate &&
+                         inteiro(t.dx()) && inteiro(t.dy()) &&
+                         p.compositionMode() == QPainter::CompositionMode_SourceOver && inteiro(r.x()) &&
+                         inteiro(r.y()) && inteiro(r.width()) && inteiro(r.height()) && r.width() >= 1 &&
+                         r.width() <= 512 && r.height() >= 1 && r.height() <= 64;
+    if (!simples) {
+        p.save();
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(cor, 1));
+        p.drawRoundedRect(linha, raio - 0.5, raio - 0.5);
+        p.restore();
+        return;
+    }
+    struct Chave {
+        int largura, altura;
+        QRgb cor;
+        double raio;
+        bool operator==(const Chave& o) const {
+            return largura == o.largura && altura == o.altura && cor == o.cor && raio == o.raio;
+        }
+    };
+    struct Hash {
+        size_t operator()(const Chave& c) const { return qHashMulti(0, c.largura, c.altura, c.cor, c.raio); }
+    };
+    static std::unordered_map<Chave, QImage, Hash> bordas;
+    const Chave chave{int(r.width()), int(r.height()), cor.rgba(), raio};
+    auto it = bordas.find(chave);
+    if (it == bordas.end()) {
+        if (bordas.size() > 64) bordas.clear();
+        QImage imagem(chave.largura, chave.altura, QImage::Format_ARGB32_Premultiplied);
+        imagem.fill(Qt::transparent);
+        QPainter q(&imagem);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setBrush(Qt::NoBrush);
+        q.setPen(QPen(cor, 1));
+        q.drawRoundedRect(linha.translated(-r.topLeft()), raio - 0.5, raio - 0.5);
+        q.end();
+        it = bordas.emplace(chave, std::move(imagem)).first;
+    }
+    p.drawImage(r.topLeft(), it->second);
+}
 
 }  // namespace
 
@@ -132,11 +186,7 @@ void BotaoDeTexto::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(r, m.raio, m.raio);
-    if (border.alpha() > 0) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(border, 1));
-        p.drawRoundedRect(inset(r, 1), m.raio - 0.5, m.raio - 0.5);
-    }
+    if (border.alpha() > 0) desenharBorda(p, r, border, m.raio);
 
     // Title and symbol centred together, cut to one line.
     const double iconWidth = simbolo_.empty() ? 0 : m.fonte + (text().isEmpty() ? 0 : kIconGap);

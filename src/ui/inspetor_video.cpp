@@ -89,13 +89,15 @@ private:
     bool open_ = false;
 };
 
-// One group: the header, and under it the content while open.
+// One group: the thin rule above it, the header, and under it the content
+// while open. The section draws the rule itself: a widget of its own per
+// rule is one more to make, style and paint.
 class GroupSection : public QWidget {
 public:
     GroupSection(Editor& ed, const GroupKind& kind, QWidget* parent) : QWidget(parent), ed_(ed), kind_(kind) {
         setObjectName(QString(kind.name) + "-secao");
         column_ = new QVBoxLayout(this);
-        column_->setContentsMargins(0, 0, 0, 0);
+        column_->setContentsMargins(0, 1, 0, 0);
         column_->setSpacing(0);
         header_ = new GroupHeader(kind, this);
         column_->addWidget(header_);
@@ -116,6 +118,12 @@ public:
         }
     }
 
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(0, 0, width(), 1), Marca::borda);
+    }
+
 private:
     Editor& ed_;
     const GroupKind& kind_;
@@ -124,7 +132,7 @@ private:
     QWidget* content_ = nullptr;
 };
 
-// A thin rule between sections, as the grouped form draws it.
+// A thin rule under the last section, as the grouped form draws it.
 QWidget* rule(QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
@@ -148,7 +156,6 @@ public:
         column()->addWidget(line);
 
         for (const GroupKind& kind : kGroups) {
-            column()->addWidget(rule(inside));
             auto* group = new GroupSection(ed, kind, inside);
             groups_.push_back(group);
             column()->addWidget(group);

@@ -35,6 +35,11 @@ namespace tovik::ui {
 
 namespace {
 
+// Where a box's rows live. A row made there is not moved when its layout
+// takes it: a move restyles the row, and a menu restyled makes its popup
+// before it is ever opened.
+QWidget* corpo(Secao* box) { return box->corpo()->parentWidget(); }
+
 // --- "Cortes automáticos" ---
 
 class CutsGroup : public sound::GroupColumn {
@@ -73,7 +78,7 @@ private:
                 ed_.setMinSilence(rhythms[size_t(i)].minSilence);
                 ed_.setSilencePad(rhythms[size_t(i)].pad);
             };
-            ritmo_ = sound::segments(d, box);
+            ritmo_ = sound::segments(d, corpo(box));
             box->corpo()->addWidget(ritmo_);
         }
         {
@@ -84,7 +89,7 @@ private:
             d.minimum = 0.2, d.maximum = 1.5, d.step = 0.001;
             d.read = [this] { return ed_.minSilence(); };
             d.write = [this](double v) { ed_.setMinSilence(v); };
-            pausa_ = rows::slider(d, box);
+            pausa_ = rows::slider(d, corpo(box));
             box->corpo()->addWidget(pausa_);
         }
         {
@@ -95,7 +100,7 @@ private:
             d.minimum = 0.03, d.maximum = 0.3, d.step = 0.001;
             d.read = [this] { return ed_.silencePad(); };
             d.write = [this](double v) { ed_.setSilencePad(v); };
-            folga_ = rows::slider(d, box);
+            folga_ = rows::slider(d, corpo(box));
             box->corpo()->addWidget(folga_);
         }
         {
@@ -105,13 +110,13 @@ private:
             d.name = "mostrarOQueSai";
             d.read = [this] { return ed_.previews().showSilence(); };
             d.write = [this](bool on) { ed_.previews().setShowSilence(on); };
-            mostrar_ = sound::wide(rows::toggle(d, box));
+            mostrar_ = sound::wide(rows::toggle(d, corpo(box)));
             box->corpo()->addWidget(mostrar_);
         }
     }
 
-    BotaoDoPainel* button(const QString& text, const char* name, const QString& tooltip) {
-        auto* b = new BotaoDoPainel(text, this);
+    BotaoDoPainel* button(Secao* box, const QString& text, const char* name, const QString& tooltip) {
+        auto* b = new BotaoDoPainel(text, corpo(box));
         b->setObjectName(name);
         b->setToolTip(tooltip);
         return b;
@@ -119,10 +124,10 @@ private:
 
     void buildCuts() {
         Secao* box = this->box("cortarAgora");
-        auto* silencios = button("Cortar silêncios agora", "cortarSilencios", "Tira as pausas com o ritmo escolhido");
+        auto* silencios = button(box, "Cortar silêncios agora", "cortarSilencios", "Tira as pausas com o ritmo escolhido");
         connect(silencios, &QAbstractButton::clicked, this, [this] { ed_.automatic().cutSilence(); });
         box->corpo()->addLayout(sound::buttonsLine({silencios}));
-        auto* repeticoes = button("Cortar repetições", "cortarRepeticoes",
+        auto* repeticoes = button(box, "Cortar repetições", "cortarRepeticoes",
                                   "Quando você recomeça uma frase, a tentativa que ficou pela metade sai");
         connect(repeticoes, &QAbstractButton::clicked, this, [this] { ed_.automatic().cutRetakes(); });
         box->corpo()->addLayout(sound::buttonsLine({repeticoes}));
@@ -136,9 +141,9 @@ private:
         d.name = "vicios";
         d.read = [this] { return qtext(ed_.fillerList()); };
         d.write = [this](const QString& text) { ed_.setFillerList(text.toStdString()); };
-        vicios_ = rows::textField(d, box);
+        vicios_ = rows::textField(d, corpo(box));
         box->corpo()->addWidget(vicios_);
-        auto* cortar = button("Cortar vícios de linguagem", "cortarVicios",
+        auto* cortar = button(box, "Cortar vícios de linguagem", "cortarVicios",
                               "Tira os vícios da lista e os \"ééé\" esticados");
         connect(cortar, &QAbstractButton::clicked, this, [this] { ed_.automatic().cutFillers(); });
         box->corpo()->addLayout(sound::buttonsLine({cortar}));
@@ -186,10 +191,10 @@ private:
             d.name = "melhorarVoz";
             d.read = [this] { return ed_.project().voice.value_or(false); };
             d.write = [this](bool on) { ed_.recording().setVoice(on); };
-            rows_.push_back(sound::wide(rows::toggle(d, box)));
+            rows_.push_back(sound::wide(rows::toggle(d, corpo(box))));
             box->corpo()->addWidget(rows_.back());
         }
-        QLabel* note = sound::noteLine("notaDaVoz", box);
+        QLabel* note = sound::noteLine("notaDaVoz", corpo(box));
         note->setText("Tira o ruído de fundo e o eco e deixa o volume igual. A 1ª vez leva um tempo por vídeo.");
         box->corpo()->addWidget(note);
         {
@@ -202,7 +207,7 @@ private:
             for (VoiceEffect effect : allCases<VoiceEffect>()) d.choices.push_back({qtext(name(effect)), effect});
             d.read = [this] { return ed_.project().voiceFX; };
             d.write = [this](const std::optional<VoiceEffect>& effect) { ed_.recording().setVoiceEffect(effect); };
-            rows_.push_back(rows::picker(d, box));
+            rows_.push_back(rows::picker(d, corpo(box)));
             box->corpo()->addWidget(rows_.back());
         }
     }
@@ -215,9 +220,9 @@ private:
         d.name = "sonsAutomaticos";
         d.read = [this] { return ed_.project().sfx.value_or(false); };
         d.write = [this](bool on) { ed_.editProject([on](Project& p) { p.sfx = stored::trueOrAbsent(on); }); };
-        rows_.push_back(sound::wide(rows::toggle(d, box)));
+        rows_.push_back(sound::wide(rows::toggle(d, corpo(box))));
         box->corpo()->addWidget(rows_.back());
-        notaDosSons_ = sound::noteLine("notaDosSons", box);
+        notaDosSons_ = sound::noteLine("notaDosSons", corpo(box));
         box->corpo()->addWidget(notaDosSons_);
     }
 
@@ -232,7 +237,7 @@ private:
     void buildMusic() {
         Secao* box = this->box("musica");
 
-        semMusica_ = new QWidget(box);
+        semMusica_ = new QWidget(corpo(box));
         auto* sem = new QVBoxLayout(semMusica_);
         sem->setContentsMargins(0, 0, 0, 0);
         auto* escolher = new BotaoDoPainel("Escolher música…", semMusica_);
@@ -242,7 +247,7 @@ private:
         sem->addLayout(sound::buttonsLine({escolher}));
         box->corpo()->addWidget(semMusica_);
 
-        comMusica_ = new QWidget(box);
+        comMusica_ = new QWidget(corpo(box));
         auto* com = new QVBoxLayout(comMusica_);
         com->setContentsMargins(0, 0, 0, 0);
         com->setSpacing(8);
