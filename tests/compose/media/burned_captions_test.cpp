@@ -46,12 +46,16 @@ protected:
 
 TEST_F(BurnedCaptions, exportedCaptionsLieInsideTheirOnScreenFrameAndReadBack) {
     // Drifting colour waves: a picture that changes under the caption
-    // without the hard edges of a test card, the same on every run.
+    // without the hard edges of a test card, the same on every run. The
+    // waves are drawn at a quarter of the size and scaled up: they are
+    // smooth (within 51 dB of drawing them at full size), and the
+    // expression for every pixel was most of the test's time.
     std::vector<std::string> extra = kH264;
     extra.insert(extra.end(), {"-c:a", "aac", "-ar", "48000", "-ac", "2", "-shortest"});
     fs::path source = make("fala.mp4",
-                           {"nullsrc=size=540x960:rate=30:duration=3,format=gbrp,"
-                            "geq=r='110+60*sin(2*PI*(X/W+T/3))':g='50+30*sin(2*PI*Y/H)':b='150+70*cos(2*PI*(Y/H-T/4))'",
+                           {"nullsrc=size=135x240:rate=30:duration=3,format=gbrp,"
+                            "geq=r='110+60*sin(2*PI*(X/W+T/3))':g='50+30*sin(2*PI*Y/H)':b='150+70*cos(2*PI*(Y/H-T/4))',"
+                            "scale=540:960:flags=bicubic",
                             "sine=frequency=440:sample_rate=48000:duration=3"},
                            extra);
     Project with = captioned(source);

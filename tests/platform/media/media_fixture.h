@@ -6,12 +6,15 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,13 +88,56 @@ protected:
         return out;
     }
 
-    // ffprobe's answer for one entry of the first stream of a kind ("v:0", "a:0").
+    // ffprobe's answer for one entry of the streams `stream` selects ("v:0",
+    // "a:0"; one line per stream). Each start of ffprobe loads all of FFmpeg's
+    // libraries, and tests ask several entries of one movie: a run reads every
+    // entry, kept while the file stays the same (its inode, size and times).
     static std::string probed(const fs::path& file, const std::string& stream, const std::string& entry) {
-        std::string text = run({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
-                                "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", file.string()});
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        return text;
+        struct stat now {};
+        const bool known = ::stat(file.c_str(), &now) == 0;
+        struct Probe {
+            struct stat seen;
+            std::vector<std::pair<std::string, std::string>> entries;
+        };
+        static std::mutex mutex;
+        static std::map<std::pair<std::string, std::string>, Probe> probes;
+        const auto same = [](const struct stat& a, const struct stat& b) {
+            return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+                   a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+                   a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+        };
+        const std::pair<std::string, std::string> key{fs::absolute(file).string(), stream};
+        std::vector<std::pair<std::string, std::string>> entries;
+        {
+            std::lock_guard lock(mutex);
+            const auto found = probes.find(key);
+            if (known && found != probes.end() && same(found->second.seen, now))
+                entries = found->second.entries;
+            else
+                probes.erase(key);
+        }
+        if (entries.empty()) {
+            const std::string text = run({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                                          "stream", "-of", "default=noprint_wrappers=1", file.string()});
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                const auto equals = line.find('=');
+                if (equals != std::string::npos)
+                    entries.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+            }
+            struct stat after {};
+            if (known && ::stat(file.c_str(), &after) == 0 && same(after, now)) {
+                std::lock_guard lock(mutex);
+                probes[key] = Probe{after, entries};
+            }
+        }
+        std::string answer;
+        for (const auto& [name, value] : entries)
+            if (name == entry)
+                answer += (answer.empty() ? "" : "\n") + value;
+        return answer;
     }
 
     fs::path folder_;

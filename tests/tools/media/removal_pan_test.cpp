@@ -159,14 +159,11 @@ protected:
             inputs = {"-i", (kData / "astronaut.png").string()};
             graph = "[0:v]scale=1024:1024,format=rgb24";
         } else {
-            inputs = {"-loop", "1", "-i", (kData / "grass.png").string(), "-loop", "1", "-i",
-                      (kData / "gravel.png").string(), "-loop", "1", "-i", (kData / "moon.png").string()};
-            graph = texturesGraph();
-        }
-        if (object && !p.face) {
             // The textures' blend is the costly part and the same for every
             // pan: it is kept, in the filters' own yuv444p, and the object
             // drawn on it here gives the same picture as the whole graph.
+            // The clean scene is made from it too, so the two scenes differ
+            // only where the object stands.
             inputs = {"-i", blendedTextures().string()};
             graph = "[0:v]null";
         }
