@@ -52,9 +52,12 @@ std::string formatText(const Project& p) {
 constexpr double shortestVideo = 0.5;
 // A timeline shorter than one frame at 30 fps exports nothing.
 constexpr double emptyTimeline = 1.0 / 30;
-// From the second video on, the edit runs beside the exports before it: it
-// yields the processors to them, and still ends long before they do.
-constexpr int besideExports = 5;
+// From the second video on, the edit runs beside the exports before it, at
+// the lowest priority: an export leaves about two processors of eight idle,
+// which the edit fills, and every processor it took from the export at a
+// higher priority lengthened the batch by as much (the edit is not waited
+// for until that export ends).
+constexpr int besideExports = 19;
 
 // A video of the batch probed, made a project and its silences cut. Values
 // only, so it runs ahead while the video before it is still being edited;

@@ -318,8 +318,14 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
     if (pieces.empty()) return {};
     const std::size_t workers = std::min<std::size_t>(std::size_t(threads_), pieces.size());
     const std::string key = shelfKey(model_);
-    // One decoder per worker, taken from the shelf or loaded at its first
-    // piece; all go back to the shelf when the call ends, on every path.
+    // The decoders the shelf lacks start loading now, beside any loading
+    // ahead: the pieces cut at pauses are often one more than the load
+    // ahead counted on, and a worker that waited for those before loading
+    // its own was ready a whole load later than the others.
+    Shelf::shared().loadAhead(model_, key, workers, niceness_);
+    // One decoder per worker, taken from the shelf (or loaded at its first
+    // piece when a load there failed); all go back to the shelf when the
+    // call ends, on every path.
     std::vector<Decoder> decoders(workers);
     struct GiveBack {
         std::vector<Decoder>& decoders;
