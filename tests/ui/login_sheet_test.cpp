@@ -84,10 +84,18 @@ TEST_F(AccountScreens, SignInShowsTheBackendsSentenceThenCloses) {
     entrar->click();
     ASSERT_TRUE(spinUntil([&] { return !w->editor().sheets().loginOpen(); }));
     EXPECT_TRUE(conta->entrou());
-    ASSERT_TRUE(spinUntil([&] { return w->findChild<QToolButton*>("menuConta") != nullptr; }));
-    auto* menu = w->findChild<QToolButton*>("menuConta");
-    EXPECT_EQ(menu->text(), "ana@exemplo.com");
+    // Each account change rebuilds the button and leaves the old one to a
+    // later deletion: the newest child is the one on screen, and one kept
+    // across an event loop may be gone.
+    auto current = [&]() -> QToolButton* {
+        const auto all = w->findChildren<QToolButton*>("menuConta");
+        return all.isEmpty() ? nullptr : all.last();
+    };
+    ASSERT_TRUE(spinUntil([&] { return current() != nullptr; }));
+    EXPECT_EQ(current()->text(), "ana@exemplo.com");
     snapshot(w, "account_home_signed_in");
+    auto* menu = current();
+    ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->menu()->actions().size(), 4);
     EXPECT_EQ(menu->menu()->actions()[0]->text(), "ana@exemplo.com");
     EXPECT_FALSE(menu->menu()->actions()[0]->isEnabled());
