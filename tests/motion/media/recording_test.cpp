@@ -122,8 +122,9 @@ TEST_F(MotionRecording, FramesOfARunAreTheFramesTakenOneAtATime) {
     // before, and captures only the rows the page says changed; each must
     // still be the picture of its own time. The browser itself redraws a
     // few edge pixels some levels apart depending on what it drew before,
-    // which a frame taken alone may show and a run may not; a moving edge
-    // left out of a capture would be a difference of hundreds.
+    // which a frame taken alone may show and a run may not (up to 29 levels
+    // seen on a loaded machine); a moving edge left out of a capture would
+    // be a difference of hundreds.
     for (const auto& kind : kMotionTemplateCases) {
         SCOPED_TRACE(std::string(kind.raw));
         const std::string page = Motion::html(Motion::sample(kind.value), {270, 480}, 2.0);
@@ -142,7 +143,7 @@ TEST_F(MotionRecording, FramesOfARunAreTheFramesTakenOneAtATime) {
                     ASSERT_EQ(alone.width(), 270);
                     ASSERT_EQ(alone.height(), 480);
                     Apart d = apart(run[i], alone);
-                    EXPECT_LE(d.most, 16) << kind.raw << " frame " << i;
+                    EXPECT_LE(d.most, 48) << kind.raw << " frame " << i;
                     EXPECT_GE(d.psnr, 45) << kind.raw << " frame " << i;
                     repeats += i > 0 && run[i].samePixels(run[i - 1]);
                 }
