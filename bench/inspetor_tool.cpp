@@ -58,6 +58,14 @@ void quietSizeHints(QtMsgType type, const QMessageLogContext& context, const QSt
     if (!text.contains(QLatin1String("propagateSizeHints"))) passOn(type, context, text);
 }
 
+// The events a return to the application's loop would handle. Called from
+// outside any loop, processEvents leaves the deferred deletions waiting, so
+// every content a click let go would stay alive (and listening).
+void settle() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 Figures measure(int argc, char** argv) {
     passOn = qInstallMessageHandler(quietSizeHints);
     char pattern[] = "/tmp/mervex-inspector-bench-XXXXXX";
@@ -120,7 +128,8 @@ Figures measure(int argc, char** argv) {
     view->widget()->grab();  // the rest of the column, as scrolling shows it
     out.allOpenMs = timer.wallMs();
     out.allOpenCpuMs = timer.cpuMs();
-    const int columnHeight = view->widget()->height();
+    // The window's view below must be this one: every group open.
+    const qsizetype columnWidgets = view->widget()->findChildren<QWidget*>().size();
 
     // The same view made again (back from an item): fonts and symbols loaded.
     delete inspector;
@@ -141,12 +150,12 @@ Figures measure(int argc, char** argv) {
     for (int i = 0; i < turns; ++i) {
         timer.restart();
         header->click();
-        QApplication::processEvents();
+        settle();
         view->viewport()->grab();
         closing += timer.wallMs();
         timer.restart();
         header->click();
-        QApplication::processEvents();
+        settle();
         view->viewport()->grab();
         opening += timer.wallMs();
         openingCpu += timer.cpuMs();
@@ -179,16 +188,16 @@ Figures measure(int argc, char** argv) {
         const int backs = getenv("BACKS") ? std::max(1, atoi(getenv("BACKS"))) : 20;
         for (int i = 0; i < backs; ++i) {
             ed->select(clipId, std::nullopt);
-            QApplication::processEvents();
+            settle();
             slot->repaint();
             timer.restart();
             ed->select(std::nullopt, std::nullopt);
-            QApplication::processEvents();
+            settle();
             slot->repaint();
             wall.push_back(timer.wallMs());
             cpu.push_back(timer.cpuMs());
             QWidget* content = slot->findChild<QScrollArea*>("inspetorVideo")->widget();
-            if (content->height() != columnHeight) {
+            if (content->findChildren<QWidget*>().size() != columnWidgets) {
                 std::fprintf(stderr, "the view in the window is not the one with every group open\n");
                 std::_Exit(1);
             }
