@@ -70,11 +70,8 @@ int main(int argc, char** argv) {
     const double secondGrid = timer.nsecsElapsed() / 1e6;
 
     const tovik::Uuid items[] = {p.clips[150].id, p.overlays[200].id, p.overlays[201].id, p.overlays[202].id};
-    // The old content goes with deleteLater; a running event loop deletes it
-    // at once, processEvents alone would keep it (and its connections).
     auto paint = [&] {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tovik::bench::settle();
         inspector->grab();
     };
     std::vector<double> changes, changesCpu, byKind[4];

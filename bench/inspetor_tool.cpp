@@ -58,14 +58,6 @@ void quietSizeHints(QtMsgType type, const QMessageLogContext& context, const QSt
     if (!text.contains(QLatin1String("propagateSizeHints"))) passOn(type, context, text);
 }
 
-// The events a return to the application's loop would handle. Called from
-// outside any loop, processEvents leaves the deferred deletions waiting, so
-// every content a click let go would stay alive (and listening).
-void settle() {
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 Figures measure(int argc, char** argv) {
     passOn = qInstallMessageHandler(quietSizeHints);
     char pattern[] = "/tmp/mervex-inspector-bench-XXXXXX";
@@ -150,12 +142,12 @@ Figures measure(int argc, char** argv) {
     for (int i = 0; i < turns; ++i) {
         timer.restart();
         header->click();
-        settle();
+        tovik::bench::settle();
         view->viewport()->grab();
         closing += timer.wallMs();
         timer.restart();
         header->click();
-        settle();
+        tovik::bench::settle();
         view->viewport()->grab();
         opening += timer.wallMs();
         openingCpu += timer.cpuMs();
@@ -188,11 +180,11 @@ Figures measure(int argc, char** argv) {
         const int backs = getenv("BACKS") ? std::max(1, atoi(getenv("BACKS"))) : 20;
         for (int i = 0; i < backs; ++i) {
             ed->select(clipId, std::nullopt);
-            settle();
+            tovik::bench::settle();
             slot->repaint();
             timer.restart();
             ed->select(std::nullopt, std::nullopt);
-            settle();
+            tovik::bench::settle();
             slot->repaint();
             wall.push_back(timer.wallMs());
             cpu.push_back(timer.cpuMs());

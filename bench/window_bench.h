@@ -73,6 +73,14 @@ private:
     double cpu_ = 0;
 };
 
+// The events a return to the application's loop would handle. Called from
+// outside any loop, processEvents leaves the deferred deletions waiting, so
+// every content a click let go would stay alive (and listening).
+inline void settle() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
