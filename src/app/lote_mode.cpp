@@ -11,12 +11,13 @@
 #include "editor/editor.h"
 #include "editor/exports.h"
 #include "editor/render_services.h"
-#include "editor/worker.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <chrono>
@@ -108,22 +109,50 @@ void traceTimes(Editor& editor) {
     });
 }
 
-// What the queued projects ask for that this build cannot draw. The queue
-// builds each one inside its export; building them once more here is cheap
-// next to the export, and a project that no longer builds tells nothing (its
-// job says why it failed).
-std::vector<std::string> notDrawn(const std::vector<ExportJob>& jobs) {
-    std::vector<std::string> out;
-    for (const ExportJob& job : jobs) {
-        if (job.audioOnly) continue;
-        try {
-            std::vector<std::string> told = Composer::build(job.project, renderServices(job.project)).notDrawn;
+// What the queued projects ask for that this build cannot draw, asked of
+// each job on a worker as soon as it is queued: the queue builds each one
+// inside its export, and building it once more beside the edits costs the
+// batch nothing, where after the last export it would lengthen it. A project
+// that no longer builds tells nothing (its job says why it failed).
+class NotDrawn {
+public:
+    explicit NotDrawn(Editor& editor) {
+        QObject::connect(&editor.exports(), &Exports::jobsChanged, &context_, [this, &editor] {
+            for (const ExportJob& job : editor.exports().jobs()) {
+                if (std::any_of(asked_.begin(), asked_.end(), [&](const Asked& a) { return a.id == job.id; })) continue;
+                asked_.push_back({job.id, job.audioOnly ? QFuture<std::vector<std::string>>()
+                                                        : QtConcurrent::run([project = job.project] { return of(project); })});
+            }
+        });
+    }
+
+    // Every queued job's, in queue order.
+    QCoro::Task<std::vector<std::string>> all() {
+        std::vector<std::string> out;
+        for (Asked& a : asked_) {
+            if (!a.told.isValid()) continue;
+            std::vector<std::string> told = co_await a.told;
             out.insert(out.end(), told.begin(), told.end());
+        }
+        co_return out;
+    }
+
+private:
+    static std::vector<std::string> of(const Project& project) {
+        try {
+            return Composer::build(project, renderServices(project)).notDrawn;
         } catch (const std::exception&) {
+            return {};
         }
     }
-    return out;
-}
+
+    struct Asked {
+        Uuid id;
+        QFuture<std::vector<std::string>> told;
+    };
+    std::vector<Asked> asked_;
+    QObject context_;  // ends the connection with the list
+};
 
 // Resumes at the next change of the editor's busy text or of its export
 // queue, or after 0.3 s at most, on a later turn of the event loop: the
@@ -160,6 +189,7 @@ QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k) {
     editor->exports().revealsExports = false;
     traceTimes(*editor);
     ExportLog exported(*editor);
+    NotDrawn notDrawn(*editor);
 
     std::vector<Url> videos;
     for (std::size_t i = k + 2; i < args.size(); ++i) videos.push_back(fileUrl(args[i]));
@@ -167,8 +197,7 @@ QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k) {
 
     while (editor->busy() || editor->exports().exporting()) co_await NextChange(*editor);
 
-    auto tell = [jobs = editor->exports().jobs()] { return notDrawn(jobs); };
-    printNotDrawn(co_await onWorker(std::move(tell)));
+    printNotDrawn(co_await notDrawn.all());
     for (const std::string& line : exported.lines()) printLine(line);
     if (editor->error()) co_return printError(*editor->error());
     co_return 0;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -82,5 +83,10 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     runThenQuit(*call, args);
-    return app->exec();
+    const int status = app->exec();
+    if (tovik::leavesAtOnce(call->mode)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

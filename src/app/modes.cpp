@@ -6,6 +6,8 @@ namespace tovik {
 
 bool needsWidgets(Mode mode) { return mode == Mode::amostraInicio || mode == Mode::amostraExplicativo; }
 
+bool leavesAtOnce(Mode mode) { return mode == Mode::lote; }
+
 QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
     // An exception that got past a mode would leave the event loop running
     // with nothing said.

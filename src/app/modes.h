@@ -60,4 +60,10 @@ QCoro::Task<int> runAmostraExplicativo(std::vector<std::string> args, std::size_
 // Whether the mode draws widgets, and so needs a QApplication.
 bool needsWidgets(Mode mode);
 
+// Whether the process may end as soon as the mode's status is known, with
+// no teardown: by then every file it wrote is closed and every line it says
+// is out, and freeing its caches and joining its threads only lengthened a
+// batch someone waits for.
+bool leavesAtOnce(Mode mode);
+
 }  // namespace tovik

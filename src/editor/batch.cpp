@@ -65,6 +65,13 @@ constexpr int besideExports = 19;
 QCoro::Task<SilencesCut> silencesCutOf(AutoEditEngines engines, Url url, std::optional<Look> look, double minSilence,
                                        double pad, bool hear) {
     std::filesystem::path video = localVideo(url);
+    Project project;
+    project.source = std::move(url);
+    if (look) look->apply(project);
+    // The first decoder starts loading before the video is probed (a second
+    // of sound takes one): the longest piece is heard first, on the first
+    // decoder ready, so the probe's time comes off the words.
+    if (hear && engines.prepareWords) engines.prepareWords(project, 1.0);
     // A batch edits talking heads: a video without sound has nothing
     // to cut by, and ends the batch like any other error.
     auto measure = [video] {
@@ -77,14 +84,11 @@ QCoro::Task<SilencesCut> silencesCutOf(AutoEditEngines engines, Url url, std::op
     };
     double duration = co_await onWorker(std::move(measure));
 
-    Project project;
-    project.source = std::move(url);
     Clip clip;
     clip.start = 0;
     clip.end = duration;
     project.clips.push_back(clip);
-    if (look) look->apply(project);
-    // The speech decoders load while the levels are read.
+    // The other speech decoders load while the levels are read.
     if (hear && engines.prepareWords) engines.prepareWords(project, duration);
     co_return co_await cutSilences(std::move(engines), std::move(project), minSilence, pad, hear);
 }

@@ -1,30 +1,37 @@
 #include "platform/capture/devices.h"
 
+#include "platform/capture/device_library.h"
+
 extern "C" {
-#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 }
 
-#include <mutex>
+#include <exception>
 
 namespace tovik::capture {
 
 namespace {
 
-void registerDevices() {
-    static std::once_flag once;
-    std::call_once(once, [] { avdevice_register_all(); });
+// libavdevice's calls, its formats registered; none when it cannot be opened
+// (then no device is listed, as when none is found).
+const DeviceCalls* registered() {
+    try {
+        return &deviceCalls("Não deu para listar os dispositivos");
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 // What libavdevice lists for an input format; nothing when it cannot list.
 std::vector<Device> listed(const char* format, int* defaultIndex = nullptr) {
-    registerDevices();
     std::vector<Device> out;
+    const DeviceCalls* calls = registered();
+    if (!calls) return out;
     const AVInputFormat* input = av_find_input_format(format);
     if (!input) return out;
     AVDeviceInfoList* list = nullptr;
-    if (avdevice_list_input_sources(input, nullptr, nullptr, &list) < 0 || !list) {
-        avdevice_free_list_devices(&list);
+    if (calls->listInputSources(input, nullptr, nullptr, &list) < 0 || !list) {
+        calls->freeListDevices(&list);
         return out;
     }
     for (int i = 0; i < list->nb_devices; ++i) {
@@ -38,7 +45,7 @@ std::vector<Device> listed(const char* format, int* defaultIndex = nullptr) {
         out.push_back(std::move(d));
     }
     if (defaultIndex) *defaultIndex = list->default_device;
-    avdevice_free_list_devices(&list);
+    calls->freeListDevices(&list);
     return out;
 }
 
@@ -55,7 +62,7 @@ std::vector<Device> SystemDevices::microphones() const {
     if (!alsa.empty()) return alsa;
     // Some set-ups cannot list their inputs but still record from the
     // default one: offer it, and let opening it tell.
-    registerDevices();
+    if (!registered()) return {};
     for (const char* format : {"pulse", "alsa"})
         if (av_find_input_format(format)) return {{std::string(format) + ":default", "Microfone padrão", format, "default"}};
     return {};

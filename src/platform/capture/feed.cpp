@@ -1,12 +1,13 @@
 #include "platform/capture/feed.h"
 
+#include "platform/capture/device_library.h"
+
 #include "document/tovik_error.h"
 #include "platform/media/av_error.h"
 #include "platform/media/av_handles.h"
 #include "platform/media/pixel_convert.h"
 
 extern "C" {
-#include <libavdevice/avdevice.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
@@ -37,8 +38,7 @@ struct Feed::State {
     static int interrupted(void* opaque) { return static_cast<State*>(opaque)->stopping.load() ? 1 : 0; }
 
     void open(const Device& device) {
-        static std::once_flag once;
-        std::call_once(once, [] { avdevice_register_all(); });
+        deviceCalls(sentence);  // registers the device formats
         av::quietLogs();
         const AVInputFormat* format = av_find_input_format(device.format.c_str());
         if (!format) throw TovikError(sentence, "no input format " + device.format);

@@ -2,6 +2,7 @@
 
 #include "platform/media/av_error.h"
 #include "platform/media/av_handles.h"
+#include "platform/media/lazy_library.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -19,18 +20,57 @@ extern "C" {
 
 namespace tovik::media {
 
+namespace {
+
+// libavfilter, opened when the first graph is built: only the voice
+// treatment filters sound.
+struct FilterCalls {
+    decltype(&avfilter_graph_alloc) graphAlloc;
+    decltype(&avfilter_graph_free) graphFree;
+    decltype(&avfilter_get_by_name) byName;
+    decltype(&avfilter_graph_create_filter) createFilter;
+    decltype(&avfilter_inout_alloc) inoutAlloc;
+    decltype(&avfilter_inout_free) inoutFree;
+    decltype(&avfilter_graph_parse_ptr) parse;
+    decltype(&avfilter_graph_config) config;
+    decltype(&av_buffersrc_add_frame_flags) addFrame;
+    decltype(&av_buffersink_get_frame) getFrame;
+};
+
+const FilterCalls& filterCalls(const std::string& sentence) {
+    static LazyLibrary library("libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR));
+    static const FilterCalls calls{
+        TOVIK_LAZY_FUNCTION(library, avfilter_graph_alloc, sentence),
+        TOVIK_LAZY_FUNCTION(library, avfilter_graph_free, sentence),
+        TOVIK_LAZY_FUNCTION(library, avfilter_get_by_name, sentence),
+        TOVIK_LAZY_FUNCTION(library, avfilter_graph_create_filter, sentence),
+        TOVIK_LAZY_FUNCTION(library, avfilter_inout_alloc, sentence),
+        TOVIK_LAZY_FUNCTION(library, avfilter_inout_free, sentence),
+        TOVIK_LAZY_FUNCTION(library, avfilter_graph_parse_ptr, sentence),
+        TOVIK_LAZY_FUNCTION(library, avfilter_graph_config, sentence),
+        TOVIK_LAZY_FUNCTION(library, av_buffersrc_add_frame_flags, sentence),
+        TOVIK_LAZY_FUNCTION(library, av_buffersink_get_frame, sentence),
+    };
+    return calls;
+}
+
+}  // namespace
+
 struct GraphFreer {
-    void operator()(AVFilterGraph* g) const noexcept { avfilter_graph_free(&g); }
+    const FilterCalls* calls;
+    void operator()(AVFilterGraph* g) const noexcept { calls->graphFree(&g); }
 };
 struct InOutFreer {
-    void operator()(AVFilterInOut* io) const noexcept { avfilter_inout_free(&io); }
+    const FilterCalls* calls;
+    void operator()(AVFilterInOut* io) const noexcept { calls->inoutFree(&io); }
 };
 
 struct AudioFilter::State {
     std::string sentence;
     std::string context;
     int rate = 0;
-    std::unique_ptr<AVFilterGraph, GraphFreer> graph;
+    const FilterCalls* calls = nullptr;
+    std::unique_ptr<AVFilterGraph, GraphFreer> graph{nullptr, GraphFreer{nullptr}};
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
     av::Frame got = av::makeFrame();
@@ -39,7 +79,7 @@ struct AudioFilter::State {
 
     void drain(std::vector<float>& out) {
         for (;;) {
-            int r = av_buffersink_get_frame(sink, got.get());
+            int r = calls->getFrame(sink, got.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
             av::checked(r, sentence, context);
             const float* data = reinterpret_cast<const float*>(got->extended_data[0]);
@@ -57,23 +97,24 @@ AudioFilter::AudioFilter(int rate, const std::string& graph, std::string sentenc
     if (graph.empty()) return;
     av::quietLogs();
     s.context = "audio filter " + graph;
-    s.graph.reset(avfilter_graph_alloc());
+    s.calls = &filterCalls(s.sentence);
+    const FilterCalls& f = *s.calls;
+    s.graph = std::unique_ptr<AVFilterGraph, GraphFreer>(f.graphAlloc(), GraphFreer{s.calls});
     if (!s.graph) throw TovikError(s.sentence, "avfilter_graph_alloc failed");
     s.graph->nb_threads = 1;
 
     char args[160];
     std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=flt:channel_layout=mono", rate, rate);
-    av::checked(avfilter_graph_create_filter(&s.source, avfilter_get_by_name("abuffer"), "in", args, nullptr,
-                                             s.graph.get()),
-                s.sentence, s.context);
-    av::checked(avfilter_graph_create_filter(&s.sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
-                                             s.graph.get()),
-                s.sentence, s.context);
+    av::checked(f.createFilter(&s.source, f.byName("abuffer"), "in", args, nullptr, s.graph.get()), s.sentence,
+                s.context);
+    av::checked(f.createFilter(&s.sink, f.byName("abuffersink"), "out", nullptr, nullptr, s.graph.get()), s.sentence,
+                s.context);
     // The chain ends in mono float at the input's rate, whatever its filters prefer.
     const std::string full = graph + ",aformat=sample_fmts=flt:channel_layouts=mono:sample_rates=" + std::to_string(rate);
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    std::unique_ptr<AVFilterInOut, InOutFreer> outputsOwner(outputs), inputsOwner(inputs);
+    AVFilterInOut* outputs = f.inoutAlloc();
+    AVFilterInOut* inputs = f.inoutAlloc();
+    std::unique_ptr<AVFilterInOut, InOutFreer> outputsOwner(outputs, InOutFreer{s.calls}),
+        inputsOwner(inputs, InOutFreer{s.calls});
     if (!outputs || !inputs) throw TovikError(s.sentence, "avfilter_inout_alloc failed");
     outputs->name = av_strdup("in");
     outputs->filter_ctx = s.source;
@@ -81,11 +122,11 @@ AudioFilter::AudioFilter(int rate, const std::string& graph, std::string sentenc
     inputs->filter_ctx = s.sink;
     AVFilterInOut* ins = inputsOwner.release();
     AVFilterInOut* outs = outputsOwner.release();
-    int parsed = avfilter_graph_parse_ptr(s.graph.get(), full.c_str(), &ins, &outs, nullptr);
-    avfilter_inout_free(&ins);
-    avfilter_inout_free(&outs);
+    int parsed = f.parse(s.graph.get(), full.c_str(), &ins, &outs, nullptr);
+    f.inoutFree(&ins);
+    f.inoutFree(&outs);
     av::checked(parsed, s.sentence, s.context);
-    av::checked(avfilter_graph_config(s.graph.get(), nullptr), s.sentence, s.context);
+    av::checked(f.config(s.graph.get(), nullptr), s.sentence, s.context);
 }
 
 AudioFilter::~AudioFilter() = default;
@@ -109,7 +150,7 @@ void AudioFilter::push(std::span<const float> mono, std::vector<float>& out) {
         frame->pts = s.fed;
         av::checked(av_frame_get_buffer(frame.get(), 0), s.sentence, s.context);
         std::memcpy(frame->extended_data[0], mono.data() + at, std::size_t(n) * sizeof(float));
-        av::checked(av_buffersrc_add_frame_flags(s.source, frame.get(), 0), s.sentence, s.context);
+        av::checked(s.calls->addFrame(s.source, frame.get(), 0), s.sentence, s.context);
         at += std::size_t(n);
         s.fed += n;
         s.drain(out);
@@ -121,7 +162,7 @@ void AudioFilter::finish(std::vector<float>& out) {
     if (s.finished) return;
     s.finished = true;
     if (!s.graph) return;
-    av::checked(av_buffersrc_add_frame_flags(s.source, nullptr, 0), s.sentence, s.context);
+    av::checked(s.calls->addFrame(s.source, nullptr, 0), s.sentence, s.context);
     s.drain(out);
 }
 
