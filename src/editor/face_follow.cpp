@@ -127,12 +127,9 @@ QCoro::Task<AutoEdit::Faced> AutoEdit::withFaces(Project project) {
 
 namespace {
 
-// The lowest: the words' decoders load and hear on whole processors and the
-// search takes what they leave (at 4 it took a share of theirs, and the words
-// of a batch's first video ended some 0.3 s later on six processors). On a
-// machine busy with other work the search may then end after the words, and
-// the face step waits for it.
-constexpr int aheadNiceness = 19;
+// Enough for the words' threads to keep whole processors on an idle machine,
+// little enough that a busy one still gives the search its share.
+constexpr int aheadNiceness = 4;
 
 QCoro::Task<AutoEdit::Faced> framedAfter(QFuture<void> early, FaceFollow::Search search, Project project) {
     co_await early;
