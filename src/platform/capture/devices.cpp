@@ -1,23 +1,28 @@
 #include "platform/capture/devices.h"
 
 #include "platform/capture/device_library.h"
+#include "platform/log/log.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 #include <exception>
+#include <mutex>
 
 namespace tovik::capture {
 
 namespace {
 
 // libavdevice's calls, its formats registered; none when it cannot be opened
-// (then no device is listed, as when none is found).
+// (then no device is listed, as when none is found, and the log says why,
+// once).
 const DeviceCalls* registered() {
     try {
         return &deviceCalls("Não deu para listar os dispositivos");
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        static std::once_flag told;
+        std::call_once(told, [&] { diagnosis::note(error); });
         return nullptr;
     }
 }
