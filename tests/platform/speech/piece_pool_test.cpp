@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ struct PieceRecorder {
     std::vector<std::size_t> taken;
     std::vector<std::size_t> by;  // the worker of each taken piece
     std::vector<int> niceness;
+    std::vector<int> policy;
 
     speech::PieceJob job() {
         return [this](std::size_t worker, std::size_t piece, const std::atomic<bool>&) {
@@ -36,6 +38,7 @@ struct PieceRecorder {
             taken.push_back(piece);
             by.push_back(worker);
             niceness.push_back(ownNiceness());
+            policy.push_back(::sched_getscheduler(0));
             return std::vector<speech::Word>{{"w" + std::to_string(piece), double(piece), double(piece) + 1, 1.0}};
         };
     }
@@ -65,16 +68,21 @@ TEST(SpeechPiecePool, costlierPiecesStartFirstAndTheWordsStayInPieceOrder) {
     }
 }
 
+// Lowered to the bottom, the workers also run only on idle processors.
 TEST(SpeechPiecePool, workersRunNicerThanTheCallerWhoseThreadStaysAsItWas) {
     const int before = ownNiceness();
     ASSERT_EQ(errno, 0);
     ASSERT_LT(before, 19);
+    const int policyBefore = ::sched_getscheduler(0);
     for (int asked : {0, 3, 40}) {
         PieceRecorder recorder;
         speech::recogniseAll(4, 2, recorder.job(), "", {}, nullptr, {}, asked);
         ASSERT_EQ(recorder.niceness.size(), 4u);
         for (int n : recorder.niceness) EXPECT_EQ(n, std::min(19, before + asked)) << asked;
+        const int expected = before + asked >= 19 ? SCHED_IDLE : policyBefore;
+        for (int p : recorder.policy) EXPECT_EQ(p, expected) << asked;
         EXPECT_EQ(ownNiceness(), before);
+        EXPECT_EQ(::sched_getscheduler(0), policyBefore);
     }
 }
 
