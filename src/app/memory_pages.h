@@ -1,0 +1,31 @@
+#pragma once
+// Huge pages for the heap of a batch. Where the system gives transparent
+// huge pages only to memory that asks for them, glibc's allocator asks only
+// when told so by GLIBC_TUNABLES, which it reads once, at the start of a
+// process. A batch loads several speech decoders of about 100 MB each and
+// reads their language model at random: on 2 MB pages it faults a few
+// hundred times instead of a few hundred thousand, and misses the address
+// cache far less while it decodes.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovik::startup {
+
+// The GLIBC_TUNABLES value that also asks for huge pages, from the current
+// one (null when unset); nothing when it already says either way.
+std::optional<std::string> tunablesWithHugePages(const char* current);
+
+// Whether the system's setting (the text of
+// /sys/kernel/mm/transparent_hugepage/enabled) gives huge pages only to
+// memory that asks: with "always" every heap has them already, with "never"
+// asking changes nothing.
+bool hugePagesOnRequest(std::string_view enabled);
+
+// Starts this program again, with the same arguments, asking for huge pages,
+// when the system gives them on request and nobody said otherwise. Returns
+// when it does not (or cannot), and the process goes on as it is. Call it
+// first in `main`, before any thread starts.
+void restartWithHugePages(char** argv);
+
+}  // namespace tovik::startup
