@@ -133,8 +133,10 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
         const AutoEditEngines yielding = autoEditEngines(besideExports);
         // The next video's levels and silence cut run while this one is
         // transcribed and framed; the exports still queue in the videos' order.
-        // Only the first video is heard beside its levels: a later one would
-        // share the processors with the words of the video before it.
+        // A later video is heard from then on too, at the lowest priority and
+        // on the decoders the video before has done with: they free one by
+        // one while its longest piece is still heard, and the processors they
+        // leave would idle until its export starts.
         std::optional<QCoro::Task<SilencesCut>> ahead;
         std::optional<std::string> leftOut;  // said once, after the count
         if (n) ahead.emplace(silencesCutOf(engines, videos[0], look, minSilence, pad, true));
@@ -151,7 +153,7 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             QCoro::Task<SilencesCut> current = std::move(*ahead);
             ahead.reset();
             SilencesCut cut = co_await current;
-            if (i + 1 < n) ahead.emplace(silencesCutOf(engines, videos[i + 1], look, minSilence, pad, false));
+            if (i + 1 < n) ahead.emplace(silencesCutOf(yielding, videos[i + 1], look, minSilence, pad, true));
             AutoEdited result =
                 co_await autoEditAfterSilences(i == 0 ? engines : yielding, std::move(cut), fillers, true, std::move(step));
             if (i + 1 == n) {

@@ -17,7 +17,7 @@ namespace tovik::speech {
 
 std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const PieceJob& job, std::string_view step,
                                const Progress& progress, const std::atomic<bool>* cancel, std::span<const double> cost,
-                               int niceness, const WorkerStart& start) {
+                               int niceness, const WorkerStart& start, const WorkerStart& finish) {
     if (count == 0) return {};
     if (cancel && cancel->load()) throw TovikError("Transcrição cancelada.");
     workers = std::clamp<std::size_t>(workers, 1, count);
@@ -49,6 +49,7 @@ std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const Pie
                 ++done;
                 changed.notify_all();
             }
+            if (finish) finish(worker, stop);
         } catch (...) {
             std::lock_guard lock(mutex);
             if (!failure) failure = std::current_exception();

@@ -28,11 +28,14 @@ using WorkerStart = std::function<void(std::size_t worker, const std::atomic<boo
 // Pieces of a larger `cost` (one per piece; none: all alike) start first;
 // the order changes no answer. The workers run `niceness` nicer than the
 // caller, whose own thread is never lowered (it could not rise again).
-// `start`, when given, runs on each worker before its first piece; what it
-// throws fails the call like a piece's failure.
+// `start`, when given, runs on each worker before its first piece, and
+// `finish` once no piece is left for it (what it keeps can serve another
+// call while the slowest worker still runs); what either throws fails the
+// call like a piece's failure.
 std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const PieceJob& job, std::string_view step,
                                const Progress& progress, const std::atomic<bool>* cancel,
-                               std::span<const double> cost = {}, int niceness = 0, const WorkerStart& start = {});
+                               std::span<const double> cost = {}, int niceness = 0, const WorkerStart& start = {},
+                               const WorkerStart& finish = {});
 
 // The processors this process may run on (its affinity mask), at least 1.
 std::size_t usableProcessors();

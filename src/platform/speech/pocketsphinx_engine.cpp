@@ -73,8 +73,12 @@ Decoder loadDecoder(const PocketsphinxEngine::Model& model, const std::atomic<bo
 
 // Decoders outlive a call: a batch transcribes one file after another, and
 // loading the model costs more than recognising a short video. Idle ones
-// wait here, per model, until a later call takes them; decoders loaded
-// ahead (`loadAhead`) join them when ready.
+// wait here, per model, until a call takes them; decoders loaded ahead
+// (`loadAhead`) join them when ready. The process keeps one set: a call
+// that finds every decoder lent to others as many as its workers waits for
+// them to come back rather than load more, and the waiters of the least
+// niceness take first, so work in the background takes only what the work
+// waited for has left (the decoders of its pieces already heard).
 class Shelf {
 public:
     static Shelf& shared() {
@@ -85,32 +89,54 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return loading_ == 0; });
     }
-    // An idle decoder; while none is idle and some load ahead, waits for one
-    // of those (it began before the caller could begin its own). Nothing
-    // when none is left or `stop` is set.
-    Decoder take(const std::string& key, const std::atomic<bool>& stop) {
+    // What `take` hands a worker: a decoder, or leave to load its own.
+    // Either way the worker owes one `give` back.
+    struct Taken {
+        Decoder decoder;
+        bool loadOwn = false;
+        bool owes() const { return decoder || loadOwn; }
+    };
+    // An idle decoder; while none is idle and some load ahead or are lent
+    // to `workers` or more, waits for one. Nothing owed once `stop` is set.
+    Taken take(const std::string& key, int niceness, std::size_t workers, const std::atomic<bool>& stop) {
         std::unique_lock lock(mutex_);
-        auto& idle = idle_[key];
-        while (idle.empty() && ahead_[key] > 0 && !stop.load()) changed_.wait_for(lock, std::chrono::milliseconds(50));
-        if (idle.empty()) return nullptr;
-        Decoder d = std::move(idle.back());
-        idle.pop_back();
-        return d;
+        Kind& kind = kinds_[key];
+        ++kind.waiting[niceness];
+        Taken taken;
+        while (!stop.load()) {
+            const bool first = kind.waiting.begin()->first == niceness;  // none more urgent waits
+            if (!kind.idle.empty() && first) {
+                taken.decoder = std::move(kind.idle.back());
+                kind.idle.pop_back();
+                break;
+            }
+            if (kind.idle.empty() && kind.ahead == 0 && kind.lent < workers) {
+                taken.loadOwn = true;
+                break;
+            }
+            changed_.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        if (taken.owes()) ++kind.lent;
+        if (--kind.waiting[niceness] == 0) kind.waiting.erase(niceness);
+        changed_.notify_all();  // a less urgent waiter may be first now
+        return taken;
     }
+    // Settles what a `take` left owed, with the decoder when there is one.
     void give(const std::string& key, Decoder decoder) {
-        if (!decoder) return;
         std::lock_guard lock(mutex_);
-        auto& idle = idle_[key];
-        if (idle.size() < kMostIdle) idle.push_back(std::move(decoder));
+        Kind& kind = kinds_[key];
+        if (kind.lent > 0) --kind.lent;
+        if (decoder && kind.idle.size() < kMostIdle) kind.idle.push_back(std::move(decoder));
         changed_.notify_all();
     }
-    // Loads decoders of `model` until `count` are idle or on their way. A
-    // load that fails is dropped: the call that needs it loads its own and
-    // tells why.
+    // Loads decoders of `model` until `count` are idle, lent or on their
+    // way. A load that fails is dropped: the call that needs it loads its
+    // own and tells why.
     void loadAhead(const PocketsphinxEngine::Model& model, const std::string& key, std::size_t count, int niceness) {
         std::lock_guard lock(mutex_);
-        for (std::size_t have = idle_[key].size() + ahead_[key]; have < count; ++have) {
-            ++ahead_[key];
+        Kind& kind = kinds_[key];
+        for (std::size_t have = kind.idle.size() + kind.ahead + kind.lent; have < count; ++have) {
+            ++kind.ahead;
             ++loading_;
             std::thread([this, model, key, niceness] {
                 threads::lowerThisThread(niceness);
@@ -121,29 +147,38 @@ public:
                 } catch (const std::exception&) {
                 }
                 std::lock_guard lock(mutex_);
-                auto& idle = idle_[key];
-                if (decoder && idle.size() < kMostIdle) idle.push_back(std::move(decoder));
-                --ahead_[key];
+                Kind& kind = kinds_[key];
+                if (decoder && kind.idle.size() < kMostIdle) kind.idle.push_back(std::move(decoder));
+                --kind.ahead;
                 --loading_;
                 changed_.notify_all();
             }).detach();  // the shelf waits for it when it ends
         }
     }
-    void clear() {
-        std::map<std::string, std::vector<Decoder>> idle;
+    std::size_t clear() {
+        std::vector<Decoder> idle;
         {
             std::lock_guard lock(mutex_);
-            idle.swap(idle_);
+            for (auto& [key, kind] : kinds_) {
+                for (auto& d : kind.idle) idle.push_back(std::move(d));
+                kind.idle.clear();
+            }
         }
+        return idle.size();
     }  // freed here, outside the lock
 
 private:
     static constexpr std::size_t kMostIdle = 16;
+    struct Kind {
+        std::vector<Decoder> idle;
+        std::size_t ahead = 0;              // loads ahead not yet on the shelf
+        std::size_t lent = 0;               // taken by workers, or being loaded by them
+        std::map<int, std::size_t> waiting;  // workers waiting in `take`, by niceness
+    };
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::map<std::string, std::vector<Decoder>> idle_;
-    std::map<std::string, std::size_t> ahead_;  // loads ahead not yet on the shelf
-    std::size_t loading_ = 0;                   // threads loading ahead, of every model
+    std::map<std::string, Kind> kinds_;
+    std::size_t loading_ = 0;  // threads loading ahead, of every model
 };
 
 std::string shelfKey(const PocketsphinxEngine::Model& model) {
@@ -324,16 +359,21 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
     // its own was ready a whole load later than the others.
     Shelf::shared().loadAhead(model_, key, workers, niceness_);
     // One decoder per worker, taken from the shelf (or loaded at its first
-    // piece when a load there failed); all go back to the shelf when the
-    // call ends, on every path.
-    std::vector<Decoder> decoders(workers);
-    struct GiveBack {
-        std::vector<Decoder>& decoders;
+    // piece when there is none to wait for); each goes back to the shelf
+    // when its worker has no piece left, or when the call ends, on every path.
+    struct Lent {
         const std::string& key;
-        ~GiveBack() {
-            for (auto& d : decoders) Shelf::shared().give(key, std::move(d));
+        std::vector<Decoder> decoders;
+        std::vector<char> owed;  // whether the worker still owes the shelf a give
+        void giveBack(std::size_t worker) {
+            if (!owed[worker]) return;
+            owed[worker] = 0;
+            Shelf::shared().give(key, std::move(decoders[worker]));
         }
-    } giveBack{decoders, key};
+        ~Lent() {
+            for (std::size_t w = 0; w < owed.size(); ++w) giveBack(w);
+        }
+    } lent{key, std::vector<Decoder>(workers), std::vector<char>(workers, 0)};
 
     // The mean every piece starts from, measured once by the first worker
     // with a decoder; the others wait for it.
@@ -343,13 +383,16 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
     // A worker takes its first piece once its decoder is ready: loads end
     // at different times, and the longest piece goes to the first one done.
     auto ready = [&](std::size_t worker, const std::atomic<bool>& stop) {
-        Decoder& decoder = decoders[worker];
-        decoder = Shelf::shared().take(key, stop);
-        if (!decoder) decoder = loadDecoder(model_, stop);
+        Decoder& decoder = lent.decoders[worker];
+        Shelf::Taken taken = Shelf::shared().take(key, niceness_, workers, stop);
+        lent.owed[worker] = taken.owes();
+        decoder = std::move(taken.decoder);
+        if (taken.loadOwn) decoder = loadDecoder(model_, stop);
         if (decoder) std::call_once(measured, [&] { mean = cepstralMean(decoder.get(), samples); });
     };
+    auto finish = [&](std::size_t worker, const std::atomic<bool>&) { lent.giveBack(worker); };
     auto job = [&](std::size_t worker, std::size_t i, const std::atomic<bool>& stop) -> std::vector<Word> {
-        Decoder& decoder = decoders[worker];
+        Decoder& decoder = lent.decoders[worker];
         if (!decoder) return {};  // stopped while waiting to load
         const Piece& piece = pieces[i];
         if (piece.end <= piece.begin || piece.end > samples.size()) return {};
@@ -370,14 +413,15 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
     std::vector<double> lengths;
     for (const Piece& piece : pieces) lengths.push_back(double(piece.end) - double(piece.begin));
     return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel, lengths, niceness_,
-                        ready);
+                        ready, finish);
 }
 
-void releaseKept() {
-    Shelf::shared().clear();
+std::size_t releaseKept() {
+    const std::size_t freed = Shelf::shared().clear();
     // The decoders were loaded on worker threads: their memory sits in those
     // threads' heaps, which free() alone rarely shrinks.
     ::malloc_trim(0);
+    return freed;
 }
 
 std::optional<std::string> pocketsphinxWord(std::string_view token) {

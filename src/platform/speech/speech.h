@@ -90,9 +90,10 @@ private:
 std::unique_ptr<Engine> engine(const Settings& settings, std::string_view language);
 
 // Frees what engines keep for later calls of the process (loaded pocketsphinx
-// decoders, about 100 MB each) and hands the memory back to the system. A
-// later call loads them again; a call running now keeps its own.
-void releaseKept();
+// decoders, about 100 MB each) and hands the memory back to the system; how
+// many decoders it freed. A later call loads them again; a call running now
+// keeps its own.
+std::size_t releaseKept();
 
 // Who hears a language, without hearing anything: the computer's own model,
 // the transcription server, or nobody.

@@ -116,5 +116,40 @@ TEST(SpeechPiecePool, theCostliestPieceGoesToTheWorkerReadyFirst) {
     EXPECT_TRUE(none.taken.empty());
 }
 
+// A worker finishes as soon as no piece is left for it, while the slow
+// piece of another is still heard; a finish that throws fails the call.
+TEST(SpeechPiecePool, aWorkerFinishesWhenNoPieceIsLeftForIt) {
+    std::atomic<bool> slowDone{false};
+    std::mutex mutex;
+    std::vector<std::pair<std::size_t, bool>> finished;  // (worker, slow piece done then)
+    auto job = [&](std::size_t, std::size_t piece, const std::atomic<bool>&) {
+        if (piece == 0) {
+            for (int i = 0; i < 500; ++i) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (!finished.empty()) break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            slowDone = true;
+        }
+        return std::vector<speech::Word>{{"w" + std::to_string(piece), double(piece), double(piece) + 1, 1.0}};
+    };
+    auto finish = [&](std::size_t worker, const std::atomic<bool>&) {
+        std::lock_guard lock(mutex);
+        finished.emplace_back(worker, slowDone.load());
+    };
+    const std::vector<double> cost{5, 1, 1};
+    auto words = speech::recogniseAll(3, 2, job, "", {}, nullptr, cost, 0, {}, finish);
+    EXPECT_EQ(pieceTexts(words), (std::vector<std::string>{"w0", "w1", "w2"}));
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_FALSE(finished[0].second) << "the first finish waited for the slow piece";
+    EXPECT_NE(finished[0].first, finished[1].first);
+
+    PieceRecorder recorder;
+    auto failing = [](std::size_t, const std::atomic<bool>&) { throw std::runtime_error("sem volta"); };
+    EXPECT_THROW(speech::recogniseAll(2, 2, recorder.job(), "", {}, nullptr, {}, 0, {}, failing), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace tovik

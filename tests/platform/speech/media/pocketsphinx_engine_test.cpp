@@ -75,17 +75,22 @@ TEST(SpeechPocketsphinx, goForwardTenMeters) {
     speech::releaseKept();
 }
 
-TEST(SpeechPocketsphinx, utterancesDecodedInParallelComeBackInAudioOrder) {
-    // Five readings one after another with a second of silence between:
-    // about 30 s, so at least two utterances on two decoders.
+// Five readings one after another with a second of silence between: about
+// 30 s, so at least two utterances on two decoders. `starts`: where each begins.
+std::vector<float> fiveReadings(std::vector<double>* starts = nullptr) {
     std::vector<float> samples;
-    std::vector<double> starts;
     for (const char* id : {"0870", "0880", "0890", "0920", "0930"}) {
-        starts.push_back(double(samples.size()) / 16000);
+        if (starts) starts->push_back(double(samples.size()) / 16000);
         auto part = recording(kData / "librivox" / ("sense_and_sensibility_01_austen_64kb-" + std::string(id) + ".wav"));
         samples.insert(samples.end(), part.begin(), part.end());
         samples.insert(samples.end(), 16000, 0.0f);
     }
+    return samples;
+}
+
+TEST(SpeechPocketsphinx, utterancesDecodedInParallelComeBackInAudioOrder) {
+    std::vector<double> starts;
+    const std::vector<float> samples = fiveReadings(&starts);
     auto words = english(2).words(samples);
     ASSERT_GT(words.size(), 40u);
     for (std::size_t i = 1; i < words.size(); ++i) EXPECT_GE(words[i].start, words[i - 1].end - 1e-9) << i;
@@ -94,6 +99,33 @@ TEST(SpeechPocketsphinx, utterancesDecodedInParallelComeBackInAudioOrder) {
     auto himself = std::find(said.begin(), said.end(), "himself");
     ASSERT_NE(himself, said.end()) << ::testing::PrintToString(said);
     EXPECT_GT(words[std::size_t(himself - said.begin())].start, starts.back());
+}
+
+// A call in the background, begun while another holds every decoder,
+// loads none of its own: it hears on those the other has done with, and
+// both hear what they hear alone.
+TEST(SpeechPocketsphinx, aBackgroundCallWaitsForTheDecodersOfTheCallBeforeIt) {
+    const std::vector<float> first = fiveReadings();
+    const std::vector<float> second = recording(kData / "goforward.raw");
+    auto model = speech::PocketsphinxEngine::Model::find(speech::packagedEnglishModel);
+    ASSERT_TRUE(model);
+    speech::PocketsphinxEngine waited(*model, 2), background(*model, 2, 5);
+    speech::releaseKept();
+    const auto firstAlone = texts(waited.words(first));
+    const auto secondAlone = texts(background.words(second));
+    EXPECT_EQ(speech::releaseKept(), 2u);
+
+    std::atomic<bool> begun{false};
+    std::vector<std::string> secondBeside;
+    std::thread beside([&] {
+        while (!begun.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        secondBeside = texts(background.words(second));
+    });
+    const auto firstBeside = texts(waited.words(first, [&](std::string_view, double) { begun = true; }));
+    beside.join();
+    EXPECT_EQ(firstBeside, firstAlone);
+    EXPECT_EQ(secondBeside, secondAlone);
+    EXPECT_EQ(speech::releaseKept(), 2u) << "the call in the background loaded decoders of its own";
 }
 
 TEST(SpeechPocketsphinx, aCancelledRunStopsItsWorkersAndReturnsNoWords) {
