@@ -106,7 +106,12 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double 
         p.keepOnly(Silence::speech(*measured, minSilence, pad), file);
         levels[file] = std::move(*measured);
     }
-    co_return SilencesCut{std::move(p), std::move(levels), std::move(words), std::move(heard)};
+    // The faces of the clips left are searched from now on, while the words
+    // are heard (and, for a batch's later video, while the video before it
+    // is still edited); the face step reads only what the word cuts make new.
+    std::optional<AutoEdit::FaceStep> faces;
+    if (engines.facesAhead) faces = engines.facesAhead(p);
+    co_return SilencesCut{std::move(p), std::move(levels), std::move(words), std::move(heard), std::move(faces)};
 }
 
 QCoro::Task<AutoEdited> autoEditOn(AutoEditEngines engines, Project p, std::vector<std::string> fillers,
@@ -123,9 +128,7 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
     Project p = std::move(cut.project);
     const Editor::Levels levels = std::move(cut.levels);
     std::optional<std::string> leftOut;
-    // The faces of the clips the silence cut left are searched while the
-    // words are heard; the face step reads only what the word cuts make new.
-    AutoEdit::FaceStep faces = engines.facesAhead ? engines.facesAhead(p) : engines.faces;
+    AutoEdit::FaceStep faces = cut.faces ? std::move(*cut.faces) : engines.faces;
 
     if (p.words.empty()) {
         step("Gerando legendas…");

@@ -78,6 +78,8 @@ struct SilencesCut {
     Editor::Levels levels;
     std::optional<QCoro::Task<std::vector<Word>>> words;
     std::vector<Url> heard;
+    // The face search of the clips left, begun as soon as they were known.
+    std::optional<AutoEdit::FaceStep> faces;
 };
 QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project project, double minSilence, double pad,
                                      bool hear = true);
