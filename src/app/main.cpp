@@ -1,7 +1,6 @@
-// The `mervex` executable. A mode flag with enough arguments runs that mode
-// headless on a Qt core event loop and ends the process with its status;
-// with no mode it opens the window.
-#include "app/memory_pages.h"
+// The program (`mervex-app`, started by the `mervex` launcher). A mode flag
+// with enough arguments runs that mode headless on a Qt core event loop and
+// ends the process with its status; with no mode it opens the window.
 #include "app/mode_output.h"
 #include "app/mode_table.h"
 #include "app/modes.h"
@@ -56,7 +55,6 @@ void printUsage() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     std::optional<tovik::ModeCall> call = tovik::chooseMode(args);
-    if (call && tovik::wantsHugePages(call->mode)) tovik::startup::restartWithHugePages(argv);
     tovik::http::noCleanupAtExit();
     if (!call) {
         // Decided before any window or running instance is asked.

@@ -1,6 +1,6 @@
 #include "app/memory_pages.h"
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,19 +32,16 @@ std::optional<std::string> tunablesWithHugePages(const char* current) {
 
 bool hugePagesOnRequest(std::string_view enabled) { return enabled.find("[madvise]") != std::string_view::npos; }
 
-void restartWithHugePages(char** argv) {
+void askForHugePages() {
     std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
     const std::string enabled((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (!hugePagesOnRequest(enabled)) return;
-    const char* before = std::getenv("GLIBC_TUNABLES");
-    const std::optional<std::string> tunables = tunablesWithHugePages(before);
-    if (!tunables) return;  // said already, also by the start before this one
-    const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
-    if (::setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0) return;
-    ::execv("/proc/self/exe", argv);
-    // Not started again: the environment goes back as it was.
-    if (kept) ::setenv("GLIBC_TUNABLES", kept->c_str(), 1);
-    else ::unsetenv("GLIBC_TUNABLES");
+    const std::optional<std::string> tunables = tunablesWithHugePages(std::getenv("GLIBC_TUNABLES"));
+    if (tunables) ::setenv("GLIBC_TUNABLES", tunables->c_str(), 1);
+}
+
+std::filesystem::path programBeside(const std::filesystem::path& launcher) {
+    return launcher.parent_path() / "mervex-app";
 }
 
 }  // namespace tovik::startup

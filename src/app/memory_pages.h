@@ -6,6 +6,7 @@
 // reads their language model at random: on 2 MB pages it faults a few
 // hundred times instead of a few hundred thousand, and misses the address
 // cache far less while it decodes.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,10 +23,15 @@ std::optional<std::string> tunablesWithHugePages(const char* current);
 // asking changes nothing.
 bool hugePagesOnRequest(std::string_view enabled);
 
-// Starts this program again, with the same arguments, asking for huge pages,
-// when the system gives them on request and nobody said otherwise. Returns
-// when it does not (or cannot), and the process goes on as it is. Call it
-// first in `main`, before any thread starts.
-void restartWithHugePages(char** argv);
+// Asks, in this process's environment, the program about to be started for
+// huge pages, when the system gives them on request and nobody said
+// otherwise. The allocator reads the setting when a program starts, so the
+// launcher asks before it starts the program: asked from within, the
+// program would have to start twice, and its start (two hundred libraries
+// loaded) is a tenth of a second of the batch's head.
+void askForHugePages();
+
+// The program the launcher `launcher` starts: "mervex-app" in its folder.
+std::filesystem::path programBeside(const std::filesystem::path& launcher);
 
 }  // namespace tovik::startup

@@ -42,6 +42,8 @@ std::optional<ModeCall> chooseMode(const std::vector<std::string>& args) {
     return std::nullopt;
 }
 
+bool wantsHugePages(Mode mode) { return mode == Mode::lote; }
+
 bool hasArgument(const std::vector<std::string>& args, std::string_view flag) {
     return std::find(args.begin(), args.end(), flag) != args.end();
 }

@@ -37,6 +37,12 @@ struct ModeCall {
 // The mode the arguments ask for (index 0 is the program path), or none.
 std::optional<ModeCall> chooseMode(const std::vector<std::string>& args);
 
+// Whether the mode's program starts with huge pages for its heap (the
+// launcher asks for them, `startup::askForHugePages`): a batch, whose speech
+// decoders are loaded and read while the first export waits for them. It
+// costs a few tens of megabytes.
+bool wantsHugePages(Mode mode);
+
 // Whether `flag` is anywhere in the list, the program path included.
 bool hasArgument(const std::vector<std::string>& args, std::string_view flag);
 

@@ -66,10 +66,4 @@ bool needsWidgets(Mode mode);
 // batch someone waits for.
 bool leavesAtOnce(Mode mode);
 
-// Whether the mode's process starts again with huge pages for its heap
-// (`startup::restartWithHugePages`): a batch, whose speech decoders are
-// loaded and read while the first export waits for them. It costs one more
-// program start and a few tens of megabytes.
-bool wantsHugePages(Mode mode);
-
 }  // namespace tovik
