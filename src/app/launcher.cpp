@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::filesystem::path program = tovik::startup::programBeside(error ? std::filesystem::path(argv[0]) : self);
     ::execv(program.c_str(), argv);
-    tovik::printError("O programa " + program.string() + " não abriu: " + std::strerror(errno) +
-                      ". Instale o TOVIK Mervex de novo.");
+    tovik::printError("Não deu para abrir o programa " + program.string() + " (" + std::strerror(errno) +
+                      "). Instale o TOVIK Mervex de novo.");
     return 1;
 }
