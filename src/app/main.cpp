@@ -53,9 +53,9 @@ void printUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tovik::http::noCleanupAtExit();
     std::vector<std::string> args(argv, argv + argc);
     std::optional<tovik::ModeCall> call = tovik::chooseMode(args);
-    tovik::http::noCleanupAtExit();
     if (!call) {
         // Decided before any window or running instance is asked.
         const tovik::Launch launch = tovik::chooseLaunch(args);

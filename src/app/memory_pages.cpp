@@ -1,7 +1,5 @@
 #include "app/memory_pages.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>

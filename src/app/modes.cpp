@@ -8,7 +8,6 @@ bool needsWidgets(Mode mode) { return mode == Mode::amostraInicio || mode == Mod
 
 bool leavesAtOnce(Mode mode) { return mode == Mode::lote; }
 
-
 QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
     // An exception that got past a mode would leave the event loop running
     // with nothing said.

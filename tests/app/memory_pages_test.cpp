@@ -13,7 +13,7 @@ TEST(MemoryPages, hugePagesAreAddedToTheTunablesUnlessSomebodySaidEitherWay) {
         {nullptr, "glibc.malloc.hugetlb=1"},
         {"", "glibc.malloc.hugetlb=1"},
         {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.hugetlb=1", std::nullopt},  // the restarted process
+        {"glibc.malloc.hugetlb=1", std::nullopt},  // asked already, by the launcher before
         {"glibc.malloc.hugetlb=0", std::nullopt},  // the user's own choice
         {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2", std::nullopt},
         // A longer name that begins like it is another tunable.
