@@ -53,6 +53,13 @@ bool person(double x, double y) {
 // The face, well inside the head: no wall may show through here.
 constexpr int kFaceX0 = 192, kFaceY0 = 60, kFaceX1 = 262, kFaceY1 = 152;
 
+// Each test may run alone (the suite is split across processes), so each
+// makes the sheets' folder it writes to.
+fs::path sheet(const char* name) {
+    fs::create_directories(MERVEX_SHEETS_DIR);
+    return fs::path(MERVEX_SHEETS_DIR) / name;
+}
+
 struct Scene {
     Image picture;
     GreyPlane truth;
@@ -173,9 +180,7 @@ TEST_F(PersonNetwork, TheMatteKeepsThePersonAndDropsTheWall) {
     for (int y = 348; y <= 362; y += 7)
         for (int x = 296; x <= 316; x += 10) EXPECT_GE(matte.at(x, y), 250) << x << "," << y;
 
-    fs::create_directories(MERVEX_SHEETS_DIR);
-    media::writePicture(sideBySide({s.picture, greyPicture(matte), after}),
-                        fs::path(MERVEX_SHEETS_DIR) / "fundo_pessoa.png");
+    media::writePicture(sideBySide({s.picture, greyPicture(matte), after}), sheet("fundo_pessoa.png"));
 }
 
 // A wide picture goes to the landscape twin, which sees the person at her
@@ -202,7 +207,7 @@ TEST_F(PersonNetwork, AWidePictureUsesTheLandscapeNetwork) {
     green.kind = Background::Kind::color;
     green.color = "#00FF00";
     media::writePicture(sideBySide({s.picture, greyPicture(matte), composite(s.picture, *mask, backgroundPicture(green, 910, 512))}),
-                        fs::path(MERVEX_SHEETS_DIR) / "fundo_pessoa_largo.png");
+                        sheet("fundo_pessoa_largo.png"));
 }
 
 TEST_F(PersonNetwork, AWrongOrBrokenFileIsRefusedBeforeItRuns) {
