@@ -1,6 +1,9 @@
 #include "platform/speech/pocketsphinx_engine.h"
 
 #include "document/tovik_error.h"
+#include "platform/folders/atomic_file.h"
+#include "platform/folders/folders.h"
+#include "platform/log/log.h"
 #include "platform/speech/piece_pool.h"
 #include "platform/speech/utterances.h"
 #include "platform/threads/niceness.h"
@@ -11,12 +14,17 @@
 #include <sphinxbase/err.h>
 #include <sphinxbase/fe.h>
 #include <sphinxbase/feat.h>
+#include <sphinxbase/ngram_model.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <map>
 #include <mutex>
+#include <set>
 #include <condition_variable>
 #include <thread>
 
@@ -42,15 +50,97 @@ constexpr double kContext = 1.5;  // seconds heard before and after a piece
 constexpr std::size_t kBlock = 4096;  // samples handed to the decoder at once
 constexpr std::size_t kMostDecoders = 16;  // about 100 MB each
 
+void quietLibrary() {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { err_set_logfp(nullptr); });  // the library logs every step to stderr otherwise
+}
+
+// The dictionary's entries for the words its language model holds. The
+// search never reaches a word the language model lacks, so a decoder given
+// only these hears exactly what it hears with the whole dictionary (words,
+// frames and scores alike) and loads sooner: the packaged English model
+// keeps 79,000 of the 134,000 entries, and five decoders loading side by
+// side are ready about 0.2 s earlier. Kept in the cache under a name made
+// from both files' paths, sizes and times; until it is written, the whole
+// dictionary serves.
+fs::path lexiconFile(const PocketsphinxEngine::Model& model) {
+    std::string identity;
+    for (const fs::path& file : {model.language, model.dictionary}) {
+        std::error_code error;
+        const auto size = fs::file_size(file, error);
+        const auto time = fs::last_write_time(file, error).time_since_epoch().count();
+        identity += file.string() + '\n' + std::to_string(size) + '\n' + std::to_string(time) + '\n';
+    }
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : identity) h = (h ^ c) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.dict", static_cast<unsigned long long>(h));
+    return folders::cache() / "fala" / name;
+}
+
+fs::path dictionaryToLoad(const PocketsphinxEngine::Model& model) {
+    std::error_code error;
+    const fs::path lexicon = lexiconFile(model);
+    return fs::is_regular_file(lexicon, error) ? lexicon : model.dictionary;
+}
+
+// Writes the lexicon of `model` when it is missing: the first worker done
+// with its pieces does it while the others still hear. One thread at a time
+// per model; a failure leaves the whole dictionary in use, is logged and is
+// not tried again in this process.
+void keepLexicon(const PocketsphinxEngine::Model& model) {
+    static std::mutex mutex;
+    static std::set<std::string> busy;  // being written, or failed
+    std::error_code error;
+    const fs::path target = lexiconFile(model);
+    if (fs::exists(target, error)) return;
+    {
+        std::lock_guard lock(mutex);
+        if (!busy.insert(target.string()).second) return;
+    }
+    auto written = [&] {
+        std::lock_guard lock(mutex);
+        busy.erase(target.string());
+    };
+    quietLibrary();
+    std::unique_ptr<logmath_t, int (*)(logmath_t*)> logmath(logmath_init(1.0001, 0, 0), logmath_free);
+    std::unique_ptr<ngram_model_t, int (*)(ngram_model_t*)> language(
+        logmath ? ngram_model_read(nullptr, model.language.c_str(), NGRAM_AUTO, logmath.get()) : nullptr,
+        ngram_model_free);
+    if (!language) {
+        diagnosis::note("Não deu para guardar o léxico do modelo de fala.", "ngram_model_read failed for " + model.language.string());
+        return;
+    }
+    std::ifstream in(model.dictionary);
+    std::string kept, line;
+    while (std::getline(in, line)) {
+        std::string word = line.substr(0, line.find_first_of(" \t"));
+        // "read(2)" is a second pronunciation of "read", as the library reads it.
+        if (const auto open = word.rfind('('); open != std::string::npos && open > 0 && word.ends_with(')'))
+            word.resize(open);
+        if (!word.empty() && ngram_wid(language.get(), word.c_str()) != ngram_unknown_wid(language.get()))
+            kept += line + '\n';
+    }
+    if (in.bad() || kept.empty()) {
+        diagnosis::note("Não deu para guardar o léxico do modelo de fala.", "no entry of " + model.dictionary.string() + " is in its language model");
+        return;
+    }
+    try {
+        writeAtomically(folders::created(target.parent_path()) / target.filename(), kept);
+        written();
+    } catch (const std::exception& e) {
+        diagnosis::note(e);
+    }
+}
+
 // Each decoder owns its whole model, so several load at once on their own
 // threads; only the library's process-wide logging is set, once, first.
 // Nothing when `stop` was set before the load began.
 Decoder loadDecoder(const PocketsphinxEngine::Model& model, const std::atomic<bool>& stop) {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { err_set_logfp(nullptr); });  // the library logs every step to stderr otherwise
+    quietLibrary();
     if (stop.load()) return nullptr;
     std::vector<std::string> args{"-hmm", model.acoustic.string(), "-lm", model.language.string(), "-dict",
-                                  model.dictionary.string(),
+                                  dictionaryToLoad(model).string(),
                                   // Every frame is decoded, so frame numbers stay the audio's own time.
                                   "-remove_silence", "no",
                                   // One pass and a tighter cap on active states: about half the
@@ -390,7 +480,10 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
         if (taken.loadOwn) decoder = loadDecoder(model_, stop);
         if (decoder) std::call_once(measured, [&] { mean = cepstralMean(decoder.get(), samples); });
     };
-    auto finish = [&](std::size_t worker, const std::atomic<bool>&) { lent.giveBack(worker); };
+    auto finish = [&](std::size_t worker, const std::atomic<bool>& stop) {
+        lent.giveBack(worker);
+        if (!stop.load()) keepLexicon(model_);
+    };
     auto job = [&](std::size_t worker, std::size_t i, const std::atomic<bool>& stop) -> std::vector<Word> {
         Decoder& decoder = lent.decoders[worker];
         if (!decoder) return {};  // stopped while waiting to load

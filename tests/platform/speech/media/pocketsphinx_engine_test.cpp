@@ -8,7 +8,11 @@
 #include <chrono>
 #include <thread>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 namespace tovik {
 namespace {
@@ -126,6 +130,45 @@ TEST(SpeechPocketsphinx, aBackgroundCallWaitsForTheDecodersOfTheCallBeforeIt) {
     EXPECT_EQ(firstBeside, firstAlone);
     EXPECT_EQ(secondBeside, secondAlone);
     EXPECT_EQ(speech::releaseKept(), 2u) << "the call in the background loaded decoders of its own";
+}
+
+// Decoders load with the dictionary's entries for the language model's words
+// once a first call has kept them in the cache, and hear exactly the same.
+TEST(SpeechPocketsphinx, theLexiconKeptInTheCacheHearsWhatTheWholeDictionaryHears) {
+    const fs::path cache = fs::temp_directory_path() / ("lexicon-" + std::to_string(::getpid()));
+    fs::remove_all(cache);
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string previous = before ? before : "";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const std::vector<float> samples = fiveReadings();
+    auto engine = english(3);
+    speech::releaseKept();
+    const auto whole = engine.words(samples);
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::recursive_directory_iterator(cache))
+        if (entry.path().extension() == ".dict") kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u) << "the first call keeps the lexicon";
+    auto lines = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+    };
+    const auto all = lines(speech::packagedEnglishModel / "cmudict-en-us.dict"), lexicon = lines(kept.front());
+    EXPECT_GT(lexicon, all / 2);
+    EXPECT_LT(lexicon, all * 2 / 3) << "the packaged dictionary holds 134,000 entries, 79,000 of them in its model";
+
+    speech::releaseKept();
+    const auto heard = engine.words(samples);
+    ASSERT_EQ(heard.size(), whole.size());
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].text, whole[i].text) << i;
+        EXPECT_EQ(heard[i].start, whole[i].start) << i;
+        EXPECT_EQ(heard[i].end, whole[i].end) << i;
+        EXPECT_EQ(heard[i].confidence, whole[i].confidence) << i;
+    }
+    speech::releaseKept();
+    if (before) ::setenv("XDG_CACHE_HOME", previous.c_str(), 1);
+    else ::unsetenv("XDG_CACHE_HOME");
+    fs::remove_all(cache);
 }
 
 TEST(SpeechPocketsphinx, aCancelledRunStopsItsWorkersAndReturnsNoWords) {
