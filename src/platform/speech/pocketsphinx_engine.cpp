@@ -107,8 +107,9 @@ void keepLexicon(const PocketsphinxEngine::Model& model) {
     std::unique_ptr<ngram_model_t, int (*)(ngram_model_t*)> language(
         logmath ? ngram_model_read(nullptr, model.language.c_str(), NGRAM_AUTO, logmath.get()) : nullptr,
         ngram_model_free);
+    const char* sentence = "Não deu para guardar o léxico do modelo de fala.";
     if (!language) {
-        diagnosis::note("Não deu para guardar o léxico do modelo de fala.", "ngram_model_read failed for " + model.language.string());
+        diagnosis::note(sentence, "ngram_model_read failed for " + model.language.string());
         return;
     }
     std::ifstream in(model.dictionary);
@@ -122,7 +123,8 @@ void keepLexicon(const PocketsphinxEngine::Model& model) {
             kept += line + '\n';
     }
     if (in.bad() || kept.empty()) {
-        diagnosis::note("Não deu para guardar o léxico do modelo de fala.", "no entry of " + model.dictionary.string() + " is in its language model");
+        diagnosis::note(sentence, model.dictionary.string() + " unreadable, or none of its words in " +
+                                      model.language.filename().string());
         return;
     }
     try {
