@@ -55,8 +55,9 @@ public:
     // search did not see. What the early search throws is dropped: the step
     // asks again and throws it where `withFaces` would. With `niceness`, all
     // of the search runs that much nicer than the caller (the early part
-    // nicer still); the frames found are the same.
-    static FaceStep facesAhead(Project early, int niceness = 0);
+    // nicer still); the frames found are the same. `first`, when given, runs
+    // on the search's thread before it reads anything.
+    static FaceStep facesAhead(Project early, int niceness = 0, std::function<void()> first = {});
 
     // --- Automatic edit (auto_edit.cpp) ---
     // The filler words of a comma-separated list: empty pieces dropped, each trimmed.

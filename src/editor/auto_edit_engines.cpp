@@ -9,6 +9,7 @@
 #include "audio/transcribe.h"
 #include "document/json_coding.h"
 #include "online/conta.h"
+#include "platform/speech/speech.h"
 #include "tools/colour_measures.h"
 
 namespace tovik {
@@ -18,7 +19,9 @@ AutoEditEngines AutoEditEngines::standard() {
     engines.levels = [](const std::filesystem::path& file) { return Silence::levels(file); };
     engines.transcribe = &AutoEdit::transcribe;
     engines.faces = &AutoEdit::withFaces;
-    engines.facesAhead = [](const Project& early) { return AutoEdit::facesAhead(early); };
+    // The search waits while speech decoders load: beside it, every load
+    // and so the words took longer.
+    engines.facesAhead = [](const Project& early) { return AutoEdit::facesAhead(early, 0, speech::waitForLoads); };
     engines.aiAvailable = [] {
         // The availability probe asks the keychain and the local server; any
         // trouble there means no provider, not a failed edit.

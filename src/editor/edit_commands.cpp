@@ -13,6 +13,7 @@
 #include "editor/step_if_changed.h"
 #include "editor/worker.h"
 #include "platform/speech/settings.h"
+#include "platform/speech/speech.h"
 
 #include <optional>
 
@@ -42,7 +43,9 @@ AutoEditEngines AutoEdit::autoEditEngines(int niceness) const {
     if (autoEditEngines_) return *autoEditEngines_;
     AutoEditEngines engines = AutoEditEngines::standard();
     if (niceness > 0)
-        engines.facesAhead = [niceness](const Project& early) { return AutoEdit::facesAhead(early, niceness); };
+        engines.facesAhead = [niceness](const Project& early) {
+            return AutoEdit::facesAhead(early, niceness, speech::waitForLoads);
+        };
     engines.levels = [media = editor_.services().media](const std::filesystem::path& file) { return media->levels(file); };
     // Speech as this editor's settings say, read when a transcription starts
     // (on the main thread, which owns the settings object), so an address

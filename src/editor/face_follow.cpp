@@ -141,15 +141,16 @@ QCoro::Task<AutoEdit::Faced> framedAfter(QFuture<void> early, FaceFollow::Search
 
 }  // namespace
 
-AutoEdit::FaceStep AutoEdit::facesAhead(Project early, int niceness) {
+AutoEdit::FaceStep AutoEdit::facesAhead(Project early, int niceness, std::function<void()> first) {
     // The early search yields the processors to the words, which are waited
     // for first; the later step is waited for itself and reads at full speed
     // (the caller's `niceness` aside).
     niceness = std::max(0, niceness);
     auto yielding = std::make_shared<std::atomic<int>>(aheadNiceness + niceness);
     FaceFollow::Search search = FaceFollow::remembering(FaceFollow::standardSearch(yielding));
-    auto job = [search, yielding, niceness, early = std::move(early)] {
+    auto job = [search, yielding, niceness, first = std::move(first), early = std::move(early)] {
         try {
+            if (first) first();
             FaceFollow::reframed(early, search);
         } catch (const std::exception&) {
         }

@@ -247,6 +247,10 @@ public:
             }).detach();  // the shelf waits for it when it ends
         }
     }
+    void waitForLoads() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return loading_ == 0; });
+    }
     std::size_t clear() {
         std::vector<Decoder> idle;
         {
@@ -510,6 +514,8 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
     return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel, lengths, niceness_,
                         ready, finish);
 }
+
+void waitForLoads() { Shelf::shared().waitForLoads(); }
 
 std::size_t releaseKept() {
     const std::size_t freed = Shelf::shared().clear();

@@ -77,6 +77,13 @@ TEST(SpeechPocketsphinx, goForwardTenMeters) {
     engine.prepare(3);
     EXPECT_EQ(texts(engine.words(samples)), said);
     speech::releaseKept();
+    // Waiting for the loads ahead leaves every decoder loaded and idle;
+    // with none loading, the wait ends at once.
+    speech::waitForLoads();
+    engine.prepare(2);
+    speech::waitForLoads();
+    EXPECT_EQ(speech::releaseKept(), 2u);
+    speech::waitForLoads();
 }
 
 // Five readings one after another with a second of silence between: about
