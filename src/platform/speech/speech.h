@@ -95,10 +95,11 @@ std::unique_ptr<Engine> engine(const Settings& settings, std::string_view langua
 // keeps its own.
 std::size_t releaseKept();
 
-// Returns once no decoder of the process is loading its model (at once when
-// none is). Loads fault in about 100 MB each; work that can wait (a face
-// search ahead of the words) waits, because anything beside them slowed
-// every load, and the words wait for the first.
+// Returns once the decoders loading ahead (for `Engine::prepare`, or for a
+// call's workers) are loaded; at once when none is. Loads fault in about
+// 100 MB each; work that can wait (a face search ahead of the words) waits,
+// because anything beside them slowed every load, and the words wait for
+// the first.
 void waitForLoads();
 
 // Who hears a language, without hearing anything: the computer's own model,
