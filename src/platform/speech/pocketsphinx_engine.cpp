@@ -177,10 +177,7 @@ public:
         static Shelf shelf;
         return shelf;
     }
-    ~Shelf() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return loading_ == 0; });
-    }
+    ~Shelf() { waitForLoads(); }
     // What `take` hands a worker: a decoder, or leave to load its own.
     // Either way the worker owes one `give` back.
     struct Taken {
