@@ -12,7 +12,7 @@
 #include "platform/defaults/defaults.h"
 #include "platform/secrets/secrets.h"
 #include "project_fixture.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
 #include "ui/screens.h"
 
 #include "bench_files.h"

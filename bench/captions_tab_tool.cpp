@@ -6,10 +6,10 @@
 // nothing; prints the median of 5 runs (RUNS=n for another count) and the
 // quickest. Run under `taskset -c 0,1` for the two-core figure.
 #include "editor/editor.h"
-#include "ui/controls.h"
+#include "ui/captions/style_gallery.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/sound_controls.h"
 #include "ui/screens.h"
-#include "ui/sound_controls.h"
-#include "ui/style_gallery.h"
 #include "window_bench.h"
 
 #include <QApplication>

@@ -7,9 +7,9 @@
 #include "document/project_file.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
-#include "ui/editor_window.h"
+#include "ui/home/project_grid.h"
+#include "ui/shell/editor_window.h"
 #include "window_bench.h"
-#include "ui/project_grid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

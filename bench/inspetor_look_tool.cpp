@@ -10,7 +10,7 @@
 #include "document/template.h"
 #include "editor/editor.h"
 #include "editor/templates.h"
-#include "ui/inspetor_groups.h"
+#include "ui/inspector/inspector_groups.h"
 #include "window_bench.h"
 
 #include <QApplication>

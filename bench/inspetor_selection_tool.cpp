@@ -5,8 +5,8 @@
 // the first showing of the text style grid (18 samples drawn), then a
 // second one from the cache. Prints medians of 40 rounds.
 #include "editor/editor.h"
-#include "ui/inspetor.h"
-#include "ui/style_gallery.h"
+#include "ui/captions/style_gallery.h"
+#include "ui/inspector/inspector.h"
 #include "window_bench.h"
 
 #include <QApplication>

@@ -9,9 +9,9 @@
 // `taskset -c 0,1` for the two-core figure.
 #include "editor/editor.h"
 #include "platform/defaults/defaults.h"
-#include "ui/controls.h"
-#include "ui/icons.h"
-#include "ui/inspetor.h"
+#include "ui/inspector/inspector.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/icons.h"
 #include "window_bench.h"
 
 #include <QAbstractButton>

@@ -9,8 +9,8 @@
 #include "document/enum_table.h"
 #include "editor/editor.h"
 #include "quiet_services.h"
-#include "ui/library.h"
-#include "ui/motion_thumb.h"
+#include "ui/library/library.h"
+#include "ui/library/motion_thumb.h"
 #include "window_bench.h"
 
 #include <QApplication>

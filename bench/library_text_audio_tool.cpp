@@ -6,8 +6,8 @@
 // per tab and of 400 steps.
 #include "editor/editor.h"
 #include "editor/editor_types.h"
+#include "ui/captions/style_gallery.h"
 #include "ui/screens.h"
-#include "ui/style_gallery.h"
 #include "window_bench.h"
 
 #include <QApplication>

@@ -10,11 +10,11 @@
 #include "editor/editor.h"
 #include "editor/previews.h"
 #include "editor/timeline.h"
-#include "ui/editor_window.h"
-#include "ui/preview_player.h"
-#include "ui/tabular.h"
-#include "ui/timeline_view.h"
-#include "ui/transport.h"
+#include "ui/kit/tabular.h"
+#include "ui/player/preview_player.h"
+#include "ui/player/transport.h"
+#include "ui/shell/editor_window.h"
+#include "ui/timeline/timeline_view.h"
 #include "window_bench.h"
 
 #include <QApplication>

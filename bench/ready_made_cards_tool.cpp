@@ -7,7 +7,7 @@
 // of 5 runs (RUNS=n for another count). Run under `taskset -c 0,1` for the
 // two-core figure.
 #include "editor/whole_look.h"
-#include "ui/ready_made_tile.h"
+#include "ui/home/ready_made_tile.h"
 #include "window_bench.h"
 
 #include <QApplication>

@@ -8,9 +8,9 @@
 #include "document/project_file.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
-#include "ui/editor_window.h"
+#include "ui/player/preview_player.h"
+#include "ui/shell/editor_window.h"
 #include "window_bench.h"
-#include "ui/preview_player.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

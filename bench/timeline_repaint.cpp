@@ -5,14 +5,14 @@
 // is on screen, and zoomed in, where strips and waveforms fill the rows; and
 // once with the blocks made again first, as after a change of selection.
 #include "compose/built.h"
-#include "editor/timeline.h"
 #include "editor/editor.h"
 #include "editor/previews.h"
+#include "editor/timeline.h"
 #include "platform/defaults/defaults.h"
 #include "platform/image/image.h"
 #include "project_fixture.h"
-#include "ui/look.h"
-#include "ui/timeline_view.h"
+#include "ui/kit/look.h"
+#include "ui/timeline/timeline_view.h"
 
 #include "bench_files.h"
 

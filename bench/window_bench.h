@@ -2,7 +2,7 @@
 // What the window benchmarks share: the user's folders in a private
 // temporary home, the offscreen platform with the application's look, and
 // the median of a few runs.
-#include "ui/look.h"
+#include "ui/kit/look.h"
 
 #include <QApplication>
 

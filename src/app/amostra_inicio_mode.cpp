@@ -4,8 +4,8 @@
 // written is left out and the mode still ends with status 0.
 #include "app/modes.h"
 #include "editor/editor.h"
-#include "ui/marca.h"
-#include "ui/project_grid.h"
+#include "ui/home/project_grid.h"
+#include "ui/kit/brand.h"
 #include "ui/screens.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "app/modes.h"
 #include "editor/worker.h"
 #include "platform/http/http.h"
-#include "ui/application.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
+#include "ui/shell/application.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -56,6 +56,45 @@ JSON_HEADERS_ALLOWED = {"document/json_coding.h"}
 THREADS = re.compile(r"\b(QtConcurrent|std::thread|std::async|std::jthread)\b")
 THREADLESS = {"ui"}
 
+# The window's folders. kit/ holds the shared controls and knows no screen;
+# each area folder is one region of the window a person names, and reaches
+# another area only through the headers that area offers here (and the
+# index of screens, ui/screens.h). Everything else in an area is its own.
+UI_KIT = "kit"
+UI_AREAS = {"shell", "player", "timeline", "library", "captions", "ai", "inspector", "sheets", "home"}
+UI_PUBLIC = {
+    "shell": {"application.h", "editor_window.h", "update_ui.h", "test_probe.h"},
+    "player": {"preview_player.h", "player_view.h", "canvas_layer.h"},
+    "timeline": {"timeline_view.h", "tool_strip.h", "speed_panel.h"},
+    "library": {"library.h", "motion_thumb.h"},
+    "captions": {"style_gallery.h"},
+    "ai": set(),
+    "inspector": {"inspector.h"},
+    "sheets": {"settings_window.h", "export_sheet.h"},
+    "home": {"project_grid.h", "ready_made_tile.h"},
+}
+
+
+def ui_fault(rel, name):
+    """What is wrong with `name` (a "ui/..." include) seen from `rel`, or None."""
+    parts = name.split("/")
+    if len(parts) == 2:
+        if parts[1] == "screens.h" and not (rel.parts[0] == "ui" and len(rel.parts) > 2 and rel.parts[1] == UI_KIT):
+            return None
+        return f"{rel}: {name} is not a header of the window's folders"
+    area, header = parts[1], "/".join(parts[2:])
+    if area != UI_KIT and area not in UI_AREAS:
+        return f"{rel}: ui/ has no folder {area}/"
+    here = rel.parts[1] if rel.parts[0] == "ui" and len(rel.parts) > 2 else None
+    if here == UI_KIT and area != UI_KIT:
+        return f"{rel}: ui/kit/ knows no screen, and includes {name}"
+    if area == UI_KIT or area == here:
+        return None
+    if header not in UI_PUBLIC[area]:
+        return f"{rel}: {name} is private to ui/{area}/"
+    return None
+
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -75,7 +114,13 @@ def check(path):
             code = line.split("//", 1)[0]
             if THREADS.search(code):
                 faults.append(f"{rel}:{number}: {top}/ starts no threads ({THREADS.search(code).group(1)})")
+    if top == "ui" and len(rel.parts) == 2 and rel.name != "screens.h" and rel.name != "CMakeLists.txt":
+        faults.append(f"{rel}: every window file lives in an area folder of ui/")
     for kind, name in INCLUDE.findall(text):
+        if kind == '"' and name.startswith("ui/"):
+            fault = ui_fault(rel, name)
+            if fault:
+                faults.append(fault)
         if kind == '"':
             target = name.split("/")[0]
             if "/" not in name or target == top:

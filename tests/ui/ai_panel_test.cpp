@@ -13,8 +13,8 @@
 #include "online/fake_hub.h"
 #include "platform/defaults/defaults.h"
 #include "platform/secrets/secrets.h"
-#include "ui/controls.h"
-#include "ui/marca.h"
+#include "ui/kit/brand.h"
+#include "ui/kit/controls.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -308,7 +308,7 @@ TEST_F(AiPanel, TheClientRequestSection) {
         EXPECT_EQ(header->text(), QString::fromUtf8(c.header));
         EXPECT_EQ(header->textFormat(), Qt::PlainText);
         EXPECT_EQ(shown(w, "horarioPedido"), c.horario) << c.agendarPara.value_or("");
-        if (c.horario) EXPECT_TRUE(part<QLabel>(panel(w), "horarioPedido")->text().startsWith("Horário sugerido: "));
+        if (c.horario) { EXPECT_TRUE(part<QLabel>(panel(w), "horarioPedido")->text().startsWith("Horário sugerido: ")); }
         EXPECT_EQ(part<QLabel>(panel(w), "tituloPedido")->text(), "Reels de <b>março</b>");
         EXPECT_EQ(part<QLabel>(panel(w), "legendaPedido")->text(), "Legenda sugerida: Legenda <i>pronta</i>");
         EXPECT_EQ(part<QLabel>(panel(w), "situacaoPedido")->text(), "Editando");

@@ -7,8 +7,8 @@
 #include "editor/ai/agent_fixture.h"
 #include "editor/motion_engines.h"
 #include "editor/motions.h"
-#include "ui/ai_sections.h"
-#include "ui/controls.h"
+#include "ui/ai/ai_sections.h"
+#include "ui/kit/controls.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

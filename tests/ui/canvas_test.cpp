@@ -1,21 +1,21 @@
 // The interactive layer over the preview: play and pause by click, moving the
 // selected text or the captions by drag with the centre guides, pinching, and
 // the caption and overlay boxes with their handles and text cards.
-#include "ui_fixture.h"
-#include "editor/timeline.h"
-#include "editor/previews.h"
-#include "editor/overlays.h"
 #include "editor/caption_editing.h"
+#include "editor/overlays.h"
+#include "editor/previews.h"
+#include "editor/timeline.h"
+#include "ui_fixture.h"
 
 #include "compose/build.h"
 #include "platform/media/media_fixture.h"
-#include "ui/canvas_box.h"
-#include "ui/canvas_layer.h"
-#include "ui/caption_box.h"
-#include "ui/inline_text.h"
-#include "ui/overlay_box.h"
-#include "ui/player_view.h"
-#include "ui/preview_player.h"
+#include "ui/kit/inline_text.h"
+#include "ui/player/canvas_box.h"
+#include "ui/player/canvas_layer.h"
+#include "ui/player/caption_box.h"
+#include "ui/player/overlay_box.h"
+#include "ui/player/player_view.h"
+#include "ui/player/preview_player.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>

@@ -7,7 +7,7 @@
 #include "compose/fonts.h"
 #include "compose/style_galleries.h"
 #include "editor/caption_editing.h"
-#include "ui/style_gallery.h"
+#include "ui/captions/style_gallery.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -248,7 +248,7 @@ TEST_F(CaptionsPanelUi, edgeValuesAreStoredInTheirFormThroughTheRealWidgets) {
         slide(w, edge.slider, edge.value, edge.minimum, 0.001);
         const auto& got = stored(w).*edge.field;
         ASSERT_EQ(got.has_value(), edge.stored.has_value()) << edge.slider << " " << edge.value;
-        if (got) EXPECT_NEAR(*got, *edge.stored, 1e-9) << edge.slider;
+        if (got) { EXPECT_NEAR(*got, *edge.stored, 1e-9) << edge.slider; }
     }
     // "Cor do contorno" goes with no outline and comes back with one.
     EXPECT_FALSE(visible(w, "corDoContorno"));

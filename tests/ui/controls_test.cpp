@@ -2,8 +2,8 @@
 // all of them for people to look at.
 #include "ui_fixture.h"
 
-#include "ui/controls.h"
-#include "ui/marca.h"
+#include "ui/kit/brand.h"
+#include "ui/kit/controls.h"
 
 #include <QHBoxLayout>
 #include <QImage>

@@ -8,8 +8,8 @@
 #include "online/fake_account.h"
 #include "online/fake_hub.h"
 #include "platform/secrets/secrets.h"
-#include "ui/entries.h"
-#include "ui/single_instance.h"
+#include "ui/shell/entries.h"
+#include "ui/shell/single_instance.h"
 
 #include <QDropEvent>
 #include <QLocalSocket>

@@ -6,9 +6,9 @@
 #include "ui_fixture.h"
 
 #include "document/project_file.h"
-#include "ui/controls.h"
-#include "ui/project_grid.h"
-#include "ui/ready_made_tile.h"
+#include "ui/home/project_grid.h"
+#include "ui/home/ready_made_tile.h"
+#include "ui/kit/controls.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -163,7 +163,7 @@ TEST_F(HomeScreen, WithoutProjectsTheEmptyStateBoxTakesTheGridsPlace) {
     QWidget* home = w->findChild<QWidget*>("home");
     ASSERT_TRUE(home);
     for (auto* b : home->findChildren<QAbstractButton*>())
-        if (b->isVisibleTo(home)) EXPECT_GE(b->mapTo(home, QPoint(0, 0)).y(), 38) << b->text().toStdString();
+        if (b->isVisibleTo(home)) { EXPECT_GE(b->mapTo(home, QPoint(0, 0)).y(), 38) << b->text().toStdString(); }
     snapshot(w, "home-empty");
 }
 

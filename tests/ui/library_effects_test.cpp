@@ -9,11 +9,11 @@
 #include "editor/previews.h"
 #include "editor/timeline.h"
 #include "platform/media/media_fixture.h"
-#include "ui/controls.h"
-#include "ui/library.h"
-#include "ui/library_effects_pieces.h"
-#include "ui/motion_thumb.h"
-#include "ui/row_kit.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/row_kit.h"
+#include "ui/library/library.h"
+#include "ui/library/library_effects_pieces.h"
+#include "ui/library/motion_thumb.h"
 #include "ui_fixture.h"
 
 #include <QLabel>

@@ -18,10 +18,10 @@
 #include "platform/defaults/defaults.h"
 #include "platform/secrets/secrets.h"
 #include "styles/modelos.h"
-#include "ui/controls.h"
-#include "ui/library.h"
-#include "ui/marca.h"
-#include "ui/ready_made_tile.h"
+#include "ui/home/ready_made_tile.h"
+#include "ui/kit/brand.h"
+#include "ui/kit/controls.h"
+#include "ui/library/library.h"
 
 #include <QAction>
 #include <QLabel>
@@ -192,7 +192,7 @@ TEST_F(LibrarySections, theMediaTilesCallTheirCommandsAndTheRowsFollowTheProject
         EXPECT_EQ(tile->toolTip(), QString::fromUtf8(t.tip));
         const size_t panels = shell->panelTitles.size();
         click(tile);
-        if (t.opened) EXPECT_TRUE(t.opened());
+        if (t.opened) { EXPECT_TRUE(t.opened()); }
         // Cancelled panels leave the project as it was.
         EXPECT_EQ(shell->panelTitles.size(), panels + (t.panel ? 1 : 0));
     }
@@ -370,7 +370,7 @@ TEST(ReadyMadeCards, aFrameRendersOnceAndALateRenderFindsNoCard) {
     busy->show();
     const bool first = busy->renderizando();
     busy->setBase(blue);
-    if (first) EXPECT_EQ(busy->renders(), 1);
+    if (first) { EXPECT_EQ(busy->renders(), 1); }
     ASSERT_TRUE(spinUntil([&] { return !busy->renderizando() && !busy->quadro().isNull(); }));
     EXPECT_EQ(busy->renders(), 2);
     EXPECT_EQ(busy->quadro().pixelColor(10, 10), QColor(0, 0, 255));

@@ -11,8 +11,8 @@
 #include "editor/overlays.h"
 #include "editor/sheets.h"
 #include "platform/media/media_fixture.h"
-#include "ui/controls.h"
-#include "ui/library.h"
+#include "ui/kit/controls.h"
+#include "ui/library/library.h"
 
 #include <QFileDialog>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "online/conta.h"
 #include "online/fake_hub.h"
 #include "platform/secrets/secrets.h"
-#include "ui/controls.h"
+#include "ui/kit/controls.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The motion template thumbnails (stills of the real motion page) and the
 // frame gallery of looks, on the offscreen platform.
-#include "ui/motion_thumb.h"
-#include "ui/controls.h"
+#include "ui/kit/controls.h"
+#include "ui/library/motion_thumb.h"
 #include "ui_fixture.h"
 
 #include <QHBoxLayout>

@@ -10,11 +10,11 @@
 #include "editor/previews.h"
 #include "editor/timeline.h"
 #include "platform/media/media_fixture.h"
-#include "ui/preview_player.h"
-#include "ui/tabular.h"
-#include "ui/timeline_view.h"
-#include "ui/transcript_view.h"
-#include "ui/transport.h"
+#include "ui/kit/tabular.h"
+#include "ui/library/transcript_view.h"
+#include "ui/player/preview_player.h"
+#include "ui/player/transport.h"
+#include "ui/timeline/timeline_view.h"
 
 #include <QElapsedTimer>
 #include <QWheelEvent>

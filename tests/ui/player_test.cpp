@@ -1,18 +1,18 @@
 // The preview player: which frames it renders and shows against its clock
 // (virtual time, simulated workers), its decoders while scrubbing, the exact
 // frame of a seek, and the studio showing a real frame.
-#include "ui_fixture.h"
 #include "editor/previews.h"
+#include "ui_fixture.h"
 
 #include "compose/build.h"
+#include "compose/frame_scheduler.h"
 #include "compose/renderer.h"
 #include "platform/media/media_fixture.h"
 #include "project_fixture.h"
-#include "compose/frame_scheduler.h"
-#include "ui/playback_clock.h"
-#include "ui/player_view.h"
-#include "ui/preferences.h"
-#include "ui/preview_player.h"
+#include "ui/kit/preferences.h"
+#include "ui/player/playback_clock.h"
+#include "ui/player/player_view.h"
+#include "ui/player/preview_player.h"
 
 #include <QElapsedTimer>
 
@@ -84,7 +84,7 @@ TEST(PreviewFrames, aSlowFrameIsDroppedAndPlaybackStaysOnTime) {
         for (size_t i = 0; i < sim.shown.size(); ++i) {
             const std::int64_t due = sim.scheduler.indexAt(sim.shownAt[i]);
             EXPECT_LE(sim.shown[i], due);
-            if (i > 0) EXPECT_GT(sim.shown[i], sim.shown[i - 1]);
+            if (i > 0) { EXPECT_GT(sim.shown[i], sim.shown[i - 1]); }
         }
         EXPECT_GE(sim.shown.back(), sim.scheduler.indexAt(4) - 1) << workers;
         // Two workers lose only the slow frame; one worker also the frames due while it drew.

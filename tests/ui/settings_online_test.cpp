@@ -4,7 +4,7 @@
 #include "update_fixture.h"
 
 #include "platform/secrets/secrets.h"
-#include "ui/settings_window.h"
+#include "ui/sheets/settings_window.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -10,9 +10,9 @@
 #include "ai/providers.h"
 #include "platform/defaults/defaults.h"
 #include "platform/secrets/secrets.h"
-#include "ui/controls.h"
-#include "ui/menu_table.h"
-#include "ui/settings_window.h"
+#include "ui/kit/controls.h"
+#include "ui/sheets/settings_window.h"
+#include "ui/shell/menu_table.h"
 
 #include <QCheckBox>
 #include <QLabel>

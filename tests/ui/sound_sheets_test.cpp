@@ -8,12 +8,12 @@
 #include "fake_http_server.h"
 
 #include "editor/recorder.h"
+#include "editor/recording.h"
 #include "platform/capture/devices.h"
 #include "platform/defaults/defaults.h"
-#include "ui/controls.h"
-#include "ui/recorder_screen.h"
-#include "ui/sound_controls.h"
-#include "editor/recording.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/sound_controls.h"
+#include "ui/sheets/recorder_sheet.h"
 
 #include <QComboBox>
 #include <QDialog>

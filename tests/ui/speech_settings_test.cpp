@@ -13,9 +13,9 @@
 #include "platform/media/media_fixture.h"
 #include "platform/secrets/secrets.h"
 #include "platform/speech/settings.h"
-#include "ui/controls.h"
-#include "ui/settings_window.h"
 #include "spoken_video.h"
+#include "ui/kit/controls.h"
+#include "ui/sheets/settings_window.h"
 
 #include <QComboBox>
 #include <QLabel>

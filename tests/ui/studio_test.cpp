@@ -1,17 +1,17 @@
 // The studio's frame: top bar, tab rail, library frame, export status, the
 // versions and shortcuts sheets, and the small shared controls.
-#include "editor/sheets.h"
 #include "editor/project_files.h"
+#include "editor/sheets.h"
 #include "editor/timeline.h"
 #include "ui_fixture.h"
 
-#include "editor/keyboard_map.h"
-#include "ui/controls.h"
-#include "ui/library.h"
-#include "ui/menu_table.h"
-#include "ui/small_controls.h"
-#include "ui/transcript_view.h"
 #include "editor/exports.h"
+#include "editor/keyboard_map.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/small_controls.h"
+#include "ui/library/library.h"
+#include "ui/library/transcript_view.h"
+#include "ui/shell/menu_table.h"
 
 #include <QAction>
 #include <QDialog>
@@ -389,9 +389,10 @@ TEST_F(Studio, ExportStatusFollowsTheQueue) {
         EXPECT_EQ(text(view, "resumo"), c.summary);
         EXPECT_EQ(find(view, "mostrar")->isVisible(), c.reveal);
         EXPECT_EQ(find(view, "limpar")->isVisible(), !c.progress);
-        if (std::string(c.name) == "running") EXPECT_EQ(find<QProgressBar>(view, "progresso")->value(), 456);
-        if (std::string(c.name) == "failed")
+        if (std::string(c.name) == "running") { EXPECT_EQ(find<QProgressBar>(view, "progresso")->value(), 456); }
+        if (std::string(c.name) == "failed") {
             EXPECT_TRUE(find(view, "resumo")->toolTip().contains("b.mp4: Sem espaço no disco"));
+        }
         snapshot(bar, std::string("studio-exports-") + c.name);
     }
     // "Limpar" takes every entry away, failed ones too.

@@ -1,19 +1,19 @@
 // The studio's timeline: the seconds ↔ pixels scale, the blocks of each row,
 // each gesture as exactly one undo step, scrubbing, zoom, the tool strip, and
 // what happens with no length, no clips or too many lanes.
-#include "ui_fixture.h"
-#include "editor/timeline.h"
-#include "editor/previews.h"
 #include "editor/overlays.h"
+#include "editor/previews.h"
+#include "editor/timeline.h"
+#include "ui_fixture.h"
 
 #include "platform/image/image.h"
-#include "ui/controls.h"
-#include "ui/inline_text.h"
-#include "ui/marca.h"
-#include "ui/overlay_box.h"
-#include "ui/timeline_scale.h"
-#include "ui/timeline_view.h"
-#include "ui/tool_strip.h"
+#include "ui/kit/brand.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/inline_text.h"
+#include "ui/player/overlay_box.h"
+#include "ui/timeline/timeline_scale.h"
+#include "ui/timeline/timeline_view.h"
+#include "ui/timeline/tool_strip.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

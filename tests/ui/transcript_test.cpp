@@ -1,13 +1,13 @@
 // The transcript view in the library's "Fala" tab: clicks seek and select,
 // the selection is cut out of the video and a single word is corrected in
 // place, each as one undo step.
-#include "ui_fixture.h"
 #include "editor/timeline.h"
+#include "ui_fixture.h"
 
 #include "editor/timeline.h"
-#include "ui/controls.h"
-#include "ui/marca.h"
-#include "ui/transcript_view.h"
+#include "ui/kit/brand.h"
+#include "ui/kit/controls.h"
+#include "ui/library/transcript_view.h"
 
 #include <QLabel>
 #include <QLineEdit>

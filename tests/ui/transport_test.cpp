@@ -1,20 +1,20 @@
 // The transport bar under the preview, the clip speed panel and the export
 // sheet, each driven over a real editor; behaviour of the commands they call
 // is tested with the editor itself.
-#include "editor/sheets.h"
 #include "editor/project_files.h"
+#include "editor/sheets.h"
 #include "editor/timeline.h"
 #include "ui_fixture.h"
 
 #include "editor/export_fixture.h"
-#include "ui/controls.h"
-#include "ui/export_sheet.h"
-#include "ui/preferences.h"
-#include "ui/speed_panel.h"
-#include "ui/tabular.h"
-#include "ui/transport.h"
 #include "editor/exports.h"
 #include "editor/recording.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/preferences.h"
+#include "ui/kit/tabular.h"
+#include "ui/player/transport.h"
+#include "ui/sheets/export_sheet.h"
+#include "ui/timeline/speed_panel.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -5,9 +5,9 @@
 // build, and PNG snapshots of every screen a test drives, written into the
 // build folder for people to look at.
 #include "editor/editor_fixture.h"
-#include "ui/application.h"
-#include "ui/editor_window.h"
-#include "ui/look.h"
+#include "ui/kit/look.h"
+#include "ui/shell/application.h"
+#include "ui/shell/editor_window.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "online/conta.h"
 #include "online/fake_hub.h"
 #include "platform/secrets/secrets.h"
-#include "ui/update_ui.h"
+#include "ui/shell/update_ui.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,16 +1,16 @@
 // The window as a whole: start screen or studio, title, close rule, busy
 // card, the "Ops" alert, sheets bound to editor flags, the menu table and
 // the keyboard map of each window.
-#include "editor/sheets.h"
 #include "editor/project_files.h"
+#include "editor/sheets.h"
 #include "editor/timeline.h"
 #include "ui_fixture.h"
 
 #include "editor/keyboard_map.h"
-#include "ui/key_positions.h"
-#include "ui/menu_table.h"
-#include "ui/marca.h"
-#include "ui/preferences.h"
+#include "ui/kit/brand.h"
+#include "ui/kit/preferences.h"
+#include "ui/shell/key_positions.h"
+#include "ui/shell/menu_table.h"
 
 #include <QAction>
 #include <QDialog>

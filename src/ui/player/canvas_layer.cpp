@@ -1,0 +1,253 @@
+#include "ui/player/canvas_layer.h"
+#include "editor/caption_editing.h"
+#include "editor/overlays.h"
+
+#include "compose/onscreen_frames.h"
+#include "document/overlay_span.h"
+#include "editor/editor.h"
+#include "editor/previews.h"
+#include "ui/kit/brand.h"
+#include "ui/player/caption_box.h"
+#include "ui/player/overlay_box.h"
+#include "ui/player/player_view.h"
+
+#include <QGestureEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPinchGesture>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tovik::ui {
+namespace {
+
+// The overlay's box shows this long before the overlay itself.
+constexpr double kEarly = 0.05;
+// A press that moves less than this is a click.
+constexpr double kDragDistance = 4;
+// Pinch changes smaller than this are noise.
+constexpr double kLeastPinch = 0.01;
+
+// A rectangle in render pixels grown by 12 left and right and 8 at the top
+// and bottom, then scaled to the screen by `k`.
+QRectF onScreen(const Composer::Rect& r, double k) {
+    return {(r.x - 12) * k, (r.y - 8) * k, (r.width + 24) * k, (r.height + 16) * k};
+}
+
+}  // namespace
+
+CaptionBox* CanvasLayer::captionBox() const { return captionBox_; }
+OverlayBox* CanvasLayer::overlayBox() const { return overlayBox_; }
+
+CanvasLayer::CanvasLayer(Editor& ed, PlayerView* view) : QWidget(view), ed_(ed), view_(view) {
+    setObjectName("camadaDaPrevia");
+    grabGesture(Qt::PinchGesture);
+    view->installEventFilter(this);
+
+    wheelEnd_ = new QTimer(this);
+    wheelEnd_->setSingleShot(true);
+    wheelEnd_->setInterval(400);
+    connect(wheelEnd_, &QTimer::timeout, this, &CanvasLayer::endPinch);
+
+    // The player tells its time, not its rate: look now and then.
+    rateSeen_ = ed.player().rate();
+    rateWatch_ = new QTimer(this);
+    rateWatch_->setInterval(200);
+    connect(rateWatch_, &QTimer::timeout, this, [this] {
+        if (ed_.player().rate() != rateSeen_) rebuild();
+    });
+    rateWatch_->start();
+
+    auto replace = [this] {
+        place();
+        rebuild();
+    };
+    connect(&ed, &Editor::projectChanged, this, replace);
+    connect(&ed.previews(), &Previews::previewChanged, this, replace);
+    for (auto signal : {&Editor::selectionChanged, &Editor::alsoChanged, &Editor::selectedCaptionChanged,
+                        &Editor::timeChanged, &Editor::abaChanged})
+        connect(&ed, signal, this, &CanvasLayer::rebuild);
+    connect(&ed.overlays(), &Overlays::guidesChanged, this, qOverload<>(&QWidget::update));
+    place();
+    rebuild();
+}
+
+void CanvasLayer::place() { setGeometry(view_->videoRect().toRect()); }
+
+bool CanvasLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CanvasLayer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+void CanvasLayer::rebuild() {
+    rateSeen_ = ed_.player().rate();
+    const bool paused = rateSeen_ == 0;
+    showCaptionBox(paused);
+    showOverlayBox(paused);
+}
+
+void CanvasLayer::showCaptionBox(bool paused) {
+    std::optional<Caption> target;
+    if (paused && (ed_.aba() == Aba::legendas || ed_.selectedCaption()) && !ed_.selection())
+        target = ed_.targetCaption();
+    if (captionBox_ && (!target || captionBox_->caption().words.first != target->words.first)) {
+        captionBox_->hide();
+        captionBox_->deleteLater();
+        captionBox_ = nullptr;
+    }
+    if (!target) return;
+    const Project& p = ed_.project();
+    const double k = width() / p.size().width;
+    const QRectF box = onScreen(Composer::captionFrame(*target, p), k);
+    if (!captionBox_) captionBox_ = new CaptionBox(ed_, *target, this);
+    captionBox_->present(*target, box);
+    captionBox_->show();
+}
+
+void CanvasLayer::showOverlayBox(bool paused) {
+    const Project& p = ed_.project();
+    const Overlay* overlay = nullptr;
+    std::optional<Composer::Rect> frame;
+    if (paused && ed_.also().empty())
+        if (auto index = ed_.selectedOverlay()) {
+            const Overlay& o = p.overlays[size_t(*index)];
+            const double t = ed_.time();
+            auto span = overlaySpan(p, o, p.duration());
+            if (span && t >= span->start - kEarly - 1e-9 && t <= span->end + 1e-9)
+                if ((frame = Composer::overlayFrame(o, p, t))) overlay = &o;
+        }
+    if (overlayBox_ && (!overlay || overlayBox_->overlay().id != overlay->id)) {
+        overlayBox_->hide();
+        overlayBox_->deleteLater();
+        overlayBox_ = nullptr;
+    }
+    if (!overlay) return;
+    const double k = width() / p.size().width;
+    QRectF box = onScreen(*frame, k);
+    // A tiny overlay still gets a box to hold; it grows right and down.
+    box.setWidth(std::max(box.width(), 24.0));
+    box.setHeight(std::max(box.height(), 18.0));
+    const bool fresh = !overlayBox_;
+    if (fresh) overlayBox_ = new OverlayBox(ed_, *overlay, this);
+    overlayBox_->present(*overlay, box);
+    overlayBox_->show();
+    if (fresh) overlayBox_->openIfNew();
+}
+
+void CanvasLayer::paintEvent(QPaintEvent*) {
+    const Guides guides = ed_.overlays().guides();
+    if (!guides.x && !guides.y) return;
+    QPainter p(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Marca::marcador);
+    if (guides.x) p.drawRect(QRectF(width() / 2.0 - 0.5, 0, 1, height()));
+    if (guides.y) p.drawRect(QRectF(0, height() / 2.0 - 0.5, width(), 1));
+}
+
+void CanvasLayer::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressedAt_ = event->position();
+    dragging_ = false;
+}
+
+void CanvasLayer::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) return;
+    const QPointF at = event->position();
+    if (!dragging_) {
+        const QPointF moved = at - *pressedAt_;
+        if (std::hypot(moved.x(), moved.y()) < kDragDistance) return;
+        dragging_ = true;
+    }
+    ed_.overlays().moveText(1 - at.y() / height(), at.x() / width());
+}
+
+void CanvasLayer::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressedAt_) return;
+    pressedAt_.reset();
+    if (dragging_) {
+        dragging_ = false;
+        ed_.overlays().setGuides(Guides{});
+        return;
+    }
+    Player& player = ed_.player();
+    if (player.rate() != 0)
+        player.pause();
+    else
+        player.play();
+    rebuild();
+}
+
+void CanvasLayer::pinch(double m) {
+    if (auto size = ed_.overlays().overlaySize()) {
+        pinchBase_ = pinchBase_.value_or(*size);
+        ed_.overlays().resizeOverlay(*pinchBase_, m);
+    } else if (!ed_.selection() && !ed_.project().words.empty()) {
+        pinchBase_ = pinchBase_.value_or(ed_.captionEditing().editedLook().style.size);
+        ed_.captionEditing().resizeCaption(*pinchBase_, m);
+    }
+}
+
+void CanvasLayer::endPinch() {
+    pinchBase_.reset();
+    wheelScale_ = 1;
+    nativeScale_ = 1;
+    wheelEnd_->stop();
+}
+
+void CanvasLayer::wheelEvent(QWheelEvent* event) {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event->phase() == Qt::ScrollEnd || !ctrl) {
+        if (wheelScale_ != 1 || wheelEnd_->isActive()) endPinch();
+        event->setAccepted(ctrl);
+        return;
+    }
+    // Notches of a wheel, or a touchpad's pixels (120 of them per notch).
+    const double steps = event->angleDelta().y() != 0 ? event->angleDelta().y() / 120.0
+                                                      : event->pixelDelta().y() / 120.0;
+    if (steps == 0) return;
+    wheelScale_ *= std::pow(1.1, steps);
+    pinch(wheelScale_);
+    wheelEnd_->start();
+    event->accept();
+}
+
+bool CanvasLayer::event(QEvent* event) {
+    if (event->type() == QEvent::Gesture) {
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* g = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+            if (g->state() == Qt::GestureFinished || g->state() == Qt::GestureCanceled)
+                endPinch();
+            else if (std::abs(g->totalScaleFactor() - 1) >= kLeastPinch)
+                pinch(g->totalScaleFactor());
+            gestures->accept(g);
+        }
+        return true;
+    }
+    if (event->type() == QEvent::NativeGesture) {
+        auto* g = static_cast<QNativeGestureEvent*>(event);
+        switch (g->gestureType()) {
+            case Qt::BeginNativeGesture:
+            case Qt::EndNativeGesture:
+                endPinch();
+                return true;
+            case Qt::ZoomNativeGesture:
+                nativeScale_ *= 1 + g->value();
+                if (std::abs(nativeScale_ - 1) >= kLeastPinch) pinch(nativeScale_);
+                return true;
+            default:
+                break;
+        }
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace tovik::ui

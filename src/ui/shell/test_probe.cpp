@@ -1,0 +1,188 @@
+#include "ui/shell/test_probe.h"
+
+#include "editor/editor.h"
+#include "editor/sheets.h"
+#include "editor/timeline.h"
+#include "ui/kit/tabular.h"
+#include "ui/shell/editor_window.h"
+#include "ui/timeline/timeline_view.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace tovik::ui::probe {
+
+namespace {
+
+QString& folder() {
+    static QString path;
+    return path;
+}
+
+// Milliseconds of the clock the X server stamps its events with.
+qint64 monotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+QJsonValue optional(const std::optional<double>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+
+QJsonObject stateOf(EditorWindow* w) {
+    Editor& ed = w->editor();
+    const Project& p = ed.project();
+    QJsonObject s;
+    s["window"] = QString::number(w->winId());
+    s["studio"] = w->showsStudio();
+    s["time"] = ed.time();
+    s["rate"] = ed.player().rate();
+    s["playerTime"] = ed.player().currentTime();
+    s["duration"] = p.duration();
+    QJsonArray clips;
+    for (double t : p.cutTimes()) clips.append(t);
+    s["cutTimes"] = clips;
+    QJsonArray overlays;
+    for (const Overlay& o : p.overlays) overlays.append(QString::fromStdString(o.text));
+    s["overlays"] = overlays;
+    QJsonArray markers;
+    for (const auto& m : ed.timeline().markerTimes()) markers.append(m.t);
+    s["markers"] = markers;
+    s["markIn"] = optional(ed.timeline().markIn());
+    s["markOut"] = optional(ed.timeline().markOut());
+    s["bigPreview"] = ed.timeline().bigPreview();
+    s["zoom"] = ed.timeline().zoom();
+    s["selection"] = ed.selection().has_value();
+    s["history"] = int(ed.history().size());
+    s["future"] = int(ed.future().size());
+    s["busy"] = ed.busy() ? QJsonValue(QString::fromStdString(*ed.busy())) : QJsonValue();
+    s["error"] = ed.error() ? QJsonValue(QString::fromStdString(*ed.error())) : QJsonValue();
+    const Sheets& sh = ed.sheets();
+    QJsonObject sheets;
+    sheets["exportar"] = sh.exportarOpen();
+    sheets["recorder"] = sh.recorderOpen();
+    sheets["shortcuts"] = sh.shortcutsOpen();
+    s["sheets"] = sheets;
+    if (auto* readout = w->findChild<RotuloTabular*>("tempo")) s["readout"] = readout->texto();
+    // Where the ruler is on screen: the x of 0 s and of the end, and the
+    // part of it that shows.
+    if (auto* view = w->findChild<TimelineView*>(); view && view->isVisible()) {
+        const QPoint origin = view->mapToGlobal(QPoint(0, TimelineView::rulerHeight / 2));
+        s["ruler"] = QJsonObject{{"start", origin.x() + view->xOf(0)},
+                                 {"end", origin.x() + view->xOf(p.duration())},
+                                 {"left", origin.x() + TimelineView::areaLeft},
+                                 {"right", origin.x() + view->width()},
+                                 {"y", origin.y()}};
+    }
+    // The library rail's tabs on screen, and the panel the library shows.
+    QJsonObject tabs;
+    for (QWidget* tab : w->findChildren<QWidget*>()) {
+        const QString name = tab->objectName();
+        if (!name.startsWith("aba-") || !tab->isVisible()) continue;
+        const QPoint centre = tab->mapToGlobal(tab->rect().center());
+        tabs[name.mid(4)] = QJsonArray{centre.x(), centre.y()};
+    }
+    s["tabs"] = tabs;
+    if (QWidget* library = w->findChild<QWidget*>("biblioteca"); library && library->isVisible())
+        for (const char* panel : {"painelLegendas", "painelIA"})
+            if (QWidget* shown = library->findChild<QWidget*>(panel); shown && shown->isVisible()) {
+                s["libraryPanel"] = QString(panel);
+                // How far the panel's column reaches past what its scroll area shows: > 0 clips.
+                if (auto* scroll = qobject_cast<QScrollArea*>(shown); scroll && scroll->widget())
+                    s["libraryPanelOverflow"] = scroll->widget()->width() - scroll->viewport()->width();
+            }
+    // The inspector's whole-video groups: where each header is on screen and
+    // whether its group is open (its header offers to close it).
+    if (QWidget* view = w->findChild<QWidget*>("inspetorVideo"); view && view->isVisible()) {
+        QJsonObject groups;
+        for (QAbstractButton* header : view->findChildren<QAbstractButton*>()) {
+            const QString name = header->objectName();
+            if (!name.startsWith("grupo-") || !header->isVisible()) continue;
+            const QPoint centre = header->mapToGlobal(header->rect().center());
+            groups[header->text()] = QJsonObject{{"at", QJsonArray{centre.x(), centre.y()}},
+                                                 {"open", header->toolTip().startsWith("Fechar: ")}};
+        }
+        s["inspectorGroups"] = groups;
+    }
+    QWidget* focused = QApplication::focusWidget();
+    s["focus"] = focused ? QString("%1 %2").arg(focused->metaObject()->className(), focused->objectName()) : QString();
+    // The other windows on screen (dialogs, the settings, file choosers).
+    QJsonArray windows;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != w && top->isVisible() && !top->windowTitle().isEmpty())
+            windows.append(QString("%1 %2").arg(top->metaObject()->className(), top->windowTitle()));
+    s["windows"] = windows;
+    if (QWidget* popup = QApplication::activePopupWidget()) s["popup"] = popup->metaObject()->className();
+    // The keys the shortcuts list shows, while it is open.
+    if (QDialog* sheet = w->openSheet("shortcuts")) {
+        QJsonArray keys;
+        for (QObject* label : sheet->findChildren<QObject*>("teclas")) keys.append(label->property("text").toString());
+        s["shortcutsListed"] = keys;
+    }
+    return s;
+}
+
+void writeState() {
+    static QByteArray last;
+    const auto windows = EditorWindow::windows();
+    if (windows.empty()) return;
+    const QByteArray bytes = QJsonDocument(stateOf(windows.front())).toJson(QJsonDocument::Indented);
+    if (bytes == last) return;
+    QSaveFile file(folder() + "/state.json");
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(bytes);
+    if (file.commit()) last = bytes;
+}
+
+// A folder of this user's, closed to everyone else: the probe writes nowhere
+// another user could have prepared or could read.
+bool usable(const QByteArray& path) {
+    struct stat st {};
+    if (path.isEmpty() || path[0] != '/' || lstat(path.constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+void startFromEnvironment() {
+    const QByteArray path = qgetenv("MERVEX_TEST_PROBE");
+    if (path.isEmpty()) return;
+    if (!usable(path)) {
+        qWarning("MERVEX_TEST_PROBE must name a folder of this user's that only the user can open");
+        return;
+    }
+    folder() = QString::fromLocal8Bit(path);
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] { writeState(); });
+    timer->start(20);
+}
+
+void keyDecided(const QKeyEvent& event, bool handled) {
+    if (folder().isEmpty()) return;
+    const qint64 decided = monotonicMs();
+    writeState();
+    QFile log(folder() + "/keys.log");
+    if (!log.open(QIODevice::Append | QIODevice::Text)) return;
+    log.write(QString("%1 %2 %3 %4\n")
+                  .arg(event.key())
+                  .arg(handled ? 1 : 0)
+                  .arg(event.timestamp())
+                  .arg(decided)
+                  .toUtf8());
+}
+
+}  // namespace tovik::ui::probe

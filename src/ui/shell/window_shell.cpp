@@ -1,0 +1,226 @@
+#include "ui/shell/window_shell.h"
+
+#include "ui/kit/text.h"
+
+#include <QDBusMessage>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace tovik::ui {
+
+namespace {
+
+
+// Every answer is given once, also when the window goes away first.
+template <class T>
+struct Once {
+    ShellAnswer<T> answer;
+    bool given = false;
+    void operator()(T value) {
+        if (given) return;
+        given = true;
+        if (answer) answer(std::move(value));
+    }
+};
+
+// Where the next panel opens: the folder the last one was in, else the
+// user's videos (never the folder the program was started from).
+QString& lastFolder() {
+    static QString folder;
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    }
+    return folder;
+}
+
+QFileDialog* panel(QWidget* window, const QString& title) {
+    auto* dialog = new QFileDialog(window, title, lastFolder());
+    QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [](const QString& folder) { lastFolder() = folder; });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    // The desktop's own dialog where the platform offers one; the offscreen
+    // test platform gets Qt's.
+    return dialog;
+}
+
+std::filesystem::path pathOf(const QString& file) { return std::filesystem::path(file.toStdString()); }
+
+std::filesystem::path& savePanelAnswer() {
+    static std::filesystem::path path;
+    return path;
+}
+
+using ChosenOnce = Once<std::optional<std::filesystem::path>>;
+
+// Opens `dialog` and answers with its first chosen file, or nothing.
+void answerWithOneFile(QFileDialog* dialog, std::shared_ptr<ChosenOnce> once) {
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, once](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result != QDialog::Accepted || files.isEmpty()) return (*once)(std::nullopt);
+        (*once)(pathOf(files.front()));
+    });
+    QObject::connect(dialog, &QObject::destroyed, [once] { (*once)(std::nullopt); });
+    dialog->open();
+}
+
+}  // namespace
+
+QStringList WindowShell::filters(const FileTypes& types) {
+    QStringList patterns;
+    auto add = [&](std::initializer_list<const char*> extensions) {
+        for (const char* e : extensions) patterns << QString("*.%1").arg(e);
+    };
+    if (types.movies) add({"mp4", "mov", "m4v", "mkv", "webm", "avi"});
+    if (types.pictures) add({"png", "jpg", "jpeg", "heic", "webp", "gif", "tiff"});
+    if (types.audio) add({"m4a", "mp3", "wav", "aac", "aiff", "flac", "ogg"});
+    for (const std::string& e : types.extensions) {
+        QString pattern = QString("*.%1").arg(qtext(e));
+        if (!patterns.contains(pattern)) patterns << pattern;
+    }
+    QStringList out;
+    if (!patterns.isEmpty()) out << QString("Arquivos aceitos (%1)").arg(patterns.join(' '));
+    out << "Todos os arquivos (*)";
+    return out;
+}
+
+void WindowShell::chooseFile(const std::string& title, const FileTypes& types,
+                             ShellAnswer<std::optional<std::filesystem::path>> answer) {
+    if (!window_) return answer(std::nullopt);
+    auto once = std::make_shared<ChosenOnce>(ChosenOnce{std::move(answer)});
+    QFileDialog* dialog = panel(window_, qtext(title));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(filters(types));
+    answerWithOneFile(dialog, once);
+}
+
+void WindowShell::chooseFiles(const std::string& title, const FileTypes& types,
+                              ShellAnswer<std::vector<std::filesystem::path>> answer) {
+    if (!window_) return answer({});
+    auto once = std::make_shared<Once<std::vector<std::filesystem::path>>>(Once<std::vector<std::filesystem::path>>{std::move(answer)});
+    QFileDialog* dialog = panel(window_, qtext(title));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters(filters(types));
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, once](int result) {
+        std::vector<std::filesystem::path> chosen;
+        if (result == QDialog::Accepted)
+            for (const QString& f : dialog->selectedFiles()) chosen.push_back(pathOf(f));
+        (*once)(std::move(chosen));
+    });
+    QObject::connect(dialog, &QObject::destroyed, [once] { (*once)({}); });
+    dialog->open();
+}
+
+void WindowShell::chooseFolder(const std::string& title, ShellAnswer<std::optional<std::filesystem::path>> answer) {
+    if (!window_) return answer(std::nullopt);
+    auto once = std::make_shared<ChosenOnce>(ChosenOnce{std::move(answer)});
+    QFileDialog* dialog = panel(window_, qtext(title));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    answerWithOneFile(dialog, once);
+}
+
+void WindowShell::answerSavePanelsWith(const std::filesystem::path& path) { savePanelAnswer() = path; }
+
+void WindowShell::chooseSaveFile(const std::filesystem::path& folder, const std::string& proposedName,
+                                 const FileTypes& types, ShellAnswer<std::optional<std::filesystem::path>> answer) {
+    if (!window_) return answer(std::nullopt);
+    if (!savePanelAnswer().empty()) return answer(savePanelAnswer());
+    auto once = std::make_shared<ChosenOnce>(ChosenOnce{std::move(answer)});
+    QFileDialog* dialog = panel(window_, "Salvar");
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDirectory(qtext(folder.string()));
+    dialog->selectFile(qtext(proposedName));
+    dialog->setNameFilters(filters(types));
+    if (!types.extensions.empty()) dialog->setDefaultSuffix(qtext(types.extensions.front()));
+    answerWithOneFile(dialog, once);
+}
+
+void WindowShell::confirm(const std::string& title, const std::string& message, const std::string& action,
+                          ShellAnswer<bool> answer) {
+    if (!window_) return answer(false);
+    auto once = std::make_shared<Once<bool>>(Once<bool>{std::move(answer)});
+    auto* box = new QMessageBox(QMessageBox::Warning, qtext(title), qtext(message), QMessageBox::NoButton, window_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* yes = box->addButton(qtext(action), QMessageBox::AcceptRole);
+    box->addButton("Cancelar", QMessageBox::RejectRole);
+    box->setDefaultButton(yes);
+    QObject::connect(box, &QMessageBox::finished, box, [box, yes, once](int) { (*once)(box->clickedButton() == yes); });
+    QObject::connect(box, &QObject::destroyed, [once] { (*once)(false); });
+    box->open();
+}
+
+void WindowShell::askText(const std::string& title, const std::string& message, const std::string& initial,
+                          const std::string& action, ShellAnswer<std::optional<std::string>> answer) {
+    if (!window_) return answer(std::nullopt);
+    auto once = std::make_shared<Once<std::optional<std::string>>>(Once<std::optional<std::string>>{std::move(answer)});
+    auto* dialog = new QDialog(window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(qtext(title));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* heading = new QLabel(qtext(title), dialog);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    auto* text = new QLabel(qtext(message), dialog);
+    text->setWordWrap(true);
+    auto* field = new QLineEdit(qtext(initial), dialog);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* ok = buttons->addButton(qtext(action), QDialogButtonBox::AcceptRole);
+    buttons->addButton("Cancelar", QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    layout->addWidget(heading);
+    layout->addWidget(text);
+    layout->addWidget(field);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QDialog::finished, dialog, [field, once](int result) {
+        if (result == QDialog::Accepted) return (*once)(field->text().toStdString());
+        (*once)(std::nullopt);
+    });
+    QObject::connect(dialog, &QObject::destroyed, [once] { (*once)(std::nullopt); });
+    dialog->resize(360, dialog->sizeHint().height());
+    dialog->open();
+}
+
+void WindowShell::reveal(const std::vector<std::filesystem::path>& files) {
+    if (files.empty()) return;
+    // The file manager's own "show items" call selects the files; without
+    // it, xdg-open shows the folder of the first one.
+    QStringList uris;
+    for (const auto& f : files) uris << QUrl::fromLocalFile(qtext(f.string())).toString();
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
+    call << uris << QString();
+    QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ReplyMessage) return;
+    QProcess::startDetached("xdg-open", {qtext(files.front().parent_path().string())});
+}
+
+void WindowShell::closeWindow() {
+    if (window_) window_->close();
+}
+
+void WindowShell::endTextEditing() {
+    if (!window_) return;
+    if (QWidget* focused = window_->focusWidget()) focused->clearFocus();
+}
+
+}  // namespace tovik::ui
