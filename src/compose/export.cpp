@@ -48,14 +48,18 @@ public:
     void report(double fraction) {
         if (!progress_) return;
         auto now = std::chrono::steady_clock::now();
-        if (last_ && now - *last_ < kReportEvery) return;
+        if (reported_ && now - last_ < kReportEvery) return;
+        reported_ = true;
         last_ = now;
         progress_("Exportando", std::clamp(fraction, 0.0, 1.0));
     }
 
 private:
     const Progress& progress_;
-    std::optional<std::chrono::steady_clock::time_point> last_;
+    // A flag beside the time, not an optional: GCC 12 takes an optional's
+    // value for uninitialised where it is inlined into the pipeline.
+    bool reported_ = false;
+    std::chrono::steady_clock::time_point last_{};
 };
 
 // The frames of a composition, decoded ahead, composed and turned into the

@@ -22,6 +22,7 @@
 #include "editor/agent_support.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/editor.h"
+#include "editor/previews.h"
 
 #include <algorithm>
 #include <cmath>

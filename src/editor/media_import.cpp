@@ -41,12 +41,12 @@ bool among(const Url& url, const std::array<std::string_view, N>& kinds) {
     return !ext.empty() && std::find(kinds.begin(), kinds.end(), ext) != kinds.end();
 }
 
-constexpr std::array<std::string_view, 12> kAudio{"mp3", "m4a", "wav", "aac", "flac", "ogg",
+constexpr std::array<std::string_view, 12> kAudioExtensions{"mp3", "m4a", "wav", "aac", "flac", "ogg",
                                                   "opus", "aif", "aiff", "caf", "wma", "oga"};
 constexpr std::array<std::string_view, 13> kMovies{"mp4", "mov", "m4v", "mkv", "webm", "avi", "mpg",
                                                    "mpeg", "3gp", "mts", "m2ts", "wmv", "flv"};
 
-bool isAudio(const Url& url) { return among(url, kAudio); }
+bool isAudio(const Url& url) { return among(url, kAudioExtensions); }
 bool isMovie(const Url& url) { return among(url, kMovies); }
 
 Shell::FileTypes types(bool movies, bool pictures, bool audio) {

@@ -45,13 +45,22 @@ struct Outcome<void> {
     std::exception_ptr error;
 };
 
+template <class T>
+QCoro::Task<T> outcomeOf(QFuture<Outcome<T>> future) {
+    Outcome<T> outcome = co_await future;
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>) co_return std::move(*outcome.value);
+}
+
 }  // namespace detail
 
 // The same on a pool of the caller's own: work that must not wait behind
 // the global pool's long jobs (an export behind the words being heard).
+// Not a coroutine itself, so that no coroutine frame holds the caller's
+// job, a type of no linkage.
 template <class F, class T = std::invoke_result_t<F>>
 QCoro::Task<T> onWorker(QThreadPool& pool, F work) {
-    auto future = QtConcurrent::run(&pool, [work = std::move(work)]() mutable -> detail::Outcome<T> {
+    return detail::outcomeOf<T>(QtConcurrent::run(&pool, [work = std::move(work)]() mutable -> detail::Outcome<T> {
         try {
             if constexpr (std::is_void_v<T>) {
                 work();
@@ -65,10 +74,7 @@ QCoro::Task<T> onWorker(QThreadPool& pool, F work) {
             else
                 return {std::nullopt, std::current_exception()};
         }
-    });
-    detail::Outcome<T> outcome = co_await future;
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<T>) co_return std::move(*outcome.value);
+    }));
 }
 
 template <class F, class T = std::invoke_result_t<F>>

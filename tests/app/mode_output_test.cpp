@@ -29,7 +29,7 @@ TEST(ModeOutput, anyFailureEndsWithAnErrorLineAndStatusOneWithoutRawTextOnStdout
         EXPECT_EQ(status, 1);
         EXPECT_EQ(out, c.line);
         EXPECT_EQ(out.find("overflow"), std::string::npos);
-        if (c.line.find("Algo") != std::string::npos) EXPECT_FALSE(err.empty());
+        if (c.line.find("Algo") != std::string::npos) { EXPECT_FALSE(err.empty()); }
     }
 }
 

@@ -350,7 +350,7 @@ TEST(SynthesizedEffects, LengthsFirstSamplesAndBursts) {
         EXPECT_EQ(s.size(), n) << id;
         const bool startsAtZero = std::string_view(id) != "click" && std::string_view(id) != "camera" &&
                                   std::string_view(id) != "boom" && std::string_view(id) != "pop";
-        if (startsAtZero) EXPECT_EQ(s[0], 0.f) << id;
+        if (startsAtZero) { EXPECT_EQ(s[0], 0.f) << id; }
         else EXPECT_NE(s[0], 0.f) << id;
         EXPECT_EQ(s, Sounds::synthesize(id, 7)) << id << " is the same for the same seed";
     }

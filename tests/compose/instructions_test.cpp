@@ -237,7 +237,7 @@ TEST(Finish, theVoiceEnvelopeBecomesPointsAndRampsOfTheOnlyMixInput) {
     EXPECT_EQ(v.volumeAt(double(ticks(3))), 0.5);
     EXPECT_LT(v.volumeAt(double(ticks(2)) - 1), 0.5);
     for (const auto& e : p.voiceEnvelope(0.012))
-        if (e.from == e.to) EXPECT_EQ(v.volumeAt(double(ticks(e.start))), e.from);
+        if (e.from == e.to) { EXPECT_EQ(v.volumeAt(double(ticks(e.start))), e.from); }
 }
 
 TEST(Ramps, theSettingThatStartsLastWinsAndAnEmptyRampIsItsEndValue) {

@@ -47,7 +47,7 @@ TEST(AnswerCoding, readsLenientlyAndFailsWithTheReadersSentenceAndPath) {
             ADD_FAILURE() << c.body;
         } catch (const TovikError& e) {
             EXPECT_STREQ(e.what(), kAnswerSentence) << c.body;
-            if (*c.detail) EXPECT_EQ(e.detail(), c.detail) << c.body;
+            if (*c.detail) { EXPECT_EQ(e.detail(), c.detail) << c.body; }
         }
     }
     EXPECT_EQ(maybeFromAnswer<AnswerRow>(Json::array()), std::nullopt);

@@ -184,7 +184,7 @@ TEST(ExplainerEvents, CutsAndPainterSoundsWithinScenes) {
     const auto ev = Explicativo::eventos(p);
     int air = 0, tecla = 0, pop = 0;
     for (std::size_t i = 0; i < ev.size(); ++i) {
-        if (i) EXPECT_LE(ev[i - 1].t, ev[i].t);
+        if (i) { EXPECT_LE(ev[i - 1].t, ev[i].t); }
         air += ev[i].som == "air";
         tecla += ev[i].som == "tecla";
         pop += ev[i].som == "pop";

@@ -168,9 +168,9 @@ TEST(ExplainerPeople, ActionsPosesAndAdornments) {
         const Json r = chamaJson("acao", {c.acao, c.s, 540, 1560, 1});
         const std::string enfeite = r["enfeite"].get<std::string>();
         const std::string at = std::string(c.acao) + " @" + std::to_string(c.s);
-        if (c.enfeite.empty()) EXPECT_EQ(enfeite, "") << at;
+        if (c.enfeite.empty()) { EXPECT_EQ(enfeite, "") << at; }
         for (const auto& piece : c.enfeite) EXPECT_TRUE(tem(enfeite, piece)) << at << ": " << piece << "\n" << enfeite;
-        if (!c.enfeite.empty()) EXPECT_EQ(conta(enfeite, c.enfeite.front()), c.pecas) << at;
+        if (!c.enfeite.empty()) { EXPECT_EQ(conta(enfeite, c.enfeite.front()), c.pecas) << at; }
     }
     // Poses: where the hands and feet go.
     auto pose = [](const char* a, double s) { return chamaJson("acao", {a, s, 0, 0, 1})["pose"]; };

@@ -41,7 +41,7 @@ TEST(MotionFields, AnOverlayWithoutTemplateOrThemeIsANightTitleWithOneEmptyStat)
 TEST(MotionFields, TextsThatCouldEndTheScriptReachThePageOnlyAsEscapedData) {
     Overlay o = motion();
     o.text = "</script><script>alert(1)</script> & <b>";
-    o.sub = std::string("linha\xE2\x80\xA8separada\xE2\x80\xA9fim");
+    o.sub = std::string("linha\xE2\x80\xA8separada\xE2\x80\xA9" "fim");
     o.kicker = "<!-- a/b -->";
     std::string data = Motion::fieldsJson(o, {1080, 1920}, 3.5);
     EXPECT_EQ(data.find('<'), std::string::npos);
@@ -68,7 +68,7 @@ TEST(MotionFields, TheAccentReachesThePageOnlyAsAHexColour) {
         o.color = c.color;
         json f = json::parse(Motion::fieldsJson(o, {1080, 1920}, 3.5));
         EXPECT_EQ(f.contains("accent"), c.kept) << c.color;
-        if (c.kept) EXPECT_EQ(f["accent"], c.color);
+        if (c.kept) { EXPECT_EQ(f["accent"], c.color); }
     }
 }
 

@@ -20,10 +20,9 @@ extern "C" {
 
 namespace tovik::media {
 
-namespace {
-
 // libavfilter, opened when the first graph is built: only the voice
-// treatment filters sound.
+// treatment filters sound. Outside the anonymous namespace, since the
+// filter's state (a class of the header) holds it.
 struct FilterCalls {
     decltype(&avfilter_graph_alloc) graphAlloc;
     decltype(&avfilter_graph_free) graphFree;
@@ -36,6 +35,8 @@ struct FilterCalls {
     decltype(&av_buffersrc_add_frame_flags) addFrame;
     decltype(&av_buffersink_get_frame) getFrame;
 };
+
+namespace {
 
 const FilterCalls& filterCalls(const std::string& sentence) {
     static LazyLibrary library("libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR));

@@ -16,12 +16,14 @@ namespace {
 // Reading on to a later time is cheaper than seeking when it is this near.
 constexpr double kReadOnWithin = 2.0;
 
+}  // namespace
+
+// A picture and its time. Outside the anonymous namespace: the reader's
+// state, a class of the header, queues them.
 struct Decoded {
     av::Frame frame;
     double time = 0;
 };
-
-}  // namespace
 
 PixelSize fitted(PixelSize size, PixelSize box, bool enlarge) {
     if (size.width <= 0 || size.height <= 0 || box.width <= 0 || box.height <= 0)

@@ -74,7 +74,7 @@ TEST_F(Transcription, recordedSpeechBecomesOrderedTimedWords) {
         EXPECT_GE(w.start, 0);
         EXPECT_LT(w.start, w.end);
         EXPECT_LE(w.end, duration + 0.011);
-        if (i > 0) EXPECT_GE(w.start, words[i - 1].end - 1e-9);
+        if (i > 0) { EXPECT_GE(w.start, words[i - 1].end - 1e-9); }
         ASSERT_TRUE(w.confidence);
         EXPECT_GE(*w.confidence, 0);
         EXPECT_LE(*w.confidence, 1);
@@ -155,7 +155,7 @@ TEST_F(Transcription, aReadingHeardWholeAndInPiecesGivesTheSameWords) {
         EXPECT_GE(words[i].start, 0);
         EXPECT_LE(words[i].start, words[i].end);
         EXPECT_LE(words[i].end, duration);
-        if (i > 0) EXPECT_GE(words[i].start, words[i - 1].end) << i;
+        if (i > 0) { EXPECT_GE(words[i].start, words[i - 1].end) << i; }
     }
 }
 

@@ -137,7 +137,6 @@ TEST_F(BuildFromFiles, aSidewaysSourceIsDrawnUpright) {
     EXPECT_GT(difference(frame, wrong), 4 * right);
 }
 
-}  // namespace
 TEST_F(BuildFromFiles, aLetterBoxedVideoGetsItsBlurredBackgroundAndColourInPreviewAndExport) {
     fs::path wide = talking("largo.mp4", "320x180", 2);
     Project p;
@@ -207,4 +206,5 @@ TEST_F(BuildFromFiles, aRenderAtAPreviewScaleIsTheSameFrameSmaller) {
     EXPECT_TRUE(renderFrame(b, ticks(1.2), one, 1).samePixels(renderFrame(b, ticks(1.2), plain)));
 }
 
+}  // namespace
 }  // namespace tovik::compose_test

@@ -122,8 +122,9 @@ TEST_F(BurnedCaptions, everyCaptionPresetHasADistinctSample) {
     };
     for (size_t i = 0; i < samples.size(); ++i)
         for (size_t j = i + 1; j < samples.size(); ++j)
-            if (drawn(presets[i]) != drawn(presets[j]))
+            if (drawn(presets[i]) != drawn(presets[j])) {
                 EXPECT_FALSE(samples[i].samePixels(samples[j])) << presets[i].name << " / " << presets[j].name;
+            }
 
     const int columns = 2, cell = 200, width = 1400;
     const int rows = (int(samples.size()) + columns - 1) / columns;

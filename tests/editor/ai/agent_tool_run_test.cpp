@@ -153,7 +153,7 @@ TEST_F(AgentToolRun, EachToolOnGoodOutOfRangeAndUnknownInput) {
         Outcome got = run(e, c.name, c.input);
         EXPECT_EQ(got.text, c.expected.text);
         EXPECT_EQ(got.failed, c.expected.failed);
-        if (got.failed) EXPECT_EQ(e.project(), before);  // a failure changes nothing
+        if (got.failed) { EXPECT_EQ(e.project(), before); }  // a failure changes nothing
         c.check(e);
     }
 }

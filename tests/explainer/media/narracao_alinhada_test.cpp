@@ -127,9 +127,9 @@ TEST(NarracaoAlinhada, eachSceneStartsWhereItsPhraseIsSaid) {
         // Times stay in order and inside the voice.
         for (std::size_t i = 0; i < alinhadas.size(); ++i) {
             EXPECT_LT(alinhadas[i].start, alinhadas[i].end);
-            if (i > 0) EXPECT_GE(alinhadas[i].start, alinhadas[i - 1].end - 1e-9);
+            if (i > 0) { EXPECT_GE(alinhadas[i].start, alinhadas[i - 1].end - 1e-9); }
         }
-        if (!alinhadas.empty()) EXPECT_LE(alinhadas.back().end, double(n.voz.size()) / kRate);
+        if (!alinhadas.empty()) { EXPECT_LE(alinhadas.back().end, double(n.voz.size()) / kRate); }
         // The words a recogniser hears, paired with the script: the old timing.
         auto modelo = speech::PocketsphinxEngine::Model::find(speech::packagedEnglishModel);
         speech::PocketsphinxEngine ouvinte(*modelo, 2);

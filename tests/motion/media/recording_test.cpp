@@ -148,7 +148,7 @@ TEST_F(MotionRecording, FramesOfARunAreTheFramesTakenOneAtATime) {
                     repeats += i > 0 && run[i].samePixels(run[i - 1]);
                 }
                 // The quote is still typing at 2 s.
-                if (kind.value != MotionTemplate::quote) EXPECT_GT(repeats, 0) << kind.raw << " holds still somewhere";
+                if (kind.value != MotionTemplate::quote) { EXPECT_GT(repeats, 0) << kind.raw << " holds still somewhere"; }
             })
             .get();
     }
@@ -187,7 +187,7 @@ TEST_F(MotionRecording, SeveralBrowsersHandTheFramesOverInOrderAndSkipWhereOneDo
     ASSERT_EQ(three.size(), 48u);
     for (int i = 0; i < 48; ++i) {
         EXPECT_TRUE(three[i].samePixels(one[i])) << "frame " << i;
-        if (i > 0) EXPECT_EQ(three[i].samePixels(three[i - 1]), i % 3 != 0) << "frame " << i;
+        if (i > 0) { EXPECT_EQ(three[i].samePixels(three[i - 1]), i % 3 != 0) << "frame " << i; }
     }
     // Frame 48 fails in the seventh block; the frames before it still come, in order.
     EXPECT_THROW(run(3, 60, cut), TovikError);

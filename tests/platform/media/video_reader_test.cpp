@@ -128,7 +128,7 @@ TEST_F(VideoReading, seeksSkipUnreferencedFramesAndStayExact) {
             const long decodedHere = reader.decoded() - before;
             const long fromKey = long(k % 60) + 1;
             EXPECT_LE(decodedHere, fromKey + 8) << t;
-            if (fromKey > 30) EXPECT_LT(decodedHere, fromKey) << t;
+            if (fromKey > 30) { EXPECT_LT(decodedHere, fromKey) << t; }
             auto after = reader.next();
             if (k + 1 < frames.size()) {
                 ASSERT_TRUE(after) << t;
