@@ -23,13 +23,14 @@ namespace tovik::ui {
 
 namespace {
 
-
 // Every answer is given once, also when the window goes away first.
 template <class T>
 struct Once {
     ShellAnswer<T> answer;
     bool given = false;
-    void operator()(T value) {
+    // Not inlined: GCC 12 followed a disengaged optional path through the
+    // inlined call and warned of an uninitialised payload it never reads.
+    [[gnu::noinline]] void operator()(T value) {
         if (given) return;
         given = true;
         if (answer) answer(std::move(value));
