@@ -72,8 +72,10 @@ inline QCoreApplication& app() {
     return *instance;
 }
 
-// Turns the main loop until `done` or `ms` of real time.
-inline bool spinUntil(const std::function<bool()>& done, int ms = 10000) {
+// Turns the main loop until `done`. `ms` of real time is only a guard
+// against a wait that never ends: a loaded two-core machine takes several
+// times as long as a developer's, and a test waits for its event.
+inline bool spinUntil(const std::function<bool()>& done, int ms = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

@@ -537,7 +537,9 @@ def main():
         if s is None:
             print(x.output())
             sys.exit("FAIL: the video did not open in the studio")
-        time.sleep(1)  # the preview's first build
+        if x.wait(lambda s: s.get("previewBuilt"), 60) is None:
+            print(x.output())
+            sys.exit("FAIL: the preview of the opened video was never built")
         x.focus_window()
         x.snapshot("opened")
         if presses:

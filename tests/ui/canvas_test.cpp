@@ -52,10 +52,14 @@ protected:
         return w_;
     }
     Editor& ed() { return w_->editor(); }
-    // Lets the preview builds of the last commits land: a new item pauses the player.
+    // Lets the last edits commit and their preview builds land: a new item
+    // pauses the player. A closed text card may still hand its text back
+    // through the event loop, and its commit would land in the middle of
+    // a later check after the pause.
     void built() {
-        ASSERT_TRUE(spinUntil([&] { return !ed().previews().building(); }));
+        ASSERT_TRUE(spinUntil([&] { return !ed().commitPending() && !ed().previews().building(); }));
         settle(10);
+        ASSERT_TRUE(spinUntil([&] { return !ed().commitPending() && !ed().previews().building(); }));
     }
     ui::CanvasLayer* layer() { return w_->findChild<ui::CanvasLayer*>(); }
     SilentPlayer& player() { return static_cast<SilentPlayer&>(ed().player()); }
@@ -477,7 +481,7 @@ protected:
     static bool waitFor(const std::function<bool()>& done) {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (!done() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }
 };
@@ -497,7 +501,8 @@ TEST_F(CanvasMedia, snapshotsOfTheBoxesOverAFrame) {
     ed().timeline().seekClamped(0.6);
     ed().setTime(0.6);
     int frames = 0;
-    QObject::connect(&preview, &ui::PreviewPlayer::frameChanged, [&] { ++frames; });
+    QObject scope;  // the connections to the locals end with them
+    QObject::connect(&preview, &ui::PreviewPlayer::frameChanged, &scope, [&] { ++frames; });
     ASSERT_TRUE(waitFor([&] { return !preview.frame().isNull() && preview.frameExact() && preview.frameTime() == 0.6; }));
     ASSERT_TRUE(layer()->captionBox());
     snapshot(view, "canvas-caption-box");
@@ -507,11 +512,15 @@ TEST_F(CanvasMedia, snapshotsOfTheBoxesOverAFrame) {
     ASSERT_TRUE(layer()->overlayBox()->editor());
     snapshot(w_, "canvas-overlay-text-card");
     layer()->overlayBox()->editor()->close();
+    // The preview before the turn, taken before it: a worker that wins the
+    // race to the main thread ends the build inside the flush, and a preview
+    // taken after it would already be the new one. Frames count from the
+    // last preview set.
+    const auto before = ed().previews().preview();
+    QObject::connect(&ed().previews(), &Previews::previewChanged, &scope, [&] { frames = 0; });
     ed().overlays().setRotation(-20);
     ed().flushPendingCommit();
-    const auto shown = ed().previews().preview();
-    ASSERT_TRUE(waitFor([&] { return ed().previews().preview() != shown; }));
-    frames = 0;
+    ASSERT_TRUE(waitFor([&] { return !ed().previews().building() && ed().previews().preview() != before; }));
     ASSERT_TRUE(waitFor([&] { return frames > 0; }));  // a frame of the new build
     snapshot(view, "canvas-overlay-box");
 }

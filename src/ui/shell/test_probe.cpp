@@ -1,6 +1,7 @@
 #include "ui/shell/test_probe.h"
 
 #include "editor/editor.h"
+#include "editor/previews.h"
 #include "editor/sheets.h"
 #include "editor/timeline.h"
 #include "ui/kit/tabular.h"
@@ -69,6 +70,8 @@ QJsonObject stateOf(EditorWindow* w) {
     s["selection"] = ed.selection().has_value();
     s["history"] = int(ed.history().size());
     s["future"] = int(ed.future().size());
+    // The preview of the project as it stands is built (none building).
+    s["previewBuilt"] = ed.previews().preview() != nullptr && !ed.previews().building();
     s["busy"] = ed.busy() ? QJsonValue(QString::fromStdString(*ed.busy())) : QJsonValue();
     s["error"] = ed.error() ? QJsonValue(QString::fromStdString(*ed.error())) : QJsonValue();
     const Sheets& sh = ed.sheets();
