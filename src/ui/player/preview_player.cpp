@@ -50,8 +50,12 @@ double wallSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+}  // namespace
+
 // What the sound card pulls: samples the mixer keeps about 0.3 s ahead.
 // When the mix falls behind the card hears silence, so its clock keeps running.
+// Outside the anonymous namespace: the sound card's side, a class the header
+// names, holds one.
 class MixFeed : public QIODevice {
 public:
     void start(std::shared_ptr<const Composer::Built> built, double position) {
@@ -80,8 +84,6 @@ protected:
 private:
     Composer::MixAhead mix_{kRate, kChannels, kAheadFrames, kChunk};
 };
-
-}  // namespace
 
 // The sound card's side: a sink over the mix, and its processed-audio count.
 class AudioOut {
@@ -146,7 +148,16 @@ PreviewPlayer::PreviewPlayer(Options options, QObject* parent)
     observerTimer_->setTimerType(Qt::PreciseTimer);
     observerTimer_->setInterval(1000 / 30);
     connect(observerTimer_, &QTimer::timeout, this, [this] {
-        if (rate_ != 0 && observer_) observer_(currentTime());
+        if (rate_ == 0 || !observer_) return;
+        // Past the end the play is over, whichever timer sees it first: a
+        // loaded machine can run this one before the display's, and the
+        // observer was then told a time past the end, then the end.
+        const double now = currentTime();
+        if (rate_ > 0 && built_ && now >= built_->duration) {
+            stopAt(built_->duration);
+            return;
+        }
+        observer_(now);
     });
     frames_ = std::make_unique<Composer::PreviewFrames>(
         options_.workers, options_.scale,
