@@ -5,6 +5,7 @@
 #include "document/unicode_text.h"
 #include "platform/defaults/defaults.h"
 #include "platform/http/http.h"
+#include "platform/log/log.h"
 #include "platform/secrets/secrets.h"
 
 #include <algorithm>
@@ -117,10 +118,14 @@ Claude Claude::standard() {
 }
 
 std::optional<std::string> Claude::key() const {
-    if (const char* env = std::getenv("ANTHROPIC_API_KEY"); env && *env) return std::string(env);
+    if (const char* env = std::getenv("ANTHROPIC_API_KEY"); env && *env) {
+        diagnosis::keepSecret(env);
+        return std::string(env);
+    }
     if (!secrets_) return std::nullopt;
     auto stored = secrets_->read(std::string(keyService), std::string(keyAccount));
     if (!stored || !validUtf8(*stored)) return std::nullopt;
+    diagnosis::keepSecret(*stored);
     return stored;
 }
 

@@ -18,7 +18,7 @@ void printLine(std::string_view line) {
 int printError(std::string_view sentence) {
     // The run's end goes to the log too; a failure's detail is logged where it was caught.
     diagnosis::note("ERRO: " + std::string(sentence), {});
-    printLine("ERRO: " + std::string(sentence));
+    printLine("ERRO: " + diagnosis::redacted(sentence));
     return 1;
 }
 
@@ -28,11 +28,12 @@ int printFailure(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const TovikError& e) {
         diagnosis::note(e);
-        if (!e.detail().empty()) std::fprintf(stderr, "%s\n", e.detail().c_str());
+        // The detail may quote a peer's answer, and a peer may quote a key back.
+        if (!e.detail().empty()) std::fprintf(stderr, "%s\n", diagnosis::redacted(e.detail()).c_str());
         return printError(e.what());
     } catch (const std::exception& e) {
         diagnosis::note(e);
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", diagnosis::redacted(e.what()).c_str());
     } catch (...) {
         diagnosis::note(unexpected, "an exception that is not a std::exception");
         std::fprintf(stderr, "an exception that is not a std::exception\n");

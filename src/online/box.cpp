@@ -7,6 +7,7 @@
 #include "platform/encoding/base64.h"
 #include "platform/encoding/iso8601.h"
 #include "platform/http/http.h"
+#include "platform/log/log.h"
 
 #include <algorithm>
 #include <chrono>
@@ -186,6 +187,7 @@ std::filesystem::path baixar(Conta& conta, const Item& item, const std::filesyst
     auto signedUrl = link ? (link->signedURL ? link->signedURL : link->signedUrl) : std::nullopt;
     if (!signedUrl || !signedUrl->starts_with('/'))
         throw TovikError("O DRAV Box não deu o link do arquivo.", "no signed URL in the answer");
+    diagnosis::keepSecret(*signedUrl);
     conta.baixar(conta.resolvido("storage/v1" + *signedUrl), destino);
     return destino;
 }

@@ -4,6 +4,7 @@
 #include "document/json_limits.h"
 #include "document/tovik_error.h"
 #include "platform/defaults/defaults.h"
+#include "platform/log/log.h"
 #include "platform/secrets/secrets.h"
 
 #include <chrono>
@@ -378,6 +379,8 @@ void Conta::entrar(const std::string& email, const std::string& senha) {
 
 void Conta::guardarSessao(const Json& resposta) {
     auto sessao = fromAnswer<Sessao>(resposta, "O TOVIK Hub não devolveu a sessão.");
+    diagnosis::keepSecret(sessao.access_token);
+    diagnosis::keepSecret(sessao.refresh_token);
     double expiresIn = sessao.expires_in.value ? double(*sessao.expires_in.value) : 3600;
     {
         std::lock_guard lock(mutex_);
@@ -394,6 +397,7 @@ std::optional<std::string> Conta::lerRefresh() const {
     if (!opcoes_.chaveiro) return std::nullopt;
     auto value = opcoes_.chaveiro->read(opcoes_.chaves, "refresh");
     if (value && value->empty()) return std::nullopt;
+    if (value) diagnosis::keepSecret(*value);
     return value;
 }
 

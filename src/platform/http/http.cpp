@@ -1,5 +1,7 @@
 #include "platform/http/http.h"
 
+#include "platform/log/log.h"
+
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 
@@ -170,6 +172,24 @@ bool secureAddress(const std::string& url) {
     return (scheme == "https" && !host.empty()) || (scheme == "http" && host == "127.0.0.1");
 }
 
+namespace {
+
+// The credentials a request carries become secrets of the log: a server that
+// quotes one back in an error must not put it in the log or on the screen.
+void keepCredentials(const Headers& headers) {
+    for (const auto& [name, value] : headers) {
+        const std::string key = lowered(name);
+        if (key != "authorization" && key != "proxy-authorization" && key != "x-api-key" && key != "api-key" &&
+            key != "cookie")
+            continue;
+        diagnosis::keepSecret(value);
+        if (const std::size_t space = value.find(' '); space != std::string::npos)
+            diagnosis::keepSecret(std::string_view(value).substr(space + 1));  // "Bearer <token>"
+    }
+}
+
+}  // namespace
+
 Response send(const Request& request) {
     Session once;
     return once.send(request);
@@ -189,6 +209,7 @@ Response Session::send(const Request& request) {
             throw TransportError(TransportError::Kind::refused, "Um cabeçalho do pedido tem caracteres inválidos.",
                                  "header '" + (safeHeaderName(name) ? name : std::string("?")) +
                                      "' refused before sending");
+    keepCredentials(request.headers);
 
     if (!handle_->curl) handle_->curl = curl_easy_init();
     if (!handle_->curl)

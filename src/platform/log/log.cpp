@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -25,6 +27,29 @@ constexpr const char* kHidden = "[removido]";
 constexpr std::size_t kLongest = 16 * 1024;
 
 std::mutex writing;  // one process writes whole lines, in order
+
+// The secrets kept, longest first (so that one holding another goes whole).
+// A few hundred at most: the oldest go past that, as a long session renews
+// its tokens.
+constexpr std::size_t kSecretsKept = 256;
+constexpr std::size_t kShortestSecret = 4;
+std::mutex secretsLock;
+std::vector<std::string>& secrets() {
+    static std::vector<std::string> kept;
+    return kept;
+}
+std::vector<std::string>& secretsInOrder() {  // oldest first
+    static std::vector<std::string> order;
+    return order;
+}
+
+std::string withoutSecrets(std::string text) {
+    std::lock_guard lock(secretsLock);
+    for (const std::string& secret : secrets())
+        for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + std::strlen(kHidden)))
+            text.replace(at, secret.size(), kHidden);
+    return text;
+}
 
 std::string stamp() {
     std::time_t now = std::time(nullptr);
@@ -100,7 +125,25 @@ std::filesystem::path file() {
     return base / kFolderName / "mervex.log";
 }
 
-std::string redacted(std::string_view text) {
+void keepSecret(std::string_view value) {
+    if (value.size() < kShortestSecret) return;
+    std::lock_guard lock(secretsLock);
+    auto& kept = secrets();
+    if (std::find(kept.begin(), kept.end(), value) != kept.end()) return;
+    auto& order = secretsInOrder();
+    if (order.size() == kSecretsKept) {
+        kept.erase(std::find(kept.begin(), kept.end(), order.front()));
+        order.erase(order.begin());
+    }
+    order.emplace_back(value);
+    kept.insert(std::upper_bound(kept.begin(), kept.end(), value,
+                                 [](std::string_view a, const std::string& b) { return a.size() > b.size(); }),
+                std::string(value));
+}
+
+std::string redacted(std::string_view raw) {
+    const std::string clean = withoutSecrets(std::string(raw));
+    const std::string_view text = clean;
     using std::regex;
     constexpr auto options = regex::ECMAScript | regex::icase | regex::optimize;
     // Order matters: a whole Authorization value goes first, then named

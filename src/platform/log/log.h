@@ -2,8 +2,9 @@
 // The diagnosis log: what went wrong, with the developer detail a user never
 // reads, so a bare "Ops" can be traced later. One small file in the state
 // folder ($XDG_STATE_HOME, else ~/.local/state, + "TOVIK Mervex"), rotated at
-// `limit` bytes with one previous file kept ("mervex.log.1"). Anything that
-// looks like a key, a token or a password is removed before it is written;
+// `limit` bytes with one previous file kept ("mervex.log.1"). Every secret
+// the program holds, and anything that looks like a key, a token or a
+// password, is removed before it is written;
 // each part of an entry keeps at most its first 16 KB.
 #include <cstdint>
 #include <exception>
@@ -18,7 +19,14 @@ inline constexpr std::uintmax_t limit = 1024 * 1024;
 // The log file; empty when neither XDG_STATE_HOME nor HOME is set.
 std::filesystem::path file();
 
-// `text` with API keys, bearer tokens and password values replaced.
+// A secret the program holds (a key, a token, a signed address): from now
+// on `redacted` removes it by value, whatever its shape, from everything it
+// cleans. Values under four characters are not kept: they would cut words
+// and hide nothing. Any thread.
+void keepSecret(std::string_view value);
+
+// `text` without the secrets kept, and with anything else shaped like an
+// API key, a bearer token or a password value replaced.
 std::string redacted(std::string_view text);
 
 // Appends one dated line: the sentence shown and its detail. Never throws:

@@ -1,5 +1,7 @@
 #include "platform/secrets/secrets.h"
 
+#include "platform/log/log.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -87,10 +89,12 @@ public:
                 value = std::string(data.constData(), size_t(data.size()));
             }
         });
+        if (value) diagnosis::keepSecret(*value);  // never in the log, whatever its shape
         return value;
     }
 
     Outcome write(const std::string& service, const std::string& account, const std::string& secret) override {
+        diagnosis::keepSecret(secret);
         if (!haveApplication()) return noApplication();
         Outcome out;
         keychainThread().run([&] {

@@ -2,6 +2,7 @@
 
 #include "platform/defaults/defaults.h"
 #include "platform/defaults/number_ranges.h"
+#include "platform/log/log.h"
 
 #include <cctype>
 #include <cmath>
@@ -101,6 +102,7 @@ Settings Settings::load(const Defaults& defaults) {
     if (auto requests = defaults.number("fala/pedidos", "MERVEX_SPEECH_REQUESTS"))
         s.requests = int(std::lround(withinRange("fala/pedidos", *requests)));
     s.apiKey = environment("MERVEX_SPEECH_API_KEY");
+    if (s.apiKey) diagnosis::keepSecret(*s.apiKey);
 
     if (std::error_code error; std::filesystem::is_directory(packagedEnglishModel, error))
         s.pocketsphinxModels["en-US"] = packagedEnglishModel;

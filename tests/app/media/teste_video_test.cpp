@@ -336,5 +336,23 @@ TEST_F(TesteVideo, failuresEndWithOneErrorLineAndTheExportsFollowTheirFlags) {
     EXPECT_NE(small.out.find("\noriginal "), std::string::npos);
 }
 
+// A transcription server that quotes the configured key back in its refusal:
+// the run ends in its sentence, and the key is in neither its output nor
+// the log, where the refusal's detail is kept without it.
+TEST_F(TesteVideo, aKeyTheSpeechServerQuotesBackIsInNeitherTheOutputNorTheLog) {
+    const fs::path video = sample("fala.mp4", {"Hello there, how are you today."});
+    peer.always("/inference", {401, R"({"error":"invalid credentials hunter2speech"})"});
+    extraEnvironment = {"MERVEX_SPEECH_API_KEY=hunter2speech", "MERVEX_SPEECH_SERVER=whisper"};
+    Finished run = mervex({"--idioma", "pt-BR", "--teste", video.string(), (folder_ / "editado.mp4").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("ERRO: O servidor de transcrição recusou a chave de acesso"), std::string::npos) << run.out;
+    ASSERT_FALSE(peer.requests("/inference").empty());
+    std::ifstream in(logFile());
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("HTTP 401"), std::string::npos) << log;
+    for (const std::string& text : {run.out, run.err, log})
+        EXPECT_EQ(text.find("hunter2speech"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace tovik::testing

@@ -91,6 +91,25 @@ TEST(Redaction, everyFormOfASignedTokenGoesWhole) {
     EXPECT_EQ(diagnosis::redacted("x-signature: " + token + "\nnext"), "x-signature: [removido]\nnext");
 }
 
+TEST(Redaction, aSecretTheProgramHoldsGoesByValueWhateverItsShape) {
+    // Shapes no rule knows: a plain word, one of regex syntax, one inside a
+    // longer one kept too.
+    diagnosis::keepSecret("hunter2speech");
+    diagnosis::keepSecret("a.b*c+(d)");
+    diagnosis::keepSecret("Xq7-short");
+    diagnosis::keepSecret("Xq7-short-and-longer");
+    diagnosis::keepSecret("abc");  // too short to keep: it would cut words
+    struct Case {
+        std::string text, cleaned;
+    };
+    for (const Case& c : {Case{"HTTP 401: invalid credentials hunter2speech", "HTTP 401: invalid credentials [removido]"},
+                          Case{"twice hunter2speechhunter2speech", "twice [removido][removido]"},
+                          Case{"x a.b*c+(d) y aXbbc+(d)", "x [removido] y aXbbc+(d)"},
+                          Case{"t=Xq7-short-and-longer&u=Xq7-short", "t=[removido]&u=[removido]"},
+                          Case{"abc stays", "abc stays"}})
+        EXPECT_EQ(diagnosis::redacted(c.text), c.cleaned) << c.text;
+}
+
 TEST_F(DiagnosisLog, rotatesPastTheLimitKeepingOnePreviousFile) {
     for (int i = 0; i < 150; ++i) diagnosis::note("Ops " + std::to_string(i), std::string(16 * 1024, ' ') + ".");
     fs::path log = diagnosis::file();
