@@ -12,6 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 namespace tovik::testing {
 namespace {
 
@@ -286,9 +292,14 @@ TEST(AtomicWrite, aFailedReplaceLeavesTheOldFileAndNoPartial) {
     writeAtomically(dir / "a.txt", "um");
     EXPECT_THROW(writeAtomically(dir / "a.txt", "dois", /*replace=*/false), TovikError);
     EXPECT_EQ(readText(dir / "a.txt"), "um");
+    // The name earlier versions gave their partial: gone once older than a
+    // minute, left alone before (a writer of an older version at work).
     writeText(dir / "a.txt.partial", "resto de uma queda");
     writeAtomically(dir / "a.txt", "três");
     EXPECT_EQ(readText(dir / "a.txt"), "três");
+    EXPECT_TRUE(fs::exists(dir / "a.txt.partial"));
+    fs::last_write_time(dir / "a.txt.partial", fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    writeAtomically(dir / "a.txt", "quatro");
     EXPECT_FALSE(fs::exists(dir / "a.txt.partial"));
 
     // A writer killed between link() and unlink() left the partial as a second
@@ -303,6 +314,78 @@ TEST(AtomicWrite, aFailedReplaceLeavesTheOldFileAndNoPartial) {
     EXPECT_EQ(readText(dir / "Aula.darivuvazar"), "projeto");
     EXPECT_EQ(fs::hard_link_count(dir / "Aula.darivuvazar"), 1u);
     EXPECT_EQ(readText(dir / "Outra.darivuvazar.partial"), "em andamento");
+}
+
+// The partials in `dir`.
+std::vector<std::string> partialsIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".partial") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A process number that is certainly gone: a child that ended and was reaped.
+long goneProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return long(child);
+}
+
+TEST(AtomicWrite, twoSavesOfOneFileEachLandWholeAndNeitherTakesTheOthersPartial) {
+    fs::path dir = home() / "tests" / "dois";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path target = dir / "Aula.darivuvazar";
+    writeAtomically(target, "antes");
+
+    // Another process half-way through its save of the same file: this save
+    // lands, and that one's partial stays as it was, to be renamed whole.
+    const std::string theirs = "Aula.darivuvazar." + std::to_string(::getppid()) + "-7.partial";
+    writeText(dir / theirs, "a outra gravação");
+    writeAtomically(target, "esta gravação");
+    EXPECT_EQ(readText(target), "esta gravação");
+    ASSERT_EQ(partialsIn(dir), std::vector<std::string>{theirs});
+    EXPECT_EQ(readText(dir / theirs), "a outra gravação");
+    fs::rename(dir / theirs, target);  // the other save ends
+    EXPECT_EQ(readText(target), "a outra gravação");
+
+    // Left by a writer that is gone: kept for a minute, then removed; a
+    // partial of another file or of a writer still there is never touched.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    const std::string crashedNow = "Aula.darivuvazar." + std::to_string(goneProcess()) + "-0.partial";
+    const std::string crashedLongAgo = "Aula.darivuvazar." + std::to_string(goneProcess()) + "-1.partial";
+    const std::string slowButThere = "Aula.darivuvazar." + std::to_string(::getppid()) + "-2.partial";
+    const std::string otherFile = "Outra.darivuvazar." + std::to_string(goneProcess()) + "-0.partial";
+    for (const std::string& name : {crashedNow, crashedLongAgo, slowButThere, otherFile}) writeText(dir / name, "resto");
+    for (const std::string& name : {crashedLongAgo, slowButThere, otherFile}) fs::last_write_time(dir / name, old);
+    writeAtomically(target, "depois");
+    std::vector<std::string> left{crashedNow, slowButThere, otherFile};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(partialsIn(dir), left);
+
+    // Saves of one file from two threads at once: every one lands whole, the
+    // file is one of them, and no partial is left of either.
+    for (const std::string& name : left) fs::remove(dir / name);
+    const std::string a(64 * 1024, 'a'), b(64 * 1024, 'b');
+    std::atomic<int> failures{0};
+    auto saves = [&](const std::string& bytes) {
+        for (int i = 0; i < 150; ++i) {
+            try {
+                writeAtomically(target, bytes);
+            } catch (const TovikError&) {
+                ++failures;
+            }
+        }
+    };
+    std::thread first(saves, std::cref(a)), second(saves, std::cref(b));
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    const std::string last = readText(target);
+    EXPECT_TRUE(last == a || last == b);
+    EXPECT_TRUE(partialsIn(dir).empty());
 }
 
 TEST(AtomicWrite, aFailedWriteSaysTheSystemsReasonInPortuguese) {

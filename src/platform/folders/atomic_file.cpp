@@ -1,6 +1,7 @@
 #include "platform/folders/atomic_file.h"
 
 #include "document/tovik_error.h"
+#include "platform/folders/partial_names.h"
 #include "platform/log/system_reason.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <utility>
 
 namespace tovik {
@@ -35,29 +37,50 @@ private:
     int fd_;
 };
 
-// Removes the partials in `folder` that are a second name of their own
-// target: what a writer killed between link() and unlink() leaves. The
-// target holds the bytes, so the extra name can go whoever made it.
-void removeLinkedPartials(const std::filesystem::path& folder) noexcept {
+// How long a partial of a writer that is gone is left alone: in a folder
+// shared with another machine a process number says nothing, and no save
+// takes this long between creating its partial and renaming it.
+constexpr auto kLeftFor = std::chrono::minutes(1);
+
+bool older(const struct stat& info, std::chrono::seconds age) {
+    return std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(info.st_mtime) > age;
+}
+
+// Removes what writers of `target` and its folder left behind, and never a
+// partial another writer may still be writing:
+// - a partial that is a second name of its own target (a writer killed
+//   between link() and unlink(): the target holds the bytes), any target;
+// - a partial of `target` whose writer is gone and that is older than a
+//   minute, or one with the name earlier versions gave ("<target>.partial")
+//   older than a minute.
+void removeLeftovers(const std::filesystem::path& target) noexcept {
+    const std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    const std::string own = target.filename().string();
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::filesystem::path& entry = it->path();
         const std::string name = entry.filename().string();
-        if (name.size() <= 8 || !name.ends_with(".partial")) continue;
-        std::filesystem::path target = entry;
-        target.replace_filename(name.substr(0, name.size() - 8));
+        if (name.size() <= partials::kSuffix.size() || !name.ends_with(partials::kSuffix)) continue;
+        const partials::Owner owner = partials::ownerOf(name);
+        const std::string of = owner.pid ? owner.target : name.substr(0, name.size() - partials::kSuffix.size());
         struct stat partial {}, whole {};
-        if (::lstat(entry.c_str(), &partial) != 0 || !S_ISREG(partial.st_mode) || partial.st_nlink < 2) continue;
-        if (::lstat(target.c_str(), &whole) != 0) continue;
-        if (partial.st_dev == whole.st_dev && partial.st_ino == whole.st_ino) ::unlink(entry.c_str());
+        if (::lstat(entry.c_str(), &partial) != 0 || !S_ISREG(partial.st_mode)) continue;
+        std::filesystem::path itsTarget = entry;
+        itsTarget.replace_filename(of);
+        if (partial.st_nlink >= 2 && ::lstat(itsTarget.c_str(), &whole) == 0 && partial.st_dev == whole.st_dev &&
+            partial.st_ino == whole.st_ino) {
+            ::unlink(entry.c_str());
+            continue;
+        }
+        if (of != own || !older(partial, kLeftFor)) continue;
+        if (owner.pid == 0 || partials::gone(owner.pid)) ::unlink(entry.c_str());
     }
 }
 
 }  // namespace
 
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes, bool replace) {
-    std::filesystem::path partial = target;
-    partial += ".partial";
+    std::filesystem::path partial;
 
     mode_t mode = 0644;
     struct stat existing {};
@@ -66,10 +89,17 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
         mode = existing.st_mode & 07777;
     }
 
-    ::unlink(partial.c_str());  // a stale partial from a crash
-    removeLinkedPartials(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path());
-    Descriptor fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.get() < 0) fail(target, "create " + partial.filename().string(), errno);
+    removeLeftovers(target);
+    // A partial of this writer's own: another save of the same file, in this
+    // process or another, writes and renames its own.
+    int created = -1;
+    for (int tries = 0; created < 0; ++tries) {
+        partial = partials::unique(target);
+        created = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // EEXIST: a partial of a process that had this number before.
+        if (created < 0 && (errno != EEXIST || tries == 8)) fail(target, "create " + partial.filename().string(), errno);
+    }
+    Descriptor fd(created);
 
     auto abandon = [&](const std::string& step, int error) {
         ::close(fd.release());

@@ -1,10 +1,12 @@
 #pragma once
 // Files written so that a reader, or a crash, sees the old file or the new
-// one and never a mix: the bytes go to "<target>.partial" (made fresh, a
-// stale one from a crash replaced), are flushed to disk and renamed into
-// place. A failure leaves the old file and removes the partial. Each write
-// also removes the partials of its folder that are hard links of their own
-// target (a writer killed after linking a new file, before unlinking).
+// one and never a mix: the bytes go to a partial of this writer's own
+// ("<target>.<pid>-<n>.partial", made exclusively), are flushed to disk and
+// renamed into place, so two saves of one file each land whole, the later
+// rename last. A failure leaves the old file and removes the partial. Each
+// write also removes what crashed writers left: partials that are hard links
+// of their own target (killed after linking a new file, before unlinking),
+// and partials of its target whose writer is gone, older than a minute.
 #include <filesystem>
 #include <string>
 #include <string_view>

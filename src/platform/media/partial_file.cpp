@@ -1,6 +1,7 @@
 #include "platform/media/partial_file.h"
 
 #include "document/tovik_error.h"
+#include "platform/folders/partial_names.h"
 #include "platform/log/system_reason.h"
 
 #include <fcntl.h>
@@ -18,8 +19,6 @@ namespace tovik::media::av {
 
 namespace {
 
-constexpr std::string_view kSuffix = ".partial";
-
 std::string systemText(int error) { return std::strerror(error); }
 
 std::filesystem::path folderOf(const std::filesystem::path& target) {
@@ -36,46 +35,14 @@ bool synced(const std::filesystem::path& path, int flags) {
     return ok;
 }
 
-// "<target>.<pid>-<n>.partial": unique within this process, and telling the
-// next writer into the folder whose it is.
-std::filesystem::path namedPartial(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    return target.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-           std::string(kSuffix);
-}
-
-// The writer's pid in a partial's name, or 0 when the name is not ours.
-pid_t ownerOf(const std::string& name) {
-    if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix))
-        return 0;
-    std::string stem = name.substr(0, name.size() - kSuffix.size());
-    std::size_t dot = stem.rfind('.');
-    if (dot == std::string::npos)
-        return 0;
-    std::string tag = stem.substr(dot + 1);  // "<pid>-<n>"
-    std::size_t dash = tag.find('-');
-    if (dash == 0 || dash == std::string::npos || dash + 1 == tag.size())
-        return 0;
-    if (tag.find_first_not_of("0123456789-") != std::string::npos || tag.find('-', dash + 1) != std::string::npos)
-        return 0;
-    try {
-        long long pid = std::stoll(tag.substr(0, dash));
-        return pid > 0 && pid < (1LL << 31) ? pid_t(pid) : 0;
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
-bool alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
-
 }  // namespace
 
 void PartialFile::removeStale(const std::filesystem::path& folder) noexcept {
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::filesystem::path& entry = it->path();
-        pid_t owner = ownerOf(entry.filename().string());
-        if (owner == 0 || alive(owner))
+        const long owner = partials::ownerOf(entry.filename().string()).pid;
+        if (owner == 0 || !partials::gone(owner))
             continue;
         std::error_code kind;
         if (std::filesystem::symlink_status(entry, kind).type() == std::filesystem::file_type::regular)
@@ -104,7 +71,7 @@ PartialFile::PartialFile(std::filesystem::path target, std::string sentence)
         }
     }
     if (fd_ < 0) {
-        partial_ = namedPartial(target_);
+        partial_ = partials::unique(target_);
         // O_EXCL: never write through a link someone put there.
         fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0) {
@@ -145,7 +112,7 @@ void PartialFile::commit() {
             fail("fsync " + partial_.string(), errno);
         // linkat refuses an existing name: link beside the target under a
         // partial's name, then rename over it, which replaces atomically.
-        std::filesystem::path named = namedPartial(target_);
+        std::filesystem::path named = partials::unique(target_);
         if (::linkat(AT_FDCWD, partial_.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0)
             fail("link " + named.string(), errno);
         ::close(fd_);

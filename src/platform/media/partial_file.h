@@ -3,7 +3,7 @@
 // whole. Where the file system allows it (Linux, O_TMPFILE) the bytes go to
 // an unnamed file in the target's folder, so a killed writer leaves nothing
 // behind; `path()` then names it through /proc/self/fd. Elsewhere they go to
-// "<target>.<pid>-<n>.partial", and every new PartialFile removes the
+// "<target>.<pid>-<n>.partial" (platform/folders/partial_names.h), and every new PartialFile removes the
 // partials of that folder whose process is gone. Either way the file gets
 // the target's permission bits when a target exists, so replacing a private
 // file keeps it private. `commit()` flushes it to disk and moves it onto the
