@@ -397,9 +397,10 @@ TEST_F(AiPanelDrav, TheAssistantIsForAdminsAndItsWaitLeavesTheStudioFree) {
     EXPECT_TRUE(conversa->isReadOnly());
     snapshotPanel(w, "ia-drav");
 
-    // The answer ends the wait.
+    // The answer ends the wait. The question's reply starts the first 3 s
+    // wait on the editor's clock before the answer is asked for.
     ASSERT_TRUE(spinUntil([&] { return hub.requests("/functions/v1/drav-painel").size() == 1; }));
-    settle(20);
+    ASSERT_TRUE(spinUntil([&] { return e.account().dravConversa.has_value() && clock->dueIn(3000); }));
     clock->advance(3000);
     ASSERT_TRUE(spinUntil([&] { return !e.account().dravPensando(); }));
     QApplication::processEvents();
@@ -428,7 +429,11 @@ TEST_F(AiPanelDrav, TheAssistantIsForAdminsAndItsWaitLeavesTheStudioFree) {
 TEST_F(AiPanelDrav, AnAccountThatIsNoAdminGetsNoAssistant) {
     admin = false;
     auto* w = openSignedIn();
-    settle(50);
+    // The window confirms the account once more; the section follows that answer.
+    ASSERT_TRUE(spinUntil([&] {
+        return hub.requests("/rest/v1/rpc/mervex_conta").size() == 2 && !conta->conferindo();
+    }));
+    settle(20);  // a negative check: the answer brings no section
     ASSERT_TRUE(w->editor().account().link().estado().has_value());
     EXPECT_FALSE(shown(w, "secaoDrav"));
     EXPECT_TRUE(shown(w, "secaoProvedor"));

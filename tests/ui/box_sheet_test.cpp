@@ -54,8 +54,8 @@ TEST_F(BoxScreens, TheSheetListsBothFoldersWithTheQuota) {
     QApplication::processEvents();
     QDialog* sheet = w->openSheet("box");
     ASSERT_TRUE(sheet);
+    // The lists and the quota arrive in one answer.
     ASSERT_TRUE(spinUntil([&] { return sheet->findChildren<QWidget*>("item").size() == 3; }));
-    settle(20);
     EXPECT_TRUE(sheet->findChild<QProgressBar*>("cota")->isVisible());
     const QString quota = sheet->findChild<QLabel*>("rotuloCota")->text();
     EXPECT_TRUE(quota.startsWith("734,0 MB de 1,1 GB · arquivos de até 104,9 MB")) << quota.toStdString();
@@ -67,7 +67,7 @@ TEST_F(BoxScreens, TheSheetListsBothFoldersWithTheQuota) {
     sheet->findChild<QAbstractButton*>("atualizar")->click();
     ASSERT_TRUE(spinUntil([&] { return sheet->findChild<QLabel*>("erro")->isVisible(); }));
     EXPECT_EQ(sheet->findChild<QLabel*>("erro")->text().toStdString(), "O TOVIK Hub recusou (500): cota fora do ar");
-    settle(20);
+    // The rows drawn before the answer go by deferred deletion.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(sheet->findChildren<QWidget*>("item").size(), 3);  // the earlier lists stay
     snapshot(sheet, "box_sheet_error");

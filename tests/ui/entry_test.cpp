@@ -12,6 +12,7 @@
 #include "ui/shell/single_instance.h"
 
 #include <QDropEvent>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QMimeData>
@@ -228,6 +229,8 @@ TEST_F(Instance, ALaterLaunchHandsItsEntriesToTheRunningOne) {
 TEST_F(Instance, MalformedAndOversizedMessagesAreDropped) {
     ui::SingleInstance first(receiver());
     ASSERT_TRUE(first.listen(socketPath()));
+    int arrived = 0;
+    QObject::connect(first.findChild<QLocalServer*>(), &QLocalServer::newConnection, [&] { ++arrived; });
     auto send = [&](const QByteArray& bytes) {
         QLocalSocket socket;
         socket.connectToServer(socketPath());
@@ -239,8 +242,9 @@ TEST_F(Instance, MalformedAndOversizedMessagesAreDropped) {
     send(raw("GET / HTTP/1.1\r\n\r\n"));
     send(raw("MERVEX-ABRIR 1\n" + std::string(ui::kMaxMessageBytes + 10, 'a') + '\0'));
     send(ui::encodeEntries({video_.string()}));
-    ASSERT_TRUE(spinUntil([&] { return received_.size() == 1; }));
-    settle(50);
+    // A negative check made exact: all three connections have arrived and
+    // gone, so no message can still come.
+    ASSERT_TRUE(spinUntil([&] { return arrived == 3 && first.findChildren<QLocalSocket*>().isEmpty(); }));
     ASSERT_EQ(received_.size(), 1u);
     EXPECT_EQ(received_[0], std::vector<std::string>{video_.string()});
 }

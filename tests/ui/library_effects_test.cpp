@@ -33,7 +33,9 @@ protected:
     }
     void TearDown() override {
         library_.reset();
-        settle(20);
+        // Renders still running end here, and their answers find no gallery.
+        EXPECT_TRUE(spinUntil(workersIdle));
+        QApplication::processEvents();
         EditorTest::TearDown();
     }
 
@@ -206,7 +208,7 @@ TEST_F(LibraryLooks, ThumbnailsLiveOnlyWhileTheGalleryIsOnScreen) {
     ASSERT_TRUE(spinUntil([&] { return gallery->thumbnails() == 15; }));
     const int runs = gallery->runs();
     e.setTime(3);  // another clip: the filters keep their thumbnails
-    settle(50);
+    settle(50);    // a negative check: no new run starts
     EXPECT_EQ(gallery->runs(), runs);
     EXPECT_EQ(gallery->thumbnails(), 15);
 
@@ -214,7 +216,8 @@ TEST_F(LibraryLooks, ThumbnailsLiveOnlyWhileTheGalleryIsOnScreen) {
     EXPECT_EQ(gallery->thumbnails(), 0);
     library_->show();
     library_->hide();  // gone again before the still came back: nothing is made
-    settle(300);
+    ASSERT_TRUE(spinUntil(workersIdle));  // the still is read
+    settle(50);                           // a negative check: its answer makes no thumbnail
     EXPECT_EQ(gallery->thumbnails(), 0);
     library_->show();
     ASSERT_TRUE(spinUntil([&] { return gallery->thumbnails() == 15; }));
@@ -223,7 +226,8 @@ TEST_F(LibraryLooks, ThumbnailsLiveOnlyWhileTheGalleryIsOnScreen) {
     e.setAba(Aba::efeitos);
     QApplication::processEvents();
     e.setAba(Aba::transicoes);
-    settle(300);
+    ASSERT_TRUE(spinUntil(workersIdle));  // the deleted gallery's renders end
+    settle(50);                           // a negative check: their answers go nowhere
     EXPECT_TRUE(shown("corteDaTransicao"));
 }
 
@@ -421,7 +425,7 @@ TEST_F(LibraryElements, TilesComeInDeclarationOrderAndNoneIsEverChosen) {
     // Past the end there is no source time: the tiles add nothing. (The
     // preview refreshes of the steps above end first: each seeks the player
     // to the playhead, within the video.)
-    settle(300);
+    ASSERT_TRUE(spinUntil([&] { return !e.previews().building(); }));
     e.setTime(10.5);
     click(tile("Forma"));
     click(tile("Comparação"));

@@ -102,7 +102,7 @@ protected:
         e.automatic().setAutoEditEngines(fake.engines());
         e.setProject(std::move(p));
         e.flushPendingCommit();
-        settle(100);
+        EXPECT_TRUE(spinUntil([&] { return !e.previews().building(); }));  // the preview build lands and seeks
         stepsFromHere(e);
         e.setAba(aba);
         QApplication::processEvents();
@@ -360,7 +360,8 @@ TEST(ReadyMadeCards, aFrameRendersOnceAndALateRenderFindsNoCard) {
     picture->setBase(frame.clone());             // another frame of the same width renders again
     EXPECT_EQ(picture->renders(), 2);
     delete picture;  // while it renders
-    QTest::qWait(300);
+    ASSERT_TRUE(spinUntil(workersIdle));  // the render ends
+    QTest::qWait(20);                     // a negative check: its answer finds no card and draws nothing
 
     // A frame arriving during a render waits for it, and the last frame wins.
     Image blue(320, 568);
@@ -426,7 +427,8 @@ TEST_F(LibrarySections, theCardsAreDrawnOnAFrameOfTheVideo) {
     // Moving the playhead or editing asks for no other frame; another video does.
     w->editor().setTime(5);
     w->editor().editProject([](Project& q) { q.clips[0].end = 3; });
-    settle(150);
+    ASSERT_TRUE(spinUntil(workersIdle));
+    settle(50);  // a negative check: no frame is asked for
     EXPECT_EQ(renders(), std::vector<int>(8, 1));
     media->durations["outra.mov"] = 20;
     w->editor().setProject(withClips({4}, (folder_ / "outra.mov").string()));
@@ -434,12 +436,16 @@ TEST_F(LibrarySections, theCardsAreDrawnOnAFrameOfTheVideo) {
 
     // Back on the tab, the panel's kept frame draws the cards once; the
     // same frame fetched again renders nothing more.
+    const int fetched = media->calls("frames:outra.mov");
     w->editor().setAba(Editor::Aba::midia);
     w->editor().setAba(Editor::Aba::modelos);
     cards = shownIn<ui::CartaoDeModelo>(section(w, "secaoModelos"), "pronta");
     ASSERT_EQ(cards.size(), 8u);
     ASSERT_TRUE(spinUntil([&] { return renders() == std::vector<int>(8, 1); }));
-    settle(200);
+    // The new section fetches the frame again; once it is read, its answer
+    // must render nothing (a negative check).
+    ASSERT_TRUE(spinUntil([&] { return media->calls("frames:outra.mov") > fetched && workersIdle(); }));
+    settle(50);
     EXPECT_EQ(renders(), std::vector<int>(8, 1));
 }
 

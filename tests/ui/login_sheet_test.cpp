@@ -65,7 +65,8 @@ TEST_F(AccountScreens, SignInShowsTheBackendsSentenceThenCloses) {
     EXPECT_FALSE(entrar->isEnabled());
     type(sheet, "ana@exemplo.com", "");
     QTest::keyClick(sheet->findChild<QLineEdit*>("senha"), Qt::Key_Return);
-    settle(50);
+    ASSERT_TRUE(spinUntil(workersIdle));
+    settle(50);  // a negative check: no sign-in is sent
     EXPECT_TRUE(hub.requests().empty());
 
     type(sheet, "ana@exemplo.com", "errada");

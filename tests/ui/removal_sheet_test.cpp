@@ -67,7 +67,6 @@ TEST_F(RemoverScreen, PaintsAnObjectAndRemovesItFromTheVideo) {
     QApplication::processEvents();
     QDialog* screen = w->openSheet("remover");
     ASSERT_NE(screen, nullptr);
-    settle(300);
 
     auto* remover = child<QAbstractButton>(screen, "removerBotao");
     auto* limpar = child<QAbstractButton>(screen, "limpar");
@@ -98,13 +97,15 @@ TEST_F(RemoverScreen, PaintsAnObjectAndRemovesItFromTheVideo) {
     EXPECT_EQ(ed.project().remocoes->size(), 1u);
     EXPECT_NEAR(ed.project().remocoes->front().tempo, 1.0, 0.05);
 
-    // Opened again: one removal of this video can be undone from here.
-    settle(100);
+    // Opened again: one removal of this video can be undone from here. The
+    // closed screen goes first (by deferred deletion), then a new one opens.
+    ASSERT_TRUE(spinUntil([&] { return w->openSheet("remover") == nullptr; }));
     ed.sheets().setRemoverOpen(true);
     QApplication::processEvents();
     screen = w->openSheet("remover");
     ASSERT_NE(screen, nullptr);
-    settle(200);
+    area = child<QWidget>(screen, "area");
+    ASSERT_TRUE(spinUntil([&] { return !area->accessibleName().isEmpty(); }));  // its frame, for the snapshot
     auto* undo = child<QAbstractButton>(screen, "desfazerRemocoes");
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(undo->text(), "Desfazer a remoção deste vídeo");
@@ -125,7 +126,7 @@ TEST_F(RemoverScreen, WithoutAFrameTheSpinnerStaysAndNothingCanBeRemoved) {
     QApplication::processEvents();
     QDialog* screen = w->openSheet("remover");
     ASSERT_NE(screen, nullptr);
-    settle(300);
+    settle(100);  // a negative check: no frame comes
     QWidget* area = child<QWidget>(screen, "area");
     EXPECT_TRUE(area->accessibleName().isEmpty());
     drag(area, area->rect().center(), area->rect().center() + QPointF(40, 20));

@@ -187,7 +187,8 @@ TEST_F(AgendarSheet, SignedOutItAsksForTheAccountAndNeverTheBackend) {
     auto* w = open(video(), false);
     QDialog* sheet = w->openSheet("instagram");
     ASSERT_TRUE(sheet);
-    settle(50);
+    ASSERT_TRUE(spinUntil(workersIdle));
+    settle(50);  // a negative check: nothing is asked of the backend
     EXPECT_TRUE(shown(sheet, "entrarConta"));
     EXPECT_TRUE(shown(sheet, "fechar"));
     EXPECT_FALSE(shown(sheet, "agendar"));
@@ -210,9 +211,9 @@ TEST_F(AgendarSheet, TheFormTheQueueAndTheButtonRules) {
     EXPECT_TRUE(shown(sheet, "carregando"));
     EXPECT_TRUE(shown(sheet, "fechar"));
     snapshot(sheet, "instagram_loading");
+    // The accounts and the queue arrive in one answer.
     ASSERT_TRUE(spinUntil([&] { return rows(sheet).size() == 4; }));
     set(agendadosDelayMs, 0);
-    settle(50);
     EXPECT_FALSE(shown(sheet, "carregando"));
     EXPECT_FALSE(shown(sheet, "fechar"));
     EXPECT_EQ(hub.requests("/rest/v1/ig_conexoes")[0].target,
@@ -301,7 +302,8 @@ TEST_F(AgendarSheet, TheFormTheQueueAndTheButtonRules) {
     ASSERT_TRUE(spinUntil([&] { return shown(sheet, "aviso"); }));
     EXPECT_EQ(child<QLabel>(sheet, "aviso")->text(), "Essa publicação já saiu.");
     EXPECT_EQ(hub.requests("/functions/v1/ig-publicar").size(), 2u);
-    settle(50);
+    ASSERT_TRUE(spinUntil(workersIdle));
+    settle(50);  // a negative check: the refusal sends nothing more
     EXPECT_EQ(loads(), before + 1);  // no reload after a refused cancel
 
     // A failed account list keeps the queue on screen.
@@ -459,7 +461,8 @@ TEST_F(AgendarSheet, TheCaptionComesFromTheAiPostOrTheRequest) {
     EXPECT_EQ(child<QDateTimeEdit>(sheet, "quando")->dateTime(), agora.addSecs(6 * 60));
     EXPECT_EQ(child<QLabel>(sheet, "pedido")->text(), "Pedido de a equipe: Meu pedido");
     // Without a post and with no AI able to run, only the counter is under the caption.
-    settle(100);
+    ASSERT_TRUE(spinUntil(workersIdle));  // the question whether an AI can write ends
+    settle(20);                           // a negative check: its answer shows no button
     EXPECT_FALSE(shown(sheet, "usarPost"));
     EXPECT_FALSE(shown(sheet, "escreverIA"));
     // The request is the signed-in account's own: its accounts are asked for.

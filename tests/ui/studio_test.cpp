@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QVariantAnimation>
 
 #include <string_view>
 
@@ -500,7 +501,9 @@ TEST_F(Studio, CardLookBrightensUnderThePointerAndDarkensWhilePressed) {
     const int rest = grey();
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(card, &enter);
-    settle(200);  // the 0.12 s ease
+    auto* ease = card->findChild<QVariantAnimation*>();  // the 0.12 s ease
+    ASSERT_NE(ease, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return ease->state() == QAbstractAnimation::Stopped; }));
     EXPECT_GT(grey(), rest);
     card->setDown(true);
     emit card->pressed();

@@ -87,7 +87,8 @@ protected:
         w_ = window(services());
         w_->editor().setProject(std::move(p));
         w_->editor().flushPendingCommit();
-        settle(100);  // the preview build arrives and seeks once
+        // The preview build arrives and seeks once.
+        EXPECT_TRUE(spinUntil([&] { return !w_->editor().previews().building(); }));
         stepsFromHere(w_->editor());
         TimelineView* view = w_->findChild<TimelineView*>();
         EXPECT_NE(view, nullptr);

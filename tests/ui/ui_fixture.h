@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <cstdlib>
@@ -43,6 +44,11 @@ T* part(QWidget* w, const char* name) {
     EXPECT_NE(found, nullptr) << name;
     return found;
 }
+
+// Whether no work runs off the main thread: the editor's and the screens'
+// jobs run on Qt's global pool. What a finished job hands back is already
+// posted, and the next turn of the event loop delivers it.
+inline bool workersIdle() { return QThreadPool::globalInstance()->activeThreadCount() == 0; }
 
 // Writes `widget` as "<name>.png" into the snapshot folder.
 inline void snapshot(QWidget* widget, const std::string& name) {

@@ -33,7 +33,8 @@ TEST_F(UpdateBanner, AppearsWithTheOfferAndShowsProgressThenTheFailure) {
     ASSERT_TRUE(banner);
     // The window's first look checks the manifest; nothing offered, no banner.
     ASSERT_TRUE(spinUntil([&] { return online->hub.requests("/downloads/").size() == 1; }));
-    settle(50);
+    ASSERT_TRUE(spinUntil(workersIdle));  // the check ends
+    settle(50);                           // a negative check: its failure shows no banner
     EXPECT_FALSE(banner->isVisible());
 
     online->manifestStatus = 200;
