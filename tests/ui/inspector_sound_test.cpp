@@ -429,8 +429,9 @@ fs::path steadyTone(const fs::path& file) {
 TEST_F(InspectorSoundUi, musicWithoutBeatsGivesTheEditorsNotice) {
     Editor& e = opened(withMusic(steadyTone(folder_ / "tom.wav")));
     QWidget* g = show(ui::makeSoundGroup, e);
+    BusySeen seen(e);
     click(g, "zoomNaBatida");
-    EXPECT_EQ(e.busy(), "Ouvindo a música…");
+    EXPECT_TRUE(seen.saw("Ouvindo a música…"));
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     EXPECT_EQ(e.error(), std::nullopt);
     EXPECT_EQ(e.notice(), "Não achei batidas fortes na música");

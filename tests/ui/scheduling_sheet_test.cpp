@@ -363,10 +363,11 @@ TEST_F(AgendarSheet, ScheduleHandsTheChoicesToTheEditorAndCloses) {
     child<QComboBox>(sheet, "teste")->setCurrentIndex(1);
     child<QPlainTextEdit>(sheet, "legenda")->setPlainText("  legenda como digitada ");
     child<QAbstractButton>(sheet, "agora")->click();
+    BusySeen seen(e);
     QTest::keyClick(sheet, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_FALSE(e.sheets().instagramOpen());
-    EXPECT_EQ(e.busy(), "Preparando o Reels…");
+    EXPECT_TRUE(seen.saw("Preparando o Reels…"));
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 120000));
     ASSERT_EQ(e.error(), std::nullopt) << *e.error();
     ASSERT_EQ(written().size(), 1u);

@@ -96,9 +96,10 @@ TEST_F(SoundSheets, NarrationSheetSpeaksTheTextIntoTheVideoAtThePlayhead) {
     EXPECT_EQ(previa->falas(), 2);
     snapshot(sheet, "narration-sheet");
 
+    BusySeen seen(ed);
     click(por);
     EXPECT_FALSE(ed.sheets().narrationOpen());  // it closes at once
-    EXPECT_EQ(ed.busy(), "Gravando a narração…");
+    EXPECT_TRUE(seen.saw("Gravando a narração…"));
     ASSERT_TRUE(spinUntil([&] { return !ed.busy(); }));
     ASSERT_EQ(ed.project().overlays.size(), 1u);
     const Overlay& o = ed.project().overlays[0];

@@ -16,8 +16,10 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace tovik::testing {
 
@@ -49,6 +51,23 @@ T* part(QWidget* w, const char* name) {
 // jobs run on Qt's global pool. What a finished job hands back is already
 // posted, and the next turn of the event loop delivers it.
 inline bool workersIdle() { return QThreadPool::globalInstance()->activeThreadCount() == 0; }
+
+// Every busy text the Editor shows while this lives. A job whose worker ends
+// before the coroutine that started it waits goes on at once, inside the
+// click that started it: its busy text came and went, and only this saw it.
+class BusySeen {
+public:
+    explicit BusySeen(Editor& e) {
+        QObject::connect(&e, &Editor::busyChanged, &scope_, [this, &e] {
+            if (e.busy()) texts_.push_back(*e.busy());
+        });
+    }
+    bool saw(const std::string& text) const { return std::find(texts_.begin(), texts_.end(), text) != texts_.end(); }
+
+private:
+    std::vector<std::string> texts_;
+    QObject scope_;
+};
 
 // Writes `widget` as "<name>.png" into the snapshot folder.
 inline void snapshot(QWidget* widget, const std::string& name) {
