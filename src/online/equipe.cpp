@@ -68,7 +68,26 @@ std::string nomeDeArquivo(std::string_view titulo) {
     text = text.substr(first, text.find_last_not_of(U" \t") - first + 1);
     auto pieces = unicode::graphemes(text);
     if (pieces.size() > 60) text.resize(std::size_t(pieces[60].data() - text.data()));
-    return unicode::encode(text);
+    // A file name holds 255 bytes, and the request's id, the take's number,
+    // the extension and a partial's suffix follow the stem: whole characters
+    // up to kMaxBytes, at a grapheme's end where one fits.
+    constexpr std::size_t kMaxBytes = 180;
+    std::string out = unicode::encode(text);
+    if (out.size() <= kMaxBytes) return out;
+    std::size_t bytes = 0, keep = 0;
+    for (std::u32string_view piece : unicode::graphemes(text)) {
+        const std::size_t size = unicode::encode(piece).size();
+        if (bytes + size > kMaxBytes) break;
+        bytes += size;
+        keep += piece.size();
+    }
+    if (keep == 0)  // one grapheme longer than that: its first characters
+        for (bytes = 0; keep < text.size(); ++keep) {
+            const std::size_t size = unicode::encode(text.substr(keep, 1)).size();
+            if (bytes + size > kMaxBytes) break;
+            bytes += size;
+        }
+    return unicode::encode(std::u32string_view(text).substr(0, keep));
 }
 
 std::string extensao(std::string_view url) {

@@ -20,7 +20,8 @@ std::string situacao(const Pedido& pedido);
 // Whether `id` is a UUID in the 8-4-4-4-12 form (either case).
 bool ehUuid(std::string_view id);
 // A file-name stem from a title: the nine unsafe characters and line breaks
-// become blanks, trimmed, "Pedido" when empty, at most 60 characters.
+// become blanks, trimmed, "Pedido" when empty, at most 60 characters and
+// 180 bytes, cut between whole characters.
 std::string nomeDeArquivo(std::string_view titulo);
 // The extension of a URL's path, lower-cased when it is 1–5 letters or
 // digits, else "mp4".

@@ -86,6 +86,16 @@ TEST(Equipe, NamesLabelsAndExtensions) {
     std::string sixty;
     for (int i = 0; i < 60; ++i) sixty += "e\u0301";
     EXPECT_EQ(equipe::nomeDeArquivo(accents), sixty);
+    // Sixty characters can be far more than a file name holds: the stem stops
+    // at 180 bytes, between whole characters (a family emoji is 25 bytes, and
+    // one letter under 200 accents is a single character of 401).
+    std::string families;
+    for (int i = 0; i < 60; ++i) families += "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    EXPECT_EQ(equipe::nomeDeArquivo(families), families.substr(0, 7 * 25));
+    std::string stacked = "a";
+    for (int i = 0; i < 200; ++i) stacked += "\u0301";
+    const std::string cut = equipe::nomeDeArquivo(stacked);
+    EXPECT_EQ(cut, stacked.substr(0, 179));  // "a" and 89 accents of 2 bytes
     Pedido p;
     for (auto [status, label] : {std::pair{"novo", "Novo"}, {"pronto", "Pronto"}, {"NOVO", "NOVO"}, {"arquivado", "arquivado"}}) {
         p.status = status;
