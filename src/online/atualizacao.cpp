@@ -98,6 +98,8 @@ PrivateFolder pastaPrivada(const std::filesystem::path& parent, const std::strin
 // Far more than the application takes unpacked; a package that would
 // unpack past it is not one of ours.
 constexpr std::uintmax_t kMaiorPacoteAberto = std::uintmax_t(2) << 30;
+// A package's signature: 64 bytes, or their base64 with room for a line break.
+constexpr std::uintmax_t kMaiorAssinatura = 1024;
 
 void desempacotar(const std::filesystem::path& zip, const std::filesystem::path& folder) {
     try {
@@ -362,30 +364,36 @@ std::filesystem::path Atualizacao::baixarEConferir(const Versao& versao, const A
     if (!origem(versao.url) || hostDe(versao.url) != hostDe(opcoes_.site) ||
         (!versao.url.starts_with("https://") && !opcoes_.site.starts_with("http://127.0.0.1")))
         throw TovikError("O endereço da versão nova não é do TOVIK Hub.", "package URL off the manifest host");
-    auto get = [&](const std::string& url, bool report) {
+    // The package goes straight into a file of a private folder, never whole
+    // into memory on the way, and no larger than an app's package can be; the
+    // signature is 64 bytes or their base64.
+    auto folder = pastaPrivada(opcoes_.temporaria, "darivuvazar-pacote-");
+    auto zip = folder.path() / "pacote.zip";
+    auto get = [&](const std::string& url, std::uintmax_t largest, std::optional<std::filesystem::path> file) {
         http::Request r;
         r.url = url;
         r.timeout = 1800;
         r.cancel = &cancelar_;
-        if (report && andamento.baixando)
+        r.maxBytes = largest;
+        r.saveTo = std::move(file);
+        if (r.saveTo && andamento.baixando)
             r.progress = [&](std::int64_t received, std::int64_t total) {
                 if (total > 0) andamento.baixando(double(received) / double(total));
             };
-        auto response = enviar(r);
+        http::Response response;
+        try {
+            response = enviar(r);
+        } catch (const http::TransportError& error) {
+            if (error.kind() != http::TransportError::Kind::tooLarge) throw;
+            throw TovikError("A versão nova oferecida é maior do que um pacote do app pode ser.", error.detail());
+        }
         // Redirects are never followed: the package comes from this address or not at all.
         if (response.status != 200) throw TovikError("Não consegui baixar a versão nova.", "HTTP " + std::to_string(response.status));
         return response.body;
     };
-    std::string pacote = get(versao.url, true);
-    std::string assinatura = get(versao.url + ".sig", false);
+    get(versao.url, opcoes_.maiorPacote, zip);
+    std::string assinatura = get(versao.url + ".sig", kMaiorAssinatura, std::nullopt);
     if (andamento.conferindo) andamento.conferindo();
-    auto folder = pastaPrivada(opcoes_.temporaria, "darivuvazar-pacote-");
-    auto zip = folder.path() / "pacote.zip";
-    {
-        std::ofstream out(zip, std::ios::binary);
-        out.write(pacote.data(), std::streamsize(pacote.size()));
-        if (!out.flush()) throw TovikError("Não consegui gravar a versão nova.", zip.string());
-    }
     return preparar(zip, assinatura, versao);
 }
 

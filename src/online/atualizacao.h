@@ -78,6 +78,9 @@ public:
         std::filesystem::path temporaria = std::filesystem::temp_directory_path();
         std::function<double()> agora;                                  // Unix seconds
         std::function<http::Response(const http::Request&)> enviar;  // http::send when empty
+        // The largest package taken, in bytes; a larger one is refused as it
+        // arrives, before it is checked.
+        std::uintmax_t maiorPacote = std::uintmax_t(1) << 30;
     };
 
     explicit Atualizacao(Opcoes opcoes);

@@ -171,6 +171,30 @@ TEST_F(Updater, BadPackagesAreRefusedAndLeaveNothingBehind) {
     v.sha256 = std::string(64, '0');
     EXPECT_THROW(updater().baixarEConferir(v), TovikError);
     EXPECT_TRUE(tempEmpty());
+
+    // A package or a signature larger than one can be stops as it arrives.
+    v = offer(good());
+    Atualizacao::Opcoes small;
+    small.site = site.url();
+    small.chavePublica = publicKey();
+    small.temporaria = temp;
+    small.maiorPacote = packageBytes.size() - 1;
+    Atualizacao tight(small);
+    try {
+        tight.baixarEConferir(v);
+        ADD_FAILURE() << "a package over the limit was taken";
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "A versão nova oferecida é maior do que um pacote do app pode ser.");
+    }
+    EXPECT_TRUE(tempEmpty());
+    signature = std::string(5000, 'A');
+    try {
+        updater().baixarEConferir(v);
+        ADD_FAILURE() << "a signature over the limit was taken";
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "A versão nova oferecida é maior do que um pacote do app pode ser.");
+    }
+    EXPECT_TRUE(tempEmpty());
 }
 
 TEST_F(Updater, NoKeyMeansNoUpdatesAndAnotherKeyRefuses) {
