@@ -11,6 +11,7 @@
 #include "document/enums.h"
 #include "document/project.h"
 #include "document/project_file.h"
+#include "document/project_limits.h"
 #include "document/tovik_error.h"
 #include "editor/render_services.h"
 #include "editor/worker.h"
@@ -19,6 +20,7 @@
 #include "featurerun/report_lines.h"
 #include "featurerun/run.h"
 #include "platform/faces/detector.h"
+#include "platform/folders/atomic_file.h"
 #include "tools/cover_frame.h"
 
 #include <charconv>
@@ -40,11 +42,7 @@ Project readProject(const fs::path& file) {
     if (!fs::exists(file, error)) throw TovikError("O projeto " + name + " não existe.", file.string());
     if (!fs::is_regular_file(file, error))
         throw TovikError("O projeto " + name + " não é um arquivo.", file.string());
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in || in.bad()) throw TovikError("Não deu para ler o projeto " + name + ".", file.string());
-    return readProjectFile(text.str());
+    return readProjectFile(readWholeFile(file, kProjectFileMaxBytes));
 }
 
 // A point, whatever the desktop's locale.

@@ -2,6 +2,10 @@
 
 #include "document/json_coding.h"
 #include "document/project.h"
+#include "document/project_limits.h"
+#include "document/tovik_error.h"
+
+#include <string>
 
 #include <utility>
 
@@ -21,9 +25,23 @@ std::string projectFileText(const Project& p) {
 }
 
 Project readProjectFile(std::string_view text) {
+    if (text.size() > kProjectFileMaxBytes)
+        throw TovikError("O arquivo do projeto é grande demais: passa de 64 MB.",
+                         "project file of " + std::to_string(text.size()) + " bytes");
     Json json = parseJsonText(text);
     upgradeProject(json);
-    return fromJson<Project>(json);
+    // The counts first: a file of a million words would take far more memory
+    // decoded than parsed.
+    if (json.is_object()) {
+        auto count = [&](const char* key) -> std::size_t {
+            auto found = json.find(key);
+            return found != json.end() && found->is_array() ? found->size() : 0;
+        };
+        checkProjectCounts(count("words"), count("clips"), count("overlays"), count("markers"));
+    }
+    Project project = fromJson<Project>(json);
+    checkProjectBounds(project);
+    return project;
 }
 
 const ProjectUpgrades& projectUpgrades() {

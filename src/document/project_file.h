@@ -16,7 +16,9 @@ struct Project;
 // The text written to a project file.
 std::string projectFileText(const Project& p);
 
-// The project of a file's text. Throws DecodeError as decode<Project>.
+// The project of a file's text. Throws DecodeError as decode<Project>, and
+// TovikError when the text or the project passes a bound of
+// document/project_limits.h.
 Project readProjectFile(std::string_view text);
 
 // Step v turns a file of version v into one of version v + 1.

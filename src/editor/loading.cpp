@@ -1,4 +1,5 @@
 // Opening and loading: one loader for project files and videos.
+#include "document/project_limits.h"
 #include "document/json_coding.h"
 #include "editor/timeline.h"
 #include "document/project_file.h"
@@ -102,7 +103,7 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
 
     Project loaded;
     if (projectFile) {
-        auto read = [path] { return readProjectFile(readWholeFile(path)); };
+        auto read = [path] { return readProjectFile(readWholeFile(path, kProjectFileMaxBytes)); };
         loaded = co_await onWorker(std::move(read));
         requireLocalMedia(loaded);
         if (!loaded.source) throw TovikError("Projeto sem vídeo");

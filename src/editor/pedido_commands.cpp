@@ -5,6 +5,7 @@
 #include "editor/project_files.h"
 #include "editor/sheets.h"
 
+#include "document/project_limits.h"
 #include "document/project_file.h"
 #include "editor/atomic_file.h"
 #include "editor/worker.h"
@@ -20,7 +21,7 @@ namespace {
 std::optional<std::filesystem::path> projetoDoPedido(const std::vector<ProjectFiles::Recent>& recents, const std::string& id) {
     for (const auto& recent : recents) {
         try {
-            Project p = readProjectFile(readWholeFile(recent.url));
+            Project p = readProjectFile(readWholeFile(recent.url, kProjectFileMaxBytes));
             if (p.pedido && p.pedido->id == id) return recent.url;
         } catch (const std::exception&) {
             // An unreadable or foreign file is no match.

@@ -9,6 +9,8 @@
 
 #include "document/progress.h"
 #include "document/project_file.h"
+#include "document/project_limits.h"
+#include "editor/atomic_file.h"
 #include "editor/worker.h"
 #include "platform/media/picture_file.h"
 
@@ -63,13 +65,9 @@ void keepCard(const std::filesystem::path& cached, const Image& thumb) {
 // frame fails.
 std::optional<ProjectFiles::Card> readCard(const std::filesystem::path& file, const MediaAccess& media,
                                            const std::filesystem::path& cached) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
     std::optional<Project> project;
     try {
-        project = readProjectFile(text.str());
+        project = readProjectFile(readWholeFile(file, kProjectFileMaxBytes));
     } catch (...) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 // beside it, the 30 newest kept.
 #include "editor/editor.h"
 #include "editor/project_files.h"
+#include "document/project_limits.h"
 #include "document/project_file.h"
 
 #include "editor/atomic_file.h"
@@ -73,7 +74,7 @@ void ProjectFiles::keepVersion(const std::filesystem::path& file, int keep, Time
 void ProjectFiles::restoreVersion(const std::filesystem::path& snapshot) {
     Editor& ed = editor_;
     try {
-        Project restored = readProjectFile(readWholeFile(snapshot));
+        Project restored = readProjectFile(readWholeFile(snapshot, kProjectFileMaxBytes));
         requireLocalMedia(restored);
         if (restored.version && *restored.version > Project::currentVersion)
             throw TovikError("Essa versão é de um app mais novo");

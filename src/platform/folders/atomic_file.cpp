@@ -143,7 +143,7 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
     // one, and the autosave on the main thread saves a second sync per pause.
 }
 
-std::string readWholeFile(const std::filesystem::path& file) {
+std::string readWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
     auto failRead = [&](int error) -> std::string {
         throw TovikError("Não deu para abrir " + file.filename().string() + ": " + readingReason(error) + ".",
                          file.string() + ": " + std::strerror(error));
@@ -153,6 +153,10 @@ std::string readWholeFile(const std::filesystem::path& file) {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return failRead(errno);
     if (!S_ISREG(info.st_mode)) return failRead(EISDIR);
+    if (maxBytes > 0 && std::uintmax_t(info.st_size) > maxBytes)
+        throw TovikError("Não deu para abrir " + file.filename().string() + ": o arquivo é grande demais.",
+                         file.string() + ": " + std::to_string(info.st_size) + " bytes, at most " +
+                             std::to_string(maxBytes));
     std::string text;
     text.reserve(size_t(info.st_size));
     char buffer[65536];
@@ -164,6 +168,9 @@ std::string readWholeFile(const std::filesystem::path& file) {
         }
         if (n == 0) break;
         text.append(buffer, size_t(n));
+        if (maxBytes > 0 && text.size() > maxBytes)  // grown since it was measured
+            throw TovikError("Não deu para abrir " + file.filename().string() + ": o arquivo é grande demais.",
+                             file.string() + ": over " + std::to_string(maxBytes) + " bytes");
     }
     return text;
 }

@@ -7,6 +7,7 @@
 // write also removes what crashed writers left: partials that are hard links
 // of their own target (killed after linking a new file, before unlinking),
 // and partials of its target whose writer is gone, older than a minute.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ namespace tovik {
 // and stays untouched.
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes, bool replace = true);
 
-// The whole file; throws TovikError "Não deu para abrir <file name>".
-std::string readWholeFile(const std::filesystem::path& file);
+// The whole file; throws TovikError "Não deu para abrir <file name>", also
+// when it holds more than `maxBytes` (0: any size), before reading it.
+std::string readWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes = 0);
 
 }  // namespace tovik

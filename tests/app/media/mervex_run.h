@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ struct Finished {
     std::string out;
     int status = -1;
     std::string err;  // standard error
+    double peakMB = 0;  // the child's peak resident memory
 };
 
 class MervexRun : public MediaFolder {
@@ -118,8 +120,10 @@ protected:
         ::close(pipeFds[0]);
         EXPECT_EQ(spawned, 0);
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
         if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+        result.peakMB = double(usage.ru_maxrss) / 1024;
         std::ifstream err(errFile, std::ios::binary);
         result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
         return result;

@@ -2,6 +2,7 @@
 // program as a child process, over a project the test writes around a short
 // made-up video.
 #include "app/media/mervex_run.h"
+#include "document/json_coding.h"
 #include "document/project.h"
 #include "document/project_file.h"
 #include "spoken_video.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 namespace tovik::testing {
 namespace {
@@ -238,6 +240,82 @@ TEST_F(TesteMode, aBlurredBackgroundGreyAndAnEffectAreInTheMovie) {
     };
     const double margin = (roughness(300) + roughness(1600)) / 2, picture = (roughness(900) + roughness(1000)) / 2;
     EXPECT_LT(margin * 4, picture) << margin << " " << picture;
+}
+
+// Hostile projects, each the size that once took minutes or gigabytes: the
+// run ends in the bound's sentence as the project is read, writes nothing,
+// and stays far from the memory the edit would have taken. The files are
+// written as a stream, so that this process stays small: a child started
+// from it counts its size as its own first peak.
+TEST_F(TesteMode, hostileSizesEndInTheirSentenceWithinBoundedMemory) {
+    const fs::path saved = savedProject();
+    const std::string base = projectBytes(saved);
+    ASSERT_EQ(base.back(), '}');
+    struct Case {
+        const char* what;
+        std::function<void(std::ostream&)> fields;  // written after the project's own
+        std::string sentence;
+    };
+    // Record ids, one for each number, and a text overlay's whole record.
+    auto id = [](int n) {
+        char text[37];
+        std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
+        return std::string(text);
+    };
+    auto overlay = [&](int n, const std::string& text, std::optional<double> size = std::nullopt) {
+        Overlay o;
+        o.id = *Uuid::parse(id(n));
+        o.text = text;
+        o.size = size;
+        return jsonText(toJson(o));
+    };
+    const Case cases[] = {
+        {"a megabyte of text", [&](std::ostream& out) {
+             out << R"(,"overlays":[)" << overlay(0, std::string(1 << 20, 'x')) << "]";
+         }, "O texto da camada 1 é longo demais."},
+        {"a text size of ten million", [&](std::ostream& out) {
+             out << R"(,"overlays":[)" << overlay(0, "Oi", 1e7) << "]";
+         }, "A camada 1 está com um tamanho que não dá para desenhar."},
+        {"a million words", [](std::ostream& out) {
+             out << R"(,"words":[)";
+             for (int i = 0; i < 1000000; ++i) out << (i ? "," : "") << R"({"text":"a","start":1,"end":1.1})";
+             out << "]";
+         }, "O projeto tem palavras demais: mais de 200 mil."},
+        {"a hundred thousand overlays", [&](std::ostream& out) {
+             out << R"(,"overlays":[)";
+             std::string one = overlay(0, "Oi");
+             const std::size_t at = one.find(id(0));
+             for (int i = 0; i < 100000; ++i) out << (i ? "," : "") << one.replace(at, 36, id(i));
+             out << "]";
+         }, "O projeto tem camadas demais: mais de 5 mil."},
+        {"a millionth of the speed", [&](std::ostream& out) {
+             out << R"(,"clips":[{"id":")" << id(0) << R"(","start":0.5,"end":3.5,"speed":1e-6}])";
+         }, "O trecho 1 está com uma velocidade que não dá para exportar; escolha uma entre 0,1× e 10×."},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = folder_ / "Hostil.darivuvazar", movie = folder_ / "hostil.mp4";
+        {
+            // The later of two equal keys wins: the hostile field replaces the project's own.
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << base.substr(0, base.size() - 1);
+            c.fields(out);
+            out << "}";
+        }
+        Finished run = mervex({"--teste", file.string(), movie.string()});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.out, "ERRO: " + c.sentence + "\n") << c.what;
+        EXPECT_FALSE(fs::exists(movie)) << c.what;
+        EXPECT_LT(run.peakMB, 1024) << c.what;
+        std::printf("%s: peak %.0f MB\n", c.what, run.peakMB);
+    }
+    // Larger than any project file can be: refused before it is read.
+    const fs::path big = folder_ / "Grande.darivuvazar";
+    std::ofstream(big) << "{";
+    fs::resize_file(big, std::uintmax_t(70) << 20);
+    Finished run = mervex({"--teste", big.string(), (folder_ / "grande.mp4").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "ERRO: Não deu para abrir Grande.darivuvazar: o arquivo é grande demais.\n");
+    EXPECT_LT(run.peakMB, 200);
 }
 
 }  // namespace

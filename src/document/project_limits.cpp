@@ -1,0 +1,78 @@
+#include "document/project_limits.h"
+
+#include "document/project.h"
+#include "document/tovik_error.h"
+
+#include <cmath>
+#include <string>
+
+namespace tovik {
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& sentence, const std::string& detail) {
+    throw TovikError(sentence, "project bounds: " + detail);
+}
+
+void atMost(std::size_t count, std::size_t limit, const char* what, const std::string& sentence) {
+    if (count > limit)
+        refuse(sentence, std::to_string(count) + " " + what + ", at most " + std::to_string(limit));
+}
+
+bool drawableSize(double size) { return std::isfinite(size) && size <= kMaxTextSize; }
+
+}  // namespace
+
+void checkProjectCounts(std::size_t words, std::size_t clips, std::size_t overlays, std::size_t markers) {
+    atMost(words, kMaxWords, "words", "O projeto tem palavras demais: mais de 200 mil.");
+    atMost(clips, kMaxClips, "clips", "O projeto tem trechos demais: mais de 20 mil.");
+    atMost(overlays, kMaxOverlays, "overlays", "O projeto tem camadas demais: mais de 5 mil.");
+    atMost(markers, kMaxMarkers, "markers", "O projeto tem marcadores demais: mais de 5 mil.");
+}
+
+void checkProjectBounds(const Project& p) {
+    checkProjectCounts(p.words.size(), p.clips.size(), p.overlays.size(), p.markers ? p.markers->size() : 0);
+
+    for (std::size_t i = 0; i < p.words.size(); ++i) {
+        const Word& w = p.words[i];
+        if (w.text.size() > kMaxTextBytes)
+            refuse("A palavra " + std::to_string(i + 1) + " da transcrição é longa demais.",
+                   "word " + std::to_string(i) + " of " + std::to_string(w.text.size()) + " bytes");
+        if (w.look && !drawableSize(w.look->style.size))
+            refuse("A legenda que começa na palavra " + std::to_string(i + 1) +
+                       " está com um tamanho de letra que não dá para desenhar.",
+                   "word " + std::to_string(i) + " look size " + std::to_string(w.look->style.size));
+    }
+    if (p.captionStyle && !drawableSize(p.captionStyle->size))
+        refuse("O estilo das legendas está com um tamanho de letra que não dá para desenhar.",
+               "caption size " + std::to_string(p.captionStyle->size));
+    for (std::size_t i = 0; i < p.overlays.size(); ++i) {
+        const Overlay& o = p.overlays[i];
+        const std::string n = std::to_string(i + 1);
+        if (o.text.size() > kMaxTextBytes)
+            refuse("O texto da camada " + n + " é longo demais.",
+                   "overlay " + std::to_string(i) + " text of " + std::to_string(o.text.size()) + " bytes");
+        if (o.size && !drawableSize(*o.size))
+            refuse("A camada " + n + " está com um tamanho que não dá para desenhar.",
+                   "overlay " + std::to_string(i) + " size " + std::to_string(*o.size));
+    }
+
+    double length = 0;
+    for (std::size_t i = 0; i < p.clips.size(); ++i) {
+        const Clip& c = p.clips[i];
+        const std::string n = std::to_string(i + 1);
+        if (!c.curve && c.speed && std::isfinite(*c.speed) && *c.speed > 0 && *c.speed < kSlowestSpeed &&
+            !(std::isfinite(c.start) && std::isfinite(c.end) && c.end - c.start <= kLongestHeldFrame))
+            refuse("O trecho " + n + " está com uma velocidade que não dá para exportar; escolha uma entre 0,1× e 10×.",
+                   "clip " + std::to_string(i) + " speed " + std::to_string(*c.speed) + " over " +
+                       std::to_string(c.end - c.start) + " s of source");
+        if (!c.plays()) continue;  // plays nothing, takes no time
+        const double d = c.duration();
+        length += std::isfinite(d) ? d : kMaxVideoSeconds * 2;
+        if (length > kMaxVideoSeconds)
+            refuse("O vídeo do projeto passaria de 4 horas no trecho " + n + ".",
+                   "clip " + std::to_string(i) + " ends the edit at " + std::to_string(length) + " s");
+    }
+}
+
+}  // namespace tovik

@@ -1,0 +1,34 @@
+#pragma once
+// Bounds no real project reaches and every hostile file hits, checked where a
+// project file is read: past them captions, layout and the renderer would be
+// asked for unbounded time or memory. Each bound has its sentence.
+#include <cstddef>
+
+namespace tovik {
+
+struct Project;
+
+inline constexpr std::size_t kProjectFileMaxBytes = std::size_t(64) << 20;
+inline constexpr std::size_t kMaxWords = 200000;  // some 18 hours of speech
+inline constexpr std::size_t kMaxClips = 20000;
+inline constexpr std::size_t kMaxOverlays = 5000;
+inline constexpr std::size_t kMaxMarkers = 5000;
+// An overlay's or a word's text, in bytes.
+inline constexpr std::size_t kMaxTextBytes = 20000;
+// Text and caption sizes: the panels offer up to 300.
+inline constexpr double kMaxTextSize = 2000;
+// The edited video's length.
+inline constexpr double kMaxVideoSeconds = 4 * 3600;
+// The slowest constant speed the editor offers; a held frame (a source span
+// of a few frames, as a freeze or an end card makes) plays slower.
+inline constexpr double kSlowestSpeed = 0.1;
+inline constexpr double kLongestHeldFrame = 0.25;
+
+// Throws TovikError with the sentence of the first count past its bound;
+// checked on a file's parsed value too, before its records are decoded.
+void checkProjectCounts(std::size_t words, std::size_t clips, std::size_t overlays, std::size_t markers);
+
+// Throws TovikError with the sentence of the first bound `project` passes.
+void checkProjectBounds(const Project& project);
+
+}  // namespace tovik

@@ -1,0 +1,116 @@
+#include "document/project_limits.h"
+
+#include "document/project.h"
+#include "document/project_file.h"
+#include "document/tovik_error.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace tovik {
+namespace {
+
+// A minute of one source in one clip, with a word and a text.
+Project plain() {
+    Project p;
+    p.source = Url::file("/videos/aula.mp4");
+    Clip c;
+    c.start = 0;
+    c.end = 60;
+    p.clips = {c};
+    p.words = {Word{"Oi", 0, 0.4}};
+    Overlay o;
+    o.text = "Título";
+    p.overlays = {o};
+    return p;
+}
+
+std::string refusal(const Project& p) {
+    try {
+        checkProjectBounds(p);
+    } catch (const TovikError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(ProjectBounds, eachHostileSizeIsRefusedWithItsSentenceAndRealProjectsPass) {
+    struct Case {
+        const char* what;
+        std::function<void(Project&)> make;
+        std::string sentence;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"a plain project", [](Project&) {}, ""},
+        {"a held frame slowed far below 0.1×", [](Project& p) {
+             Clip held;
+             held.start = 10, held.end = 10 + 1.0 / 30, held.speed = (1.0 / 30) / 3;
+             p.clips.push_back(held);
+         }, ""},
+        {"200 thousand words", [](Project& p) { p.words.assign(kMaxWords, Word{"a", 0, 0.1}); }, ""},
+        {"a word too many", [](Project& p) { p.words.assign(kMaxWords + 1, Word{"a", 0, 0.1}); },
+         "O projeto tem palavras demais: mais de 200 mil."},
+        {"a clip too many", [](Project& p) { p.clips.resize(kMaxClips + 1, p.clips[0]); },
+         "O projeto tem trechos demais: mais de 20 mil."},
+        {"an overlay too many", [](Project& p) { p.overlays.resize(kMaxOverlays + 1); },
+         "O projeto tem camadas demais: mais de 5 mil."},
+        {"a marker too many", [](Project& p) { p.markers = std::vector<Marker>(kMaxMarkers + 1); },
+         "O projeto tem marcadores demais: mais de 5 mil."},
+        {"a megabyte of text", [](Project& p) { p.overlays[0].text = std::string(1 << 20, 'x'); },
+         "O texto da camada 1 é longo demais."},
+        {"a word of a megabyte", [](Project& p) { p.words[0].text = std::string(1 << 20, 'x'); },
+         "A palavra 1 da transcrição é longa demais."},
+        {"a text size of ten million", [](Project& p) { p.overlays[0].size = 1e7; },
+         "A camada 1 está com um tamanho que não dá para desenhar."},
+        {"a caption size that is no number", [](Project& p) {
+             p.captionStyle = CaptionStyle();
+             p.captionStyle->size = std::nan("");
+         }, "O estilo das legendas está com um tamanho de letra que não dá para desenhar."},
+        {"a caption look of a huge size", [](Project& p) {
+             p.words[0].look = CaptionLook();
+             p.words[0].look->style.size = 1e9;
+         }, "A legenda que começa na palavra 1 está com um tamanho de letra que não dá para desenhar."},
+        {"a minute at a millionth of its speed", [](Project& p) { p.clips[0].speed = 1e-6; },
+         "O trecho 1 está com uma velocidade que não dá para exportar; escolha uma entre 0,1× e 10×."},
+        {"a held frame made to last a year", [](Project& p) {
+             Clip held;
+             held.start = 10, held.end = 10 + 1.0 / 30, held.speed = 1e-9;
+             p.clips.push_back(held);
+         }, "O vídeo do projeto passaria de 4 horas no trecho 2."},
+        {"five hours of clips", [](Project& p) { p.clips.resize(300, p.clips[0]); },
+         "O vídeo do projeto passaria de 4 horas no trecho 241."},
+    };
+    for (const Case& c : cases) {
+        Project p = plain();
+        c.make(p);
+        EXPECT_EQ(refusal(p), c.sentence) << c.what;
+    }
+}
+
+TEST(ProjectBounds, aProjectFileIsReadWithinThemOrRefusedBeforeParsing) {
+    Project p = plain();
+    p.overlays[0].text = std::string(kMaxTextBytes + 1, 'x');
+    try {
+        readProjectFile(projectFileText(p));
+        ADD_FAILURE() << "a text over the bound was read";
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "O texto da camada 1 é longo demais.");
+    }
+    // Not even parsed: the text alone is over what a project file can hold.
+    const std::string huge = "{\"x\":\"" + std::string(kProjectFileMaxBytes, ' ') + "\"}";
+    try {
+        readProjectFile(huge);
+        ADD_FAILURE() << "a file over the bound was read";
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "O arquivo do projeto é grande demais: passa de 64 MB.");
+    }
+    const Project kept = plain();
+    const Project read = readProjectFile(projectFileText(kept));
+    EXPECT_EQ(read.overlays, kept.overlays);
+    EXPECT_EQ(read.clips, kept.clips);
+}
+
+}  // namespace
+}  // namespace tovik
