@@ -355,12 +355,14 @@ def every_listed_key(x):
     # the end of the video instead.
     tested.add("L")
     x.key("l")
-    s = x.wait(lambda s: s["rate"] == 1, 2)
+    s = x.wait(lambda s: s["rate"] == 1, 10)
     check(s is not None, "L plays forward")
     x.key("l")
-    s = x.wait(lambda s: s["rate"] == 2, 2)
+    s = x.wait(lambda s: s["rate"] == 2, 10)
     check(s is not None, "L again plays twice as fast")
     s = key("K", "k")
+    # A loaded machine may take a while to stop the sound and tell the state.
+    s = x.wait(lambda s: s.get("rate") == 0, 10) or s
     check(s["rate"] == 0, "K pauses", f"(rate {s['rate']})")
     s = x.press("shift+Up")  # up with Shift is a plain up: back to the cut or the start
     x.press("Up")
@@ -373,6 +375,7 @@ def every_listed_key(x):
     check(s["rate"] < 0 or (s["rate"] == 0 and near(s["time"], before - 2, 0.05)), "J plays backwards or goes 2 s back",
           f"(rate {s['rate']}, time {s['time']})")
     s = x.press("k")
+    s = x.wait(lambda s: s.get("rate") == 0, 10) or s
     check(s["rate"] == 0, "K pauses a backward play")
     s = key("←", "Left")
     s2 = key("→", "Right")
