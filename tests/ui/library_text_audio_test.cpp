@@ -376,7 +376,9 @@ TEST_F(TextAudioSections, theChosenVoiceTileMovesOnceTheEffectIsApplied) {
     BusySeen seen(e);
     click(w, "voz_robot");
     EXPECT_TRUE(seen.saw("Aplicando o efeito na voz…"));
-    if (e.busy()) EXPECT_EQ(marked(), std::vector<QString>{"Normal"}) << "the mark waits for the render";
+    if (e.busy()) {
+        EXPECT_EQ(marked(), std::vector<QString>{"Normal"}) << "the mark waits for the render";
+    }
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
     ASSERT_FALSE(e.error()) << *e.error();
     EXPECT_EQ(e.project().voiceFX, VoiceEffect::robot);
