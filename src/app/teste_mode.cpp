@@ -52,9 +52,10 @@ std::string fixed2(double value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string exportedLine(const Project& project) {
+// `seconds`: what the file holds.
+std::string exportedLine(const Project& project, double seconds) {
     auto captions = project.captions(std::nullopt, 0.6).size();
-    return "projeto exportado: " + fixed2(project.duration()) + "s, " + std::to_string(captions) +
+    return "projeto exportado: " + fixed2(seconds) + "s, " + std::to_string(captions) +
            " legendas, formato " + std::string(rawValue(project.format.value_or(Format::vertical)));
 }
 
@@ -117,7 +118,8 @@ QCoro::Task<int> runVideo(std::vector<std::string> args, std::size_t k) {
     co_return 0;
 }
 
-QCoro::Task<void> makeMovie(Project project, std::optional<std::pair<double, double>> range, Url to) {
+// The seconds of picture written.
+QCoro::Task<double> makeMovie(Project project, std::optional<std::pair<double, double>> range, Url to) {
     auto build = [project = std::move(project)] {
         return std::make_shared<Composer::Built>(Composer::build(project, renderServices(project)));
     };
@@ -125,8 +127,8 @@ QCoro::Task<void> makeMovie(Project project, std::optional<std::pair<double, dou
     printNotDrawn(built->notDrawn);
     Composer::MovieOptions options;
     if (range) options.range = std::pair{range->first, range->second - range->first};  // start and length
-    auto write = [built, options, to] { Composer::writeMovie(*built, to, options); };
-    co_await onWorker(std::move(write));
+    auto write = [built, options, to] { return Composer::writeMovie(*built, to, options); };
+    co_return co_await onWorker(std::move(write));
 }
 
 }  // namespace
@@ -167,9 +169,8 @@ QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k) {
             co_await makeMovie(std::move(project), action.range, to);
             co_return 0;
         }
-        const std::string line = exportedLine(project);
-        co_await makeMovie(std::move(project), std::nullopt, to);
-        printLine(line);
+        const double seconds = co_await makeMovie(project, std::nullopt, to);
+        printLine(exportedLine(project, seconds));
     } catch (...) {
         co_return printFailure(std::current_exception());
     }

@@ -12,6 +12,7 @@
 #include "document/volumes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tovik::Composer {
 
@@ -149,13 +150,31 @@ TimeRange playedRange(const TimeRange& want, const TimeRange& picture, const Url
 
 }  // namespace
 
+namespace {
+
+// A clip with a time no video holds (more than a day before or after the
+// file's start) plays nothing; a movie without it would silently lack it.
+void tellUnplayable(const Clip& clip, std::size_t index, const Url& file, std::vector<std::string>& missing) {
+    const auto held = [](double t) { return std::isfinite(t) && std::fabs(t) <= Clip::latestTime; };
+    if (held(clip.start) && held(clip.end)) return;
+    const std::string name = "O trecho " + std::to_string(index + 1);
+    const bool early = held(clip.start) ? clip.end < 0 : clip.start < 0;
+    const std::string where = (held(clip.start) ? " termina " : " começa ") +
+                              std::string(early ? "antes do início de " : "depois do fim de ") + file.lastComponent();
+    missing.push_back(name + where + ", a mais de 24 horas dele; ajuste ou apague esse trecho.");
+}
+
+}  // namespace
+
 void layMainTracks(State& s) {
     const Project& p = s.project;
     Ticks cursor = 0;
-    for (const Clip& clip : p.clips) {
+    for (std::size_t index = 0; index < p.clips.size(); ++index) {
+        const Clip& clip = p.clips[index];
         const Url& file = clip.file ? *clip.file : *p.source;
         const SourceEntry* entry = s.source(file);
         if (!entry) continue;
+        tellUnplayable(clip, index, file, s.missing);
         Ticks from = ticks(clip.start);
         TimeRange want{from, clip.plays() ? std::max<Ticks>(0, ticks(clip.end) - from) : 0};
         TimeRange range = playedRange(want, entry->videoRange, file, s.missing);

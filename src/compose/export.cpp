@@ -238,8 +238,8 @@ private:
 
 }  // namespace
 
-void writeMovie(const Built& built, const Url& to, const MovieOptions& options, const Progress& progress,
-                const std::atomic<bool>* cancel) {
+double writeMovie(const Built& built, const Url& to, const MovieOptions& options, const Progress& progress,
+                  const std::atomic<bool>* cancel) {
     const std::filesystem::path target = localPath(to, "Não deu para exportar");
     const FrameRate rate = options.small ? FrameRate{30, 1} : built.video.frameRate;
     const Ticks total = built.composition.duration();
@@ -279,6 +279,7 @@ void writeMovie(const Built& built, const Url& to, const MovieOptions& options, 
     if (sound < soundTotal) writer.writeAudio(mix.read(size_t(soundTotal - sound)));
     checkCancel(cancel);
     writer.finish();
+    return double(frames) * double(rate.den) / double(rate.num);
 }
 
 void writeAudio(const Built& built, const Url& to, const Progress& progress, const std::atomic<bool>* cancel) {
@@ -299,9 +300,9 @@ void writeAudio(const Built& built, const Url& to, const Progress& progress, con
     writer.finish();
 }
 
-void exportMovie(const Project& project, const Url& to, const MovieOptions& options, const Progress& progress,
-                 const std::atomic<bool>* cancel, const Services& services) {
-    writeMovie(build(project, services), to, options, progress, cancel);
+double exportMovie(const Project& project, const Url& to, const MovieOptions& options, const Progress& progress,
+                   const std::atomic<bool>* cancel, const Services& services) {
+    return writeMovie(build(project, services), to, options, progress, cancel);
 }
 
 void exportAudio(const Project& project, const Url& to, const Progress& progress, const std::atomic<bool>* cancel,

@@ -28,8 +28,10 @@ struct MovieOptions {
     bool small = false;
 };
 
-// Builds `project` and writes it to the local file `to`.
-void exportMovie(const Project& project, const Url& to, const MovieOptions& options = {},
+// Builds `project` and writes it to the local file `to`; returns the seconds
+// of picture the file holds (frames over their rate, not the edit's length:
+// clips shorter than a frame add up differently).
+double exportMovie(const Project& project, const Url& to, const MovieOptions& options = {},
                  const Progress& progress = {}, const std::atomic<bool>* cancel = nullptr,
                  const Services& services = Services::standard());
 // Builds `project` and writes its mixed sound, whole, to the local file `to`.
@@ -37,7 +39,7 @@ void exportAudio(const Project& project, const Url& to, const Progress& progress
                  const std::atomic<bool>* cancel = nullptr, const Services& services = Services::standard());
 
 // The same for a composition already built.
-void writeMovie(const Built& built, const Url& to, const MovieOptions& options = {}, const Progress& progress = {},
+double writeMovie(const Built& built, const Url& to, const MovieOptions& options = {}, const Progress& progress = {},
                 const std::atomic<bool>* cancel = nullptr);
 void writeAudio(const Built& built, const Url& to, const Progress& progress = {},
                 const std::atomic<bool>* cancel = nullptr);

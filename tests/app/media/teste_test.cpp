@@ -179,6 +179,28 @@ TEST_F(TesteMode, aVideoShorterThanItsClipsEndsWithAnErrorNamingIt) {
     EXPECT_FALSE(fs::exists(movie));
 }
 
+// Clips shorter than a frame add up in the movie to more than the edit's
+// own length: the line tells the length of the file written.
+TEST_F(TesteMode, theLineTellsTheLengthTheFileHolds) {
+    fs::path project = savedProject();
+    Project p = readProjectFile(projectBytes(project));
+    p.clips.clear();
+    for (int i = 0; i < 500; ++i) {
+        Clip clip;
+        clip.start = 0.5 + i * 0.004, clip.end = clip.start + 0.0005;
+        p.clips.push_back(clip);
+    }
+    std::ofstream(project, std::ios::trunc) << projectFileText(p);
+    fs::path movie = folder_ / "saida.mp4";
+    Finished run = mervex({"--teste", project.string(), movie.string()});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string prefix = "projeto exportado: ";
+    ASSERT_TRUE(run.out.starts_with(prefix)) << run.out;
+    const double told = std::stod(run.out.substr(prefix.size()));
+    EXPECT_NEAR(told, probedDuration(movie), 0.005) << run.out;
+    EXPECT_GT(told, p.duration() + 0.04);  // a frame more than the clips' sum
+}
+
 }  // namespace
 }  // namespace tovik::testing
 
@@ -291,6 +313,14 @@ TEST_F(TesteMode, hostileSizesEndInTheirSentenceWithinBoundedMemory) {
         {"a millionth of the speed", [&](std::ostream& out) {
              out << R"(,"clips":[{"id":")" << id(0) << R"(","start":0.5,"end":3.5,"speed":1e-6}])";
          }, "O trecho 1 está com uma velocidade que não dá para exportar; escolha uma entre 0,1× e 10×."},
+        {"a clip ending at 1e308", [&](std::ostream& out) {
+             out << R"(,"clips":[{"id":")" << id(0) << R"(","start":0.5,"end":1e308}])";
+         }, "O trecho 1 termina depois do fim de fonte.mp4, a mais de 24 horas dele; ajuste ou apague esse trecho."},
+        // Once silently left out of a movie of the first clip alone.
+        {"a second clip starting at -1e9", [&](std::ostream& out) {
+             out << R"(,"clips":[{"id":")" << id(0) << R"(","start":0.5,"end":1.5},{"id":")" << id(1)
+                 << R"(","start":-1e9,"end":2}])";
+         }, "O trecho 2 começa antes do início de fonte.mp4, a mais de 24 horas dele; ajuste ou apague esse trecho."},
     };
     for (const Case& c : cases) {
         const fs::path file = folder_ / "Hostil.darivuvazar", movie = folder_ / "hostil.mp4";
