@@ -149,14 +149,15 @@ class Session:
 
     def settled(self, quiet=0.3):
         """The state once it stopped changing for `quiet` s, but for the
-        moving time of a playing player."""
+        moving time of a playing player, with no change of the project
+        waiting for its commit."""
         moving = ("time", "playerTime", "readout")
         last, since = None, time.time()
-        deadline = time.time() + 5
+        deadline = time.time() + 30  # a guard: the commit ends the wait
         while time.time() < deadline:
             s = self.state()
             still = {k: v for k, v in s.items() if k not in moving}
-            if still != last:
+            if still != last or s.get("commitPending"):
                 last, since = still, time.time()
             elif time.time() - since >= quiet:
                 return s
@@ -390,11 +391,15 @@ def every_listed_key(x):
     check(near(s["markOut"], s["time"]), "O marks the end of the range", f"({s['markOut']} at {s['time']})")
 
     # Markers.
+    # A marker reaches the state with the project's next commit, which a
+    # loaded machine may hold back past the quiet the press waits for.
     s = key("M", "m")
+    s = x.wait(lambda s: len(s["markers"]) == 1, 30) or s
     check(len(s["markers"]) == 1, "M puts a marker", f"({s['markers']})")
     first = s["time"]
     x.press("shift+Right")
     s = x.press("m")
+    s = x.wait(lambda s: len(s["markers"]) == 2, 30) or s
     second = s["time"]
     check(len(s["markers"]) == 2, "M puts a second marker", f"({s['markers']})")
     s = key(",", "comma")

@@ -63,6 +63,8 @@ QJsonObject stateOf(EditorWindow* w) {
     QJsonArray markers;
     for (const auto& m : ed.timeline().markerTimes()) markers.append(m.t);
     s["markers"] = markers;
+    // Views such as the markers follow the project's next commit.
+    s["commitPending"] = ed.commitPending();
     s["markIn"] = optional(ed.timeline().markIn());
     s["markOut"] = optional(ed.timeline().markOut());
     s["bigPreview"] = ed.timeline().bigPreview();
