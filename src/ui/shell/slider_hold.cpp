@@ -22,6 +22,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress) {
+            // A press anywhere ends a hold whose release never came (the
+            // window lost the pointer), so no step stays open behind the hand.
+            if (window_ && watched != slider_.data() && watched->isWidgetType()) let();
             if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
             auto* slider = qobject_cast<QAbstractSlider*>(watched);
             if (!slider || qobject_cast<QScrollBar*>(slider) || !slider->isEnabled()) return false;
