@@ -5,7 +5,9 @@
 //          ─► write the file ─► refresh the previews (a task of its own)
 //
 // Immediate steps (`change`, undo, redo) first commit a change still waiting
-// out its pause, so the last saved state is always a step of its own.
+// out its pause, so the last saved state is always a step of its own. A
+// gesture holds one step open from press to release: the commit point goes
+// on saving and refreshing through its pauses but records nothing.
 #include "editor/editor.h"
 #include "editor/previews.h"
 #include "editor/project_files.h"
@@ -64,7 +66,7 @@ void Editor::setCaptions(std::vector<Caption> captions) {
 
 void Editor::commitNow() {
     ProjectRef p = lastPassed_;
-    if (!batching_ && !same(p, committed_)) {
+    if (!batching_ && !gesture_ && !same(p, committed_)) {
         history_.push(*committed_, &future_);
         committed_ = p;
         future_.clear();
@@ -77,6 +79,7 @@ void Editor::commitNow() {
 bool Editor::commitPending() const { return debounce_->isActive(); }
 
 void Editor::flushPendingCommit() {
+    closeGesture();
     if (!debounce_->isActive()) return;
     debounce_->stop();
     commitNow();
@@ -124,7 +127,47 @@ void Editor::redo() {
     emit historyChanged();
 }
 
+int Editor::beginGesture() {
+    flushPendingCommit();
+    gesture_ = Gesture{++gestures_, project_};
+    return gesture_->id;
+}
+
+void Editor::endGesture(int gesture) {
+    if (inGesture(gesture)) flushPendingCommit();
+}
+
+void Editor::closeGesture() {
+    if (!gesture_) return;
+    const ProjectRef before = std::move(gesture_->before);
+    gesture_.reset();
+    if (same(project_, before)) return;
+    history_.push(*before, &future_);
+    future_.clear();
+    committed_ = project_;
+    emit historyChanged();
+}
+
+bool Editor::cancelGesture() {
+    if (!gesture_) return false;
+    const ProjectRef before = std::move(gesture_->before);
+    gesture_.reset();
+    // The commit point sees the state it last recorded and adds nothing.
+    setProject(before);
+    return true;
+}
+
+bool Editor::dropLastStep() {
+    if (gesture_ || history_.empty() || !same(project_, committed_)) return false;
+    ProjectRef s = history_.pop();
+    setProject(s);
+    committed_ = s;
+    emit historyChanged();
+    return true;
+}
+
 void Editor::resetHistory(ProjectRef committed) {
+    gesture_.reset();
     history_.clear();
     future_.clear();
     committed_ = std::move(committed);

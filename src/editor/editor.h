@@ -122,6 +122,11 @@ public:
     void oneStep(ProjectRef before);
     void undo();
     void redo();
+    // Takes the last step back as if it had never been (no redo of it),
+    // when the project is still the state it recorded and no gesture is
+    // open; whether it did. A new text whose first typing is cancelled goes
+    // this way.
+    bool dropLastStep();
     // Commits a change still waiting out the 150 ms pause, now.
     void flushPendingCommit();
     bool commitPending() const;
@@ -131,6 +136,21 @@ public:
     const ProjectStack& future() const { return future_; }
     bool batching() const { return batching_; }
     void setBatching(bool on) { batching_ = on; }
+
+    // --- Gestures (commit.cpp) ---
+    // A gesture (a drag from press to release) is one undo step however long
+    // it pauses. `beginGesture` commits what waits and holds a step open
+    // until `endGesture` records it (nothing when the project came back as it
+    // was); `cancelGesture` puts the project back and records nothing. Any
+    // other step (a command, undo, redo, a load) first closes the open
+    // gesture as its own step, and the gesture's later moves belong to no
+    // gesture: a view asks `inGesture` before each move.
+    int beginGesture();
+    void endGesture(int gesture);
+    // Cancels the open gesture, if any; whether there was one.
+    bool cancelGesture();
+    bool inGesture(int gesture) const { return gesture_ && gesture_->id == gesture; }
+    bool gestureOpen() const { return gesture_.has_value(); }
 
     // --- Long operations (work.cpp) ---
     // Shows `label` in `busy` and starts `op` on a later turn of the main
@@ -248,6 +268,7 @@ private:
     void projectAssigned();
     void setCaptions(std::vector<Caption> captions);
     void commitNow();
+    void closeGesture();
     void resetHistory(ProjectRef committed);
 
     // --- Private state of later commands (one block per file, each under its own line) ---
@@ -274,6 +295,12 @@ private:
     ProjectStack history_;
     ProjectStack future_;
     bool batching_ = false;
+    struct Gesture {
+        int id;
+        ProjectRef before;
+    };
+    std::optional<Gesture> gesture_;
+    int gestures_ = 0;  // the last gesture's id
     std::unique_ptr<Timer> debounce_;
     std::optional<std::vector<std::pair<int, int>>> pieceRanges_;  // of `spoken`, for the wordSel reset
 

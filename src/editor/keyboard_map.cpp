@@ -102,7 +102,8 @@ const std::vector<KeyBinding>& table() {
         {Qt::Key_Backspace, Qt::NoModifier, "deleteSelection", onTimeline<&Timeline::deleteSelection>},
         {Qt::Key_Delete, Qt::NoModifier, "deleteSelection", onTimeline<&Timeline::deleteSelection>},
         {Qt::Key_Escape, Qt::NoModifier, "leaveBigPreview",
-         [](Editor& e, const KeyPress&) { return e.timeline().leaveBigPreview(); }},
+         // Esc during a drag cancels the drag: nothing changes, no step.
+         [](Editor& e, const KeyPress&) { return e.cancelGesture() || e.timeline().leaveBigPreview(); }},
         // With Ctrl a press goes on to the menus when there was nothing to do,
         // so Ctrl+C still copies text elsewhere.
         {Qt::Key_C, Qt::ControlModifier, "copyOverlay", [](Editor& e, const KeyPress&) { return e.overlays().copyOverlay(); }},

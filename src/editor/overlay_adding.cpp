@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tovik {
 namespace {
@@ -78,9 +79,20 @@ void Overlays::add(Overlay::Kind kind) {
     editor_.setAlso({});
     if (kind == Overlay::Kind::text) {
         // The canvas opens the new text for typing; the picture must hold still.
+        newText_ = NewText{o->id, editor_.history().size()};
         setPendingEdit(o->id);
         editor_.player().pause();
     }
+}
+
+void Overlays::endNewText(const Uuid& id, bool cancelled) {
+    if (!newText_ || newText_->id != id) return;
+    const NewText fresh = *std::exchange(newText_, std::nullopt);
+    if (!cancelled || editor_.history().size() != fresh.steps) return;
+    const auto& overlays = editor_.project().overlays;
+    if (overlays.empty() || overlays.back().id != id) return;
+    if (!editor_.dropLastStep()) return;
+    if (editor_.selection() == id) editor_.select(std::nullopt, std::nullopt);
 }
 
 void Overlays::addCard(CardKind kind) {

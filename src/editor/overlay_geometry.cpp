@@ -117,6 +117,11 @@ void Overlays::setKeyScale(double scale) {
     });
 }
 
+bool Overlays::movable(const Overlay& o) {
+    return o.kind == Overlay::Kind::text || o.kind == Overlay::Kind::shape || o.layout == MediaLayout::window ||
+           o.layout == MediaLayout::react;
+}
+
 void Overlays::moveText(double y, std::optional<double> x) {
     if (!finite(y) || (x && !finite(*x))) return;
     const Timeline::Snapped Y = Timeline::snap(std::clamp(y, 0.1, 0.9), {0.5}, kGuideReach);
@@ -127,9 +132,7 @@ void Overlays::moveText(double y, std::optional<double> x) {
 
     auto index = editor_.selectedOverlay();
     const Overlay* o = index ? &editor_.project().overlays[size_t(*index)] : nullptr;
-    const bool placed = o && (o->kind == Overlay::Kind::text || o->kind == Overlay::Kind::shape ||
-                              o->layout == MediaLayout::window || o->layout == MediaLayout::react);
-    if (!placed) {
+    if (!o || !movable(*o)) {
         editor_.captionEditing().editCaption([&](CaptionLook& look) {
             look.style.y = Y.time;
             if (newX) look.style.x = newX;

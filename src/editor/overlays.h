@@ -1,12 +1,14 @@
 #pragma once
 // The overlays on the canvas: adding them at the playhead, the overlay
 // clipboard, move, resize, rotate and keyframes, text overlays, saved text
-// styles, the logo and the LUT. Gestures are plain changes that the commit
-// point gathers into one step per pause; discrete commands are one step each.
+// styles, the logo and the LUT. Gestures are plain changes; the view holds
+// the editor's gesture open from press to release, so a whole drag is one
+// step however it pauses. Discrete commands are one step each.
 #include "document/project.h"
 #include "editor/editor_types.h"
 #include "editor/feature.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,6 +32,10 @@ public:
     // `id` names an entry of `Composer::sounds`; an unknown id adds nothing.
     void addSound(const std::string& id);
     void addEmoji(const std::string& emoji);
+    // The typing a new text opens with ended. Cancelled, and with nothing
+    // done since the text was added, the text goes and the history is as
+    // before it. Any other text, or one already changed, stays as it is.
+    void endNewText(const Uuid& id, bool cancelled);
     // The emojis the text tab offers, in its order; the heart, the warning
     // sign and the star carry the emoji presentation selector U+FE0F.
     static const std::vector<std::string>& emojis();
@@ -51,12 +57,15 @@ public:
     // The selected overlay's size as a resize gesture starts from: its key
     // scale when keyframed, a text's font size, a shape's size factor.
     std::optional<double> overlaySize() const;
-    // Gestures: plain changes that the commit point turns into one step per pause.
+    // Gestures: plain changes, one step per held gesture (`Editor::beginGesture`).
     void resizeOverlay(double from, double by);
     void setKeyScale(double scale);
     // Moves the selected text, shape or windowed media, or else the captions;
     // snaps to the centre lines and shows them in `guides`.
     void moveText(double y, std::optional<double> x);
+    // Whether `moveText` moves this overlay (a text, a shape, windowed media)
+    // rather than the captions.
+    static bool movable(const Overlay& overlay);
     void setRotation(double degrees);
     // Discrete commands: one undo step each.
     void addKey();
@@ -101,6 +110,12 @@ signals:
     void guidesChanged();
 
 private:
+    // The text `add` made last and the history's length right after it.
+    struct NewText {
+        Uuid id;
+        std::size_t steps = 0;
+    };
+    std::optional<NewText> newText_;
     std::optional<Uuid> pendingEdit_;
     Guides guides_;
 };

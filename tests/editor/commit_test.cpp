@@ -209,5 +209,82 @@ TEST_F(CommitPoint, anEditInItsPauseIsWrittenWhenTheEditorGoes) {
     EXPECT_NE(readText(file()).find("\"saindo\""), std::string::npos);
 }
 
+TEST_F(CommitPoint, aGestureIsOneStepWhateverItsPauses) {
+    Editor& e = editing();
+    const size_t before = e.history().size();
+    const Project original = e.project();
+    const int g = e.beginGesture();
+    for (const char* name : {"um", "dois", "três"}) {
+        e.setProject(renamed(e.project(), name));
+        clock->advance(400);  // a rest of the hand: written, no step
+    }
+    EXPECT_EQ(e.history().size(), before);
+    EXPECT_NE(readText(file()).find("\"name\":\"três\""), std::string::npos);
+    e.endGesture(g);
+    EXPECT_EQ(e.history().size(), before + 1);
+    EXPECT_FALSE(e.inGesture(g));
+    e.undo();
+    EXPECT_EQ(e.project(), original);
+}
+
+TEST_F(CommitPoint, aGestureThatChangesNothingOrIsCancelledRecordsNothing) {
+    Editor& e = editing();
+    const size_t before = e.history().size();
+    const Project original = e.project();
+    e.endGesture(e.beginGesture());
+    EXPECT_EQ(e.history().size(), before);
+
+    const int g = e.beginGesture();
+    e.setProject(renamed(e.project(), "um"));
+    clock->advance(400);
+    EXPECT_TRUE(e.cancelGesture());
+    EXPECT_EQ(e.project(), original);
+    EXPECT_FALSE(e.inGesture(g));
+    e.endGesture(g);  // the release after Esc
+    clock->advance(400);
+    EXPECT_EQ(e.history().size(), before);
+    EXPECT_FALSE(e.cancelGesture());  // nothing open
+}
+
+TEST_F(CommitPoint, anUndoInTheMiddleOfAGestureClosesItFirst) {
+    Editor& e = editing();
+    e.change([](Project& p) { p.name = "antes"; });
+    const size_t before = e.history().size();
+    // Nothing moved yet: the undo takes the earlier step, and no empty step is left.
+    int g = e.beginGesture();
+    e.undo();
+    EXPECT_FALSE(e.inGesture(g));
+    EXPECT_EQ(e.history().size(), before - 1);
+    e.endGesture(g);
+    EXPECT_EQ(e.history().size(), before - 1);
+    e.redo();
+
+    // Moved: the gesture becomes its own step, which the undo takes back.
+    g = e.beginGesture();
+    e.setProject(renamed(e.project(), "arrastado"));
+    e.undo();
+    EXPECT_EQ(e.project().name, "antes");
+    EXPECT_EQ(e.history().size(), before);
+    EXPECT_FALSE(e.inGesture(g));
+}
+
+TEST_F(CommitPoint, droppingTheLastStepLeavesTheHistoryAsBeforeIt) {
+    Editor& e = editing();
+    const size_t before = e.history().size();
+    const Project original = e.project();
+    e.change([](Project& p) { p.name = "novo"; });
+    EXPECT_TRUE(e.dropLastStep());
+    EXPECT_EQ(e.project(), original);
+    EXPECT_EQ(e.history().size(), before);
+    EXPECT_TRUE(e.future().empty());
+    clock->advance(400);
+    EXPECT_EQ(e.history().size(), before);
+
+    // A change after the step keeps it.
+    e.change([](Project& p) { p.name = "novo"; });
+    e.setProject(renamed(e.project(), "mexido"));
+    EXPECT_FALSE(e.dropLastStep());
+}
+
 }  // namespace
 }  // namespace tovik::testing

@@ -163,6 +163,19 @@ TEST_F(Keys, escapeLeavesTheBigPreviewOrGoesThrough) {
     e.timeline().setBigPreview(true);
     EXPECT_TRUE(key(e, Qt::Key_Escape));
     EXPECT_FALSE(e.timeline().bigPreview());
+
+    // During a drag it cancels the drag first, and only that.
+    e.timeline().setBigPreview(true);
+    const Project before = e.project();
+    const size_t steps = e.history().size();
+    e.beginGesture();
+    e.editProject([](Project& p) { p.name = "arrastando"; });
+    EXPECT_TRUE(key(e, Qt::Key_Escape));
+    EXPECT_FALSE(e.gestureOpen());
+    EXPECT_EQ(e.project(), before);
+    EXPECT_TRUE(e.timeline().bigPreview());
+    e.flushPendingCommit();
+    EXPECT_EQ(e.history().size(), steps);
 }
 
 TEST_F(Keys, ctrlCWithNoOverlaySelectedGoesOnToTheMenus) {

@@ -8,6 +8,7 @@
 #include "ui_fixture.h"
 
 #include "compose/build.h"
+#include "compose/onscreen_frames.h"
 #include "platform/media/media_fixture.h"
 #include "ui/kit/inline_text.h"
 #include "ui/player/canvas_box.h"
@@ -98,6 +99,20 @@ protected:
     }
     // A point of the layer at fractions of its size.
     QPointF at(double fx, double fy) { return {layer()->width() * fx, layer()->height() * fy}; }
+    // Where the last text is drawn at the playhead, and a caption, in the layer.
+    QPointF textCentre() {
+        const Project& p = ed().project();
+        const auto frame = Composer::overlayFrame(p.overlays.back(), p, ed().time());
+        EXPECT_TRUE(frame);
+        const double k = layer()->width() / p.size().width;
+        return frame ? QPointF((frame->x + frame->width / 2) * k, (frame->y + frame->height / 2) * k) : QPointF();
+    }
+    QRectF captionRect(const Caption& c) {
+        const Project& p = ed().project();
+        const Composer::Rect f = Composer::captionFrame(c, p);
+        const double k = layer()->width() / p.size().width;
+        return {f.x * k, f.y * k, f.width * k, f.height * k};
+    }
 
     ui::EditorWindow* w_ = nullptr;
 };
@@ -145,18 +160,32 @@ TEST_F(Canvas, theLayerCoversThePictureAndAClickPlaysAndPausesWithoutSelecting) 
     EXPECT_NEAR(double(layer()->width()) / layer()->height(), 1920.0 / 1080, 0.01);
 }
 
-TEST_F(Canvas, aDragMovesTheSelectedTextAsOneStepAndShowsTheGuidesWhileSnapped) {
+TEST_F(Canvas, aDragOnATextSelectsAndMovesItAsOneStepThroughPausesWithTheGuidesWhileSnapped) {
     studio(project(false));
-    addText(1);
-    ed().setTime(5);  // no box in the way
+    const Uuid id = addText(1).id;
+    ed().select(std::nullopt, std::nullopt);  // no box: the press lands on the layer
+    ed().setTime(2);
+    QApplication::processEvents();
+    ASSERT_FALSE(layer()->overlayBox());
+    const Project before = ed().project();
 
-    const QPointF from = at(0.2, 0.8), to = at(0.25, 0.75), centre = at(0.5, 0.5) + QPointF(2, 1);
+    // A drag over nothing moves nothing.
+    drag(at(0.2, 0.1), {at(0.25, 0.15), at(0.3, 0.2)});
+    EXPECT_EQ(ed().project(), before);
+    EXPECT_FALSE(ed().selection());
+
+    const QPointF from = textCentre(), to = from + QPointF(30, -40), centre = at(0.5, 0.5) + QPointF(2, 1);
+    EXPECT_EQ(layer()->targetAt(from).overlay, id);
     press(from);
+    moveTo(from + QPointF(5, 0));
+    EXPECT_EQ(ed().selection(), id);  // what the pointer took is what the inspector shows
+    clock->advance(400);  // the hand rests
     moveTo(to);
     const QPoint p = inWindow(to) - layer()->mapTo(w_, QPoint(0, 0));
     EXPECT_NEAR(*overlay().x, double(p.x()) / layer()->width(), 1e-9);
     EXPECT_NEAR(overlay().y, 1 - double(p.y()) / layer()->height(), 1e-9);
     EXPECT_EQ(ed().overlays().guides(), Guides{});
+    clock->advance(400);
 
     moveTo(centre);
     EXPECT_EQ(ed().overlays().guides(), (Guides{true, true}));
@@ -169,6 +198,7 @@ TEST_F(Canvas, aDragMovesTheSelectedTextAsOneStepAndShowsTheGuidesWhileSnapped) 
     EXPECT_GT(line.green(), 180);
     EXPECT_LT(line.blue(), 80);
     snapshot(layer(), "canvas-guides");
+    clock->advance(400);
     release(centre);
     EXPECT_EQ(ed().overlays().guides(), Guides{});
     EXPECT_LT(layer()->grab().toImage().pixelColor(layer()->width() / 2, 5).green(), 100);
@@ -176,6 +206,86 @@ TEST_F(Canvas, aDragMovesTheSelectedTextAsOneStepAndShowsTheGuidesWhileSnapped) 
 
     clock->advance(Editor::commitDelayMs);
     EXPECT_EQ(steps(ed()), 1);
+    ed().undo();
+    EXPECT_EQ(ed().project(), before);
+}
+
+TEST_F(Canvas, withATextSelectedADragOnTheCaptionMovesTheCaption) {
+    studio(project(true));
+    const Overlay text = addText(1);
+    ed().select(text.id, std::nullopt);
+    ed().setTime(4.5);  // "Tudo bem?" shows; the text is over
+    QApplication::processEvents();
+    ASSERT_FALSE(layer()->overlayBox());
+    ASSERT_FALSE(layer()->captionBox());
+    const Caption shown = *ed().targetCaption();
+    const QRectF r = captionRect(shown);
+    EXPECT_EQ(layer()->targetAt(r.center()).caption, shown.words.first);
+
+    drag(r.center(), {r.center() + QPointF(0, -6), at(0.5, 0.3)});
+    EXPECT_FALSE(ed().selection());
+    EXPECT_EQ(ed().selectedCaption(), shown.words.first);
+    ASSERT_TRUE(ed().project().captionStyle);
+    EXPECT_NEAR(ed().project().captionStyle->y, 0.7, 0.01);
+    EXPECT_EQ(overlay().y, text.y);
+    EXPECT_EQ(overlay().x, text.x);
+    ASSERT_TRUE(layer()->captionBox());  // the box shows the caption the hand took
+    snapshot(layer(), "canvas-caption-taken");
+    clock->advance(Editor::commitDelayMs);
+    EXPECT_EQ(steps(ed()), 1);
+}
+
+TEST_F(Canvas, aDragCancelledWithEscOrOverrunByAnUndoChangesNothing) {
+    studio(project(false));
+    addText(1);
+    ed().setTime(2);
+    QApplication::processEvents();
+    ui::OverlayBox* box = layer()->overlayBox();
+    ASSERT_TRUE(box);
+    const Project before = ed().project();
+
+    // Let go outside the window: the drag ends there, as one step.
+    const QPointF body = box->box().center();
+    press(body);
+    moveTo(body + QPointF(10, 10));
+    clock->advance(400);
+    QTest::mouseRelease(w_->windowHandle(), Qt::LeftButton, {}, QPoint(-40, -40));
+    EXPECT_FALSE(ed().gestureOpen());
+    EXPECT_EQ(steps(ed()), 1);
+    ed().undo();
+    EXPECT_EQ(ed().project(), before);
+    stepsFromHere(ed());
+    box = layer()->overlayBox();
+    ASSERT_TRUE(box);
+
+    // Esc: the text comes back and the rest of the drag moves nothing.
+    press(body);
+    moveTo(body + QPointF(20, 30));
+    clock->advance(400);
+    EXPECT_NE(ed().project(), before);
+    QTest::keyClick(w_->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(ed().project(), before);
+    moveTo(body + QPointF(40, 60));
+    release(body + QPointF(40, 60));
+    EXPECT_EQ(ed().project(), before);
+    clock->advance(400);
+    EXPECT_EQ(steps(ed()), 0);
+
+    // An undo that takes the text away mid-drag: nothing else moves, no step.
+    box = layer()->overlayBox();
+    ASSERT_TRUE(box);
+    press(box->box().center());
+    ed().undo();
+    QApplication::processEvents();
+    ASSERT_TRUE(ed().project().overlays.empty());
+    const Project undone = ed().project();
+    moveTo(body + QPointF(30, 30));
+    moveTo(at(0.5, 0.3));
+    release(at(0.5, 0.3));
+    clock->advance(400);
+    EXPECT_EQ(ed().project(), undone);
+    EXPECT_EQ(steps(ed()), -1);
+    EXPECT_EQ(ed().future().size(), 2u);  // the drag let go outside, and the text
 }
 
 TEST_F(Canvas, theBoxesShowOnlyWhilePausedAndUnderTheirConditions) {
@@ -266,7 +376,7 @@ TEST_F(Canvas, draggingTheOverlayBoxAndItsHandlesMovesResizesAndTurnsIt) {
     EXPECT_NEAR(overlay().y, 1 - double(p.y()) / layer()->height(), 1e-9);
     EXPECT_EQ(player().rate(), 0);
     clock->advance(Editor::commitDelayMs);
-    EXPECT_EQ(steps(ed()), 2);  // resize and move; the turns came back upright
+    EXPECT_EQ(steps(ed()), 4);  // each drag is a step of its own, the turn back upright too
 }
 
 TEST_F(Canvas, aTurnedBoxTakesItsHandlesWhereTheyAreDrawn) {

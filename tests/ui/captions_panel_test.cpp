@@ -209,7 +209,7 @@ TEST_F(CaptionsPanelUi, aSliderDraggedInSeveralMovesIsOneUndoStep) {
     QApplication::processEvents();
     for (size_t i = 1; i < sizes.size(); ++i) EXPECT_GT(sizes[i], sizes[i - 1]);
     EXPECT_EQ(part<QSlider>(w, "tamanho"), slider);  // updated in place, never rebuilt
-    EXPECT_EQ(steps(e), 0);
+    EXPECT_EQ(steps(e), 1);  // recorded when the slider is let go
     clock->advance(Editor::commitDelayMs);
     EXPECT_EQ(steps(e), 1);
     e.undo();

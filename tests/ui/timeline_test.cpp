@@ -232,6 +232,59 @@ TEST_F(Timeline, CaptionAndMusicTakeClicksButNoDrags) {
     EXPECT_EQ(ed().aba(), Editor::Aba::audio);  // the music's click opened its tab
 }
 
+TEST_F(Timeline, aCaptionPickedAwayFromThePlayheadBringsThePlayheadToIt) {
+    Project p = withClips({5});
+    for (int i = 0; i < 6; ++i) p.words.push_back({"palavra" + std::to_string(i), 0.2 + i * 0.7, 0.7 + i * 0.7});
+    TimelineView* v = show(p);
+    ed().setTime(0.3);  // in the first caption
+    QApplication::processEvents();
+    ASSERT_GE(v->rows().captions.size(), 2u);
+    const ui::TimelineBlock third = v->rows().captions.back();
+    click(v, at(v, (third.start + third.end) / 2, 1));
+    EXPECT_EQ(ed().selectedCaption(), third.firstWord);
+    EXPECT_GE(ed().time(), third.start);
+    EXPECT_LT(ed().time(), third.end);
+    // The caption the picture shows is the one picked.
+    const Caption* shown = nullptr;
+    for (const Caption& c : ed().captions())
+        if (c.start <= ed().time() && ed().time() < c.end) shown = &c;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->words.first, third.firstWord);
+    // Picked where it already plays, the playhead stays.
+    const double now = ed().time();
+    click(v, at(v, (third.start + third.end) / 2, 1));
+    EXPECT_EQ(ed().time(), now);
+}
+
+TEST_F(Timeline, aTrimCancelledWithEscOrOverrunByAnUndoDoesNothing) {
+    TimelineView* v = show(withClips({4, 3}));
+    ed().change([](Project& q) { q.name = "antes"; });
+    stepsFromHere(ed());
+    const Project before = ed().project();
+    const QPointF edge = at(v, 4, 0) - QPointF(2, 0);
+
+    send(v, QEvent::MouseButtonPress, edge, Qt::LeftButton);
+    send(v, QEvent::MouseMove, edge - QPointF(20, 0), Qt::LeftButton);
+    ASSERT_TRUE(v->dragging());
+    QTest::keyClick(w_->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(v->dragging());
+    send(v, QEvent::MouseMove, edge - QPointF(40, 0), Qt::LeftButton);
+    send(v, QEvent::MouseButtonRelease, edge - QPointF(40, 0), Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_EQ(ed().project(), before);
+    EXPECT_EQ(steps(ed()), 0);
+
+    // An undo in the middle takes the earlier step; the release adds none.
+    send(v, QEvent::MouseButtonPress, at(v, 2, 0), Qt::LeftButton);
+    send(v, QEvent::MouseMove, at(v, 2, 0) + QPointF(30, 0), Qt::LeftButton);
+    ed().undo();
+    send(v, QEvent::MouseButtonRelease, at(v, 2, 0) + QPointF(30, 0), Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_EQ(steps(ed()), -1);
+    EXPECT_EQ(ed().project().clips, before.clips);
+    EXPECT_TRUE(ed().future().size() == 1);
+}
+
 // Gestures through the top-level window, as the platform delivers them: Qt
 // decides which press is the second of a double click.
 class TimelineGestures : public Timeline {

@@ -47,7 +47,7 @@ InlineText::InlineText(const QString& text, std::function<void(const QString&)> 
     row->addStretch(1);
     auto* cancel = new BotaoDoPainel("Cancelar", this);
     auto* ok = new BotaoPrincipal("OK", this);
-    connect(cancel, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(cancel, &QAbstractButton::clicked, this, &InlineText::cancel);
     connect(ok, &QAbstractButton::clicked, this, &InlineText::accept);
     row->addWidget(cancel);
     row->addWidget(ok);
@@ -71,6 +71,11 @@ void InlineText::accept() {
     close();
 }
 
+void InlineText::cancel() {
+    emit cancelled();
+    close();
+}
+
 void InlineText::fitLines() {
     // One to four lines as wrapped; more scroll.
     int wrapped = 0;
@@ -91,7 +96,7 @@ bool InlineText::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->key() == Qt::Key_Escape) {
-            close();
+            cancel();
             return true;
         }
     }

@@ -21,8 +21,12 @@ public:
     QPlainTextEdit* field() const { return field_; }
     // What "OK" does: `done` with the text, then close.
     void accept();
+    // What "Cancelar" and Escape do: `cancelled`, then close.
+    void cancel();
 
 signals:
+    // "Cancelar" or Escape; a click outside only closes.
+    void cancelled();
     // The card closed, by any way.
     void closed();
 

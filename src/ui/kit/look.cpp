@@ -1,4 +1,5 @@
 #include "ui/kit/look.h"
+#include "ui/kit/wheel_guard.h"
 
 #include "ui/kit/brand.h"
 #include "ui/kit/icons.h"
@@ -134,6 +135,7 @@ void applyLook(QApplication& app) {
     app.setFont(sistema(13));
     Icons::load();
     app.setStyleSheet(styleSheet());
+    installWheelGuard(app);
 }
 
 }  // namespace tovik::ui

@@ -18,7 +18,8 @@ QFont sistema(double size, QFont::Weight weight = QFont::Normal);
 // its own per label makes every label parse and polish its own rules.
 void tom(QLabel* label, const char* name);
 
-// Installs style, palette, style sheet and fonts once per process.
+// Installs style, palette, style sheet and fonts once per process, and the
+// guard that keeps scrolling panels from editing (kit/wheel_guard.h).
 void applyLook(QApplication& app);
 
 }  // namespace tovik::ui

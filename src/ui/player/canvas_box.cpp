@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace tovik::ui {
@@ -52,6 +53,11 @@ double dragAngle(QPointF at, QPointF centre) {
 CanvasBox::CanvasBox(Editor& ed, QWidget* layer, bool rotates)
     : QWidget(layer), ed_(ed), layer_(layer), rotates_(rotates) {
     setMouseTracking(true);
+}
+
+CanvasBox::~CanvasBox() {
+    // A box that goes in the middle of a drag keeps what the drag did.
+    if (drag_.part != Part::none) ed_.endGesture(drag_.gesture);
 }
 
 void CanvasBox::place(QRectF box, double degrees) {
@@ -119,10 +125,17 @@ QPointF CanvasBox::inLayer(const QMouseEvent* event) const {
     return layer_->mapFromGlobal(event->globalPosition());
 }
 
-void CanvasBox::openEditor(const QString& text, std::function<void(const QString&)> done) {
+void CanvasBox::openEditor(const QString& text, std::function<void(const QString&)> done,
+                           std::function<void(bool cancelled)> ended) {
     if (popover_) return;
     auto* card = new InlineText(text, std::move(done), layer_, box_);
     popover_ = card;
+    // Held by the card: the box may go before the card closes.
+    if (ended) {
+        auto cancelled = std::make_shared<bool>(false);
+        connect(card, &InlineText::cancelled, card, [cancelled] { *cancelled = true; });
+        connect(card, &InlineText::closed, card, [cancelled, ended = std::move(ended)] { ended(*cancelled); });
+    }
     connect(card, &InlineText::closed, this, [this] {
         popover_ = nullptr;
         ed_.releaseFocus();
@@ -171,14 +184,35 @@ void CanvasBox::paintEvent(QPaintEvent*) {
 void CanvasBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPointF at = inLayer(event);
+    endDrag();
     drag_ = Drag{partAt(at), at};
-    if (drag_.part == Part::none) event->ignore();
+    if (drag_.part == Part::none) {
+        event->ignore();
+        return;
+    }
+    drag_.gesture = ed_.beginGesture();
+}
+
+void CanvasBox::endDrag() {
+    const Drag ended = drag_;
+    drag_ = Drag{};
+    if (ended.part == Part::none) return;
+    if (ended.moving) ed_.overlays().setGuides(Guides{});
+    ed_.endGesture(ended.gesture);
 }
 
 void CanvasBox::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = inLayer(event);
-    if (!(event->buttons() & Qt::LeftButton) || drag_.part == Part::none) {
+    // A release that never came (the pointer let go where no event reached
+    // us) ends the drag as it stands.
+    if (drag_.part != Part::none && !(event->buttons() & Qt::LeftButton)) endDrag();
+    if (drag_.part == Part::none) {
         setCursor(partAt(at) == Part::resize ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+        return;
+    }
+    // Undone or cancelled under the pointer: the rest of the drag does nothing.
+    if (!ed_.inGesture(drag_.gesture)) {
+        endDrag();
         return;
     }
     const QPointF moved = at - drag_.from;
@@ -220,20 +254,15 @@ void CanvasBox::mouseMoveEvent(QMouseEvent* event) {
 
 void CanvasBox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    const Drag ended = drag_;
-    drag_ = Drag{};
-    if (ended.part == Part::body) {
-        if (ended.moving)
-            ed_.overlays().setGuides(Guides{});
-        else
-            clicked();
-    }
+    const bool click = drag_.part == Part::body && !drag_.moving && ed_.inGesture(drag_.gesture);
+    endDrag();
+    if (click) clicked();
 }
 
 void CanvasBox::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const Part part = partAt(inLayer(event));
-    drag_ = Drag{};  // the release that follows is no click of its own
+    endDrag();  // the release that follows is no click of its own
     if (part == Part::body)
         doubleClicked();
     else if (part == Part::none)

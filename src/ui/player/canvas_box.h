@@ -6,7 +6,8 @@
 // The widget covers the turned shape and takes the mouse only inside it (its
 // mask), so clicks beside the box reach the layer underneath. Drags are
 // measured in the layer's coordinates, which stay put while the box follows
-// what it moves.
+// what it moves. A drag is one undo step from press to release; once the
+// editor closes or cancels its gesture (an undo, Esc) the drag is over.
 #include <QPointer>
 #include <QWidget>
 
@@ -31,6 +32,7 @@ class CanvasBox : public QWidget {
     Q_OBJECT
 public:
     enum class Part { none, body, resize, rotate };
+    ~CanvasBox() override;
 
     // R in the layer's coordinates and the turn in degrees.
     void place(QRectF box, double degrees);
@@ -58,8 +60,10 @@ protected:
     virtual void resize(double base, double factor) = 0;
     virtual QColor outline() const = 0;
 
-    // Opens the text card with `text`; `done` gets the final text.
-    void openEditor(const QString& text, std::function<void(const QString&)> done);
+    // Opens the text card with `text`; `done` gets the final text, and
+    // `ended` (when given) hears the card close, cancelled or not.
+    void openEditor(const QString& text, std::function<void(const QString&)> done,
+                    std::function<void(bool cancelled)> ended = {});
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -75,6 +79,8 @@ private:
     QTransform toWidget() const;
     QPointF inLayer(const QMouseEvent* event) const;
     Part partAtLocal(QPointF boxLocal) const;
+    // Ends the drag and its undo step.
+    void endDrag();
 
     QWidget* layer_;
     bool rotates_;
@@ -87,6 +93,7 @@ private:
         bool moving = false;   // past the part's least distance
         std::optional<double> base;  // the size the resize started from
         double width = 0;      // R's width when the resize started
+        int gesture = 0;       // the editor's gesture, from the press
     };
     Drag drag_;
     QPointer<InlineText> popover_;

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPinchGesture>
 #include <QTimer>
+#include <QTransform>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -74,6 +75,12 @@ CanvasLayer::CanvasLayer(Editor& ed, PlayerView* view) : QWidget(view), ed_(ed),
     connect(&ed.overlays(), &Overlays::guidesChanged, this, qOverload<>(&QWidget::update));
     place();
     rebuild();
+}
+
+CanvasLayer::~CanvasLayer() {
+    // A preview that goes mid-gesture keeps what the gesture did.
+    ed_.endGesture(gesture_);
+    ed_.endGesture(pinchGesture_);
 }
 
 void CanvasLayer::place() { setGeometry(view_->videoRect().toRect()); }
@@ -153,31 +160,79 @@ void CanvasLayer::paintEvent(QPaintEvent*) {
     if (guides.y) p.drawRect(QRectF(0, height() / 2.0 - 0.5, width(), 1));
 }
 
+CanvasLayer::Target CanvasLayer::targetAt(QPointF at) const {
+    const Project& p = ed_.project();
+    const double k = width() / p.size().width;
+    if (!(k > 0)) return {};
+    const double t = ed_.time();
+    // Later overlays are drawn over earlier ones.
+    for (auto o = p.overlays.rbegin(); o != p.overlays.rend(); ++o) {
+        auto span = overlaySpan(p, *o, p.duration());
+        if (!span || t < span->start - 1e-9 || t > span->end + 1e-9) continue;
+        const auto frame = Composer::overlayFrame(*o, p, t);
+        if (!frame) continue;
+        const QRectF box = onScreen(*frame, k);
+        // The point as the unturned box sees it.
+        QTransform unturn;
+        unturn.translate(box.center().x(), box.center().y());
+        unturn.rotate(-o->rotation.value_or(0));
+        unturn.translate(-box.center().x(), -box.center().y());
+        if (box.contains(unturn.map(at))) return {o->id, std::nullopt};
+    }
+    for (const Caption& c : ed_.captions())
+        if (c.start <= t && c.end > t && onScreen(Composer::captionFrame(c, p), k).contains(at))
+            return {std::nullopt, c.words.first};
+    return {};
+}
+
 void CanvasLayer::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    endDrag();
     pressedAt_ = event->position();
+    pressedOn_ = targetAt(*pressedAt_);
     dragging_ = false;
+    gesture_ = ed_.beginGesture();
+}
+
+void CanvasLayer::endDrag() {
+    if (!pressedAt_) return;
+    pressedAt_.reset();
+    if (dragging_) ed_.overlays().setGuides(Guides{});
+    ed_.endGesture(gesture_);
 }
 
 void CanvasLayer::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) return;
+    if (!pressedAt_) return;
+    // A release that never reached us, an undo or Esc ends the drag here.
+    if (!(event->buttons() & Qt::LeftButton) || !ed_.inGesture(gesture_)) {
+        endDrag();
+        return;
+    }
     const QPointF at = event->position();
     if (!dragging_) {
         const QPointF moved = at - *pressedAt_;
         if (std::hypot(moved.x(), moved.y()) < kDragDistance) return;
         dragging_ = true;
+        // What was under the pointer becomes the selection the inspector,
+        // the timeline and the box show.
+        if (pressedOn_.overlay && ed_.selection() != pressedOn_.overlay)
+            ed_.select(pressedOn_.overlay, std::nullopt);
+        else if (pressedOn_.caption && (ed_.selection() || ed_.selectedCaption() != pressedOn_.caption))
+            ed_.select(std::nullopt, pressedOn_.caption);
     }
+    if (!pressedOn_.overlay && !pressedOn_.caption) return;
+    // The item may have gone meanwhile: then the drag moves nothing else.
+    if (pressedOn_.overlay && !ed_.selectedOverlay()) return;
     ed_.overlays().moveText(1 - at.y() / height(), at.x() / width());
 }
 
 void CanvasLayer::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressedAt_) return;
-    pressedAt_.reset();
-    if (dragging_) {
-        dragging_ = false;
-        ed_.overlays().setGuides(Guides{});
-        return;
-    }
+    const bool dragged = dragging_;
+    const bool undisturbed = ed_.inGesture(gesture_);
+    endDrag();
+    dragging_ = false;
+    if (dragged || !undisturbed) return;
     Player& player = ed_.player();
     if (player.rate() != 0)
         player.pause();
@@ -187,6 +242,11 @@ void CanvasLayer::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CanvasLayer::pinch(double m) {
+    if (!ed_.inGesture(pinchGesture_)) {
+        // Undone or cancelled mid-pinch: the rest of this pinch does nothing.
+        if (pinchBase_) return;
+        pinchGesture_ = ed_.beginGesture();
+    }
     if (auto size = ed_.overlays().overlaySize()) {
         pinchBase_ = pinchBase_.value_or(*size);
         ed_.overlays().resizeOverlay(*pinchBase_, m);
@@ -197,6 +257,7 @@ void CanvasLayer::pinch(double m) {
 }
 
 void CanvasLayer::endPinch() {
+    ed_.endGesture(pinchGesture_);
     pinchBase_.reset();
     wheelScale_ = 1;
     nativeScale_ = 1;

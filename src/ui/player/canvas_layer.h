@@ -1,12 +1,15 @@
 #pragma once
 // The interactive layer of the preview, laid exactly over the picture of a
 // PlayerView. A click plays or pauses (and never selects); a drag of at
-// least 4 points moves the selected text or the caption block to the pointer
-// (snapping to the middle lines, drawn in yellow while they hold); a pinch
-// resizes the selected overlay, or the captions when nothing is selected,
-// always from the size the pinch began with. Ctrl+wheel pinches too: each
-// notch scales by 1.1, and the pinch ends with the wheel's end phase, a
-// wheel turn without Ctrl, or after 400 ms without a notch.
+// least 4 points acts on what is under the pointer where it was pressed: a
+// text, shape or caption on screen is selected and follows the pointer
+// (snapping to the middle lines, drawn in yellow while they hold), and a
+// drag that starts over nothing movable moves nothing. A pinch resizes the
+// selected overlay, or the captions when nothing is selected, always from
+// the size the pinch began with. Ctrl+wheel pinches too: each notch scales
+// by 1.1, and the pinch ends with the wheel's end phase, a wheel turn
+// without Ctrl, or after 400 ms without a notch. A drag or a pinch is one
+// undo step.
 //
 // While paused it holds the selection boxes: the caption box for the target
 // caption when the captions tab is open or a caption is selected and no item
@@ -14,6 +17,8 @@
 // start to its end, while it has a rectangle at the playhead. A box lives as
 // long as it shows the same caption or overlay, so a drag or an open text
 // card outlives the changes they cause.
+#include "document/uuid.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -35,6 +40,7 @@ class CanvasLayer : public QWidget {
     Q_OBJECT
 public:
     CanvasLayer(Editor& ed, PlayerView* view);
+    ~CanvasLayer() override;
 
     CaptionBox* captionBox() const;
     OverlayBox* overlayBox() const;
@@ -44,6 +50,14 @@ public:
     void endPinch();
     // The size the running pinch started from.
     std::optional<double> pinchBase() const { return pinchBase_; }
+
+    // What a press at `at` (layer coordinates) would drag: the topmost text
+    // or shape on screen there, else the caption on screen there.
+    struct Target {
+        std::optional<Uuid> overlay;
+        std::optional<int> caption;  // first word
+    };
+    Target targetAt(QPointF at) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -66,8 +80,13 @@ private:
     QPointer<CaptionBox> captionBox_;
     QPointer<OverlayBox> overlayBox_;
 
+    void endDrag();
+
     std::optional<QPointF> pressedAt_;
+    Target pressedOn_;
     bool dragging_ = false;
+    int gesture_ = 0;       // the drag's
+    int pinchGesture_ = 0;  // the pinch's
 
     std::optional<double> pinchBase_;
     double wheelScale_ = 1;   // the Ctrl+wheel pinch's magnification so far

@@ -31,15 +31,19 @@ void OverlayBox::editText() {
     Editor& ed = ed_;
     const Uuid id = overlay_.id;
     // The text as typed, also unchanged or empty, as one undo step of its own.
-    openEditor(QString::fromStdString(overlay_.text), [&ed, id](const QString& text) {
-        ed.change([&](Project& p) {
-            for (Overlay& o : p.overlays)
-                if (o.id == id) {
-                    o.text = text.toStdString();
-                    break;
-                }
-        });
-    });
+    openEditor(
+        QString::fromStdString(overlay_.text),
+        [&ed, id](const QString& text) {
+            ed.change([&](Project& p) {
+                for (Overlay& o : p.overlays)
+                    if (o.id == id) {
+                        o.text = text.toStdString();
+                        break;
+                    }
+            });
+        },
+        // Cancelling the typing a new text opened with takes the text away.
+        [&ed, id](bool cancelled) { ed.overlays().endNewText(id, cancelled); });
 }
 
 std::optional<double> OverlayBox::startSize() const { return ed_.overlays().overlaySize(); }

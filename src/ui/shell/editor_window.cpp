@@ -1,4 +1,5 @@
 #include "ui/shell/editor_window.h"
+#include "ui/shell/slider_hold.h"
 #include "editor/timeline.h"
 
 #include "editor/account.h"
@@ -230,6 +231,7 @@ EditorWindow::EditorWindow(EditorServices services, QWidget* parent) : QWidget(p
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Marca::fundo);
     setPalette(pal);
+    holdSlidersAsOneStep();
     build();
 }
 

@@ -1,14 +1,21 @@
 #include "ui/shell/test_probe.h"
 
 #include "editor/editor.h"
+#include "compose/onscreen_frames.h"
 #include "editor/previews.h"
+#include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "editor/timeline.h"
 #include "ui/kit/tabular.h"
 #include "ui/shell/editor_window.h"
+#include "ui/player/canvas_layer.h"
 #include "ui/timeline/timeline_view.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -18,6 +25,7 @@
 #include <QKeyEvent>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -43,6 +51,62 @@ qint64 monotonicMs() {
 }
 
 QJsonValue optional(const std::optional<double>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+
+QJsonArray globalRect(const QWidget* w, QRectF r) {
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    return QJsonArray{at.x() + r.x(), at.y() + r.y(), r.width(), r.height()};
+}
+
+// The scrolling panels on screen: each one's scroll position and range, and
+// the middle of a drop-down, spin box or slider in its view to aim a wheel at
+// (else the middle of the view).
+QJsonObject scrollPanels(EditorWindow* w) {
+    QJsonObject panels;
+    for (const char* name : {"painelLegendas", "painelIA", "secaoTexto", "secaoAudio", "secaoEfeitos", "secaoFiltros",
+                             "secaoElementos", "secaoTransicoes", "secaoMidia", "inspetorVideo", "rolagemItem"}) {
+        auto* area = w->findChild<QAbstractScrollArea*>(name);
+        if (!area || !area->isVisible()) continue;
+        QJsonObject panel{{"value", area->verticalScrollBar()->value()},
+                          {"max", area->verticalScrollBar()->maximum()}};
+        const QRect view(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+        panel["centre"] = QJsonArray{view.center().x(), view.center().y()};
+        for (QWidget* control : area->viewport()->findChildren<QWidget*>()) {
+            const bool kind = qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
+                              (qobject_cast<QAbstractSlider*>(control) && !qobject_cast<QScrollBar*>(control));
+            const QPoint centre = control->mapToGlobal(control->rect().center());
+            if (!kind || !control->isVisible() || !view.adjusted(0, 8, 0, -8).contains(centre)) continue;
+            panel["control"] = QJsonArray{centre.x(), centre.y()};
+            panel["controlName"] = control->objectName();
+            break;
+        }
+        panels[name] = panel;
+    }
+    return panels;
+}
+
+// Where the caption at the playhead and each text are drawn, on screen.
+void canvasState(EditorWindow* w, QJsonObject& s) {
+    Editor& ed = w->editor();
+    const Project& p = ed.project();
+    s["captionY"] = p.style().y;
+    s["selectedCaption"] = ed.selectedCaption() ? QJsonValue(*ed.selectedCaption()) : QJsonValue();
+    auto* layer = w->findChild<CanvasLayer*>();
+    if (!layer || !layer->isVisible()) return;
+    const double k = layer->width() / p.size().width;
+    for (const Caption& c : ed.captions())
+        if (c.start <= ed.time() && ed.time() < c.end) {
+            const Composer::Rect f = Composer::captionFrame(c, p);
+            s["caption"] = globalRect(layer, QRectF(f.x * k, f.y * k, f.width * k, f.height * k));
+        }
+    QJsonArray texts;
+    for (const Overlay& o : p.overlays) {
+        QJsonObject text{{"x", o.x ? QJsonValue(*o.x) : QJsonValue()}, {"y", o.y}};
+        if (auto f = Composer::overlayFrame(o, p, ed.time()))
+            text["rect"] = globalRect(layer, QRectF(f->x * k, f->y * k, f->width * k, f->height * k));
+        texts.append(text);
+    }
+    s["texts"] = texts;
+}
 
 QJsonObject stateOf(EditorWindow* w) {
     Editor& ed = w->editor();
@@ -71,6 +135,9 @@ QJsonObject stateOf(EditorWindow* w) {
     s["zoom"] = ed.timeline().zoom();
     s["selection"] = ed.selection().has_value();
     s["history"] = int(ed.history().size());
+    s["file"] = ed.files().fileURL() ? QString::fromStdString(ed.files().fileURL()->path()) : QString();
+    s["scrollPanels"] = scrollPanels(w);
+    canvasState(w, s);
     s["future"] = int(ed.future().size());
     // The preview of the project as it stands is built (none building).
     s["previewBuilt"] = ed.previews().preview() != nullptr && !ed.previews().building();

@@ -5,28 +5,37 @@
 #include "editor/editor.h"
 #include "ui/timeline/timeline_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovik::ui {
 
 BlockTool::BlockTool(TimelineView& view, const TimelineBlock& block, BlockPart part, QPointF at)
     : view_(view), kind_(block.kind), id_(block.id), firstWord_(block.firstWord), draggable_(block.draggable),
-      editsText_(block.editsText), part_(part), from_(at) {}
+      editsText_(block.editsText), part_(part), from_(at), gesture_(view.editor().beginGesture()) {}
+
+BlockTool::~BlockTool() { view_.editor().endGesture(gesture_); }
 
 void BlockTool::move(QPointF pos) {
-    if (!draggable_) return;
+    if (!draggable_ || !view_.editor().inGesture(gesture_)) return;
     dx_ = pos.x() - from_.x();
     if (!moved_ && std::hypot(dx_, pos.y() - from_.y()) >= threshold) moved_ = true;
     if (moved_) view_.update();
 }
 
 std::optional<BlockDrag> BlockTool::dragging() const {
-    if (!moved_) return std::nullopt;
+    if (!moved_ || !view_.editor().inGesture(gesture_)) return std::nullopt;
     return BlockDrag{kind_, id_, dx_, part_};
 }
 
 void BlockTool::release(Qt::KeyboardModifiers modifiers, int clicks) {
     Editor& ed = view_.editor();
+    if (!ed.inGesture(gesture_)) {
+        // Cancelled or undone under the pointer: the press is spent.
+        moved_ = false;
+        view_.update();
+        return;
+    }
     if (moved_) {
         moved_ = false;
         view_.update();
@@ -42,7 +51,14 @@ void BlockTool::release(Qt::KeyboardModifiers modifiers, int clicks) {
         return;
     }
     switch (kind_) {
-    case TimelineBlock::Kind::caption: ed.select(std::nullopt, firstWord_); return;
+    case TimelineBlock::Kind::caption:
+        ed.select(std::nullopt, firstWord_);
+        // The panel and the picture show one caption: the playhead goes to
+        // it when it plays elsewhere.
+        for (const Caption& c : ed.captions())
+            if (c.words.first == firstWord_ && !(c.start <= ed.time() && ed.time() < c.end))
+                ed.timeline().seekClamped(std::min(c.start + 0.01, (c.start + c.end) / 2));
+        return;
     case TimelineBlock::Kind::music:
         ed.select(std::nullopt, std::nullopt);
         ed.setAba(Aba::audio);

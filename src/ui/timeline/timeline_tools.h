@@ -3,7 +3,9 @@
 // press to the release; while the pointer moves it only changes what the
 // view previews (a shifted block, the scroll position), and on release it
 // makes at most one Editor call, so a whole gesture is one undo step.
-// Selection, scrolling, seeking and zoom record no step.
+// Selection, scrolling, seeking and zoom record no step. A block's drag holds
+// the editor's gesture from press to release: Esc or an undo meanwhile
+// drops the drag, and its release then does nothing.
 #include "ui/timeline/timeline_blocks.h"
 
 #include <QPointF>
@@ -37,6 +39,9 @@ class BlockTool : public TimelineTool {
 public:
     static constexpr double threshold = 3;
     BlockTool(TimelineView& view, const TimelineBlock& block, BlockPart part, QPointF at);
+    ~BlockTool() override;
+    BlockTool(const BlockTool&) = delete;
+    BlockTool& operator=(const BlockTool&) = delete;
     void move(QPointF pos) override;
     void release(Qt::KeyboardModifiers modifiers, int clicks) override;
     // The preview while dragging; nothing before the threshold.
@@ -52,6 +57,7 @@ private:
     QPointF from_;
     double dx_ = 0;
     bool moved_ = false;
+    int gesture_;
 };
 
 // A press on the ruler or the background: a drag of 4 px or more pans the
