@@ -64,7 +64,7 @@ Table shapeTable(const OverlayBinding& b) {
         for (ShapeKind k : allCases<ShapeKind>()) d.choices.push_back(rows::caseRow(k));
         d.read = [b] { return b.get().shape.value_or(ShapeKind::circle); };
         d.write = [b](const ShapeKind& k) { b.edit([&](Overlay& o) { o.shape = k; }); };
-        rows.push_back(rows::byIndex(std::move(d)));
+        rows.push_back(Segmented{rows::byIndex(std::move(d)), false});
     }
     rows.push_back(make::number(
         b, "tamanhoDaForma", "Tamanho", {}, 0.4, 2, [](const Overlay& o) { return o.size.value_or(1); },
