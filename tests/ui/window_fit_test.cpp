@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -144,6 +145,11 @@ protected:
         const QSize size = GetParam();
         const std::string name = "cabe-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" + screen;
         snapshot(w, name);
+        // Each panel's whole scrolled column too: what scrolling shows.
+        for (QScrollArea* area : w->findChildren<QScrollArea*>())
+            if (area->isVisible() && area->widget() && area->width() > 100 &&
+                area->widget()->height() > area->viewport()->height() + 4)
+                snapshot(area->widget(), name + "-" + area->objectName().toStdString());
         ASSERT_EQ(w->size(), size) << name;
         for (const std::string& fault : faults(w)) ADD_FAILURE() << name << ": " << fault;
     }
