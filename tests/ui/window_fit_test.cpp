@@ -109,6 +109,9 @@ protected:
     // Nine words in three captions, and one overlay of each kind the inspector shows.
     static Project spoken() {
         Project p = withClips({6, 4});
+        // The rows that show only for a turned clip, a video overlay and music.
+        p.clips[0].flip = true;
+        p.music = Music{Url::file("/tmp/mervex-nao-existe/musica.m4a"), 0.3, std::nullopt, 65.0};
         const char* said[] = {"um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove"};
         for (int i = 0; i < 9; ++i) {
             Word w;
@@ -133,7 +136,8 @@ protected:
         zoom.kind = Overlay::Kind::zoom;
         zoom.scale = 1.2;
         media.kind = Overlay::Kind::media;
-        media.media = Url::file("/tmp/mervex-nao-existe/foto.png");
+        media.media = Url::file("/tmp/mervex-nao-existe/um filme de exemplo com nome longo.mp4");
+        media.cutPerson = true;  // the longest entry of "Tirar o fundo"
         for (const Overlay& o : {text, shape, card, sound, zoom, media}) overlay(o);
         overlay(Motions::sample(MotionTemplate::list));
         return p;

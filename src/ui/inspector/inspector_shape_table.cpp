@@ -178,9 +178,7 @@ Table soundTable(const OverlayBinding& b) {
         };
         rows.push_back(line);
     } else if (o.media) {
-        Own file = make::fileName(b, "arquivoDoSom", [](const QWidget& label) {
-            return std::max(100, label.width() > 0 ? label.width() : 236);
-        });
+        Own file = make::fileName(b, "arquivoDoSom");
         rows.push_back(file);
     }
     rows.push_back(make::number(
