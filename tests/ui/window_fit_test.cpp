@@ -7,6 +7,7 @@
 #include "editor/motions.h"
 #include "editor/timeline.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/row_kit.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTextDocument>
@@ -217,6 +219,32 @@ TEST_F(Notice, aNoticeTooLongForTheStripShowsItsWholeTextOnAPressAndWrapsThere) 
     EXPECT_EQ(shown.toPlainText(), whole);
     QToolTip::hideText();
     snapshot(w, "aviso-inteiro");
+}
+
+TEST_F(Notice, aStepperIsATypedFigureBetweenMinusAndPlusWithinItsRange) {
+    guiApp();
+    int stored = 599;
+    ui::rows::Stepper d;
+    d.label = "Começa em 9:59,0 da música";
+    d.name = "passos";
+    d.minimum = 0, d.maximum = 600;
+    d.read = [&] { return stored; };
+    d.write = [&](int n) { stored = n; };
+    std::unique_ptr<ui::rows::Row> row(ui::rows::stepper(d, nullptr));
+    row->resize(260, 40);
+    row->show();
+    row->refresh();
+    QApplication::processEvents();
+    auto* spin = part<QSpinBox>(row.get(), "passos");
+    EXPECT_EQ(spin->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    QTest::mouseClick(part<QAbstractButton>(row.get(), "mais"), Qt::LeftButton);
+    EXPECT_EQ(stored, 600);
+    QTest::mouseClick(part<QAbstractButton>(row.get(), "mais"), Qt::LeftButton);
+    EXPECT_EQ(stored, 600);  // the top holds
+    QTest::mouseClick(part<QAbstractButton>(row.get(), "menos"), Qt::LeftButton);
+    EXPECT_EQ(stored, 599);
+    EXPECT_GE(spin->width() + 1, spin->sizeHint().width());
+    snapshot(row.get(), "passos");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowFit, ::testing::Values(QSize(1280, 720), QSize(1920, 1080)),
