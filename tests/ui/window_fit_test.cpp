@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -245,6 +246,38 @@ TEST_F(Notice, aStepperIsATypedFigureBetweenMinusAndPlusWithinItsRange) {
     EXPECT_EQ(stored, 599);
     EXPECT_GE(spin->width() + 1, spin->sizeHint().width());
     snapshot(row.get(), "passos");
+}
+
+TEST_F(Notice, theClipsEffectGalleryScrollsInsideTheWindow) {
+    for (QSize size : {QSize(1440, 900), QSize(1280, 720)}) {
+        auto* w = window(services());
+        w->resize(size);
+        Editor& e = w->editor();
+        e.setProject(withClips({4, 4}));
+        e.flushPendingCommit();
+        e.setSelection(e.project().clips[0].id);
+        QApplication::processEvents();
+        auto* button = part<QAbstractButton>(w, "efeitoNaImagem");
+        ASSERT_NE(button, nullptr);
+        for (QScrollArea* area : w->findChildren<QScrollArea*>())
+            if (area->isAncestorOf(button)) area->ensureWidgetVisible(button);
+        QApplication::processEvents();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QWidget* popover = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "galeriaDeEfeitos" && top->isVisible()) popover = top;
+        ASSERT_NE(popover, nullptr);
+        const QRect window(w->mapToGlobal(QPoint(0, 0)), w->size());
+        EXPECT_TRUE(window.contains(popover->geometry())) << size.width() << "x" << size.height();
+        // Every tile is reachable: the tiles scroll inside it.
+        auto* scroll = popover->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        snapshot(popover, "galeria-de-efeitos-" + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        popover->close();
+        delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowFit, ::testing::Values(QSize(1280, 720), QSize(1920, 1080)),

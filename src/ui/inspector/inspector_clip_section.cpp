@@ -20,8 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <qcoro/qcorotask.h>
@@ -278,23 +276,15 @@ void openEffectGallery(const ClipBinding& clip, QWidget* anchor) {
         clip.edit([&](Clip& c) { c.effect = effect; });
         if (*self) (*self)->setEscolhido(effect ? id : std::string());
     };
-    // The tiles scroll inside a card that stays inside the window: under
-    // the button when there is room, raised as far as needed otherwise.
-    auto* scroll = new QScrollArea(popover);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* gallery = new GaleriaQuadro(std::move(groups), chosen, [frame] { return *frame; }, false, choose);
+    auto* gallery = new GaleriaQuadro(std::move(groups), chosen, [frame] { return *frame; }, false, choose, popover);
     *self = gallery;
-    scroll->setWidget(gallery);
-    layout->addWidget(scroll);
-    const QRect room(anchor->window()->mapToGlobal(QPoint(0, 0)), anchor->window()->size());
+    layout->addWidget(gallery);
+    popover->adjustSize();
+    // The gallery scrolls within its own fixed height; the card stays inside
+    // the window: under the button when there is room, raised as far as
+    // needed otherwise.
     constexpr int kMargin = 8;
-    const QSize whole = gallery->sizeHint();
-    const int tall = std::min(whole.height() + 2, room.height() - 2 * kMargin);
-    const int wide = whole.width() + 2 + (tall < whole.height() + 2 ? scroll->verticalScrollBar()->sizeHint().width() : 0);
-    popover->resize(std::min(wide, room.width() - 2 * kMargin), tall);
+    const QRect room(anchor->window()->mapToGlobal(QPoint(0, 0)), anchor->window()->size());
     QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
     at.setX(std::clamp(at.x(), room.left() + kMargin, std::max(room.left() + kMargin, room.right() - kMargin - popover->width())));
     at.setY(std::clamp(at.y(), room.top() + kMargin, std::max(room.top() + kMargin, room.bottom() - kMargin - popover->height())));
