@@ -12,6 +12,7 @@
 #include "editor/auto_edit.h"
 #include "audio/transcribe.h"
 #include "editor/auto_edit_engines.h"
+#include "editor/editor.h"
 #include "editor/worker.h"
 #include "platform/defaults/defaults.h"
 #include "platform/media/asset.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace tovik {
 
@@ -190,12 +192,35 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
     co_return AutoEdited{std::move(p), std::move(leftOut)};
 }
 
+namespace {
+constexpr std::string_view kLeftOut = "Sem legenda, vícios, repetições e gancho: ";
+}
+
 std::string speechLeftOut(const std::string& language, std::string remedy) {
     // What to do comes first: a long notice is cut at its end.
     if (!remedy.empty() && remedy[0] >= 'A' && remedy[0] <= 'Z') remedy[0] = char(remedy[0] - 'A' + 'a');
     while (!remedy.empty() && remedy.back() == '.') remedy.pop_back();
-    return "Sem legenda, vícios, repetições e gancho: " + remedy + " (este computador não reconhece fala em " +
-           language + ").";
+    return std::string(kLeftOut) + remedy + " (este computador não reconhece fala em " + language + ").";
+}
+
+std::optional<std::string> withoutSpeechLeftOut(const std::string& notice) {
+    const std::size_t at = notice.find(kLeftOut);
+    if (at == std::string::npos) return notice;
+    std::string kept = notice.substr(0, at);
+    while (!kept.empty() && (kept.back() == ' ' || kept.back() == '.')) kept.pop_back();
+    if (kept.empty()) return std::nullopt;
+    return kept;
+}
+
+AutoEdit::AutoEdit(Editor& editor) : Feature(editor) {
+    // Once the project has words, "Sem legenda…" is no longer true: the
+    // notice keeps only what it said before.
+    connect(&editor, &Editor::projectChanged, this, [this] {
+        const std::optional<std::string>& notice = editor_.notice();
+        if (!notice || editor_.projectRef()->words.empty()) return;
+        std::optional<std::string> kept = withoutSpeechLeftOut(*notice);
+        if (kept != notice) editor_.setNotice(std::move(kept));
+    });
 }
 
 }  // namespace tovik

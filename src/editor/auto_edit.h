@@ -36,7 +36,7 @@ class AutoEdit : public Feature {
     Q_OBJECT
 
 public:
-    using Feature::Feature;
+    explicit AutoEdit(Editor& editor);
 
     // --- Face follow (face_follow.cpp) ---
     struct Faced {

@@ -96,6 +96,9 @@ analise::Servicos referenceServices();
 // left out, how to get speech (`remedy`, the engine's sentence) and the
 // language nobody hears.
 std::string speechLeftOut(const std::string& language, std::string remedy);
+// `notice` without that sentence, for a project that has its words now;
+// none when nothing else was said.
+std::optional<std::string> withoutSpeechLeftOut(const std::string& notice);
 
 // The automatic edit of `project` on `engines`; see `AutoEdit::autoEdit`.
 QCoro::Task<AutoEdited> autoEditOn(AutoEditEngines engines, Project project, std::vector<std::string> fillers,

@@ -220,6 +220,27 @@ TEST_F(AutoEditPipeline, aLanguageNoEngineHearsStillCutsSilencesAndFollowsTheFac
     EXPECT_FALSE(run.leftOut);
 }
 
+TEST_F(AutoEditPipeline, theLeftOutSentenceGoesFromTheNoticeOnceTheProjectHasWords) {
+    const std::string leftOut = speechLeftOut("pt-BR", "Instale o modelo de fala.");
+    struct Case {
+        std::string notice;
+        std::optional<std::string> after;
+    };
+    for (const Case& c : {Case{"Edição automática: 0:10 → 0:07 (Ctrl+Z desfaz). " + leftOut,
+                               "Edição automática: 0:10 → 0:07 (Ctrl+Z desfaz)"},
+                          Case{"Edição automática: nada a mudar. " + leftOut, "Edição automática: nada a mudar"},
+                          Case{leftOut, std::nullopt},
+                          Case{"Rosto em 2 trechos", "Rosto em 2 trechos"}}) {
+        Editor& e = make();
+        e.setProject(withClips({4}));
+        e.setNotice(c.notice);
+        e.editProject([](Project& p) { p.clips[0].speed = 2; });
+        EXPECT_EQ(e.notice(), c.notice) << "no words yet";
+        e.editProject([](Project& p) { p.words.push_back(word("olá", 0.2, 0.6)); });
+        EXPECT_EQ(e.notice(), c.after) << c.notice;
+    }
+}
+
 TEST_F(AutoEditPipeline, theZoomAlternatesOnlyWhenNoClipHasOne) {
     Project fresh = withClips({1, 1, 1, 1});
     fresh.words = {word("olá", 0.2, 0.5)};

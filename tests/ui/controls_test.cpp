@@ -43,6 +43,45 @@ TEST(Controls, DisabledButtonsAreDrawnAtAThirdOfTheirOpacity) {
     EXPECT_NEAR(faded.red(), 0.35 * 255 + 0.65 * ui::Marca::fundo.red(), 2);
 }
 
+TEST(Controls, ASymbolInABlockColourReadsAgainstItsTileAtThreeToOne) {
+    guiApp();
+    for (QColor block : {ui::Marca::blocoSom, ui::Marca::blocoTexto, ui::Marca::blocoZoom, ui::Marca::blocoMidia,
+                         ui::Marca::blocoCena, ui::Marca::blocoMusica, ui::Marca::cor}) {
+        ui::AmostraDeIcone sample("speaker.wave.2", block);
+        const QImage image = painted(&sample, {60, 40});
+        // The symbol's strongest pixel against the tile's surface.
+        double best = 1;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) best = std::max(best, ui::Marca::contraste(at(image, x, y), ui::Marca::superficie2));
+        EXPECT_GE(best, 3.0) << block.name().toStdString();
+    }
+    // A colour that already reads is left as it is.
+    EXPECT_EQ(ui::Marca::legivel(ui::Marca::texto, ui::Marca::superficie2, 3.0), ui::Marca::texto);
+    EXPECT_NEAR(ui::Marca::contraste(Qt::white, Qt::black), 21.0, 1e-9);
+}
+
+TEST(Controls, APanelButtonNarrowerThanItsTitleWrapsItIntoTallerLines) {
+    guiApp();
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    auto* button = new ui::BotaoDoPainel("Espelhar e girar todos os trechos igual");
+    button->setMinimumWidth(48);
+    layout->addWidget(button);
+    const int oneLine = button->sizeHint().width();
+    column.resize(oneLine / 2 + 30, 200);
+    column.show();
+    for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+    EXPECT_LT(button->width(), oneLine);
+    EXPECT_FALSE(button->cortado());
+    EXPECT_GT(button->height(), 28);  // more than one line
+    snapshot(&column, "botao-quebrado");
+    // Wide again, it is one line high.
+    column.resize(oneLine + 40, 200);
+    for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+    EXPECT_EQ(button->height(), 28);
+    EXPECT_FALSE(button->cortado());
+}
+
 TEST(Controls, AnActiveIconButtonKeepsItsFieldFill) {
     guiApp();
     ui::BotaoIcone active("sparkles", "Efeitos", "Efeitos"), rest("sparkles", "Efeitos", "Efeitos");

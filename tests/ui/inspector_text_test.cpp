@@ -10,6 +10,7 @@
 #include "editor/motions.h"
 #include "ui/inspector/inspector_items.h"
 #include "ui/inspector/inspector_text_table.h"
+#include "ui/kit/controls.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -555,6 +556,64 @@ TEST_F(InspectorText, aChangedMotionFieldRendersOnceAndLandsOneStep) {
     EXPECT_FALSE(e.project().overlays.back().itemTimes);
     QApplication::processEvents();
     EXPECT_EQ(w->findChildren<QWidget*>("itemDoMotion").size(), qsizetype(motion.items->size() + 1));
+}
+
+TEST_F(InspectorText, shapeKindMotionColoursAndWindowAreSegmentsThatStoreTheirChoice) {
+    Project p = fixture();
+    Overlay shape;
+    shape.kind = Overlay::Kind::shape;
+    p.overlays.push_back(shape);
+    Overlay motion = Motions::sample(MotionTemplate::list);
+    motion.sourceStart = 1;
+    motion.duration = 2;
+    p.overlays.push_back(motion);
+    Editor& e = opened(p);
+    MotionEngines engines;
+    engines.render = [](const Overlay&, Motion::CanvasSize, double, const Motion::Progress&) {
+        return Url::file("/tmp/motion.mov");
+    };
+    e.motion().setMotionEngines(engines);
+    auto segment = [](QWidget* w, const QString& name) { return w->findChild<QAbstractButton*>(name); };
+    auto labelShown = [](QWidget* w, const char* text) {
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == text) return true;
+        return false;
+    };
+
+    // "Forma": three segments, no label of its own, none stored reads "Círculo".
+    QWidget* s = host(ui::makeOverlaySections(e, e.project().overlays[4], nullptr));
+    EXPECT_EQ(s->findChild<QComboBox*>("forma"), nullptr);
+    ASSERT_NE(segment(s, "forma2"), nullptr);
+    EXPECT_EQ(segment(s, "forma1")->text(), "Seta");
+    EXPECT_TRUE(segment(s, "forma0")->isChecked());
+    auto* track = part<ui::Segmentos>(s, "forma");
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->accessibleName(), "Forma");
+    EXPECT_EQ(static_cast<rows::Row*>(track->parentWidget())->label(), nullptr);
+    QTest::mouseClick(segment(s, "forma1"), Qt::LeftButton);
+    EXPECT_EQ(e.project().overlays[4].shape, ShapeKind::arrow);
+    EXPECT_TRUE(segment(s, "forma1")->isChecked());
+    snapshot(s, "inspetor-forma-segmentos");
+
+    // "Cores" and "Você" under their labels; a choice lands once the render does.
+    e.setSelection(motion.id);
+    QWidget* m = host(ui::makeOverlaySections(e, e.project().overlays.back(), nullptr));
+    for (const char* name : {"cores", "voce"}) EXPECT_EQ(m->findChild<QComboBox*>(name), nullptr) << name;
+    EXPECT_TRUE(labelShown(m, "Cores"));
+    EXPECT_TRUE(labelShown(m, "Você"));
+    EXPECT_EQ(segment(m, "cores1")->text(), "Claro");
+    EXPECT_EQ(segment(m, "voce1")->text(), "Na janela");
+    EXPECT_TRUE(segment(m, "cores0")->isChecked());
+    QTest::mouseClick(segment(m, "cores1"), Qt::LeftButton);
+    idle(e);
+    EXPECT_EQ(e.project().overlays.back().theme, MotionTheme::light);
+    const bool split = e.project().overlays.back().layout == MediaLayout::split;
+    QTest::mouseClick(segment(m, split ? "voce0" : "voce1"), Qt::LeftButton);
+    idle(e);
+    EXPECT_EQ(e.project().overlays.back().layout == MediaLayout::split, !split);
+    EXPECT_TRUE(segment(m, "cores1")->isChecked());
+    EXPECT_TRUE(segment(m, split ? "voce0" : "voce1")->isChecked());
+    snapshot(m, "inspetor-motion-segmentos");
 }
 
 TEST_F(InspectorText, eachKindShowsItsSectionsAndASoftEdgeDragStartsOneJob) {

@@ -87,8 +87,10 @@ DirectorSection::DirectorSection(Editor& editor, QWidget* parent)
     : QWidget(parent), ed_(editor), intensity_(Motions::startingIntensity()) {
     setObjectName("secaoDiretora");
     QVBoxLayout* column = secao::coluna(this, "Edição avançada");
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    // The picker under its label, across the column: beside it, the three
+    // segments had no room around their names.
+    auto* row = new QVBoxLayout;
+    row->setSpacing(4);
     auto* label = new QLabel("Intensidade", this);
     label->setFont(sistema(12));
     label->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
@@ -103,7 +105,6 @@ DirectorSection::DirectorSection(Editor& editor, QWidget* parent)
     }
     row->addWidget(label);
     row->addWidget(picker);
-    row->addStretch(1);
     column->addLayout(row);
     criar_ = secao::botao(column, "criarAvancada", "Criar edição avançada",
                           "Precisa da legenda. A IA planeja cenas, câmera e transições a partir da sua fala (Ctrl+Z "

@@ -6,6 +6,7 @@
 #include "editor/previews.h"
 #include "ui/inspector/inspector_clip_table.h"
 #include "ui/inspector/inspector_items.h"
+#include "ui/inspector/inspector_sound_pieces.h"
 #include "ui/kit/brand.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/look.h"
@@ -22,6 +23,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
 
 namespace tovik::ui::table {
 
@@ -147,6 +150,14 @@ private:
             }
             body->addWidget(row);
             refreshers_.push_back([row] { row->refresh(); });
+        } else if (const auto* d = std::get_if<Segmented>(&e)) {
+            rows::IndexPicker shown = d->row;
+            if (!d->labelShown) shown.label.clear();
+            rows::Row* row = sound::segments(std::move(shown), inside);
+            if (auto* track = row->findChild<Segmentos*>(); track && !d->labelShown)
+                track->setAccessibleName(d->row.label);
+            body->addWidget(row);
+            refreshers_.push_back([row] { row->refresh(); });
         } else if (const auto* d = std::get_if<rows::TextField>(&e)) {
             rows::Row* row = rows::textField(*d, inside);
             body->addWidget(row);
@@ -175,11 +186,19 @@ private:
         }
     }
 
-    // A long entry ("Cortina para a esquerda") must not widen the column.
+    // A long entry ("Cortina para a esquerda", "Pessoa (sem pano verde)")
+    // must not widen the column, nor be cut beside its label: such a menu
+    // goes under its label and takes the row's whole width.
     static void narrow(QComboBox* combo) {
         if (combo->sizeHint().width() <= 130) return;
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(9);
+        auto* line = qobject_cast<QBoxLayout*>(combo->parentWidget() ? combo->parentWidget()->layout() : nullptr);
+        if (!line) return;
+        for (int i = line->count() - 1; i >= 0; --i)
+            if (line->itemAt(i)->spacerItem()) delete line->takeAt(i);
+        line->setDirection(QBoxLayout::TopToBottom);
+        line->setSpacing(4);
     }
 
     void buttons(const Buttons& d, Secao* box) {
@@ -261,7 +280,15 @@ void openEffectGallery(const ClipBinding& clip, QWidget* anchor) {
     *self = gallery;
     layout->addWidget(gallery);
     popover->adjustSize();
-    popover->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+    // The gallery scrolls within its own fixed height; the card stays inside
+    // the window: under the button when there is room, raised as far as
+    // needed otherwise.
+    constexpr int kMargin = 8;
+    const QRect room(anchor->window()->mapToGlobal(QPoint(0, 0)), anchor->window()->size());
+    QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
+    at.setX(std::clamp(at.x(), room.left() + kMargin, std::max(room.left() + kMargin, room.right() - kMargin - popover->width())));
+    at.setY(std::clamp(at.y(), room.top() + kMargin, std::max(room.top() + kMargin, room.bottom() - kMargin - popover->height())));
+    popover->move(at);
     popover->show();
 
     // The tiles preview each effect on this clip's still, once it is read.

@@ -325,7 +325,8 @@ const char* nameOf(const Entry& e) {
     return std::visit(
         [](const auto& x) -> const char* {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, Slider> || std::is_same_v<X, GroupedPicker>) return x.row.name;
+            if constexpr (std::is_same_v<X, Slider> || std::is_same_v<X, GroupedPicker> || std::is_same_v<X, Segmented>)
+                return x.row.name;
             else return x.name;
         },
         e);
@@ -376,6 +377,7 @@ const Slider* slider(const Table& table, const std::string& name) { return as<Sl
 const rows::IndexPicker* picker(const Table& table, const std::string& name) {
     const Entry* e = find(table, name);
     if (const auto* grouped = as<GroupedPicker>(e)) return &grouped->row;
+    if (const auto* segmented = as<Segmented>(e)) return &segmented->row;
     return as<rows::IndexPicker>(e);
 }
 
@@ -392,7 +394,7 @@ bool shown(const Table& table, const std::string& name) {
     return std::visit(
         [](const auto& x) {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, Slider> || std::is_same_v<X, GroupedPicker>)
+            if constexpr (std::is_same_v<X, Slider> || std::is_same_v<X, GroupedPicker> || std::is_same_v<X, Segmented>)
                 return !x.row.shown || x.row.shown();
             else if constexpr (std::is_same_v<X, Buttons>) return !x.shown || x.shown();
             else if constexpr (std::is_same_v<X, rows::IndexPicker> || std::is_same_v<X, rows::TextField> ||

@@ -71,8 +71,15 @@ struct GroupedPicker {
     std::vector<int> headings;
 };
 
-using Entry = std::variant<Slider, rows::IndexPicker, GroupedPicker, rows::TextField, rows::Switch, rows::ColourWell,
-                           Buttons, Note, Own>;
+// A picker drawn as segments side by side, under its label or with the
+// label only naming the control for accessibility.
+struct Segmented {
+    rows::IndexPicker row;
+    bool labelShown = true;
+};
+
+using Entry = std::variant<Slider, rows::IndexPicker, GroupedPicker, Segmented, rows::TextField, rows::Switch,
+                           rows::ColourWell, Buttons, Note, Own>;
 
 struct Section {
     QString title;  // empty: no heading
@@ -85,7 +92,7 @@ using Table = std::vector<Section>;
 // --- Finding rows (tests, the section widget) ---
 const Entry* find(const Table& table, const std::string& name);
 const Slider* slider(const Table& table, const std::string& name);
-// A picker, grouped or not.
+// A picker, grouped, segmented or plain.
 const rows::IndexPicker* picker(const Table& table, const std::string& name);
 // The button of that name in any line, with whether its line is shown.
 const Button* button(const Table& table, const std::string& name);

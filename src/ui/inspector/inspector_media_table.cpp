@@ -118,23 +118,19 @@ rows::IndexPicker textChoice(const OverlayBinding& b, const char* name, const QS
 
 }  // namespace
 
-Own make::fileName(const OverlayBinding& b, const char* name, int (*width)(const QWidget& label)) {
+Own make::fileName(const OverlayBinding& b, const char* name) {
     Own file;
     file.name = name;
+    // Cut in the middle at the width the column gives it, scroll bar or
+    // not, and whole on hover.
     file.make = [](QWidget* parent) -> QWidget* {
-        auto* label = new QLabel(parent);
-        label->setTextFormat(Qt::PlainText);
+        auto* label = new rows::LinhaCortada(parent, 10, false);
         label->setFont(sistema(12));
-        label->setMinimumWidth(10);
         return label;
     };
-    file.refresh = [b, width](QWidget* self) {
-        auto* label = static_cast<QLabel*>(self);
+    file.refresh = [b](QWidget* self) {
         const std::optional<Url> media = b.get().media;
-        const QString text = media ? qtext(media->lastComponent()) : QString();
-        label->setToolTip(rows::plainTip(text));
-        const QString shown = QFontMetrics(label->font()).elidedText(text, Qt::ElideMiddle, width(*label));
-        if (label->text() != shown) label->setText(shown);
+        static_cast<rows::LinhaCortada*>(self)->setFull(media ? qtext(media->lastComponent()) : QString());
     };
     return file;
 }
@@ -147,7 +143,7 @@ Table mediaTable(const OverlayBinding& b) {
     std::vector<Entry> rows;
 
     // 1. The file's name, shortened in the middle.
-    Own file = make::fileName(b, "arquivoDaMidia", [](const QWidget&) { return 236; });
+    Own file = make::fileName(b, "arquivoDaMidia");
     file.shown = [b] { return b.get().media.has_value(); };
     rows.push_back(file);
 

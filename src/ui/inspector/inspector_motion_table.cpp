@@ -256,7 +256,7 @@ Table motionTable(const OverlayBinding& b, MotionTemplate kind) {
         d.write = [motion](const MotionTheme& t) {
             motion([t](Overlay& o) { o.theme = stored::absentAt(t, MotionTheme::night); });
         };
-        look.push_back(rows::byIndex(std::move(d)));
+        look.push_back(Segmented{rows::byIndex(std::move(d))});
     }
     if (kind != MotionTemplate::cta) {
         rows::Picker<bool> d;
@@ -269,7 +269,7 @@ Table motionTable(const OverlayBinding& b, MotionTemplate kind) {
         d.write = [motion](const bool& window) {
             motion([window](Overlay& o) { o.layout = window ? std::optional(MediaLayout::split) : std::nullopt; });
         };
-        look.push_back(rows::byIndex(std::move(d)));
+        look.push_back(Segmented{rows::byIndex(std::move(d))});
     }
     {
         rows::Picker<std::optional<std::string>> d;

@@ -114,9 +114,9 @@ Own multiLine(const OverlayBinding& b, const char* name, const QString& label, c
 rows::TextField oneLine(const OverlayBinding& b, const char* name, const QString& label,
                         std::optional<std::string> Overlay::*field, const QString& placeholder = {});
 
-// The media file's name, cut in the middle to `width(label)` pixels; the
-// whole name is its tooltip.
-Own fileName(const OverlayBinding& b, const char* name, int (*width)(const QWidget& label));
+// The media file's name, cut in the middle to the label's width; the whole
+// name is its tooltip.
+Own fileName(const OverlayBinding& b, const char* name);
 
 // A label that follows the item and two small buttons that step it.
 Own stepRow(const char* name, const QString& tip, std::function<QString()> label, std::function<void()> down,

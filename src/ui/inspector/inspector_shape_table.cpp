@@ -64,7 +64,7 @@ Table shapeTable(const OverlayBinding& b) {
         for (ShapeKind k : allCases<ShapeKind>()) d.choices.push_back(rows::caseRow(k));
         d.read = [b] { return b.get().shape.value_or(ShapeKind::circle); };
         d.write = [b](const ShapeKind& k) { b.edit([&](Overlay& o) { o.shape = k; }); };
-        rows.push_back(rows::byIndex(std::move(d)));
+        rows.push_back(Segmented{rows::byIndex(std::move(d)), false});
     }
     rows.push_back(make::number(
         b, "tamanhoDaForma", "Tamanho", {}, 0.4, 2, [](const Overlay& o) { return o.size.value_or(1); },
@@ -178,9 +178,7 @@ Table soundTable(const OverlayBinding& b) {
         };
         rows.push_back(line);
     } else if (o.media) {
-        Own file = make::fileName(b, "arquivoDoSom", [](const QWidget& label) {
-            return std::max(100, label.width() > 0 ? label.width() : 236);
-        });
+        Own file = make::fileName(b, "arquivoDoSom");
         rows.push_back(file);
     }
     rows.push_back(make::number(

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace tovik::ui::Marca {
@@ -37,6 +39,28 @@ QWidget* palavra(bool escuro, double altura, QWidget* parent) {
     label->setFont(sistema(altura * 1.1, QFont::Bold));
     label->setObjectName("palavraTexto");
     return label;
+}
+
+namespace {
+double luminancia(QColor c) {
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+}  // namespace
+
+double contraste(QColor a, QColor b) {
+    const double la = luminancia(a), lb = luminancia(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor legivel(QColor cor, QColor fundo, double razao) {
+    for (int step = 0; step <= 100; ++step) {
+        const double t = step / 100.0;
+        const QColor mixed = QColor::fromRgbF(float(cor.redF() + (1 - cor.redF()) * t), float(cor.greenF() + (1 - cor.greenF()) * t),
+                                              float(cor.blueF() + (1 - cor.blueF()) * t));
+        if (contraste(mixed, fundo) >= razao) return mixed;
+    }
+    return QColor(Qt::white);
 }
 
 }  // namespace tovik::ui::Marca

@@ -35,6 +35,13 @@ inline constexpr QColor blocoMusica{47, 74, 58};
 // The accent is given as fractions (0.23, 0.51, 0.96), rounded to bytes.
 inline constexpr QColor cor{59, 130, 245};
 
+// The contrast ratio of two opaque colours (1 to 21), from their relative
+// luminances in sRGB.
+double contraste(QColor a, QColor b);
+// `cor` mixed toward white, as little as gives `razao` against `fundo`: a
+// block colour made readable as a symbol on a tile.
+QColor legivel(QColor cor, QColor fundo, double razao);
+
 // Where the word-mark pictures ("marca-palavra-escuro.png", "…-claro.png")
 // are looked up: MERVEX_RESOURCES when set, else share/mervex beside the
 // program's folder.

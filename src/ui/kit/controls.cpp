@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextBlock>
@@ -144,9 +145,55 @@ QSize BotaoDeTexto::sizeHint() const {
     const Medidas m = medidas(estilo_);
     // The real advance, a pixel over: the whole-pixel one can be a fraction
     // short, and the title would then be cut.
-    double width = larguraDaLinha(text(), font()) + 1 + 2 * m.margem;
-    if (!simbolo_.empty()) width += m.fonte + (text().isEmpty() ? 0 : kIconGap);
-    return {static_cast<int>(std::ceil(width)) + 2, m.altura};  // room for subpixel advances
+    double wide = larguraDaLinha(text(), font()) + 1 + 2 * m.margem;
+    if (!simbolo_.empty()) wide += m.fonte + (text().isEmpty() ? 0 : kIconGap);
+    // Squeezed below its title by its layout, the button is as tall as its
+    // wrapped lines (before any layout its width means nothing).
+    const int lines = testAttribute(Qt::WA_Resized) ? static_cast<int>(linhas(width()).size()) : 1;
+    return {static_cast<int>(std::ceil(wide)) + 2, m.altura + (lines - 1) * fontMetrics().lineSpacing()};
+}
+
+double BotaoDeTexto::espaco(int largura) const {
+    const Medidas m = medidas(estilo_);
+    const double iconWidth = simbolo_.empty() ? 0 : m.fonte + (text().isEmpty() ? 0 : kIconGap);
+    return largura - 2 * m.margem - iconWidth;
+}
+
+QStringList BotaoDeTexto::linhas(int largura) const {
+    const double room = espaco(largura);
+    // The title at its own width fits the width `sizeHint` gave it.
+    if (estilo_ == Estilo::atalho || qRound(larguraDaLinha(text(), font())) <= room || room <= 0) return {text()};
+    QStringList out;
+    QTextLayout layout(text(), font());
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room);
+        out << text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
+
+QStringList BotaoDeTexto::mostradas() const {
+    QStringList lines = linhas(width());
+    // Held to one line's height, it shows one line, cut.
+    if (lines.size() > 1 && height() < medidas(estilo_).altura + (lines.size() - 1) * fontMetrics().lineSpacing())
+        return {text()};
+    return lines;
+}
+
+bool BotaoDeTexto::cortado() const {
+    const double room = espaco(width());
+    for (const QString& line : mostradas())
+        if (qRound(larguraDaLinha(line, font())) > room) return true;
+    return false;
+}
+
+void BotaoDeTexto::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    // The height follows the number of lines the new width breaks the title into.
+    if (event->oldSize().width() != width() && linhas(width()).size() != linhas(event->oldSize().width()).size())
+        updateGeometry();
 }
 
 void BotaoDeTexto::paintEvent(QPaintEvent*) {
@@ -154,7 +201,10 @@ void BotaoDeTexto::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool pressed = isDown();
-    QRectF r = QRectF(rect()).adjusted(0, (height() - m.altura) / 2.0, 0, -(height() - m.altura) / 2.0);
+    const QStringList lines = mostradas();
+    const double lineHeight = fontMetrics().lineSpacing();
+    const double tall = std::min<double>(height(), m.altura + (lines.size() - 1) * lineHeight);
+    QRectF r = QRectF(rect()).adjusted(0, (height() - tall) / 2.0, 0, -(height() - tall) / 2.0);
     if (estilo_ != Estilo::atalho && !isEnabled()) p.setOpacity(0.35);
 
     QColor fill, label, border = Qt::transparent;
@@ -188,17 +238,21 @@ void BotaoDeTexto::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r, m.raio, m.raio);
     if (border.alpha() > 0) desenharBorda(p, r, border, m.raio);
 
-    // Title and symbol centred together, cut to one line.
+    // Title and symbol centred together: one line, or the title's lines
+    // when the button is narrower than it (a word longer than the line is cut).
     const double iconWidth = simbolo_.empty() ? 0 : m.fonte + (text().isEmpty() ? 0 : kIconGap);
-    const double room = r.width() - 2 * m.margem - iconWidth;
-    // The title at its own width fits the width `sizeHint` gave it; elide
-    // only when squeezed, as the eliding metrics round differently.
-    const int whole = qRound(larguraDaLinha(text(), font()));
-    const bool fits = whole <= room;
-    QString title = fits ? text()
-                         : fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(std::ceil(std::max(0.0, room))) + 1);
-    const double content = iconWidth + (fits ? whole : fontMetrics().horizontalAdvance(title));
-    double x = r.left() + (r.width() - content) / 2;
+    const double room = espaco(width());
+    QStringList shown;
+    double widest = 0;
+    for (const QString& line : lines) {
+        const int whole = qRound(larguraDaLinha(line, font()));
+        const QString cut = whole <= room ? line
+                                          : fontMetrics().elidedText(
+                                                line, Qt::ElideRight, static_cast<int>(std::ceil(std::max(0.0, room))) + 1);
+        shown << cut;
+        widest = std::max<double>(widest, whole <= room ? whole : fontMetrics().horizontalAdvance(cut));
+    }
+    double x = r.left() + (r.width() - iconWidth - widest) / 2;
     if (!simbolo_.empty()) {
         p.drawPixmap(QPointF(x, r.center().y() - m.fonte / 2),
                      Icons::pixmap(simbolo_, m.fonte, label, devicePixelRatioF()));
@@ -206,7 +260,15 @@ void BotaoDeTexto::paintEvent(QPaintEvent*) {
     }
     p.setPen(label);
     p.setFont(font());
-    desenharLinha(p, QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, title, font());
+    if (shown.size() == 1) {
+        desenharLinha(p, QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, shown[0], font());
+        return;
+    }
+    double y = r.center().y() - lineHeight * shown.size() / 2;
+    for (const QString& line : shown) {
+        desenharLinha(p, QRectF(x, y, widest, lineHeight), Qt::AlignVCenter | Qt::AlignHCenter, line, font());
+        y += lineHeight;
+    }
 }
 
 BotaoIcone::BotaoIcone(std::string icone, const QString& nome, const QString& dica, QWidget* parent)
@@ -792,8 +854,10 @@ void AmostraDeIcone::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Marca::superficie2);
     constexpr double size = 20;  // the 17-point symbol's box
+    // A timeline block's colour is made for large areas; as a thin symbol
+    // it is lightened until it reads against the tile.
     p.drawPixmap(QPointF((width() - size) / 2, (height() - size) / 2),
-                 Icons::pixmap(icone_, size, cor_, devicePixelRatioF()));
+                 Icons::pixmap(icone_, size, Marca::legivel(cor_, Marca::superficie2, 3.0), devicePixelRatioF()));
 }
 
 CartaoDeGaleria::CartaoDeGaleria(const QString& nome, double proporcao, QWidget* amostra, QWidget* parent)

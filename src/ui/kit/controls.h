@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -36,13 +37,25 @@ public:
     bool ativo() const { return ativo_; }
     // A button that deletes something: its title in the danger colour.
     void setDestrutivo(bool destrutivo);
+    // One line wide; as tall as the lines of its title at its current width.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Whether the title shows only in part (a word wider than the button).
+    bool cortado() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The title's lines at `largura`: one while it fits, else broken between
+    // words (the chip look keeps one line).
+    QStringList linhas(int largura) const;
+    // The lines drawn at the current size.
+    QStringList mostradas() const;
+    // The title's room at `largura`, beside the margins and the symbol.
+    double espaco(int largura) const;
+
     Estilo estilo_;
     std::string simbolo_;
     bool cheio_ = false;

@@ -275,7 +275,19 @@ public:
         if (d_.name) control_->setObjectName(d_.name);
         control_->setRange(d_.minimum, d_.maximum);
         control_->setToolTip(toolTip());
-        sideBySide(this, control_);
+        // The style sheet's field leaves the spin box's own arrows as two
+        // empty slivers: the figure is typed, and steps with − and + as
+        // every other stepper of the panels.
+        control_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        control_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QHBoxLayout* line = sideBySide(this, control_);
+        line->setSpacing(2);
+        for (int step : {-1, 1}) {
+            auto* button = new BotaoIcone(step < 0 ? "minus" : "plus", step < 0 ? "Menos" : "Mais", toolTip(), this);
+            button->setObjectName(step < 0 ? "menos" : "mais");
+            connect(button, &QAbstractButton::clicked, control_, [this, step] { control_->stepBy(step); });
+            line->addWidget(button);
+        }
         connect(control_, &QSpinBox::valueChanged, this, [this](int n) { d_.write(n); });
     }
 

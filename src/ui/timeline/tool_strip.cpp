@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -91,7 +92,9 @@ private:
 };
 
 // The editor's last notice on one line, or two when it does not fit, cut
-// with an ellipsis when longer still; the whole text is its tooltip.
+// with an ellipsis when longer still. The whole text is its tooltip, and a
+// click on a cut notice shows it at once: hovering is not the only way to
+// read the rest.
 class Aviso : public QWidget {
 public:
     explicit Aviso(QWidget* parent) : QWidget(parent) {
@@ -101,12 +104,27 @@ public:
     }
     void setTexto(const QString& texto) {
         texto_ = texto;
-        setToolTip(texto);
+        // As rich text, so a long notice wraps in its tooltip instead of
+        // running past the screen on one line.
+        setToolTip(texto.isEmpty() ? QString() : "<p>" + texto.toHtmlEscaped() + "</p>");
+        apontar();
         update();
     }
     const QString& texto() const { return texto_; }
+    // Whether the strip shows less than the whole text.
+    bool cortado() const {
+        const QFontMetrics metrics = fontMetrics();
+        if (metrics.horizontalAdvance(texto_) <= width()) return false;
+        if (height() < 2 * metrics.lineSpacing()) return true;
+        return metrics.horizontalAdvance(resto()) > width();
+    }
 
 protected:
+    void resizeEvent(QResizeEvent*) override { apontar(); }
+    // On the release: a tooltip goes away at any press or release.
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (cortado()) QToolTip::showText(mapToGlobal(QPoint(0, height())), toolTip(), this);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(Marca::texto2);
@@ -115,20 +133,25 @@ protected:
             p.drawText(rect(), Qt::AlignCenter, metrics.elidedText(texto_, Qt::ElideRight, width()));
             return;
         }
-        // The first line breaks between words; the second takes the rest.
-        QTextLayout layout(texto_, font());
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        first.setLineWidth(width());
-        layout.endLayout();
-        const QString head = texto_.left(first.textLength()).trimmed();
-        const QString tail = metrics.elidedText(texto_.mid(first.textLength()).trimmed(), Qt::ElideRight, width());
+        const QString head = texto_.left(texto_.size() - resto().size()).trimmed();
+        const QString tail = metrics.elidedText(resto(), Qt::ElideRight, width());
         const int top = (height() - 2 * metrics.lineSpacing()) / 2;
         p.drawText(QRect(0, top, width(), metrics.lineSpacing()), Qt::AlignCenter, head);
         p.drawText(QRect(0, top + metrics.lineSpacing(), width(), metrics.lineSpacing()), Qt::AlignCenter, tail);
     }
 
 private:
+    // What the first line leaves for the second: the first breaks between words.
+    QString resto() const {
+        QTextLayout layout(texto_, font());
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(width());
+        layout.endLayout();
+        return texto_.mid(first.textLength()).trimmed();
+    }
+    void apontar() { setCursor(cortado() ? Qt::PointingHandCursor : Qt::ArrowCursor); }
+
     QString texto_;
 };
 
