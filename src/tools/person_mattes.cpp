@@ -71,7 +71,7 @@ std::optional<retouch::GreyPlane> getPlane(MattesReader& in) {
     std::uint32_t width = 0, height = 0, count = 0;
     if (!in.get(width) || !in.get(height) || !in.get(count)) return std::nullopt;
     if (width == 0 || height == 0 || width > kMattesMaxSide || height > kMattesMaxSide) return std::nullopt;
-    retouch::GreyPlane plane(int(width), int(height));
+    retouch::GreyPlane plane{int(width), int(height)};
     std::size_t at = 0;
     for (std::uint32_t r = 0; r < count; ++r) {
         std::uint8_t value = 0;
