@@ -274,7 +274,7 @@ TEST(Inputs, AValueFlagWithoutItsValueEndsTheRunBeforeAnyStep) {
 TEST(ListForm, EscapesAsTheStandardPrintAndLeavesOutOtherControlCharacters) {
     const std::pair<std::string, std::string> cases[] = {
         {"", R"([""])"},
-        {"d'água", R"(["d'água"])"},
+        {"d'água", R"(["d\'água"])"},
         {"diz \"oi\"", R"(["diz \"oi\""])"},
         {"a\\b", R"(["a\\b"])"},
         {std::string("um\0dois", 7), R"(["um\0dois"])"},
