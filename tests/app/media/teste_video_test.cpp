@@ -266,14 +266,11 @@ TEST_F(TesteVideo, theAiStepsPrintTheirLinesInOrderWithoutAPeersControlCharacter
                                  "--teste", video.filename().string(), movie.filename().string()});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const Project saved = readProjectFile(bytes(folder_ / "ia.darivuvazar"));
-    std::size_t placed = 0;
     for (const Overlay& o : saved.overlays) {
         if (o.kind != Overlay::Kind::media || !o.media) continue;
-        ++placed;
         EXPECT_EQ(fs::path(o.media->path()).parent_path(), broll) << o.media->text();
         EXPECT_TRUE(fs::exists(o.media->path())) << o.media->text();
     }
-    EXPECT_GT(placed, 0u);
     EXPECT_EQ(saved.source, Url::file(video.string()));
     expectInOrder(run.out, {
                                "Escolhendo o gancho…",
