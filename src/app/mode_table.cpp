@@ -94,7 +94,8 @@ Launch chooseLaunch(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < args.size(); ++i)
         for (const Row& row : kRows)
             for (std::string_view f : row.flags)
-                if (!f.empty() && args[i] == f) return {Launch::Kind::misuse, missingSentence(row, f, args.size() - i - 1)};
+                if (!f.empty() && args[i] == f)
+                    return {Launch::Kind::misuse, missingSentence(row, f, args.size() - i - 1)};
     for (std::size_t i = 1; i < args.size(); ++i)
         if (args[i].starts_with("--")) return {Launch::Kind::misuse, "A opção " + args[i] + " não existe."};
     return {};

@@ -273,7 +273,8 @@ fs::path renderBackdrop(const fs::path& source, const Background& background, co
     options.preset = "veryfast";
     try {
         runPipelineInOrder(
-            source, target, options, progress, [&](const Image& frame, double seconds, media::PixelSize) -> FrameDrawing {
+            source, target, options, progress,
+            [&](const Image& frame, double seconds, media::PixelSize) -> FrameDrawing {
                 const std::size_t index = found.frames.size();
                 PersonMattes::Frame mask{seconds, std::nullopt};
                 if (reused && index < kept->frames.size() && std::abs(kept->frames[index].time - seconds) < 1e-6) {
