@@ -7,6 +7,7 @@
 #include "platform/neural/person_model.h"
 #include "tools/frame_pipeline.h"
 #include "tools/backdrop.h"
+#include "tools/person_mattes.h"
 #include "tools/removal.h"
 
 #include <benchmark/benchmark.h>
@@ -119,6 +120,7 @@ void greenCopies(benchmark::State& state, const fs::path& video) {
     for (auto _ : state) {
         const fs::path copy = tools::backdrop::processed(video, green, folder() / "fundo");
         fs::remove(copy);
+        fs::remove_all(folder() / "fundo" / "pessoa");  // the person is found again each time
         frames += 60;
     }
     state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
@@ -208,6 +210,58 @@ void BM_Composite1080(benchmark::State& state) {
 BENCHMARK(BM_Composite1080)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_BackgroundFloor1080)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// 26 s of a vertical 1080 × 1920 talking head: the first background (the
+// person found, then blended) and a colour change after it, which only blends.
+fs::path portrait26s() {
+    const fs::path portrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+    const fs::path video = folder() / "retrato26.mp4";
+    if (!fs::exists(video))
+        run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", portrait.string(), "-vf",
+             "scale=1080:1080,pad=1080:1920:0:420:gray,zoompan=z='1+0.0004*on':d=1:s=1080x1920:fps=30", "-frames:v",
+             "780", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", video.string()});
+    return video;
+}
+
+Background colour(const char* hex) {
+    Background b;
+    b.kind = Background::Kind::color;
+    b.color = hex;
+    return b;
+}
+
+void BM_BackgroundFirst26s(benchmark::State& state) {
+    if (!fs::exists("/usr/lib/python3/dist-packages/skimage/data/astronaut.png")) {
+        state.SkipWithError("python3-skimage is not installed");
+        return;
+    }
+    const fs::path video = portrait26s();
+    for (auto _ : state) {
+        fs::remove_all(folder() / "fundo26");
+        benchmark::DoNotOptimize(tools::backdrop::processedPart(video, colour("#00FF00"), 0, 26, folder() / "fundo26"));
+    }
+    state.SetLabel(neural::shippedPersonModel() ? "person network" : "GrabCut (no network installed)");
+}
+BENCHMARK(BM_BackgroundFirst26s)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_BackgroundColourChange26s(benchmark::State& state) {
+    if (!fs::exists("/usr/lib/python3/dist-packages/skimage/data/astronaut.png")) {
+        state.SkipWithError("python3-skimage is not installed");
+        return;
+    }
+    const fs::path video = portrait26s();
+    const fs::path cache = folder() / "fundo26";
+    (void)tools::backdrop::processedPart(video, colour("#00FF00"), 0, 26, cache);
+    const long before = tools::backdrop::separatedFrames();
+    for (auto _ : state) {
+        const auto part = tools::backdrop::processedPart(video, colour("#0000FF"), 0, 26, cache);
+        state.PauseTiming();
+        fs::remove(part.file);
+        state.ResumeTiming();
+    }
+    state.counters["frames separated"] = double(tools::backdrop::separatedFrames() - before);
+}
+BENCHMARK(BM_BackgroundColourChange26s)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 }  // namespace tovik::bench

@@ -28,6 +28,36 @@ constexpr Row kRows[] = {
     {Mode::teste, {"--teste", ""}, 2, "<entrada> <saída> [<mídia>|-] [<música>|-] [<mais> …]"},
 };
 
+// The arguments a row names, in order: "<saída>" from "<entrada> <saída> [<mídia>|-]".
+std::vector<std::string_view> requiredNames(const Row& row) {
+    std::vector<std::string_view> names;
+    std::string_view rest = row.arguments;
+    while (names.size() < row.required && !rest.empty()) {
+        const auto start = rest.find('<');
+        if (start == std::string_view::npos) break;
+        const auto end = rest.find('>', start);
+        if (end == std::string_view::npos) break;
+        names.push_back(rest.substr(start, end - start + 1));
+        rest.remove_prefix(end + 1);
+    }
+    return names;
+}
+
+// Which arguments `flag` lacks when `given` follow it.
+std::string missingSentence(const Row& row, std::string_view flag, std::size_t given) {
+    const std::vector<std::string_view> names = requiredNames(row);
+    std::vector<std::string_view> missing(names.begin() + std::ptrdiff_t(std::min(given, names.size())), names.end());
+    const std::string f(flag);
+    if (missing.empty()) return "Faltam argumentos para " + f + ".";
+    if (missing.size() == 1) return "Falta o argumento " + std::string(missing.front()) + " de " + f + ".";
+    std::string list;
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        if (i) list += i + 1 == missing.size() ? " e " : ", ";
+        list += missing[i];
+    }
+    return "Faltam os argumentos " + list + " de " + f + ".";
+}
+
 }  // namespace
 
 std::optional<ModeCall> chooseMode(const std::vector<std::string>& args) {
@@ -59,15 +89,15 @@ std::vector<std::string> usageLines() {
 Launch chooseLaunch(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < args.size(); ++i)
         if (args[i] == "--help" || args[i] == "-h") return {Launch::Kind::help, {}};
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!a.starts_with("--")) continue;
+    // A mode's flag short of arguments is named first: the flags of a mode
+    // written before it (`--idioma en-US --teste video.mp4`) are not the fault.
+    for (std::size_t i = 1; i < args.size(); ++i)
         for (const Row& row : kRows)
             for (std::string_view f : row.flags)
-                if (!f.empty() && a == f)
-                    return {Launch::Kind::misuse, "Faltam argumentos para " + a + "."};
-        return {Launch::Kind::misuse, "A opção " + a + " não existe."};
-    }
+                if (!f.empty() && args[i] == f)
+                    return {Launch::Kind::misuse, missingSentence(row, f, args.size() - i - 1)};
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (args[i].starts_with("--")) return {Launch::Kind::misuse, "A opção " + args[i] + " não existe."};
     return {};
 }
 

@@ -21,17 +21,20 @@ bool isProjectPath(std::string_view path) {
 }
 
 TesteAction projectAction(const std::vector<std::string>& args) {
+    // Every value is read first, so a flag written without its value is
+    // refused whichever action applies.
     TesteAction action;
     action.translateTo = flagValue(args, "--traduzir");
+    const auto cover = flagValue(args, "--capa");
+    const auto title = flagValue(args, "--titulo");
+    const auto range = flagValues(args, "--intervalo", 2);
     auto has = [&](std::string_view flag) { return std::find(args.begin(), args.end(), flag) != args.end(); };
 
-    if (auto value = flagValue(args, "--capa")) {
-        if (auto time = decimalNumber(*value)) {
-            action.kind = TesteAction::Kind::cover;
-            action.time = *time;
-            action.title = flagValue(args, "--titulo");
-            return action;
-        }
+    if (auto time = cover ? decimalNumber(*cover) : std::nullopt) {
+        action.kind = TesteAction::Kind::cover;
+        action.time = *time;
+        action.title = title;
+        return action;
     }
     if (has("--capa-auto")) {
         action.kind = TesteAction::Kind::autoCover;
@@ -41,10 +44,9 @@ TesteAction projectAction(const std::vector<std::string>& args) {
         action.kind = TesteAction::Kind::ai;
         return action;
     }
-    auto flag = std::find(args.begin(), args.end(), "--intervalo");
-    if (std::distance(flag, args.end()) > 2) {
-        auto start = decimalNumber(*std::next(flag, 1));
-        auto end = decimalNumber(*std::next(flag, 2));
+    if (range) {
+        auto start = decimalNumber((*range)[0]);
+        auto end = decimalNumber((*range)[1]);
         if (start && end) {
             action.kind = TesteAction::Kind::range;
             action.range = {*start, *end};

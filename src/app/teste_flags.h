@@ -26,6 +26,7 @@ struct TesteAction {
     std::optional<std::string> translateTo;   // "--traduzir": before the action
     friend bool operator==(const TesteAction&, const TesteAction&) = default;
 };
+// Throws the flag readers' TovikError for a value flag written without its value.
 TesteAction projectAction(const std::vector<std::string>& args);
 
 // The sentence that refuses a range of a project `duration` seconds long, or

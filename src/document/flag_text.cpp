@@ -1,5 +1,7 @@
 #include "document/flag_text.h"
 
+#include "document/tovik_error.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -9,10 +11,27 @@
 
 namespace tovik {
 
-std::optional<std::string> flagValue(const std::vector<std::string>& args, std::string_view flag) {
+bool isFlag(std::string_view argument) { return argument.size() > 2 && argument.starts_with("--"); }
+
+std::optional<std::vector<std::string>> flagValues(const std::vector<std::string>& args, std::string_view flag,
+                                                   std::size_t count) {
     auto it = std::find(args.begin(), args.end(), flag);
-    if (it == args.end() || std::next(it) == args.end()) return std::nullopt;
-    return *std::next(it);
+    if (it == args.end()) return std::nullopt;
+    std::vector<std::string> values;
+    for (auto at = std::next(it); at != args.end() && values.size() < count && !isFlag(*at); ++at)
+        values.push_back(*at);
+    if (values.size() < count) {
+        const std::string name(flag);
+        throw TovikError(count == 1 ? "Falta o valor de " + name + "." : "Faltam os valores de " + name + ".",
+                         "the flag is last or followed by another flag");
+    }
+    return values;
+}
+
+std::optional<std::string> flagValue(const std::vector<std::string>& args, std::string_view flag) {
+    auto values = flagValues(args, flag, 1);
+    if (!values) return std::nullopt;
+    return std::move(values->front());
 }
 
 std::optional<std::int64_t> wholeNumber(std::string_view text) {

@@ -1,8 +1,10 @@
 #pragma once
 // How the scripted run reads its command line: flags are found anywhere, at
 // their first occurrence, compared exactly; a value flag takes the argument
-// after it, whatever it holds, and has none when it is the last argument.
-// A value that does not read counts as no value.
+// after it. A value flag that is last, or followed by another flag, was
+// written without its value: that ends the run with its sentence rather
+// than taking the next flag as a language or a title. A value that is there
+// but does not read counts as no value.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,9 +13,17 @@
 
 namespace tovik {
 
+// Whether an argument is written as a flag: "--" and a name.
+bool isFlag(std::string_view argument);
+
 // The argument after the first one equal to `flag`; none when there is no
-// such argument or it is the last.
+// such argument. Throws TovikError "Falta o valor de <flag>." when the flag
+// is last or the argument after it is a flag.
 std::optional<std::string> flagValue(const std::vector<std::string>& args, std::string_view flag);
+// The `count` arguments after the first one equal to `flag`, with the same
+// rule for each ("Faltam os valores de <flag>." when more than one is asked).
+std::optional<std::vector<std::string>> flagValues(const std::vector<std::string>& args, std::string_view flag,
+                                                   std::size_t count);
 
 // An optional "+" or "-" and decimal digits, the whole text, in the 64-bit range.
 std::optional<std::int64_t> wholeNumber(std::string_view text);

@@ -150,11 +150,14 @@ void MediaProcessing::setBackground(std::optional<Background> background) {
         const Project project = ed.project();
         const std::vector<Url> files = project.files();
         for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string text = "Trocando o fundo (" + std::to_string(i + 1) + " de " +
-                                     std::to_string(files.size()) + ")… ";
             // Only what the clips play, the part the build asks for.
             const auto span = Composer::usedSpan(project, files[i]);
             if (!span) continue;
+            // The person is found once per part; another background only blends.
+            const bool found =
+                tools::backdrop::separated(files[i].path(), span->first, span->second, tools::backdrop::defaultFolder());
+            const std::string text = std::string(found ? "Trocando o fundo" : "Separando a pessoa do fundo") + " (" +
+                                     std::to_string(i + 1) + " de " + std::to_string(files.size()) + ")… ";
             auto render = [file = files[i], chosen, span = *span, progress = ed.showProgress(text)] {
                 tools::backdrop::processedPart(file.path(), chosen, span.first, span.second,
                                                tools::backdrop::defaultFolder(), progress);

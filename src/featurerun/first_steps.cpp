@@ -125,9 +125,10 @@ QCoro::Task<void> translateBy(Run& run, std::string_view flag, bool keepOriginal
 QCoro::Task<void> translateStep(Run& run) { co_await translateBy(run, "--traduzir", false); }
 
 QCoro::Task<void> brollMatchStep(Run& run) {
-    const auto folder = run.in.arg("--broll");
+    // Absolute: the entries become the overlays' file URLs.
+    const auto folder = run.in.path("--broll");
     if (!folder) co_return;
-    auto list = [folder = fs::path(*folder)] {
+    auto list = [folder = *folder] {
         std::vector<fs::path> entries;
         std::error_code error;
         fs::directory_iterator it(folder, error);

@@ -78,9 +78,9 @@ QCoro::Task<void> clipOptionsStep(Run& run) {
         color.look = *look;
         p.color = color;
     }
-    if (auto lut = in.arg("--lut")) {
+    if (auto lut = in.path("--lut")) {
         ColorAdjust color = plainLook(in);
-        color.lut = *lut;
+        color.lut = lut->string();
         p.color = color;
     }
     if (auto effect = late::named<VoiceEffect>(in, "--voz-efeito")) p.voiceFX = *effect;

@@ -32,9 +32,16 @@ std::size_t controlAt(std::string_view text, std::size_t i) {
     return 0;
 }
 
+// An empty argument stays empty: it names no file, and std::filesystem
+// refuses to make it absolute.
+std::filesystem::path absolutePath(const std::string& text) {
+    if (text.empty()) return {};
+    return std::filesystem::absolute(text);
+}
+
 std::optional<std::filesystem::path> optionalPath(const std::vector<std::string>& args, std::size_t at) {
     if (at >= args.size() || args[at] == "-") return std::nullopt;
-    return std::filesystem::absolute(args[at]);
+    return absolutePath(args[at]);
 }
 
 }  // namespace
@@ -46,6 +53,27 @@ bool Inputs::has(std::string_view flag) const {
 }
 
 std::optional<std::string> Inputs::arg(std::string_view flag) const { return flagValue(args, flag); }
+
+std::optional<std::filesystem::path> Inputs::path(std::string_view flag) const {
+    auto value = arg(flag);
+    if (!value) return std::nullopt;
+    return absolutePath(*value);
+}
+
+const std::vector<std::string_view>& valueFlags() {
+    static const std::vector<std::string_view> flags{
+        "--animacao",     "--bilingue",       "--borda",          "--broll",        "--cantos",
+        "--espaco",       "--estilo",         "--estilo-texto",   "--filtro",       "--forca",
+        "--forma",        "--formato",        "--fundo",          "--girar",        "--gradiente",
+        "--idioma",       "--janela-formato", "--janela-girar",   "--layout",       "--legenda-entrada",
+        "--legenda-peso", "--legenda-saida",  "--loop",           "--lut",          "--motion",
+        "--motion-tema",  "--musica-inicio",  "--narrar",         "--opacidade",    "--peso",
+        "--saida",        "--salvar",         "--som",            "--sombra-cor",   "--tela-final",
+        "--tempo-entrada", "--tempo-saida",   "--texto-girar",    "--texto-x",      "--traduzir",
+        "--transicao",    "--visual",         "--voz-efeito",
+    };
+    return flags;
+}
 
 std::optional<std::int64_t> Inputs::whole(std::string_view flag) const {
     auto value = arg(flag);
@@ -80,6 +108,8 @@ std::string listForm(const std::vector<std::string>& texts) {
             const char c = text[at];
             switch (c) {
                 case '"': out += "\\\""; break;
+                case '\'': out += "\\'"; break;
+                case '\0': out += "\\0"; break;
                 case '\\': out += "\\\\"; break;
                 case '\n': out += "\\n"; break;
                 case '\r': out += "\\r"; break;
@@ -117,15 +147,16 @@ Inputs readInputs(std::vector<std::string> args, std::size_t k) {
     Inputs in;
     in.args = std::move(args);
     const auto& a = in.args;
-    in.input = std::filesystem::absolute(a.at(k + 1));
-    in.output = std::filesystem::absolute(a.at(k + 2));
+    for (std::string_view flag : valueFlags()) (void)in.arg(flag);
+    in.input = absolutePath(a.at(k + 1));
+    in.output = absolutePath(a.at(k + 2));
     in.media = optionalPath(a, k + 3);
     in.music = optionalPath(a, k + 4);
-    for (std::size_t i = k + 5; i < a.size(); ++i) in.more.push_back(std::filesystem::absolute(a[i]));
+    for (std::size_t i = k + 5; i < a.size(); ++i) in.more.push_back(absolutePath(a[i]));
     if (auto format = in.arg("--formato")) in.format = fromRawValue<Format>(*format);
     in.blur = in.has("--desfocado");
     in.sfx = in.has("--efeitos");
-    if (auto save = in.arg("--salvar")) in.save = std::filesystem::absolute(*save);
+    in.save = in.path("--salvar");
     return in;
 }
 

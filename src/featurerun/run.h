@@ -35,8 +35,13 @@ struct Inputs {
 
     // Presence: an argument equal to `flag`, anywhere, exact text.
     bool has(std::string_view flag) const;
-    // The argument after the first one equal to `flag`; none when absent or last.
+    // The argument after the first one equal to `flag`; none when absent.
+    // Throws TovikError "Falta o valor de <flag>." when the flag is last or
+    // followed by another flag.
     std::optional<std::string> arg(std::string_view flag) const;
+    // The flag's value as a path, made absolute from the working directory,
+    // since every path the run stores becomes a file URL.
+    std::optional<std::filesystem::path> path(std::string_view flag) const;
     // The flag's value read as a whole or a decimal number; none when it does not read.
     std::optional<std::int64_t> whole(std::string_view flag) const;
     // A decimal that is not finite ("nan", "inf", "1e999") does not read.
@@ -45,8 +50,12 @@ struct Inputs {
 
 // The inputs of `args`, the whole process argument list, whose "--teste"
 // stands at `k`: positions after it are the input, the output, the media and
-// music ("-" for none) and further videos; paths are made absolute.
+// music ("-" for none) and further videos; paths are made absolute. Every
+// flag the run reads a value of is read here once, so one written without
+// its value ends the run before any work.
 Inputs readInputs(std::vector<std::string> args, std::size_t k);
+// The flags of the video course that take a value.
+const std::vector<std::string_view>& valueFlags();
 
 // Where report lines go: standard output in the program, a buffer in tests.
 using LineSink = std::function<void(std::string_view)>;
@@ -65,7 +74,9 @@ struct Run {
 };
 
 // A list of texts as the standard print writes an array: ["a", "b \"c\""], [] when empty.
-// Control characters other than the escaped ones are left out.
+// Quotes, apostrophes and backslashes get a backslash; line feed, carriage
+// return, tab and NUL are written \n, \r, \t and \0; other control
+// characters are left out.
 std::string listForm(const std::vector<std::string>& texts);
 // A text from a peer made safe for one report line: line breaks and tabs
 // become blanks, other control characters (terminal escapes) are left out.

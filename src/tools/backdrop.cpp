@@ -10,6 +10,7 @@
 #include "platform/neural/person_model.h"
 #include "tools/cache_names.h"
 #include "tools/frame_pipeline.h"
+#include "tools/person_mattes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -239,41 +240,60 @@ fs::path defaultFolder() { return folders::cache() / "fundo"; }
 
 namespace {
 
-// The copy of `range` (all of the source when absent) into `target`.
+// The copy of `range` (all of the source when absent) into `target`. The
+// person masks come from `masks` when kept there (for the same frames),
+// else the segmenter finds them in frame order and they are kept for the
+// next background.
 fs::path renderBackdrop(const fs::path& source, const Background& background, const fs::path& target,
-                const std::optional<std::pair<double, double>>& range, const std::function<void(double)>& progress) {
+                        const std::optional<std::pair<double, double>>& range, const fs::path& masks,
+                        const std::function<void(double)>& progress) {
     std::error_code error;
     auto lock = renderLock(target);
     if (fs::is_regular_file(target, error)) return target;
     fs::create_directories(target.parent_path(), error);
     if (error) throw TovikError("Não deu para criar a pasta " + target.parent_path().string(), error.message());
+    // Two backgrounds over one part at once: the second waits and reuses the masks.
+    auto masksLock = renderLock(masks);
 
     const media::Asset asset = media::probe(source);
     if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());
     const media::PixelSize size = pipelineSize(asset.video->uprightWidth(), asset.video->uprightHeight(), 1920);
-    // Masks follow one another, so they are found in frame order, each as its
-    // frame passes; the edge filter and the blend run on all cores.
-    auto segmenter = configuredSegmenter();
+    const std::optional<PersonMattes> kept = readMattes(masks);
+    PersonMattes found;
+    bool reused = kept.has_value();
+    // Made on the first frame the kept masks do not cover.
+    std::unique_ptr<PersonSegmenter> segmenter;
     const std::optional<Image> behind = backgroundPicture(background, size.width, size.height);
     PipelineOptions options;
     options.lado = 1920;
     options.qps = 30;
     options.taxa = 1;
     options.range = range;
-    long frames = 0;
+    // A step towards the export and the preview's source: speed over size.
+    options.preset = "veryfast";
     try {
-        runPipelineInOrder(source, target, options, progress,
-                           [&](const Image& frame, double, media::PixelSize) -> FrameDrawing {
-                               ++frames;
-                               auto mask = segmenter->next(frame);
-                               if (!mask) return [](const Image& f) { return f; };
-                               return [&background, &behind, mask = std::move(*mask)](const Image& f) {
-                                   if (!behind || (behind->width() == f.width() && behind->height() == f.height()))
-                                       return composite(f, mask, behind);
-                                   return composite(f, mask, backgroundPicture(background, f.width(), f.height()));
-                               };
-                           });
-        if (frames == 0) {
+        runPipelineInOrder(
+            source, target, options, progress,
+            [&](const Image& frame, double seconds, media::PixelSize) -> FrameDrawing {
+                const std::size_t index = found.frames.size();
+                PersonMattes::Frame mask{seconds, std::nullopt};
+                if (reused && index < kept->frames.size() && std::abs(kept->frames[index].time - seconds) < 1e-6) {
+                    mask.mask = kept->frames[index].mask;
+                } else {
+                    reused = false;
+                    if (!segmenter) segmenter = configuredSegmenter();
+                    countSeparatedFrame();
+                    mask.mask = segmenter->next(frame);
+                }
+                found.frames.push_back(mask);
+                if (!mask.mask) return [](const Image& f) { return f; };
+                return [&background, &behind, person = std::move(*mask.mask)](const Image& f) {
+                    if (!behind || (behind->width() == f.width() && behind->height() == f.height()))
+                        return composite(f, person, behind);
+                    return composite(f, person, backgroundPicture(background, f.width(), f.height()));
+                };
+            });
+        if (found.frames.empty()) {
             std::error_code ignored;
             fs::remove(target, ignored);
             throw TovikError("Não deu para trocar o fundo", "nenhum quadro");
@@ -283,7 +303,27 @@ fs::path renderBackdrop(const fs::path& source, const Background& background, co
     } catch (const std::exception& e) {
         throw TovikError("Não deu para trocar o fundo", e.what());
     }
+    // Kept masks that no longer cover every frame are replaced whole.
+    if (!reused || found.frames.size() != kept->frames.size()) {
+        try {
+            writeMattes(masks, found);
+        } catch (const TovikError&) {
+            // Only a saving for the next background: the copy is made.
+        }
+    }
     return target;
+}
+
+// Source seconds [from, to] widened to whole tenths, at least one.
+std::pair<long, long> tenths(double from, double to) {
+    const long a = long(std::floor(std::max(from, 0.0) * 10 + 1e-6));
+    const long b = std::max(a + 1, long(std::ceil(std::max(to, from) * 10 - 1e-6)));
+    return {a, b};
+}
+
+// The masks' file of a part; a whole source is the part -1 to -1.
+fs::path masksOf(const fs::path& source, long a, long b, const fs::path& folder) {
+    return mattesFile(source, a, b, segmenterKey(), folder);
 }
 
 }  // namespace
@@ -292,18 +332,26 @@ fs::path processed(const fs::path& source, const Background& background, const f
                    const std::function<void(double)>& progress) {
     std::error_code error;
     if (!fs::is_regular_file(source, error)) throw TovikError("Não deu para trocar o fundo", source.string());
-    return renderBackdrop(source, background, folder / (copyName(source, background) + ".mov"), std::nullopt, progress);
+    return renderBackdrop(source, background, folder / (copyName(source, background) + ".mov"), std::nullopt,
+                          masksOf(source, -1, -1, folder), progress);
 }
 
 Part processedPart(const fs::path& source, const Background& background, double from, double to,
                    const fs::path& folder, const std::function<void(double)>& progress) {
     std::error_code error;
     if (!fs::is_regular_file(source, error)) throw TovikError("Não deu para trocar o fundo", source.string());
-    const long a = long(std::floor(std::max(from, 0.0) * 10 + 1e-6));
-    const long b = std::max(a + 1, long(std::ceil(std::max(to, from) * 10 - 1e-6)));
+    const auto [a, b] = tenths(from, to);
     const fs::path target =
         folder / (copyName(source, background) + "-" + std::to_string(a) + "-" + std::to_string(b) + ".mov");
-    return {renderBackdrop(source, background, target, std::pair{a / 10.0, b / 10.0}, progress), a / 10.0};
+    return {renderBackdrop(source, background, target, std::pair{a / 10.0, b / 10.0}, masksOf(source, a, b, folder),
+                           progress),
+            a / 10.0};
+}
+
+bool separated(const fs::path& source, double from, double to, const fs::path& folder) {
+    const auto [a, b] = tenths(from, to);
+    std::error_code error;
+    return fs::is_regular_file(masksOf(source, a, b, folder), error);
 }
 
 }  // namespace tovik::tools::backdrop

@@ -69,7 +69,12 @@ struct Part {
 };
 // The copy of source seconds [from, to] only (widened to whole tenths;
 // its name ends in "-a-b", the range in tenths), rendered first when missing.
+// The person is found once per part of a source (`person_mattes.h`): a
+// second background over the same part reuses the masks.
 Part processedPart(const std::filesystem::path& source, const Background& background, double from, double to,
                    const std::filesystem::path& folder, const std::function<void(double)>& progress = {});
+// Whether the person of that part is already found, so a new background
+// only blends (the busy text says which).
+bool separated(const std::filesystem::path& source, double from, double to, const std::filesystem::path& folder);
 
 }  // namespace tovik::tools::backdrop

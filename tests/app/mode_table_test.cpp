@@ -81,8 +81,12 @@ TEST(Launches, withoutAModeAreTheWindowTheUsageOrARefusal) {
         {{"--naoexiste", "--help"}, {K::help, {}}},
         {{"--naoexiste"}, {K::misuse, "A opção --naoexiste não existe."}},
         {{"aula.mp4", "--ajuda"}, {K::misuse, "A opção --ajuda não existe."}},
-        {{"--lote", "out"}, {K::misuse, "Faltam argumentos para --lote."}},
-        {{"x", "--amostras-texto"}, {K::misuse, "Faltam argumentos para --amostras-texto."}},
+        {{"--lote", "out"}, {K::misuse, "Falta o argumento <vídeo> de --lote."}},
+        {{"x", "--amostras-texto"}, {K::misuse, "Falta o argumento <imagem> de --amostras-texto."}},
+        // The mode's own flags before it are not what is wrong.
+        {{"--idioma", "en-US", "--teste", "video.mp4"}, {K::misuse, "Falta o argumento <saída> de --teste."}},
+        {{"--naoexiste", "--teste"}, {K::misuse, "Faltam os argumentos <entrada> e <saída> de --teste."}},
+        {{"--remover", "v.mp4", "1", "2"}, {K::misuse, "Faltam os argumentos <l>, <a> e <saída> de --remover."}},
     };
     for (const auto& [args, expected] : cases) {
         std::vector<std::string> all{"mervex"};

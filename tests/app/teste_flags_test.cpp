@@ -1,4 +1,5 @@
 #include "app/teste_flags.h"
+#include "document/tovik_error.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,37 @@ namespace tovik {
 namespace {
 
 TEST(TesteFlags, aValueFlagTakesTheArgumentAfterItsFirstOccurrence) {
-    const std::vector<std::string> args{"mervex", "--titulo", "--ia", "--titulo", "b", "--formato"};
-    EXPECT_EQ(flagValue(args, "--titulo"), "--ia");  // a flag after it is its value
-    EXPECT_EQ(flagValue(args, "--formato"), std::nullopt);  // the last argument has no value
-    EXPECT_EQ(flagValue(args, "--capa"), std::nullopt);
+    const std::vector<std::string> args{"mervex", "--titulo", "a", "--titulo", "--ia", "--capa", "-3", "--x", "--"};
+    EXPECT_EQ(flagValue(args, "--titulo"), "a");  // the second occurrence is not read
+    EXPECT_EQ(flagValue(args, "--capa"), "-3");    // one dash is a value
+    EXPECT_EQ(flagValue(args, "--x"), "--");       // so is a bare double dash
+    EXPECT_EQ(flagValue(args, "--formato"), std::nullopt);
     EXPECT_EQ(flagValue({"mervex", "--capa-auto", "3"}, "--capa"), std::nullopt);  // no prefix matching
     EXPECT_EQ(flagValue({"mervex", "--CAPA", "3"}, "--capa"), std::nullopt);
+}
+
+// Written without its value, a flag would otherwise take the next flag as a
+// language or a title and the run would go on with it.
+TEST(TesteFlags, aValueFlagLastOrFollowedByAFlagIsRefused) {
+    const std::vector<std::vector<std::string>> cases{
+        {"mervex", "--titulo", "--ia"},
+        {"mervex", "--titulo"},
+        {"mervex", "--titulo", "--teste", "a.kadrel", "b.png"},
+    };
+    for (const auto& args : cases) {
+        try {
+            (void)flagValue(args, "--titulo");
+            ADD_FAILURE() << args.size();
+        } catch (const TovikError& e) {
+            EXPECT_STREQ(e.what(), "Falta o valor de --titulo.");
+        }
+    }
+    try {
+        (void)flagValues({"mervex", "--intervalo", "1", "--ia"}, "--intervalo", 2);
+        ADD_FAILURE();
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "Faltam os valores de --intervalo.");
+    }
 }
 
 TEST(TesteFlags, wholeNumbersAreASignAndDigitsInTheSixtyFourBitRange) {
@@ -96,19 +122,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ActionCase{"no flag: the whole project", {}, of(TesteAction::Kind::whole)},
         ActionCase{"a cover with a title", {"--capa", "2.5", "--titulo", "Oi"}, coverAt(2.5, "Oi")},
-        ActionCase{"a title flag last gives no title", {"--capa", "1", "--titulo"}, coverAt(1)},
         ActionCase{"a cover wins over the others", {"--ia", "--capa-auto", "--capa", "3"}, coverAt(3)},
         ActionCase{"a cover time that is no number falls through", {"--capa", "x"}, of(TesteAction::Kind::whole)},
-        ActionCase{"a cover flag last falls through", {"--ia", "--capa"}, of(TesteAction::Kind::ai)},
         ActionCase{"the automatic cover wins over the AI", {"--ia", "--capa-auto"}, of(TesteAction::Kind::autoCover)},
         ActionCase{"the AI wins over a range", {"--intervalo", "5", "10", "--ia"}, of(TesteAction::Kind::ai)},
         ActionCase{"a range", {"--intervalo", "5", "10"}, rangeOf(5, 10)},
         ActionCase{"a reversed range is read as written", {"--intervalo", "10", "5"}, rangeOf(10, 5)},
         ActionCase{"a range with one number falls through", {"--intervalo", "5", "x"}, of(TesteAction::Kind::whole)},
-        ActionCase{"a range short of its end falls through", {"--intervalo", "5"}, of(TesteAction::Kind::whole)},
         ActionCase{"only the first range counts", {"--intervalo", "1", "2", "--intervalo", "3", "4"}, rangeOf(1, 2)},
         ActionCase{"a translation comes with any action", {"--traduzir", "en", "--intervalo", "0", "1"},
                    translated(rangeOf(0, 1), "en")}));
+
+TEST(TesteFlags, aSavedProjectsValueFlagWithoutItsValueIsRefusedWhicheverActionApplies) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--capa", "1", "--titulo"}, "Falta o valor de --titulo."},
+        {{"--ia", "--capa"}, "Falta o valor de --capa."},
+        {{"--capa", "--titulo", "x"}, "Falta o valor de --capa."},
+        {{"--ia", "--traduzir", "--ia"}, "Falta o valor de --traduzir."},
+        {{"--capa-auto", "--intervalo", "5"}, "Faltam os valores de --intervalo."},
+        {{"--intervalo", "5", "--capa-auto"}, "Faltam os valores de --intervalo."},
+    };
+    for (const auto& [flags, sentence] : cases) {
+        std::vector<std::string> args{"mervex", "--teste", "a.darivuvazar", "out.mp4"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        try {
+            (void)projectAction(args);
+            ADD_FAILURE() << sentence;
+        } catch (const TovikError& e) {
+            EXPECT_STREQ(e.what(), sentence);
+        }
+    }
+}
 
 TEST(TesteFlags, flagsAnywhereCountAlsoBeforeTheMode) {
     EXPECT_EQ(projectAction({"mervex", "--capa", "4", "--teste", "a.kadrel", "o.png"}), coverAt(4));

@@ -1,11 +1,14 @@
 // The steps that await no engine, run on a project of the test's own: each
 // reads its flags from the argument list and changes the project or prints.
 #include "document/checkup.h"
+#include "document/tovik_error.h"
 #include "featurerun/report_lines.h"
 #include "featurerun/steps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,7 +58,6 @@ TEST_F(Steps, CaptionStyleSkipsWhatDoesNotReadAndStoresWhatDoes) {
         {{"--estilo", "-1"}, std::nullopt},
         {{"--estilo", "3.0"}, std::nullopt},
         {{"--estilo", " 3"}, std::nullopt},
-        {{"--estilo"}, std::nullopt},
         {{"--estilo-texto", "4"}, std::nullopt},
         {{"--estilo", "6", "--estilo", "4"}, 6},
     };
@@ -92,7 +94,7 @@ TEST_F(Steps, CaptionAnimationsAndWeightStartFromTheStyleInPlace) {
 }
 
 TEST_F(Steps, ZoomTransitionOnEveryClipButTheFirstAndOnlyForZoom) {
-    for (const char* value : {"Zoom", "fade", "--voz"}) {
+    for (const char* value : {"Zoom", "fade"}) {
         start({"--transicao", value, "--voz"});
         finish(transitionStep(run()));
         for (const Clip& c : project().clips) EXPECT_FALSE(c.transition) << value;
@@ -131,9 +133,9 @@ TEST_F(Steps, ReportsOfTheCheckupAndTheFaceAndTheVoiceSwitchAfterThem) {
 }
 
 TEST_F(Steps, EndCardSetsTheHandleAndShowsItOnlyWithTheMark) {
-    start({"--tela-final", "--marca"});  // the next argument, whatever it is
+    start({"--tela-final", "eu", "--marca"});
     finish(endCardStep(run()));
-    EXPECT_EQ(project().handle, "--marca");
+    EXPECT_EQ(project().handle, "eu");
     EXPECT_EQ(project().showHandle, true);
     ASSERT_EQ(project().clips.size(), 4u);
     EXPECT_EQ(project().clips.back().card, true);
@@ -226,6 +228,64 @@ TEST(Inputs, PositionsAfterTheModeFlag) {
     EXPECT_EQ(in.format, Format::square);
     EXPECT_TRUE(in.sfx);
     EXPECT_FALSE(in.blur);
+}
+
+TEST(Inputs, EveryPathOfTheCommandLineIsAbsoluteFromTheWorkingFolder) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    const Inputs in = readInputs({"mervex", "--broll", "broll", "--salvar", "p/a.darivuvazar", "--lut", "cor.cube",
+                                  "--teste", "in.mp4", "../out.mp4", "m.png", "-", "b.mp4"},
+                                 7);
+    EXPECT_EQ(in.input, here / "in.mp4");
+    EXPECT_EQ(in.output, here / "../out.mp4");
+    EXPECT_EQ(in.media, here / "m.png");
+    EXPECT_EQ(in.more, (std::vector<std::filesystem::path>{here / "b.mp4"}));
+    EXPECT_EQ(in.save, here / "p/a.darivuvazar");
+    EXPECT_EQ(in.path("--broll"), here / "broll");
+    EXPECT_EQ(in.path("--lut"), here / "cor.cube");
+    EXPECT_EQ(in.path("--fundo"), std::nullopt);
+    EXPECT_EQ(in.path("/abs"), std::nullopt);
+    const Inputs absolute = readInputs({"mervex", "--broll", "/b", "--teste", "/i.mp4", "/o.mp4"}, 3);
+    EXPECT_EQ(absolute.path("--broll"), "/b");
+}
+
+// Every flag the run reads a value of, written last or before another flag,
+// ends the run before any step with the flag named.
+TEST(Inputs, AValueFlagWithoutItsValueEndsTheRunBeforeAnyStep) {
+    for (std::string_view flag : valueFlags()) {
+        const std::vector<std::vector<std::string>> cases{
+            {"mervex", std::string(flag), "--destaques", "--teste", "in.mp4", "out.mp4"},
+            {"mervex", std::string(flag), "--teste", "in.mp4", "out.mp4"},
+            {"mervex", "--teste", "in.mp4", "out.mp4", std::string(flag)},
+        };
+        for (const auto& args : cases) {
+            const std::size_t k = std::size_t(std::find(args.begin(), args.end(), "--teste") - args.begin());
+            try {
+                (void)readInputs(args, k);
+                ADD_FAILURE() << flag << " read a value in " << args.size() << " arguments";
+            } catch (const TovikError& e) {
+                EXPECT_EQ(e.what(), "Falta o valor de " + std::string(flag) + ".");
+            }
+        }
+    }
+    // A value that begins with one dash is a value.
+    EXPECT_EQ(readInputs({"mervex", "--musica-inicio", "-2", "--teste", "i", "o"}, 3).number("--musica-inicio"), -2);
+}
+
+TEST(ListForm, EscapesAsTheStandardPrintAndLeavesOutOtherControlCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", R"([""])"},
+        {"d'água", R"(["d\'água"])"},
+        {"diz \"oi\"", R"(["diz \"oi\""])"},
+        {"a\\b", R"(["a\\b"])"},
+        {std::string("um\0dois", 7), R"(["um\0dois"])"},
+        {"l1\nl2\r\tx", R"(["l1\nl2\r\tx"])"},
+        {"1 → 2 – ação ✓", R"(["1 → 2 – ação ✓"])"},
+        {"a\x1b[31mb\x07", R"(["a[31mb"])"},
+        {"c\xc2\x9b" "d\x7f", R"(["cd"])"},
+    };
+    for (const auto& [text, form] : cases) EXPECT_EQ(listForm({text}), form) << text;
+    EXPECT_EQ(listForm({}), "[]");
+    EXPECT_EQ(listForm({"a", "b'"}), R"(["a", "b\'"])");
 }
 
 TEST(ListForm, ControlCharactersOfAPeerAreLeftOut) {

@@ -105,6 +105,7 @@ protected:
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
         const fs::path errFile = folder_ / "stderr.txt";
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         auto argp = pointers(argv);
@@ -134,6 +135,8 @@ protected:
     fs::path logFile() const { return home() / ".local/state" / "TOVIK Mervex" / "mervex.log"; }
 
     fake::HttpServer peer;
+    // Where `mervex` runs, when not the test's own working folder.
+    fs::path workingDirectory;
     // More NAME=value entries for the child's environment.
     std::vector<std::string> extraEnvironment;
     // The settings file the child reads (QSettings' INI form).

@@ -110,9 +110,9 @@ TEST_F(Modes, helpAndUnknownOptionsAnswerWithoutAWindow) {
         Finished unknown = mervex({"--naoexiste"});
         EXPECT_EQ(unknown.status, 1);
         EXPECT_TRUE(unknown.out.starts_with("ERRO: A opção --naoexiste não existe.\nUso: mervex")) << unknown.out;
-        Finished short_ = mervex({"--teste", "entrada.darivuvazar"});
+        Finished short_ = mervex({"--idioma", "en-US", "--teste", "entrada.mp4"});
         EXPECT_EQ(short_.status, 1);
-        EXPECT_TRUE(short_.out.starts_with("ERRO: Faltam argumentos para --teste.")) << short_.out;
+        EXPECT_TRUE(short_.out.starts_with("ERRO: Falta o argumento <saída> de --teste.")) << short_.out;
     };
 
     extraEnvironment.push_back("DISPLAY=:97");  // no X server there

@@ -257,11 +257,21 @@ TEST_F(TesteVideo, theAiStepsPrintTheirLinesInOrderWithoutAPeersControlCharacter
              return json{{"pairs", pairs}};
          }},
     });
+    // Paths relative to where the run starts: each is stored absolute, so
+    // the B-roll pictures still open at the export and in the saved project.
     const fs::path movie = folder_ / "ia-saida.mp4";
+    workingDirectory = folder_;
     const Finished run = mervex({"--idioma", "en-US", "--ia", "--destaques", "--zoom-chave", "--titulo-ia",
-                                 "--chamada-ia", "--emojis", "--broll", broll.string(), "--teste", video.string(),
-                                 movie.string()});
+                                 "--chamada-ia", "--emojis", "--broll", "broll", "--salvar", "ia.darivuvazar",
+                                 "--teste", video.filename().string(), movie.filename().string()});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const Project saved = readProjectFile(bytes(folder_ / "ia.darivuvazar"));
+    for (const Overlay& o : saved.overlays) {
+        if (o.kind != Overlay::Kind::media || !o.media) continue;
+        EXPECT_EQ(fs::path(o.media->path()).parent_path(), broll) << o.media->text();
+        EXPECT_TRUE(fs::exists(o.media->path())) << o.media->text();
+    }
+    EXPECT_EQ(saved.source, Url::file(video.string()));
     expectInOrder(run.out, {
                                "Escolhendo o gancho…",
                                R"(rosto: .*)",
@@ -305,6 +315,9 @@ TEST_F(TesteVideo, failuresEndWithOneErrorLineAndTheExportsFollowTheirFlags) {
          "ERRO: Não deu para trocar o fundo: a imagem nada.png não abre"},
         {"an AI title with no AI", {"--titulo-ia"}, "ERRO: Nenhuma IA disponível"},
         {"a further video that does not open", {}, "ERRO: Não deu para abrir sumiu.mp4"},
+        // A value flag before another flag: not a language named "--destaques".
+        {"a language left out", {"--bilingue", "--destaques"}, "ERRO: Falta o valor de --bilingue."},
+        {"a value flag right before --teste", {"--destaques", "--broll"}, "ERRO: Falta o valor de --broll."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"--idioma", "en-US"};

@@ -3,8 +3,11 @@
 #include "editor/editor_fixture.h"
 #include "platform/media/media_fixture.h"
 #include "tools/backdrop.h"
+#include "tools/person_mattes.h"
 #include "tools/removal.h"
 #include "editor/media_processing.h"
+
+#include <algorithm>
 
 namespace tovik::testing {
 namespace {
@@ -108,13 +111,38 @@ TEST_F(ObjectRemovalMedia, ABackgroundIsSetAfterItsCopiesAreRenderedAndClearedAt
     Background green;
     green.kind = Background::Kind::color;
     green.color = "#00FF00";
+    std::vector<std::string> busy;
+    QObject::connect(&e, &Editor::busyChanged, [&] {
+        if (e.busy()) busy.push_back(*e.busy());
+    });
+    const long separatedBefore = tools::backdrop::separatedFrames();
     e.processing().setBackground(green);
     EXPECT_FALSE(e.project().background);  // not before the copies exist
     idle(e);
+    auto shown = [&](std::string_view start) {
+        return std::any_of(busy.begin(), busy.end(), [&](const std::string& b) { return b.starts_with(start); });
+    };
+    EXPECT_TRUE(shown("Separando a pessoa do fundo (1 de 1)…"));
+    const long separated = tools::backdrop::separatedFrames() - separatedBefore;
+    EXPECT_GT(separated, 0);
     ASSERT_EQ(e.project().background, green) << e.error().value_or("");
     // Only the seconds the clips play, [0, 1.5], in tenths.
     EXPECT_TRUE(fs::exists(tools::backdrop::defaultFolder() / (tools::backdrop::copyName(video, green) + "-0-15.mov")));
     EXPECT_EQ(steps(e), 1);
+
+    // Another colour finds the person already separated: it only blends.
+    busy.clear();
+    Background blue = green;
+    blue.color = "#0000FF";
+    e.processing().setBackground(blue);
+    idle(e);
+    ASSERT_EQ(e.project().background, blue) << e.error().value_or("");
+    EXPECT_TRUE(shown("Trocando o fundo (1 de 1)…"));
+    EXPECT_FALSE(shown("Separando a pessoa do fundo ("));
+    EXPECT_EQ(tools::backdrop::separatedFrames() - separatedBefore, separated);
+    e.undo();
+    ASSERT_EQ(e.project().background, green);
+
     e.processing().setBackground(std::nullopt);
     EXPECT_FALSE(e.project().background);
     e.undo();

@@ -45,7 +45,7 @@ TEST_F(OptionSteps, DecimalsThatDoNotReadOrAreNotFiniteLeaveTheTextPositionAlone
 TEST_F(OptionSteps, MediaWindowSetsEveryMediaOverlayAndTheProjectSwitches) {
     Project p = withOverlays();
     p.music = Music{Url::file("/tmp/late/m.wav"), 0.15};
-    LateRun r({"--podcast", "--musica-inicio", "-3", "--chroma", "--janela-formato", "heart", "--borda", "--pessoa",
+    LateRun r({"--podcast", "--musica-inicio", "-3", "--chroma", "--janela-formato", "heart", "--borda", "roxo", "--pessoa",
                "--janela-girar", "12.5"},
               p);
     r.ok(mediaWindowStep);
@@ -56,7 +56,7 @@ TEST_F(OptionSteps, MediaWindowSetsEveryMediaOverlayAndTheProjectSwitches) {
     EXPECT_EQ(media.chroma, "#00FF00");
     EXPECT_EQ(media.cutPerson, true);
     EXPECT_EQ(media.windowShape, WindowShape::heart);
-    EXPECT_EQ(media.borderColor, "--pessoa");  // a value flag takes the next argument, whatever it is
+    EXPECT_EQ(media.borderColor, "roxo");  // stored as given
     EXPECT_EQ(media.rotation, 12.5);
     for (size_t i : {0, 2, 3}) {
         const Overlay& o = after.overlays[i];

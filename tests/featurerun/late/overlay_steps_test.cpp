@@ -27,7 +27,6 @@ TEST_F(OpeningSample, TextAndZoomAtTheFirstClipWithTheNamedEntrance) {
         {{}, 2, std::nullopt},
         {{"--animacao", "fade"}, 2, TextAnimation::fade},
         {{"--animacao", "Fade"}, 2, std::nullopt},
-        {{"--animacao", "--fade"}, 2, std::nullopt},  // the next flag is its value
         {{"--titulo-ia"}, 0, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -177,7 +176,7 @@ TEST_F(ShapeStep, OneShapeAtTimelineOneAndAHalf) {
     const Case cases[] = {
         {{"--forma", "circulo"}, 1, ShapeKind::circle}, {{"--forma", "seta"}, 1, ShapeKind::arrow},
         {{"--forma", "linha"}, 1, ShapeKind::underline}, {{"--forma", "Seta"}, 1, std::nullopt},
-        {{"--forma", "quadrado"}, 1, std::nullopt},     {{"--forma", "--fade"}, 1, std::nullopt},
+        {{"--forma", "quadrado"}, 1, std::nullopt},
         {{}, 0, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -5,8 +5,10 @@
 #include "platform/media/media_fixture.h"
 #include "platform/media/video_reader.h"
 #include "tools/backdrop.h"
+#include "tools/person_mattes.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace tovik::tools::backdrop {
@@ -96,6 +98,70 @@ TEST_F(Backdrop, AColourBackgroundReplacesTheCornersAndKeepsTheFace) {
     EXPECT_NEAR(int((after.pixel(fx, fy) >> 16) & 0xff), int((before.pixel(fx, fy) >> 16) & 0xff), 20);
 
     EXPECT_THROW(processed(folder_ / "nada.mp4", green, folder_ / "fundo"), TovikError);
+}
+
+// Finding the person is the slow part: a second colour over the same part
+// only blends, and the person is found again only for another part.
+TEST_F(Backdrop, AnotherBackgroundOverTheSamePartReusesThePerson) {
+    const fs::path video = portrait();
+    const fs::path folder = folder_ / "fundo";
+    Background green;
+    green.kind = Background::Kind::color;
+    green.color = "#00FF00";
+    Background blue = green;
+    blue.color = "#0000FF";
+
+    EXPECT_FALSE(separated(video, 0.2, 0.8, folder));
+    const long before = separatedFrames();
+    const Part first = processedPart(video, green, 0.2, 0.8, folder);
+    const long once = separatedFrames() - before;
+    EXPECT_GT(once, 10);
+    EXPECT_TRUE(separated(video, 0.2, 0.8, folder));
+
+    const Part second = processedPart(video, blue, 0.2, 0.8, folder);
+    EXPECT_EQ(separatedFrames() - before, once);  // no frame segmented again
+    EXPECT_NE(second.file, first.file);
+    Background blur;
+    processedPart(video, blur, 0.2, 0.8, folder);
+    EXPECT_EQ(separatedFrames() - before, once);
+
+    // The same person, another colour: the corners changed, the face did not.
+    media::VideoReader greenCopy(first.file, {.upright = true}), blueCopy(second.file, {.upright = true});
+    const Image g = greenCopy.frame(0.3).image, b = blueCopy.frame(0.3).image;
+    EXPECT_GT((b.pixel(5, 5) & 0xff), 200u);  // blue
+    EXPECT_LT((b.pixel(5, 5) >> 8) & 0xff, 60u);
+    const int fx = int(0.42 * g.width()), fy = int(0.25 * g.height());
+    EXPECT_NEAR(int((g.pixel(fx, fy) >> 16) & 0xff), int((b.pixel(fx, fy) >> 16) & 0xff), 6);
+
+    // Another part is another separation; damaged kept masks are found again.
+    processedPart(video, green, 0.0, 0.5, folder);
+    const long twice = separatedFrames() - before;
+    EXPECT_GT(twice, once);
+    for (const auto& entry : fs::directory_iterator(folder / "pessoa")) std::ofstream(entry.path()) << "x";
+    Background red = green;
+    red.color = "#FF0000";
+    processedPart(video, red, 0.2, 0.8, folder);
+    EXPECT_EQ(separatedFrames() - before, twice + once);
+}
+
+TEST(PersonMattes, KeptMasksReadBackAsTheyWereAndDamagedOnesDoNot) {
+    PersonMattes mattes;
+    retouch::GreyPlane mask(7, 5);
+    for (std::size_t i = 0; i < mask.bytes.size(); ++i) mask.bytes[i] = std::uint8_t(i % 3 ? 255 : i * 9);
+    retouch::GreyPlane wide(300, 300, 255);  // runs longer than one run's length
+    mattes.frames = {{0.0, mask}, {1.0 / 30, std::nullopt}, {2.0 / 30, wide}};
+    const std::string bytes = encodedMattes(mattes);
+    const auto back = decodedMattes(bytes);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->frames.size(), 3u);
+    EXPECT_EQ(back->frames[0].mask->bytes, mask.bytes);
+    EXPECT_EQ(back->frames[0].mask->width, 7);
+    EXPECT_FALSE(back->frames[1].mask);
+    EXPECT_EQ(back->frames[2].time, 2.0 / 30);
+    EXPECT_EQ(back->frames[2].mask->bytes, wide.bytes);
+    EXPECT_FALSE(decodedMattes(bytes.substr(0, bytes.size() - 1)));
+    EXPECT_FALSE(decodedMattes(bytes + "x"));
+    EXPECT_FALSE(decodedMattes(""));
 }
 
 }  // namespace
