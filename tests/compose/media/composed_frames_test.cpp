@@ -1,6 +1,6 @@
 // The exported movie shows what the edit composed, measured on its decoded
 // frames: each side of a transition in its own look, a held frame as one
-// picture.
+// picture, texts of a moment played twice where they belong.
 #include "compose/media/compose_media_fixture.h"
 
 #include "compose/export.h"
@@ -26,6 +26,23 @@ protected:
                 ++n;
             }
         return sum / double(n);
+    }
+    // Bright pixels (text on a black video) between two fractions of the height, from the top.
+    static long ink(const Image& image, double from, double to) {
+        long n = 0;
+        for (int y = int(from * image.height()); y < int(to * image.height()); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const std::uint8_t* p = image.row(y) + x * 4;
+                if (p[0] + p[1] + p[2] > 3 * 128) ++n;
+            }
+        return n;
+    }
+    // A black talking head with a hook: source 5–7 copied to the start, then 0–8.
+    Project hooked() {
+        Project p;
+        p.source = url(make("preto.mp4", {"color=c=black:size=540x960:rate=30:duration=8"}, kH264));
+        p.clips = {clip(5, 7), clip(0, 8)};
+        return p;
     }
 };
 
@@ -74,6 +91,52 @@ TEST_F(ComposedFrames, aFreezeHoldsOnePictureForItsWholeSecond) {
     for (int n = 1; n < 30; ++n)
         EXPECT_LT(difference(written.frame(1.35 + (n + 0.5) / 30).image, held), 0.5) << "frame " << n;
     EXPECT_GT(difference(written.frame(2.4).image, held), 4);  // the video plays on after it
+}
+
+// Second-language lines of different lengths; the last one is also in the
+// hook. Each shows alone wherever it plays: the hook's copy of the last line
+// never stretches over the first two.
+TEST_F(ComposedFrames, aLinePlayedTwiceByAHookShowsEachTimeAndNeverOverAnother) {
+    Project p = hooked();
+    p.subtitles = std::vector<Subtitle>{{0, 2.5, std::nullopt, "UM"},
+                                        {2.5, 5, std::nullopt, "DOIS TRES"},
+                                        {5.5, 7.5, std::nullopt, "CINCO SEIS SETE OITO NOVE"}};
+    fs::path out = folder_ / "filme.mp4";
+    exportMovie(p, url(out));
+
+    // Timeline: the last line at 0.5–2 (hook), then the lines at 2–4.5, 4.5–7 and 7.5–9.5.
+    media::VideoReader written(out);
+    auto line = [&](double t) { return ink(written.frame(t).image, 0.7, 0.92); };
+    const long first = line(3.0), second = line(5.5), last = line(8.5);
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, last);
+    EXPECT_NEAR(double(line(1.0)), double(last), 0.05 * double(last));
+    EXPECT_EQ(line(7.25), 0);
+}
+
+// A call to action anchored in the stretch the hook copies is drawn at its
+// last showing, in the final seconds, and not in the hook.
+TEST_F(ComposedFrames, aCallToActionInTheHooksStretchShowsAtTheEnd) {
+    Project p = hooked();
+    Overlay call;
+    call.kind = Overlay::Kind::text;
+    call.text = "Siga para mais";
+    call.sourceStart = 6, call.duration = 2;
+    call.y = 0.86;
+    p.overlays = {call};
+    fs::path out = folder_ / "filme.mp4";
+    exportMovie(p, url(out));
+
+    media::VideoReader written(out);  // 10 s: the call plays at 1 s in the hook and 8 s after
+    for (double t = 0.25; t < 10; t += 0.5) {
+        const long shown = ink(written.frame(t).image, 0.05, 0.25);
+        if (t < 8) {
+            EXPECT_EQ(shown, 0) << t;
+        } else if (t < 9.5) {  // its end may be fading
+            EXPECT_GT(shown, 1000) << t;
+        }
+    }
 }
 
 }  // namespace
