@@ -191,6 +191,7 @@ void layMainTracks(State& s) {
             if (track.end() < cursor + want.duration)
                 track.insertEmpty(TimeRange::between(track.end(), cursor + want.duration));
             speed(track, clip, cursor);
+            holdFrame(track, clip, cursor);
         }
 
         Track& voice = s.composition.track(s.voiceTrack);

@@ -7,6 +7,7 @@ namespace tovik::Composer {
 
 double Segment::sourceSeconds(Ticks t) const {
     if (!source) return 0;
+    if (source->still) return seconds(*source->still);
     if (target.duration <= 0) return seconds(source->range.start);
     double u = double(t - target.start) / double(target.duration);
     return seconds(source->range.start) + u * seconds(source->range.duration);
@@ -70,6 +71,15 @@ void Track::scale(TimeRange range, Ticks duration) {
     // Squeezing can leave a segment no tick long: it plays nothing.
     std::erase_if(segments_, [](const Segment& s) { return s.target.duration <= 0; });
     mergeEmpties();
+}
+
+void Track::hold(TimeRange range) {
+    std::optional<Ticks> still;
+    for (Segment& s : segments_) {
+        if (!s.source || s.target.end() <= range.start || s.target.start >= range.end()) continue;
+        if (!still) still = s.source->still.value_or(s.source->range.start);
+        s.source->still = still;
+    }
 }
 
 size_t Track::splitAt(Ticks t) {

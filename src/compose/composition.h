@@ -31,6 +31,9 @@ struct Segment {
     struct Source {
         int asset = 0;       // index into Composition::assets
         TimeRange range;     // source time; its duration may differ from the target's
+        // A held frame: the one source time shown throughout, however the
+        // range is split (a slice slowed to a second would straddle frames).
+        std::optional<Ticks> still;
         friend bool operator==(const Source&, const Source&) = default;
     };
     TimeRange target;
@@ -65,6 +68,8 @@ public:
     void remove(TimeRange range);
     // Stretches or squeezes what lies in `range` (clamped to the track) to last `duration`.
     void scale(TimeRange range, Ticks duration);
+    // Shows the source time that starts `range` throughout what plays in it.
+    void hold(TimeRange range);
 
 private:
     void place(Segment segment, Ticks at);

@@ -1,5 +1,7 @@
 #include "compose/framing.h"
 
+#include "document/overlay_span.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,17 +20,16 @@ bool shares(const Overlay& o) {
 }  // namespace
 
 std::optional<OverlayWindow> window(const Project& project, const Overlay& overlay) {
-    std::optional<double> t0 = project.timelineTime(overlay.sourceStart, overlay.file);
-    if (!t0) return std::nullopt;
-    return OverlayWindow{&overlay, *t0, std::min(*t0 + overlay.duration, project.duration())};
+    std::optional<OverlaySpan> span = overlaySpan(project, overlay, project.duration());
+    if (!span) return std::nullopt;
+    return OverlayWindow{&overlay, span->start, span->end};
 }
 
 std::vector<OverlayWindow> windows(const Project& project) {
     std::vector<OverlayWindow> out;
     double total = project.duration();
     for (const Overlay& o : project.overlays)
-        if (std::optional<double> t0 = project.timelineTime(o.sourceStart, o.file))
-            out.push_back({&o, *t0, std::min(*t0 + o.duration, total)});
+        if (std::optional<OverlaySpan> span = overlaySpan(project, o, total)) out.push_back({&o, span->start, span->end});
     return out;
 }
 

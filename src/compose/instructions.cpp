@@ -120,6 +120,7 @@ void instruct(State& s) {
             Track& track = s.composition.track(trackID);
             insert({from, ticks(std::min(clip.end - clip.start, available))}, asset, track, ticks(b.start));
             speed(track, clip, ticks(b.start));
+            holdFrame(track, clip, ticks(b.start));
             personBases[i] = Base{b.start, b.end, clip, info.video->natural, clip.oriented(info.video->preferred), L};
         }
         s.layers[size_t(L)].opacity.set(1, ticks(w.start));

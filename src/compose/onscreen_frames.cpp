@@ -2,6 +2,7 @@
 
 #include "compose/fonts.h"
 #include "compose/overlay_tree.h"
+#include "document/overlay_span.h"
 #include "document/unicode_text.h"
 #include "platform/draw/text_layout.h"
 
@@ -46,7 +47,8 @@ std::optional<Rect> overlayFrame(const Overlay& o, const Project& project, doubl
     if (o.kind != Overlay::Kind::text && o.kind != Overlay::Kind::shape) return std::nullopt;
     const Size size = project.size();
     const double W = size.width, H = size.height;
-    const double s = project.timelineTime(o.sourceStart, o.file).value_or(0);
+    const std::optional<OverlaySpan> span = overlaySpan(project, o, project.duration());
+    const double s = span ? span->start : 0;
     double x = o.x.value_or(0.5), y = o.y, k = 1;
     if (std::optional<Keyframe> key = o.motion(at - s)) x = key->x, y = key->y, k = key->scale;
 

@@ -10,6 +10,7 @@
 #include "compose/picture_layer.h"
 #include "compose/shape_layer.h"
 #include "compose/text_layer.h"
+#include "document/overlay_span.h"
 #include "document/unicode_text.h"
 
 #include <algorithm>
@@ -25,10 +26,9 @@ bool onScreen(const Project& project, double at, Accept accept) {
     double total = -1;
     for (const Overlay& o : project.overlays) {
         if (!accept(o)) continue;
-        std::optional<double> s = project.timelineTime(o.sourceStart, o.file);
-        if (!s) continue;
         if (total < 0) total = project.duration();
-        if (*s <= at && at < std::min(*s + o.duration, total)) return true;
+        std::optional<OverlaySpan> span = overlaySpan(project, o, total);
+        if (span && span->start <= at && at < span->end) return true;
     }
     return false;
 }
@@ -75,16 +75,17 @@ void captionPass(const Project& project, Layer& root) {
 void subtitlePass(const Project& project, const CaptionStyle& style, Layer& root) {
     if (!project.subtitles) return;
     for (const Subtitle& line : *project.subtitles) {
-        auto range = project.timelineRange(line.start, line.end, line.file);
-        if (!range) continue;
-        auto [a, b] = *range;
-        TextRequest r;
-        r.words = {{line.text, a, false}};
-        r.from = a, r.to = b;
-        r.y = splitActive(project, a) ? 0.39 : std::max(style.y - 0.11, 0.06);
-        r.font = font(project.font, style.size * 0.55, std::nullopt);
-        r.box = style.box;
-        addText(r, root);
+        // A line played twice (a copied hook) shows each time it plays,
+        // never once across everything between.
+        for (const auto& [a, b] : project.timelineRuns(line.start, line.end, line.file)) {
+            TextRequest r;
+            r.words = {{line.text, a, false}};
+            r.from = a, r.to = b;
+            r.y = splitActive(project, a) ? 0.39 : std::max(style.y - 0.11, 0.06);
+            r.font = font(project.font, style.size * 0.55, std::nullopt);
+            r.box = style.box;
+            addText(r, root);
+        }
     }
 }
 

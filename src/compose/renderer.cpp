@@ -183,11 +183,37 @@ void drawBackground(const Built& built, const std::vector<Draw>& draws, const st
 
 }  // namespace
 
+namespace {
+
+// The video's filters at `t` on the pictures in `image`: the colour chain,
+// then the effects of that time.
+void filterVideo(const Built& built, Ticks t, const PixelBox& clip, double pixelScale, Image& image) {
+    std::vector<Filter> filters = built.colorChain;
+    for (const EffectTrack& track : built.effects) filters.push_back(track.at(seconds(t)));
+    if (filters.empty()) return;
+    if (built.content && clip.x1 > clip.x0 && clip.y1 > clip.y0) {
+        // Filtered on the content alone, so blurs and distortions repeat its
+        // edges instead of pulling in the margin.
+        const int w = clip.x1 - clip.x0, h = clip.y1 - clip.y0;
+        Image part(w, h);
+        for (int y = 0; y < h; ++y) std::memcpy(part.row(y), image.row(clip.y0 + y) + clip.x0 * 4, size_t(w) * 4);
+        for (Filter& f : filters)
+            if (f.center) f.center = Point{f.center->x - built.content->minX(), f.center->y - built.content->minY()};
+        applyFilters(part, filters, pixelScale, {0, 0, w, h});
+        for (int y = 0; y < h; ++y) std::memcpy(image.row(clip.y0 + y) + clip.x0 * 4, part.row(y), size_t(w) * 4);
+    } else {
+        applyFilters(image, filters, pixelScale, clip);
+    }
+}
+
+}  // namespace
+
 void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures,
                  Image& canvas) {
     const int W = canvas.width(), H = canvas.height();
     const double sx = built.size.width > 0 ? W / built.size.width : 1;
     const double sy = built.size.height > 0 ? H / built.size.height : 1;
+    const double pixelScale = std::sqrt(sx * sy);
     // With a content rectangle the video is masked to it and the blurred
     // background fills the rest.
     PixelBox clip{0, 0, W, H};
@@ -201,34 +227,22 @@ void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, co
     for (; i < n && !draws[i].frozen; ++i)
         composite(canvas, pictures[i], draws[i].transform, draws[i].crop, draws[i].opacity, clip);
     const size_t live = i;
+    filterVideo(built, t, clip, pixelScale, canvas);
+    if (built.content) drawBackground(built, draws, pictures, live, clip, pixelScale, canvas);
+    drawOverlay(built.stage, t, canvas);
     if (i < n)
         if (std::optional<Freeze> f = freezeAt(built.freezes, seconds(t))) {
-            // The frozen frame is drawn whole first, then laid over as one picture.
+            // The outgoing side is the frame before the cut as it looked
+            // then, with its own filters and stage, laid over the incoming
+            // side as one picture: neither side wears the other's effects.
             Image frozen(W, H);
             fillBlack(frozen, clip);
             for (; i < n; ++i)
                 composite(frozen, pictures[i], draws[i].transform, draws[i].crop, draws[i].opacity, clip);
+            filterVideo(built, f->frame, clip, pixelScale, frozen);
+            drawOverlay(built.stage, f->frame, frozen);
             layFreeze(canvas, frozen, freezeLook(*f, seconds(t), built.size), sx, sy, clip);
         }
-    // The video's filters: the colour chain, then the effects at this time.
-    const double pixelScale = std::sqrt(sx * sy);
-    std::vector<Filter> filters = built.colorChain;
-    for (const EffectTrack& track : built.effects) filters.push_back(track.at(seconds(t)));
-    if (!filters.empty() && built.content && clip.x1 > clip.x0 && clip.y1 > clip.y0) {
-        // Filtered on the content alone, so blurs and distortions repeat its
-        // edges instead of pulling in the margin.
-        const int w = clip.x1 - clip.x0, h = clip.y1 - clip.y0;
-        Image part(w, h);
-        for (int y = 0; y < h; ++y) std::memcpy(part.row(y), canvas.row(clip.y0 + y) + clip.x0 * 4, size_t(w) * 4);
-        for (Filter& f : filters)
-            if (f.center) f.center = Point{f.center->x - built.content->minX(), f.center->y - built.content->minY()};
-        applyFilters(part, filters, pixelScale, {0, 0, w, h});
-        for (int y = 0; y < h; ++y) std::memcpy(canvas.row(clip.y0 + y) + clip.x0 * 4, part.row(y), size_t(w) * 4);
-    } else if (!filters.empty()) {
-        applyFilters(canvas, filters, pixelScale, clip);
-    }
-    if (built.content) drawBackground(built, draws, pictures, live, clip, pixelScale, canvas);
-    drawOverlay(built.stage, t, canvas);
     drawOverlay(built.overlay, t, canvas);
 }
 

@@ -1,5 +1,7 @@
 #include "compose/track_helpers.h"
 
+#include "document/project_limits.h"
+
 #include <algorithm>
 
 namespace tovik::Composer {
@@ -34,6 +36,12 @@ void speed(Track& track, const Clip& clip, Ticks at) {
         if (d > 0) track.scale({t, d}, std::max<Ticks>(s, 0));
         t += s;
     }
+}
+
+void holdFrame(Track& track, const Clip& clip, Ticks at) {
+    if (clip.curve || !(clip.speed.value_or(1) < kSlowestSpeed) || !(clip.end - clip.start <= kLongestHeldFrame))
+        return;
+    track.hold({at, track.end() - at});
 }
 
 void fill(Track& track, int silenceAsset, Ticks to) {

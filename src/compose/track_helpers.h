@@ -17,6 +17,11 @@ void insert(TimeRange range, int asset, Track& into, Ticks at);
 // curve, piece by piece; a clip at speed 1 leaves the track untouched.
 void speed(Track& track, const Clip& clip, Ticks at);
 
+// A clip slowed below the slowest speed the editor offers, over no more
+// source than a held frame spans, shows one frame: on a picture track its
+// slot at `at` holds the frame at the clip's start.
+void holdFrame(Track& track, const Clip& clip, Ticks at);
+
 // Appends silence until the track reaches `to` (at most kLongestFill), in
 // chunks of at most 10 s; nothing when it is within 0.002 s already.
 void fill(Track& track, int silenceAsset, Ticks to);

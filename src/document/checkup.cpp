@@ -16,25 +16,6 @@ namespace {
 
 using Fix = Project::Check::Fix;
 
-// Word beginnings that ask the viewer to do something, Portuguese and English.
-constexpr std::array<std::string_view, 13> callStems = {
-    "coment", "segue", "siga", "link", "salv", "compartilh", "mand",
-    "cliq",   "clica", "chama", "inscrev", "follow", "comment"};
-
-// Whether some space-separated word of `text` begins with a call stem.
-bool asksForAction(std::string_view text) {
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t space = text.find(' ', at);
-        if (space == std::string_view::npos) space = text.size();
-        const std::string word = Project::normalize(text.substr(at, space - at));
-        for (auto stem : callStems)
-            if (word.starts_with(stem)) return true;
-        at = space + 1;
-    }
-    return false;
-}
-
 // A value as its line prints it (tenths of a second) and that printed value
 // read back: a finding is judged on what the user reads, so "1,0 s" never
 // fails a limit of 1 s nor "4,1 s" passes one of 4 s.

@@ -111,6 +111,13 @@ struct Project {
     // From the first to the last timeline moment at which any part of the
     // source range [from, to) of `file` plays.
     std::optional<std::pair<double, double>> timelineRange(double from, double to, const std::optional<Url>& in) const;
+    // Every timeline time at which source time `x` of `file` plays, earliest
+    // first: a copied hook or a duplicated clip plays it more than once.
+    std::vector<double> timelineTimes(double ofSource, const std::optional<Url>& in) const;
+    // Each stretch of the timeline that plays part of [from, to) of `file`:
+    // pieces that meet on the timeline (the range cut inside) are one, a copy
+    // elsewhere is another. In timeline order.
+    std::vector<std::pair<double, double>> timelineRuns(double from, double to, const std::optional<Url>& in) const;
 
     // --- Cuts, trims and clip moves (cuts.cpp) ---
     // Source ranges are (from, to) seconds of one file. Diagrams: `|` a cut

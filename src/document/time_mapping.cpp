@@ -227,4 +227,34 @@ std::optional<std::pair<double, double>> Project::timelineRange(double a, double
     return range;
 }
 
+std::vector<double> Project::timelineTimes(double x, const std::optional<Url>& in) const {
+    std::vector<double> out;
+    double s = 0;
+    for (const Clip& c : clips) {
+        if (c.start <= x && x < playedEnd(c) && same(c.file, in)) out.push_back(s + c.offset(x));
+        s += c.duration();
+    }
+    return out;
+}
+
+std::vector<std::pair<double, double>> Project::timelineRuns(double a, double b, const std::optional<Url>& in) const {
+    // Pieces closer than this on the timeline are one stretch.
+    constexpr double kMeet = 0.001;
+    std::vector<std::pair<double, double>> runs;
+    if (!(a <= b)) return runs;
+    double s = 0;
+    for (const Clip& c : clips) {
+        double end = playedEnd(c);
+        if (a < end && b > c.start && end > c.start && same(c.file, in)) {
+            const double lo = s + c.offset(std::max(a, c.start)), hi = s + c.offset(std::min(b, end));
+            if (!runs.empty() && std::abs(lo - runs.back().second) <= kMeet)
+                runs.back().second = hi;
+            else
+                runs.emplace_back(lo, hi);
+        }
+        s += c.duration();
+    }
+    return runs;
+}
+
 }  // namespace tovik

@@ -3,6 +3,7 @@
 // AI reads the project as the job found it; the overlay is placed on the
 // project as it is when the answer arrives.
 #include "ai/ai.h"
+#include "compose/text_boxes.h"
 #include "document/edits.h"
 #include "editor/agent_support.h"
 #include "editor/ai_engines.h"
@@ -28,6 +29,13 @@ std::optional<Overlay> aiTextAt(const Project& p, double timeline, double durati
     return o;
 }
 
+// Lays a text the AI wrote, moved to the nearest height where it covers no
+// text, card or caption already there.
+void layClear(Project& p, Overlay o) {
+    p.overlays.push_back(std::move(o));
+    if (std::optional<double> y = Composer::clearHeight(p, p.overlays.size() - 1)) p.overlays.back().y = *y;
+}
+
 }  // namespace
 
 std::optional<Overlay> openingTitle(const Project& p, std::string text) {
@@ -47,7 +55,7 @@ void Agent::aiTitle() {
         std::string title = co_await onWorker(std::move(job));
         std::optional<Overlay> o = openingTitle(editor_.project(), std::move(title));
         if (!o) co_return;
-        editor_.change([&](Project& p) { p.overlays.push_back(std::move(*o)); });
+        editor_.change([&](Project& p) { layClear(p, std::move(*o)); });
         editor_.setNotice("Título no começo (Ctrl+Z desfaz)");
     });
 }
@@ -58,7 +66,7 @@ void Agent::aiCallToAction() {
         std::string call = co_await onWorker(std::move(job));
         std::optional<Overlay> o = closingCall(editor_.project(), std::move(call));
         if (!o) co_return;
-        editor_.change([&](Project& p) { p.overlays.push_back(std::move(*o)); });
+        editor_.change([&](Project& p) { layClear(p, std::move(*o)); });
         editor_.setNotice("Chamada no fim (Ctrl+Z desfaz)");
     });
 }

@@ -49,6 +49,7 @@ const std::vector<NamedStep>& videoCourse() {
         {"visual", visualLookStep},
         {"som", soundStep},
         {"vitrine", showcaseStep},
+        {"textos sem sobreposição", textsApartStep},
         {"salvar", saveStep},
         {"exportar", exportStep},
         {"resumo", summaryStep},

@@ -93,5 +93,8 @@ QCoro::Task<void> soundStep(Run& run);
 // "--vitrine": transitions and effects from two cycles on every clip and six
 // information cards over the first 14.6 s.
 QCoro::Task<void> showcaseStep(Run& run);
+// Texts the steps laid over another text, a card or a caption move to the
+// nearest clear height; captions and cards keep their places.
+QCoro::Task<void> textsApartStep(Run& run);
 
 }  // namespace tovik::featurerun

@@ -1,6 +1,7 @@
 // The last steps before the save: narration, fades, a ready-made look, a
 // sound effect every two seconds and the showcase of clip looks and cards.
 #include "compose/sound_effects.h"
+#include "compose/text_boxes.h"
 #include "editor/timeline.h"
 #include "editor/worker.h"
 #include "featurerun/late_steps.h"
@@ -117,6 +118,13 @@ QCoro::Task<void> showcaseStep(Run& run) {
         c.card.file = at->file;
         run.project.overlays.push_back(std::move(c.card));
     }
+    co_return;
+}
+
+QCoro::Task<void> textsApartStep(Run& run) {
+    // The run starts from a bare video: every text in it is one a step laid.
+    for (std::size_t i = 0; i < run.project.overlays.size(); ++i)
+        if (std::optional<double> y = Composer::clearHeight(run.project, i)) run.project.overlays[i].y = *y;
     co_return;
 }
 

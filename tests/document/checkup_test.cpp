@@ -1,4 +1,5 @@
 #include "document/checkup.h"
+#include "document/overlay_span.h"
 
 #include "project_fixture.h"
 
@@ -165,6 +166,25 @@ TEST(Checkup, eachFindingFailsOnItsOwnFault) {
                 EXPECT_TRUE(checks[i].ok) << c.what << ": check " << i + 1;
             }
     }
+}
+
+// A hook copies the last 4 s to the start: a call anchored in them is drawn
+// at its last showing (the end) and a title at its first (the start), and
+// the findings judge them there.
+TEST(Checkup, aCallPlayedTwiceCountsAtTheEndAndATitleAtTheStart) {
+    Project p = passing();
+    p.words[p.words.size() - 2].text = "Tchau";
+    p.clips.insert(p.clips.begin(), clip(16, 20));
+    p.overlays = {overlayAt(Overlay::Kind::text, 17, 2, "Siga para mais")};
+    auto checks = p.checkup();
+    EXPECT_FALSE(checks[3].ok) << checks[3].title;  // the call is no title at 1 s
+    EXPECT_TRUE(checks[6].ok) << checks[6].title;
+    EXPECT_EQ(overlaySpan(p, p.overlays[0], p.duration())->start, 21);
+
+    p.overlays.push_back(overlayAt(Overlay::Kind::text, 16.5, 2, "Como *editar*"));
+    checks = p.checkup();
+    EXPECT_TRUE(checks[3].ok) << checks[3].title;
+    EXPECT_EQ(overlaySpan(p, p.overlays[1], p.duration())->start, 0.5);
 }
 
 TEST(Checkup, textOverlaysAreNoChangeOnScreen) {

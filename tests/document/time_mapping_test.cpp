@@ -140,6 +140,23 @@ TEST(TimeMapping, timelineRangeSpansFromTheFirstToTheLastPlayingMoment) {
     EXPECT_EQ(p.timelineRange(18, 12, std::nullopt), std::nullopt);
 }
 
+// A hook copy of source 6–8 opens the video, then the whole of 0–10 with
+// 3–4 cut out: a moment of the hook plays twice, a range cut inside plays
+// as one stretch.
+TEST(TimeMapping, aMomentPlayedTwiceHasBothPlacesAndARangeOneStretchEachTime) {
+    Project p;
+    p.clips = {clip(6, 8), clip(0, 3), clip(4, 10)};
+    EXPECT_EQ(p.timelineTimes(7, std::nullopt), (std::vector<double>{1, 8}));
+    EXPECT_EQ(p.timelineTimes(2, std::nullopt), (std::vector<double>{4}));
+    EXPECT_TRUE(p.timelineTimes(3.5, std::nullopt).empty());
+    using Runs = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(p.timelineRuns(5, 7, std::nullopt), (Runs{{0, 1}, {6, 8}}));
+    EXPECT_EQ(p.timelineRuns(2, 5, std::nullopt), (Runs{{4, 6}}));  // across the cut: one
+    EXPECT_EQ(p.timelineRuns(7, 9, std::nullopt), (Runs{{1, 2}, {8, 10}}));
+    EXPECT_TRUE(p.timelineRuns(3.2, 3.8, std::nullopt).empty());
+    EXPECT_TRUE(p.timelineRuns(5, 4, std::nullopt).empty());
+}
+
 TEST(TimeMapping, anAbsentFileIsTheMainVideo) {
     Url v = Url::file("/v/fala.mov"), u = Url::file("/v/outra.mov");
     Project p;

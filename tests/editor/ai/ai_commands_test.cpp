@@ -108,16 +108,17 @@ TEST_F(AiCommands, TitleAndCallToActionOverlays) {
     ASSERT_EQ(e.project().overlays.size(), 2u);
     const Overlay& title = e.project().overlays[0];
     const Overlay& cta = e.project().overlays[1];
+    // On a 2 s video both show at once: the call steps down off the title.
     struct Expected {
         const Overlay& o;
-        double duration, size;
-    } rows[] = {{title, 2, 100}, {cta, 3, 84}};
+        double duration, size, y;
+    } rows[] = {{title, 2, 100, 0.86}, {cta, 3, 84, 0.76}};
     for (const auto& r : rows) {
         EXPECT_EQ(r.o.kind, Overlay::Kind::text);
         EXPECT_DOUBLE_EQ(r.o.sourceStart, 12);  // source time, not timeline 0
         EXPECT_FALSE(r.o.file);
         EXPECT_DOUBLE_EQ(r.o.duration, r.duration);
-        EXPECT_DOUBLE_EQ(r.o.y, 0.86);
+        EXPECT_NEAR(r.o.y, r.y, 1e-9);
         EXPECT_DOUBLE_EQ(r.o.scale, 1.25);
         EXPECT_EQ(r.o.size, r.size);
         EXPECT_EQ(r.o.box, true);

@@ -3,6 +3,8 @@
 // explainer, narration and sounds.
 #include "late_fixture.h"
 
+#include "compose/text_boxes.h"
+
 #include <cmath>
 
 namespace tovik::featurerun::testing {
@@ -362,6 +364,42 @@ TEST_F(SoundStep, OneEffectEveryTwoSecondsBeforeTheLastHalfSecond) {
             EXPECT_EQ(s.media, std::nullopt);
         }
     }
+}
+
+using TextsApart = LateSteps;
+
+// The main job's opening text, the showcase's cards and a spoken caption
+// every second: after the run no text covers another, the cards and
+// captions keep their places, and only the opening text moved.
+TEST_F(TextsApart, TheStepsTextsLieClearOfCardsCaptionsAndEachOther) {
+    Project p = lengthProject(15);
+    for (int i = 0; i < 30; ++i) p.words.push_back(Word{i % 2 ? "fala." : "Uma", 0.5 * i, 0.5 * i + 0.4});
+    LateRun r({"--vitrine"}, p);
+    r.ok(openingSampleStep);
+    r.ok(showcaseStep);
+    const Project before = r.project();
+    r.ok(textsApartStep);
+    const Project& after = r.project();
+
+    const std::vector<Composer::TextBox> boxes = Composer::textBoxes(after);
+    ASSERT_GT(boxes.size(), 20u);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const bool moves = (boxes[i].overlay && after.overlays[*boxes[i].overlay].kind == Overlay::Kind::text) ||
+                               (boxes[j].overlay && after.overlays[*boxes[j].overlay].kind == Overlay::Kind::text);
+            if (moves) {
+                EXPECT_FALSE(Composer::covers(boxes[i], boxes[j])) << i << " and " << j;
+            }
+        }
+    ASSERT_EQ(after.overlays.size(), before.overlays.size());
+    int moved = 0;
+    for (size_t i = 0; i < after.overlays.size(); ++i) {
+        if (after.overlays[i] == before.overlays[i]) continue;
+        ++moved;
+        EXPECT_EQ(after.overlays[i].text, "TOVIK MERVEX");
+    }
+    EXPECT_EQ(moved, 1);  // it lay under the title card
+    EXPECT_EQ(after.words, before.words);
 }
 
 }  // namespace
