@@ -19,9 +19,9 @@ namespace tovik::Composer {
 namespace {
 
 // The overlay pass: the tree is drawn over each finished frame here.
-void drawOverlay(const OverlayTree& tree, Ticks t, Image& canvas) {
+void drawOverlay(const OverlayTree& tree, Ticks t, Image& canvas, std::string_view entered = {}) {
     if (tree.empty()) return;
-    drawTree(tree, seconds(t), canvas);
+    drawTree(tree, seconds(t), canvas, entered);
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ void drawBackground(const Built& built, const std::vector<Draw>& draws, const st
 }  // namespace
 
 void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures,
-                 Image& canvas) {
+                 Image& canvas, std::string_view entered) {
     const int W = canvas.width(), H = canvas.height();
     const double sx = built.size.width > 0 ? W / built.size.width : 1;
     const double sy = built.size.height > 0 ? H / built.size.height : 1;
@@ -229,7 +229,7 @@ void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, co
     }
     if (built.content) drawBackground(built, draws, pictures, live, clip, pixelScale, canvas);
     drawOverlay(built.stage, t, canvas);
-    drawOverlay(built.overlay, t, canvas);
+    drawOverlay(built.overlay, t, canvas, entered);
 }
 
 Image renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures) {
@@ -240,7 +240,7 @@ Image renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, c
 
 Image renderFrame(const Built& built, Ticks t, FrameSource& frames) { return renderFrame(built, t, frames, 1); }
 
-Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale) {
+Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale, std::string_view entered) {
     const media::PixelSize size = renderSize(built, scale);
     const double sx = built.size.width > 0 ? size.width / built.size.width : 1;
     const double sy = built.size.height > 0 ? size.height / built.size.height : 1;
@@ -253,7 +253,7 @@ Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale
         d = placed(d, frames.natural(d), {p.width(), p.height()}, sx, sy);
     }
     Image canvas(size.width, size.height);
-    renderFrame(built, t, draws, pictures, canvas);
+    renderFrame(built, t, draws, pictures, canvas, entered);
     return canvas;
 }
 
