@@ -5,8 +5,7 @@
 //          ─► write the file ─► refresh the previews (a task of its own)
 //
 // Immediate steps (`change`, undo, redo) first commit a change still waiting
-// out its pause, so the last saved state is always a step of its own; a
-// `change` while paused is written and refreshed at once, without the pause.
+// out its pause, so the last saved state is always a step of its own.
 #include "editor/editor.h"
 #include "editor/previews.h"
 #include "editor/project_files.h"
@@ -92,10 +91,6 @@ void Editor::change(const std::function<void(Project&)>& body) {
     setProject(std::move(p));
     committed_ = project_;
     emit historyChanged();
-    // A step of its own made while the picture stands still waits for no
-    // pause: its file and its picture (an item just added) follow now. While
-    // playing, the pause stays: a new build stops the play.
-    if (player().rate() == 0) flushPendingCommit();
 }
 
 void Editor::oneStep(const Project& before) { oneStep(std::make_shared<const Project>(before)); }
