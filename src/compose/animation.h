@@ -8,6 +8,8 @@
 // - a keyframe animation without timing functions moves linearly;
 // - an additive animation adds its value to what lies beneath it.
 // Times are timeline seconds.
+#include "compose/time_base.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +19,14 @@ namespace tovik::Composer {
 // A begin time of exactly 0 reads as "now" to a player's clock; builders
 // write this marker instead, which means the start of the composition.
 inline constexpr double kBeginTimeAtZero = 1e-100;
-// `t`, or the marker when `t` is exactly 0.
-inline double beginTime(double t) { return t == 0 ? kBeginTimeAtZero : t; }
+// `t` on the composition's tick, or the marker when that is 0. Frames are
+// drawn at ticks: an item that begins at the playhead (its start found back
+// from a source moment, a hair either side of it) begins on the playhead's
+// own tick, not in the middle of it.
+inline double beginTime(double t) {
+    const double at = seconds(ticks(t));
+    return at == 0 ? kBeginTimeAtZero : at;
+}
 
 // What an animation drives.
 enum class KeyPath {
@@ -73,6 +81,9 @@ struct Animation {
     bool discrete = false;
     bool removedOnCompletion = false;
     std::string key;  // empty: added without a key
+    // Part of an item's way in: a paused picture of the item being edited
+    // leaves it out, so the item shows as it stands once in.
+    bool entrance = false;
 
     // From → to over [begin, begin + duration).
     static Animation basic(KeyPath path, double from, double to, double begin, double duration,

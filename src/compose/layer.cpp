@@ -49,9 +49,10 @@ const Animation* Layer::animation(const std::string& key) const {
     return nullptr;
 }
 
-Layer::State Layer::at(double t) const {
+Layer::State Layer::at(double t, bool entered) const {
     State s{opacity, position.x, position.y, scaleX, scaleY, rotation, translationX, translationY, 1};
     for (const Animation& a : animations) {
+        if (entered && a.entrance) continue;
         std::optional<AnimationValue> v = a.valueAt(t);
         if (!v) continue;
         auto put = [&](double& field, double value) { field = a.additive ? field + value : value; };

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tovik::Composer {
@@ -69,6 +70,7 @@ struct Layer {
     std::shared_ptr<const Layer> mask;        // its opaque parts, in this layer's bounds, let the layer show
     std::vector<Animation> animations;        // in the order added; later ones win
     std::vector<Layer> sublayers;             // bottom first
+    std::string owner;                        // the overlay it draws (its id), on each overlay's top layers
 
     // A layer whose frame in its parent is `frame`.
     static Layer withFrame(const Rect& frame);
@@ -97,7 +99,8 @@ struct Layer {
         double translationY = 0;
         double strokeEnd = 1;
     };
-    State at(double t) const;
+    // `entered`: the entrance animations left out.
+    State at(double t, bool entered = false) const;
 
     // This layer and every layer below it.
     std::size_t count() const;

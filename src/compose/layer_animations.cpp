@@ -14,6 +14,7 @@ constexpr double pi = std::numbers::pi;
 Animation inward(KeyPath path, double from, double to, double at, double duration, const char* key) {
     Animation a = Animation::basic(path, from, to, beginTime(at), duration, TimingFunction::easeOut());
     a.key = key;
+    a.entrance = true;
     return a;
 }
 
@@ -35,6 +36,7 @@ void enter(Layer& layer, TextAnimation animation, double at, double duration) {
         Animation a = Animation::keyframes(KeyPath::opacity, {0, 1, 0, 1, 0.3, 1}, {0, 0.2, 0.35, 0.55, 0.75, 1},
                                            beginTime(at), 1.5 * duration);
         a.key = "entra";
+        a.entrance = true;
         layer.add(std::move(a));
         return;
     }
@@ -52,6 +54,7 @@ void enter(Layer& layer, TextAnimation animation, double at, double duration) {
         Animation a = Animation::keyframes(KeyPath::scale, {0.2, 1.2, 0.9, 1.05, 1}, {0, 0.4, 0.65, 0.85, 1},
                                            beginTime(at), 1.4 * duration);
         a.key = "quica";
+        a.entrance = true;
         layer.add(std::move(a));
         break;
     }
@@ -134,6 +137,7 @@ void bounce(Layer& layer, double at, std::array<double, 3> values) {
     Animation a = Animation::keyframes(KeyPath::scale, {values[0], values[1], values[2]}, {0, 0.6, 1}, beginTime(at),
                                        0.18);
     a.key = "pop";
+    a.entrance = true;
     layer.add(std::move(a));
 }
 

@@ -21,6 +21,7 @@ struct DrawTarget {
     draw::Canvas& canvas;
     double width;   // canvas pixels
     double height;
+    std::string_view entered;  // the overlay drawn without its entrance
 };
 
 std::optional<draw::Matrix> invertedMatrix(const draw::Matrix& m) {
@@ -80,9 +81,10 @@ void drawPart(const DrawTarget& target, const Layer& layer, const Layer::State& 
 }
 
 void drawLayer(const DrawTarget& target, const Layer& layer, const draw::Matrix& parentToCanvas, double parentOpacity,
-               double t, double scale) {
+               double t, double scale, bool entered) {
     draw::Canvas& canvas = target.canvas;
-    const Layer::State s = layer.at(t);
+    entered = entered || (!target.entered.empty() && layer.owner == target.entered);
+    const Layer::State s = layer.at(t, entered);
     const double opacity = parentOpacity * std::min(s.opacity, 1.0);
     if (!(opacity > kInvisible)) return;
     const draw::Matrix toCanvas = toParent(layer, s).then(parentToCanvas);
@@ -107,11 +109,11 @@ void drawLayer(const DrawTarget& target, const Layer& layer, const draw::Matrix&
     if (layer.borderColor)
         canvas.strokeRoundedBox({0, 0, layer.size.width, layer.size.height}, layer.cornerRadius, layer.borderWidth,
                                 *layer.borderColor, toCanvas, own);
-    for (const Layer& child : layer.sublayers) drawLayer(target, child, toCanvas, own, t, scale);
+    for (const Layer& child : layer.sublayers) drawLayer(target, child, toCanvas, own, t, scale, entered);
 
     if (layer.mask) {
         canvas.beginGroup();
-        drawLayer(target, *layer.mask, toCanvas, 1, t, scale);
+        drawLayer(target, *layer.mask, toCanvas, 1, t, scale, entered);
         canvas.endMaskedGroup(layer.blend, opacity);
     } else if (grouped) {
         canvas.endGroup(layer.blend, opacity);
@@ -120,7 +122,7 @@ void drawLayer(const DrawTarget& target, const Layer& layer, const draw::Matrix&
 
 }  // namespace
 
-void drawLayers(const Layer& root, double t, Image& canvas) {
+void drawLayers(const Layer& root, double t, Image& canvas, std::string_view entered) {
     if (canvas.empty() || !(root.size.width > 0) || !(root.size.height > 0)) return;
     const double scale = canvas.width() / root.size.width;
     // Layer space has y up; the canvas has y down.
@@ -129,8 +131,8 @@ void drawLayers(const Layer& root, double t, Image& canvas) {
     const double opacity = std::min(root.at(t).opacity, 1.0);
     if (!(opacity > kInvisible)) return;
     draw::Canvas drawn(canvas);
-    const DrawTarget target{drawn, double(canvas.width()), double(canvas.height())};
-    for (const Layer& child : root.sublayers) drawLayer(target, child, flip, opacity, t, scale);
+    const DrawTarget target{drawn, double(canvas.width()), double(canvas.height()), entered};
+    for (const Layer& child : root.sublayers) drawLayer(target, child, flip, opacity, t, scale, false);
 }
 
 }  // namespace tovik::Composer

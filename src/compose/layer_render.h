@@ -6,8 +6,12 @@
 #include "compose/layer.h"
 #include "platform/image/image.h"
 
+#include <string_view>
+
 namespace tovik::Composer {
 
-void drawLayers(const Layer& root, double t, Image& canvas);
+// The layers owned by `entered` (an overlay's id; none when empty) are drawn
+// without their entrance animations.
+void drawLayers(const Layer& root, double t, Image& canvas, std::string_view entered = {});
 
 }  // namespace tovik::Composer

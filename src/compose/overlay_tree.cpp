@@ -20,6 +20,15 @@ namespace tovik::Composer {
 
 namespace {
 
+// Marks the layers `add` puts on `root` as the overlay's own.
+template <class Add>
+void owned(const Overlay& o, Layer& root, Add add) {
+    const std::size_t before = root.sublayers.size();
+    add();
+    const std::string id = o.id.text();
+    for (std::size_t i = before; i < root.sublayers.size(); ++i) root.sublayers[i].owner = id;
+}
+
 // Whether an overlay accepted by `kind` is on screen at `at`.
 template <class Accept>
 bool onScreen(const Project& project, double at, Accept accept) {
@@ -133,7 +142,7 @@ void textPass(const Project& project, Layer& root) {
         r.inTime = o.inTime, r.outTime = o.outTime;
         r.marks = plain.marks;
         r.rotation = o.rotation.value_or(0);
-        addText(r, misturado(o, target(o, root)));
+        owned(o, root, [&] { addText(r, misturado(o, target(o, root))); });
     }
 }
 
@@ -142,7 +151,7 @@ void picturePass(const Project& project, OverlayTree& tree, PreparedMedia* prepa
         if (!o.media || !isPicture(*o.media)) continue;
         std::optional<OverlayWindow> w = window(project, o);
         if (!w) continue;
-        addPicture(o, w->start, w->end, tree.root, tree.notDrawn, prepared);
+        owned(o, tree.root, [&] { addPicture(o, w->start, w->end, tree.root, tree.notDrawn, prepared); });
     }
 }
 
@@ -154,7 +163,7 @@ void cardPass(const Project& project, Layer& root) {
         std::optional<OverlayWindow> w = window(project, o);
         if (!w) continue;
         const draw::Color accent = o.color ? draw::Color::fromHex(*o.color) : projectAccent(project);
-        addCard(o, w->start, w->end, accent, project.font, target(o, root));
+        owned(o, root, [&] { addCard(o, w->start, w->end, accent, project.font, target(o, root)); });
     }
 }
 
@@ -163,7 +172,7 @@ void shapePass(const Project& project, Layer& root) {
         if (o.kind != Overlay::Kind::shape) continue;
         std::optional<OverlayWindow> w = window(project, o);
         if (!w) continue;
-        addShape(o, w->start, w->end, projectAccent(project), target(o, root));
+        owned(o, root, [&] { addShape(o, w->start, w->end, projectAccent(project), target(o, root)); });
     }
 }
 
@@ -186,7 +195,9 @@ OverlayTree overlay(const Project& project, PreparedMedia* prepared) {
     return tree;
 }
 
-void drawTree(const OverlayTree& tree, double seconds, Image& frame) { drawLayers(tree.root, seconds, frame); }
+void drawTree(const OverlayTree& tree, double seconds, Image& frame, std::string_view entered) {
+    drawLayers(tree.root, seconds, frame, entered);
+}
 
 Rect windowBox(Size natural, Size size, std::optional<double> x, std::optional<double> y,
                std::optional<double> scale) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovik::Composer {
@@ -37,7 +38,8 @@ class PreparedMedia;
 OverlayTree overlay(const Project& project, PreparedMedia* prepared = nullptr);
 
 // Draws the tree at timeline time `seconds` over `frame`.
-void drawTree(const OverlayTree& tree, double seconds, Image& frame);
+// `entered`: the overlay (by id) drawn without its entrance, as it stands once in.
+void drawTree(const OverlayTree& tree, double seconds, Image& frame, std::string_view entered = {});
 
 // The rectangle (video space) of a picture in a window: it keeps its aspect
 // inside a box 0.5 W × 0.32 H times `scale`, at the top-left inset by

@@ -38,6 +38,11 @@ void PreviewFrames::setScale(double scale) {
     ++epoch_;
 }
 
+void PreviewFrames::setEntered(std::string id) {
+    std::lock_guard lock(mutex_);
+    entered_ = std::move(id);
+}
+
 void PreviewFrames::setNow(double now) {
     now_.store(now);
     wake_.notify_all();
@@ -62,6 +67,7 @@ void PreviewFrames::work() {
     std::shared_ptr<const Built> built;
     std::unique_ptr<ReaderFrames> frames;
     double scale = 1;
+    std::string entered;
     for (;;) {
         std::optional<FrameScheduler::Job> job;
         {
@@ -73,6 +79,8 @@ void PreviewFrames::work() {
             });
             if (quit_) return;
             if (!job) continue;
+            // Only stills show the edited item as it stands once in; play shows its way in.
+            entered = job->index < 0 ? entered_ : std::string();
             if (epoch != epoch_) {
                 // Readers stay open for the item; a new item or scale opens new ones.
                 epoch = epoch_, built = shared_, scale = scale_;
@@ -89,10 +97,10 @@ void PreviewFrames::work() {
                 frames->keepPictures(&near_, job->index < 0);
                 if (job->quick) {
                     NearFrames near(built->composition, near_, *frames);
-                    image = renderFrame(*built, ticks(job->seconds), near, scale);
+                    image = renderFrame(*built, ticks(job->seconds), near, scale, entered);
                     if (!near.found()) image = {};  // nothing at hand: the picture shown stays
                 } else {
-                    image = renderFrame(*built, ticks(job->seconds), *frames, scale);
+                    image = renderFrame(*built, ticks(job->seconds), *frames, scale, entered);
                 }
             } catch (const media::Cancelled&) {
                 continue;  // a newer position took its place

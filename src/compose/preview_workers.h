@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     // A new item or scale: the workers open new readers for it.
     void setItem(std::shared_ptr<const Built> built);
     void setScale(double scale);
+    // The overlay (by id; none when empty) whose still pictures are drawn as
+    // it stands once in: the one the person edits.
+    void setEntered(std::string id);
     // The clock as the main thread last read it; wakes the workers.
     void setNow(double now);
     double now() const { return now_.load(); }
@@ -58,6 +62,7 @@ private:
     long epoch_ = 0;  // item and scale: workers reopen their readers when it moves
     std::shared_ptr<const Built> shared_;
     double scale_ = 0.5;
+    std::string entered_;
     std::atomic<double> now_{0};
     std::vector<std::thread> workers_;
 };

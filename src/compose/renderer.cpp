@@ -19,9 +19,9 @@ namespace tovik::Composer {
 namespace {
 
 // The overlay pass: the tree is drawn over each finished frame here.
-void drawOverlay(const OverlayTree& tree, Ticks t, Image& canvas) {
+void drawOverlay(const OverlayTree& tree, Ticks t, Image& canvas, std::string_view entered = {}) {
     if (tree.empty()) return;
-    drawTree(tree, seconds(t), canvas);
+    drawTree(tree, seconds(t), canvas, entered);
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ void filterVideo(const Built& built, Ticks t, const PixelBox& clip, double pixel
 }  // namespace
 
 void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures,
-                 Image& canvas) {
+                 Image& canvas, std::string_view entered) {
     const int W = canvas.width(), H = canvas.height();
     const double sx = built.size.width > 0 ? W / built.size.width : 1;
     const double sy = built.size.height > 0 ? H / built.size.height : 1;
@@ -243,7 +243,7 @@ void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, co
             drawOverlay(built.stage, f->frame, frozen);
             layFreeze(canvas, frozen, freezeLook(*f, seconds(t), built.size), sx, sy, clip);
         }
-    drawOverlay(built.overlay, t, canvas);
+    drawOverlay(built.overlay, t, canvas, entered);
 }
 
 Image renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures) {
@@ -254,7 +254,7 @@ Image renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, c
 
 Image renderFrame(const Built& built, Ticks t, FrameSource& frames) { return renderFrame(built, t, frames, 1); }
 
-Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale) {
+Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale, std::string_view entered) {
     const media::PixelSize size = renderSize(built, scale);
     const double sx = built.size.width > 0 ? size.width / built.size.width : 1;
     const double sy = built.size.height > 0 ? size.height / built.size.height : 1;
@@ -267,7 +267,7 @@ Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale
         d = placed(d, frames.natural(d), {p.width(), p.height()}, sx, sy);
     }
     Image canvas(size.width, size.height);
-    renderFrame(built, t, draws, pictures, canvas);
+    renderFrame(built, t, draws, pictures, canvas, entered);
     return canvas;
 }
 

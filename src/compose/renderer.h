@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tovik::Composer {
@@ -86,9 +87,10 @@ Draw placed(const Draw& draw, media::PixelSize natural, media::PixelSize picture
 // The frame at `t` from pictures already fetched, one per draw, drawn into
 // `canvas` (whatever it held is replaced). The draws are in canvas pixels;
 // on a canvas other than the render size the content mask and the overlay
-// are scaled to it.
+// are scaled to it. `entered` names an overlay drawn without its entrance
+// (a paused picture of the item being edited); none when empty.
 void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures,
-                 Image& canvas);
+                 Image& canvas, std::string_view entered = {});
 // The same into a new image.
 Image renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures);
 // The frame at `t`, fetching its pictures from `frames`.
@@ -96,6 +98,6 @@ Image renderFrame(const Built& built, Ticks t, FrameSource& frames);
 // The frame at `t` on a canvas of renderSize(built, scale): the same
 // drawing at a smaller size, which the preview shows. Scale 1 is the export's
 // frame exactly.
-Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale);
+Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale, std::string_view entered = {});
 
 }  // namespace tovik::Composer

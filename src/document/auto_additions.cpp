@@ -19,6 +19,8 @@ constexpr double beatZoomScale = 1.08;
 constexpr double brollScale = 1.25;
 constexpr double placedY = 0.75;
 constexpr double maxLoopRepeats = 1e6;
+// The check-up's rhythm passes with a change on screen this often.
+constexpr double rhythmEvery = 4;
 
 // Timeline spans of the project's own overlays of one kind.
 std::vector<OverlaySpan> spansOf(const Project& project, Overlay::Kind kind, double duration) {
@@ -99,6 +101,36 @@ std::vector<Overlay> Project::beatZooms(const std::vector<double>& beats, double
 void Project::alternateZoom(bool on) {
     for (size_t i = 0; i < clips.size(); ++i)
         clips[i].scale = on && i % 2 == 1 ? std::optional<double>(1.15) : std::nullopt;
+}
+
+std::vector<Overlay> rhythmZooms(const Project& p) {
+    const double total = p.duration();
+    if (!(total > 0) || p.clips.empty()) return {};
+    const double wanted = std::ceil(total / rhythmEvery - 1e-9);
+    const double have = double(screenChanges(p));
+    if (have >= wanted) return {};
+    // The moments something changes: the cuts and the starts of the
+    // overlays the check-up counts.
+    std::vector<double> changes = p.cutTimes();
+    for (const Overlay& o : p.overlays)
+        if (o.kind != Overlay::Kind::text)
+            if (auto span = overlaySpan(p, o, total)) changes.push_back(span->start);
+    changes.push_back(0);
+    changes.push_back(total);
+    std::sort(changes.begin(), changes.end());
+    std::vector<Overlay> made;
+    for (double n = have; n < wanted; ++n) {
+        // The longest stretch left gets a zoom in its middle.
+        std::size_t longest = 0;
+        for (std::size_t i = 1; i + 1 < changes.size(); ++i)
+            if (changes[i + 1] - changes[i] > changes[longest + 1] - changes[longest]) longest = i;
+        const double middle = (changes[longest] + changes[longest + 1]) / 2;
+        auto place = p.sourceTime(std::max(0.0, middle - keywordZoomLength / 2));
+        if (!place) break;
+        made.push_back(anchoredAt(*place, Overlay::Kind::zoom, keywordZoomLength, keywordZoomScale));
+        changes.insert(changes.begin() + std::ptrdiff_t(longest) + 1, middle);
+    }
+    return made;
 }
 
 std::vector<Overlay> Project::placeBroll(const std::vector<BrollPick>& picks) const {

@@ -4,7 +4,9 @@
 #include "document/project.h"
 #include "document/url.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tovik {
 
@@ -23,5 +25,13 @@ struct Project::AutoSound {
     std::string name;
     friend bool operator==(const AutoSound&, const AutoSound&) = default;
 };
+
+// What the check-up counts as changes on screen: every clip, and every
+// overlay but a text.
+std::size_t screenChanges(const Project& p);
+// New zooms where nothing changes on screen for long: as many as make the
+// check-up's rhythm pass (a cut, a zoom or a media every 4 s or less), each
+// in the middle of the longest stretch without a change.
+std::vector<Overlay> rhythmZooms(const Project& p);
 
 }  // namespace tovik

@@ -1,5 +1,6 @@
 #include "document/checkup.h"
 
+#include "document/auto_additions.h"
 #include "document/number_text.h"
 #include "document/overlay_span.h"
 
@@ -34,6 +35,12 @@ Shown seconds(double value) {
 
 }  // namespace
 
+std::size_t screenChanges(const Project& p) {
+    return p.clips.size() + static_cast<std::size_t>(std::count_if(p.overlays.begin(), p.overlays.end(), [](const Overlay& o) {
+               return o.kind != Overlay::Kind::text;
+           }));
+}
+
 std::vector<Project::Check> Project::checkup() const {
     const std::vector<Caption> spoken = captions(30, 1);
     const double total = duration();
@@ -43,8 +50,7 @@ std::vector<Project::Check> Project::checkup() const {
     for (size_t k = 0; k + 1 < spoken.size(); ++k)
         longestPause = std::max(longestPause, spoken[k + 1].start - spoken[k].end);
 
-    const auto changes = clips.size() + static_cast<size_t>(std::count_if(
-                             overlays.begin(), overlays.end(), [](const Overlay& o) { return o.kind != Overlay::Kind::text; }));
+    const std::size_t changes = screenChanges(*this);
 
     bool titleAtStart = false;
     bool callAtEnd = false;
@@ -91,7 +97,7 @@ std::vector<Project::Check> Project::checkup() const {
     checks.push_back({callAtEnd, "Chamada para ação no fim",
                       "Termine pedindo algo: comentar, salvar, seguir ou clicar no link.", Fix::cta});
 
-    checks.push_back({voice.value_or(false), "Voz tratada", "Ligue Melhorar a voz (Ajustes › Voz).", Fix::voice});
+    checks.push_back({voice.value_or(false), "Voz tratada", "Ligue Melhorar a voz (Áudio › Voz).", Fix::voice});
     return checks;
 }
 

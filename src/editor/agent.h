@@ -99,8 +99,12 @@ public:
     QCoro::Task<std::string> runFeature(std::string name);
 
     // --- Observable properties ---
+    // The suggested clips in times of the project as it is now: they follow
+    // every edit (a hook copied to the start moves them all), and a clip
+    // that no longer plays whole is left out until an undo brings it back.
     const std::vector<AI::Cut>& cuts() const { return cuts_; }
-    void setCuts(std::vector<AI::Cut> v) { assign(cuts_, std::move(v), &Agent::cutsChanged); }
+    // `v` in times of `on` (the project as it is now when none).
+    void setCuts(std::vector<AI::Cut> v, std::shared_ptr<const Project> on = nullptr);
     const std::optional<AI::Post>& post() const { return post_; }
     void setPost(std::optional<AI::Post> v) { assign(post_, std::move(v), &Agent::postChanged); }
     const std::vector<ChatLine>& chatLog() const { return chatLog_; }
@@ -117,6 +121,11 @@ signals:
     void aiProviderChanged();
 
 private:
+    // Carries the cuts as found to the project as it is now.
+    void followProject();
+
+    std::vector<AI::Cut> found_;              // as found, in times of `foundOn_`
+    std::shared_ptr<const Project> foundOn_;
     std::vector<AI::Cut> cuts_;
     std::optional<AI::Post> post_;
     std::vector<ChatLine> chatLog_;

@@ -6,6 +6,8 @@
 #include "editor/timeline.h"
 #include "editor/ai_engines.h"
 #include "editor/agent.h"
+#include "editor/step_if_changed.h"
+#include "document/auto_additions.h"
 #include "editor/editor.h"
 #include "editor/recording.h"
 #include "editor/worker.h"
@@ -74,6 +76,41 @@ void Agent::translate(const std::string& to, bool keepOriginal) {
     });
 }
 
+namespace {
+
+std::string zooms(int n, const std::string& where) { return std::to_string(n) + (n == 1 ? " zoom " : " zooms ") + where; }
+
+// The check-up's fix of its rhythm, one step: the alternating zoom when no
+// clip has a zoom, else the keyword zooms; then zooms where nothing changes
+// on screen for long, as many as make the check pass. The alternating zoom
+// alone only marks cuts the check already counts.
+void quickenRhythm(Editor& editor) {
+    const auto& clips = editor.project().clips;
+    const bool zoomed = std::any_of(clips.begin(), clips.end(), [](const Clip& c) { return c.scale.has_value(); });
+    int keywords = 0, more = 0;
+    const bool changed = stepIfChanged(editor, [&](Project& p) {
+        if (zoomed) {
+            std::vector<Overlay> made = p.keywordZooms();
+            keywords = int(made.size());
+            p.overlays.insert(p.overlays.end(), made.begin(), made.end());
+        } else {
+            p.alternateZoom(true);
+        }
+        std::vector<Overlay> made = rhythmZooms(p);
+        more = int(made.size());
+        p.overlays.insert(p.overlays.end(), made.begin(), made.end());
+    });
+    if (!changed) {
+        if (zoomed) editor.setNotice("Destaque as palavras-chave antes (aba IA)");
+        return;
+    }
+    std::string said = !zoomed ? "Zoom alternado nos cortes" : keywords > 0 ? zooms(keywords, "nas palavras-chave") : "";
+    if (more > 0) said += (said.empty() ? "" : " e ") + zooms(more, "onde nada mudava");
+    editor.setNotice(said + " (Ctrl+Z desfaz)");
+}
+
+}  // namespace
+
 void Agent::resolve(Project::Check::Fix fix) {
     using Fix = Project::Check::Fix;
     switch (fix) {
@@ -81,14 +118,7 @@ void Agent::resolve(Project::Check::Fix fix) {
     case Fix::silence: editor_.automatic().cutSilence(); return;
     case Fix::title: aiTitle(); return;
     case Fix::cta: aiCallToAction(); return;
-    case Fix::rhythm: {
-        const auto& clips = editor_.project().clips;
-        if (std::any_of(clips.begin(), clips.end(), [](const Clip& c) { return c.scale.has_value(); }))
-            editor_.timeline().keywordZooms();
-        else
-            editor_.timeline().alternateZoom();
-        return;
-    }
+    case Fix::rhythm: quickenRhythm(editor_); return;
     case Fix::voice: editor_.recording().setVoice(true); return;
     }
 }

@@ -2,6 +2,7 @@
 // best hook copied to the start, and versions of the export each opening
 // with a different hook.
 #include "ai/ai.h"
+#include "document/carried_range.h"
 #include "document/tovik_error.h"
 #include "editor/ai_engines.h"
 #include "editor/agent.h"
@@ -31,16 +32,41 @@ std::optional<std::pair<double, double>> carried(const Project& then, const Proj
     return now.timelineRange(from->time, to->time + 0.001, from->file);
 }
 
+// `cuts` read on `then`, in times of `now`; those that no longer play go.
+std::vector<AI::Cut> carriedCuts(const std::vector<AI::Cut>& cuts, const Project& then, const Project& now) {
+    if (then == now) return cuts;
+    std::vector<AI::Cut> out;
+    for (AI::Cut c : cuts)
+        if (auto range = carriedRange(then, now, c.start, c.end)) {
+            c.start = range->first, c.end = range->second;
+            out.push_back(std::move(c));
+        }
+    return out;
+}
+
 }  // namespace
+
+void Agent::setCuts(std::vector<AI::Cut> v, std::shared_ptr<const Project> on) {
+    found_ = std::move(v);
+    foundOn_ = on ? std::move(on) : editor_.projectRef();
+    std::vector<AI::Cut> now = found_;
+    if (*foundOn_ != editor_.project()) now = carriedCuts(found_, *foundOn_, editor_.project());
+    assign(cuts_, std::move(now), &Agent::cutsChanged);
+}
+
+void Agent::followProject() {
+    if (found_.empty()) return;
+    std::vector<AI::Cut> now = carriedCuts(found_, *foundOn_, editor_.project());
+    if (now != cuts_) assign(cuts_, std::move(now), &Agent::cutsChanged);
+}
 
 void Agent::findCuts() {
     editor_.work("A IA está lendo a fala…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
-            return AI::moments(copy, {}, std::nullopt, providers);
-        };
+        const auto asked = editor_.projectRef();
+        auto job = [providers = aiEngines().providers(), asked] { return AI::moments(*asked, {}, std::nullopt, providers); };
         std::vector<AI::Cut> found = co_await onWorker(std::move(job));
         const std::size_t n = found.size();
-        setCuts(std::move(found));
+        setCuts(std::move(found), asked);
         editor_.setNotice(n == 0 ? std::string("Nenhum trecho bom achado")
                          : std::to_string(n) + " corte" + cutsPlural(n) + " sugerido" + cutsPlural(n));
     });
@@ -50,13 +76,14 @@ void Agent::moreCuts(const std::string& topic) {
     editor_.work("A IA está procurando mais cortes…", [this, topic]() -> QCoro::Task<> {
         std::optional<std::string> focus;
         if (!topic.empty()) focus = topic;
-        auto job = [providers = aiEngines().providers(), copy = editor_.project(), existing = cuts(), focus] {
-            return AI::moments(copy, existing, focus, providers);
+        const auto asked = editor_.projectRef();
+        auto job = [providers = aiEngines().providers(), asked, existing = cuts(), focus] {
+            return AI::moments(*asked, existing, focus, providers);
         };
         std::vector<AI::Cut> found = co_await onWorker(std::move(job));
         const std::size_t n = found.size();
         std::vector<AI::Cut> all = cuts();
-        all.insert(all.end(), found.begin(), found.end());
+        for (const AI::Cut& c : carriedCuts(found, *asked, editor_.project())) all.push_back(c);
         setCuts(std::move(all));
         editor_.setNotice(n == 0 ? std::string("Nenhum corte novo")
                                  : std::to_string(n) + " corte" + cutsPlural(n) + " a mais");

@@ -1,6 +1,7 @@
 #include "editor/ai_engines.h"
 #include "editor/agent.h"
 #include "editor/ai_settings.h"
+#include "editor/editor.h"
 #include "editor/worker.h"
 
 #include <QPointer>
@@ -39,6 +40,7 @@ Agent::Agent(Editor& editor) : Feature(editor) {
     connect(&AiSettingsChanges::instance(), &AiSettingsChanges::changed, this, [this] {
         if (providerWanted_) readAiProvider();
     });
+    connect(&editor, &Editor::projectChanged, this, &Agent::followProject);
 }
 
 Agent::~Agent() = default;

@@ -160,10 +160,10 @@ void AutoEdit::cutRetakes() {
 void AutoEdit::followFaces() {
     editor_.work("Procurando o rosto…", [this, input = editor_.projectRef(), faces = autoEditEngines().faces]() -> QCoro::Task<> {
         Faced faced = co_await faces(*input);
-        const int found = faced.found;
-        const std::size_t clips = faced.project.clips.size();
-        // Changes made while the search ran are replaced by its result.
-        const std::string said = "Rosto em " + std::to_string(found) + " de " + std::to_string(clips) + " trechos";
+        // Changes made while the search ran are replaced by its result. The
+        // notice counts the clips a face was found in: those are the ones
+        // that moved.
+        const std::string said = "Rosto em " + std::to_string(faced.found) + " trechos";
         // No face found (or nothing moved): no step, yet the count is shown.
         if (!stepIfChanged(editor_, [&](Project& p) { p = std::move(faced.project); })) {
             editor_.setNotice(said);

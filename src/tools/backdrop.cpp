@@ -216,14 +216,13 @@ Image composite(const Image& frame, const GreyPlane& person, const std::optional
 // A copy cut by a person network is not the GrabCut one: the network (and
 // its input side) name the copy too (nothing is added for GrabCut).
 static std::string segmenterKey() {
-    const auto settings = neural::PersonSettings::load();
-    if (!settings.model) {
-        const auto shipped = neural::shippedPersonModel();
-        return shipped ? "|" + std::string(neural::kShippedPersonDigest) + "|" + shortestTime(stampOf(*shipped).modified)
-                       : "";
-    }
-    return "|" + settings.model->string() + "|" + std::to_string(settings.side) + "|" +
-           shortestTime(stampOf(*settings.model).modified);
+    const auto network = personNetwork();
+    return network ? network->key() : "";
+}
+
+std::string PersonNetwork::key() const {
+    if (shipped) return "|" + std::string(neural::kShippedPersonDigest) + "|" + shortestTime(stampOf(file).modified);
+    return "|" + file.string() + "|" + std::to_string(side) + "|" + shortestTime(stampOf(file).modified);
 }
 
 std::string copyName(const fs::path& source, const Background& background) {

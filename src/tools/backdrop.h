@@ -36,8 +36,23 @@ std::unique_ptr<PersonSegmenter> networkSegmenter(const std::filesystem::path& o
 // The shipped network at `file`, checked against its digest first (the same
 // error when it differs).
 std::unique_ptr<PersonSegmenter> shippedSegmenter(const std::filesystem::path& file);
-// The network of the user's settings ("fundo/modelo") when one is set, else
-// the shipped network, else the classical segmenter. A configured network
+// The person network to use: the user's own ("fundo/modelo") when one is
+// set, else the shipped one where the installer put it; nothing when neither
+// is there. The background replacement and a media overlay's person cut-out
+// both find their network here.
+struct PersonNetwork {
+    std::filesystem::path file;
+    bool shipped = false;
+    int side = 256;  // an ONNX network's input side
+    // Names the network in the names of copies made with it: another
+    // network, or the same file changed, makes other copies.
+    std::string key() const;
+};
+std::optional<PersonNetwork> personNetwork();
+// Its segmenter. Throws TovikError "Não deu para carregar o modelo de pessoas
+// <name>" when it does not load (a shipped one that differs from its digest too).
+std::unique_ptr<PersonSegmenter> segmenterFor(const PersonNetwork& network);
+// The network of `personNetwork()`, else the classical segmenter. A configured network
 // that does not load is an error; a shipped one that is missing or differs
 // leaves the classical segmenter with a notice, given once per process.
 std::unique_ptr<PersonSegmenter> configuredSegmenter();

@@ -151,12 +151,24 @@ std::unique_ptr<PersonSegmenter> shippedSegmenter(const std::filesystem::path& f
                                               neural::shippedLandscapeModel(file));
 }
 
-std::unique_ptr<PersonSegmenter> configuredSegmenter() {
+std::optional<PersonNetwork> personNetwork() {
     const auto settings = neural::PersonSettings::load();
-    if (settings.model) return networkSegmenter(*settings.model, settings.side);
-    if (const auto shipped = neural::shippedPersonModel()) {
+    if (settings.model) return PersonNetwork{*settings.model, false, settings.side};
+    if (const auto shipped = neural::shippedPersonModel()) return PersonNetwork{*shipped, true, 256};
+    return std::nullopt;
+}
+
+std::unique_ptr<PersonSegmenter> segmenterFor(const PersonNetwork& network) {
+    return network.shipped ? shippedSegmenter(network.file) : networkSegmenter(network.file, network.side);
+}
+
+std::unique_ptr<PersonSegmenter> configuredSegmenter() {
+    const auto network = personNetwork();
+    // The user's own network that does not load is an error of its own.
+    if (network && !network->shipped) return segmenterFor(*network);
+    if (network) {
         try {
-            return shippedSegmenter(*shipped);
+            return segmenterFor(*network);
         } catch (const TovikError&) {
             noteFallback(kBrokenModelNotice);
         }

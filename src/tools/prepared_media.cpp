@@ -5,7 +5,6 @@
 #include "platform/draw/color.h"
 #include "platform/faces/detector.h"
 #include "platform/folders/folders.h"
-#include "platform/neural/person_model.h"
 #include "platform/media/asset.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/picture_file.h"
@@ -45,23 +44,21 @@ std::unique_ptr<faces::Detector> squareDetector() {
 
 std::string tenthsText(double seconds) { return numberText(std::round(seconds * 10) / 10); }
 
-// The person network of the user's settings for a recipe that cuts the
-// person out; nothing without one (the picture stays whole). A configured
-// network that does not load throws its sentence.
+// The person network for a recipe that cuts the person out, the one the
+// background replacement uses; nothing without one (the picture stays
+// whole). A network that does not load throws its sentence.
 std::unique_ptr<backdrop::PersonSegmenter> personSegmenter(const Recipe& recipe) {
     if (!recipe.person) return nullptr;
-    const auto settings = neural::PersonSettings::load();
-    if (!settings.model) return nullptr;
-    return backdrop::networkSegmenter(*settings.model, settings.side);
+    const auto network = backdrop::personNetwork();
+    if (!network) return nullptr;
+    return backdrop::segmenterFor(*network);
 }
 
 // A copy cut by a person network is named by that network too.
 std::string personKey(const Recipe& recipe) {
     if (!recipe.person) return "";
-    const auto settings = neural::PersonSettings::load();
-    if (!settings.model) return "";
-    return "|" + settings.model->string() + "|" + std::to_string(settings.side) + "|" +
-           numberText(stampOf(*settings.model).modified);
+    const auto network = backdrop::personNetwork();
+    return network ? network->key() : "";
 }
 
 // Everything but the person made clear: `picture` (premultiplied) times the
@@ -267,9 +264,9 @@ std::optional<PreparedCopy> prepareFor(const Overlay& o, const fs::path& folder,
 }
 
 std::optional<std::string> leftOutOf(const Overlay& o) {
-    if (!o.media || !recipeOf(o).person || neural::PersonSettings::load().model) return std::nullopt;
+    if (!o.media || !recipeOf(o).person || backdrop::personNetwork()) return std::nullopt;
     return "A pessoa de " + o.media->lastComponent() +
-           " não foi recortada: nenhum modelo de pessoas está configurado (fundo/modelo).";
+           " não foi recortada: nenhum modelo de pessoas está instalado nem configurado (fundo/modelo).";
 }
 
 std::string cornerColor(const fs::path& file) {

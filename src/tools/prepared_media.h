@@ -56,8 +56,9 @@ std::optional<PreparedCopy> prepareFor(const Overlay& media, const std::filesyst
                                        const std::function<void(double)>& progress = {});
 
 // What of the overlay's look its prepared copy leaves out, as a sentence: a
-// person cut-out while no person network is configured ("fundo/modelo");
-// with one, copies are cut by it (and named by it too).
+// person cut-out while there is no person network (`backdrop::personNetwork`,
+// the background replacement's); with one, copies are cut by it (and named
+// by it too).
 std::optional<std::string> leftOutOf(const Overlay& media);
 
 // The colour of a picture's or video's (at 0.5 s) pixel in column 8, row 8,

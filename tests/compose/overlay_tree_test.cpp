@@ -162,6 +162,49 @@ TEST(OverlayTrees, textOverlaysTakeTheirMarksFontSizeAndGroups) {
     EXPECT_NEAR(mixed.sublayers[0].frame().midY(), 0.75 * 1920, 1);
 }
 
+// The paused picture of the item being edited: on its first moment its way
+// in starts from nothing, and drawn as it stands once in it shows. Items are
+// drawn on the composition's tick, so a start a hair after the playhead
+// (read back from a source moment) still shows at the playhead's tick.
+TEST(OverlayTrees, theEditedItemShowsOnItsFirstMoment) {
+    auto painted = [](const Image& frame) {
+        long n = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) n += frame.row(y)[4 * x + 3] != 0;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        Overlay overlay;
+        double at;  // where the paused picture is drawn
+        bool alone;  // shows without being the edited item
+    };
+    Overlay card = timed(Overlay::Kind::card, 2.3456, 3);
+    card.card = CardKind::title, card.text = "Seu título aqui", card.kicker = "Assunto";
+    Overlay risen = words("Sobe", 2.3456, 3);
+    risen.animation = TextAnimation::rise;
+    const std::vector<Case> cases = {
+        {"a title card", card, 2.3456, false},
+        {"a text that rises in", risen, 2.3456, false},
+        {"a plain text", words("Seu texto", 2.3456, 3), 2.3456, true},
+        {"a plain text a hair later", words("Seu texto", 2.3456 + 1e-12, 3), 2.3456, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project p = talk();
+        p.overlays = {c.overlay};
+        const OverlayTree tree = overlay(p);
+        const double tick = seconds(ticks(c.at));
+        Image alone(270, 480), entered(270, 480), before(270, 480);
+        drawTree(tree, tick, alone);
+        drawTree(tree, tick, entered, c.overlay.id.text());
+        drawTree(tree, seconds(ticks(c.at) - 1), before, c.overlay.id.text());
+        EXPECT_EQ(painted(alone) > 0, c.alone);
+        EXPECT_GT(painted(entered), 500);
+        EXPECT_EQ(painted(before), 0);  // nor does the edited item show before it starts
+    }
+}
+
 TEST(WindowBoxes, fitTheBoxAndStayInTheFrame) {
     const Size frame{1080, 1920};
     EXPECT_EQ(windowBox({1920, 1080}, frame, std::nullopt, 0.9, std::nullopt), (Rect{43.2, 153.6, 540, 303.75}));

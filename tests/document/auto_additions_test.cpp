@@ -1,9 +1,11 @@
 #include "document/auto_additions.h"
+#include "document/checkup.h"
 
 #include "project_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovik {
@@ -130,6 +132,49 @@ TEST(BeatZooms, giveNothingWithoutATimeline) {
     EXPECT_TRUE(empty.beatZooms({1, 2, 3}, 4, 1.5).empty());
     // A loop far shorter than any music file would never finish repeating.
     EXPECT_TRUE(plain(60).beatZooms({0}, 1e-300, 1.5).empty());
+}
+
+// The rhythm's zooms change what the check-up measures: after them its line
+// passes, with no zoom more than it needs, each in a stretch that had none.
+TEST(RhythmZooms, makeTheCheckupsRhythmPassWithTheFewestZooms) {
+    struct Case {
+        const char* what;
+        std::vector<double> cuts;  // clip ends on one source
+        std::vector<double> media; // starts of media overlays
+        std::size_t made;
+        std::vector<double> starts;
+    };
+    const std::vector<Case> cases = {
+        {"already every 4 s", {4, 8, 12}, {}, 0, {}},
+        {"one long clip of 20 s", {20}, {}, 4, {9.6, 4.6, 14.6, 2.1}},
+        {"two clips of 10 s", {10, 20}, {}, 3, {4.6, 14.6, 2.1}},
+        {"a media overlay counts", {20}, {10}, 3, {4.6, 14.6, 2.1}},
+        {"41 s needs 11 changes", {41}, {}, 10, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project p = plain(1);
+        p.clips.clear();
+        double from = 0;
+        for (double end : c.cuts) p.clips.push_back(clip(from, end)), from = end;
+        for (double at : c.media) {
+            Overlay o = overlayAt(Overlay::Kind::media, at, 2);
+            o.media = fixture::media("foto.png");
+            p.overlays.push_back(o);
+        }
+        const std::vector<Overlay> made = rhythmZooms(p);
+        EXPECT_EQ(made.size(), c.made);
+        for (const Overlay& o : made) EXPECT_EQ(o.kind, Overlay::Kind::zoom);
+        if (!c.starts.empty()) expectTimes(timelineStarts(p, made), c.starts, c.what);
+        p.overlays.insert(p.overlays.end(), made.begin(), made.end());
+        const auto checks = p.checkup();
+        const auto rhythm = std::find_if(checks.begin(), checks.end(), [](const Project::Check& k) {
+            return k.fix == Project::Check::Fix::rhythm;
+        });
+        ASSERT_NE(rhythm, checks.end());
+        EXPECT_TRUE(rhythm->ok) << rhythm->title;
+        EXPECT_TRUE(rhythmZooms(p).empty());  // a second press adds nothing
+    }
 }
 
 TEST(AlternateZoom, setsEverySecondClipAndClearsHandMadeScales) {

@@ -19,7 +19,7 @@ const std::string titleTip = "Um texto grande no começo diz do que é o vídeo.
 const std::string rhythmTip = "Corte, zoom ou mídia a cada 3–4 s prende mais (o Zoom alternado ajuda).";
 const std::string pauseTip = "Corte os silêncios: pausa longa faz a pessoa passar.";
 const std::string callTip = "Termine pedindo algo: comentar, salvar, seguir ou clicar no link.";
-const std::string voiceTip = "Ligue Melhorar a voz (Ajustes › Voz).";
+const std::string voiceTip = "Ligue Melhorar a voz (Áudio › Voz).";
 
 Clip clip(double start, double end) {
     Clip c;

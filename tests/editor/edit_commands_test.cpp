@@ -206,7 +206,7 @@ TEST_F(EditCommands, followingFacesCountsTheClipsWithAFace) {
     const std::size_t steps = e.history().size();
     e.automatic().followFaces();
     finish(e);
-    EXPECT_EQ(e.notice(), "Rosto em 3 de 4 trechos (Ctrl+Z desfaz)");
+    EXPECT_EQ(e.notice(), "Rosto em 3 trechos (Ctrl+Z desfaz)");
     EXPECT_EQ(e.project().clips[2].x, 0.4);
     EXPECT_EQ(e.history().size(), steps + 1);
 }
@@ -219,7 +219,7 @@ TEST_F(EditCommands, aSearchThatChangesNothingRecordsNoStepButStillSaysWhatItFou
         void (AutoEdit::*command)();
         const char* notice;
     };
-    for (const Case& c : {Case{"faces", &AutoEdit::followFaces, "Rosto em 0 de 1 trechos"},
+    for (const Case& c : {Case{"faces", &AutoEdit::followFaces, "Rosto em 0 trechos"},
                           Case{"automatic edit", &AutoEdit::autoEdit, "Edição automática: nada a mudar"}}) {
         SCOPED_TRACE(c.name);
         Project p = withClips({3});

@@ -2,7 +2,9 @@
 // red things the person stands in for a real one.
 #include "document/tovik_error.h"
 #include "tiny_networks.h"
+#include "platform/folders/folders.h"
 #include "platform/media/picture_file.h"
+#include "platform/neural/person_model.h"
 #include "tools/backdrop.h"
 #include "tools/prepared_media.h"
 
@@ -70,7 +72,7 @@ TEST_F(BackdropNetwork, theSettingChoosesTheNetworkAndABrokenOneIsAClearError) {
 }
 
 // A media overlay's person cut-out: made by the configured network, told
-// as left out while none is configured.
+// as left out while there is none.
 TEST_F(BackdropNetwork, aPersonCutOutIsMadeByTheConfiguredNetwork) {
     const fs::path picture = folder_ / "cena.png";
     media::writePicture(scene(true), picture);
@@ -79,8 +81,11 @@ TEST_F(BackdropNetwork, aPersonCutOutIsMadeByTheConfiguredNetwork) {
     o.media = Url::file(picture.string());
     o.cutPerson = true;
     ::unsetenv("MERVEX_PERSON_MODEL");
-    ASSERT_TRUE(tools::leftOutOf(o));
-    EXPECT_NE(tools::leftOutOf(o)->find("nenhum modelo de pessoas"), std::string::npos);
+    // The installer's network, where this machine has it, is a network too.
+    EXPECT_EQ(tools::leftOutOf(o).has_value(), !bd::personNetwork());
+    if (tools::leftOutOf(o)) {
+        EXPECT_NE(tools::leftOutOf(o)->find("nenhum modelo de pessoas"), std::string::npos);
+    }
 
     const fs::path network = tinyNetwork(folder_ / "pessoa.onnx", {"person", "64"});
     ::setenv("MERVEX_PERSON_MODEL", network.c_str(), 1);
@@ -94,6 +99,55 @@ TEST_F(BackdropNetwork, aPersonCutOutIsMadeByTheConfiguredNetwork) {
     EXPECT_LT(cut.row(10)[4 * 10 + 3], 25);     // the rest is clear
     ::unsetenv("MERVEX_PERSON_MODEL");
     ::unsetenv("MERVEX_PERSON_SIDE");
+}
+
+// The cut-out of a media overlay and the background replacement find their
+// network in one place: the user's own first, then the installer's.
+TEST_F(BackdropNetwork, theCutOutAndTheBackgroundLookForTheSameNetwork) {
+    ::unsetenv("MERVEX_PERSON_MODEL");
+    ::unsetenv("MERVEX_PERSON_SIDE");
+    ::setenv("XDG_DATA_HOME", (folder_ / "dados").c_str(), 1);
+    const std::optional<fs::path> system = neural::shippedPersonModel();
+    const fs::path picture = folder_ / "cena.png";
+    media::writePicture(scene(true), picture);
+    Overlay o;
+    o.kind = Overlay::Kind::media;
+    o.media = Url::file(picture.string());
+    o.cutPerson = true;
+
+    // A shipped file in the user's own data folder comes first; this one is
+    // damaged, and both refuse it in their own way.
+    const fs::path own = folders::appData() / "ia" / neural::kShippedPersonModel;
+    fs::create_directories(own.parent_path());
+    std::ofstream(own) << "não é rede";
+    ASSERT_TRUE(bd::personNetwork());
+    EXPECT_EQ(bd::personNetwork()->file, own);
+    EXPECT_TRUE(bd::personNetwork()->shipped);
+    EXPECT_FALSE(tools::leftOutOf(o));
+    try {
+        tools::prepareFor(o, folder_ / "recortes");
+        ADD_FAILURE() << "a damaged network cut the person out";
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "Não deu para carregar o modelo de pessoas selfie_segmentation.tflite");
+    }
+    EXPECT_FALSE(bd::configuredSegmenter()->next(scene(true)).has_value());  // the classical one, no face here
+
+    // The user's own network wins over it.
+    const fs::path network = tinyNetwork(folder_ / "pessoa.onnx", {"person", "64"});
+    ::setenv("MERVEX_PERSON_MODEL", network.c_str(), 1);
+    ::setenv("MERVEX_PERSON_SIDE", "64", 1);
+    EXPECT_EQ(bd::personNetwork()->file, network);
+    EXPECT_FALSE(bd::personNetwork()->shipped);
+    EXPECT_EQ(bd::personNetwork()->side, 64);
+    EXPECT_TRUE(tools::prepareFor(o, folder_ / "recortes"));
+    ::unsetenv("MERVEX_PERSON_MODEL");
+    ::unsetenv("MERVEX_PERSON_SIDE");
+
+    // Without either, the system's place is next.
+    fs::remove(own);
+    EXPECT_EQ(bd::personNetwork() ? std::optional(bd::personNetwork()->file) : std::nullopt, system);
+    EXPECT_EQ(tools::leftOutOf(o).has_value(), !system);
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -469,6 +470,30 @@ TEST_F(AiPanel, TheChatRequestIsSentTrimmedAndTheTypedStateGoesWithTheTab) {
     snapshotPanel(w, "ia-chat");
     part<QAbstractButton>(panel(w), "limparConversa")->click();
     EXPECT_TRUE(e.agent().chatLog().empty());
+}
+
+// "Tirar o 2º idioma" hides itself: the focus it held goes to the row above,
+// and the panel stays where the person was reading.
+TEST_F(AiPanel, RemovingTheSecondLanguageKeepsThePanelWhereItWas) {
+    Project p = aiFixture();
+    p.subtitles = std::vector<Subtitle>{{0, 2, std::nullopt, "Today"}};
+    auto* w = open(p, false);
+    w->resize(1280, 720);
+    w->activateWindow();
+    QApplication::processEvents();
+    auto* scroll = qobject_cast<QScrollArea*>(panel(w));
+    auto* tirar = part<QAbstractButton>(panel(w), "tirarSegundoIdioma");
+    ASSERT_TRUE(tirar->isVisibleTo(panel(w)));
+    scroll->ensureWidgetVisible(tirar);
+    QApplication::processEvents();
+    const int at = scroll->verticalScrollBar()->value();
+    ASSERT_GT(at, 0);  // the button is far down the panel
+    QTest::mouseClick(tirar, Qt::LeftButton, {}, tirar->rect().center());
+    QApplication::processEvents();
+    EXPECT_FALSE(w->editor().project().subtitles);
+    EXPECT_FALSE(tirar->isVisibleTo(panel(w)));
+    EXPECT_NEAR(scroll->verticalScrollBar()->value(), at, 60);
+    snapshotPanel(w, "ai-panel-after-removing-the-second-language");
 }
 
 }  // namespace

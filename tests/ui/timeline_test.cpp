@@ -7,6 +7,7 @@
 #include "ui_fixture.h"
 
 #include "platform/image/image.h"
+#include "styles/edicao_pronta.h"
 #include "ui/kit/brand.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/inline_text.h"
@@ -23,6 +24,8 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 namespace tovik::testing {
 namespace {
@@ -550,6 +553,46 @@ TEST_F(Timeline, ClipLabelsColoursAndWaves) {
 
 // The timeline as people see it: clips with film strips and sound, captions,
 // overlays on several lanes, a marker, music, a selected clip and marks.
+// The red bands of what a silence cut would take follow the rhythm and both
+// sliders while they are shown, not only when the switch goes on.
+TEST_F(Timeline, TheBandsOfWhatGoesFollowEveryChangeOfTheRhythm) {
+    TimelineView* v = show(withClips({12}));
+    // Pauses of 0.3, 0.5, 0.8 and 1.3 s between stretches of speech.
+    std::vector<float> levels;
+    for (auto [talking, pause] : {std::pair{2.0, 0.3}, {2.0, 0.5}, {2.0, 0.8}, {2.0, 1.3}}) {
+        levels.insert(levels.end(), std::size_t(std::lround(talking / 0.02)), -20.0f);
+        levels.insert(levels.end(), std::size_t(std::lround(pause / 0.02)), -100.0f);
+    }
+    levels.insert(levels.end(), 150, -20.0f);
+    ed().previews().setLevel(*ed().project().source, levels);
+    ed().previews().setShowSilence(true);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    std::vector<Step> steps;
+    for (const Ritmo& r : EdicaoPronta::ritmos())
+        steps.push_back({r.nome.data(), [this, r] {
+                             ed().setMinSilence(r.minSilence);
+                             ed().setSilencePad(r.pad);
+                         }});
+    steps.push_back({"minimum pause slider", [this] { ed().setMinSilence(1.0); }});
+    steps.push_back({"margin slider", [this] { ed().setSilencePad(0.25); }});
+    steps.push_back({"minimum pause slider back", [this] { ed().setMinSilence(0.25); }});
+    std::set<std::vector<std::pair<double, double>>> seen;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        QApplication::processEvents();
+        const auto expected = ed().previews().silenceBands();
+        EXPECT_EQ(v->silenceShown(), expected);
+        seen.insert(expected);
+    }
+    EXPECT_GE(seen.size(), 4u);  // the steps draw different bands
+    snapshot(w_, "timeline-bands-of-what-goes");
+}
+
 TEST_F(Timeline, Snapshot) {
     Project p = withClips({6, 4, 8, 5, 7, 6});
     p.clips[2].file = Url::file("/tmp/mervex-nao-existe/rua.mov");

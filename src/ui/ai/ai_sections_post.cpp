@@ -157,7 +157,10 @@ TranslationSection::TranslationSection(Editor& editor, QWidget* parent) : QWidge
     // The values are read at the press; a later change leaves a running job alone.
     connect(traduzir, &QAbstractButton::clicked, this, [this] { ed_.agent().translate(target_, bilingual_); });
     tirar_ = secao::botao(column, "tirarSegundoIdioma", "Tirar o 2º idioma");
-    connect(tirar_, &QAbstractButton::clicked, this, [this] {
+    connect(tirar_, &QAbstractButton::clicked, this, [this, traduzir] {
+        // The button hides itself: a hidden focus would pass to the next
+        // control in the chain, and the panel would scroll away to show it.
+        if (tirar_->hasFocus()) traduzir->setFocus(Qt::OtherFocusReason);
         // A second language that went meanwhile leaves nothing to undo.
         if (!ed_.project().subtitles) return;
         ed_.change([](Project& p) { p.subtitles.reset(); });

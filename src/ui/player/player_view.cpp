@@ -34,6 +34,10 @@ PlayerView::PlayerView(Editor& editor, QWidget* parent)
         };
         connect(&editor_.previews(), &Previews::stripsChanged, this, feed);
         feed();
+        // The selected overlay is the one the person edits.
+        auto entered = [this] { player_->setEntered(editor_.selection() ? editor_.selection()->text() : std::string()); };
+        connect(&editor_, &Editor::selectionChanged, this, entered);
+        entered();
     }
     connect(&editor_, &Editor::projectChanged, this, qOverload<>(&QWidget::update));
     connect(&Preferences::shared(), &Preferences::areaSeguraChanged, this, qOverload<>(&QWidget::update));

@@ -206,6 +206,14 @@ void PreviewPlayer::setStrip(const std::string& file, double step, std::vector<I
     frames_->near().setStrip(file, step, std::move(frames));
 }
 
+void PreviewPlayer::setEntered(const std::string& id) {
+    if (id == entered_) return;
+    entered_ = id;
+    frames_->setEntered(id);
+    // The paused picture is drawn again; it stays on screen until then.
+    if (rate_ == 0 && built_) restartScheduler();
+}
+
 void PreviewPlayer::tell(double seconds) {
     if (observer_) observer_(seconds);
 }

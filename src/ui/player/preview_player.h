@@ -67,6 +67,11 @@ public:
     // The film strip of a source file, for scrubs to show at once: frame k
     // shows k × `step` seconds. No frames forgets it.
     void setStrip(const std::string& file, double step, std::vector<Image> frames);
+    // The overlay the person edits (its id; none when empty): a paused
+    // picture draws it as it stands once in, so what was just added or
+    // picked shows even on its first moment, where its entrance starts from
+    // nothing. Playing shows the entrance.
+    void setEntered(const std::string& id);
     long droppedFrames() const { return frames_->dropped(); }
     // Whether the sound card is the clock.
     bool onSoundClock() const { return !clock_.onWall(); }
@@ -99,6 +104,7 @@ private:
     QImage frame_;
     double frameTime_ = 0;
     bool frameExact_ = true;
+    std::string entered_;
 
     // The frame workers, made last and stopped first.
     std::unique_ptr<Composer::PreviewFrames> frames_;

@@ -7,6 +7,7 @@
 #include "editor/sheets.h"
 #include "editor/timeline.h"
 #include "ui/kit/tabular.h"
+#include "ui/player/player_view.h"
 #include "ui/shell/editor_window.h"
 #include "ui/player/canvas_layer.h"
 #include "ui/timeline/timeline_view.h"
@@ -169,6 +170,25 @@ QJsonObject stateOf(EditorWindow* w) {
         tabs[name.mid(4)] = QJsonArray{centre.x(), centre.y()};
     }
     s["tabs"] = tabs;
+    // The library's tiles that add an item, where they show on screen (the
+    // middle of the part a scrolling panel leaves in view).
+    QJsonObject buttons;
+    for (QAbstractButton* button : w->findChildren<QAbstractButton*>()) {
+        const QString name = button->objectName();
+        if (!button->isVisible() || !(name == "novoTexto" || name.startsWith("emoji") || name.startsWith("cena_")))
+            continue;
+        const QRect shown = button->visibleRegion().boundingRect();
+        if (shown.height() < button->height() / 2) continue;
+        const QPoint centre = button->mapToGlobal(shown.center());
+        buttons[name] = QJsonArray{centre.x(), centre.y()};
+    }
+    s["buttons"] = buttons;
+    // The picture of the preview on screen.
+    if (auto* view = w->findChild<PlayerView*>(); view && view->isVisible()) {
+        const QRect r = view->videoRect().toRect();
+        const QPoint at = view->mapToGlobal(r.topLeft());
+        s["preview"] = QJsonArray{at.x(), at.y(), r.width(), r.height()};
+    }
     if (QWidget* library = w->findChild<QWidget*>("biblioteca"); library && library->isVisible())
         for (const char* panel : {"painelLegendas", "painelIA"})
             if (QWidget* shown = library->findChild<QWidget*>(panel); shown && shown->isVisible()) {

@@ -197,7 +197,9 @@ TimelineView::TimelineView(Editor& ed, QWidget* parent)
     setAccessibleName("Timeline");
     duration_ = ed_.project().duration();
     for (auto signal : {&Editor::projectChanged, &Editor::selectionChanged, &Editor::alsoChanged,
-                        &Editor::selectedCaptionChanged, &Editor::captionsChanged})
+                        &Editor::selectedCaptionChanged, &Editor::captionsChanged,
+                        // The bands of what a silence cut would take follow its rhythm.
+                        &Editor::minSilenceChanged, &Editor::silencePadChanged})
         connect(&ed_, signal, this, &TimelineView::stale);
     for (auto signal : {&Previews::levelsChanged, &Previews::thumbsChanged, &Previews::stripsChanged,
                         &Previews::vistosChanged, &Previews::showSilenceChanged})

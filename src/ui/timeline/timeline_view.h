@@ -46,6 +46,11 @@ public:
     // The rows as they are drawn now (rebuilt when stale).
     const TimelineRows& rows() const;
     int laneCount() const;
+    // The red bands of what a silence cut would take, as drawn now.
+    const std::vector<std::pair<double, double>>& silenceShown() const {
+        rows();
+        return silence_;
+    }
     // Row r (0 clips, 1 captions, 2… lanes, then music): its top edge.
     static int rowTop(int r) { return rowsTop + r * (rowHeight + rowSpacing); }
     // The view x of timeline time `t` at the current scroll.

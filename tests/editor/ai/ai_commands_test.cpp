@@ -6,7 +6,9 @@
 #include "tools/colour_measures.h"
 #include "editor/exports.h"
 
+#include <cmath>
 #include <fstream>
+#include <functional>
 
 using namespace tovik;
 using namespace tovik::testing;
@@ -250,6 +252,53 @@ TEST_F(AiCommands, CutSuggestionsReplaceAndGrow) {
     EXPECT_EQ(e.notice(), "Nenhum corte novo");
 }
 
+// The suggested clips are times of the timeline: every edit moves them with
+// what they play, an undo moves them back, and a clip cut away is left out
+// until an undo brings it back.
+TEST_F(AiCommands, CutSuggestionsFollowTheEdits) {
+    Editor& e = agentEditor(withClips({10, 10, 10}));
+    const AI::Cut first{"Primeiro", 2, 6, {}, {}, {}, {}, {}}, second{"Segundo", 12, 25, {}, {}, {}, {}, {}};
+    e.agent().setCuts({first, second});
+    auto times = [&] {
+        std::vector<std::pair<double, double>> out;
+        for (const AI::Cut& c : e.agent().cuts()) out.emplace_back(c.start, c.end);
+        return out;
+    };
+    using Times = std::vector<std::pair<double, double>>;
+    auto near = [](const Times& a, const Times& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::abs(a[i].first - b[i].first) > 1e-6 || std::abs(a[i].second - b[i].second) > 1e-6) return false;
+        return true;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+        Times expected;
+    };
+    const std::vector<Step> steps = {
+        // 3.9 s of the second clip copied to the start: everything moves on by 3.9 s.
+        {"a hook at the start", [&] { e.change([](Project& p) { p.copyToStart(13, 16.9); }); }, {{5.9, 9.9}, {15.9, 28.9}}},
+        {"undo", [&] { e.undo(); }, {{2, 6}, {12, 25}}},
+        {"a clip sped up", [&] { e.change([](Project& p) { p.clips[0].speed = 2, p.clips[0].end = 10; }); },
+         {{1, 3}, {7, 20}}},
+        {"undo", [&] { e.undo(); }, {{2, 6}, {12, 25}}},
+        {"the first clip cut away", [&] { e.change([](Project& p) { p.clips.erase(p.clips.begin()); }); }, {{2, 15}}},
+        {"undo", [&] { e.undo(); }, {{2, 6}, {12, 25}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        int told = 0;
+        QObject scope;
+        QObject::connect(&e.agent(), &Agent::cutsChanged, &scope, [&] { ++told; });
+        step.edit();
+        EXPECT_TRUE(near(times(), step.expected)) << ::testing::PrintToString(times());
+        EXPECT_EQ(told, 1);
+        ASSERT_FALSE(e.agent().cuts().empty());
+        EXPECT_EQ(e.agent().cuts().back().title, "Segundo");
+    }
+}
+
 TEST_F(AiCommands, BeatZoomsNeedMusic) {
     Editor& e = agentEditor(withClips({10}));
     e.agent().beatZooms();
@@ -283,6 +332,27 @@ TEST_F(AiCommands, ResolveRunsTheFixOfEachCheckupItem) {
     e.agent().resolve(Project::Check::Fix::rhythm);  // now the keyword zooms
     EXPECT_EQ(e.project().overlays.size(), 1u);
     EXPECT_EQ(e.project().overlays[0].kind, Overlay::Kind::zoom);
+
+    // Where cuts are far apart, "Resolver" makes its row pass, in one step.
+    for (bool zoomed : {false, true}) {
+        SCOPED_TRACE(zoomed ? "with clip zooms" : "without");
+        Project slow = withClips({20, 20});
+        if (zoomed) slow.clips[0].scale = 1.2;
+        Editor& f = agentEditor(slow);
+        auto rhythm = [&] {
+            for (const Project::Check& c : f.project().checkup())
+                if (c.fix == Project::Check::Fix::rhythm) return c;
+            return Project::Check{};
+        };
+        ASSERT_FALSE(rhythm().ok);
+        const std::size_t steps = f.history().size();
+        f.agent().resolve(Project::Check::Fix::rhythm);
+        EXPECT_TRUE(rhythm().ok) << rhythm().title;
+        EXPECT_EQ(f.history().size(), steps + 1);
+        EXPECT_EQ(f.project().clips[1].scale, zoomed ? std::nullopt : std::optional(1.15));
+        EXPECT_EQ(f.notice(), zoomed ? "8 zooms onde nada mudava (Ctrl+Z desfaz)"
+                                     : "Zoom alternado nos cortes e 8 zooms onde nada mudava (Ctrl+Z desfaz)");
+    }
 
     e.agent().resolve(Project::Check::Fix::voice);  // the voice switch's own job (these clips have no files to treat)
     EXPECT_EQ(e.busy(), "Tratando a voz…");

@@ -11,6 +11,7 @@
 #include "platform/media/media_fixture.h"
 #include "platform/media/picture_file.h"
 #include "platform/media/video_reader.h"
+#include "tools/backdrop.h"
 
 #include <gtest/gtest.h>
 
@@ -205,12 +206,14 @@ TEST_F(DerivedMedia, aColdCacheExportMakesEveryDerivedMediumOnceAndDrawsIt) {
     EXPECT_EQ(again, std::set<std::string>{"Exportando"});
     EXPECT_EQ(cached(), before);
 
-    // A person cut-out is the one look told as left out, while no person
-    // network is configured.
-    p.overlays[2].cutPerson = true;
-    EXPECT_EQ(Composer::build(p, renderServices(p)).notDrawn,
-              std::vector<std::string>{
-                  "A pessoa de amarelo.mp4 não foi recortada: nenhum modelo de pessoas está configurado (fundo/modelo)."});
+    // A person cut-out is the one look told as left out, while there is no
+    // person network (the installer's is looked for first).
+    if (!tools::backdrop::personNetwork()) {
+        p.overlays[2].cutPerson = true;
+        EXPECT_EQ(Composer::build(p, renderServices(p)).notDrawn,
+                  std::vector<std::string>{"A pessoa de amarelo.mp4 não foi recortada: nenhum modelo de pessoas está "
+                                           "instalado nem configurado (fundo/modelo)."});
+    }
 }
 
 // A derived movie that cannot be made fails the export with the engine's
