@@ -1,6 +1,7 @@
 #include "compose/near_pictures.h"
 
 #include "compose/composition.h"
+#include "platform/media/video_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ bool sameShape(const Image& image, media::PixelSize natural) {
 
 }  // namespace
 
-void NearPictures::keep(const std::string& file, double seconds, Image image) {
+void NearPictures::keep(const std::string& file, double seconds, Image image, double duration) {
     if (image.empty()) return;
     std::lock_guard lock(mutex_);
     std::vector<Kept>& kept = decoded_[file];
@@ -32,12 +33,13 @@ void NearPictures::keep(const std::string& file, double seconds, Image image) {
             bytes_ -= bytesOf(k.image);
             bytes_ += bytesOf(image);
             k.image = std::move(image);
+            k.duration = std::max(k.duration, duration);
             k.age = ++clock_;
             trim();
             return;
         }
     bytes_ += bytesOf(image);
-    kept.push_back({std::move(image), seconds, ++clock_});
+    kept.push_back({std::move(image), seconds, duration, ++clock_});
     trim();
 }
 
@@ -95,6 +97,19 @@ std::optional<NearPictures::Picture> NearPictures::nearest(const std::string& fi
         for (long i : {k, std::min(k + 1, last)}) consider(strip.frames[size_t(i)], double(i) * strip.step);
     }
     return best;
+}
+
+std::optional<NearPictures::Picture> NearPictures::exact(const std::string& file, double seconds,
+                                                         media::PixelSize size) const {
+    std::lock_guard lock(mutex_);
+    auto it = decoded_.find(file);
+    if (it == decoded_.end()) return std::nullopt;
+    for (const Kept& k : it->second) {
+        const media::VideoReader::Frame span{{}, k.seconds, k.duration};
+        if (k.duration > 0 && span.shows(seconds) && k.image.width() == size.width && k.image.height() == size.height)
+            return Picture{k.image, k.seconds};
+    }
+    return std::nullopt;
 }
 
 media::PixelSize NearFrames::natural(const Draw& draw) {

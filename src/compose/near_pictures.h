@@ -25,7 +25,9 @@ public:
     explicit NearPictures(std::size_t budgetBytes = std::size_t(64) << 20) : budget_(budgetBytes) {}
 
     // A decoded picture of `file` at `seconds`; the oldest go past the budget.
-    void keep(const std::string& file, double seconds, Image image);
+    // A `duration` above 0 marks a frame decoded in full: it stands for its
+    // whole span and can be handed out as the exact frame again.
+    void keep(const std::string& file, double seconds, Image image, double duration = 0);
     // The film strip of `file`: frame k shows k × `step` seconds.
     void setStrip(const std::string& file, double step, std::vector<Image> frames);
     // The natural size of `file`'s video as a reader found it, so a stand-in
@@ -37,11 +39,16 @@ public:
     // `natural` (a strip made upright from a turned video is passed over); at
     // the same distance the larger one.
     std::optional<Picture> nearest(const std::string& file, double seconds, media::PixelSize natural) const;
+    // The frame decoded in full of `file` on screen at `seconds`, exactly
+    // `size` pixels: what a reader at that size would decode there. A paused
+    // picture drawn again over a new build (an item just added) needs no decode.
+    std::optional<Picture> exact(const std::string& file, double seconds, media::PixelSize size) const;
 
 private:
     struct Kept {
         Image image;
         double seconds = 0;
+        double duration = 0;
         unsigned long age = 0;
     };
     struct StripOf {

@@ -313,6 +313,22 @@ struct ReaderFrames::Readers {
         }
         return &it->second;
     }
+
+    std::optional<NearPictures::Picture> kept(int index, bool frozen, double seconds) const {
+        if (!near) return std::nullopt;
+        const Asset& asset = composition.assets.at(size_t(index));
+        if (asset.silent) return std::nullopt;
+        auto it = byAsset.find({index, frozen});
+        if (it != byAsset.end() && it->second.last && it->second.last->shows(seconds)) return std::nullopt;
+        const std::string file = asset.url.path();
+        const media::PixelSize natural = near->natural(file);
+        if (natural.width <= 0 || natural.height <= 0) return std::nullopt;
+        media::PixelSize size = natural;
+        if (scale != 1)
+            size = {std::max(1, int(std::lround(natural.width * scale))),
+                    std::max(1, int(std::lround(natural.height * scale)))};
+        return near->exact(file, seconds, size);
+    }
 };
 
 ReaderFrames::ReaderFrames(const Composition& composition, double pictureScale, int decoderThreads)
@@ -320,15 +336,19 @@ ReaderFrames::ReaderFrames(const Composition& composition, double pictureScale, 
 ReaderFrames::~ReaderFrames() = default;
 
 Image ReaderFrames::frame(const Draw& draw) {
+    const double t = draw.sourceSeconds;
+    // A frame decoded in full lately (the paused picture before a new build
+    // came) is that frame again: no reader needs to open or seek for it.
+    if (auto kept = readers_->kept(draw.asset, draw.frozen, t)) return std::move(kept->image);
     Readers::Open* open = readers_->open(draw.asset, draw.frozen);
     if (!open) return {};
     auto& [reader, last] = *open;
-    const double t = draw.sourceSeconds;
     if (!last || !last->shows(t)) {
         last.reset();  // a cancelled read leaves no stale frame behind
         last = reader.frame(t);
         if (readers_->near && readers_->keepEach)
-            readers_->near->keep(readers_->composition.assets.at(size_t(draw.asset)).url.path(), last->time, last->image);
+            readers_->near->keep(readers_->composition.assets.at(size_t(draw.asset)).url.path(), last->time, last->image,
+                                 last->duration);
     }
     return last->image;
 }
@@ -345,6 +365,10 @@ void ReaderFrames::handKeyFrames() {
 }
 
 media::PixelSize ReaderFrames::natural(const Draw& draw) {
+    if (readers_->near && !readers_->composition.assets.at(size_t(draw.asset)).silent) {
+        const media::PixelSize known = readers_->near->natural(readers_->composition.assets.at(size_t(draw.asset)).url.path());
+        if (known.width > 0) return known;
+    }
     Readers::Open* open = readers_->open(draw.asset);
     if (!open) return {};
     const media::VideoTrack& track = open->reader.track();

@@ -5,7 +5,8 @@
 //          ─► write the file ─► refresh the previews (a task of its own)
 //
 // Immediate steps (`change`, undo, redo) first commit a change still waiting
-// out its pause, so the last saved state is always a step of its own. A
+// out its pause, so the last saved state is always a step of its own; a
+// step made while paused is committed on the next turn of the event loop. A
 // gesture holds one step open from press to release: the commit point goes
 // on saving and refreshing through its pauses but records nothing.
 #include "editor/editor.h"
@@ -94,6 +95,15 @@ void Editor::change(const std::function<void(Project&)>& body) {
     setProject(std::move(p));
     committed_ = project_;
     emit historyChanged();
+    commitSoonWhilePaused();
+}
+
+void Editor::commitSoonWhilePaused() {
+    // A step of its own needs no stillness to wait for. While paused its
+    // file and picture follow as soon as the command has returned (an item
+    // just added shows at once); while playing the pause stays, since a new
+    // build stops the play.
+    if (player().rate() == 0 && debounce_->isActive()) debounce_->start(0, [this] { commitNow(); });
 }
 
 void Editor::oneStep(const Project& before) { oneStep(std::make_shared<const Project>(before)); }
@@ -115,6 +125,7 @@ void Editor::undo() {
     setProject(s);
     committed_ = s;
     emit historyChanged();
+    commitSoonWhilePaused();
 }
 
 void Editor::redo() {
@@ -125,6 +136,7 @@ void Editor::redo() {
     setProject(s);
     committed_ = s;
     emit historyChanged();
+    commitSoonWhilePaused();
 }
 
 int Editor::beginGesture() {

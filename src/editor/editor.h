@@ -268,6 +268,7 @@ private:
     void projectAssigned();
     void setCaptions(std::vector<Caption> captions);
     void commitNow();
+    void commitSoonWhilePaused();
     void closeGesture();
     void resetHistory(ProjectRef committed);
 

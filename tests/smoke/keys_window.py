@@ -149,11 +149,11 @@ class Session:
 
     def settled(self, quiet=0.3):
         """The state once it stopped changing for `quiet` s, but for the
-        moving time of a playing player, with no change of the project
-        waiting for its commit."""
-        moving = ("time", "playerTime", "readout")
+        moving time of a playing player (and the ruler that follows it), with
+        no change of the project waiting for its commit."""
+        moving = ("time", "playerTime", "readout", "ruler")
         last, since = None, time.time()
-        deadline = time.time() + 30  # a guard: the commit ends the wait
+        deadline = time.time() + 10  # a guard: the commit ends the wait
         while time.time() < deadline:
             s = self.state()
             still = {k: v for k, v in s.items() if k not in moving}

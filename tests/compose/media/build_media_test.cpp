@@ -1,6 +1,7 @@
 #include "compose/media/compose_media_fixture.h"
 
 #include "compose/audio_mixdown.h"
+#include "compose/near_pictures.h"
 #include "compose/renderer.h"
 #include "platform/media/video_reader.h"
 
@@ -204,6 +205,39 @@ TEST_F(BuildFromFiles, aRenderAtAPreviewScaleIsTheSameFrameSmaller) {
     // Scale 1 is the export's frame.
     ReaderFrames one(b.composition, 1), plain(b.composition);
     EXPECT_TRUE(renderFrame(b, ticks(1.2), one, 1).samePixels(renderFrame(b, ticks(1.2), plain)));
+}
+
+TEST_F(BuildFromFiles, aPausedFrameDrawnAgainOverANewBuildTakesItsKeptPictureWithoutDecoding) {
+    fs::path portrait = talking("parado.mp4", "270x480", 3);
+    Project p;
+    p.source = url(portrait);
+    p.clips = {clip(0.5, 2.5)};
+    const double scale = 0.5;
+    NearPictures near;
+    Built before = build(p);
+    ReaderFrames first(before.composition, scale);
+    first.keepPictures(&near, true);
+    renderFrame(before, ticks(1.2), first, scale);
+
+    // A text added while paused: new readers, the same moment of the source.
+    Overlay text;
+    text.kind = Overlay::Kind::text, text.text = "Olá", text.sourceStart = 0.5, text.duration = 2;
+    p.overlays = {text};
+    Built after = build(p);
+    ReaderFrames again(after.composition, scale), fresh(after.composition, scale);
+    again.keepPictures(&near, true);
+    // Any packet read would end in Cancelled: the frame comes from what is kept.
+    again.setCancelled([] { return true; });
+    Image kept = renderFrame(after, ticks(1.2), again, scale);
+    EXPECT_TRUE(kept.samePixels(renderFrame(after, ticks(1.2), fresh, scale)));
+    EXPECT_FALSE(kept.samePixels(renderFrame(before, ticks(1.2), first, scale)));  // the text is drawn
+
+    // Another moment, or the kept picture at another size, is decoded.
+    EXPECT_THROW(renderFrame(after, ticks(1.5), again, scale), media::Cancelled);
+    ReaderFrames larger(after.composition, 0.6);
+    larger.keepPictures(&near, false);
+    larger.setCancelled([] { return true; });
+    EXPECT_THROW(renderFrame(after, ticks(1.2), larger, 0.6), media::Cancelled);
 }
 
 }  // namespace
