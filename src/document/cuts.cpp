@@ -5,6 +5,7 @@
 // A new clip made from an old one copies every field; splitting and copying
 // give it a fresh id and drop its transition. Every speed an operation sets
 // must be finite and above zero, else the operation changes nothing.
+#include "document/overlay_span.h"
 #include "document/project.h"
 #include "document/timeline_index.h"
 
@@ -348,8 +349,14 @@ std::map<Uuid, int> Project::lanes() const {
     const double total = index.duration();
     std::vector<Placed> placed;
     placed.reserve(overlays.size());
-    for (const Overlay& o : overlays)
-        if (auto t = index.timelineTime(o.sourceStart, o.file)) placed.push_back({&o, *t, std::min(total, *t + o.duration)});
+    for (const Overlay& o : overlays) {
+        // A call to action sits at its moment's last showing, as it is drawn.
+        if (callsToAction(o)) {
+            if (auto span = overlaySpan(*this, o, total)) placed.push_back({&o, span->start, span->end});
+        } else if (auto t = index.timelineTime(o.sourceStart, o.file)) {
+            placed.push_back({&o, *t, std::min(total, *t + o.duration)});
+        }
+    }
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.start < b.start; });
     std::map<Uuid, int> lane;
     std::vector<double> laneEnds;

@@ -1,6 +1,7 @@
 // The project as the chat agent reads it before each request: one plain
 // text in timeline seconds, numbers with a decimal point whatever the locale.
 #include "document/enum_table.h"
+#include "document/overlay_span.h"
 #include "editor/agent_support.h"
 #include "editor/agent.h"
 #include "editor/editor.h"
@@ -61,13 +62,13 @@ std::string Agent::agentState() const {
 
     bool anyOverlay = false;
     for (const Overlay& o : p.overlays) {
-        std::optional<double> t = p.timelineTime(o.sourceStart, o.file);
-        if (!t) continue;
+        const std::optional<OverlaySpan> span = overlaySpan(p, o, duration);
+        if (!span) continue;
         out += anyOverlay ? "\n" : "Por cima do vídeo:\n";
         anyOverlay = true;
         out += rawValue(o.kind);
         out += ' ';
-        appendSpan(out, *t, std::min(duration, *t + o.duration));
+        appendSpan(out, span->start, span->end);
         out += " s ";
         out += o.text;
     }

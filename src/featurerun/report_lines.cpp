@@ -1,6 +1,7 @@
 #include "featurerun/report_lines.h"
 
 #include "document/number_text.h"
+#include "document/overlay_span.h"
 #include "featurerun/run.h"
 
 namespace tovik::featurerun {
@@ -44,8 +45,8 @@ std::string brollLine(const Overlay& overlay, const Project& project) {
 
 std::string motionLine(const Overlay& overlay, const Project& project) {
     const std::string name = overlay.template_ ? std::string(rawValue(*overlay.template_)) : std::string();
-    const auto start = project.timelineTime(overlay.sourceStart, overlay.file);
-    return name + "[" + (start ? format("%.1f", *start) : std::string("-1.0")) + "+" +
+    const auto span = overlaySpan(project, overlay, project.duration());
+    return name + "[" + format("%.1f", span ? span->start : -1.0) + "+" +
            format("%.1f", overlay.duration) + "] " + overlay.kicker.value_or("") + " / " + overlay.text + " / " +
            overlay.sub.value_or("") + " " + listForm(overlay.items.value_or(std::vector<std::string>{})) + " " +
            overlay.stat.value_or("");

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace tovik::testing {
@@ -511,6 +512,26 @@ TEST_F(Timeline, NoLengthNoClipsAndManyLanes) {
     EXPECT_EQ(v->rows().lanes[3].size(), 3u);
     EXPECT_EQ(v->parentWidget()->height(), 34 + TimelineView::heightFor(4, false));
     snapshot(v, "timeline-many-lanes");
+}
+
+TEST_F(Timeline, anOverlayOnAMomentThatPlaysTwiceSitsWhereTheExportDrawsIt) {
+    // A hook copies source 6–8 s to the start: a call to action on that
+    // moment is drawn at its last showing, a title at its first.
+    Project p = withClips({10});
+    Clip hook;
+    hook.start = 6, hook.end = 8;
+    p.clips.insert(p.clips.begin(), hook);
+    Overlay call, title;
+    call.kind = title.kind = Overlay::Kind::text;
+    call.text = "Comenta aqui embaixo", title.text = "O segredo";
+    call.sourceStart = title.sourceStart = 6.5, call.duration = title.duration = 1;
+    p.overlays = {call, title};
+    TimelineView* v = show(p);
+    std::map<Uuid, double> starts;
+    for (const auto& lane : v->rows().lanes)
+        for (const ui::TimelineBlock& b : lane) starts[b.id] = b.start;
+    EXPECT_NEAR(starts.at(call.id), 2 + 6.5, 1e-9);
+    EXPECT_NEAR(starts.at(title.id), 0.5, 1e-9);
 }
 
 TEST_F(Timeline, ClipLabelsColoursAndWaves) {

@@ -2,6 +2,7 @@
 #include "ui/inspector/inspector_text_table.h"
 
 #include "document/number_text.h"
+#include "document/overlay_span.h"
 #include "editor/editor.h"
 #include "editor/overlays.h"
 #include "editor/timeline.h"
@@ -26,9 +27,9 @@ struct Span {
     double end = 0;
 };
 std::optional<Span> spanOf(const Editor& ed, const Overlay& o) {
-    const std::optional<double> start = ed.project().timelineTime(o.sourceStart, o.file);
-    if (!start) return std::nullopt;
-    return Span{*start, std::min(ed.project().duration(), *start + o.duration)};
+    const std::optional<OverlaySpan> span = overlaySpan(ed.project(), o, ed.project().duration());
+    if (!span) return std::nullopt;
+    return Span{span->start, span->end};
 }
 
 // A line in orange: the playhead or the anchor is not where a row needs it.

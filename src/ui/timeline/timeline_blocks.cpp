@@ -2,8 +2,8 @@
 
 #include "compose/sound_effects.h"
 #include "document/number_text.h"
+#include "document/overlay_span.h"
 #include "document/project.h"
-#include "document/timeline_index.h"
 #include "editor/editor.h"
 #include "editor/previews.h"
 #include "ui/kit/brand.h"
@@ -187,17 +187,17 @@ TimelineRows timelineRows(const Editor& ed) {
     for (const auto& [id, lane] : lanes) highest = std::max(highest, lane);
     rows.lanes.resize(std::size_t(shownLanes(highest)));
     const std::set<Uuid> selected = ed.selectedIDs();
-    const TimelineIndex index(p);
-    const double total = index.duration();
+    const double total = p.duration();
     for (const Overlay& o : p.overlays) {
-        const auto start = index.timelineTime(o.sourceStart, o.file);
-        if (!start) continue;
+        // Where the export draws it: a call to action at its moment's last showing.
+        const auto span = overlaySpan(p, o, total);
+        if (!span) continue;
         auto lane = lanes.find(o.id);
         TimelineBlock b;
         b.kind = TimelineBlock::Kind::overlay;
         b.id = o.id;
-        b.start = *start;
-        b.end = std::min(total, *start + o.duration);
+        b.start = span->start;
+        b.end = span->end;
         b.label = overlayLabel(o);
         b.color = overlayColor(o);
         b.selected = selected.count(o.id) > 0;
