@@ -72,16 +72,20 @@ public:
 // apart from the failures of an engine that exists.
 class Unserved : public TovikError {
 public:
-    Unserved(std::string language, std::string remedy, std::string detail)
+    Unserved(std::string language, std::string remedy, std::string detail, bool downloadable = false)
         : TovikError("Este computador não reconhece fala em " + language + ". " + remedy, std::move(detail)),
-          language_(std::move(language)), remedy_(std::move(remedy)) {}
+          language_(std::move(language)), remedy_(std::move(remedy)), downloadable_(downloadable) {}
     // The language as the caller gave it, and the sentence on what to do.
     const std::string& language() const noexcept { return language_; }
     const std::string& remedy() const noexcept { return remedy_; }
+    // The in-process recogniser would hear the language once its model is
+    // downloaded.
+    bool downloadable() const noexcept { return downloadable_; }
 
 private:
     std::string language_;
     std::string remedy_;
+    bool downloadable_ = false;
 };
 
 // The engine that serves `language` ("pt-BR", "en_US", "en"). Throws
@@ -90,7 +94,7 @@ private:
 std::unique_ptr<Engine> engine(const Settings& settings, std::string_view language);
 
 // Frees what engines keep for later calls of the process (loaded pocketsphinx
-// decoders, about 100 MB each) and hands the memory back to the system; how
+// decoders, about 100 MB each, and the whisper model) and hands the memory back to the system; how
 // many decoders it freed. A later call loads them again; a call running now
 // keeps its own.
 std::size_t releaseKept();
