@@ -6,6 +6,7 @@
 #include "platform/speech/whisper_engine.h"
 
 #include <cctype>
+#include <map>
 
 namespace tovik::speech {
 
@@ -131,6 +132,19 @@ std::unique_ptr<Engine> engine(const Settings& settings, std::string_view langua
     if (serves("en-US", language))
         remedy = serverRemedy.substr(0, serverRemedy.size() - 1) + ", ou instale o pacote pocketsphinx-en-us.";
     unserved(language, remedy, "no engine configured for the language (fala/url or MERVEX_SPEECH_URL, fala/motor)");
+}
+
+std::string wrongLanguageSentence(std::string_view heard, std::string_view asked) {
+    static const std::map<std::string, std::string, std::less<>> names{
+        {"pt", "português"}, {"en", "inglês"},   {"es", "espanhol"}, {"fr", "francês"}, {"de", "alemão"},
+        {"it", "italiano"},  {"ja", "japonês"},  {"zh", "chinês"},   {"ko", "coreano"}, {"ru", "russo"},
+        {"nl", "holandês"},  {"ar", "árabe"},    {"hi", "híndi"},    {"pl", "polonês"}, {"tr", "turco"},
+        {"uk", "ucraniano"}, {"sv", "sueco"},    {"ca", "catalão"},  {"gl", "galego"},  {"la", "latim"}};
+    auto name = [&](std::string_view code) {
+        auto it = names.find(code);
+        return it == names.end() ? std::string(code) : it->second;
+    };
+    return "A fala parece estar em " + name(heard) + ", não em " + name(asked) + ". Mudar o idioma do projeto?";
 }
 
 Hearer hearer(const Settings& settings, std::string_view language) {

@@ -88,6 +88,28 @@ private:
     bool downloadable_ = false;
 };
 
+// The speech is plainly in another language than the one asked for (the
+// recogniser's own guess over its first 30 s): hearing it would give words
+// nobody said. The sentence names both languages and asks to change the
+// project's.
+class WrongLanguage : public TovikError {
+public:
+    WrongLanguage(std::string heard, std::string asked, std::string sentence, std::string detail)
+        : TovikError(std::move(sentence), std::move(detail)), heard_(std::move(heard)), asked_(std::move(asked)) {}
+    // Language subtags: what was heard ("en") and what was asked ("pt").
+    const std::string& heard() const noexcept { return heard_; }
+    const std::string& asked() const noexcept { return asked_; }
+
+private:
+    std::string heard_;
+    std::string asked_;
+};
+
+// "A fala parece estar em inglês, não em português. Mudar o idioma do
+// projeto?" for "en" heard and "pt" asked; a language without a name of its
+// own here is named by its code.
+std::string wrongLanguageSentence(std::string_view heard, std::string_view asked);
+
 // The engine that serves `language` ("pt-BR", "en_US", "en"). Throws
 // Unserved "Este computador não reconhece fala em " + language + ". " +
 // what to install or configure, naming the language as given.

@@ -196,6 +196,17 @@ std::vector<Word> WhisperEngine::words(std::span<const float> samples, std::span
     if (pieces.empty()) return {};
     const std::shared_ptr<WhisperModel> model = Kept::shared().get(options_.model);
     const std::string language = primaryLanguage(options_.language);
+    if (options_.checkLanguage && !language.empty()) {
+        // Five seconds of speech or more, and a guess at better than even
+        // odds: a short or quiet start says too little to stop the edit.
+        const std::size_t first = pieces.front().begin;
+        if (samples.size() - first >= std::size_t(5 * sampleRate)) {
+            const HeardLanguage heard = whisperLanguage(options_.model, samples.subspan(first), threadsEach_ * workers_);
+            if (!heard.code.empty() && heard.code != language && heard.probability >= 0.6)
+                throw WrongLanguage(heard.code, language, wrongLanguageSentence(heard.code, language),
+                                    "whisper heard " + heard.code + " at " + std::to_string(heard.probability));
+        }
+    }
     std::vector<State> states(std::min<std::size_t>(std::size_t(workers_), pieces.size()));
 
     auto ready = [&](std::size_t worker, const std::atomic<bool>&) { states[worker] = model->state(); };

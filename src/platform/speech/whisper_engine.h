@@ -29,6 +29,10 @@ public:
         // likelihood), as whisper's own tools do. Benchmarks of random weights
         // turn it off: every piece of theirs looks wrong.
         bool fallback = true;
+        // Before hearing, the language of the first 30 s is guessed; when
+        // the guess is sure and another than `language`, the call throws
+        // WrongLanguage instead of writing words in the wrong language.
+        bool checkLanguage = true;
     };
 
     explicit WhisperEngine(Options options);

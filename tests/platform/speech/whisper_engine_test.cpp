@@ -114,6 +114,25 @@ TEST_F(WhisperEngineTest, theLanguageHeardIsTheModelsOwnGuess) {
     EXPECT_TRUE(speech::whisperLanguage(model(), std::vector<float>(100), 2).code.empty());
 }
 
+TEST_F(WhisperEngineTest, speechPlainlyInAnotherLanguageStopsBeforeAnyWordWithOneSentence) {
+    speech::WhisperEngine::Options options;
+    options.model = folder_ / "en.bin";
+    options.language = "pt-BR";
+    options.workers = options.threads = 2;
+    options.fallback = false;  // random weights: every piece would be decoded again
+    try {
+        speech::WhisperEngine(options).words(speechLike(12));
+        FAIL() << "heard in the wrong language";
+    } catch (const speech::WrongLanguage& e) {
+        EXPECT_STREQ(e.what(), "A fala parece estar em inglês, não em português. Mudar o idioma do projeto?");
+        EXPECT_EQ(e.heard(), "en");
+    }
+    // Under five seconds the guess does not stop anything.
+    EXPECT_NO_THROW(speech::WhisperEngine(options).words(speechLike(3)));
+    options.language = "en-US";
+    EXPECT_NO_THROW(speech::WhisperEngine(options).words(speechLike(12)));
+}
+
 TEST_F(WhisperEngineTest, aFileThatIsNoWhisperModelIsRefusedBeforeTheLibrarySeesIt) {
     std::string whole;
     {
