@@ -97,6 +97,15 @@ public:
     // Nothing when an engine hears that language; else the sentence that says
     // it does not and what to install or set up.
     std::optional<std::string> speechUnheard() const;
+    // --- The recogniser's model, asked for before the words (speech_download.cpp) ---
+    // Runs `then` at once when the project's language is heard, or when no
+    // download would change that; otherwise asks once, in one sheet with the
+    // size, to download the recogniser and go on. Declined, `then` still
+    // runs (the edit goes on without words and says so), never a dead end.
+    void withSpeech(std::function<void()> then);
+    // The sheet's title and text for the project's language.
+    static std::string speechDownloadTitle();
+    static std::string speechDownloadMessage(const std::string& languageName, const std::string& size);
 
     // The engines these commands run on (see auto_edit_engines.h): the real
     // ones, levels read through `services().media`, unless others were set.

@@ -89,6 +89,7 @@ QCoro::Task<> AutoEdit::wordsFirst() {
 }
 
 void AutoEdit::autoEdit() {
+    withSpeech([this] {
     std::vector<std::string> fillers = fillerWords(editor_.fillerList());
     editor_.work("Edição automática…", [this, input = editor_.projectRef(), fillers, minSilence = editor_.minSilence(), pad = editor_.silencePad(),
                                 engines = autoEditEngines()]() -> QCoro::Task<> {
@@ -103,6 +104,7 @@ void AutoEdit::autoEdit() {
         }
         editor_.setNotice("Edição automática: " + tovik::clock(input->duration()) + " → " + tovik::clock(after) +
                           " (Ctrl+Z desfaz)" + leftOut);
+    });
     });
 }
 
@@ -174,12 +176,14 @@ void AutoEdit::followFaces() {
 }
 
 void AutoEdit::autoCaptions() {
+    withSpeech([this] {
     editor_.work("Gerando legendas no computador…", [this]() -> QCoro::Task<> {
         auto transcribe = autoEditEngines().transcribe;
         std::vector<Word> words = co_await transcribe(editor_.project());
         if (words.empty()) throw TovikError("Não achei fala no vídeo");
         stepIfChanged(editor_, [&](Project& p) { edits::setWords(p, std::move(words)); });
         editor_.setAba(Aba::legendas);
+    });
     });
 }
 
