@@ -18,6 +18,7 @@
 #include "ui/sheets/settings_window.h"
 
 #include <QComboBox>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -198,8 +199,17 @@ TEST_F(SpeechSettingsUi, anUnheardLanguageStillCutsAndFramesThenAServerSetInTheS
     Editor& e = openVideo(file);
     const Project before = e.project();
 
-    // pt-BR, nothing installed or configured for it: no words, yet the rest runs.
-    autoEdit(e);
+    // pt-BR, nothing installed or configured for it: one sheet offers the
+    // recogniser's download; declined, no words, yet the rest runs.
+    e.automatic().autoEdit();
+    ASSERT_TRUE(spinUntil([&] { return studio_->findChild<QMessageBox*>() != nullptr; }, 20000));
+    auto* sheet = studio_->findChild<QMessageBox*>();
+    EXPECT_NE(sheet->text().indexOf("baixa uma vez o reconhecimento de fala (141 MB)"), -1) << sheet->text().toStdString();
+    snapshot(sheet, "sheet-download-speech");
+    sheet->reject();
+    ASSERT_TRUE(spinUntil([&] { return !e.busy() && !studio_->findChild<QMessageBox*>(); }, 120000));
+    ASSERT_TRUE(spinUntil([&] { return e.notice().has_value(); }, 120000));
+    ASSERT_FALSE(e.error()) << *e.error();
     EXPECT_GT(e.project().clips.size(), 1u) << "the pauses are cut";
     EXPECT_LT(e.project().duration(), before.duration() - 1.5);
     bool framed = false;
@@ -208,16 +218,18 @@ TEST_F(SpeechSettingsUi, anUnheardLanguageStillCutsAndFramesThenAServerSetInTheS
     EXPECT_TRUE(e.project().words.empty());
     ASSERT_TRUE(e.notice());
     const std::string notice = *e.notice();
-    EXPECT_NE(notice.find(" (Ctrl+Z desfaz). Sem legenda, vícios, repetições e gancho: indique um servidor de "
-                          "transcrição em Configurações › Fala (este computador não reconhece fala em pt-BR)."),
+    EXPECT_NE(notice.find(" (Ctrl+Z desfaz). Sem legenda, vícios, repetições e gancho: baixe o reconhecimento de "
+                          "fala em Configurações › Fala (este computador não reconhece fala em pt-BR)."),
               std::string::npos)
         << notice;
     EXPECT_TRUE(server.requests().empty());
     snapshot(studio_, "studio-automatic-without-speech");
 
-    // "Legendar" points to the same setting.
+    // "Legendar" asks the same and, declined, points to the same setting.
     e.automatic().autoCaptions();
-    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return studio_->findChild<QMessageBox*>() != nullptr; }, 20000));
+    studio_->findChild<QMessageBox*>()->reject();
+    ASSERT_TRUE(spinUntil([&] { return !e.busy() && e.error().has_value(); }, 30000));
     ASSERT_TRUE(e.error());
     EXPECT_NE(e.error()->find("Configurações › Fala"), std::string::npos) << *e.error();
     e.setError(std::nullopt);
