@@ -1,7 +1,6 @@
 // The recogniser's model, downloaded from the sheet that asks for it before
 // an edit that needs the words.
 #include "audio/transcribe.h"
-#include "document/languages.h"
 #include "editor/auto_edit.h"
 #include "editor/editor.h"
 #include "editor/services.h"
@@ -36,9 +35,7 @@ void AutoEdit::withSpeech(std::function<void()> then) {
         }
     }
     const speech::WhisperSource source = speech::WhisperSource::load(defaults);
-    std::string name = language;
-    for (const LanguageName& known : projectLanguages)
-        if (known.code == language) name = std::string(known.name);
+    const std::string name = speech::languageName(language);
     QPointer<Editor> editor(&editor_);
     editor_.shell().confirm(
         speechDownloadTitle(), speechDownloadMessage(name, speech::downloadSize(source.bytes)), "Baixar e continuar",

@@ -7,8 +7,9 @@
 // The decoder's final layer norm has small weights and a fixed bias `v`,
 // so its output leans on `v` whatever it heard; the token rows are laid out
 // against `v`: the words of the vocabulary win over the unnamed ids, the
-// end-of-text token stays behind them, the timestamp tokens far behind, and
-// the language token `language` wins language detection.
+// end-of-text token competes with them (a few words a piece, as in speech),
+// the timestamp tokens stay far behind, and the language token `language`
+// wins language detection.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -181,7 +182,7 @@ inline void writeTinyWhisper(const std::filesystem::path& path, const TinyWhispe
         const int id = int(i / std::size_t(t));
         const float along = lean[i % std::size_t(t)];
         if (id < named) return 8.0f * along + 2.0f * normal(random) * scaleT;
-        if (id == eot) return 6.0f * along;
+        if (id == eot) return 8.5f * along;
         if (id == languageToken) return 12.0f * along;
         if (id >= beg) return -4.0f * along;
         return 0.0f;

@@ -134,16 +134,19 @@ std::unique_ptr<Engine> engine(const Settings& settings, std::string_view langua
     unserved(language, remedy, "no engine configured for the language (fala/url or MERVEX_SPEECH_URL, fala/motor)");
 }
 
-std::string wrongLanguageSentence(std::string_view heard, std::string_view asked) {
+std::string languageName(std::string_view language) {
     static const std::map<std::string, std::string, std::less<>> names{
         {"pt", "português"}, {"en", "inglês"},   {"es", "espanhol"}, {"fr", "francês"}, {"de", "alemão"},
         {"it", "italiano"},  {"ja", "japonês"},  {"zh", "chinês"},   {"ko", "coreano"}, {"ru", "russo"},
         {"nl", "holandês"},  {"ar", "árabe"},    {"hi", "híndi"},    {"pl", "polonês"}, {"tr", "turco"},
         {"uk", "ucraniano"}, {"sv", "sueco"},    {"ca", "catalão"},  {"gl", "galego"},  {"la", "latim"}};
-    auto name = [&](std::string_view code) {
-        auto it = names.find(code);
-        return it == names.end() ? std::string(code) : it->second;
-    };
+    const std::string primary = canonicalLanguage(language).substr(0, canonicalLanguage(language).find('-'));
+    auto it = names.find(primary);
+    return it == names.end() ? std::string(language) : it->second;
+}
+
+std::string wrongLanguageSentence(std::string_view heard, std::string_view asked) {
+    auto name = [](std::string_view code) { return languageName(code); };
     return "A fala parece estar em " + name(heard) + ", não em " + name(asked) + ". Mudar o idioma do projeto?";
 }
 

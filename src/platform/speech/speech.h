@@ -109,6 +109,9 @@ private:
 // projeto?" for "en" heard and "pt" asked; a language without a name of its
 // own here is named by its code.
 std::string wrongLanguageSentence(std::string_view heard, std::string_view asked);
+// The language's name as a sentence says it ("pt-BR", "pt": "português");
+// its code when it has no name here.
+std::string languageName(std::string_view language);
 
 // The engine that serves `language` ("pt-BR", "en_US", "en"). Throws
 // Unserved "Este computador não reconhece fala em " + language + ". " +

@@ -74,7 +74,8 @@ WhisperSource WhisperSource::load(const Defaults& defaults) {
 }
 
 std::string downloadSize(std::uintmax_t bytes) {
-    return std::to_string(std::max<long>(1, std::lround(double(bytes) / (1024.0 * 1024.0)))) + " MB";
+    // A no-break space: the number never ends a line without its unit.
+    return std::to_string(std::max<long>(1, std::lround(double(bytes) / (1024.0 * 1024.0)))) + "\u00a0MB";
 }
 
 WhisperDownload::WhisperDownload(Options options) : options_(std::move(options)) {}

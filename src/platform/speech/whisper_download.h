@@ -36,7 +36,8 @@ struct WhisperSource {
     static WhisperSource load(const Defaults& defaults);
 };
 
-// "142 MB" for the base model: what the sheets and the settings show.
+// "141 MB" (a no-break space before the unit) for the base model: what the
+// sheets and the settings show.
 std::string downloadSize(std::uintmax_t bytes);
 
 // The step text of the download.

@@ -626,9 +626,9 @@ void SettingsWindow::downloadRecogniser() {
         },
         [this](bool ok, std::string said) {
             cancelarDownload_.reset();
-            modeloFala_->setText(QString::fromStdString(said));
             if (ok) refreshSpeech();
             else refreshRecogniser();
+            modeloFala_->setText(QString::fromStdString(said));
         });
 }
 
