@@ -1,6 +1,6 @@
 // The in-process recognisers timed over long recorded speech, for
 // bench/whisper_vs_pocketsphinx:
-//   mervex_whisper_bench whisper MODEL SECONDS   (MODEL: written here when absent, base dimensions)
+//   mervex_whisper_bench whisper MODEL SECONDS [WORKERS]   (MODEL: written here when absent, base dimensions)
 //   mervex_whisper_bench pocketsphinx - SECONDS
 // The speech is pocketsphinx-testdata's recordings played one after another
 // up to SECONDS, cut as the transcription cuts it. Prints the real-time
@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
     try {
         std::unique_ptr<speech::Engine> engine;
         if (kind == "whisper") {
-            if (!std::filesystem::exists(argv[2])) testing::writeTinyWhisper(argv[2], testing::TinyWhisper::base());
+            if (!std::filesystem::exists(argv[2])) {
+                testing::TinyWhisper base = testing::TinyWhisper::base();
+                base.endWeight = std::getenv("MERVEX_BENCH_END") ? float(std::atof(std::getenv("MERVEX_BENCH_END"))) : 9.2f;
+                testing::writeTinyWhisper(argv[2], base);
+            }
             speech::WhisperEngine::Options options;
             options.model = argv[2];
             options.language = "en-US";
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
             // be decoded again at every temperature: real speech seldom is.
             options.fallback = false;
             options.checkLanguage = false;
+            if (argc > 4) options.workers = std::atoi(argv[4]);
             engine = std::make_unique<speech::WhisperEngine>(options);
         } else {
             auto model = speech::PocketsphinxEngine::Model::find(speech::packagedEnglishModel);
@@ -66,7 +71,9 @@ int main(int argc, char** argv) {
         const std::vector<float> samples = recordedSpeech(seconds);
         const auto started = std::chrono::steady_clock::now();
         const double longest = engine->longestPiece();
-        const auto cut = Transcribe::pieces(samples, Transcribe::pieceTarget(seconds, engine->parallel(), longest), longest);
+        const double target =
+            engine->piecesCostTheLongest() ? longest : Transcribe::pieceTarget(seconds, engine->parallel(), longest);
+        const auto cut = Transcribe::pieces(samples, target, longest);
         const auto words = engine->words(samples, cut);
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         rusage usage{};

@@ -32,6 +32,9 @@ struct TinyWhisper {
     std::string language = "pt";  // the language detection finds
     std::vector<std::string> words = {" ", " olá", " mundo", " fala", " vídeo", " corte", ",", "."};
     unsigned seed = 7;
+    // How strongly the end-of-text token competes with the words: higher,
+    // fewer words a piece.
+    float endWeight = 8.5f;
 
     // The base model's dimensions (about 142 MiB), random weights at the real cost.
     static TinyWhisper base() {
@@ -182,7 +185,7 @@ inline void writeTinyWhisper(const std::filesystem::path& path, const TinyWhispe
         const int id = int(i / std::size_t(t));
         const float along = lean[i % std::size_t(t)];
         if (id < named) return 8.0f * along + 2.0f * normal(random) * scaleT;
-        if (id == eot) return 8.5f * along;
+        if (id == eot) return m.endWeight * along;
         if (id == languageToken) return 12.0f * along;
         if (id >= beg) return -4.0f * along;
         return 0.0f;

@@ -60,6 +60,10 @@ public:
     virtual double longestPiece() const = 0;
     // How many pieces are recognised at once.
     virtual int parallel() const = 0;
+    // A piece costs as much as one of `longestPiece()`, however short (whisper
+    // hears every piece as a whole 30 s window): pieces are best cut as long
+    // as they may be. False by default.
+    virtual bool piecesCostTheLongest() const { return false; }
 
     // Starts loading, in the background, what a later call on `pieces`
     // pieces loads before it hears (pocketsphinx's decoders), so that call

@@ -55,6 +55,9 @@ public:
         checkWhisperModel(file);
         whisper_context_params params = whisper_context_default_params();
         params.use_gpu = false;
+        // The encoder's attention without its 1500 × 1500 score matrices:
+        // a state then holds a fraction of the memory.
+        params.flash_attn = true;
         context_ = whisper_init_from_file_with_params_no_state(file.c_str(), params);
         if (!context_) throw TovikError(kWhisperModelRefused, "whisper.cpp did not load " + file.string());
     }
@@ -166,9 +169,10 @@ std::vector<Word> pieceWords(whisper_context* context, whisper_state* state, dou
 
 WhisperEngine::WhisperEngine(Options options) : options_(std::move(options)) {
     const int usable = options_.threads > 0 ? options_.threads : int(usableProcessors());
-    // The decoder's small products gain little from more threads, the
-    // encoder's large ones do: two threads a piece hears most a second.
-    workers_ = options_.workers > 0 ? std::min(options_.workers, usable) : std::max(1, usable / 2);
+    // Each worker's state holds about 100 MB beside the shared weights: two
+    // workers at most keep the base model under 500 MB, and on eight
+    // processors hear 600 s in 30 s (bench/whisper_vs_pocketsphinx).
+    workers_ = options_.workers > 0 ? std::min(options_.workers, usable) : std::clamp(usable / 2, 1, 2);
     threadsEach_ = std::max(1, usable / workers_);
 }
 

@@ -22,7 +22,7 @@ public:
     struct Options {
         std::filesystem::path model;  // the ggml file
         std::string language;         // sent as its language subtag ("pt")
-        int workers = 0;              // pieces heard at once; 0 chooses from the processors
+        int workers = 0;              // pieces heard at once; 0: half the processors, at most two
         int threads = 0;              // processors in all; 0: those this process may use
         int niceness = 0;             // how much nicer than the caller the workers run
         // Decoding again hotter when a piece's text looks wrong (repeats, low
@@ -44,6 +44,7 @@ public:
     // Under whisper's 30 s window, so a piece is heard in one pass.
     double longestPiece() const override;
     int parallel() const override;
+    bool piecesCostTheLongest() const override { return true; }
     // Loads the model on a thread of its own, ahead of the first call.
     void prepare(std::size_t pieces) override;
 
