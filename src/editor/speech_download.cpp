@@ -16,8 +16,8 @@ namespace tovik {
 std::string AutoEdit::speechDownloadTitle() { return "Baixar o reconhecimento de fala?"; }
 
 std::string AutoEdit::speechDownloadMessage(const std::string& languageName, const std::string& size) {
-    return "Para escrever a fala em " + languageName + " no computador, o app baixa uma vez o reconhecimento de fala (" +
-           size + "). Depois ele funciona sem internet, e o áudio não sai do computador.";
+    return "Para escrever a fala em " + languageName + " no computador, o app baixa uma vez o reconhecimento de fala" +
+           (size.empty() ? "" : " (" + size + ")") + ". Depois ele funciona sem internet, e o áudio não sai do computador.";
 }
 
 void AutoEdit::withSpeech(std::function<void()> then) {

@@ -30,11 +30,11 @@ struct TinyWhisper {
     int textState = 64, textHeads = 2, textLayers = 1, textContext = 448;
     bool halfFloats = true;
     std::string language = "pt";  // the language detection finds
-    std::vector<std::string> words = {" ", " olá", " mundo", " fala", " vídeo", " corte", ",", "."};
+    std::vector<std::string> words = {" ", " olá", " mundo", " fala", " vídeo", " corte", " hoje", " agora"};
     unsigned seed = 7;
     // How strongly the end-of-text token competes with the words: higher,
     // fewer words a piece.
-    float endWeight = 8.5f;
+    float endWeight = 8.0f;
 
     // The base model's dimensions (about 142 MiB), random weights at the real cost.
     static TinyWhisper base() {
@@ -150,24 +150,29 @@ inline void writeTinyWhisper(const std::filesystem::path& path, const TinyWhispe
     w.tensor("encoder.conv2.bias", {1, a}, false, constant(0));
     w.tensor("encoder.ln_post.weight", {a}, false, constant(1));
     w.tensor("encoder.ln_post.bias", {a}, false, constant(0));
-    for (int i = 0; i < m.audioLayers; ++i) {
-        const std::string b = "encoder.blocks." + std::to_string(i) + ".";
-        w.tensor(b + "mlp_ln.weight", {a}, false, constant(1));
-        w.tensor(b + "mlp_ln.bias", {a}, false, constant(0));
-        w.tensor(b + "mlp.0.weight", {a, 4 * a}, h, noise(scaleA));
-        w.tensor(b + "mlp.0.bias", {4 * a}, false, constant(0));
-        w.tensor(b + "mlp.2.weight", {4 * a, a}, h, noise(scaleA / 2));
-        w.tensor(b + "mlp.2.bias", {a}, false, constant(0));
-        w.tensor(b + "attn_ln.weight", {a}, false, constant(1));
-        w.tensor(b + "attn_ln.bias", {a}, false, constant(0));
-        w.tensor(b + "attn.query.weight", {a, a}, h, noise(scaleA));
-        w.tensor(b + "attn.query.bias", {a}, false, constant(0));
-        w.tensor(b + "attn.key.weight", {a, a}, h, noise(scaleA));
-        w.tensor(b + "attn.value.weight", {a, a}, h, noise(scaleA));
-        w.tensor(b + "attn.value.bias", {a}, false, constant(0));
-        w.tensor(b + "attn.out.weight", {a, a}, h, noise(scaleA));
-        w.tensor(b + "attn.out.bias", {a}, false, constant(0));
-    }
+    // One block: its feed-forward part and its attentions (self, and cross
+    // in the decoder).
+    auto block = [&](const std::string& b, int n, float scale, bool cross) {
+        w.tensor(b + "mlp_ln.weight", {n}, false, constant(1));
+        w.tensor(b + "mlp_ln.bias", {n}, false, constant(0));
+        w.tensor(b + "mlp.0.weight", {n, 4 * n}, h, noise(scale));
+        w.tensor(b + "mlp.0.bias", {4 * n}, false, constant(0));
+        w.tensor(b + "mlp.2.weight", {4 * n, n}, h, noise(scale / 2));
+        w.tensor(b + "mlp.2.bias", {n}, false, constant(0));
+        for (const std::string attention : {"attn", "cross_attn"}) {
+            if (attention == "cross_attn" && !cross) break;
+            w.tensor(b + attention + "_ln.weight", {n}, false, constant(1));
+            w.tensor(b + attention + "_ln.bias", {n}, false, constant(0));
+            w.tensor(b + attention + ".query.weight", {n, n}, h, noise(scale));
+            w.tensor(b + attention + ".query.bias", {n}, false, constant(0));
+            w.tensor(b + attention + ".key.weight", {n, n}, h, noise(scale));
+            w.tensor(b + attention + ".value.weight", {n, n}, h, noise(scale));
+            w.tensor(b + attention + ".value.bias", {n}, false, constant(0));
+            w.tensor(b + attention + ".out.weight", {n, n}, h, noise(scale));
+            w.tensor(b + attention + ".out.bias", {n}, false, constant(0));
+        }
+    };
+    for (int i = 0; i < m.audioLayers; ++i) block("encoder.blocks." + std::to_string(i) + ".", a, scaleA, false);
 
     // The decoder's output leans on `lean` (unit length): final norm weights
     // small, its bias `lean` itself.
@@ -190,30 +195,12 @@ inline void writeTinyWhisper(const std::filesystem::path& path, const TinyWhispe
         if (id >= beg) return -4.0f * along;
         return 0.0f;
     };
-    w.tensor("decoder.positional_embedding", {t, m.textContext}, false, noise(0.1f));
+    // Strong enough that each position, not the token before it, picks the next word.
+    w.tensor("decoder.positional_embedding", {t, m.textContext}, false, noise(2.0f));
     w.tensor("decoder.token_embedding.weight", {t, m.vocab}, h, row);
     w.tensor("decoder.ln.weight", {t}, false, constant(0.5f));
     w.tensor("decoder.ln.bias", {t}, false, [&](std::size_t i) { return lean[i]; });
-    for (int i = 0; i < m.textLayers; ++i) {
-        const std::string b = "decoder.blocks." + std::to_string(i) + ".";
-        w.tensor(b + "mlp_ln.weight", {t}, false, constant(1));
-        w.tensor(b + "mlp_ln.bias", {t}, false, constant(0));
-        w.tensor(b + "mlp.0.weight", {t, 4 * t}, h, noise(scaleT));
-        w.tensor(b + "mlp.0.bias", {4 * t}, false, constant(0));
-        w.tensor(b + "mlp.2.weight", {4 * t, t}, h, noise(scaleT / 2));
-        w.tensor(b + "mlp.2.bias", {t}, false, constant(0));
-        for (const std::string attention : {"attn", "cross_attn"}) {
-            w.tensor(b + attention + "_ln.weight", {t}, false, constant(1));
-            w.tensor(b + attention + "_ln.bias", {t}, false, constant(0));
-            w.tensor(b + attention + ".query.weight", {t, t}, h, noise(scaleT));
-            w.tensor(b + attention + ".query.bias", {t}, false, constant(0));
-            w.tensor(b + attention + ".key.weight", {t, t}, h, noise(scaleT));
-            w.tensor(b + attention + ".value.weight", {t, t}, h, noise(scaleT));
-            w.tensor(b + attention + ".value.bias", {t}, false, constant(0));
-            w.tensor(b + attention + ".out.weight", {t, t}, h, noise(scaleT));
-            w.tensor(b + attention + ".out.bias", {t}, false, constant(0));
-        }
-    }
+    for (int i = 0; i < m.textLayers; ++i) block("decoder.blocks." + std::to_string(i) + ".", t, scaleT, true);
     w.close();
 }
 

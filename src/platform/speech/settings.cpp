@@ -59,6 +59,15 @@ void readPerLanguage(const Defaults& defaults, std::string_view group, std::stri
 
 }  // namespace
 
+std::string primaryLanguage(std::string_view language) {
+    std::string out;
+    for (char c : language) {
+        if (c == '-' || c == '_') break;
+        out += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
 std::string canonicalLanguage(std::string_view language) {
     auto parts = subtags(language);
     std::string out;

@@ -65,6 +65,9 @@ inline const std::filesystem::path packagedEnglishModel = "/usr/share/pocketsphi
 // "fala/ggml-base.bin" or "fala/ggml-small.bin".
 std::filesystem::path installedWhisperModel(WhisperSize size);
 
+// The language subtag, lower-cased: "pt" for "pt-BR" or "PT_br".
+std::string primaryLanguage(std::string_view language);
+
 // "pt_br", "PT-BR" → "pt-BR"; "zh-hant-tw" → "zh-Hant-TW". Empty stays empty.
 std::string canonicalLanguage(std::string_view language);
 // Whether a model made for `model` serves `asked`: the same language, and

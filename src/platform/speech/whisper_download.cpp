@@ -7,7 +7,6 @@
 #include "platform/speech/whisper_model_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace tovik::speech {
@@ -31,17 +30,6 @@ Published published(WhisperSize size) {
             "60ed5bc3dd14eea856493d334349b405782ddcaf0028d4b5df4088345fba2efe", 147951465};
 }
 
-std::string lowerHex(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool isDigest(const std::string& text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
 std::uintmax_t sizeOf(const fs::path& file) {
     std::error_code error;
     const auto size = fs::file_size(file, error);
@@ -56,8 +44,7 @@ const char* const kNoNetwork =
 
 WhisperSource WhisperSource::load(const Defaults& defaults) {
     WhisperSource s;
-    if (auto size = defaults.text("fala/whisper/modelo", "MERVEX_SPEECH_WHISPER_MODEL"); size && *size == "small")
-        s.size = WhisperSize::small;
+    s.size = Settings::load(defaults).whisperSize;
     const Published standard = published(s.size);
     for (const auto& [key, variable] : {std::pair{"fala/whisper/origem1", "MERVEX_SPEECH_WHISPER_ORIGIN1"},
                                         std::pair{"fala/whisper/origem2", "MERVEX_SPEECH_WHISPER_ORIGIN2"}})
@@ -74,6 +61,7 @@ WhisperSource WhisperSource::load(const Defaults& defaults) {
 }
 
 std::string downloadSize(std::uintmax_t bytes) {
+    if (bytes == 0) return {};
     // A no-break space: the number never ends a line without its unit.
     return std::to_string(std::max<long>(1, std::lround(double(bytes) / (1024.0 * 1024.0)))) + "\u00a0MB";
 }
@@ -88,14 +76,15 @@ void WhisperDownload::install(const WhisperSource& source, const Progress& progr
                               const std::atomic<bool>* cancel) {
     std::error_code error;
     if (fs::is_regular_file(options_.installed, error)) return;
-    const std::string expected = lowerHex(source.digest);
-    if (!isDigest(expected))
+    const std::optional<std::string> digest = archive::sha256Text(source.digest);
+    if (!digest)
         throw TovikError("O resumo SHA-256 do reconhecimento de fala nas configurações (fala/whisper/sha256) precisa "
                          "de 64 dígitos hexadecimais.",
                          "fala/whisper/sha256 is \"" + source.digest + "\"");
     if (source.origins.empty())
         throw TovikError("O reconhecimento de fala não tem endereço de download nas configurações.",
                          "no fala/whisper/origem1");
+    const std::string& expected = *digest;
 
     const fs::path folder = options_.installed.parent_path();
     fs::create_directories(folder, error);
@@ -128,10 +117,16 @@ void WhisperDownload::install(const WhisperSource& source, const Progress& progr
             request.timeout = options_.timeout;
             request.connectTimeout = 30;
             request.cancel = cancel;
+            double told = -1;
             if (progress)
                 request.progress = [&](std::int64_t received, std::int64_t total) {
                     const double whole = total > 0 ? double(had) + double(total) : double(source.bytes);
-                    if (whole > 0) progress(kWhisperDownloadStep, std::min(1.0, (double(had) + double(received)) / whole));
+                    if (!(whole > 0)) return;
+                    // Told at each half per cent: libcurl calls many times a second.
+                    const double fraction = std::min(1.0, (double(had) + double(received)) / whole);
+                    if (fraction < told + 0.005) return;
+                    told = fraction;
+                    progress(kWhisperDownloadStep, fraction);
                 };
             http::Response response;
             try {
@@ -166,9 +161,13 @@ void WhisperDownload::install(const WhisperSource& source, const Progress& progr
                     continue;
                 }
             } else if (response.status == 416 && had > 0) {
-                // Nothing left to send: the part kept may be the whole file.
+                // Nothing left to send: the part kept may be the whole file
+                // (the answer's page, appended, is cut off).
+                fs::resize_file(partial, had, error);
             } else {
+                // The error's own page went after the part kept: cut it off.
                 if (had == 0) fs::remove(partial, error);
+                else fs::resize_file(partial, had, error);
                 failure = "O endereço do reconhecimento de fala respondeu com o erro " + std::to_string(response.status) +
                           ".";
                 detail = origin;

@@ -37,7 +37,7 @@ struct WhisperSource {
 };
 
 // "141 MB" (a no-break space before the unit) for the base model: what the
-// sheets and the settings show.
+// sheets and the settings show; empty when the size is not known.
 std::string downloadSize(std::uintmax_t bytes);
 
 // The step text of the download.

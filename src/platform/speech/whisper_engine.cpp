@@ -11,7 +11,6 @@
 #include <cctype>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace tovik::speech {
@@ -22,15 +21,6 @@ namespace {
 
 // Whisper's window is 30 s; a piece a little shorter is never split by it.
 constexpr double kLongestPiece = 29.0;
-
-std::string primaryLanguage(std::string_view language) {
-    std::string out;
-    for (char c : language) {
-        if (c == '-' || c == '_') break;
-        out += char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 void quiet(ggml_log_level, const char*, void*) {}
 
@@ -126,7 +116,10 @@ std::string trimmed(std::string_view text) {
 
 // The words of one heard piece: a token that starts with a space starts a
 // word, any other continues it (so punctuation and split letters stay with
-// their word); times are clamped into the piece and kept in order.
+// their word). Times are the tokens' own; when most words came without a
+// time of their own (whisper then gives them all one instant), the words
+// are spread over the piece by their letters rather than stacked there.
+// Times are clamped into the piece and kept in order.
 std::vector<Word> pieceWords(whisper_context* context, whisper_state* state, double seconds, double offset) {
     struct Open {
         std::string text;
@@ -151,15 +144,28 @@ std::vector<Word> pieceWords(whisper_context* context, whisper_state* state, dou
             ++word.tokens;
         }
     }
+    std::erase_if(open, [](Open& word) {
+        word.text = trimmed(word.text);
+        return word.text.empty() || bracketed(word.text);
+    });
+    const auto timeless = std::count_if(open.begin(), open.end(), [](const Open& w) { return w.end - w.start < 0.01; });
+    if (timeless * 2 > std::ptrdiff_t(open.size())) {
+        std::size_t letters = 0;
+        for (const Open& word : open) letters += word.text.size();
+        double at = 0;
+        for (Open& word : open) {
+            word.start = at;
+            at += seconds * double(word.text.size()) / double(std::max<std::size_t>(1, letters));
+            word.end = at;
+        }
+    }
     std::vector<Word> out;
     double floor = 0;
-    for (const Open& word : open) {
-        std::string text = trimmed(word.text);
-        if (text.empty() || bracketed(text)) continue;
+    for (Open& word : open) {
         const double start = std::clamp(word.start, floor, seconds);
         const double end = std::clamp(word.end, start, seconds);
         floor = start;
-        out.push_back({std::move(text), offset + start, offset + end,
+        out.push_back({std::move(word.text), offset + start, offset + end,
                        std::clamp(word.probability / std::max(1, word.tokens), 0.0, 1.0)});
     }
     return out;
@@ -179,16 +185,6 @@ WhisperEngine::WhisperEngine(Options options) : options_(std::move(options)) {
 double WhisperEngine::longestPiece() const { return kLongestPiece; }
 
 int WhisperEngine::parallel() const { return workers_; }
-
-void WhisperEngine::prepare(std::size_t) {
-    std::thread([file = options_.model] {
-        try {
-            Kept::shared().get(file);
-        } catch (const std::exception&) {
-            // The call that follows loads it again and reports the failure.
-        }
-    }).detach();
-}
 
 std::vector<Word> WhisperEngine::words(std::span<const float> samples, const Progress& progress,
                                        const std::atomic<bool>* cancel) {

@@ -45,8 +45,6 @@ public:
     double longestPiece() const override;
     int parallel() const override;
     bool piecesCostTheLongest() const override { return true; }
-    // Loads the model on a thread of its own, ahead of the first call.
-    void prepare(std::size_t pieces) override;
 
 private:
     Options options_;

@@ -516,7 +516,9 @@ void SettingsWindow::buildSpeech(QVBoxLayout* form) {
                              11, Marca::texto2, this));
 
     auto* recogniserLine = new QHBoxLayout;
-    baixarFala_ = new BotaoDoPainel("Baixar o reconhecimento de fala (" + qtext(settings.recogniserSize()) + ")", this);
+    const std::string size = settings.recogniserSize();
+    baixarFala_ = new BotaoDoPainel("Baixar o reconhecimento de fala" + (size.empty() ? QString() : " (" + qtext(size) + ")"),
+                                    this);
     baixarFala_->setObjectName("baixarFala");
     cancelarFala_ = new BotaoDoPainel("Cancelar", this);
     cancelarFala_->setObjectName("cancelarFala");

@@ -37,6 +37,11 @@ protected:
         // `ranges` is off.
         server_.answer([this](const fake::Recorded& r) {
             if (r.path != "/ggml-base.bin") return fake::Reply{404, "no"};
+            if (busy_) {
+                fake::Reply busy{503, "<html>ocupado</html>", "text/html"};
+                busy.ignoreRange = true;
+                return busy;
+            }
             fake::Reply reply{200, model_, "application/octet-stream"};
             reply.ignoreRange = true;
             if (const std::string range = r.header("range"); ranges_ && range.starts_with("bytes=")) {
@@ -69,6 +74,7 @@ protected:
     fs::path folder_;
     fake::HttpServer server_;
     bool ranges_ = true;
+    bool busy_ = false;
 };
 
 TEST_F(WhisperDownloadTest, theModelComesWithProgressIsCheckedAndTakesItsPlace) {
@@ -95,6 +101,16 @@ TEST_F(WhisperDownloadTest, aPartialDownloadIsResumedFromItsLastByte) {
     EXPECT_EQ(bytesOf(installed()), model_);
     EXPECT_EQ(server_.requests().back().header("range"), "bytes=1000000-");
     EXPECT_EQ(server_.requests().size(), 1u);
+
+    // An error's page is not joined to the part kept, which resumes later.
+    fs::remove(installed());
+    std::ofstream(download().partialPath(), std::ios::binary) << model_.substr(0, 5000);
+    busy_ = true;
+    EXPECT_EQ(failure(source()), "O endereço do reconhecimento de fala respondeu com o erro 503.");
+    EXPECT_EQ(fs::file_size(download().partialPath()), 5000u);
+    busy_ = false;
+    download().install(source());
+    EXPECT_EQ(bytesOf(installed()), model_);
 
     // A server that sends the whole file again: the part kept is dropped, not
     // joined to it.
