@@ -1,6 +1,8 @@
 // The recogniser's model, downloaded from the sheet that asks for it before
 // an edit that needs the words.
 #include "audio/transcribe.h"
+#include "document/languages.h"
+#include "document/tovik_error.h"
 #include "editor/auto_edit.h"
 #include "editor/editor.h"
 #include "editor/services.h"
@@ -20,36 +22,62 @@ std::string AutoEdit::speechDownloadMessage(const std::string& languageName, con
            (size.empty() ? "" : " (" + size + ")") + ". Depois ele funciona sem internet, e o áudio não sai do computador.";
 }
 
-void AutoEdit::withSpeech(std::function<void()> then) {
-    const Defaults& defaults = *editor_.services().defaults;
+std::optional<std::pair<std::string, std::string>> AutoEdit::recogniserOffer(const Project& p,
+                                                                            const Defaults& defaults) {
     const speech::Settings settings = speech::Settings::load(defaults);
-    const std::string language = Transcribe::language(editor_.project().language, settings);
+    const std::string language = Transcribe::language(p.language, settings);
     try {
         speech::engine(settings, language);
+        return std::nullopt;
+    } catch (const speech::Unserved& unserved) {
+        if (!unserved.downloadable()) return std::nullopt;
+    }
+    return std::pair{speech::languageName(language), speech::downloadSize(speech::WhisperSource::load(defaults).bytes)};
+}
+
+void AutoEdit::fetchRecogniser(const Defaults& defaults, const std::function<void(double)>& progress) {
+    const speech::WhisperSource source = speech::WhisperSource::load(defaults);
+    speech::WhisperDownload download({speech::installedWhisperModel(source.size)});
+    download.install(source, [&](std::string_view, double fraction) { progress(fraction); });
+}
+
+void AutoEdit::offerLanguage(const std::string& heard, const std::string& sentence) {
+    const LanguageName* to = nullptr;
+    for (const LanguageName& language : projectLanguages)
+        if (speech::primaryLanguage(language.code) == heard) to = &language;
+    if (!to) {
+        editor_.setError(sentence);
+        return;
+    }
+    QPointer<Editor> editor(&editor_);
+    editor_.shell().confirm("Idioma da fala", sentence, "Mudar para " + std::string(to->name),
+                            [editor, code = std::string(to->code)](bool yes) {
+                                if (!editor || !yes) return;
+                                editor->automatic().setSpeechLanguage(code);
+                                editor->automatic().autoCaptions();
+                            });
+}
+
+void AutoEdit::withSpeech(std::function<void()> then) {
+    const AutoEditEngines engines = autoEditEngines();
+    const auto offer = engines.recogniserOffer ? engines.recogniserOffer(editor_.project()) : std::nullopt;
+    if (!offer || !engines.fetchRecogniser) {
         then();
         return;
-    } catch (const speech::Unserved& unserved) {
-        if (!unserved.downloadable()) {
-            then();
-            return;
-        }
     }
-    const speech::WhisperSource source = speech::WhisperSource::load(defaults);
-    const std::string name = speech::languageName(language);
     QPointer<Editor> editor(&editor_);
     editor_.shell().confirm(
-        speechDownloadTitle(), speechDownloadMessage(name, speech::downloadSize(source.bytes)), "Baixar e continuar",
-        [editor, then = std::move(then), source](bool yes) {
+        speechDownloadTitle(), speechDownloadMessage(offer->first, offer->second), "Baixar e continuar",
+        [editor, then = std::move(then), fetch = engines.fetchRecogniser](bool yes) {
             if (!editor) return;
             if (!yes) {
                 then();
                 return;
             }
-            editor->work("Baixando o reconhecimento de fala…", [editor, then, source]() -> QCoro::Task<> {
+            editor->work("Baixando o reconhecimento de fala…", [editor, then, fetch]() -> QCoro::Task<> {
                 auto progress = editor->showProgress("Baixando o reconhecimento de fala");
-                auto job = [source, progress] {
-                    speech::WhisperDownload download({speech::installedWhisperModel(source.size)});
-                    download.install(source, [&](std::string_view, double fraction) { progress(fraction); });
+                auto job = [fetch, progress] {
+                    fetch(progress);
                     return true;
                 };
                 co_await onWorker(std::move(job));

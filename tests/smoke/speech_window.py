@@ -69,11 +69,11 @@ def main():
         size = f"{round(os.path.getsize(model) / 2**20)}\u00a0MB"
         os.environ["MERVEX_SPEECH_LANGUAGE"] = "pt-BR"
         x.start_app(portuguese_video(x.work))
-        s = x.wait(lambda s: s.get("studio") and "automatico" in s.get("buttons", {}) and s.get("previewBuilt"), 60)
+        s = x.wait(lambda s: s.get("studio") and s.get("automatico") and s.get("previewBuilt"), 60)
         if not check(s is not None, "the studio opens with the video"):
             return
         x.focus_window()
-        ax, ay = s["buttons"]["automatico"]
+        ax, ay = s["automatico"]
         x.xdo("mousemove", str(ax), str(ay), "click", "1")
 
         s = x.wait(lambda s: "alert" in s, 20)

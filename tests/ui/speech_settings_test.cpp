@@ -121,12 +121,15 @@ protected:
             defaults.setText("fala/whisper/origem1", server.url() + "/ggml-base.bin");
             defaults.setText("fala/whisper/sha256", archive::sha256(made));
             defaults.sync();
+            if (const char* was = std::getenv("XDG_DATA_HOME")) before = was;
             ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         }
         ~Recogniser() {
             speech::releaseKept();
-            ::unsetenv("XDG_DATA_HOME");
+            if (before) ::setenv("XDG_DATA_HOME", before->c_str(), 1);
+            else ::unsetenv("XDG_DATA_HOME");
         }
+        std::optional<std::string> before;
     };
 
     static void autoEdit(Editor& e) {

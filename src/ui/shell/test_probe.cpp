@@ -189,8 +189,11 @@ QJsonObject stateOf(EditorWindow* w) {
     QJsonObject buttons;
     for (QAbstractButton* button : w->findChildren<QAbstractButton*>()) {
         const QString name = button->objectName();
-        if (!button->isVisible() ||
-            !(name == "novoTexto" || name == "automatico" || name.startsWith("emoji") || name.startsWith("cena_")))
+        if (name == "automatico" && button->isVisible()) {
+            const QPoint centre = button->mapToGlobal(button->rect().center());
+            s["automatico"] = QJsonArray{centre.x(), centre.y()};
+        }
+        if (!button->isVisible() || !(name == "novoTexto" || name.startsWith("emoji") || name.startsWith("cena_")))
             continue;
         const QRect shown = button->visibleRegion().boundingRect();
         if (shown.height() < button->height() / 2) continue;
