@@ -27,6 +27,7 @@ int fuzzStores(const uint8_t* data, size_t size);
 int fuzzArchive(const uint8_t* data, size_t size);
 int fuzzSettings(const uint8_t* data, size_t size);
 int fuzzScreenshot(const uint8_t* data, size_t size);
+int fuzzWhisperModel(const uint8_t* data, size_t size);
 
 struct Harness {
     std::string_view name;  // the folder of its corpus and reproducers
@@ -51,6 +52,7 @@ inline constexpr Harness harnesses[] = {
     {"archive", fuzzArchive},
     {"settings", fuzzSettings},
     {"screenshot", fuzzScreenshot},
+    {"whisper_model", fuzzWhisperModel},
 };
 
 // The harness named `name`, or null.

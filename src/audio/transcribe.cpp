@@ -123,7 +123,8 @@ void prepare(double seconds, std::string_view locale, const speech::Settings& se
         auto engine = speech::engine(settings, locale);
         // The pieces `pieces` makes are near the target long, some longer:
         // the estimate rarely asks for a decoder the call will not use.
-        const double target = pieceTarget(seconds, engine->parallel(), engine->longestPiece());
+        const double target = engine->piecesCostTheLongest() ? engine->longestPiece()
+                                                             : pieceTarget(seconds, engine->parallel(), engine->longestPiece());
         engine->prepare(std::size_t(std::ceil(std::min(seconds, 1e6) / target)));
     } catch (const std::exception&) {
     }
@@ -136,7 +137,8 @@ std::vector<Word> words(const std::filesystem::path& file, std::string_view loca
     std::vector<Word> words;
     const double seconds = double(samples.size()) / speech::sampleRate;
     const double longest = engine->longestPiece();
-    const auto cut = pieces(samples, pieceTarget(seconds, engine->parallel(), longest), longest);
+    const double target = engine->piecesCostTheLongest() ? longest : pieceTarget(seconds, engine->parallel(), longest);
+    const auto cut = pieces(samples, target, longest);
     for (const speech::Word& heard : engine->words(samples, cut, options.progress, options.cancel)) {
         std::string text = trimmed(heard.text);
         if (text.empty()) continue;

@@ -142,6 +142,9 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
             else p.words = co_await engines.transcribe(p);
         } catch (const speech::Unserved& unserved) {
             leftOut = speechLeftOut(unserved.language(), unserved.remedy());
+        } catch (const speech::WrongLanguage& wrong) {
+            // Words in a language nobody spoke would be worse than none.
+            leftOut = wrong.what();
         }
     }
 

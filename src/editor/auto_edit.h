@@ -23,6 +23,7 @@ struct Settings;
 
 namespace tovik {
 struct AutoEditEngines;  // what the automatic edit runs on (auto_edit_engines.h)
+class Defaults;
 
 // An automatic edit's result. `leftOut` is the sentence to show when the
 // steps that need the words were left out (no engine hears the language):
@@ -97,6 +98,22 @@ public:
     // Nothing when an engine hears that language; else the sentence that says
     // it does not and what to install or set up.
     std::optional<std::string> speechUnheard() const;
+    // --- The recogniser's model, asked for before the words (speech_download.cpp) ---
+    // Runs `then` at once when the project's language is heard, or when no
+    // download would change that; otherwise asks once, in one sheet with the
+    // size, to download the recogniser and go on. Declined, `then` still
+    // runs (the edit goes on without words and says so), never a dead end.
+    void withSpeech(std::function<void()> then);
+    // The sheet's title and text for the project's language.
+    static std::string speechDownloadTitle();
+    // The speech was heard in the language `heard` ("en"), not the project's:
+    // `sentence` asks, in one sheet, to change the project's language to it
+    // and hear again; a language no picker lists is only said.
+    void offerLanguage(const std::string& heard, const std::string& sentence);
+    // The standard engines' offer and download (`AutoEditEngines`), from the settings.
+    static std::optional<std::pair<std::string, std::string>> recogniserOffer(const Project& p, const Defaults& defaults);
+    static void fetchRecogniser(const Defaults& defaults, const std::function<void(double)>& progress);
+    static std::string speechDownloadMessage(const std::string& languageName, const std::string& size);
 
     // The engines these commands run on (see auto_edit_engines.h): the real
     // ones, levels read through `services().media`, unless others were set.

@@ -37,6 +37,13 @@ struct AutoEditEngines {
     // returns at once. Unset: nothing; a set that swaps `transcribe` for
     // another clears this too.
     std::function<void(const Project&, double seconds)> prepareWords;
+    // When the project's language would be heard once the in-process
+    // recogniser is downloaded: the language's name and the download's size
+    // ("português", "141 MB"), for the sheet that asks first
+    // (`AutoEdit::withSpeech`). Unset, or nothing: no question.
+    std::function<std::optional<std::pair<std::string, std::string>>(const Project&)> recogniserOffer;
+    // Downloads the recogniser, telling fractions 0–1. Blocking; throws.
+    std::function<void(const std::function<void(double)>&)> fetchRecogniser;
     // Each clip framed on the face found in it (`AutoEdit::withFaces`).
     std::function<QCoro::Task<AutoEdit::Faced>(Project)> faces;
     // The automatic edit's face step, started on the clips the silence cut

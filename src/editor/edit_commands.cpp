@@ -60,6 +60,12 @@ AutoEditEngines AutoEdit::autoEditEngines(int niceness) const {
         settings.niceness = niceness;
         Transcribe::prepare(seconds, Transcribe::language(p.language, settings), settings);
     };
+    engines.recogniserOffer = [defaults = editor_.services().defaults](const Project& p) {
+        return AutoEdit::recogniserOffer(p, *defaults);
+    };
+    engines.fetchRecogniser = [defaults = editor_.services().defaults](const std::function<void(double)>& progress) {
+        AutoEdit::fetchRecogniser(*defaults, progress);
+    };
     return engines;
 }
 
@@ -89,6 +95,7 @@ QCoro::Task<> AutoEdit::wordsFirst() {
 }
 
 void AutoEdit::autoEdit() {
+    withSpeech([this] {
     std::vector<std::string> fillers = fillerWords(editor_.fillerList());
     editor_.work("Edição automática…", [this, input = editor_.projectRef(), fillers, minSilence = editor_.minSilence(), pad = editor_.silencePad(),
                                 engines = autoEditEngines()]() -> QCoro::Task<> {
@@ -103,6 +110,7 @@ void AutoEdit::autoEdit() {
         }
         editor_.setNotice("Edição automática: " + tovik::clock(input->duration()) + " → " + tovik::clock(after) +
                           " (Ctrl+Z desfaz)" + leftOut);
+    });
     });
 }
 
@@ -174,12 +182,24 @@ void AutoEdit::followFaces() {
 }
 
 void AutoEdit::autoCaptions() {
+    withSpeech([this] {
     editor_.work("Gerando legendas no computador…", [this]() -> QCoro::Task<> {
         auto transcribe = autoEditEngines().transcribe;
-        std::vector<Word> words = co_await transcribe(editor_.project());
+        std::vector<Word> words;
+        std::optional<std::pair<std::string, std::string>> wrong;  // heard language, sentence
+        try {
+            words = co_await transcribe(editor_.project());
+        } catch (const speech::WrongLanguage& e) {
+            wrong.emplace(e.heard(), e.what());
+        }
+        if (wrong) {
+            offerLanguage(wrong->first, wrong->second);
+            co_return;
+        }
         if (words.empty()) throw TovikError("Não achei fala no vídeo");
         stepIfChanged(editor_, [&](Project& p) { edits::setWords(p, std::move(words)); });
         editor_.setAba(Aba::legendas);
+    });
     });
 }
 

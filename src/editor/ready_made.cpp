@@ -58,6 +58,7 @@ void Templates::aplicar(const EdicaoPronta& edit) {
         e.setNotice("Edição " + edit.nome + " aplicada (Ctrl+Z desfaz)");
         return;
     }
+    e.automatic().withSpeech([&e, edit] {
     const Ritmo& ritmo = EdicaoPronta::ritmoDe(edit.ritmo);
     std::vector<std::string> fillers = AutoEdit::fillerWords(e.fillerList());
     e.work("Edição " + edit.nome + "…", [&e, input = e.projectRef(), edit, fillers, minSilence = ritmo.minSilence,
@@ -70,6 +71,7 @@ void Templates::aplicar(const EdicaoPronta& edit) {
         e.change([&](Project& p) { p = std::move(result); });
         e.setNotice("Edição " + edit.nome + ": " + tovik::clock(input->duration()) + " → " + tovik::clock(after) +
                     " (Ctrl+Z desfaz)" + (edited.leftOut ? ". " + *edited.leftOut : ""));
+    });
     });
 }
 

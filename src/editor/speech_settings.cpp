@@ -7,6 +7,7 @@
 #include "platform/defaults/defaults.h"
 #include "platform/speech/server_engine.h"
 #include "platform/speech/speech.h"
+#include "platform/speech/whisper_download.h"
 
 #include <QPointer>
 
@@ -122,6 +123,48 @@ std::vector<SpeechSettings::Language> SpeechSettings::languages() const {
         out.push_back({std::string(language.code), std::string(language.name), by});
     }
     return out;
+}
+
+bool SpeechSettings::recogniserInstalled() const {
+    return speech::Settings::load(speechDefaults(settings_)).whisperModel.has_value();
+}
+
+std::string SpeechSettings::recogniserSize() const {
+    return speech::downloadSize(speech::WhisperSource::load(speechDefaults(settings_)).bytes);
+}
+
+namespace {
+
+QCoro::Task<> downloadLater(speech::WhisperSource source, std::shared_ptr<std::atomic<bool>> cancel,
+                            QPointer<QObject> context, std::function<void(double)> progress,
+                            std::function<void(bool, std::string)> done) {
+    auto told = [context, progress](double fraction) {
+        QMetaObject::invokeMethod(context.data(), [context, progress, fraction] {
+            if (context) progress(fraction);
+        }, Qt::QueuedConnection);
+    };
+    auto job = [source, cancel, told] {
+        try {
+            speech::WhisperDownload download({speech::installedWhisperModel(source.size)});
+            download.install(source, [&](std::string_view, double fraction) { told(fraction); }, cancel.get());
+            return SpeechChecked{true, nullptr};
+        } catch (...) {
+            return SpeechChecked{false, std::current_exception()};
+        }
+    };
+    SpeechChecked result = co_await onWorker(std::move(job));
+    if (!context) co_return;
+    if (!result.ok) done(false, reported(result.error));
+    else done(true, "Reconhecimento de fala baixado: os idiomas marcados são reconhecidos no computador.");
+}
+
+}  // namespace
+
+void SpeechSettings::downloadRecogniser(QObject* context, std::shared_ptr<std::atomic<bool>> cancel,
+                                        std::function<void(double)> progress,
+                                        std::function<void(bool, std::string)> done) const {
+    downloadLater(speech::WhisperSource::load(speechDefaults(settings_)), std::move(cancel), QPointer<QObject>(context),
+                  std::move(progress), std::move(done));
 }
 
 void SpeechSettings::check(QObject* context, std::function<void(bool, std::string)> done) const {

@@ -7,7 +7,9 @@
 // say which value counts.
 #include <QObject>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,6 +50,17 @@ public:
     // sentence that it answered)` or `done(false, the failure's sentence)`,
     // on the main thread while `context` lives.
     void check(QObject* context, std::function<void(bool, std::string)> done) const;
+
+    // The in-process recogniser: whether its model is on this computer, and
+    // the size of its download ("141 MB").
+    bool recogniserInstalled() const;
+    std::string recogniserSize() const;
+    // Downloads it on a worker: `progress(fraction)` and then `done(true,
+    // sentence)` or `done(false, the failure's sentence)`, on the main
+    // thread while `context` lives. Setting `cancel` stops it; what came
+    // stays for the next try.
+    void downloadRecogniser(QObject* context, std::shared_ptr<std::atomic<bool>> cancel,
+                            std::function<void(double)> progress, std::function<void(bool, std::string)> done) const;
 
 private:
     std::optional<std::filesystem::path> settings_;

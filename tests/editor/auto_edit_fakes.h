@@ -21,6 +21,11 @@ struct FakeEngines {
         std::vector<Word> words;
         std::optional<std::string> transcribeError;
         std::optional<std::string> unserved;  // no engine hears pt-BR: what to do
+        std::optional<std::string> heardInstead;  // the next transcription hears this language instead, once
+        // The recogniser's download: offered while set and not yet fetched.
+        std::optional<std::pair<std::string, std::string>> offer;
+        bool fetched = false;
+        std::atomic<int> fetchCalls{0};
         int facesFound = 0;
         std::optional<std::string> facesError;
         bool ai = false;
@@ -39,6 +44,10 @@ struct FakeEngines {
         ++s->transcribeCalls;
         if (s->transcribeError) throw TovikError(*s->transcribeError);
         if (s->unserved) throw speech::Unserved("pt-BR", *s->unserved, "test");
+        if (s->heardInstead) {
+            const std::string heard = *std::exchange(s->heardInstead, std::nullopt);
+            throw speech::WrongLanguage(heard, "pt", speech::wrongLanguageSentence(heard, "pt"), "test");
+        }
         std::vector<Word> words = s->words;  // QCoro's co_return moves from an lvalue
         co_return words;
     }
@@ -69,6 +78,14 @@ struct FakeEngines {
                 s->heard.push_back(p.files());
             }
             return transcribed(s);
+        };
+        e.recogniserOffer = [s](const Project&) {
+            return s->fetched ? std::nullopt : s->offer;
+        };
+        e.fetchRecogniser = [s](const std::function<void(double)>& progress) {
+            ++s->fetchCalls;
+            progress(0.5);
+            s->fetched = true;
         };
         e.faces = [s](Project p) { return framed(s, std::move(p)); };
         e.aiAvailable = [s] {

@@ -42,6 +42,9 @@ struct Reply {
     std::string contentType = "application/json";
     int delayMs = 0;
     std::map<std::string, std::string> headers;
+    // Set, a Range request gets `status` and `body` as they are, never a
+    // part of `body` cut by cpp-httplib.
+    bool ignoreRange = false;
 };
 
 class HttpServer {
@@ -73,6 +76,7 @@ public:
             // tenth of their CPU. The request is the server's own mutable
             // object, handed over as const.
             const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+            if (reply.ignoreRange) const_cast<httplib::Request&>(request).ranges.clear();
             if (reply.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
             response.status = reply.status;
             for (const auto& [name, value] : reply.headers) response.set_header(name, value);

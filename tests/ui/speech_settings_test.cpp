@@ -1,8 +1,9 @@
 // Speech in the window: the settings window's "Fala" section (the language
-// of new projects, the transcription server and its check, which languages
-// this computer hears), the captions tab's language picker, and the
-// automatic edit of a talking video whose language no engine hears, then
-// heard through a server set in that section.
+// of new projects, the recogniser's download, the transcription server and
+// its check, which languages this computer hears), the captions tab's
+// language picker, and the automatic edit of a talking video whose language
+// no engine hears: declined, then downloaded from the sheet, or heard
+// through a server set in that section.
 #include "ui_fixture.h"
 
 #include "fake_http_server.h"
@@ -12,12 +13,17 @@
 #include "platform/defaults/defaults.h"
 #include "platform/media/media_fixture.h"
 #include "platform/secrets/secrets.h"
+#include "platform/archive/archive.h"
 #include "platform/speech/settings.h"
+#include "platform/speech/speech.h"
+#include "tiny_whisper.h"
 #include "spoken_video.h"
 #include "ui/kit/controls.h"
 #include "ui/sheets/settings_window.h"
 
 #include <QComboBox>
+#include <fstream>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -95,6 +101,36 @@ protected:
     }
 
     ui::EditorWindow* studio_ = nullptr;
+
+    // A tiny recogniser served on 127.0.0.1 and named in the settings; the
+    // application data folder is the test's own while it lives.
+    struct Recogniser {
+        fake::HttpServer server;
+        fs::path data;
+        Recogniser(const fs::path& folder, const fs::path& settings) : data(folder / "dados") {
+            const fs::path made = folder / "modelo.bin";
+            writeTinyWhisper(made);
+            std::ifstream in(made, std::ios::binary);
+            std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            server.answer([bytes](const fake::Recorded&) {
+                fake::Reply r{200, bytes, "application/octet-stream"};
+                r.ignoreRange = true;
+                return r;
+            });
+            Defaults defaults(settings);
+            defaults.setText("fala/whisper/origem1", server.url() + "/ggml-base.bin");
+            defaults.setText("fala/whisper/sha256", archive::sha256(made));
+            defaults.sync();
+            if (const char* was = std::getenv("XDG_DATA_HOME")) before = was;
+            ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        }
+        ~Recogniser() {
+            speech::releaseKept();
+            if (before) ::setenv("XDG_DATA_HOME", before->c_str(), 1);
+            else ::unsetenv("XDG_DATA_HOME");
+        }
+        std::optional<std::string> before;
+    };
 
     static void autoEdit(Editor& e) {
         e.automatic().autoEdit();
@@ -198,8 +234,17 @@ TEST_F(SpeechSettingsUi, anUnheardLanguageStillCutsAndFramesThenAServerSetInTheS
     Editor& e = openVideo(file);
     const Project before = e.project();
 
-    // pt-BR, nothing installed or configured for it: no words, yet the rest runs.
-    autoEdit(e);
+    // pt-BR, nothing installed or configured for it: one sheet offers the
+    // recogniser's download; declined, no words, yet the rest runs.
+    e.automatic().autoEdit();
+    ASSERT_TRUE(spinUntil([&] { return studio_->findChild<QMessageBox*>() != nullptr; }, 20000));
+    auto* sheet = studio_->findChild<QMessageBox*>();
+    EXPECT_NE(sheet->text().indexOf(QString::fromUtf8("em português no computador, o app baixa uma vez o reconhecimento de fala (141\u00a0MB)")), -1) << sheet->text().toStdString();
+    snapshot(sheet, "sheet-download-speech");
+    sheet->reject();
+    ASSERT_TRUE(spinUntil([&] { return !e.busy() && !studio_->findChild<QMessageBox*>(); }, 120000));
+    ASSERT_TRUE(spinUntil([&] { return e.notice().has_value(); }, 120000));
+    ASSERT_FALSE(e.error()) << *e.error();
     EXPECT_GT(e.project().clips.size(), 1u) << "the pauses are cut";
     EXPECT_LT(e.project().duration(), before.duration() - 1.5);
     bool framed = false;
@@ -208,16 +253,18 @@ TEST_F(SpeechSettingsUi, anUnheardLanguageStillCutsAndFramesThenAServerSetInTheS
     EXPECT_TRUE(e.project().words.empty());
     ASSERT_TRUE(e.notice());
     const std::string notice = *e.notice();
-    EXPECT_NE(notice.find(" (Ctrl+Z desfaz). Sem legenda, vícios, repetições e gancho: indique um servidor de "
-                          "transcrição em Configurações › Fala (este computador não reconhece fala em pt-BR)."),
+    EXPECT_NE(notice.find(" (Ctrl+Z desfaz). Sem legenda, vícios, repetições e gancho: baixe o reconhecimento de "
+                          "fala em Configurações › Fala (este computador não reconhece fala em pt-BR)."),
               std::string::npos)
         << notice;
     EXPECT_TRUE(server.requests().empty());
     snapshot(studio_, "studio-automatic-without-speech");
 
-    // "Legendar" points to the same setting.
+    // "Legendar" asks the same and, declined, points to the same setting.
     e.automatic().autoCaptions();
-    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return studio_->findChild<QMessageBox*>() != nullptr; }, 20000));
+    studio_->findChild<QMessageBox*>()->reject();
+    ASSERT_TRUE(spinUntil([&] { return !e.busy() && e.error().has_value(); }, 30000));
     ASSERT_TRUE(e.error());
     EXPECT_NE(e.error()->find("Configurações › Fala"), std::string::npos) << *e.error();
     e.setError(std::nullopt);
@@ -243,6 +290,46 @@ TEST_F(SpeechSettingsUi, anUnheardLanguageStillCutsAndFramesThenAServerSetInTheS
     const auto sent = server.requests("/inference");
     ASSERT_GE(sent.size(), 2u);  // the check and the pieces
     EXPECT_EQ(sent.back().parts.at("language").second, "pt");
+}
+
+TEST_F(SpeechSettingsUi, theRecogniserDownloadedInTheSectionHearsItsLanguagesOnTheComputer) {
+    Recogniser recogniser(folder_, settings_);
+    ui::SettingsWindow* w = settingsWindow();
+    EXPECT_EQ(heardAs(w, "pt-BR"), "não reconhece");
+    click(w, "baixarFala");
+    auto* said = part<QLabel>(w, "modeloFala");
+    ASSERT_TRUE(spinUntil([&] { return !said->text().startsWith("Baixando"); }, 60000));
+    EXPECT_EQ(said->text(), "Reconhecimento de fala baixado: os idiomas marcados são reconhecidos no computador.");
+    EXPECT_TRUE(fs::exists(recogniser.data / "TOVIK Mervex" / "fala" / "ggml-base.bin"));
+    EXPECT_EQ(heardAs(w, "pt-BR"), "no computador");
+    EXPECT_EQ(heardAs(w, "de-DE"), "no computador");
+    EXPECT_FALSE(part<QAbstractButton>(w, "baixarFala")->isVisible());
+    w->showSpeechSection();
+    snapshot(w, "settings-window-speech-downloaded");
+}
+
+TEST_F(SpeechSettingsUi, theSheetBeforeTheAutomaticEditDownloadsTheRecogniserAndTheEditGoesOnToCaptions) {
+    Recogniser recogniser(folder_, settings_);
+    Editor& e = openVideo(spokenVideo(folder_, "fala.mp4", 1500, "180x320"));
+    e.automatic().autoEdit();
+    ASSERT_TRUE(spinUntil([&] { return studio_->findChild<QMessageBox*>() != nullptr; }, 20000));
+    auto* sheet = studio_->findChild<QMessageBox*>();
+    QAbstractButton* go = nullptr;
+    for (QAbstractButton* b : sheet->buttons())
+        if (b->text() == "Baixar e continuar") go = b;
+    ASSERT_TRUE(go);
+    QTest::mouseClick(go, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return e.notice().has_value() && !e.busy(); }, 120000));
+    ASSERT_FALSE(e.error()) << *e.error();
+    EXPECT_FALSE(e.project().words.empty()) << *e.notice();
+    EXPECT_EQ(e.notice()->find("Sem legenda"), std::string::npos) << *e.notice();
+    EXPECT_EQ(recogniser.server.requests().size(), 1u);
+    // Once there, nothing is asked again.
+    e.undo();
+    e.automatic().autoCaptions();
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
+    EXPECT_FALSE(studio_->findChild<QMessageBox*>());
+    EXPECT_EQ(recogniser.server.requests().size(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -121,6 +123,15 @@ void unpackZip(const fs::path& zip, const fs::path& folder, std::uintmax_t maxBy
         ::fchmod(out.fd, mode);
     }
     if (r != ARCHIVE_EOF) stop(UnpackError::Kind::unreadable, reasonOf(a.get()));
+}
+
+std::optional<std::string> sha256Text(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool hex = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+    if (text.size() != 64 || !hex) return std::nullopt;
+    return text;
 }
 
 std::string sha256(const fs::path& file) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -41,5 +42,9 @@ void unpackZip(const std::filesystem::path& zip, const std::filesystem::path& fo
 // The SHA-256 of the file's bytes as 64 lower-case hexadecimal digits, read
 // in pieces of 1 MiB. Throws TovikError when the file cannot be read.
 std::string sha256(const std::filesystem::path& file);
+
+// A SHA-256 as settings give it, lower-cased; nothing unless it is 64
+// hexadecimal digits.
+std::optional<std::string> sha256Text(std::string text);
 
 }  // namespace tovik::archive

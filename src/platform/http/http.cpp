@@ -6,6 +6,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,7 @@ struct BodySink {
     std::uintmax_t taken = 0;
     bool tooLarge = false;
     bool unwritable = false;
+    int writeError = 0;  // errno of the failed write
 };
 
 size_t collectBody(char* data, size_t size, size_t count, void* out) {
@@ -84,6 +86,7 @@ size_t collectBody(char* data, size_t size, size_t count, void* out) {
     if (sink->file) {
         if (std::fwrite(data, 1, n, sink->file) != n) {
             sink->unwritable = true;
+            sink->writeError = errno;
             return 0;
         }
     } else {
@@ -223,7 +226,11 @@ Response Session::send(const Request& request) {
 
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    if (request.followRedirects) {
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, request.secureOnly ? "https" : "http,https");
+    }
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     // A loopback peer (the local model, a test server) is never reached
@@ -234,7 +241,7 @@ Response Session::send(const Request& request) {
     BodySink sink{&response.body, nullptr, request.maxBytes};
     std::unique_ptr<std::FILE, FileCloser> saved;
     if (request.saveTo) {
-        saved.reset(std::fopen(request.saveTo->c_str(), "wb"));
+        saved.reset(std::fopen(request.saveTo->c_str(), request.append ? "ab" : "wb"));
         if (!saved)
             throw TransportError(TransportError::Kind::refused, "Não deu para gravar o arquivo baixado.",
                                  request.saveTo->string());
@@ -299,7 +306,14 @@ Response Session::send(const Request& request) {
     if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         throw TransportError(TransportError::Kind::tooLarge, "O arquivo de " + host + " é grande demais.",
                              "body over " + std::to_string(request.maxBytes) + " bytes");
-    if (saved && (sink.unwritable || std::fflush(saved.get()) != 0))
+    if (saved && !sink.unwritable && std::fflush(saved.get()) != 0) {
+        sink.unwritable = true;
+        sink.writeError = errno;
+    }
+    if (saved && sink.unwritable && sink.writeError == ENOSPC)
+        throw TransportError(TransportError::Kind::diskFull, "O disco está cheio: não deu para gravar o arquivo baixado.",
+                             request.saveTo->string());
+    if (saved && sink.unwritable)
         throw TransportError(TransportError::Kind::refused, "Não deu para gravar o arquivo baixado.",
                              request.saveTo->string());
     if (code != CURLE_OK) fail(code, errorBuffer, host);

@@ -47,6 +47,11 @@ struct Request {
     // When set, the body goes into this file (created or emptied) and the
     // response's `body` stays empty.
     std::optional<std::filesystem::path> saveTo;
+    // The body goes after what `saveTo` already holds (a resumed download).
+    bool append = false;
+    // Follows up to five redirects (a download address that sends on to its
+    // storage); with `secureOnly`, only to https.
+    bool followRedirects = false;
     // The most body bytes taken (0: no bound); a larger answer ends the
     // request with `tooLarge`.
     std::uintmax_t maxBytes = 0;
@@ -71,7 +76,7 @@ struct Response {
 // user, `detail()` names libcurl's reason and the host, never a header.
 class TransportError : public TovikError {
 public:
-    enum class Kind { connect, timeout, cancelled, refused, tooLarge, other };
+    enum class Kind { connect, timeout, cancelled, refused, tooLarge, diskFull, other };
     TransportError(Kind kind, std::string sentence, std::string detail)
         : TovikError(std::move(sentence), std::move(detail)), kind_(kind) {}
     Kind kind() const noexcept { return kind_; }

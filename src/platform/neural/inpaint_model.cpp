@@ -26,17 +26,6 @@ namespace {
 
 const char* const kModelFile = "LaMa.onnx";
 
-std::string lowerHex(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool isDigest(const std::string& text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
 // `from` put at `to` (replacing it): renamed when both are on one file
 // system, else copied beside `to` and renamed there, so `to` never shows a
 // half-written file.
@@ -167,13 +156,14 @@ void InpaintInstaller::setAside(const std::shared_ptr<InpaintModel>& failed) {
 std::shared_ptr<InpaintModel> InpaintInstaller::install(const InpaintSettings& settings, const Step& step) {
     if (settings.origins.empty())
         throw TovikError("A IA de remoção não tem endereço de download nas configurações.", "no remocao/origem1");
-    const std::string expected = lowerHex(settings.digest);
-    if (expected.empty())
+    if (settings.digest.empty())
         throw TovikError("Falta o resumo SHA-256 da IA de remoção nas configurações; sem ele a IA não é instalada.",
                          "remocao/sha256 is empty");
-    if (!isDigest(expected))
+    const std::optional<std::string> digest = archive::sha256Text(settings.digest);
+    if (!digest)
         throw TovikError("O resumo SHA-256 da IA de remoção nas configurações precisa de 64 dígitos hexadecimais.",
                          "remocao/sha256 is malformed");
+    const std::string& expected = *digest;
 
     // Removed with everything in it when the call ends.
     const PrivateFolder working(options_.temporary, "lama-");

@@ -1,4 +1,5 @@
 #include "platform/speech/pocketsphinx_engine.h"
+#include "platform/speech/whisper_engine.h"
 
 #include "document/tovik_error.h"
 #include "platform/folders/atomic_file.h"
@@ -515,7 +516,7 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
 void waitForLoads() { Shelf::shared().waitForLoads(); }
 
 std::size_t releaseKept() {
-    const std::size_t freed = Shelf::shared().clear();
+    const std::size_t freed = Shelf::shared().clear() + (releaseWhisperModel() ? 1 : 0);
     // The decoders were loaded on worker threads: their memory sits in those
     // threads' heaps, which free() alone rarely shrinks.
     ::malloc_trim(0);

@@ -23,15 +23,6 @@ void put32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
 }
 
-std::string primaryLanguage(std::string_view language) {
-    std::string out;
-    for (char c : language) {
-        if (c == '-' || c == '_') break;
-        out += char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
 // The server's own complaint, for developers: OpenAI's {"error": {"message"}},
 // whisper.cpp's {"error": "..."}, or the start of whatever came.
 std::string complaint(const std::string& body) {

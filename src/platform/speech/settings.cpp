@@ -2,6 +2,7 @@
 
 #include "platform/defaults/defaults.h"
 #include "platform/defaults/number_ranges.h"
+#include "platform/folders/folders.h"
 #include "platform/log/log.h"
 
 #include <cctype>
@@ -58,6 +59,15 @@ void readPerLanguage(const Defaults& defaults, std::string_view group, std::stri
 
 }  // namespace
 
+std::string primaryLanguage(std::string_view language) {
+    std::string out;
+    for (char c : language) {
+        if (c == '-' || c == '_') break;
+        out += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
 std::string canonicalLanguage(std::string_view language) {
     auto parts = subtags(language);
     std::string out;
@@ -88,6 +98,10 @@ bool serves(std::string_view model, std::string_view asked) {
     return mr.empty() || ar.empty() || mr == ar;
 }
 
+std::filesystem::path installedWhisperModel(WhisperSize size) {
+    return folders::appData() / "fala" / (size == WhisperSize::small ? "ggml-small.bin" : "ggml-base.bin");
+}
+
 Settings Settings::load(const Defaults& defaults) {
     Settings s;
     if (auto language = defaults.text("fala/idioma", "MERVEX_SPEECH_LANGUAGE"); language && !language->empty())
@@ -106,6 +120,10 @@ Settings Settings::load(const Defaults& defaults) {
 
     if (std::error_code error; std::filesystem::is_directory(packagedEnglishModel, error))
         s.pocketsphinxModels["en-US"] = packagedEnglishModel;
+    if (auto size = defaults.text("fala/whisper/modelo", "MERVEX_SPEECH_WHISPER_MODEL"); size && lower(*size) == "small")
+        s.whisperSize = WhisperSize::small;
+    if (std::error_code error; std::filesystem::is_regular_file(installedWhisperModel(s.whisperSize), error))
+        s.whisperModel = installedWhisperModel(s.whisperSize);
     readPerLanguage(defaults, "fala/motor", "MERVEX_SPEECH_ENGINE_", s.engines);
     readPerLanguage(defaults, "fala/pocketsphinx", "MERVEX_SPEECH_POCKETSPHINX_", s.pocketsphinxModels);
     return s;

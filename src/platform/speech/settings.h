@@ -9,7 +9,8 @@
 //   fala/modelo               MERVEX_SPEECH_MODEL        model name sent to an OpenAI-compatible server
 //   fala/tempoLimite          MERVEX_SPEECH_TIMEOUT      seconds to wait for the server's answer
 //   fala/pedidos              MERVEX_SPEECH_REQUESTS     requests in flight at once to the server (2)
-//   fala/motor/<idioma>       MERVEX_SPEECH_ENGINE_<LANG>       "pocketsphinx", "whisper", "openai" or "nenhum"
+//   fala/motor/<idioma>       MERVEX_SPEECH_ENGINE_<LANG>       "pocketsphinx", "whisper-local", "whisper", "openai" or "nenhum"
+//   fala/whisper/modelo       MERVEX_SPEECH_WHISPER_MODEL       the in-process model: "base" (default) or "small"
 //   fala/pocketsphinx/<idioma> MERVEX_SPEECH_POCKETSPHINX_<LANG> a pocketsphinx model folder
 //
 // <LANG> is the language upper-cased with "_" for "-" (PT_BR). A server key
@@ -28,6 +29,9 @@ namespace tovik::speech {
 
 enum class EngineKind { pocketsphinx, whisper, openai };
 
+// The in-process whisper models offered for download.
+enum class WhisperSize { base, small };
+
 struct Settings {
     std::string language = "pt-BR";
     // Canonical language → engine name as written ("pocketsphinx", …).
@@ -42,6 +46,10 @@ struct Settings {
     std::optional<double> timeout;  // absent: 120 s plus three times the audio's length
     int requests = 2;               // server requests in flight at once, 1–16
     int threads = 0;                // pocketsphinx decoders at once; 0 chooses
+    WhisperSize whisperSize = WhisperSize::base;
+    // The in-process whisper model file, once it is installed (`load` looks
+    // in the application data folder); none: whisper-local serves nobody.
+    std::optional<std::filesystem::path> whisperModel;
     // How much nicer than the caller the decoders' threads run: work that
     // should yield the processors to an export. Set by the caller, never stored.
     int niceness = 0;
@@ -52,6 +60,13 @@ struct Settings {
 
 // The folder of Debian's pocketsphinx-en-us model.
 inline const std::filesystem::path packagedEnglishModel = "/usr/share/pocketsphinx/model/en-us";
+
+// Where the model of `size` is installed: the application data folder's
+// "fala/ggml-base.bin" or "fala/ggml-small.bin".
+std::filesystem::path installedWhisperModel(WhisperSize size);
+
+// The language subtag, lower-cased: "pt" for "pt-BR" or "PT_br".
+std::string primaryLanguage(std::string_view language);
 
 // "pt_br", "PT-BR" → "pt-BR"; "zh-hant-tw" → "zh-Hant-TW". Empty stays empty.
 std::string canonicalLanguage(std::string_view language);

@@ -3,8 +3,10 @@
 #include "document/tovik_error.h"
 #include "platform/speech/pocketsphinx_engine.h"
 #include "platform/speech/server_engine.h"
+#include "platform/speech/whisper_engine.h"
 
 #include <cctype>
+#include <map>
 
 namespace tovik::speech {
 
@@ -30,8 +32,9 @@ const Value* lookup(const std::map<std::string, Value>& table, std::string_view 
     return nullptr;
 }
 
-[[noreturn]] void unserved(std::string_view language, const std::string& remedy, const std::string& detail) {
-    throw Unserved(std::string(language), remedy, detail);
+[[noreturn]] void unserved(std::string_view language, const std::string& remedy, const std::string& detail,
+                           bool downloadable = false) {
+    throw Unserved(std::string(language), remedy, detail, downloadable);
 }
 
 std::string pocketsphinxRemedy(std::string_view language) {
@@ -43,6 +46,15 @@ std::string pocketsphinxRemedy(std::string_view language) {
 // The window's settings hold the server's address ("fala/url"); scripts may
 // give it in MERVEX_SPEECH_URL instead.
 const std::string serverRemedy = "Indique um servidor de transcrição em Configurações › Fala.";
+const std::string downloadRemedy = "Baixe o reconhecimento de fala em Configurações › Fala.";
+
+std::unique_ptr<Engine> whisperLocal(const Settings& settings, std::string_view language) {
+    WhisperEngine::Options options;
+    options.model = *settings.whisperModel;
+    options.language = canonicalLanguage(language);
+    options.niceness = settings.niceness;
+    return std::make_unique<WhisperEngine>(std::move(options));
+}
 
 std::unique_ptr<Engine> server(const Settings& settings, EngineKind kind, std::string_view language) {
     ServerEngine::Options options;
@@ -81,6 +93,14 @@ std::unique_ptr<Engine> engine(const Settings& settings, std::string_view langua
         std::string name;
         for (char c : *chosen) name += char(std::tolower(static_cast<unsigned char>(c)));
         if (name == "pocketsphinx") return pocketsphinx(settings, language, true);
+        if (name == "whisper-local") {
+            if (!whisperHears(language))
+                unserved(language, "O whisper não conhece esse idioma; escolha outro motor em fala/motor/" +
+                                       canonicalLanguage(language) + ".",
+                         "whisper has no such language");
+            if (!settings.whisperModel) unserved(language, downloadRemedy, "whisper-local chosen, no model", true);
+            return whisperLocal(settings, language);
+        }
         if (name == "whisper" || name == "openai") {
             if (!settings.url)
                 unserved(language, "Indique o endereço do servidor de transcrição em Configurações › Fala.",
@@ -90,19 +110,44 @@ std::unique_ptr<Engine> engine(const Settings& settings, std::string_view langua
         std::string detail = name == "nenhum" || name == "none" ? "speech turned off for the language"
                                                                 : "unknown engine \"" + *chosen + "\"";
         unserved(language,
-                 "Escolha pocketsphinx, whisper ou openai em " + variable("MERVEX_SPEECH_ENGINE_", language) +
+                 "Escolha pocketsphinx, whisper-local, whisper ou openai em " + variable("MERVEX_SPEECH_ENGINE_", language) +
                      " ou na chave fala/motor/" + canonicalLanguage(language) + " das configurações.",
                  detail);
     }
 
-    // Nothing chosen: a configured server hears every language; otherwise a
-    // local model for the language.
+    // Nothing chosen: a configured server hears every language; then the
+    // whisper model once it is downloaded; then a pocketsphinx model for the
+    // language (Debian's English one needs no download).
     if (settings.url) return server(settings, settings.server, language);
+    const bool whisperKnows = whisperHears(language);
+    if (whisperKnows && settings.whisperModel) return whisperLocal(settings, language);
     if (auto local = pocketsphinx(settings, language, false)) return local;
+    if (whisperKnows) {
+        std::string remedy = downloadRemedy;
+        if (serves("en-US", language))
+            remedy = downloadRemedy.substr(0, downloadRemedy.size() - 1) + ", ou instale o pacote pocketsphinx-en-us.";
+        unserved(language, remedy, "the whisper model is not downloaded (fala/whisper)", true);
+    }
     std::string remedy = serverRemedy;
     if (serves("en-US", language))
         remedy = serverRemedy.substr(0, serverRemedy.size() - 1) + ", ou instale o pacote pocketsphinx-en-us.";
     unserved(language, remedy, "no engine configured for the language (fala/url or MERVEX_SPEECH_URL, fala/motor)");
+}
+
+std::string languageName(std::string_view language) {
+    static const std::map<std::string, std::string, std::less<>> names{
+        {"pt", "português"}, {"en", "inglês"},   {"es", "espanhol"}, {"fr", "francês"}, {"de", "alemão"},
+        {"it", "italiano"},  {"ja", "japonês"},  {"zh", "chinês"},   {"ko", "coreano"}, {"ru", "russo"},
+        {"nl", "holandês"},  {"ar", "árabe"},    {"hi", "híndi"},    {"pl", "polonês"}, {"tr", "turco"},
+        {"uk", "ucraniano"}, {"sv", "sueco"},    {"ca", "catalão"},  {"gl", "galego"},  {"la", "latim"}};
+    const std::string primary = canonicalLanguage(language).substr(0, canonicalLanguage(language).find('-'));
+    auto it = names.find(primary);
+    return it == names.end() ? std::string(language) : it->second;
+}
+
+std::string wrongLanguageSentence(std::string_view heard, std::string_view asked) {
+    auto name = [](std::string_view code) { return languageName(code); };
+    return "A fala parece estar em " + name(heard) + ", não em " + name(asked) + ". Mudar o idioma do projeto?";
 }
 
 Hearer hearer(const Settings& settings, std::string_view language) {

@@ -60,6 +60,10 @@ public:
     virtual double longestPiece() const = 0;
     // How many pieces are recognised at once.
     virtual int parallel() const = 0;
+    // A piece costs as much as one of `longestPiece()`, however short (whisper
+    // hears every piece as a whole 30 s window): pieces are best cut as long
+    // as they may be. False by default.
+    virtual bool piecesCostTheLongest() const { return false; }
 
     // Starts loading, in the background, what a later call on `pieces`
     // pieces loads before it hears (pocketsphinx's decoders), so that call
@@ -72,17 +76,46 @@ public:
 // apart from the failures of an engine that exists.
 class Unserved : public TovikError {
 public:
-    Unserved(std::string language, std::string remedy, std::string detail)
+    Unserved(std::string language, std::string remedy, std::string detail, bool downloadable = false)
         : TovikError("Este computador não reconhece fala em " + language + ". " + remedy, std::move(detail)),
-          language_(std::move(language)), remedy_(std::move(remedy)) {}
+          language_(std::move(language)), remedy_(std::move(remedy)), downloadable_(downloadable) {}
     // The language as the caller gave it, and the sentence on what to do.
     const std::string& language() const noexcept { return language_; }
     const std::string& remedy() const noexcept { return remedy_; }
+    // The in-process recogniser would hear the language once its model is
+    // downloaded.
+    bool downloadable() const noexcept { return downloadable_; }
 
 private:
     std::string language_;
     std::string remedy_;
+    bool downloadable_ = false;
 };
+
+// The speech is plainly in another language than the one asked for (the
+// recogniser's own guess over its first 30 s): hearing it would give words
+// nobody said. The sentence names both languages and asks to change the
+// project's.
+class WrongLanguage : public TovikError {
+public:
+    WrongLanguage(std::string heard, std::string asked, std::string sentence, std::string detail)
+        : TovikError(std::move(sentence), std::move(detail)), heard_(std::move(heard)), asked_(std::move(asked)) {}
+    // Language subtags: what was heard ("en") and what was asked ("pt").
+    const std::string& heard() const noexcept { return heard_; }
+    const std::string& asked() const noexcept { return asked_; }
+
+private:
+    std::string heard_;
+    std::string asked_;
+};
+
+// "A fala parece estar em inglês, não em português. Mudar o idioma do
+// projeto?" for "en" heard and "pt" asked; a language without a name of its
+// own here is named by its code.
+std::string wrongLanguageSentence(std::string_view heard, std::string_view asked);
+// The language's name as a sentence says it ("pt-BR", "pt": "português");
+// its code when it has no name here.
+std::string languageName(std::string_view language);
 
 // The engine that serves `language` ("pt-BR", "en_US", "en"). Throws
 // Unserved "Este computador não reconhece fala em " + language + ". " +
@@ -90,7 +123,7 @@ private:
 std::unique_ptr<Engine> engine(const Settings& settings, std::string_view language);
 
 // Frees what engines keep for later calls of the process (loaded pocketsphinx
-// decoders, about 100 MB each) and hands the memory back to the system; how
+// decoders, about 100 MB each, and the whisper model) and hands the memory back to the system; how
 // many decoders it freed. A later call loads them again; a call running now
 // keeps its own.
 std::size_t releaseKept();

@@ -515,6 +515,25 @@ void SettingsWindow::buildSpeech(QVBoxLayout* form) {
     fala->addWidget(sentence("O idioma dos projetos novos. Cada projeto troca o seu na aba Legendas, em Idioma da fala.",
                              11, Marca::texto2, this));
 
+    auto* recogniserLine = new QHBoxLayout;
+    const std::string size = settings.recogniserSize();
+    baixarFala_ = new BotaoDoPainel("Baixar o reconhecimento de fala" + (size.empty() ? QString() : " (" + qtext(size) + ")"),
+                                    this);
+    baixarFala_->setObjectName("baixarFala");
+    cancelarFala_ = new BotaoDoPainel("Cancelar", this);
+    cancelarFala_->setObjectName("cancelarFala");
+    cancelarFala_->hide();
+    modeloFala_ = sentence({}, 12, Marca::texto, this);
+    modeloFala_->setObjectName("modeloFala");
+    recogniserLine->addWidget(baixarFala_);
+    recogniserLine->addWidget(modeloFala_, 1);
+    recogniserLine->addWidget(cancelarFala_);
+    fala->addLayout(recogniserLine);
+    connect(baixarFala_, &QAbstractButton::clicked, this, [this] { downloadRecogniser(); });
+    connect(cancelarFala_, &QAbstractButton::clicked, this, [this] {
+        if (cancelarDownload_) *cancelarDownload_ = true;
+    });
+
     auto* addressLine = new QHBoxLayout;
     enderecoFala_ = new QLineEdit(this);
     enderecoFala_->setObjectName("enderecoFala");
@@ -562,9 +581,10 @@ void SettingsWindow::buildSpeech(QVBoxLayout* form) {
     idiomas_->setVerticalSpacing(6);
     fala->addWidget(heard);
     fala->addWidget(sentence(
-        "A legenda, os cortes de vícios e repetições e o gancho precisam reconhecer a fala. Neste computador, o "
-        "pocketsphinx reconhece o inglês (pacote pocketsphinx-en-us); um servidor whisper.cpp ou compatível com a "
-        "OpenAI reconhece todos os idiomas, e o áudio vai até ele.",
+        "A legenda, os cortes de vícios e repetições e o gancho precisam reconhecer a fala. Baixado uma vez, o "
+        "reconhecimento de fala ouve quase todos os idiomas no computador, sem internet; sem ele, o pocketsphinx "
+        "reconhece o inglês (pacote pocketsphinx-en-us). Um servidor whisper.cpp ou compatível com a OpenAI, quando "
+        "indicado, reconhece todos os idiomas, e o áudio vai até ele.",
         11, Marca::texto2, this));
     ambienteFala_ = sentence({}, 11, Marca::texto2, this);
     ambienteFala_->setObjectName("ambienteFala");
@@ -589,7 +609,33 @@ void SettingsWindow::buildSpeech(QVBoxLayout* form) {
     refreshSpeech();
 }
 
+void SettingsWindow::refreshRecogniser() {
+    const bool installed = speech().recogniserInstalled();
+    const bool running = cancelarDownload_ != nullptr;
+    baixarFala_->setVisible(!installed && !running);
+    cancelarFala_->setVisible(running);
+    if (installed && !running) modeloFala_->setText("O reconhecimento de fala está neste computador.");
+}
+
+void SettingsWindow::downloadRecogniser() {
+    cancelarDownload_ = std::make_shared<std::atomic<bool>>(false);
+    modeloFala_->setText("Baixando o reconhecimento de fala… 0%");
+    refreshRecogniser();
+    speech().downloadRecogniser(
+        this, cancelarDownload_,
+        [this](double fraction) {
+            modeloFala_->setText("Baixando o reconhecimento de fala… " + QString::number(int(fraction * 100)) + "%");
+        },
+        [this](bool ok, std::string said) {
+            cancelarDownload_.reset();
+            if (ok) refreshSpeech();
+            else refreshRecogniser();
+            modeloFala_->setText(QString::fromStdString(said));
+        });
+}
+
 void SettingsWindow::refreshSpeech() {
+    refreshRecogniser();
     while (QLayoutItem* item = idiomas_->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <memory>
 // The settings window: one per process, raised when asked for again. It
 // shows the account of the maker's backend (sign in through its own sign-in
 // sheet, sign out), the running version and the updater (check now, the
@@ -94,6 +96,9 @@ private:
 
     AiSettings ai() const;
     SpeechSettings speech() const;
+    // Downloads the in-process recogniser's model, with progress and cancel.
+    void downloadRecogniser();
+    void refreshRecogniser();
     // The "Fala" section: built once, its rows refreshed from the settings.
     void buildSpeech(QVBoxLayout* form);
     // Stores the typed address; false when refused or emptied.
@@ -121,6 +126,10 @@ private:
     QLabel* localStatus_ = nullptr;
 
     QComboBox* idiomaPadrao_ = nullptr;
+    BotaoDeTexto* baixarFala_ = nullptr;
+    BotaoDeTexto* cancelarFala_ = nullptr;
+    QLabel* modeloFala_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> cancelarDownload_;
     QLineEdit* enderecoFala_ = nullptr;
     BotaoDeTexto* guardarFala_ = nullptr;
     QComboBox* formatoFala_ = nullptr;

@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -144,6 +145,19 @@ QJsonObject stateOf(EditorWindow* w) {
     s["previewBuilt"] = ed.previews().preview() != nullptr && !ed.previews().building();
     s["busy"] = ed.busy() ? QJsonValue(QString::fromStdString(*ed.busy())) : QJsonValue();
     s["error"] = ed.error() ? QJsonValue(QString::fromStdString(*ed.error())) : QJsonValue();
+    s["notice"] = ed.notice() ? QJsonValue(QString::fromStdString(*ed.notice())) : QJsonValue();
+    s["words"] = int(p.words.size());
+    // An alert open over the window (a question of the Shell): its text and
+    // where each of its buttons is on screen.
+    for (QMessageBox* box : w->findChildren<QMessageBox*>()) {
+        if (!box->isVisible()) continue;
+        QJsonObject answers;
+        for (QAbstractButton* button : box->buttons()) {
+            const QPoint centre = button->mapToGlobal(button->rect().center());
+            answers[button->text()] = QJsonArray{centre.x(), centre.y()};
+        }
+        s["alert"] = QJsonObject{{"text", box->text()}, {"buttons", answers}};
+    }
     const Sheets& sh = ed.sheets();
     QJsonObject sheets;
     sheets["exportar"] = sh.exportarOpen();
@@ -175,6 +189,10 @@ QJsonObject stateOf(EditorWindow* w) {
     QJsonObject buttons;
     for (QAbstractButton* button : w->findChildren<QAbstractButton*>()) {
         const QString name = button->objectName();
+        if (name == "automatico" && button->isVisible()) {
+            const QPoint centre = button->mapToGlobal(button->rect().center());
+            s["automatico"] = QJsonArray{centre.x(), centre.y()};
+        }
         if (!button->isVisible() || !(name == "novoTexto" || name.startsWith("emoji") || name.startsWith("cena_")))
             continue;
         const QRect shown = button->visibleRegion().boundingRect();

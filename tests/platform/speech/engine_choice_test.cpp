@@ -26,8 +26,12 @@ Settings withEnglishModel() {
 }
 
 TEST(SpeechEngineChoice, aLanguageNoEngineServesIsRefusedWithWhatToSetUp) {
+    // Whisper knows the language: its model is what to fetch.
     EXPECT_EQ(refusal(Settings{}, "pt-BR"),
-              "Este computador não reconhece fala em pt-BR. Indique um servidor de transcrição em Configurações › Fala.");
+              "Este computador não reconhece fala em pt-BR. Baixe o reconhecimento de fala em Configurações › Fala.");
+    // A language whisper does not know either: a server.
+    EXPECT_EQ(refusal(Settings{}, "tlh"),
+              "Este computador não reconhece fala em tlh. Indique um servidor de transcrição em Configurações › Fala.");
     // The sentence names the language as the caller gave it.
     EXPECT_TRUE(refusal(withEnglishModel(), "pt_br").starts_with("Este computador não reconhece fala em pt_br. "));
     // English also points at the packaged model.

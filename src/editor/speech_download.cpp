@@ -1,0 +1,89 @@
+// The recogniser's model, downloaded from the sheet that asks for it before
+// an edit that needs the words.
+#include "audio/transcribe.h"
+#include "document/languages.h"
+#include "document/tovik_error.h"
+#include "editor/auto_edit.h"
+#include "editor/editor.h"
+#include "editor/services.h"
+#include "editor/worker.h"
+#include "platform/defaults/defaults.h"
+#include "platform/speech/speech.h"
+#include "platform/speech/whisper_download.h"
+
+#include <QPointer>
+
+namespace tovik {
+
+std::string AutoEdit::speechDownloadTitle() { return "Baixar o reconhecimento de fala?"; }
+
+std::string AutoEdit::speechDownloadMessage(const std::string& languageName, const std::string& size) {
+    return "Para escrever a fala em " + languageName + " no computador, o app baixa uma vez o reconhecimento de fala" +
+           (size.empty() ? "" : " (" + size + ")") + ". Depois ele funciona sem internet, e o áudio não sai do computador.";
+}
+
+std::optional<std::pair<std::string, std::string>> AutoEdit::recogniserOffer(const Project& p,
+                                                                            const Defaults& defaults) {
+    const speech::Settings settings = speech::Settings::load(defaults);
+    const std::string language = Transcribe::language(p.language, settings);
+    try {
+        speech::engine(settings, language);
+        return std::nullopt;
+    } catch (const speech::Unserved& unserved) {
+        if (!unserved.downloadable()) return std::nullopt;
+    }
+    return std::pair{speech::languageName(language), speech::downloadSize(speech::WhisperSource::load(defaults).bytes)};
+}
+
+void AutoEdit::fetchRecogniser(const Defaults& defaults, const std::function<void(double)>& progress) {
+    const speech::WhisperSource source = speech::WhisperSource::load(defaults);
+    speech::WhisperDownload download({speech::installedWhisperModel(source.size)});
+    download.install(source, [&](std::string_view, double fraction) { progress(fraction); });
+}
+
+void AutoEdit::offerLanguage(const std::string& heard, const std::string& sentence) {
+    const LanguageName* to = nullptr;
+    for (const LanguageName& language : projectLanguages)
+        if (speech::primaryLanguage(language.code) == heard) to = &language;
+    if (!to) {
+        editor_.setError(sentence);
+        return;
+    }
+    QPointer<Editor> editor(&editor_);
+    editor_.shell().confirm("Idioma da fala", sentence, "Mudar para " + std::string(to->name),
+                            [editor, code = std::string(to->code)](bool yes) {
+                                if (!editor || !yes) return;
+                                editor->automatic().setSpeechLanguage(code);
+                                editor->automatic().autoCaptions();
+                            });
+}
+
+void AutoEdit::withSpeech(std::function<void()> then) {
+    const AutoEditEngines engines = autoEditEngines();
+    const auto offer = engines.recogniserOffer ? engines.recogniserOffer(editor_.project()) : std::nullopt;
+    if (!offer || !engines.fetchRecogniser) {
+        then();
+        return;
+    }
+    QPointer<Editor> editor(&editor_);
+    editor_.shell().confirm(
+        speechDownloadTitle(), speechDownloadMessage(offer->first, offer->second), "Baixar e continuar",
+        [editor, then = std::move(then), fetch = engines.fetchRecogniser](bool yes) {
+            if (!editor) return;
+            if (!yes) {
+                then();
+                return;
+            }
+            editor->work("Baixando o reconhecimento de fala…", [editor, then, fetch]() -> QCoro::Task<> {
+                auto progress = editor->showProgress("Baixando o reconhecimento de fala");
+                auto job = [fetch, progress] {
+                    fetch(progress);
+                    return true;
+                };
+                co_await onWorker(std::move(job));
+                if (editor) then();
+            });
+        });
+}
+
+}  // namespace tovik

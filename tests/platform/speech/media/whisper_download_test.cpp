@@ -1,0 +1,177 @@
+#include "document/tovik_error.h"
+#include "fake_http_server.h"
+#include "platform/archive/archive.h"
+#include "platform/speech/whisper_download.h"
+#include "platform/speech/whisper_model_file.h"
+#include "tiny_whisper.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tovik {
+namespace {
+
+namespace fs = std::filesystem;
+using speech::WhisperDownload;
+using speech::WhisperSource;
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class WhisperDownloadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const fs::path made = fs::temp_directory_path() / ("mervex-whisper-model-" + std::to_string(::getpid()));
+        testing::writeTinyWhisper(made);
+        model_ = bytesOf(made);
+        digest_ = archive::sha256(made);
+        fs::remove(made);
+    }
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("mervex-whisper-download-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        // The server sends the model, or from the asked byte on unless
+        // `ranges` is off.
+        server_.answer([this](const fake::Recorded& r) {
+            if (r.path != "/ggml-base.bin") return fake::Reply{404, "no"};
+            if (busy_) {
+                fake::Reply busy{503, "<html>ocupado</html>", "text/html"};
+                busy.ignoreRange = true;
+                return busy;
+            }
+            fake::Reply reply{200, model_, "application/octet-stream"};
+            reply.ignoreRange = true;
+            if (const std::string range = r.header("range"); ranges_ && range.starts_with("bytes=")) {
+                const std::size_t from = std::stoul(range.substr(6));
+                reply.status = 206;
+                reply.body = model_.substr(from);
+                reply.headers["Content-Range"] = "bytes " + std::to_string(from) + "-" +
+                                                 std::to_string(model_.size() - 1) + "/" + std::to_string(model_.size());
+            }
+            return reply;
+        });
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    WhisperDownload download() const { return WhisperDownload({folder_ / "fala" / "ggml-base.bin"}); }
+    WhisperSource source(std::string path = "/ggml-base.bin") const {
+        return {speech::WhisperSize::base, {server_.url() + path}, digest_, model_.size()};
+    }
+    fs::path installed() const { return folder_ / "fala" / "ggml-base.bin"; }
+    std::string failure(const WhisperSource& s, const std::atomic<bool>* cancel = nullptr) {
+        try {
+            download().install(s, {}, cancel);
+        } catch (const TovikError& e) {
+            return e.what();
+        }
+        return "(installed)";
+    }
+
+    static inline std::string model_, digest_;
+    fs::path folder_;
+    fake::HttpServer server_;
+    bool ranges_ = true;
+    bool busy_ = false;
+};
+
+TEST_F(WhisperDownloadTest, theModelComesWithProgressIsCheckedAndTakesItsPlace) {
+    std::vector<double> told;
+    download().install(source(), [&](std::string_view step, double f) {
+        EXPECT_EQ(step, speech::kWhisperDownloadStep);
+        told.push_back(f);
+    });
+    EXPECT_EQ(bytesOf(installed()), model_);
+    EXPECT_FALSE(fs::exists(download().partialPath()));
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), 1.0);
+    // Once there, nothing is fetched again.
+    const auto asked = server_.requests().size();
+    download().install(source());
+    EXPECT_EQ(server_.requests().size(), asked);
+}
+
+TEST_F(WhisperDownloadTest, aPartialDownloadIsResumedFromItsLastByte) {
+    fs::create_directories(installed().parent_path());
+    std::ofstream(download().partialPath(), std::ios::binary) << model_.substr(0, 1000000);
+    download().install(source());
+    EXPECT_EQ(bytesOf(installed()), model_);
+    EXPECT_EQ(server_.requests().back().header("range"), "bytes=1000000-");
+    EXPECT_EQ(server_.requests().size(), 1u);
+
+    // An error's page is not joined to the part kept, which resumes later.
+    fs::remove(installed());
+    std::ofstream(download().partialPath(), std::ios::binary) << model_.substr(0, 5000);
+    busy_ = true;
+    EXPECT_EQ(failure(source()), "O endereço do reconhecimento de fala respondeu com o erro 503.");
+    EXPECT_EQ(fs::file_size(download().partialPath()), 5000u);
+    busy_ = false;
+    download().install(source());
+    EXPECT_EQ(bytesOf(installed()), model_);
+
+    // A server that sends the whole file again: the part kept is dropped, not
+    // joined to it.
+    fs::remove(installed());
+    std::ofstream(download().partialPath(), std::ios::binary) << model_.substr(0, 1000);
+    ranges_ = false;
+    download().install(source());
+    EXPECT_EQ(bytesOf(installed()), model_);
+}
+
+TEST_F(WhisperDownloadTest, eachFailureIsASentenceAndLeavesNothingInstalled) {
+    WhisperSource wrong = source();
+    wrong.digest = std::string(64, 'a');
+    EXPECT_EQ(failure(wrong), "O arquivo baixado não confere com o resumo SHA-256 das configurações e foi apagado.");
+    EXPECT_FALSE(fs::exists(download().partialPath()));
+
+    WhisperSource malformed = source();
+    malformed.digest = "abc";
+    EXPECT_NE(failure(malformed).find("precisa de 64 dígitos hexadecimais"), std::string::npos);
+
+    WhisperSource plain = source();
+    plain.origins = {"http://localhost:" + std::to_string(server_.port()) + "/ggml-base.bin"};
+    EXPECT_EQ(failure(plain), "O endereço do reconhecimento de fala nas configurações não é seguro: use https.");
+
+    WhisperSource nobody = source();
+    nobody.origins = {"http://127.0.0.1:1/ggml-base.bin"};
+    EXPECT_TRUE(failure(nobody).starts_with("Não deu para baixar o reconhecimento de fala: sem conexão"));
+
+    EXPECT_EQ(failure(source("/missing")), "O endereço do reconhecimento de fala respondeu com o erro 404.");
+
+    WhisperSource huge = source();
+    huge.bytes = std::uintmax_t(1) << 60;
+    EXPECT_TRUE(failure(huge).starts_with("Não há espaço no disco para o reconhecimento de fala"));
+
+    std::atomic<bool> cancel{true};
+    EXPECT_EQ(failure(source(), &cancel), "Download cancelado.");
+
+    EXPECT_FALSE(fs::exists(installed()));
+}
+
+TEST_F(WhisperDownloadTest, theSecondAddressServesWhenTheFirstFails) {
+    WhisperSource s = source("/missing");
+    s.origins.push_back(server_.url() + "/ggml-base.bin");
+    download().install(s);
+    EXPECT_EQ(bytesOf(installed()), model_);
+}
+
+TEST_F(WhisperDownloadTest, aFileWithTheRightDigestThatIsNoModelIsNotInstalled) {
+    model_ = "not a model at all";
+    const std::string kept = digest_;
+    const fs::path scratch = folder_ / "x";
+    fs::create_directories(folder_);
+    std::ofstream(scratch, std::ios::binary) << model_;
+    WhisperSource s = source();
+    s.digest = archive::sha256(scratch);
+    EXPECT_EQ(failure(s), speech::kWhisperModelRefused);
+    EXPECT_FALSE(fs::exists(installed()));
+    EXPECT_FALSE(fs::exists(download().partialPath()));
+    digest_ = kept;
+    SetUpTestSuite();
+}
+
+}  // namespace
+}  // namespace tovik

@@ -1,0 +1,203 @@
+#include "document/tovik_error.h"
+#include "platform/speech/speech.h"
+#include "platform/speech/whisper_engine.h"
+#include "platform/speech/whisper_model_file.h"
+#include "tiny_whisper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace tovik {
+namespace {
+
+namespace fs = std::filesystem;
+using speech::Piece;
+using speech::Word;
+
+class WhisperEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = fs::temp_directory_path() / ("mervex-whisper-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        testing::writeTinyWhisper(model());
+        testing::TinyWhisper english;
+        english.language = "en";
+        testing::writeTinyWhisper(folder_ / "en.bin", english);
+    }
+    static void TearDownTestSuite() {
+        speech::releaseWhisperModel();
+        fs::remove_all(folder_);
+    }
+    static fs::path model() { return folder_ / "pt.bin"; }
+
+    // Bursts of noise shaped like syllables, with pauses.
+    static std::vector<float> speechLike(double seconds, unsigned seed = 3) {
+        std::mt19937 random(seed);
+        std::normal_distribution<float> noise(0, 0.2f);
+        std::vector<float> out(std::size_t(seconds * speech::sampleRate));
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double t = double(i) / speech::sampleRate;
+            const double envelope = std::max(0.0, std::sin(t * 2 * M_PI * 2.5));
+            out[i] = float(envelope) * (noise(random) + 0.3f * float(std::sin(t * 2 * M_PI * 180)));
+        }
+        return out;
+    }
+
+    static speech::WhisperEngine engine(int workers) {
+        speech::WhisperEngine::Options options;
+        options.model = model();
+        options.language = "pt-BR";
+        options.workers = workers;
+        options.threads = workers;
+        options.fallback = false;
+        return speech::WhisperEngine(options);
+    }
+
+    static inline fs::path folder_;
+};
+
+TEST_F(WhisperEngineTest, piecesHeardAtOnceGiveOrderedWordsInsideTheirPiecesAsOneAtATimeDoes) {
+    const std::vector<float> samples = speechLike(24);
+    const std::vector<Piece> pieces{{0, 8 * 16000}, {8 * 16000, 15 * 16000}, {16 * 16000, 24 * 16000}};
+    std::vector<double> told;
+    auto together = engine(3).words(samples, pieces, [&](std::string_view, double f) { told.push_back(f); });
+    ASSERT_FALSE(together.empty());
+    for (const Word& w : together) {
+        EXPECT_FALSE(w.text.empty());
+        EXPECT_EQ(w.text.find_first_of(" \t\n"), std::string::npos) << w.text;
+        EXPECT_LE(w.start, w.end);
+        ASSERT_TRUE(w.confidence);
+        const bool inside = std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) {
+            return w.start >= double(p.begin) / 16000 && w.end <= double(p.end) / 16000;
+        });
+        EXPECT_TRUE(inside) << w.text << " " << w.start << "–" << w.end;
+    }
+    for (std::size_t i = 1; i < together.size(); ++i) EXPECT_LE(together[i - 1].start, together[i].start);
+    EXPECT_EQ(told.back(), 1.0);
+    // Each piece is heard on its own, so the worker that heard it changes nothing.
+    EXPECT_EQ(engine(1).words(samples, pieces), together);
+}
+
+TEST_F(WhisperEngineTest, shortAndSilentAudioGiveAnAnswerWithoutWordsOutsideIt) {
+    for (const std::vector<float>& samples : {std::vector<float>(16000, 0.0f), speechLike(1), std::vector<float>(800)}) {
+        const auto words = engine(1).words(samples);
+        for (const Word& w : words) EXPECT_LE(w.end, double(samples.size()) / 16000 + 1e-9);
+    }
+    EXPECT_TRUE(engine(1).words(std::vector<float>{}).empty());
+}
+
+TEST_F(WhisperEngineTest, aCancelStopsTheCallAndNothingIsReturned) {
+    const std::vector<float> samples = speechLike(58);
+    std::atomic<bool> cancel{false};
+    std::jthread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        cancel = true;
+    });
+    try {
+        engine(2).words(samples, {}, &cancel);
+        FAIL() << "not cancelled";
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "Transcrição cancelada.");
+    }
+}
+
+TEST_F(WhisperEngineTest, theLanguageHeardIsTheModelsOwnGuess) {
+    const std::vector<float> samples = speechLike(5);
+    EXPECT_EQ(speech::whisperLanguage(folder_ / "en.bin", samples, 2).code, "en");
+    const auto heard = speech::whisperLanguage(model(), samples, 2);
+    EXPECT_EQ(heard.code, "pt");
+    EXPECT_GT(heard.probability, 0.5);
+    EXPECT_TRUE(speech::whisperLanguage(model(), std::vector<float>(100), 2).code.empty());
+}
+
+TEST_F(WhisperEngineTest, speechPlainlyInAnotherLanguageStopsBeforeAnyWordWithOneSentence) {
+    speech::WhisperEngine::Options options;
+    options.model = folder_ / "en.bin";
+    options.language = "pt-BR";
+    options.workers = options.threads = 2;
+    options.fallback = false;  // random weights: every piece would be decoded again
+    try {
+        speech::WhisperEngine(options).words(speechLike(12));
+        FAIL() << "heard in the wrong language";
+    } catch (const speech::WrongLanguage& e) {
+        EXPECT_STREQ(e.what(), "A fala parece estar em inglês, não em português. Mudar o idioma do projeto?");
+        EXPECT_EQ(e.heard(), "en");
+    }
+    // Under five seconds the guess does not stop anything.
+    EXPECT_NO_THROW(speech::WhisperEngine(options).words(speechLike(3)));
+    options.language = "en-US";
+    EXPECT_NO_THROW(speech::WhisperEngine(options).words(speechLike(12)));
+}
+
+TEST_F(WhisperEngineTest, aFileThatIsNoWhisperModelIsRefusedBeforeTheLibrarySeesIt) {
+    std::string whole;
+    {
+        std::ifstream in(model(), std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string badMagic = whole;
+    badMagic[0] = 'G';
+    std::string hugeState = whole;
+    const std::int32_t huge = 1 << 20;
+    std::memcpy(hugeState.data() + 12, &huge, 4);
+    std::string extraTensor = whole + whole.substr(whole.size() - 400);
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"empty", ""},
+        {"truncated in the header", whole.substr(0, 30)},
+        {"truncated in the weights", whole.substr(0, whole.size() / 2)},
+        {"one byte short", whole.substr(0, whole.size() - 1)},
+        {"another format", "GGUF" + whole.substr(4, 2000)},
+        {"wrong magic", badMagic},
+        {"impossible dimensions", hugeState},
+        {"bytes after the last tensor", extraTensor},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const fs::path file = folder_ / "broken.bin";
+        std::ofstream(file, std::ios::binary) << bytes;
+        auto run = [&] {
+            auto e = engine(1);
+            speech::WhisperEngine::Options options;
+            options.model = file;
+            speech::WhisperEngine(options).words(speechLike(2));
+        };
+        try {
+            run();
+            ADD_FAILURE() << name << ": loaded";
+        } catch (const TovikError& e) {
+            EXPECT_STREQ(e.what(), speech::kWhisperModelRefused) << name;
+        }
+    }
+    try {
+        speech::checkWhisperModel(folder_ / "absent.bin");
+        ADD_FAILURE() << "an absent file was read";
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "Não encontrei o modelo do reconhecimento de fala.");
+    }
+    EXPECT_TRUE(speech::checkWhisperModel(model()).multilingual);
+}
+
+TEST_F(WhisperEngineTest, theDownloadedModelHearsEveryLanguageWhisperKnowsUnlessAServerIsSet) {
+    speech::Settings s;
+    try {
+        speech::engine(s, "pt-BR");
+        ADD_FAILURE() << "served without a model";
+    } catch (const speech::Unserved& e) {
+        EXPECT_TRUE(e.downloadable());
+    }
+    s.whisperModel = model();
+    EXPECT_NE(dynamic_cast<speech::WhisperEngine*>(speech::engine(s, "pt-BR").get()), nullptr);
+    EXPECT_NE(dynamic_cast<speech::WhisperEngine*>(speech::engine(s, "en-US").get()), nullptr);
+    EXPECT_EQ(speech::hearer(s, "ja-JP"), speech::Hearer::computer);
+    EXPECT_EQ(speech::hearer(s, "tlh"), speech::Hearer::none);
+    s.url = "http://127.0.0.1:9";
+    EXPECT_EQ(speech::hearer(s, "pt-BR"), speech::Hearer::server);
+    s.engines["pt-BR"] = "whisper-local";
+    EXPECT_EQ(speech::hearer(s, "pt-BR"), speech::Hearer::computer);
+}
+
+}  // namespace
+}  // namespace tovik
