@@ -45,10 +45,14 @@ Tentativa<T> tentar(F& f) {
 }
 
 // Runs `job` (which never throws) on a worker and hands its value to `done`
-// on the main thread, unless `context` was given and is gone by then.
+// on the main thread on a later turn, unless `context` was given and is gone
+// by then.
 template <class Job, class Done>
 QCoro::Task<> depoisDe(Job job, QPointer<QObject> context, bool guarded, Done done) {
     auto value = co_await onWorker(std::move(job));
+    // A worker that ends before the call has returned would otherwise answer
+    // inside it, before its caller could let the screen go.
+    co_await nextTurn();
     if (guarded && !context) co_return;
     done(std::move(value));
 }
