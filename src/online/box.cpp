@@ -136,6 +136,15 @@ std::string url(std::string_view caminho) {
     return out;
 }
 
+namespace {
+
+bool plainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
 std::vector<Item> listar(Conta& conta, const std::string& pasta) {
     auto prefix = prefixo(conta, pasta);
     Json body = {{"prefix", prefix}, {"limit", 200}, {"offset", 0},
@@ -146,7 +155,8 @@ std::vector<Item> listar(Conta& conta, const std::string& pasta) {
     if (!entries) return items;
     for (const auto& value : *entries) {
         auto entry = maybeFromAnswer<Entrada>(value);
-        if (!entry || entry->name.starts_with('.')) continue;
+        // Only what can be downloaded under its own name is listed.
+        if (!entry || entry->name.starts_with('.') || !plainName(entry->name)) continue;
         Item item{prefix + entry->name, entry->name, 0, std::nullopt};
         if (entry->metadata.value) item.tamanho = std::max<std::int64_t>(0, entry->metadata.value->size.value.value_or(0));
         if (entry->updated_at.value) item.atualizado = iso8601::seconds(*entry->updated_at.value);
@@ -171,8 +181,7 @@ Limites limites(Conta& conta) {
 
 std::filesystem::path baixar(Conta& conta, const Item& item, const std::filesystem::path& cache) {
     // The name comes from the listing: one plain file name, nothing else.
-    if (item.nome.empty() || item.nome == "." || item.nome == ".." || item.nome.find('/') != std::string::npos ||
-        item.nome.find('\0') != std::string::npos)
+    if (!plainName(item.nome))
         throw TovikError("O DRAV Box deu um nome de arquivo inválido.", "unsafe item name");
     auto folder = cache / "DRAV Box";
     std::error_code ec;
