@@ -23,7 +23,7 @@ QCoro::Task<> readProvider(QPointer<Agent> agent, AiEngines engines, std::functi
             return std::string(kNoProvider);
         }
     };
-    std::string name = co_await onWorker(std::move(job));
+    std::string name = co_await onWorker(waitingPool(), std::move(job));
     if (agent) land(*agent, std::move(name));
 }
 

@@ -82,6 +82,21 @@ QCoro::Task<T> onWorker(F work) {
     return onWorker<F, T>(*QThreadPool::globalInstance(), std::move(work));
 }
 
+// Short reads that wait on a peer rather than on the processor (which AI
+// answers: the local model is asked over the network). They get threads of
+// their own: on a machine of one or two cores the global pool has one or
+// two, and such a read would wait behind the words being heard, or behind
+// another read that hangs until its timeout.
+inline QThreadPool& waitingPool() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;  // never destroyed: a read still waiting must not hold up the exit
+        made->setMaxThreadCount(4);
+        made->setExpiryTimeout(10'000);
+        return made;
+    }();
+    return *pool;
+}
+
 struct NextTurn {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) const {
