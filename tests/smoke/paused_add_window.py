@@ -30,8 +30,9 @@ import keys_window as kw  # noqa: E402  (the session, the probe and the checks)
 
 GOAL_MS = 100
 # A picture that never changes is the fault; the time to it is measured
-# against the goal and printed (a loaded machine takes several times as long).
-GUARD_MS = 3000
+# against the goal and printed (a loaded machine takes many times as long:
+# 2.5 s seen on two busy cores).
+GUARD_MS = 15000
 
 
 class Grabber:
@@ -100,28 +101,47 @@ def click(x, at):
     x.xdo("mousemove", str(at[0]), str(at[1]), "click", "1")
 
 
+FAMILY = {"texto": lambda name: name == "novoTexto" or name.startswith("emoji"),
+          "elementos": lambda name: name.startswith("cena_")}
+
+
 def open_tab(x, tab, button):
     """The tile `button` of the library's tab `tab` on screen, scrolled to
-    with the wheel over the panel when it lies further down."""
+    with the wheel over the panel when it lies further down. Each step waits
+    for the window to show its outcome: the state may be read before a click
+    or a notch has been handled on a busy machine."""
     at = x.state().get("tabs", {}).get(tab)
     if not at:
         return None
-    click(x, at)
-    s = x.wait(lambda s: s.get("buttons"), 5)
-    if not s:  # a tab that was open already closes on the click: once more
+    ours = FAMILY[tab]
+
+    def shown(s):
+        return {name: where for name, where in s.get("buttons", {}).items() if ours(name)}
+
+    # A click on the tab that is open closes it: only a closed tab is clicked.
+    s = x.state()
+    for _ in range(2):
+        if shown(s):
+            break
         click(x, at)
-        s = x.wait(lambda s: s.get("buttons"), 5)
-    if not s:
+        s = x.wait(lambda s: shown(s), 10) or x.state()
+    tiles = shown(s)
+    if not tiles:
         return None
-    if button in s["buttons"]:
-        return s["buttons"][button]
-    # Over the panel, away from the rail: down first, then back up.
-    anchor = next(iter(s["buttons"].values()))
+    if button in tiles:
+        return tiles[button]
+    # Over the panel, away from the rail: down first, then back up. A notch
+    # may land between rows of tiles and show none: the wait for a change
+    # only paces the notches, it ends nothing.
+    anchor = next(iter(tiles.values()))
     for wheel in ["5"] * 15 + ["4"] * 30:
+        before = tiles
         x.xdo("mousemove", str(anchor[0]), str(anchor[1]), "click", wheel)
-        s = x.wait(lambda s: button in s.get("buttons", {}), 0.2)
+        s = x.wait(lambda s: button in shown(s) or shown(s) != before, 2)
         if s:
-            return s["buttons"][button]
+            tiles = shown(s)
+            if button in tiles:
+                return tiles[button]
     return None
 
 
@@ -130,7 +150,7 @@ def add_once(x, grab, button_at, count):
     before = still(grab)
     moment = time.monotonic()
     click(x, button_at)
-    deadline = moment + 5
+    deadline = moment + GUARD_MS / 1000
     latency = None
     seen = moment
     while time.monotonic() < deadline and latency is None:

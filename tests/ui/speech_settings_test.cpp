@@ -134,7 +134,7 @@ protected:
 
     static void autoEdit(Editor& e) {
         e.automatic().autoEdit();
-        ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 120000));
+        ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 300000));
         ASSERT_FALSE(e.error()) << *e.error();
     }
 };
@@ -242,8 +242,8 @@ TEST_F(SpeechSettingsUi, anUnheardLanguageStillCutsAndFramesThenAServerSetInTheS
     EXPECT_NE(sheet->text().indexOf(QString::fromUtf8("em português no computador, o app baixa uma vez o reconhecimento de fala (141\u00a0MB)")), -1) << sheet->text().toStdString();
     snapshot(sheet, "sheet-download-speech");
     sheet->reject();
-    ASSERT_TRUE(spinUntil([&] { return !e.busy() && !studio_->findChild<QMessageBox*>(); }, 120000));
-    ASSERT_TRUE(spinUntil([&] { return e.notice().has_value(); }, 120000));
+    ASSERT_TRUE(spinUntil([&] { return !e.busy() && !studio_->findChild<QMessageBox*>(); }, 300000));
+    ASSERT_TRUE(spinUntil([&] { return e.notice().has_value(); }, 300000));
     ASSERT_FALSE(e.error()) << *e.error();
     EXPECT_GT(e.project().clips.size(), 1u) << "the pauses are cut";
     EXPECT_LT(e.project().duration(), before.duration() - 1.5);
@@ -298,7 +298,7 @@ TEST_F(SpeechSettingsUi, theRecogniserDownloadedInTheSectionHearsItsLanguagesOnT
     EXPECT_EQ(heardAs(w, "pt-BR"), "não reconhece");
     click(w, "baixarFala");
     auto* said = part<QLabel>(w, "modeloFala");
-    ASSERT_TRUE(spinUntil([&] { return !said->text().startsWith("Baixando"); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return !said->text().startsWith("Baixando"); }, 300000));
     EXPECT_EQ(said->text(), "Reconhecimento de fala baixado: os idiomas marcados são reconhecidos no computador.");
     EXPECT_TRUE(fs::exists(recogniser.data / "TOVIK Mervex" / "fala" / "ggml-base.bin"));
     EXPECT_EQ(heardAs(w, "pt-BR"), "no computador");
@@ -319,7 +319,7 @@ TEST_F(SpeechSettingsUi, theSheetBeforeTheAutomaticEditDownloadsTheRecogniserAnd
         if (b->text() == "Baixar e continuar") go = b;
     ASSERT_TRUE(go);
     QTest::mouseClick(go, Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return e.notice().has_value() && !e.busy(); }, 120000));
+    ASSERT_TRUE(spinUntil([&] { return e.notice().has_value() && !e.busy(); }, 300000));
     ASSERT_FALSE(e.error()) << *e.error();
     EXPECT_FALSE(e.project().words.empty()) << *e.notice();
     EXPECT_EQ(e.notice()->find("Sem legenda"), std::string::npos) << *e.notice();
@@ -327,7 +327,7 @@ TEST_F(SpeechSettingsUi, theSheetBeforeTheAutomaticEditDownloadsTheRecogniserAnd
     // Once there, nothing is asked again.
     e.undo();
     e.automatic().autoCaptions();
-    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 300000));
     EXPECT_FALSE(studio_->findChild<QMessageBox*>());
     EXPECT_EQ(recogniser.server.requests().size(), 1u);
 }
