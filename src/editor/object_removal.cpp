@@ -164,6 +164,7 @@ void MediaProcessing::setBackground(std::optional<Background> background) {
             auto render = [file = files[i], chosen, span = *span, progress = ed.showProgress(text)] {
                 (void)tools::backdrop::blended(file.path(), chosen, span.first, span.second,
                                                tools::backdrop::defaultFolder(), progress);
+                progress(1);  // kept masks report nothing on their way
             };
             co_await onWorker(std::move(render));
         }

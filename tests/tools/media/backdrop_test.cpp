@@ -1,6 +1,8 @@
 // Background replacement of a talking-head still (a photograph of a person
 // in a slowly zooming video): the person's mask, its steadiness, and the
 // rendered copy.
+#include "compose/build.h"
+#include "compose/renderer.h"
 #include "document/tovik_error.h"
 #include "platform/media/media_fixture.h"
 #include "platform/media/video_reader.h"
@@ -233,6 +235,53 @@ TEST_F(Backdrop, ABlendedBackgroundDrawsTheCopysPictureWithoutACopy) {
         }
     EXPECT_LT(meanDifference(drawnUpright, madeUpright.frame(0.5 - upright.start).image), 2.5);
     EXPECT_GT(meanDifference(drawnUpright, storedUpright.frame(0.5).image), 5);  // the background changed
+}
+
+// The background as a project's build asks for it: a copy (as before) or
+// the blend over the video's own pictures.
+struct Backgrounds : Composer::UnprocessedVideo {
+    Backgrounds(fs::path folder, bool copies) : folder(std::move(folder)), copies(copies) {}
+    std::optional<Part> backdrop(const Url& video, const Background& background, double from, double to) override {
+        if (copies) {
+            const backdrop::Part part = processedPart(video.path(), background, from, to, folder);
+            return Part{Url::file(part.file.string()), part.start, {}};
+        }
+        return Part{video, 0, blended(video.path(), background, from, to, folder)};
+    }
+    fs::path folder;
+    bool copies;
+};
+
+// The export and the preview draw the blend where the copy was, through the
+// one renderer.
+TEST_F(Backdrop, TheExportAndThePreviewDrawTheBlendAsTheCopyWas) {
+    Project p;
+    p.source = Url::file(portrait().string());
+    Clip clip;
+    clip.start = 0.2, clip.end = 0.9;
+    p.clips = {clip};
+    Background green;
+    green.kind = Background::Kind::color;
+    green.color = "#00FF00";
+    p.background = green;
+    auto built = [&](bool copies) {
+        Composer::Services services = Composer::Services::standard();
+        services.processing = std::make_shared<Backgrounds>(folder_ / "fundo", copies);
+        return Composer::build(p, services);
+    };
+    const Composer::Built blended = built(false), copied = built(true);
+    Composer::ReaderFrames fromBlend(blended.composition), fromCopy(copied.composition),
+        preview(blended.composition, 0.5);
+    for (double t : {0.11, 0.41}) {  // frames the 25 fps source and the 30 fps copy share
+        const Image exported = Composer::renderFrame(blended, Composer::ticks(t), fromBlend);
+        const Image before = Composer::renderFrame(copied, Composer::ticks(t), fromCopy);
+        EXPECT_LT(meanDifference(exported, before), 2.5) << t;
+        const Image shown = Composer::renderFrame(blended, Composer::ticks(t), preview, 0.5);
+        EXPECT_LT(meanDifference(shown, retouch::scaled(exported, shown.width(), shown.height(),
+                                                        retouch::Scaling::area)),
+                  4)
+            << t;
+    }
 }
 
 TEST(PersonMattes, KeptMasksReadBackAsTheyWereAndDamagedOnesDoNot) {
