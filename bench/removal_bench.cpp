@@ -3,6 +3,7 @@
 // one 800 × 800 fill by the built-in filler and by the inpainting model's
 // path, and the background copy of a portrait clip (frames per second).
 #include "bench_files.h"
+#include "platform/media/video_reader.h"
 #include "platform/neural/inpaint_model.h"
 #include "platform/neural/person_model.h"
 #include "tools/frame_pipeline.h"
@@ -212,7 +213,9 @@ BENCHMARK(BM_Composite1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundFloor1080)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // 26 s of a vertical 1080 × 1920 talking head: the first background (the
-// person found, then blended) and a colour change after it, which only blends.
+// person found and kept) and a colour change after it, which finds the kept
+// masks and draws one frame with the new colour (the rest is drawn as the
+// preview and the export play, as any look is).
 fs::path portrait26s() {
     const fs::path portrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
     const fs::path video = folder() / "retrato26.mp4";
@@ -236,13 +239,21 @@ void BM_BackgroundFirst26s(benchmark::State& state) {
         return;
     }
     const fs::path video = portrait26s();
+    const long before = tools::backdrop::separatedFrames();
     for (auto _ : state) {
         fs::remove_all(folder() / "fundo26");
-        benchmark::DoNotOptimize(tools::backdrop::processedPart(video, colour("#00FF00"), 0, 26, folder() / "fundo26"));
+        tools::backdrop::separate(video, 0, 26, folder() / "fundo26");
     }
+    state.counters["frames separated"] = double(tools::backdrop::separatedFrames() - before);
     state.SetLabel(neural::shippedPersonModel() ? "person network" : "GrabCut (no network installed)");
 }
 BENCHMARK(BM_BackgroundFirst26s)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// One frame of the 26 s drawn with the background.
+void drawOne(const std::shared_ptr<const Composer::FrameTreatment>& blend, const fs::path& video) {
+    media::VideoReader reader(video, {});
+    benchmark::DoNotOptimize(blend->treated(reader.frame(13).image, 13));
+}
 
 void BM_BackgroundColourChange26s(benchmark::State& state) {
     if (!fs::exists("/usr/lib/python3/dist-packages/skimage/data/astronaut.png")) {
@@ -251,17 +262,36 @@ void BM_BackgroundColourChange26s(benchmark::State& state) {
     }
     const fs::path video = portrait26s();
     const fs::path cache = folder() / "fundo26";
-    (void)tools::backdrop::processedPart(video, colour("#00FF00"), 0, 26, cache);
+    tools::backdrop::separate(video, 0, 26, cache);
     const long before = tools::backdrop::separatedFrames();
+    int n = 0;
     for (auto _ : state) {
-        const auto part = tools::backdrop::processedPart(video, colour("#0000FF"), 0, 26, cache);
-        state.PauseTiming();
-        fs::remove(part.file);
-        state.ResumeTiming();
+        const char* colours[] = {"#0000FF", "#FF0000", "#FFFF00"};
+        drawOne(tools::backdrop::blended(video, colour(colours[n++ % 3]), 0, 26, cache), video);
     }
     state.counters["frames separated"] = double(tools::backdrop::separatedFrames() - before);
 }
-BENCHMARK(BM_BackgroundColourChange26s)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_BackgroundColourChange26s)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same once the program started again: the kept masks read from their file.
+void BM_BackgroundColourChangeFromFile26s(benchmark::State& state) {
+    if (!fs::exists("/usr/lib/python3/dist-packages/skimage/data/astronaut.png")) {
+        state.SkipWithError("python3-skimage is not installed");
+        return;
+    }
+    const fs::path video = portrait26s();
+    const fs::path cache = folder() / "fundo26";
+    tools::backdrop::separate(video, 0, 26, cache);
+    fs::path masks;
+    for (const auto& entry : fs::directory_iterator(cache / "pessoa")) masks = entry.path();
+    for (auto _ : state) {
+        const auto kept = tools::backdrop::readMattes(masks);
+        if (!kept) state.SkipWithError("the masks did not read");
+        benchmark::DoNotOptimize(kept);
+        drawOne(tools::backdrop::blended(video, colour("#00FFFF"), 0, 26, cache), video);
+    }
+}
+BENCHMARK(BM_BackgroundColourChangeFromFile26s)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 }  // namespace tovik::bench

@@ -58,6 +58,7 @@ void loadSources(State& s) {
                 played = *made;
         Url current = played;
         std::vector<Url> chain{played};
+        std::shared_ptr<const FrameTreatment> treatment;
 
         std::vector<Remocao> removals;
         for (const Remocao& r : p.remocoes.value_or(std::vector<Remocao>{}))
@@ -71,9 +72,13 @@ void loadSources(State& s) {
         if (p.background)
             if (auto span = usedSpan(p, file))
                 if (auto replaced = s.services.processing->backdrop(current, *p.background, span->first, span->second)) {
-                    current = replaced->url;
-                    entry.videoOffset = ticks(replaced->start);
-                    chain.push_back(current);
+                    if (replaced->treatment) {
+                        treatment = replaced->treatment;
+                    } else {
+                        current = replaced->url;
+                        entry.videoOffset = ticks(replaced->start);
+                        chain.push_back(current);
+                    }
                 }
 
         const MediaInfo& picture = s.probe(current);
@@ -104,7 +109,7 @@ void loadSources(State& s) {
         }
 
         for (const Url& u : chain) entry.assets.push_back(s.composition.assetIndex({u, false}));
-        entry.video = s.composition.assetIndex({current, false});
+        entry.video = s.composition.assetIndex({current, false, {}, treatment});
         if (sound) entry.audio = s.composition.assetIndex({*sound, false});
         entry.audioRange = soundRange;
 

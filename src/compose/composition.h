@@ -5,6 +5,7 @@
 // nothing sounds). A track's segments tile [0, end) with no gap or overlap.
 #include "compose/time_base.h"
 #include "document/url.h"
+#include "platform/image/image.h"
 
 #include <memory>
 #include <optional>
@@ -20,10 +21,23 @@ enum class MediaKind { video, audio };
 // and plays zeros past its end. Two assets are the same sound only when they
 // share the same samples.
 inline constexpr int kMemorySoundRate = 48000;
+// A change drawn on a video's pictures as they are decoded (a new background
+// blended through the person's kept masks), the same for the preview and the
+// export. Called from several threads at once.
+class FrameTreatment {
+public:
+    virtual ~FrameTreatment() = default;
+    // `picture` as decoded (stored orientation, any scale) showing at source
+    // time `seconds`; the treated picture.
+    virtual Image treated(const Image& picture, double seconds) const = 0;
+};
+// `treatment`: drawn on every picture of the asset; another treatment of the
+// same file is another asset.
 struct Asset {
     Url url;
     bool silent = false;
     std::shared_ptr<const std::vector<float>> samples;
+    std::shared_ptr<const FrameTreatment> treatment;
     friend bool operator==(const Asset&, const Asset&) = default;
 };
 

@@ -295,7 +295,43 @@ const float* alongRed(const ColorTable& lut) {
 // than it saves.
 constexpr long kAlongRedPixels = long(kLut) * kLut * 256;
 
-void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
+// The vignette's darkening: grows with the squared distance from the centre
+// (1 at the corner); a larger radius spreads it out. Each pixel's colour
+// channels are multiplied by `at(x, y)` / 65536.
+class EdgeShade {
+public:
+    EdgeShade(int W, int H, double intensity, double radius) {
+        const double cx = W / 2.0, half = std::hypot(cx, H / 2.0);
+        if (!(half > 0) || !(radius > 0)) return;
+        cy_ = H / 2.0, half_ = half;
+        k_ = intensity * 0.4 * (1.6 / radius) * (1.6 / radius);
+        across_.resize(static_cast<size_t>(W));
+        for (int x = 0; x < W; ++x) {
+            const double dx = (x + 0.5 - cx) / half;
+            across_[size_t(x)] = float(k_ * dx * dx);
+        }
+    }
+    bool none() const { return across_.empty(); }
+    float row(int y) const {
+        const double dy = (y + 0.5 - cy_) / half_;
+        return float(k_ * dy * dy);
+    }
+    std::uint32_t at(float down, int x) const {
+        return std::uint32_t(std::clamp(1.0f - down - across_[size_t(x)], 0.0f, 1.0f) * 65536.0f);
+    }
+    static void shade(std::uint8_t* p, std::uint32_t m) {
+        for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t((p[ch] * m + 32768) >> 16);
+    }
+
+private:
+    std::vector<float> across_;
+    double cy_ = 0, half_ = 1, k_ = 0;
+};
+
+// The table on each pixel of `box`; with `edges` (a box that is the whole
+// picture) the vignette that follows the table is laid in the same pass,
+// with the same sums as on its own.
+void applyLut(Image& image, const ColorTable& lut, const PixelBox& box, const EdgeShade* edges = nullptr) {
     const NodeSteps& steps = nodeSteps();
     const int* idx = steps.idx;
     const float* frac = steps.frac;
@@ -303,9 +339,13 @@ void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
     const float* e = long(box.x1 - box.x0) * long(box.y1 - box.y0) >= kAlongRedPixels ? alongRed(lut) : nullptr;
     for (int y = box.y0; y < box.y1; ++y) {
         std::uint8_t* p = image.row(y) + box.x0 * 4;
+        const float down = edges ? edges->row(y) : 0;
         for (int x = box.x0; x < box.x1; ++x, p += 4) {
             const int a = p[3];
-            if (a == 0) continue;
+            if (a == 0) {
+                if (edges) EdgeShade::shade(p, edges->at(down, x));
+                continue;
+            }
             int bv = p[0], gv = p[1], rv = p[2];
             if (a < 255) {
                 bv = std::min(255, (bv * 255 + a / 2) / a);
@@ -335,6 +375,7 @@ void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
                 const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bgr, bgr), _mm_setzero_si128());
                 const std::uint32_t out = std::uint32_t(_mm_cvtsi128_si32(bytes)) | 0xff000000u;
                 std::memcpy(p, &out, 4);
+                if (edges) EdgeShade::shade(p, edges->at(down, x));
                 continue;
             }
 #endif
@@ -344,6 +385,7 @@ void applyLut(Image& image, const ColorTable& lut, const PixelBox& box) {
             p[2] = std::uint8_t(o[0] + 0.5f);
             p[1] = std::uint8_t(o[1] + 0.5f);
             p[0] = std::uint8_t(o[2] + 0.5f);
+            if (edges) EdgeShade::shade(p, edges->at(down, x));
         }
     }
 }
@@ -432,25 +474,12 @@ void cellsOf(Image& image, double cell) {
 }
 
 void darkenEdges(Image& image, double intensity, double radius) {
-    // Darkening grows with the squared distance from the centre (1 at the
-    // corner); a larger radius spreads it out.
-    const int W = image.width(), H = image.height();
-    const double cx = W / 2.0, cy = H / 2.0, half = std::hypot(cx, cy);
-    if (!(half > 0) || !(radius > 0)) return;
-    const double k = intensity * 0.4 * (1.6 / radius) * (1.6 / radius);
-    std::vector<float> across(static_cast<size_t>(W));
-    for (int x = 0; x < W; ++x) {
-        const double dx = (x + 0.5 - cx) / half;
-        across[size_t(x)] = float(k * dx * dx);
-    }
-    for (int y = 0; y < H; ++y) {
+    const EdgeShade edges(image.width(), image.height(), intensity, radius);
+    if (edges.none()) return;
+    for (int y = 0; y < image.height(); ++y) {
         std::uint8_t* p = image.row(y);
-        const double dy = (y + 0.5 - cy) / half;
-        const float down = float(k * dy * dy);
-        for (int x = 0; x < W; ++x, p += 4) {
-            const std::uint32_t m = std::uint32_t(std::clamp(1.0f - down - across[size_t(x)], 0.0f, 1.0f) * 65536.0f);
-            for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t((p[ch] * m + 32768) >> 16);
-        }
+        const float down = edges.row(y);
+        for (int x = 0; x < image.width(); ++x, p += 4) EdgeShade::shade(p, edges.at(down, x));
     }
 }
 
@@ -508,22 +537,80 @@ void addDetail(Image& image, double amount, double sigma, bool luma) {
     }
 }
 
+// A `d`-times smaller picture, each pixel the mean of its d × d block (the
+// blocks at the right and bottom edges cut short), in a buffer kept by the thread.
+Image& shrunkBy(const Image& src, int d) {
+    thread_local Image out;
+    const int W = src.width(), H = src.height(), w = (W + d - 1) / d, h = (H + d - 1) / d;
+    if (out.width() != w || out.height() != h || !out.unique()) out = Image(w, h);
+    std::vector<std::uint32_t> sums(size_t(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int y0 = y * d, y1 = std::min(H, y0 + d);
+        for (int sy = y0; sy < y1; ++sy) {
+            const std::uint8_t* p = src.row(sy);
+            for (int x = 0; x < W; ++x)
+                for (int ch = 0; ch < 4; ++ch) sums[size_t(x / d) * 4 + size_t(ch)] += p[x * 4 + ch];
+        }
+        std::uint8_t* o = out.row(y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t n = std::uint32_t((std::min(W, (x + 1) * d) - x * d) * (y1 - y0));
+            for (int ch = 0; ch < 4; ++ch) o[x * 4 + ch] = std::uint8_t((sums[size_t(x) * 4 + size_t(ch)] + n / 2) / n);
+        }
+    }
+    return out;
+}
+
 // Light from a blur of the picture: added like a screen (bloom), or
-// multiplied in (gloom), by `intensity`.
+// multiplied in (gloom), by `intensity`. A wide light is blurred at a
+// fraction of the size and read back bilinearly: it holds no detail to lose.
 void glowOf(Image& image, double intensity, double sigma, bool dull) {
-    Image& soft = scratchCopy(image, 0);
-    blur(soft, sigma);
     const int k = int(std::lround(std::clamp(intensity, 0.0, 8.0) * 256));
-    for (int y = 0; y < image.height(); ++y) {
-        std::uint8_t* p = image.row(y);
-        const std::uint8_t* g = soft.row(y);
-        for (int x = 0; x < image.width(); ++x, p += 4, g += 4)
+    auto lay = [&](std::uint8_t* p, const std::uint8_t* g, int W) {
+        for (int x = 0; x < W; ++x, p += 4, g += 4)
             for (int ch = 0; ch < 3; ++ch) {
                 const int c = p[ch], l = g[ch];
                 // screen: c + l − c·l/255; multiply: c·l/255; mixed in by k/256.
                 const int target = dull ? c * l / 255 : c + l - c * l / 255;
                 p[ch] = std::uint8_t(std::clamp(c + (((target - c) * k) >> 8), 0, int(p[3])));
             }
+    };
+    const int W = image.width(), H = image.height();
+    const int d = std::clamp(int(sigma / 3.5), 1, 4);
+    if (d == 1 || W < 4 * d || H < 4 * d) {
+        Image& soft = scratchCopy(image, 0);
+        blur(soft, sigma);
+        for (int y = 0; y < H; ++y) lay(image.row(y), soft.row(y), W);
+        return;
+    }
+    Image& soft = shrunkBy(image, d);
+    // The block means already spread the light by (d² − 1) / 12 pixels².
+    blur(soft, std::sqrt(std::max(sigma * sigma - (d * d - 1) / 12.0, 0.25)) / d);
+    const int w = soft.width(), h = soft.height();
+    // Where each full-size column falls between the small picture's pixel centres.
+    std::vector<int> left(static_cast<size_t>(W));
+    std::vector<std::uint16_t> right(static_cast<size_t>(W));
+    for (int x = 0; x < W; ++x) {
+        const double fx = std::clamp((x + 0.5) / d - 0.5, 0.0, w - 1.0);
+        const int x0 = std::min(int(fx), w - 2);
+        left[size_t(x)] = x0;
+        right[size_t(x)] = std::uint16_t(std::lround((fx - x0) * 256));
+    }
+    std::vector<std::uint16_t> between(size_t(w) * 4);  // the row between two small rows, 8 fractional bits
+    std::vector<std::uint8_t> light(size_t(W) * 4);
+    for (int y = 0; y < H; ++y) {
+        const double fy = std::clamp((y + 0.5) / d - 0.5, 0.0, h - 1.0);
+        const int y0 = std::min(int(fy), h - 2);
+        const int v = int(std::lround((fy - y0) * 256));
+        const std::uint8_t *a = soft.row(y0), *b = soft.row(y0 + 1);
+        for (int i = 0; i < w * 4; ++i) between[size_t(i)] = std::uint16_t(a[i] * (256 - v) + b[i] * v);
+        for (int x = 0; x < W; ++x) {
+            const std::uint16_t* c = between.data() + size_t(left[size_t(x)]) * 4;
+            const int u = right[size_t(x)];
+            for (int ch = 0; ch < 4; ++ch)
+                light[size_t(x) * 4 + size_t(ch)] = std::uint8_t((c[ch] * (256 - u) + c[ch + 4] * u + 32768) >> 16);
+        }
+        lay(image.row(y), light.data(), W);
     }
 }
 
@@ -706,10 +793,18 @@ void applyFilters(Image& image, const std::vector<Filter>& filters, double pixel
         applyLut(image, *lutFor(run), box);
         run.clear();
     };
+    const bool whole = box.x0 == 0 && box.y0 == 0 && box.x1 == image.width() && box.y1 == image.height();
     for (const Filter& f : filters) {
         if (!allFinite(f) || neutralFilter(f, pixelScale)) continue;
         if (pointWise(f.kind)) {
             run.push_back(&f);
+            continue;
+        }
+        if (f.kind == FilterKind::vignette && whole && !run.empty()) {
+            // A look's vignette rides on its table's pass: one walk over the frame.
+            const EdgeShade edges(image.width(), image.height(), f.input("inputIntensity", 0), f.input("inputRadius", 1));
+            applyLut(image, *lutFor(run), box, edges.none() ? nullptr : &edges);
+            run.clear();
             continue;
         }
         flush();

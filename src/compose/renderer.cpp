@@ -208,8 +208,20 @@ void filterVideo(const Built& built, Ticks t, const PixelBox& clip, double pixel
 
 }  // namespace
 
-void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& pictures,
+void renderFrame(const Built& built, Ticks t, const std::vector<Draw>& draws, const std::vector<Image>& given,
                  Image& canvas, std::string_view entered) {
+    // Treated videos (a new background) are treated here, where the
+    // preview's pictures and the export's meet.
+    std::vector<Image> treated;
+    for (size_t k = 0; k < std::min(draws.size(), given.size()); ++k) {
+        const size_t asset = size_t(draws[k].asset);
+        if (asset >= built.composition.assets.size() || given[k].empty()) continue;
+        if (const auto& treatment = built.composition.assets[asset].treatment) {
+            if (treated.empty()) treated = given;
+            treated[k] = treatment->treated(given[k], draws[k].sourceSeconds);
+        }
+    }
+    const std::vector<Image>& pictures = treated.empty() ? given : treated;
     const int W = canvas.width(), H = canvas.height();
     const double sx = built.size.width > 0 ? W / built.size.width : 1;
     const double sy = built.size.height > 0 ? H / built.size.height : 1;

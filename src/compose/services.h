@@ -62,16 +62,19 @@ public:
 class VideoProcessing {
 public:
     // A copy of part of a video: its file and the source time of its time 0.
+    // With a treatment the file is the video itself (start 0), its pictures
+    // treated as they are drawn.
     struct Part {
         Url url;
         double start = 0;
+        std::shared_ptr<const FrameTreatment> treatment;
     };
     virtual ~VideoProcessing() = default;
     // The removals whose saved patch and mask exist.
     virtual std::vector<Remocao> validas(const std::vector<Remocao>& removals) = 0;
     virtual Url removed(const Url& video, const std::vector<Remocao>& removals) = 0;
-    // The copy of at least source seconds [from, to] with the background
-    // replaced, or nothing when it cannot be made here.
+    // At least source seconds [from, to] with the background replaced (a
+    // copy, or the video with a treatment), or nothing when it cannot be made here.
     virtual std::optional<Part> backdrop(const Url& video, const Background& background, double from, double to) = 0;
 };
 class UnprocessedVideo : public VideoProcessing {

@@ -101,8 +101,8 @@ QCoro::Task<std::string> Agent::runFeature(std::string name) {
         for (const Url& file : project.files()) {
             const auto span = Composer::usedSpan(project, file);
             if (!span) continue;
-            auto job = [path = file.path(), blur, span = *span] {
-                tools::backdrop::processedPart(path, blur, span.first, span.second, tools::backdrop::defaultFolder());
+            auto job = [path = file.path(), span = *span] {
+                tools::backdrop::separate(path, span.first, span.second, tools::backdrop::defaultFolder());
             };
             co_await onWorker(std::move(job));
         }

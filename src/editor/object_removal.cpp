@@ -158,9 +158,13 @@ void MediaProcessing::setBackground(std::optional<Background> background) {
                 tools::backdrop::separated(files[i].path(), span->first, span->second, tools::backdrop::defaultFolder());
             const std::string text = std::string(found ? "Trocando o fundo" : "Separando a pessoa do fundo") + " (" +
                                      std::to_string(i + 1) + " de " + std::to_string(files.size()) + ")… ";
+            // No copy is made: the background is drawn over the clips as they
+            // play. The masks are read (found first when missing) and held
+            // for the build that follows.
             auto render = [file = files[i], chosen, span = *span, progress = ed.showProgress(text)] {
-                tools::backdrop::processedPart(file.path(), chosen, span.first, span.second,
+                (void)tools::backdrop::blended(file.path(), chosen, span.first, span.second,
                                                tools::backdrop::defaultFolder(), progress);
+                progress(1);  // kept masks report nothing on their way
             };
             co_await onWorker(std::move(render));
         }

@@ -95,9 +95,8 @@ QCoro::Task<void> backgroundStep(Run& run) {
     for (const Url& file : run.project.files()) {
         const auto span = Composer::usedSpan(run.project, file);
         if (!span) continue;
-        auto treat = [source = file.path(), background, span] {
-            tools::backdrop::processedPart(source, background, span->first, span->second,
-                                           tools::backdrop::defaultFolder());
+        auto treat = [source = file.path(), span] {
+            tools::backdrop::separate(source, span->first, span->second, tools::backdrop::defaultFolder());
         };
         co_await onWorker(std::move(treat));
     }

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <cmath>
 #include <system_error>
 #include <vector>
@@ -345,6 +348,180 @@ Part processedPart(const fs::path& source, const Background& background, double 
     return {renderBackdrop(source, background, target, std::pair{a / 10.0, b / 10.0}, masksOf(source, a, b, folder),
                            progress),
             a / 10.0};
+}
+
+namespace {
+
+// The masks of source seconds [a/10, b/10], kept in `masks`, found first
+// when missing: the frames the copies are made of (upright, at most 1920
+// pixels long, 30 a second), read without writing any.
+PersonMattes mattesOf(const fs::path& source, long a, long b, const fs::path& masks,
+                      const std::function<void(double)>& progress) {
+    std::error_code error;
+    if (!fs::is_regular_file(source, error)) throw TovikError("Não deu para trocar o fundo", source.string());
+    auto masksLock = renderLock(masks);
+    if (std::optional<PersonMattes> kept = readMattes(masks)) return std::move(*kept);
+    const media::Asset asset = media::probe(source);
+    if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());
+    const media::VideoTrack& track = *asset.video;
+    const media::PixelSize size = pipelineSize(track.uprightWidth(), track.uprightHeight(), 1920);
+    constexpr int kRate = 30;
+    const double end = track.start + (track.duration > 0 ? track.duration : asset.duration);
+    const double first = std::clamp(track.start + a / 10.0, track.start, end);
+    const double last = std::clamp(track.start + b / 10.0, first, end);
+    PersonMattes found;
+    try {
+        media::VideoReader reader(source, {.size = size, .upright = true});
+        std::unique_ptr<PersonSegmenter> segmenter = configuredSegmenter();
+        for (long index = 0;; ++index) {
+            const double t = first + double(index) / kRate;
+            if (t >= last - 1e-6) break;
+            Image frame;
+            try {
+                frame = reader.frame(t).image;
+            } catch (const TovikError& e) {
+                throw TovikError("Não deu para ler o vídeo", e.detail());
+            }
+            countSeparatedFrame();
+            found.frames.push_back({first - track.start + double(index) / kRate, segmenter->next(frame)});
+            if (progress) progress(std::min((t - first) / std::max(last - first, 0.001), 1.0));
+        }
+    } catch (const TovikError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw TovikError("Não deu para trocar o fundo", e.what());
+    }
+    if (found.frames.empty()) throw TovikError("Não deu para trocar o fundo", "nenhum quadro");
+    try {
+        writeMattes(masks, found);
+    } catch (const TovikError&) {
+        // Only a saving for the next background: these masks are drawn.
+    }
+    return found;
+}
+
+// `plane` (`bytes` per pixel, rows `stride` apart) turned `degrees` clockwise.
+template <class Out>
+void turnInto(const std::uint8_t* in, int width, int height, std::size_t stride, int bytes, int degrees, Out&& out) {
+    // out(x, y) = in(map(x, y)), out being height × width for a quarter turn.
+    const bool quarter = degrees % 180 != 0;
+    const int ow = quarter ? height : width, oh = quarter ? width : height;
+    for (int y = 0; y < oh; ++y) {
+        std::uint8_t* o = out(y);
+        for (int x = 0; x < ow; ++x) {
+            int sx = x, sy = y;
+            if (degrees == 90) sx = y, sy = height - 1 - x;
+            else if (degrees == 180) sx = width - 1 - x, sy = height - 1 - y;
+            else if (degrees == 270) sx = width - 1 - y, sy = x;
+            std::copy_n(in + std::size_t(sy) * stride + std::size_t(sx) * std::size_t(bytes), bytes,
+                        o + std::size_t(x) * std::size_t(bytes));
+        }
+    }
+}
+
+GreyPlane turned(const GreyPlane& plane, int degrees) {
+    if (degrees == 0) return plane;
+    GreyPlane out(degrees % 180 ? plane.height : plane.width, degrees % 180 ? plane.width : plane.height);
+    turnInto(plane.bytes.data(), plane.width, plane.height, std::size_t(plane.width), 1, degrees,
+             [&](int y) { return out.bytes.data() + std::size_t(y) * std::size_t(out.width); });
+    return out;
+}
+
+Image turned(const Image& picture, int degrees) {
+    if (degrees == 0) return picture;
+    Image out(degrees % 180 ? picture.height() : picture.width(), degrees % 180 ? picture.width() : picture.height());
+    turnInto(picture.data(), picture.width(), picture.height(), std::size_t(picture.stride()), 4, degrees,
+             [&](int y) { return out.row(y); });
+    return out;
+}
+
+// The background through the kept masks, drawn on each picture as it is
+// decoded: the masks (upright) are turned to the stored orientation, the
+// background made once per picture size.
+class MatteBlend : public Composer::FrameTreatment {
+public:
+    MatteBlend(std::shared_ptr<const PersonMattes> mattes, Background background, double trackStart, int rotation)
+        : mattes_(std::move(mattes)), background_(std::move(background)), trackStart_(trackStart),
+          toStored_((360 - rotation % 360) % 360) {}
+
+    Image treated(const Image& picture, double seconds) const override {
+        const GreyPlane* mask = maskAt(seconds - trackStart_);
+        if (!mask) return picture;
+        const std::shared_ptr<const std::optional<Image>> behind = behindOf(picture.width(), picture.height());
+        return composite(picture, turned(*mask, toStored_), *behind);
+    }
+
+private:
+    // The mask of the last frame at or before `t` (the frame showing then).
+    const GreyPlane* maskAt(double t) const {
+        const auto& frames = mattes_->frames;
+        if (frames.empty()) return nullptr;
+        auto after = std::upper_bound(frames.begin(), frames.end(), t + 1e-3,
+                                      [](double v, const PersonMattes::Frame& f) { return v < f.time; });
+        const PersonMattes::Frame& f = after == frames.begin() ? frames.front() : *std::prev(after);
+        return f.mask ? &*f.mask : nullptr;
+    }
+
+    std::shared_ptr<const std::optional<Image>> behindOf(int width, int height) const {
+        std::lock_guard lock(mutex_);
+        auto& kept = behind_[{width, height}];
+        if (!kept) {
+            const bool quarter = toStored_ % 180 != 0;
+            std::optional<Image> upright =
+                backgroundPicture(background_, quarter ? height : width, quarter ? width : height);
+            if (upright) upright = turned(*upright, toStored_);
+            kept = std::make_shared<const std::optional<Image>>(std::move(upright));
+        }
+        return kept;
+    }
+
+    std::shared_ptr<const PersonMattes> mattes_;
+    Background background_;
+    double trackStart_;
+    int toStored_;
+    mutable std::mutex mutex_;
+    mutable std::map<std::pair<int, int>, std::shared_ptr<const std::optional<Image>>> behind_;
+};
+
+}  // namespace
+
+void separate(const fs::path& source, double from, double to, const fs::path& folder,
+              const std::function<void(double)>& progress) {
+    const auto [a, b] = tenths(from, to);
+    (void)mattesOf(source, a, b, masksOf(source, a, b, folder), progress);
+}
+
+std::shared_ptr<const Composer::FrameTreatment> blended(const fs::path& source, const Background& background,
+                                                        double from, double to, const fs::path& folder,
+                                                        const std::function<void(double)>& progress) {
+    const auto [a, b] = tenths(from, to);
+    const fs::path masks = masksOf(source, a, b, folder);
+    // Every build of the preview asks again: the same background hands back
+    // the same blend (the preview sees nothing changed), another one reuses
+    // the masks in memory. The last few stay, whoever holds them.
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<const PersonMattes>> mattesKept;
+    static std::map<std::string, std::weak_ptr<const Composer::FrameTreatment>> blendsKept;
+    static std::deque<std::shared_ptr<const void>> recent;
+    const std::string blendKey = masks.string() + "|" + copyName(source, background);
+    std::shared_ptr<const PersonMattes> mattes;
+    {
+        std::lock_guard lock(mutex);
+        if (auto kept = blendsKept[blendKey].lock()) return kept;
+        mattes = mattesKept[masks.string()].lock();
+    }
+    std::error_code error;
+    if (!mattes || !fs::is_regular_file(masks, error))
+        mattes = std::make_shared<const PersonMattes>(mattesOf(source, a, b, masks, progress));
+    const media::Asset asset = media::probe(source);
+    if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());
+    auto blend = std::make_shared<const MatteBlend>(mattes, background, asset.video->start, asset.video->rotation);
+    std::lock_guard lock(mutex);
+    mattesKept[masks.string()] = mattes;
+    blendsKept[blendKey] = blend;
+    recent.push_back(blend);
+    while (recent.size() > 4) recent.pop_front();
+    return blend;
 }
 
 bool separated(const fs::path& source, double from, double to, const fs::path& folder) {

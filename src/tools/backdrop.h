@@ -5,6 +5,7 @@
 // network when it is installed (or the user's own), else the classical one,
 // which seeds GrabCut with the face (OpenCV's detector) at about 320 pixels
 // and carries each frame's mask into the next.
+#include "compose/composition.h"
 #include "document/records.h"
 #include "platform/image/image.h"
 #include "platform/retouch/retouch.h"
@@ -91,5 +92,17 @@ Part processedPart(const std::filesystem::path& source, const Background& backgr
 // Whether the person of that part is already found, so a new background
 // only blends (the busy text says which).
 bool separated(const std::filesystem::path& source, double from, double to, const std::filesystem::path& folder);
+// Finds and keeps the person of that part, when not already kept: all a new
+// background needs before it is drawn. Throws as `processedPart`.
+void separate(const std::filesystem::path& source, double from, double to, const std::filesystem::path& folder,
+              const std::function<void(double)>& progress = {});
+// The background drawn over the source's own pictures through the kept
+// masks of that part (found first when missing): the picture of
+// `processedPart` without a copy, so another background writes no file.
+// Pictures may come at any scale, in the file's stored orientation.
+std::shared_ptr<const Composer::FrameTreatment> blended(const std::filesystem::path& source,
+                                                        const Background& background, double from, double to,
+                                                        const std::filesystem::path& folder,
+                                                        const std::function<void(double)>& progress = {});
 
 }  // namespace tovik::tools::backdrop

@@ -19,8 +19,8 @@ Url RemovalProcessing::removed(const Url& video, const std::vector<Remocao>& rem
 std::optional<Composer::VideoProcessing::Part> RemovalProcessing::backdrop(const Url& video,
                                                                            const Background& background, double from,
                                                                            double to) {
-    const backdrop::Part part = backdrop::processedPart(video.path(), background, from, to, backdrop::defaultFolder());
-    return Part{Url::file(part.file.string()), part.start};
+    // Drawn over the video's own pictures: a new background writes no copy.
+    return Part{video, 0, backdrop::blended(video.path(), background, from, to, backdrop::defaultFolder())};
 }
 
 Composer::Services withProcessing(Composer::Services services) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -174,6 +175,39 @@ TEST(FilterRender, aLargePictureGetsTheSameColoursAsSmallBoxesOfIt) {
     for (int y = 0; y < h; y += 80)
         for (int x = 0; x < w; x += 80) applyFilters(tiles, chain, 1, {x, y, x + 80, y + 80});
     EXPECT_TRUE(whole.samePixels(tiles));
+}
+
+// A look's vignette laid in its table's pass, and a wide glow made from a
+// smaller blur, draw what the passes one after another drew.
+TEST(FilterRender, foldedPassesDrawWhatSeparatePassesDrew) {
+    using K = FilterKind;
+    const Filter look = make(K::colorControls, {{"inputContrast", 1.2}, {"inputSaturation", 1.3}});
+    const Filter edges = make(K::vignette, {{"inputIntensity", 0.8}, {"inputRadius", 1.6}});
+    Image picture = checks(300, 500);
+    picture.row(7)[4 * 9 + 3] = 0, picture.row(7)[4 * 9] = 0;  // a transparent pixel is darkened alone
+    Image folded = picture.clone(), apart = picture.clone();
+    applyFilters(folded, {look, edges}, 1, {0, 0, 300, 500});
+    applyFilters(apart, {look}, 1, {0, 0, 300, 500});
+    applyFilters(apart, {edges}, 1, {0, 0, 300, 500});
+    for (int y = 0; y < 500; ++y) ASSERT_EQ(std::memcmp(folded.row(y), apart.row(y), 300 * 4), 0) << y;
+
+    // Bloom of radius 14, against the full-size blur laid by its formula.
+    Image glow = checks(300, 500), reference = glow.clone(), soft = glow.clone();
+    applyFilters(glow, {make(K::bloom, {{"inputIntensity", 0.9}, {"inputRadius", 14}})}, 1, {0, 0, 300, 500});
+    blur(soft, 14);
+    const int k = int(std::lround(0.9 * 256));
+    double total = 0;
+    int worst = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 300; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                const int c = at(reference, x, y, ch), l = at(soft, x, y, ch);
+                const int want = std::clamp(c + (((c + l - c * l / 255 - c) * k) >> 8), 0, 255);
+                const int d = std::abs(at(glow, x, y, ch) - want);
+                total += d, worst = std::max(worst, d);
+            }
+    EXPECT_LT(total / (300.0 * 500 * 3), 1.0);
+    EXPECT_LE(worst, 8);
 }
 
 TEST(FilterRender, aBlurKeepsAFlatColourAndSoftensAnEdge) {

@@ -1,6 +1,7 @@
 // The agent's voice clean-up and blurred background over real files: every
 // file is rendered into its cache before the project's setting changes.
 #include "audio/voice.h"
+#include "compose/build.h"
 #include "editor/agent.h"
 #include "editor/editor_fixture.h"
 #include "platform/folders/folders.h"
@@ -69,18 +70,18 @@ TEST_F(AgentFeaturesMedia, TheVoiceOfEveryFileIsCleanedBeforeTheSwitch) {
     EXPECT_FALSE(f.project().voice);
 }
 
-TEST_F(AgentFeaturesMedia, TheBlurredBackgroundIsRenderedForEveryFileFirst) {
+TEST_F(AgentFeaturesMedia, ThePersonIsSeparatedInEveryFileFirst) {
     const fs::path a = spoken("a.mp4", 1), b = spoken("b.mp4", 1);
     Editor& e = opened(twoFiles(a, b));
     EXPECT_EQ(feature(e, "fundo_desfocado"), "Feito: fundo desfocado");
     const Background blur;
     EXPECT_EQ(e.project().background, blur);
     for (const fs::path& file : {a, b}) {
-        // The copy of the part the clips play: "<name>-<from>-<to>.mov".
-        bool made = false;
-        for (const auto& entry : fs::directory_iterator(tools::backdrop::defaultFolder()))
-            made = made || entry.path().filename().string().rfind(tools::backdrop::copyName(file, blur) + "-", 0) == 0;
-        EXPECT_TRUE(made) << file;
+        // The person of the part the clips play, found before the build asks.
+        const auto span = Composer::usedSpan(e.project(), Url::file(file.string()));
+        ASSERT_TRUE(span) << file;
+        EXPECT_TRUE(tools::backdrop::separated(file, span->first, span->second, tools::backdrop::defaultFolder()))
+            << file;
     }
 }
 

@@ -126,8 +126,16 @@ TEST_F(ObjectRemovalMedia, ABackgroundIsSetAfterItsCopiesAreRenderedAndClearedAt
     const long separated = tools::backdrop::separatedFrames() - separatedBefore;
     EXPECT_GT(separated, 0);
     ASSERT_EQ(e.project().background, green) << e.error().value_or("");
-    // Only the seconds the clips play, [0, 1.5], in tenths.
-    EXPECT_TRUE(fs::exists(tools::backdrop::defaultFolder() / (tools::backdrop::copyName(video, green) + "-0-15.mov")));
+    // Only the seconds the clips play, [0, 1.5], in tenths; no copy of the video is written.
+    EXPECT_TRUE(tools::backdrop::separated(video, 0, 1.5, tools::backdrop::defaultFolder()));
+    EXPECT_FALSE(tools::backdrop::separated(video, 0, 1.6, tools::backdrop::defaultFolder()));
+    auto movies = [] {
+        int n = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(tools::backdrop::defaultFolder()))
+            n += entry.path().extension() == ".mov";
+        return n;
+    };
+    EXPECT_EQ(movies(), 0);
     EXPECT_EQ(steps(e), 1);
 
     // Another colour finds the person already separated: it only blends.
@@ -140,6 +148,7 @@ TEST_F(ObjectRemovalMedia, ABackgroundIsSetAfterItsCopiesAreRenderedAndClearedAt
     EXPECT_TRUE(shown("Trocando o fundo (1 de 1)…"));
     EXPECT_FALSE(shown("Separando a pessoa do fundo ("));
     EXPECT_EQ(tools::backdrop::separatedFrames() - separatedBefore, separated);
+    EXPECT_EQ(movies(), 0);
     e.undo();
     ASSERT_EQ(e.project().background, green);
 

@@ -1,12 +1,15 @@
 // Background replacement of a talking-head still (a photograph of a person
 // in a slowly zooming video): the person's mask, its steadiness, and the
 // rendered copy.
+#include "compose/build.h"
+#include "compose/renderer.h"
 #include "document/tovik_error.h"
 #include "platform/media/media_fixture.h"
 #include "platform/media/video_reader.h"
 #include "tools/backdrop.h"
 #include "tools/person_mattes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -142,6 +145,143 @@ TEST_F(Backdrop, AnotherBackgroundOverTheSamePartReusesThePerson) {
     red.color = "#FF0000";
     processedPart(video, red, 0.2, 0.8, folder);
     EXPECT_EQ(separatedFrames() - before, twice + once);
+}
+
+// Mean difference of the colour channels of two pictures of one size.
+double meanDifference(const Image& a, const Image& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int k = 0; k < 3; ++k) sum += std::abs(int(a.row(y)[4 * x + k]) - int(b.row(y)[4 * x + k]));
+    return sum / (3.0 * a.width() * a.height());
+}
+
+int filesIn(const fs::path& folder) {
+    int n = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) n += entry.is_regular_file();
+    return n;
+}
+
+// The background drawn over the video's own pictures as they play: the
+// picture the copy had, at any scale and orientation, and another colour
+// neither separates again nor writes a file.
+TEST_F(Backdrop, ABlendedBackgroundDrawsTheCopysPictureWithoutACopy) {
+    const fs::path video = portrait();
+    const fs::path folder = folder_ / "fundo";
+    Background green;
+    green.kind = Background::Kind::color;
+    green.color = "#00FF00";
+    const long before = separatedFrames();
+    const auto blend = blended(video, green, 0.2, 0.8, folder);
+    const long once = separatedFrames() - before;
+    EXPECT_GT(once, 10);
+    EXPECT_TRUE(separated(video, 0.2, 0.8, folder));
+    EXPECT_EQ(filesIn(folder), 1);  // the masks alone
+    EXPECT_EQ(blended(video, green, 0.2, 0.8, folder), blend);  // a build again: nothing changed
+
+    const Part copy = processedPart(video, green, 0.2, 0.8, folder);
+    EXPECT_EQ(separatedFrames() - before, once);
+    media::VideoReader source(video, {}), made(copy.file, {.upright = true});
+    media::VideoReader half(video, {.size = {256, 256}});
+    // Times where the 25 fps source and the 30 fps copy show the same frame.
+    for (double t : {0.31, 0.41, 0.61}) {
+        const Image drawn = blend->treated(source.frame(t).image, t);
+        const Image fromCopy = made.frame(t - copy.start).image;
+        EXPECT_LT(meanDifference(drawn, fromCopy), 2.5) << t;
+        EXPECT_GT((drawn.pixel(5, 5) >> 8) & 0xff, 200u) << t;  // green
+        // The preview's smaller pictures get the same picture, smaller.
+        const Image small = blend->treated(half.frame(t).image, t);
+        EXPECT_LT(meanDifference(small, retouch::scaled(drawn, 256, 256, retouch::Scaling::area)), 4) << t;
+    }
+
+    // Another colour: no separation, no file, the same person.
+    const int files = filesIn(folder);
+    Background blue = green;
+    blue.color = "#0000FF";
+    const auto other = blended(video, blue, 0.2, 0.8, folder);
+    EXPECT_EQ(separatedFrames() - before, once);
+    EXPECT_EQ(filesIn(folder), files);
+    const Image frame = source.frame(0.5).image;
+    const Image g = blend->treated(frame, 0.5), b = other->treated(frame, 0.5);
+    EXPECT_GT(b.pixel(5, 5) & 0xff, 200u);
+    EXPECT_LT((b.pixel(5, 5) >> 8) & 0xff, 60u);
+    const int fx = int(0.42 * g.width()), fy = int(0.25 * g.height());
+    EXPECT_EQ(g.pixel(fx, fy), b.pixel(fx, fy));
+
+    // A file stored on its side is drawn as it is decoded, turned: the
+    // upright copy's picture.
+    const fs::path turned = folder_ / "deitado.mp4";
+    testing::run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", video.string(), "-c", "copy",
+                  "-metadata:s:v:0", "rotate=90", turned.string()});
+    Background picture;
+    picture.kind = Background::Kind::image;
+    picture.image = Url::file(kPortrait.string());
+    const auto sideways = blended(turned, picture, 0.2, 0.8, folder);
+    const Part upright = processedPart(turned, picture, 0.2, 0.8, folder);
+    media::VideoReader stored(turned, {}), madeUpright(upright.file, {.upright = true}),
+        storedUpright(turned, {.upright = true});
+    ASSERT_EQ(stored.frame(0.5).image.width(), 512);
+    const Image drawnStored = sideways->treated(stored.frame(0.5).image, 0.5);
+    // Turned upright by hand, a quarter turn clockwise or back.
+    const int rotation = stored.track().rotation;
+    ASSERT_TRUE(rotation == 90 || rotation == 270) << rotation;
+    const int W = drawnStored.width(), H = drawnStored.height();
+    Image drawnUpright(H, W);
+    for (int y = 0; y < W; ++y)
+        for (int x = 0; x < H; ++x) {
+            const std::uint8_t* from = rotation == 90 ? drawnStored.row(H - 1 - x) + 4 * y : drawnStored.row(x) + 4 * (W - 1 - y);
+            std::copy_n(from, 4, drawnUpright.row(y) + 4 * x);
+        }
+    EXPECT_LT(meanDifference(drawnUpright, madeUpright.frame(0.5 - upright.start).image), 2.5);
+    EXPECT_GT(meanDifference(drawnUpright, storedUpright.frame(0.5).image), 5);  // the background changed
+}
+
+// The background as a project's build asks for it: a copy (as before) or
+// the blend over the video's own pictures.
+struct Backgrounds : Composer::UnprocessedVideo {
+    Backgrounds(fs::path folder, bool copies) : folder(std::move(folder)), copies(copies) {}
+    std::optional<Part> backdrop(const Url& video, const Background& background, double from, double to) override {
+        if (copies) {
+            const backdrop::Part part = processedPart(video.path(), background, from, to, folder);
+            return Part{Url::file(part.file.string()), part.start, {}};
+        }
+        return Part{video, 0, blended(video.path(), background, from, to, folder)};
+    }
+    fs::path folder;
+    bool copies;
+};
+
+// The export and the preview draw the blend where the copy was, through the
+// one renderer.
+TEST_F(Backdrop, TheExportAndThePreviewDrawTheBlendAsTheCopyWas) {
+    Project p;
+    p.source = Url::file(portrait().string());
+    Clip clip;
+    clip.start = 0.2, clip.end = 0.9;
+    p.clips = {clip};
+    Background green;
+    green.kind = Background::Kind::color;
+    green.color = "#00FF00";
+    p.background = green;
+    auto built = [&](bool copies) {
+        Composer::Services services = Composer::Services::standard();
+        services.processing = std::make_shared<Backgrounds>(folder_ / "fundo", copies);
+        return Composer::build(p, services);
+    };
+    const Composer::Built blended = built(false), copied = built(true);
+    Composer::ReaderFrames fromBlend(blended.composition), fromCopy(copied.composition),
+        preview(blended.composition, 0.5);
+    for (double t : {0.11, 0.41}) {  // frames the 25 fps source and the 30 fps copy share
+        const Image exported = Composer::renderFrame(blended, Composer::ticks(t), fromBlend);
+        const Image before = Composer::renderFrame(copied, Composer::ticks(t), fromCopy);
+        EXPECT_LT(meanDifference(exported, before), 2.5) << t;
+        const Image shown = Composer::renderFrame(blended, Composer::ticks(t), preview, 0.5);
+        EXPECT_LT(meanDifference(shown, retouch::scaled(exported, shown.width(), shown.height(),
+                                                        retouch::Scaling::area)),
+                  4)
+            << t;
+    }
 }
 
 TEST(PersonMattes, KeptMasksReadBackAsTheyWereAndDamagedOnesDoNot) {
