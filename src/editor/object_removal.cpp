@@ -158,6 +158,9 @@ void MediaProcessing::setBackground(std::optional<Background> background) {
                 tools::backdrop::separated(files[i].path(), span->first, span->second, tools::backdrop::defaultFolder());
             const std::string text = std::string(found ? "Trocando o fundo" : "Separando a pessoa do fundo") + " (" +
                                      std::to_string(i + 1) + " de " + std::to_string(files.size()) + ")… ";
+            // Said at once: kept masks blend within a turn, before a progress
+            // report from the worker could reach the window.
+            ed.setBusy(text);
             // No copy is made: the background is drawn over the clips as they
             // play. The masks are read (found first when missing) and held
             // for the build that follows.
