@@ -1,6 +1,7 @@
 #include "audio/transcribe.h"
 
 #include "audio/silence.h"
+#include "audio/speech_audio.h"
 #include "document/tovik_error.h"
 #include "platform/defaults/defaults.h"
 #include "platform/media/audio_file.h"
@@ -40,20 +41,6 @@ std::string trimmed(std::string_view text) {
     return std::string(text);
 }
 
-std::vector<float> decoded(const std::filesystem::path& file, int rate, const Options& options) {
-    media::AudioReader reader(file, {rate, 1});
-    std::vector<float> samples;
-    for (;;) {
-        if (options.cancel && options.cancel->load()) throw TovikError("Transcrição cancelada.");
-        std::vector<float> chunk = reader.read(std::size_t(rate) * 10);
-        if (chunk.empty()) break;
-        samples.insert(samples.end(), chunk.begin(), chunk.end());
-        if (options.progress && reader.track().duration > 0)
-            options.progress("Lendo o áudio", std::min(1.0, reader.position() / reader.track().duration));
-    }
-    return samples;
-}
-
 // Pauses shorter than this are breaths inside a phrase, not a place to cut.
 constexpr double kCutPause = 0.25;
 constexpr double kCutPad = 0.08;
@@ -67,16 +54,21 @@ double pieceTarget(double seconds, int parallel, double longest) {
 }
 
 std::vector<speech::Piece> pieces(std::span<const float> samples, double target, double longest) {
+    Silence::LevelMeter meter;
+    meter.add(samples);
+    return pieces(meter.levels(), speech::SamplesInMemory(samples), target, longest);
+}
+
+std::vector<speech::Piece> pieces(const std::vector<float>& levels, const speech::Samples& samples, double target,
+                                  double longest) {
     std::vector<speech::Piece> out;
-    if (samples.empty()) return out;
-    constexpr double rate = speech::sampleRate;
     const std::size_t n = samples.size();
+    if (n == 0) return out;
+    constexpr double rate = speech::sampleRate;
     longest = std::max(longest, 0.01);
     target = std::clamp(target, 0.01, longest);
 
-    Silence::LevelMeter meter;
-    meter.add(samples);
-    const auto ranges = Silence::speech(meter.levels(), kCutPause, kCutPad);
+    const auto ranges = Silence::speech(levels, kCutPause, kCutPad);
     // Cut candidates: the middle of each pause between two speech ranges, in samples.
     std::vector<std::size_t> cuts;
     for (std::size_t i = 1; i < ranges.size(); ++i) {
@@ -107,8 +99,11 @@ std::vector<speech::Piece> pieces(std::span<const float> samples, double target,
                 out.push_back({start, n});
                 break;
             }
-            // No pause within reach: the quietest stretch of the allowed length.
-            auto quiet = speech::utterances(samples.subspan(start), speech::sampleRate, longest);
+            // No pause within reach: the quietest stretch of the allowed length,
+            // which only the samples a little past that length decide.
+            const std::vector<float> ahead =
+                samples.read(start, start + longestSamples + std::size_t(speech::utterancesReach * rate));
+            auto quiet = speech::utterances(ahead, speech::sampleRate, longest);
             cut = start + quiet.front().end;
         }
         out.push_back({start, cut});
@@ -133,12 +128,14 @@ void prepare(double seconds, std::string_view locale, const speech::Settings& se
 std::vector<Word> words(const std::filesystem::path& file, std::string_view locale, const Options& options) {
     const speech::Settings settings = options.settings ? *options.settings : speech::Settings::load(Defaults());
     auto engine = speech::engine(settings, locale);
-    const std::vector<float> samples = decoded(file, speech::sampleRate, options);
+    // Measured in one pass; each piece's samples are decoded again when it
+    // is heard, so an hour of audio never sits in memory.
+    const SpeechAudio samples(file, options.progress, options.cancel);
     std::vector<Word> words;
     const double seconds = double(samples.size()) / speech::sampleRate;
     const double longest = engine->longestPiece();
     const double target = engine->piecesCostTheLongest() ? longest : pieceTarget(seconds, engine->parallel(), longest);
-    const auto cut = pieces(samples, target, longest);
+    const auto cut = pieces(samples.levels(), samples, target, longest);
     for (const speech::Word& heard : engine->words(samples, cut, options.progress, options.cancel)) {
         std::string text = trimmed(heard.text);
         if (text.empty()) continue;

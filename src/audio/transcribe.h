@@ -6,10 +6,12 @@
 // no words at all; audio without speech gives an empty list.
 //
 // The audio goes from the decoder to the engine in memory, so transcription
-// leaves no file behind on any path. It is cut into pieces inside the pauses
-// its levels show (never inside speech while a pause is near), the pieces are
-// recognised several at once by the engine, and their words are joined in
-// order with the file's own times; progress counts pieces done.
+// leaves no file behind on any path. One pass measures its levels; it is cut
+// into pieces inside the pauses they show (never inside speech while a pause
+// is near), the pieces are recognised several at once by the engine, each
+// decoded again only when it is heard (`SpeechAudio`), and their words are
+// joined in order with the file's own times; progress counts pieces done.
+// Memory holds the engine and the pieces being heard, however long the file.
 #include "document/word.h"
 #include "platform/media/temporary_file.h"
 #include "platform/speech/speech.h"
@@ -53,6 +55,10 @@ std::vector<Word> words(const std::filesystem::path& file, std::string_view loca
 //   speech   ▇▇▇▇  ▇▇▇▇▇▇   ▇▇▇  ▇▇▇▇▇▇▇   ▇▇
 //   pieces  [0 ········ a)[a ·········· b)[b ··· end)   a, b: middles of pauses
 std::vector<speech::Piece> pieces(std::span<const float> samples, double target, double longest);
+// The same from the samples' levels (`Silence::LevelMeter`), reading back only
+// the stretches where no pause is in reach.
+std::vector<speech::Piece> pieces(const std::vector<float>& levels, const speech::Samples& samples, double target,
+                                  double longest);
 
 // The piece length aimed at for `seconds` of audio on an engine that takes
 // `parallel` pieces at once and `longest` seconds a piece: two pieces per

@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
 #include <utility>
 
@@ -52,6 +54,24 @@ QCoro::Task<> checkSpeechLater(speech::ServerEngine::Options options, QPointer<Q
         co_return;
     }
     done(false, reported(result.error));
+}
+
+constexpr const char* kOriginKey = "fala/whisper/origem1";
+constexpr const char* kSecondOriginKey = "fala/whisper/origem2";
+constexpr const char* kDigestKey = "fala/whisper/sha256";
+
+// The download takes https, and plain http only from this computer.
+bool isDownloadAddress(const std::string& address) {
+    for (std::string_view scheme : {"https://", "http://127.0.0.1:", "http://127.0.0.1/"})
+        if (address.starts_with(scheme) && address.size() > scheme.size())
+            return address.find_first_of(" \t\r\n") == std::string::npos;
+    return false;
+}
+
+bool isDigest(const std::string& digest) {
+    return digest.size() == 64 && std::all_of(digest.begin(), digest.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
 }
 
 bool isWebAddress(const std::string& address) {
@@ -107,6 +127,39 @@ void SpeechSettings::setOpenAI(bool on) const {
     Defaults defaults = speechDefaults(settings_);
     if (on) defaults.setText(kSpeechServerKey, "openai");
     else defaults.remove(kSpeechServerKey);  // whisper.cpp's form is the default
+    defaults.sync();
+}
+
+std::string SpeechSettings::recogniserOrigin() const {
+    return speechDefaults(settings_).text(kOriginKey).value_or("");
+}
+
+std::string SpeechSettings::recogniserDigest() const {
+    return speechDefaults(settings_).text(kDigestKey).value_or("");
+}
+
+const char* SpeechSettings::recogniserDigestNeeded() {
+    return "Um endereço próprio precisa do resumo SHA-256 do arquivo (64 dígitos hexadecimais): sem ele, o download "
+           "é recusado.";
+}
+
+void SpeechSettings::setRecogniserOrigin(const std::string& address, const std::string& digest) const {
+    Defaults defaults = speechDefaults(settings_);
+    if (address.empty()) {
+        // The published model comes with its own digest.
+        for (const char* key : {kOriginKey, kSecondOriginKey, kDigestKey}) defaults.remove(key);
+        defaults.sync();
+        return;
+    }
+    if (!isDownloadAddress(address))
+        throw TovikError("O endereço do reconhecimento de fala começa com https:// (ou http://127.0.0.1 neste "
+                         "computador).",
+                         "refused recogniser address \"" + address + "\"");
+    if (!isDigest(digest)) throw TovikError(recogniserDigestNeeded(), "digest \"" + digest + "\"");
+    std::string lower = digest;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    defaults.setText(kOriginKey, address);
+    defaults.setText(kDigestKey, lower);
     defaults.sync();
 }
 

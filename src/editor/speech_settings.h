@@ -62,6 +62,19 @@ public:
     void downloadRecogniser(QObject* context, std::shared_ptr<std::atomic<bool>> cancel,
                             std::function<void(double)> progress, std::function<void(bool, std::string)> done) const;
 
+    // A download address of one's own for the recogniser
+    // ("fala/whisper/origem1") and the SHA-256 of the file there
+    // ("fala/whisper/sha256"), as stored; empty when unset.
+    std::string recogniserOrigin() const;
+    std::string recogniserDigest() const;
+    // Stores both (the digest in lower case). An empty address goes back to
+    // the published model and its digest. Throws TovikError, storing
+    // nothing, for an address that is not https (or http to 127.0.0.1) and
+    // for an address without a digest of 64 hexadecimal digits, which the
+    // download would refuse (`recogniserDigestNeeded`).
+    void setRecogniserOrigin(const std::string& address, const std::string& digest) const;
+    static const char* recogniserDigestNeeded();
+
 private:
     std::optional<std::filesystem::path> settings_;
 };

@@ -10,6 +10,7 @@
 
 #include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
+#include "editor/speech_settings.h"
 #include "platform/defaults/defaults.h"
 #include "platform/media/media_fixture.h"
 #include "platform/secrets/secrets.h"
@@ -22,7 +23,10 @@
 #include "ui/sheets/settings_window.h"
 
 #include <QComboBox>
+#include <atomic>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -306,6 +310,162 @@ TEST_F(SpeechSettingsUi, theRecogniserDownloadedInTheSectionHearsItsLanguagesOnT
     EXPECT_FALSE(part<QAbstractButton>(w, "baixarFala")->isVisible());
     w->showSpeechSection();
     snapshot(w, "settings-window-speech-downloaded");
+}
+
+TEST_F(SpeechSettingsUi, anAddressOfOnesOwnNeedsItsDigestAndTheNextDownloadComesFromIt) {
+    Recogniser recogniser(folder_, settings_);
+    const std::string url = *Defaults(settings_).text("fala/whisper/origem1");
+    const std::string digest = *Defaults(settings_).text("fala/whisper/sha256");
+    {
+        Defaults defaults(settings_);
+        defaults.remove("fala/whisper/origem1");
+        defaults.remove("fala/whisper/sha256");
+        defaults.sync();
+    }
+    ui::SettingsWindow* w = settingsWindow();
+    auto* block = w->findChild<QWidget*>("origemBloco");
+    ASSERT_TRUE(block);
+    EXPECT_FALSE(block->isVisible()) << "closed while no address of one's own is stored";
+    click(w, "avancadoFala");
+    EXPECT_TRUE(block->isVisible());
+
+    // Typed without a digest: the window says what the download would refuse, and keeps nothing.
+    auto* origin = part<QLineEdit>(w, "origemFala");
+    auto* said = part<QLabel>(w, "origemStatus");
+    QTest::keyClicks(origin, QString::fromStdString(url));
+    EXPECT_EQ(said->text().toStdString(), SpeechSettings::recogniserDigestNeeded());
+    EXPECT_TRUE(said->isVisible());
+    w->showSpeechSection();
+    snapshot(w, "settings-window-speech-own-address");
+    click(w, "guardarOrigem");
+    EXPECT_EQ(said->text().toStdString(), SpeechSettings::recogniserDigestNeeded());
+    EXPECT_FALSE(Defaults(settings_).text("fala/whisper/origem1"));
+
+    // Plain http leaves this computer: refused, with a digest or without.
+    auto* sum = part<QLineEdit>(w, "resumoFala");
+    origin->setText("http://espelho.example/ggml-base.bin");
+    QTest::keyClicks(sum, QString::fromStdString(digest));
+    EXPECT_FALSE(said->isVisible()) << "a whole digest answers the sentence";
+    click(w, "guardarOrigem");
+    EXPECT_TRUE(said->text().startsWith("O endereço do reconhecimento de fala começa com https://"))
+        << said->text().toStdString();
+    EXPECT_FALSE(Defaults(settings_).text("fala/whisper/origem1"));
+
+    // The address and its digest (typed in capitals) stored; the download comes from there.
+    origin->setText(QString::fromStdString(url));
+    sum->setText(QString::fromStdString(digest).toUpper());
+    click(w, "guardarOrigem");
+    EXPECT_EQ(said->text(), "Endereço guardado: o próximo download vem dele.");
+    EXPECT_EQ(Defaults(settings_).text("fala/whisper/origem1"), url);
+    EXPECT_EQ(Defaults(settings_).text("fala/whisper/sha256"), digest);
+    w->showSpeechSection();
+    snapshot(w, "settings-window-speech-own-address-saved");
+    click(w, "baixarFala");
+    auto* model = part<QLabel>(w, "modeloFala");
+    ASSERT_TRUE(spinUntil([&] { return !model->text().startsWith("Baixando"); }, 60000));
+    EXPECT_EQ(model->text(), "Reconhecimento de fala baixado: os idiomas marcados são reconhecidos no computador.");
+    EXPECT_EQ(recogniser.server.requests().size(), 1u);
+
+    // Emptied: back to the published model and its own digest.
+    origin->clear();
+    click(w, "guardarOrigem");
+    EXPECT_EQ(said->text(), "De volta ao endereço publicado.");
+    EXPECT_FALSE(Defaults(settings_).text("fala/whisper/origem1"));
+    EXPECT_FALSE(Defaults(settings_).text("fala/whisper/sha256"));
+    EXPECT_TRUE(sum->text().isEmpty());
+}
+
+TEST_F(SpeechSettingsUi, cancellingTheDownloadStopsItKeepsWhatCameForTheNextTryAndOffersTheButtonAgain) {
+    // A peer that sends the model 32 kB every 20 ms until told to hurry.
+    const fs::path made = folder_ / "modelo.bin";
+    writeTinyWhisper(made);
+    std::ifstream in(made, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::atomic<bool> hurry{false};
+    std::mutex mutex;
+    std::vector<std::string> ranges;
+    httplib::Server peer;
+    peer.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard lock(mutex);
+            ranges.push_back(request.get_header_value("Range"));
+        }
+        response.set_content_provider(bytes.size(), "application/octet-stream",
+                                      [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                          if (!hurry) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                          return sink.write(bytes.data() + offset,
+                                                            std::min<std::size_t>(length, hurry ? length : 32768));
+                                      });
+    });
+    const int port = peer.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { peer.listen_after_bind(); });
+    while (!peer.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    struct Stop {
+        httplib::Server& peer;
+        std::thread& serving;
+        ~Stop() {
+            peer.stop();
+            serving.join();
+        }
+    } stop{peer, serving};
+
+    const fs::path data = folder_ / "dados";
+    const std::optional<std::string> before =
+        std::getenv("XDG_DATA_HOME") ? std::optional<std::string>(std::getenv("XDG_DATA_HOME")) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    struct Restore {
+        const std::optional<std::string>& before;
+        ~Restore() {
+            speech::releaseKept();
+            if (before) ::setenv("XDG_DATA_HOME", before->c_str(), 1);
+            else ::unsetenv("XDG_DATA_HOME");
+        }
+    } restore{before};
+    {
+        Defaults defaults(settings_);
+        defaults.setText("fala/whisper/origem1", "http://127.0.0.1:" + std::to_string(port) + "/ggml-base.bin");
+        defaults.setText("fala/whisper/sha256", archive::sha256(made));
+        defaults.sync();
+    }
+    const fs::path installed = data / "TOVIK Mervex" / "fala" / "ggml-base.bin";
+    const fs::path partial = data / "TOVIK Mervex" / "fala" / "ggml-base.bin.parcial";
+    auto sizeOf = [](const fs::path& file) {
+        std::error_code error;
+        const auto size = fs::file_size(file, error);
+        return error ? std::uintmax_t(0) : size;
+    };
+
+    ui::SettingsWindow* w = settingsWindow();
+    auto* said = part<QLabel>(w, "modeloFala");
+    click(w, "baixarFala");
+    ASSERT_TRUE(spinUntil([&] { return sizeOf(partial) >= 64 * 1024; }, 30000));
+    EXPECT_TRUE(said->text().startsWith("Baixando o reconhecimento de fala…")) << said->text().toStdString();
+    EXPECT_FALSE(part<QAbstractButton>(w, "baixarFala")->isVisible());
+    w->showSpeechSection();
+    snapshot(w, "settings-window-speech-downloading");
+    click(w, "cancelarFala");
+    ASSERT_TRUE(spinUntil([&] { return !said->text().startsWith("Baixando"); }, 30000));
+    EXPECT_EQ(said->text(), "Download cancelado.");
+    EXPECT_FALSE(fs::exists(installed));
+    const std::uintmax_t kept = sizeOf(partial);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, bytes.size());
+    EXPECT_TRUE(part<QAbstractButton>(w, "baixarFala")->isVisible());
+    EXPECT_FALSE(part<QAbstractButton>(w, "cancelarFala")->isVisible());
+    snapshot(w, "settings-window-speech-cancelled");
+
+    // The next try asks for the rest only, and installs the whole file.
+    hurry = true;
+    click(w, "baixarFala");
+    ASSERT_TRUE(spinUntil([&] { return !said->text().startsWith("Baixando"); }, 60000));
+    EXPECT_EQ(said->text(), "Reconhecimento de fala baixado: os idiomas marcados são reconhecidos no computador.");
+    EXPECT_EQ(sizeOf(installed), bytes.size());
+    EXPECT_FALSE(fs::exists(partial));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0], "");
+    EXPECT_TRUE(ranges[1].starts_with("bytes=")) << ranges[1];
+    EXPECT_GE(std::stoull(ranges[1].substr(6)), kept) << ranges[1];
 }
 
 TEST_F(SpeechSettingsUi, theSheetBeforeTheAutomaticEditDownloadsTheRecogniserAndTheEditGoesOnToCaptions) {

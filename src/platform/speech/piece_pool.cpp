@@ -17,7 +17,8 @@ namespace tovik::speech {
 
 std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const PieceJob& job, std::string_view step,
                                const Progress& progress, const std::atomic<bool>* cancel, std::span<const double> cost,
-                               int niceness, const WorkerStart& start, const WorkerStart& finish) {
+                               int niceness, const WorkerStart& start, const WorkerStart& finish,
+                               const PieceLoad& load) {
     if (count == 0) return {};
     if (cancel && cancel->load()) throw TovikError("Transcrição cancelada.");
     workers = std::clamp<std::size_t>(workers, 1, count);
@@ -28,6 +29,7 @@ std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const Pie
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::mutex mutex;
+    std::mutex taking;  // holds taking and loading together, so loads come in taken order
     std::condition_variable changed;
     std::size_t finished = 0, done = 0;
     std::exception_ptr failure;
@@ -41,8 +43,20 @@ std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const Pie
         threads::lowerThisThread(niceness);
         try {
             if (start && !stop.load()) start(worker, stop);
-            for (std::size_t taken; !stop.load() && (taken = next++) < count;) {
-                const std::size_t i = order[taken];
+            while (!stop.load()) {
+                std::size_t i = 0;
+                if (load) {
+                    std::lock_guard lock(taking);
+                    const std::size_t taken = next++;
+                    if (taken >= count) break;
+                    i = order[taken];
+                    load(worker, i, stop);
+                } else {
+                    const std::size_t taken = next++;
+                    if (taken >= count) break;
+                    i = order[taken];
+                }
+                if (stop.load()) break;
                 std::vector<Word> words = job(worker, i, stop);
                 std::lock_guard lock(mutex);
                 found[i] = std::move(words);

@@ -23,6 +23,11 @@ using PieceJob = std::function<std::vector<Word>(std::size_t worker, std::size_t
 // piece, so the costliest piece goes to the worker ready first.
 using WorkerStart = std::function<void(std::size_t worker, const std::atomic<bool>& stop)>;
 
+// Reads what piece `piece` needs onto worker `worker` as the piece is taken:
+// reads run one at a time, in the order pieces are taken, so a source that
+// decodes a file as it goes is read forward.
+using PieceLoad = std::function<void(std::size_t worker, std::size_t piece, const std::atomic<bool>& stop)>;
+
 // The words of pieces 0…count−1 joined in piece order. The first failure
 // stops the rest and is thrown again; a cancel throws "Transcrição cancelada.".
 // Pieces of a larger `cost` (one per piece; none: all alike) start first;
@@ -31,11 +36,12 @@ using WorkerStart = std::function<void(std::size_t worker, const std::atomic<boo
 // `start`, when given, runs on each worker before its first piece, and
 // `finish` once no piece is left for it (what it keeps can serve another
 // call while the slowest worker still runs); what either throws fails the
-// call like a piece's failure.
+// call like a piece's failure. `load`, when given, runs for each piece
+// as it is taken, before its `job`.
 std::vector<Word> recogniseAll(std::size_t count, std::size_t workers, const PieceJob& job, std::string_view step,
                                const Progress& progress, const std::atomic<bool>* cancel,
                                std::span<const double> cost = {}, int niceness = 0, const WorkerStart& start = {},
-                               const WorkerStart& finish = {});
+                               const WorkerStart& finish = {}, const PieceLoad& load = {});
 
 // The processors this process may run on (its affinity mask), at least 1.
 std::size_t usableProcessors();

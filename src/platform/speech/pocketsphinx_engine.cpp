@@ -28,6 +28,7 @@
 #include <set>
 #include <condition_variable>
 #include <thread>
+#include <utility>
 
 namespace tovik::speech {
 
@@ -304,7 +305,7 @@ int16 pcm16(float sample) { return int16(std::lround(std::clamp(sample, -1.0f, 1
 // The cepstral mean of `samples`, from up to 30 stretches of 2 s spread
 // evenly over them: what the whole audio sounds like through this
 // microphone, without reading all of it twice.
-std::vector<mfcc_t> cepstralMean(ps_decoder_t* ps, std::span<const float> samples) {
+std::vector<mfcc_t> cepstralMean(ps_decoder_t* ps, const Samples& samples, const std::atomic<bool>& stop) {
     // A front end of its own with the decoder's settings: the decoder's one
     // counts frames across calls.
     std::unique_ptr<fe_t, FreeFrontEnd> own(fe_init_auto_r(ps_get_config(ps)));
@@ -320,9 +321,9 @@ std::vector<mfcc_t> cepstralMean(ps_decoder_t* ps, std::span<const float> sample
     std::vector<mfcc_t*> rows;
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t begin = samples.size() * k / count;
-        const std::size_t end = std::min(samples.size(), begin + stretch);
-        pcm.resize(end - begin);
-        for (std::size_t i = begin; i < end; ++i) pcm[i - begin] = pcm16(samples[i]);
+        const std::vector<float> read = samples.read(begin, begin + stretch, &stop);
+        pcm.resize(read.size());
+        for (std::size_t i = 0; i < read.size(); ++i) pcm[i] = pcm16(read[i]);
         int32 room = 0;
         const int16* in = pcm.data();
         std::size_t left = pcm.size();
@@ -442,7 +443,7 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, cons
     return words(samples, pieces, progress, cancel);
 }
 
-std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std::span<const Piece> pieces,
+std::vector<Word> PocketsphinxEngine::words(const Samples& samples, std::span<const Piece> pieces,
                                             const Progress& progress, const std::atomic<bool>* cancel) {
     if (pieces.empty()) return {};
     const std::size_t workers = std::min<std::size_t>(std::size_t(threads_), pieces.size());
@@ -482,7 +483,24 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
         lent.owed[worker] = taken.owes();
         decoder = std::move(taken.decoder);
         if (taken.loadOwn) decoder = loadDecoder(model_, stop);
-        if (decoder) std::call_once(measured, [&] { mean = cepstralMean(decoder.get(), samples); });
+        if (decoder) std::call_once(measured, [&] { mean = cepstralMean(decoder.get(), samples, stop); });
+    };
+    // Each worker holds the audio of the piece it hears, with the audio
+    // around it, and lets it go once heard.
+    struct Held {
+        std::vector<float> samples;
+        std::size_t from = 0;
+    };
+    std::vector<Held> held(workers);
+    const auto context = std::size_t(kContext * sampleRate);
+    auto load = [&](std::size_t worker, std::size_t i, const std::atomic<bool>& stop) {
+        const Piece& piece = pieces[i];
+        held[worker] = {};
+        if (!lent.decoders[worker] || piece.end <= piece.begin || piece.end > samples.size()) return;
+        // Heard with the audio around it, so the words near a joint are
+        // heard as in one long pass; a piece keeps the words centred in it.
+        const std::size_t from = piece.begin > context ? piece.begin - context : 0;
+        held[worker] = {samples.read(from, piece.end + context, &stop), from};
     };
     auto finish = [&](std::size_t worker, const std::atomic<bool>& stop) {
         lent.giveBack(worker);
@@ -492,13 +510,9 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
         Decoder& decoder = lent.decoders[worker];
         if (!decoder) return {};  // stopped while waiting to load
         const Piece& piece = pieces[i];
-        if (piece.end <= piece.begin || piece.end > samples.size()) return {};
-        // Heard with the audio around it, so the words near a joint are
-        // heard as in one long pass; a piece keeps the words centred in it.
-        const auto context = std::size_t(kContext * sampleRate);
-        const std::size_t from = piece.begin > context ? piece.begin - context : 0;
-        const std::size_t to = std::min(samples.size(), piece.end + context);
-        auto heard = decode(decoder.get(), samples.subspan(from, to - from), double(from) / sampleRate, mean, stop);
+        const Held audio = std::exchange(held[worker], {});
+        if (audio.samples.empty()) return {};
+        auto heard = decode(decoder.get(), audio.samples, double(audio.from) / sampleRate, mean, stop);
         std::vector<Word> own;
         for (auto& w : heard) {
             const double middle = (w.start + w.end) / 2 * sampleRate;
@@ -506,11 +520,13 @@ std::vector<Word> PocketsphinxEngine::words(std::span<const float> samples, std:
         }
         return own;
     };
-    // The longest pieces first: the call lasts as long as its busiest decoder.
+    // The longest pieces first, when reads cost the same anywhere: the call
+    // lasts as long as its busiest decoder.
     std::vector<double> lengths;
-    for (const Piece& piece : pieces) lengths.push_back(double(piece.end) - double(piece.begin));
+    if (samples.anyOrder())
+        for (const Piece& piece : pieces) lengths.push_back(double(piece.end) - double(piece.begin));
     return recogniseAll(pieces.size(), workers, job, "Reconhecendo a fala", progress, cancel, lengths, niceness_,
-                        ready, finish);
+                        ready, finish, load);
 }
 
 void waitForLoads() { Shelf::shared().waitForLoads(); }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace tovik::speech {
 
@@ -87,12 +88,20 @@ std::vector<Word> ServerEngine::words(std::span<const float> samples, const Prog
     return words(samples, parts, progress, cancel);
 }
 
-std::vector<Word> ServerEngine::words(std::span<const float> samples, std::span<const Piece> pieces,
+std::vector<Word> ServerEngine::words(const Samples& samples, std::span<const Piece> pieces,
                                       const Progress& progress, const std::atomic<bool>* cancel) {
-    auto job = [&](std::size_t, std::size_t i, const std::atomic<bool>& stop) -> std::vector<Word> {
+    // Each request holds the audio of its piece until it is sent.
+    std::vector<std::vector<float>> held(static_cast<std::size_t>(parallel()));
+    auto load = [&](std::size_t worker, std::size_t i, const std::atomic<bool>& stop) {
         const Piece& part = pieces[i];
-        if (part.end <= part.begin || part.end > samples.size()) return {};
-        const auto piece = samples.subspan(part.begin, part.end - part.begin);
+        held[worker] = {};
+        if (part.end <= part.begin || part.end > samples.size()) return;
+        held[worker] = samples.read(part.begin, part.end, &stop);
+    };
+    auto job = [&](std::size_t worker, std::size_t i, const std::atomic<bool>& stop) -> std::vector<Word> {
+        const Piece& part = pieces[i];
+        const std::vector<float> piece = std::exchange(held[worker], {});
+        if (piece.empty()) return {};
         const double seconds = double(piece.size()) / sampleRate;
 
         http::Request request;
@@ -134,7 +143,8 @@ std::vector<Word> ServerEngine::words(std::span<const float> samples, std::span<
         }
         return words;
     };
-    return recogniseAll(pieces.size(), std::size_t(parallel()), job, "Transcrevendo no servidor", progress, cancel);
+    return recogniseAll(pieces.size(), std::size_t(parallel()), job, "Transcrevendo no servidor", progress, cancel, {},
+                        0, {}, {}, load);
 }
 
 }  // namespace tovik::speech

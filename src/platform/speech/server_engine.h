@@ -29,8 +29,9 @@ public:
 
     std::vector<Word> words(std::span<const float> samples, const Progress& progress = {},
                             const std::atomic<bool>* cancel = nullptr) override;
-    std::vector<Word> words(std::span<const float> samples, std::span<const Piece> pieces,
+    std::vector<Word> words(const Samples& samples, std::span<const Piece> pieces,
                             const Progress& progress = {}, const std::atomic<bool>* cancel = nullptr) override;
+    using Engine::words;
     double longestPiece() const override;
     int parallel() const override;
 

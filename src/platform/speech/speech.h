@@ -10,6 +10,7 @@
 // the calling thread, so no callback outlives the call. A failure returns no
 // words at all.
 #include "document/tovik_error.h"
+#include "platform/speech/samples.h"
 #include "platform/speech/settings.h"
 #include "platform/speech/utterances.h"
 
@@ -52,9 +53,17 @@ public:
     // The words of each of `pieces` of `samples` (ordered, apart, inside the
     // samples, each at most `longestPiece()`), recognised on its own and
     // joined in piece order, times from the first sample. Pieces run
-    // `parallel()` at a time; progress is the share of pieces done.
-    virtual std::vector<Word> words(std::span<const float> samples, std::span<const Piece> pieces,
+    // `parallel()` at a time; progress is the share of pieces done. A piece's
+    // samples are read when it is heard and let go after it, one read at a
+    // time in the order the pieces are taken; when `samples` reads best
+    // forward, pieces are taken in order.
+    virtual std::vector<Word> words(const Samples& samples, std::span<const Piece> pieces,
                                     const Progress& progress = {}, const std::atomic<bool>* cancel = nullptr) = 0;
+    // The same over samples in memory.
+    std::vector<Word> words(std::span<const float> samples, std::span<const Piece> pieces,
+                            const Progress& progress = {}, const std::atomic<bool>* cancel = nullptr) {
+        return words(SamplesInMemory(samples), pieces, progress, cancel);
+    }
 
     // Seconds of audio one piece may hold.
     virtual double longestPiece() const = 0;

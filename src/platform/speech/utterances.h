@@ -22,4 +22,9 @@ struct Piece {
 // (at least one 10 ms frame); none for no samples.
 std::vector<Piece> utterances(std::span<const float> samples, int rate, double longest);
 
+// The first cut depends only on the samples up to `longest` seconds and this
+// much more (half the quiet window and a frame), so it can be found from
+// that stretch alone.
+inline constexpr double utterancesReach = 0.2;
+
 }  // namespace tovik::speech

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace tovik::speech {
@@ -191,7 +192,7 @@ std::vector<Word> WhisperEngine::words(std::span<const float> samples, const Pro
     return words(samples, utterances(samples, sampleRate, kLongestPiece), progress, cancel);
 }
 
-std::vector<Word> WhisperEngine::words(std::span<const float> samples, std::span<const Piece> pieces,
+std::vector<Word> WhisperEngine::words(const Samples& samples, std::span<const Piece> pieces,
                                        const Progress& progress, const std::atomic<bool>* cancel) {
     if (pieces.empty()) return {};
     const std::shared_ptr<WhisperModel> model = Kept::shared().get(options_.model);
@@ -201,7 +202,9 @@ std::vector<Word> WhisperEngine::words(std::span<const float> samples, std::span
         // odds: a short or quiet start says too little to stop the edit.
         const std::size_t first = pieces.front().begin;
         if (samples.size() - first >= std::size_t(5 * sampleRate)) {
-            const HeardLanguage heard = whisperLanguage(options_.model, samples.subspan(first), threadsEach_ * workers_);
+            const std::vector<float> start = samples.read(first, first + std::size_t(30 * sampleRate), cancel);
+            if (cancel && cancel->load()) throw TovikError("Transcrição cancelada.");
+            const HeardLanguage heard = whisperLanguage(options_.model, start, threadsEach_ * workers_);
             if (!heard.code.empty() && heard.code != language && heard.probability >= 0.6)
                 throw WrongLanguage(heard.code, language, wrongLanguageSentence(heard.code, language),
                                     "whisper heard " + heard.code + " at " + std::to_string(heard.probability));
@@ -210,11 +213,20 @@ std::vector<Word> WhisperEngine::words(std::span<const float> samples, std::span
     std::vector<State> states(std::min<std::size_t>(std::size_t(workers_), pieces.size()));
 
     auto ready = [&](std::size_t worker, const std::atomic<bool>&) { states[worker] = model->state(); };
+    // Each worker holds the audio of the piece it hears, and lets it go once heard.
+    std::vector<std::vector<float>> held(states.size());
+    auto load = [&](std::size_t worker, std::size_t i, const std::atomic<bool>& stop) {
+        const Piece& part = pieces[i];
+        held[worker] = {};
+        if (part.end <= part.begin || part.end > samples.size()) return;
+        // Under a tenth of a second whisper hears nothing; it is not asked.
+        if (part.end - part.begin < std::size_t(sampleRate / 10)) return;
+        held[worker] = samples.read(part.begin, part.end, &stop);
+    };
     auto job = [&](std::size_t worker, std::size_t i, const std::atomic<bool>& stop) -> std::vector<Word> {
         const Piece& part = pieces[i];
-        if (part.end <= part.begin || part.end > samples.size()) return {};
-        // Under a tenth of a second whisper hears nothing; it is not asked.
-        if (part.end - part.begin < std::size_t(sampleRate / 10)) return {};
+        const std::vector<float> audio = std::exchange(held[worker], {});
+        if (audio.empty()) return {};
         whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
         params.n_threads = threadsEach_;
         params.no_context = true;
@@ -233,21 +245,21 @@ std::vector<Word> WhisperEngine::words(std::span<const float> samples, std::span
         whisper_state* state = states[worker].get();
         int failed = 0;
         try {
-            failed = whisper_full_with_state(model->context(), state, params, samples.data() + part.begin,
-                                             int(part.end - part.begin));
+            failed = whisper_full_with_state(model->context(), state, params, audio.data(), int(audio.size()));
         } catch (const std::exception& e) {
             throw TovikError("O reconhecimento de fala falhou.", std::string("whisper.cpp: ") + e.what());
         }
         if (stop.load()) return {};
         if (failed != 0)
             throw TovikError("O reconhecimento de fala falhou.", "whisper_full returned " + std::to_string(failed));
-        return pieceWords(model->context(), state, double(part.end - part.begin) / sampleRate,
+        return pieceWords(model->context(), state, double(audio.size()) / sampleRate,
                           double(part.begin) / sampleRate);
     };
     std::vector<double> lengths;
-    for (const Piece& piece : pieces) lengths.push_back(double(piece.end) - double(piece.begin));
+    if (samples.anyOrder())
+        for (const Piece& piece : pieces) lengths.push_back(double(piece.end) - double(piece.begin));
     return recogniseAll(pieces.size(), std::size_t(workers_), job, "Reconhecendo a fala", progress, cancel, lengths,
-                        options_.niceness, ready);
+                        options_.niceness, ready, {}, load);
 }
 
 HeardLanguage whisperLanguage(const fs::path& file, std::span<const float> samples, int threads) {

@@ -13,6 +13,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/look.h"
 #include "ui/kit/text.h"
+#include "ui/inspector/inspector_image_pieces.h"
 #include "ui/screens.h"
 #include "ui/shell/update_ui.h"
 
@@ -24,10 +25,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -432,8 +435,11 @@ void SettingsWindow::fitHeight() {
 }
 
 void SettingsWindow::showSpeechSection() {
-    // The section is the last of the form.
-    scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
+    // The section is the last of the form; a row shown just now lengthens
+    // it only once the layout has run, on the next turn.
+    auto toTheEnd = [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); };
+    toTheEnd();
+    QTimer::singleShot(0, this, toTheEnd);
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
@@ -593,6 +599,7 @@ void SettingsWindow::buildSpeech(QVBoxLayout* form) {
                                QString::fromStdString(*override) + ".");
     ambienteFala_->setVisible(!ambienteFala_->text().isEmpty());
     fala->addWidget(ambienteFala_);
+    buildRecogniserOrigin(fala, settings);
 
     connect(idiomaPadrao_, &QComboBox::activated, this, [this](int index) {
         speech().setDefaultLanguage(idiomaPadrao_->itemData(index).toString().toStdString());
@@ -609,8 +616,90 @@ void SettingsWindow::buildSpeech(QVBoxLayout* form) {
     refreshSpeech();
 }
 
+void SettingsWindow::buildRecogniserOrigin(QVBoxLayout* fala, const SpeechSettings& settings) {
+    avancadoFala_ = new Abertura("Avançado", this);
+    avancadoFala_->setObjectName("avancadoFala");
+    fala->addSpacing(2);
+    fala->addWidget(avancadoFala_);
+    origemBloco_ = new QWidget(this);
+    origemBloco_->setObjectName("origemBloco");
+    auto* block = new QVBoxLayout(origemBloco_);
+    block->setContentsMargins(20, 0, 0, 0);  // under the disclosure's title
+    block->setSpacing(8);
+    block->addWidget(sentence("Para baixar o reconhecimento de fala de um endereço seu (um espelho na sua rede, por "
+                              "exemplo). Em branco, ele vem do endereço publicado.",
+                              11, Marca::texto2, origemBloco_));
+    auto* originLine = new QHBoxLayout;
+    origemFala_ = new QLineEdit(origemBloco_);
+    origemFala_->setObjectName("origemFala");
+    origemFala_->setPlaceholderText("https://…/ggml-base.bin");
+    origemFala_->setFont(sistema(13));
+    origemFala_->setText(QString::fromStdString(settings.recogniserOrigin()));
+    originLine->addWidget(fieldTitle("Endereço", origemBloco_));
+    originLine->addWidget(origemFala_, 1);
+    block->addLayout(originLine);
+    auto* digestLine = new QHBoxLayout;
+    resumoFala_ = new QLineEdit(origemBloco_);
+    resumoFala_->setObjectName("resumoFala");
+    resumoFala_->setPlaceholderText("64 dígitos hexadecimais");
+    resumoFala_->setFont(sistema(13));
+    resumoFala_->setText(QString::fromStdString(settings.recogniserDigest()));
+    guardarOrigem_ = new BotaoDoPainel("Guardar", origemBloco_);
+    guardarOrigem_->setObjectName("guardarOrigem");
+    digestLine->addWidget(fieldTitle("SHA-256", origemBloco_));
+    digestLine->addWidget(resumoFala_, 1);
+    digestLine->addWidget(guardarOrigem_);
+    block->addLayout(digestLine);
+    origemStatus_ = sentence({}, 12, Marca::texto, origemBloco_);
+    origemStatus_->setObjectName("origemStatus");
+    origemStatus_->hide();
+    block->addWidget(origemStatus_);
+    fala->addWidget(origemBloco_);
+    // Open from the start when an address of one's own is stored.
+    avancadoFala_->setChecked(!origemFala_->text().isEmpty());
+    origemBloco_->setVisible(avancadoFala_->isChecked());
+
+    connect(avancadoFala_, &QAbstractButton::toggled, this, [this](bool open) {
+        origemBloco_->setVisible(open);
+        refresh();
+    });
+    // An address of one's own needs a digest of its own: said as it is typed.
+    auto typed = [this] {
+        const QString digest = resumoFala_->text().trimmed();
+        static const QRegularExpression hex("^[0-9a-fA-F]{64}$");
+        const bool needed = !origemFala_->text().trimmed().isEmpty() && !hex.match(digest).hasMatch();
+        origemStatus_->setText(needed ? QString::fromUtf8(SpeechSettings::recogniserDigestNeeded()) : QString());
+        origemStatus_->setVisible(needed);
+    };
+    connect(origemFala_, &QLineEdit::textEdited, this, typed);
+    connect(resumoFala_, &QLineEdit::textEdited, this, typed);
+    connect(guardarOrigem_, &QAbstractButton::clicked, this, [this] { saveRecogniserOrigin(); });
+}
+
+void SettingsWindow::saveRecogniserOrigin() {
+    const std::string address = origemFala_->text().trimmed().toStdString();
+    const std::string digest = resumoFala_->text().trimmed().toStdString();
+    try {
+        speech().setRecogniserOrigin(address, digest);
+    } catch (const std::exception& e) {
+        origemStatus_->setText(QString::fromStdString(reported(e)));
+        origemStatus_->show();
+        refresh();
+        return;
+    }
+    origemFala_->setText(QString::fromStdString(address));
+    resumoFala_->setText(QString::fromStdString(speech().recogniserDigest()));
+    origemStatus_->setText(address.empty() ? "De volta ao endereço publicado."
+                                           : "Endereço guardado: o próximo download vem dele.");
+    origemStatus_->show();
+    refreshSpeech();
+}
+
 void SettingsWindow::refreshRecogniser() {
-    const bool installed = speech().recogniserInstalled();
+    const SpeechSettings settings = speech();
+    const std::string size = settings.recogniserSize();
+    baixarFala_->setText("Baixar o reconhecimento de fala" + (size.empty() ? QString() : " (" + qtext(size) + ")"));
+    const bool installed = settings.recogniserInstalled();
     const bool running = cancelarDownload_ != nullptr;
     baixarFala_->setVisible(!installed && !running);
     cancelarFala_->setVisible(running);

@@ -42,6 +42,7 @@ class Conta;
 
 namespace tovik::ui {
 
+class Abertura;
 class BotaoDeTexto;
 
 struct SettingsServices {
@@ -101,6 +102,10 @@ private:
     void refreshRecogniser();
     // The "Fala" section: built once, its rows refreshed from the settings.
     void buildSpeech(QVBoxLayout* form);
+    // "Avançado": a download address of one's own for the recogniser and
+    // its digest.
+    void buildRecogniserOrigin(QVBoxLayout* fala, const SpeechSettings& settings);
+    void saveRecogniserOrigin();
     // Stores the typed address; false when refused or emptied.
     bool saveSpeechAddress();
     void checkSpeechServer();
@@ -138,6 +143,12 @@ private:
     QGridLayout* idiomas_ = nullptr;
     QLabel* statusFala_ = nullptr;
     QLabel* ambienteFala_ = nullptr;
+    Abertura* avancadoFala_ = nullptr;
+    QWidget* origemBloco_ = nullptr;
+    QLineEdit* origemFala_ = nullptr;
+    QLineEdit* resumoFala_ = nullptr;
+    BotaoDeTexto* guardarOrigem_ = nullptr;
+    QLabel* origemStatus_ = nullptr;
     bool checkingSpeech_ = false;
 
     QWidget* entrarConta_ = nullptr;

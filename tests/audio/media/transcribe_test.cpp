@@ -1,11 +1,18 @@
+#include "audio/silence.h"
+#include "audio/speech_audio.h"
 #include "audio/transcribe.h"
 #include "document/tovik_error.h"
 #include "platform/media/audio_reader.h"
 #include "platform/media/media_fixture.h"
+#include "platform/speech/whisper_engine.h"
+#include "tiny_whisper.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -108,19 +115,26 @@ std::vector<std::string> textsOf(const Words& words) {
     return out;
 }
 
-TEST_F(Transcription, aReadingHeardWholeAndInPiecesGivesTheSameWords) {
-    // Five LibriVox readings back to back: about 25 s with the reader's own pauses.
-    std::vector<std::string> command{"ffmpeg", "-nostdin", "-loglevel", "error"};
+// Five LibriVox readings back to back: about 25 s with the reader's own
+// pauses, in `name` (its extension says the format; `extra` goes before it).
+fs::path reading(const fs::path& folder, const std::string& name, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> command{"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
     const char* ids[] = {"0870", "0880", "0890", "0920", "0930"};
     for (const char* id : ids) {
-        fs::path reading = kRecordings / "librivox" / ("sense_and_sensibility_01_austen_64kb-" + std::string(id) + ".wav");
-        ASSERT_TRUE(fs::exists(reading)) << reading << " comes with the package pocketsphinx-testdata";
-        command.insert(command.end(), {"-i", reading.string()});
+        fs::path part = kRecordings / "librivox" / ("sense_and_sensibility_01_austen_64kb-" + std::string(id) + ".wav");
+        EXPECT_TRUE(fs::exists(part)) << part << " comes with the package pocketsphinx-testdata";
+        command.insert(command.end(), {"-i", part.string()});
     }
-    const fs::path book = folder_ / "leitura.wav";
-    command.insert(command.end(), {"-filter_complex", "concat=n=5:v=0:a=1", book.string()});
+    const fs::path book = folder / name;
+    command.insert(command.end(), {"-filter_complex", "concat=n=5:v=0:a=1"});
+    command.insert(command.end(), extra.begin(), extra.end());
+    command.push_back(book.string());
     testing::run(command);
+    return book;
+}
 
+TEST_F(Transcription, aReadingHeardWholeAndInPiecesGivesTheSameWords) {
+    const fs::path book = reading(folder_, "leitura.wav");
     const std::vector<float> samples = media::readAudio(book, {speech::sampleRate, 1});
     const double duration = double(samples.size()) / speech::sampleRate;
     auto engine = speech::engine(*english().settings, "en-US");
@@ -159,9 +173,160 @@ TEST_F(Transcription, aReadingHeardWholeAndInPiecesGivesTheSameWords) {
     }
 }
 
-TEST_F(Transcription, soundWithoutSpeechGivesNoWords) {
-    auto file = make("silencio.wav", {"anullsrc=sample_rate=16000:channel_layout=mono"}, {"-t", "2"});
-    EXPECT_TRUE(Transcribe::words(file, "en-US", english()).empty());
+TEST_F(Transcription, aFileReadBackAPieceAtATimeGivesTheSamplesOfOneWholePass) {
+    // 44.1 kHz stereo AAC, so the samples go through the decoder's overlap
+    // and the resampler: tone in 3 s phrases for 20 s, then 25 s with no pause.
+    const auto file = make("frases.m4a",
+                           {"aevalsrc=0.3*sin(2*PI*180*t)*if(lt(t\\,20)\\,lt(mod(t\\,4)\\,3)\\,1)+0.01*random(0)|"
+                            "0.2*sin(2*PI*230*t):s=44100:d=45"},
+                           {"-c:a", "aac"});
+    const std::vector<float> whole = media::readAudio(file, {speech::sampleRate, 1});
+    const Transcribe::SpeechAudio audio(file, {}, nullptr, 3 * speech::sampleRate);
+    ASSERT_EQ(audio.size(), whole.size());
+    EXPECT_FALSE(audio.anyOrder());
+    Silence::LevelMeter meter;
+    meter.add(whole);
+    EXPECT_EQ(audio.levels(), meter.levels());
+
+    auto slice = [&](std::size_t begin, std::size_t end) {
+        end = std::min(end, whole.size());
+        return begin >= end ? std::vector<float>{} : std::vector<float>(whole.begin() + long(begin), whole.begin() + long(end));
+    };
+    const std::size_t second = speech::sampleRate, n = whole.size();
+    const std::pair<std::size_t, std::size_t> reads[] = {
+        {0, 1000},                  // held from the measuring pass
+        {2 * second, 5 * second},   // past what was held: decoded again
+        {4 * second, 9 * second},   // overlapping the last read, as context does
+        {30 * second, 31 * second}, // far ahead
+        {100, 200},                 // behind: from the start again
+        {n - 10, n + 100},          // past the end: what there is
+        {n, n + 5},                 // nothing
+    };
+    for (const auto& [begin, end] : reads) EXPECT_EQ(audio.read(begin, end), slice(begin, end)) << begin << "–" << end;
+
+    // Cut as in memory, the stretch without a pause in its quietest place.
+    const auto cut = Transcribe::pieces(audio.levels(), audio, 8, 20);
+    EXPECT_EQ(cut, Transcribe::pieces(whole, 8, 20));
+    EXPECT_GE(cut.size(), 4u);
+
+    // Held whole, any order is as cheap.
+    EXPECT_TRUE(Transcribe::SpeechAudio(file).anyOrder());
+
+    // A file that changed after it was measured gives a sentence, no samples.
+    fs::copy_file(make("curto.m4a", {"sine=frequency=200:sample_rate=44100:duration=2"}, {"-c:a", "aac"}), file,
+                  fs::copy_options::overwrite_existing);
+    try {
+        audio.read(10 * second, 11 * second);  // behind: decoded again from the start
+        FAIL() << "read samples the file no longer has";
+    } catch (const TovikError& error) {
+        EXPECT_STREQ(error.what(), "Não deu para ler o áudio");
+    }
+}
+
+TEST_F(Transcription, wordsHeardAPieceAtATimeFromTheFileAreThoseOfTheWholeAudioInMemory) {
+    // AAC at 44.1 kHz, so the samples are decoded and resampled at every read.
+    const fs::path book = reading(folder_, "leitura.m4a", {"-ar", "44100", "-ac", "2", "-c:a", "aac"});
+    const std::vector<float> samples = media::readAudio(book, {speech::sampleRate, 1});
+    const Transcribe::SpeechAudio streamed(book, {}, nullptr, 2 * speech::sampleRate);
+    const auto pieces = Transcribe::pieces(samples, 4, 20);
+    ASSERT_GE(pieces.size(), 4u);
+
+    testing::TinyWhisper tiny;
+    tiny.language = "en";
+    tiny.endWeight = 10;  // random weights: a few words a piece, not a whole window of them
+    const fs::path model = folder_ / "whisper.bin";
+    testing::writeTinyWhisper(model, tiny);
+    speech::WhisperEngine::Options whisper;
+    whisper.model = model;
+    whisper.language = "en-US";
+    whisper.fallback = false;
+    struct Case {
+        const char* name;
+        std::unique_ptr<speech::Engine> engine;
+    };
+    Case cases[] = {{"pocketsphinx", speech::engine(*english().settings, "en-US")},
+                    {"whisper", std::make_unique<speech::WhisperEngine>(whisper)}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto inMemory = c.engine->words(samples, pieces);
+        EXPECT_FALSE(inMemory.empty());
+        EXPECT_EQ(c.engine->words(streamed, pieces), inMemory);
+    }
+
+    // The file transcribed as the window does: the words and times of the
+    // whole audio in memory, cut the same way.
+    const auto& engine = *cases[0].engine;
+    const double seconds = double(samples.size()) / speech::sampleRate;
+    const auto cut = Transcribe::pieces(samples, Transcribe::pieceTarget(seconds, engine.parallel(), 20), 20);
+    const auto expected = cases[0].engine->words(samples, cut);
+    const auto words = Transcribe::words(book, "en-US", english());
+    ASSERT_EQ(words.size(), expected.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        // Kept inside the audio and in order, as transcription keeps them.
+        const double start = std::clamp(expected[i].start, i == 0 ? 0.0 : words[i - 1].end, seconds);
+        EXPECT_EQ(words[i].text, expected[i].text) << i;
+        EXPECT_EQ(words[i].start, start) << i;
+        EXPECT_EQ(words[i].end, std::clamp(expected[i].end, start, seconds)) << i;
+    }
+    speech::releaseKept();
+}
+
+// The peak resident memory of a child process that measures `file` and
+// reads it back a piece at a time, as a transcription does.
+long peakKilobytesReading(const fs::path& file) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            const Transcribe::SpeechAudio audio(file);
+            for (const auto& piece : Transcribe::pieces(audio.levels(), audio, 20, 20))
+                if (audio.read(piece.begin, piece.end).size() != piece.end - piece.begin) ::_exit(2);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+TEST_F(Transcription, theMemoryOfReadingAFileDoesNotGrowWithItsLength) {
+    // 3 and 20 minutes of tone in phrases: 20 minutes are 77 MB of samples,
+    // which held at once would show.
+    auto phrases = [this](const std::string& name, int seconds) {
+        return make(name, {"aevalsrc=0.3*sin(2*PI*180*t)*lt(mod(t\\,5)\\,4):s=16000:d=" + std::to_string(seconds)},
+                    {"-c:a", "pcm_s16le"});
+    };
+    const long small = peakKilobytesReading(phrases("curto.wav", 180));
+    const long large = peakKilobytesReading(phrases("longo.wav", 1200));
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    EXPECT_LT(large - small, 8 * 1024) << small << " kB for 3 min, " << large << " kB for 20 min";
+}
+
+TEST_F(Transcription, silenceAndASecondOfSoundGiveTheirWordsOrNone) {
+    struct Case {
+        const char* name;
+        std::string source;
+        double seconds;
+        bool none;
+    };
+    const Case cases[] = {
+        {"silencio.wav", "anullsrc=sample_rate=16000:channel_layout=mono:duration=2", 2, true},
+        {"um-segundo.m4a", "sine=frequency=300:sample_rate=44100:duration=1", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = make(c.name, {c.source}, {"-t", std::to_string(c.seconds)});
+        const auto words = Transcribe::words(file, "en-US", english());
+        if (c.none) { EXPECT_TRUE(words.empty()); }
+        for (const Word& w : words) {
+            EXPECT_GE(w.start, 0);
+            EXPECT_LE(w.end, c.seconds + 0.03);
+        }
+    }
 }
 
 TEST_F(Transcription, aLanguageNoEngineServesFailsBeforeReadingTheAudio) {
