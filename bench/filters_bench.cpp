@@ -170,3 +170,64 @@ BENCHMARK(BM_PreviewFrameDressedProject)
 
 }  // namespace
 }  // namespace tovik
+
+namespace tovik {
+namespace {
+
+// One export frame (1080×1920, one core) of bench/looks_vs_plain's graded
+// project: a portrait clip framed on a face, with the colour look and one of
+// its two effects (0: vivid, point-wise only; 1: glow, a bloom), against the
+// same frame plain (2). The picture is a camera's: smooth light with a
+// little noise, so neighbouring pixels are alike but seldom equal.
+struct PortraitProbe : Composer::MediaProbe {
+    Composer::MediaInfo probe(const Url&) const override {
+        Composer::MediaInfo m;
+        m.video = Composer::MediaInfo::Video{{1080, 1920}, {}, {0, Composer::ticks(70)}, 30};
+        m.audio = Composer::MediaInfo::Audio{{0, Composer::ticks(70)}};
+        return m;
+    }
+};
+
+void BM_ExportFrameGraded(benchmark::State& state) {
+    using namespace Composer;
+    Project p;
+    p.source = Url::file("/bench/fonte.mp4");
+    Clip c;
+    c.start = 2, c.end = 8;
+    c.track = std::vector<FacePoint>{{c.start, 0.45, 0.5}, {c.end, 0.55, 0.5}};
+    p.clips.push_back(c);
+    if (state.range(0) < 2) {
+        ColorAdjust look;
+        look.look = "cinema", look.warmth = 0.3, look.contrast = 1.1, look.saturation = 1.15, look.vignette = 0.4;
+        p.color = look;
+        p.clips[0].effect = state.range(0) == 1 ? VideoEffect::glow : VideoEffect::vivid;
+    }
+    Services services;
+    services.probe = std::make_shared<PortraitProbe>();
+    const Built built = build(p, services);
+    Image pic(1080, 1920);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < 1920; ++y)
+        for (int x = 0; x < 1080; ++x) {
+            std::uint8_t* px = pic.row(y) + x * 4;
+            const double u = x / 1080.0, v = y / 1920.0;
+            const int base[3] = {int(60 + 120 * u), int(50 + 150 * v * (1 - u)), int(40 + 170 * (1 - v))};
+            for (int ch = 0; ch < 3; ++ch) {
+                noise = noise * 1664525u + 1013904223u;
+                px[ch] = std::uint8_t(std::clamp(base[ch] + int(noise >> 29) - 4, 0, 255));
+            }
+            px[3] = 255;
+        }
+    const Ticks t = ticks(3);
+    const std::vector<Draw> draws = drawsAt(built, t);
+    const std::vector<Image> pictures(draws.size(), pic);
+    Image canvas(1080, 1920);
+    for (auto _ : state) {
+        renderFrame(built, t, draws, pictures, canvas);
+        benchmark::DoNotOptimize(canvas.data());
+    }
+}
+BENCHMARK(BM_ExportFrameGraded)->ArgName("vivid_glow_plain")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tovik

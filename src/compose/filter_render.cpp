@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #ifdef __SSE2__
@@ -312,6 +313,7 @@ public:
         }
     }
     bool none() const { return across_.empty(); }
+    const float* across() const { return across_.data(); }
     float row(int y) const {
         const double dy = (y + 0.5 - cy_) / half_;
         return float(k_ * dy * dy);
@@ -328,64 +330,194 @@ private:
     double cy_ = 0, half_ = 1, k_ = 0;
 };
 
-// The table on each pixel of `box`; with `edges` (a box that is the whole
-// picture) the vignette that follows the table is laid in the same pass,
-// with the same sums as on its own.
-void applyLut(Image& image, const ColorTable& lut, const PixelBox& box, const EdgeShade* edges = nullptr) {
+// A run of filters that only mix, scale and offset the channels (contrast,
+// saturation, brightness, the matrix, sepia, hue) is one affine map: worked
+// out per pixel it costs less than a table and is exact.
+bool affine(FilterKind k) {
+    return k == FilterKind::colorControls || k == FilterKind::colorMatrix || k == FilterKind::sepia ||
+           k == FilterKind::hueAdjust;
+}
+
+// out = clamp(r·col[0] + g·col[1] + b·col[2] + col[3], 0, 255) on 0–255
+// values, lanes R, G, B and an unused one.
+struct ColourMap {
+    V4 col[4];
+};
+
+ColourMap mapOf(const std::vector<const Filter*>& run) {
+    auto f = [&](Rgb3 c) {
+        for (const Filter* filter : run) c = pointFilter(*filter, c);
+        return V4{float(c.r * 255), float(c.g * 255), float(c.b * 255), 0};
+    };
+    const V4 zero = f({0, 0, 0});
+    const float step = 1.0f / 255;  // a column is the change for one 8-bit step
+    return {{(f({1, 0, 0}) - zero) * step, (f({0, 1, 0}) - zero) * step, (f({0, 0, 1}) - zero) * step, zero}};
+}
+
+// One pixel's colour (R, G, B lanes on 0–255) written back over `p`, whose
+// alpha is `a`, premultiplied and rounded.
+inline void store(std::uint8_t* p, V4 v, int a) {
+#ifdef __SSE2__
+    if (a == 255) {
+        // Rounded and packed as one vector: the same sums and the same
+        // truncation as the lane-by-lane path below.
+        const __m128i i = _mm_cvttps_epi32(_mm_add_ps(__m128(v), _mm_set1_ps(0.5f)));
+        const __m128i bgr = _mm_shuffle_epi32(i, _MM_SHUFFLE(3, 0, 1, 2));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bgr, bgr), _mm_setzero_si128());
+        const std::uint32_t out = std::uint32_t(_mm_cvtsi128_si32(bytes)) | 0xff000000u;
+        std::memcpy(p, &out, 4);
+        return;
+    }
+#endif
+    float o[4] = {v[0], v[1], v[2], v[3]};
+    if (a < 255)
+        for (float& c : o) c = c * float(a) / 255.0f;
+    p[2] = std::uint8_t(o[0] + 0.5f);
+    p[1] = std::uint8_t(o[1] + 0.5f);
+    p[0] = std::uint8_t(o[2] + 0.5f);
+}
+
+// The colour of a pixel before its alpha was multiplied in.
+inline void unpremultiplied(const std::uint8_t* p, int a, int& bv, int& gv, int& rv) {
+    bv = p[0], gv = p[1], rv = p[2];
+    if (a < 255) {
+        bv = std::min(255, (bv * 255 + a / 2) / a);
+        gv = std::min(255, (gv * 255 + a / 2) / a);
+        rv = std::min(255, (rv * 255 + a / 2) / a);
+    }
+}
+
+// The table on `n` pixels from `p`; `e` is the table blended along red, or
+// null for the table itself.
+void tableRow(std::uint8_t* p, int n, const ColorTable& lut, const float* e) {
     const NodeSteps& steps = nodeSteps();
     const int* idx = steps.idx;
     const float* frac = steps.frac;
     const float* t = lut.rgb.data();
-    const float* e = long(box.x1 - box.x0) * long(box.y1 - box.y0) >= kAlongRedPixels ? alongRed(lut) : nullptr;
+    for (int x = 0; x < n; ++x, p += 4) {
+        const int a = p[3];
+        if (a == 0) continue;
+        int bv, gv, rv;
+        unpremultiplied(p, a, bv, gv, rv);
+        // The four channels of a node as one vector: seven blends of
+        // whole nodes instead of seven per channel.
+        const V4 fg = V4{} + frac[gv], fb = V4{} + frac[bv];
+        V4 c00, c10, c01, c11;
+        if (e) {
+            const float* c = e + (idx[bv] * kLut + idx[gv]) * eg + rv * 4;
+            c00 = node(c), c10 = node(c + eg), c01 = node(c + eb), c11 = node(c + eb + eg);
+        } else {
+            const V4 fr = V4{} + frac[rv];
+            const float* c = t + idx[rv] * sx + idx[gv] * sy + idx[bv] * sz;
+            c00 = mix4(node(c), node(c + sx), fr), c10 = mix4(node(c + sy), node(c + sy + sx), fr);
+            c01 = mix4(node(c + sz), node(c + sz + sx), fr), c11 = mix4(node(c + sz + sy), node(c + sz + sy + sx), fr);
+        }
+        store(p, mix4(mix4(c00, c10, fg), mix4(c01, c11, fg), fb), a);
+    }
+}
+
+void mapRow(std::uint8_t* p, int n, const ColourMap& m) {
+    const V4 lo = V4{}, hi = V4{} + 255.0f;
+    int x = 0;
+#ifdef __SSE2__
+    // Four opaque pixels at a time, a channel to a register: the same sums in
+    // the same order as one pixel at a time below.
+    const __m128i bytes = _mm_set1_epi32(0xff), opaque = _mm_set1_epi32(int(0xff000000u));
+    __m128 k[4][3];
+    for (int c = 0; c < 4; ++c)
+        for (int out = 0; out < 3; ++out) k[c][out] = _mm_set1_ps(m.col[c][out]);
+    const __m128 top = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    for (; x + 4 <= n; x += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, opaque), opaque)) != 0xffff) break;
+        const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(px, bytes));
+        const __m128 g = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 8), bytes));
+        const __m128 r = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 16), bytes));
+        __m128i o[3];
+        for (int out = 0; out < 3; ++out) {
+            __m128 v = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(k[0][out], r), _mm_mul_ps(k[1][out], g)),
+                                             _mm_mul_ps(k[2][out], b)),
+                                  k[3][out]);
+            v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), top);
+            o[out] = _mm_cvttps_epi32(_mm_add_ps(v, half));
+        }
+        const __m128i packed = _mm_or_si128(_mm_or_si128(o[2], _mm_slli_epi32(o[1], 8)),
+                                            _mm_or_si128(_mm_slli_epi32(o[0], 16), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), packed);
+    }
+#endif
+    for (p += x * 4; x < n; ++x, p += 4) {
+        const int a = p[3];
+        if (a == 0) continue;
+        int bv, gv, rv;
+        unpremultiplied(p, a, bv, gv, rv);
+        V4 v = m.col[0] * float(rv) + m.col[1] * float(gv) + m.col[2] * float(bv) + m.col[3];
+        v = v < lo ? lo : v;
+        v = v > hi ? hi : v;
+        store(p, v, a);
+    }
+}
+
+// The vignette on `n` pixels from `p`, the first at column `x0` of row `y`.
+void shadeRow(std::uint8_t* p, int n, int x0, int y, const EdgeShade& edges) {
+    const float down = edges.row(y);
+    int x = 0;
+#ifdef __SSE2__
+    // (c · m + 32768) >> 16 in 16-bit lanes: the high half plus the carry of
+    // the low one. A factor of 65536 acts as 65535 does, which leaves alpha
+    // as it is.
+    const __m128 one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(65536.0f), from = _mm_set1_ps(1.0f - down);
+    const __m128i most = _mm_set1_epi32(65535), alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const float* across = edges.across() + x0;
+    for (; x + 4 <= n; x += 4) {
+        const __m128 f = _mm_min_ps(_mm_max_ps(_mm_sub_ps(from, _mm_loadu_ps(across + x)), _mm_setzero_ps()), one);
+        __m128i m = _mm_cvttps_epi32(_mm_mul_ps(f, scale));
+        m = _mm_sub_epi32(m, _mm_and_si128(_mm_cmpgt_epi32(m, most), _mm_set1_epi32(1)));  // 65536 → 65535
+        // Each pixel's factor in its four lanes (16 bits each), alpha's 65535.
+        const __m128i m16 = _mm_packs_epi32(_mm_sub_epi32(m, _mm_set1_epi32(32768)), _mm_sub_epi32(m, _mm_set1_epi32(32768)));
+        const __m128i m4 = _mm_add_epi16(m16, _mm_set1_epi16(std::int16_t(-32768)));  // back to unsigned 16-bit
+        const __m128i lo2 = _mm_unpacklo_epi16(m4, m4);
+        const __m128i f01 = _mm_or_si128(_mm_unpacklo_epi32(lo2, lo2), alpha);
+        const __m128i f23 = _mm_or_si128(_mm_unpackhi_epi32(lo2, lo2), alpha);
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
+        auto times = [](__m128i c, __m128i k) {
+            return _mm_add_epi16(_mm_mulhi_epu16(c, k), _mm_srli_epi16(_mm_mullo_epi16(c, k), 15));
+        };
+        const __m128i a = times(_mm_unpacklo_epi8(px, _mm_setzero_si128()), f01);
+        const __m128i b = times(_mm_unpackhi_epi8(px, _mm_setzero_si128()), f23);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (p += x * 4; x < n; ++x, p += 4) EdgeShade::shade(p, edges.at(down, x0 + x));
+}
+
+// One step of a walk of colour over the frame: a table, an affine map or
+// the vignette.
+struct ColourStep {
+    std::shared_ptr<const ColorTable> table;
+    std::optional<ColourMap> map;
+    std::optional<EdgeShade> edges;
+};
+
+// The steps one after another on each row of `box`: the frame is read and
+// written once, each row staying in the cache between steps, with the same
+// sums as one pass a step.
+void walkColours(Image& image, const std::vector<ColourStep>& steps, const PixelBox& box) {
+    const bool large = long(box.x1 - box.x0) * long(box.y1 - box.y0) >= kAlongRedPixels;
+    std::vector<const float*> along;
+    for (const ColourStep& s : steps) along.push_back(s.table && large ? alongRed(*s.table) : nullptr);
+    const int n = box.x1 - box.x0;
     for (int y = box.y0; y < box.y1; ++y) {
         std::uint8_t* p = image.row(y) + box.x0 * 4;
-        const float down = edges ? edges->row(y) : 0;
-        for (int x = box.x0; x < box.x1; ++x, p += 4) {
-            const int a = p[3];
-            if (a == 0) {
-                if (edges) EdgeShade::shade(p, edges->at(down, x));
-                continue;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const ColourStep& s = steps[i];
+            if (s.table) {
+                tableRow(p, n, *s.table, along[i]);
+            } else if (s.map) {
+                mapRow(p, n, *s.map);
+            } else if (s.edges) {
+                shadeRow(p, n, box.x0, y, *s.edges);
             }
-            int bv = p[0], gv = p[1], rv = p[2];
-            if (a < 255) {
-                bv = std::min(255, (bv * 255 + a / 2) / a);
-                gv = std::min(255, (gv * 255 + a / 2) / a);
-                rv = std::min(255, (rv * 255 + a / 2) / a);
-            }
-            // The four channels of a node as one vector: seven blends of
-            // whole nodes instead of seven per channel.
-            const V4 fg = V4{} + frac[gv], fb = V4{} + frac[bv];
-            V4 c00, c10, c01, c11;
-            if (e) {
-                const float* c = e + (idx[bv] * kLut + idx[gv]) * eg + rv * 4;
-                c00 = node(c), c10 = node(c + eg), c01 = node(c + eb), c11 = node(c + eb + eg);
-            } else {
-                const V4 fr = V4{} + frac[rv];
-                const float* c = t + idx[rv] * sx + idx[gv] * sy + idx[bv] * sz;
-                c00 = mix4(node(c), node(c + sx), fr), c10 = mix4(node(c + sy), node(c + sy + sx), fr);
-                c01 = mix4(node(c + sz), node(c + sz + sx), fr), c11 = mix4(node(c + sz + sy), node(c + sz + sy + sx), fr);
-            }
-            const V4 v = mix4(mix4(c00, c10, fg), mix4(c01, c11, fg), fb);
-#ifdef __SSE2__
-            if (a == 255) {
-                // Rounded and packed as one vector: the same sums and the
-                // same truncation as the lane-by-lane path below.
-                const __m128i i = _mm_cvttps_epi32(_mm_add_ps(__m128(v), _mm_set1_ps(0.5f)));
-                const __m128i bgr = _mm_shuffle_epi32(i, _MM_SHUFFLE(3, 0, 1, 2));
-                const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bgr, bgr), _mm_setzero_si128());
-                const std::uint32_t out = std::uint32_t(_mm_cvtsi128_si32(bytes)) | 0xff000000u;
-                std::memcpy(p, &out, 4);
-                if (edges) EdgeShade::shade(p, edges->at(down, x));
-                continue;
-            }
-#endif
-            float o[4] = {v[0], v[1], v[2], v[3]};
-            if (a < 255)
-                for (float& v : o) v = v * float(a) / 255.0f;
-            p[2] = std::uint8_t(o[0] + 0.5f);
-            p[1] = std::uint8_t(o[1] + 0.5f);
-            p[0] = std::uint8_t(o[2] + 0.5f);
-            if (edges) EdgeShade::shade(p, edges->at(down, x));
         }
     }
 }
@@ -543,22 +675,73 @@ Image& shrunkBy(const Image& src, int d) {
     thread_local Image out;
     const int W = src.width(), H = src.height(), w = (W + d - 1) / d, h = (H + d - 1) / d;
     if (out.width() != w || out.height() != h || !out.unique()) out = Image(w, h);
-    std::vector<std::uint32_t> sums(size_t(w) * 4);
+    // The d rows of a block summed down each column first, then across each block.
+    thread_local std::vector<std::uint16_t> down;
+    down.resize(size_t(W) * 4);
     for (int y = 0; y < h; ++y) {
-        std::fill(sums.begin(), sums.end(), 0u);
+        std::fill(down.begin(), down.end(), std::uint16_t(0));
         const int y0 = y * d, y1 = std::min(H, y0 + d);
         for (int sy = y0; sy < y1; ++sy) {
             const std::uint8_t* p = src.row(sy);
-            for (int x = 0; x < W; ++x)
-                for (int ch = 0; ch < 4; ++ch) sums[size_t(x / d) * 4 + size_t(ch)] += p[x * 4 + ch];
+            std::uint16_t* s = down.data();
+            int i = 0;
+#ifdef __SSE2__
+            for (; i + 16 <= W * 4; i += 16) {
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                __m128i* o = reinterpret_cast<__m128i*>(s + i);
+                _mm_storeu_si128(o, _mm_add_epi16(_mm_loadu_si128(o), _mm_unpacklo_epi8(b, _mm_setzero_si128())));
+                _mm_storeu_si128(o + 1, _mm_add_epi16(_mm_loadu_si128(o + 1), _mm_unpackhi_epi8(b, _mm_setzero_si128())));
+            }
+#endif
+            for (; i < W * 4; ++i) s[i] = std::uint16_t(s[i] + p[i]);
         }
         std::uint8_t* o = out.row(y);
         for (int x = 0; x < w; ++x) {
-            const std::uint32_t n = std::uint32_t((std::min(W, (x + 1) * d) - x * d) * (y1 - y0));
-            for (int ch = 0; ch < 4; ++ch) o[x * 4 + ch] = std::uint8_t((sums[size_t(x) * 4 + size_t(ch)] + n / 2) / n);
+            const int x0 = x * d, x1 = std::min(W, x0 + d);
+            std::uint32_t sums[4] = {0, 0, 0, 0};
+            for (int sx = x0; sx < x1; ++sx)
+                for (int ch = 0; ch < 4; ++ch) sums[ch] += down[size_t(sx) * 4 + size_t(ch)];
+            const std::uint32_t n = std::uint32_t((x1 - x0) * (y1 - y0));
+            for (int ch = 0; ch < 4; ++ch) o[x * 4 + ch] = std::uint8_t((sums[ch] + n / 2) / n);
         }
     }
     return out;
+}
+
+// `light` laid on `n` pixels from `p`: added like a screen (c + l − c·l/255)
+// or multiplied in (c·l/255), mixed in by k/256 and kept within the pixel's alpha.
+void layLight(std::uint8_t* p, const std::uint8_t* g, int n, int k, bool dull) {
+    int x = 0;
+#ifdef __SSE2__
+    // Four pixels at a time in 16-bit lanes, with the same integer sums.
+    const __m128i zero = _mm_setzero_si128(), kk = _mm_set1_epi16(std::int16_t(k));
+    const __m128i by255 = _mm_set1_epi16(std::int16_t(0x8081));  // (v · 0x8081) >> 23 is v / 255 for 16-bit v
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    auto eight = [&](__m128i c, __m128i l) {
+        const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(c, l), by255), 7);
+        const __m128i target = dull ? q : _mm_sub_epi16(_mm_add_epi16(c, l), q);
+        const __m128i diff = _mm_sub_epi16(target, c);
+        const __m128i lo = _mm_mullo_epi16(diff, kk), hi = _mm_mulhi_epi16(diff, kk);
+        const __m128i step = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8),
+                                             _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8));
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xff), 0xff);
+        const __m128i out = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(c, step), zero), alpha);
+        return _mm_or_si128(_mm_andnot_si128(alphaLanes, out), _mm_and_si128(alphaLanes, c));
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x * 4));
+        const __m128i a = eight(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(l, zero));
+        const __m128i b = eight(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(l, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (p += x * 4, g += x * 4; x < n; ++x, p += 4, g += 4)
+        for (int ch = 0; ch < 3; ++ch) {
+            const int c = p[ch], l = g[ch];
+            const int target = dull ? c * l / 255 : c + l - c * l / 255;
+            p[ch] = std::uint8_t(std::clamp(c + (((target - c) * k) >> 8), 0, int(p[3])));
+        }
 }
 
 // Light from a blur of the picture: added like a screen (bloom), or
@@ -566,21 +749,12 @@ Image& shrunkBy(const Image& src, int d) {
 // fraction of the size and read back bilinearly: it holds no detail to lose.
 void glowOf(Image& image, double intensity, double sigma, bool dull) {
     const int k = int(std::lround(std::clamp(intensity, 0.0, 8.0) * 256));
-    auto lay = [&](std::uint8_t* p, const std::uint8_t* g, int W) {
-        for (int x = 0; x < W; ++x, p += 4, g += 4)
-            for (int ch = 0; ch < 3; ++ch) {
-                const int c = p[ch], l = g[ch];
-                // screen: c + l − c·l/255; multiply: c·l/255; mixed in by k/256.
-                const int target = dull ? c * l / 255 : c + l - c * l / 255;
-                p[ch] = std::uint8_t(std::clamp(c + (((target - c) * k) >> 8), 0, int(p[3])));
-            }
-    };
     const int W = image.width(), H = image.height();
     const int d = std::clamp(int(sigma / 3.5), 1, 4);
     if (d == 1 || W < 4 * d || H < 4 * d) {
         Image& soft = scratchCopy(image, 0);
         blur(soft, sigma);
-        for (int y = 0; y < H; ++y) lay(image.row(y), soft.row(y), W);
+        for (int y = 0; y < H; ++y) layLight(image.row(y), soft.row(y), W, k, dull);
         return;
     }
     Image& soft = shrunkBy(image, d);
@@ -596,21 +770,49 @@ void glowOf(Image& image, double intensity, double sigma, bool dull) {
         left[size_t(x)] = x0;
         right[size_t(x)] = std::uint16_t(std::lround((fx - x0) * 256));
     }
-    std::vector<std::uint16_t> between(size_t(w) * 4);  // the row between two small rows, 8 fractional bits
+    // Small rows widened to the full width (8 fractional bits) before two are
+    // blended down: the same sums as blending down first, on a quarter of the rows.
+    std::vector<std::uint16_t> wide[2] = {std::vector<std::uint16_t>(size_t(W) * 4), std::vector<std::uint16_t>(size_t(W) * 4)};
+    int held[2] = {-1, -1};
+    auto widened = [&](int j) -> const std::uint16_t* {
+        for (int s = 0; s < 2; ++s)
+            if (held[s] == j) return wide[s].data();
+        const int s = held[0] == j - 1 ? 1 : 0;  // keep the row above
+        held[s] = j;
+        const std::uint8_t* r = soft.row(j);
+        std::uint16_t* o = wide[s].data();
+        for (int x = 0; x < W; ++x) {
+            const std::uint8_t* c = r + left[size_t(x)] * 4;
+            const int u = right[size_t(x)];
+            for (int ch = 0; ch < 4; ++ch) o[x * 4 + ch] = std::uint16_t(c[ch] * (256 - u) + c[ch + 4] * u);
+        }
+        return o;
+    };
     std::vector<std::uint8_t> light(size_t(W) * 4);
     for (int y = 0; y < H; ++y) {
         const double fy = std::clamp((y + 0.5) / d - 0.5, 0.0, h - 1.0);
         const int y0 = std::min(int(fy), h - 2);
         const int v = int(std::lround((fy - y0) * 256));
-        const std::uint8_t *a = soft.row(y0), *b = soft.row(y0 + 1);
-        for (int i = 0; i < w * 4; ++i) between[size_t(i)] = std::uint16_t(a[i] * (256 - v) + b[i] * v);
-        for (int x = 0; x < W; ++x) {
-            const std::uint16_t* c = between.data() + size_t(left[size_t(x)]) * 4;
-            const int u = right[size_t(x)];
-            for (int ch = 0; ch < 4; ++ch)
-                light[size_t(x) * 4 + size_t(ch)] = std::uint8_t((c[ch] * (256 - u) + c[ch + 4] * u + 32768) >> 16);
+        const std::uint16_t* a = widened(y0);
+        const std::uint16_t* b = widened(y0 + 1);
+        int i = 0;
+#ifdef __SSE2__
+        const __m128i up = _mm_set1_epi16(std::int16_t(256 - v)), on = _mm_set1_epi16(std::int16_t(v));
+        const __m128i half = _mm_set1_epi32(32768);
+        for (; i + 8 <= W * 4; i += 8) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            const __m128i al = _mm_mullo_epi16(va, up), ah = _mm_mulhi_epu16(va, up);
+            const __m128i bl = _mm_mullo_epi16(vb, on), bh = _mm_mulhi_epu16(vb, on);
+            const __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(al, ah), _mm_unpacklo_epi16(bl, bh)), half);
+            const __m128i s1 = _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(al, ah), _mm_unpackhi_epi16(bl, bh)), half);
+            const __m128i words = _mm_packs_epi32(_mm_srli_epi32(s0, 16), _mm_srli_epi32(s1, 16));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(light.data() + i), _mm_packus_epi16(words, words));
         }
-        lay(image.row(y), light.data(), W);
+#endif
+        for (; i < W * 4; ++i)
+            light[size_t(i)] = std::uint8_t((std::uint32_t(a[i]) * std::uint32_t(256 - v) + std::uint32_t(b[i]) * std::uint32_t(v) + 32768) >> 16);
+        layLight(image.row(y), light.data(), W, k, dull);
     }
 }
 
@@ -788,10 +990,21 @@ void applyFilters(Image& image, const std::vector<Filter>& filters, double pixel
         const Point c = f.center.value_or(Point{150, 150});
         return Point{c.x * pixelScale, c.y * pixelScale};
     };
-    auto flush = [&] {
+    std::vector<ColourStep> steps;
+    auto close = [&] {
         if (run.empty()) return;
-        applyLut(image, *lutFor(run), box);
+        ColourStep s;
+        if (std::all_of(run.begin(), run.end(), [](const Filter* f) { return affine(f->kind); }))
+            s.map = mapOf(run);
+        else
+            s.table = lutFor(run);
+        steps.push_back(std::move(s));
         run.clear();
+    };
+    auto flush = [&] {
+        close();
+        if (!steps.empty()) walkColours(image, steps, box);
+        steps.clear();
     };
     const bool whole = box.x0 == 0 && box.y0 == 0 && box.x1 == image.width() && box.y1 == image.height();
     for (const Filter& f : filters) {
@@ -800,11 +1013,13 @@ void applyFilters(Image& image, const std::vector<Filter>& filters, double pixel
             run.push_back(&f);
             continue;
         }
-        if (f.kind == FilterKind::vignette && whole && !run.empty()) {
-            // A look's vignette rides on its table's pass: one walk over the frame.
-            const EdgeShade edges(image.width(), image.height(), f.input("inputIntensity", 0), f.input("inputRadius", 1));
-            applyLut(image, *lutFor(run), box, edges.none() ? nullptr : &edges);
-            run.clear();
+        if (f.kind == FilterKind::vignette && whole) {
+            // A vignette rides on the colours' walk over the frame.
+            ColourStep s;
+            s.edges.emplace(image.width(), image.height(), f.input("inputIntensity", 0), f.input("inputRadius", 1));
+            if (s.edges->none()) continue;
+            close();
+            steps.push_back(std::move(s));
             continue;
         }
         flush();

@@ -14,11 +14,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <exception>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <cmath>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tovik::tools::backdrop {
@@ -56,6 +59,10 @@ GreyPlane shrunk(const GreyPlane& plane, int by) {
 
 class ClassicalSegmenter : public PersonSegmenter {
 public:
+    // Twice the side it works at: the face detector and GrabCut see the
+    // same picture, read small.
+    int frameLength() const override { return 2 * kWorkSide; }
+
     explicit ClassicalSegmenter(int fullEvery) : fullEvery_(std::max(1, fullEvery)) {}
 
     std::optional<GreyPlane> next(const Image& frame) override {
@@ -352,6 +359,68 @@ Part processedPart(const fs::path& source, const Background& background, double 
 
 namespace {
 
+// The frames at `times`, read on a thread of their own a few ahead of the
+// one asked for: decoding the next frames overlaps finding the person in
+// this one.
+class FramesAhead {
+public:
+    FramesAhead(media::VideoReader& reader, std::vector<double> times)
+        : reader_(reader), times_(std::move(times)), thread_([this] { read(); }) {}
+    ~FramesAhead() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    FramesAhead(const FramesAhead&) = delete;
+    FramesAhead& operator=(const FramesAhead&) = delete;
+
+    // The next frame in order; throws what reading it threw.
+    Image next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !ready_.empty() || failure_; });
+        if (ready_.empty()) std::rethrow_exception(failure_);
+        Image frame = std::move(ready_.front());
+        ready_.pop_front();
+        changed_.notify_all();
+        return frame;
+    }
+
+private:
+    static constexpr std::size_t kAhead = 3;
+
+    void read() {
+        for (const double t : times_) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || ready_.size() < kAhead; });
+                if (stop_) return;
+            }
+            try {
+                Image frame = reader_.frame(t).image;
+                std::lock_guard lock(mutex_);
+                ready_.push_back(std::move(frame));
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                failure_ = std::current_exception();
+            }
+            changed_.notify_all();
+            if (failure_) return;
+        }
+    }
+
+    media::VideoReader& reader_;
+    const std::vector<double> times_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Image> ready_;
+    std::exception_ptr failure_;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
 // The masks of source seconds [a/10, b/10], kept in `masks`, found first
 // when missing: the frames the copies are made of (upright, at most 1920
 // pixels long, 30 a second), read without writing any.
@@ -371,14 +440,23 @@ PersonMattes mattesOf(const fs::path& source, long a, long b, const fs::path& ma
     const double last = std::clamp(track.start + b / 10.0, first, end);
     PersonMattes found;
     try {
-        media::VideoReader reader(source, {.size = size, .upright = true});
         std::unique_ptr<PersonSegmenter> segmenter = configuredSegmenter();
+        const int length = segmenter->frameLength();
+        const media::PixelSize small =
+            length > 0 ? pipelineSize(track.uprightWidth(), track.uprightHeight(), std::min(length, 1920)) : size;
+        media::VideoReader reader(source, {.size = small, .upright = true});
+        std::vector<double> times;
         for (long index = 0;; ++index) {
             const double t = first + double(index) / kRate;
             if (t >= last - 1e-6) break;
+            times.push_back(t);
+        }
+        FramesAhead frames(reader, times);
+        for (std::size_t index = 0; index < times.size(); ++index) {
+            const double t = times[index];
             Image frame;
             try {
-                frame = reader.frame(t).image;
+                frame = frames.next();
             } catch (const TovikError& e) {
                 throw TovikError("Não deu para ler o vídeo", e.detail());
             }

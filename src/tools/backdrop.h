@@ -25,6 +25,9 @@ public:
     // The person mask (255 on the person) at a size of its own, or nothing
     // when no person is found.
     virtual std::optional<retouch::GreyPlane> next(const Image& frame) = 0;
+    // The longest side of the frames it needs (0: as they come). A frame
+    // read at that size decodes and shrinks for far less than a full one.
+    virtual int frameLength() const { return 0; }
 };
 // The face-seeded GrabCut segmenter; a full pass every `fullEvery` frames.
 std::unique_ptr<PersonSegmenter> classicalSegmenter(int fullEvery = 8);

@@ -91,6 +91,10 @@ public:
                      std::optional<std::filesystem::path> landscape = {})
         : model_(file, side, digest), landscape_(std::move(landscape)) {}
 
+    // The network sees the frame shrunk by area to its own size: a frame two
+    // and a half times that shrinks to almost the same input.
+    int frameLength() const override { return model_.inputLength() * 5 / 2; }
+
     std::optional<retouch::GreyPlane> next(const Image& frame) override {
         // A wide picture squeezed into the square network loses the person's
         // shape: the shipped landscape twin sees it at its own proportions.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace tovik::Composer {
 namespace {
@@ -208,6 +209,57 @@ TEST(FilterRender, foldedPassesDrawWhatSeparatePassesDrew) {
             }
     EXPECT_LT(total / (300.0 * 500 * 3), 1.0);
     EXPECT_LE(worst, 8);
+}
+
+// Contrast, saturation, brightness, the matrix, sepia and hue only mix the
+// channels, and are worked out per pixel instead of through a table: the
+// same picture as the table draws (an identity cube after them forces one),
+// within the table's own error, for opaque and translucent pixels, with the look's
+// vignette and table after them.
+TEST(FilterRender, channelMixesDrawnDirectlyMatchTheTable) {
+    using K = FilterKind;
+    Filter identity = make(K::colorCube, {});
+    std::vector<float> cube;
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r) cube.insert(cube.end(), {float(r), float(g), float(b)});
+    identity.cube = std::make_shared<const std::vector<float>>(cube);
+    identity.cubeSize = 2;
+    ColorAdjust adjust;
+    adjust.look = "cinema", adjust.warmth = 0.3, adjust.contrast = 1.1, adjust.saturation = 1.15, adjust.vignette = 0.4;
+    const std::vector<Filter> look = colorFilters(adjust);
+    const std::vector<std::vector<Filter>> chains = {
+        look,
+        {make(K::sepia, {{"inputIntensity", 0.7}}), make(K::hueAdjust, {{"inputAngle", 0.8}}),
+         make(K::colorControls, {{"inputBrightness", 0.1}, {"inputContrast", 1.3}})},
+    };
+    for (const auto& chain : chains) {
+        std::vector<Filter> tabled;
+        for (const Filter& f : chain) {
+            if (f.kind == K::vignette) tabled.push_back(identity);
+            tabled.push_back(f);
+        }
+        if (tabled.back().kind != K::colorCube) tabled.push_back(identity);
+        for (const int side : {64, 600}) {  // the table itself, and blended ahead along red
+            Image direct = checks(side, side);
+            for (int y = 0; y < side; y += 3) direct.row(y)[4 * (y % side) + 3] = 140;  // translucent
+            for (int y = 0; y < side; y += 3)
+                for (int c = 0; c < 3; ++c) direct.row(y)[4 * (y % side) + c] = std::min<std::uint8_t>(direct.row(y)[4 * (y % side) + c], 140);
+            Image table = direct.clone();
+            applyFilters(direct, chain, 1, {0, 0, side, side});
+            applyFilters(table, tabled, 1, {0, 0, side, side});
+            double squares = 0;
+            int worst = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side * 4; ++x) {
+                    const int d = direct.row(y)[x] - table.row(y)[x];
+                    squares += d * d, worst = std::max(worst, std::abs(d));
+                }
+            const double psnr = 10 * std::log10(255.0 * 255 / std::max(squares / (side * side * 4.0), 1e-9));
+            EXPECT_GE(psnr, 50) << side;
+            EXPECT_LE(worst, 6) << side;  // the table rounds off the corner where a channel clips
+        }
+    }
 }
 
 TEST(FilterRender, aBlurKeepsAFlatColourAndSoftensAnEdge) {

@@ -116,6 +116,11 @@ PersonModel::~PersonModel() = default;
 PersonModel::PersonModel(PersonModel&&) noexcept = default;
 PersonModel& PersonModel::operator=(PersonModel&&) noexcept = default;
 
+int PersonModel::inputLength() const {
+    if (state_->lite) return std::max(state_->lite->inputWidth(), state_->lite->inputHeight());
+    return state_->side;
+}
+
 retouch::GreyPlane PersonModel::mask(const Image& frame) {
     if (state_->lite) {
         LiteNetwork& network = *state_->lite;

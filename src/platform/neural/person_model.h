@@ -66,6 +66,8 @@ public:
     // Throws TovikError "O modelo de pessoas falhou" when the network fails
     // or answers in another shape.
     retouch::GreyPlane mask(const Image& frame);
+    // The longer side of the picture the network takes.
+    int inputLength() const;
 
 private:
     struct State;
