@@ -1,8 +1,9 @@
 #pragma once
 // Small pieces the "Imagem e cor", "Sua marca" and "Exportação" groups
-// share: the group's column, a note line, a disclosure that opens a block
-// of rows in place, and a one-line label cut in the middle.
-#include <QAbstractButton>
+// share: the group's column, a note line and a one-line label cut in the
+// middle; the disclosure that opens a block of rows in place is the kit's.
+#include "ui/kit/disclosure.h"
+
 #include <QLabel>
 #include <QString>
 
@@ -25,17 +26,5 @@ QLabel* groupNote(const QString& text, QWidget* parent);
 rows::Row* oneLine(rows::Row* row);
 // A line that holds `first` (and `second`) at its start.
 QHBoxLayout* leadingButtons(QWidget* first, QWidget* second = nullptr);
-
-// A disclosure header ("Mais ajustes"): a chevron and a title; checked
-// while open. Its owner shows or hides the block it opens.
-class Abertura : public QAbstractButton {
-    Q_OBJECT
-public:
-    Abertura(const QString& title, QWidget* parent);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 }  // namespace tovik::ui

@@ -10,10 +10,10 @@
 #include "platform/secrets/secrets.h"
 #include "ui/kit/brand.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/disclosure.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/look.h"
 #include "ui/kit/text.h"
-#include "ui/inspector/inspector_image_pieces.h"
 #include "ui/screens.h"
 #include "ui/shell/update_ui.h"
 
