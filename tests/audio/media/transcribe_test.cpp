@@ -5,14 +5,12 @@
 #include "platform/media/audio_reader.h"
 #include "platform/media/media_fixture.h"
 #include "platform/speech/whisper_engine.h"
+#include "child_peak.h"
 #include "tiny_whisper.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -274,22 +272,12 @@ TEST_F(Transcription, wordsHeardAPieceAtATimeFromTheFileAreThoseOfTheWholeAudioI
 // The peak resident memory of a child process that measures `file` and
 // reads it back a piece at a time, as a transcription does.
 long peakKilobytesReading(const fs::path& file) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        try {
-            const Transcribe::SpeechAudio audio(file);
-            for (const auto& piece : Transcribe::pieces(audio.levels(), audio, 20, 20))
-                if (audio.read(piece.begin, piece.end).size() != piece.end - piece.begin) ::_exit(2);
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
+    return tovik::testing::childPeakKilobytes([&] {
+        const Transcribe::SpeechAudio audio(file);
+        for (const auto& piece : Transcribe::pieces(audio.levels(), audio, 20, 20))
+            if (audio.read(piece.begin, piece.end).size() != piece.end - piece.begin) return false;
+        return true;
+    });
 }
 
 TEST_F(Transcription, theMemoryOfReadingAFileDoesNotGrowWithItsLength) {

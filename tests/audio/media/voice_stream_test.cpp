@@ -6,13 +6,11 @@
 #include "platform/media/audio_filter.h"
 #include "platform/media/audio_reader.h"
 #include "platform/media/media_fixture.h"
+#include "child_peak.h"
 #include "spoken_video.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 
@@ -63,20 +61,10 @@ TEST_F(VoiceStream, AStreamedRenderEqualsTheWholeSignalTreated) {
 
 // The peak resident memory of a child process that cleans `source`.
 long peakKilobytesCleaning(const std::filesystem::path& source, const std::filesystem::path& folder) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        try {
-            Voice::VoiceCache(folder).cleaned(source, {});
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
+    return tovik::testing::childPeakKilobytes([&] {
+        Voice::VoiceCache(folder).cleaned(source, {});
+        return true;
+    });
 }
 
 TEST_F(VoiceStream, TheMemoryOfACleanUpDoesNotGrowWithTheVoice) {

@@ -4,15 +4,12 @@
 // entry animation and a colour table with entries that are no numbers.
 #include "compose/media/compose_media_fixture.h"
 
+#include "child_peak.h"
 #include "compose/export.h"
 #include "document/tovik_error.h"
 #include "platform/media/video_reader.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -33,20 +30,11 @@ protected:
     // Exports in a child process and gives its peak resident memory in MB,
     // or a negative number when the export failed there.
     static double exportedPeakMB(const Project& p, const fs::path& out) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            try {
-                exportMovie(p, url(out));
-                ::_exit(0);
-            } catch (...) {
-                ::_exit(1);
-            }
-        }
-        int status = 0;
-        rusage usage{};
-        if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return -1;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-        return double(usage.ru_maxrss) / 1024;
+        const long kilobytes = tovik::testing::childPeakKilobytes([&] {
+            exportMovie(p, url(out));
+            return true;
+        });
+        return kilobytes < 0 ? -1 : double(kilobytes) / 1024;
     }
 
     // Mean of the colour channels over a box.

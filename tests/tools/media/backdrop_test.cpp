@@ -31,6 +31,13 @@ double intersectionOverUnion(const GreyPlane& a, const GreyPlane& b) {
     return either ? double(both) / double(either) : 1;
 }
 
+Background colour(const char* hex) {
+    Background b;
+    b.kind = Background::Kind::color;
+    b.color = hex;
+    return b;
+}
+
 // The mask's value at a point given in fractions of the frame.
 bool personAt(const GreyPlane& mask, double fx, double fy) {
     return mask.at(int(fx * (mask.width - 1)), int(fy * (mask.height - 1))) != 0;
@@ -78,13 +85,10 @@ TEST_F(Backdrop, TheFaceStaysInsideTheMaskAndTheMasksHoldStill) {
 
 TEST_F(Backdrop, AColourBackgroundReplacesTheCornersAndKeepsTheFace) {
     const fs::path video = portrait();
-    Background green;
-    green.kind = Background::Kind::color;
-    green.color = "#00FF00";
+    const Background green = colour("#00FF00");
     const fs::path copy = processed(video, green, folder_ / "fundo");
     EXPECT_EQ(processed(video, green, folder_ / "fundo"), copy);  // found, not rendered again
-    Background blue = green;
-    blue.color = "#0000FF";
+    const Background blue = colour("#0000FF");
     EXPECT_NE(copyName(video, blue), copyName(video, green));
     // A copy cut by a configured person model is another copy.
     ::setenv("MERVEX_PERSON_MODEL", (folder_ / "pessoas.onnx").c_str(), 1);
@@ -108,11 +112,8 @@ TEST_F(Backdrop, AColourBackgroundReplacesTheCornersAndKeepsTheFace) {
 TEST_F(Backdrop, AnotherBackgroundOverTheSamePartReusesThePerson) {
     const fs::path video = portrait();
     const fs::path folder = folder_ / "fundo";
-    Background green;
-    green.kind = Background::Kind::color;
-    green.color = "#00FF00";
-    Background blue = green;
-    blue.color = "#0000FF";
+    const Background green = colour("#00FF00");
+    const Background blue = colour("#0000FF");
 
     EXPECT_FALSE(separated(video, 0.2, 0.8, folder));
     const long before = separatedFrames();
@@ -141,8 +142,7 @@ TEST_F(Backdrop, AnotherBackgroundOverTheSamePartReusesThePerson) {
     const long twice = separatedFrames() - before;
     EXPECT_GT(twice, once);
     for (const auto& entry : fs::directory_iterator(folder / "pessoa")) std::ofstream(entry.path()) << "x";
-    Background red = green;
-    red.color = "#FF0000";
+    const Background red = colour("#FF0000");
     processedPart(video, red, 0.2, 0.8, folder);
     EXPECT_EQ(separatedFrames() - before, twice + once);
 }
@@ -169,9 +169,7 @@ int filesIn(const fs::path& folder) {
 TEST_F(Backdrop, ABlendedBackgroundDrawsTheCopysPictureWithoutACopy) {
     const fs::path video = portrait();
     const fs::path folder = folder_ / "fundo";
-    Background green;
-    green.kind = Background::Kind::color;
-    green.color = "#00FF00";
+    const Background green = colour("#00FF00");
     const long before = separatedFrames();
     const auto blend = blended(video, green, 0.2, 0.8, folder);
     const long once = separatedFrames() - before;
@@ -197,8 +195,7 @@ TEST_F(Backdrop, ABlendedBackgroundDrawsTheCopysPictureWithoutACopy) {
 
     // Another colour: no separation, no file, the same person.
     const int files = filesIn(folder);
-    Background blue = green;
-    blue.color = "#0000FF";
+    const Background blue = colour("#0000FF");
     const auto other = blended(video, blue, 0.2, 0.8, folder);
     EXPECT_EQ(separatedFrames() - before, once);
     EXPECT_EQ(filesIn(folder), files);
@@ -260,9 +257,7 @@ TEST_F(Backdrop, TheExportAndThePreviewDrawTheBlendAsTheCopyWas) {
     Clip clip;
     clip.start = 0.2, clip.end = 0.9;
     p.clips = {clip};
-    Background green;
-    green.kind = Background::Kind::color;
-    green.color = "#00FF00";
+    const Background green = colour("#00FF00");
     p.background = green;
     auto built = [&](bool copies) {
         Composer::Services services = Composer::Services::standard();
