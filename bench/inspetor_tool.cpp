@@ -3,8 +3,9 @@
 // (goal ≤ 30 ms): in the window, back from a selected clip, painted into the
 // window's own backing store. Also: the rest of the column painted as
 // scrolling shows it, the same view as the first inspector of a fresh process
-// (fonts, symbols and styles loaded on first use), and one group opened and
-// closed by its header. Each run is a process of its own; prints the median
+// (after the window's first paint and the warm-up it starts, as in the
+// program; the rest loaded on first use), and one group opened and closed by
+// its header. Each run is a process of its own; prints the median
 // of 5 runs (RUNS=n for another count) and the quickest. Run under
 // `taskset -c 0,1` for the two-core figure.
 #include "editor/editor.h"
@@ -17,11 +18,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSlider>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <sys/wait.h>
@@ -84,30 +87,39 @@ Figures measure(int argc, char** argv) {
         p.clips.push_back(c);
     }
     const tovik::Uuid clipId = p.clips.front().id;
+
+    // The window is on screen before the inspector can show: the start
+    // screen's widget kinds have been made and painted once, and, as every
+    // window of the program does, its first paint has started the
+    // inspector's warm-up (no project open yet). A person cannot open a
+    // project and reach the inspector in the first few hundred
+    // milliseconds; that time is let pass with the events handled.
+    QWidget start;
+    {
+        auto* column = new QVBoxLayout(&start);
+        column->addWidget(new QComboBox(&start));
+        column->addWidget(new QSlider(Qt::Horizontal, &start));
+        column->addWidget(new QLabel(QStringLiteral("Uma linha"), &start));
+        column->addWidget(new tovik::ui::BotaoDoPainel(QStringLiteral("Botão"), &start));
+        // The rail and the top bar have drawn their symbols in both fonts.
+        auto* icon = new QLabel(&start);
+        icon->setPixmap(tovik::ui::Icons::pixmap("sparkles", 16, Qt::white, 1));
+        column->addWidget(icon);
+        auto* bold = new QLabel(QStringLiteral("Título"), &start);
+        bold->setFont(tovik::ui::sistema(13, QFont::DemiBold));
+        column->addWidget(bold);
+        tovik::ui::warmInspectorAfterFirstPaint(&start, *ed);
+        start.show();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 400) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+    }
     ed->setProject(p);
     ed->flushPendingCommit();
     QApplication::processEvents();
-
-    // The studio is on screen before the inspector shows: the widget kinds
-    // have been made and painted once.
-    {
-        QWidget warm;
-        auto* column = new QVBoxLayout(&warm);
-        column->addWidget(new QComboBox(&warm));
-        column->addWidget(new QSlider(Qt::Horizontal, &warm));
-        column->addWidget(new QLabel(QStringLiteral("Uma linha"), &warm));
-        column->addWidget(new tovik::ui::BotaoDoPainel(QStringLiteral("Botão"), &warm));
-        // The rail and the top bar have drawn their symbols in both fonts.
-        auto* icon = new QLabel(&warm);
-        icon->setPixmap(tovik::ui::Icons::pixmap("sparkles", 16, Qt::white, 1));
-        column->addWidget(icon);
-        auto* bold = new QLabel(QStringLiteral("Título"), &warm);
-        bold->setFont(tovik::ui::sistema(13, QFont::DemiBold));
-        column->addWidget(bold);
-        warm.show();
-        QApplication::processEvents();
-        warm.grab();
-    }
 
     Figures out;
     tovik::bench::Stopwatch timer;
