@@ -72,6 +72,15 @@ void quietSizeHints(QtMsgType type, const QMessageLogContext& context, const QSt
     if (!text.contains(QLatin1String("propagateSizeHints"))) passOn(type, context, text);
 }
 
+void handleEventsFor(int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+}
+
 Figures measure(int argc, char** argv, bool ownWindowFirst) {
     passOn = qInstallMessageHandler(quietSizeHints);
     char pattern[] = "/tmp/mervex-inspector-bench-XXXXXX";
@@ -132,16 +141,13 @@ Figures measure(int argc, char** argv, bool ownWindowFirst) {
         start.resize(1280, 900);
         tovik::ui::warmInspectorAfterFirstPaint(&start, *ed);
         start.show();
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 400) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
+        handleEventsFor(400);
     }
     ed->setProject(p);
     ed->flushPendingCommit();
-    QApplication::processEvents();
+    // The project's own preview work ends first (its source is only a name,
+    // so the build fails at once and is logged): it is not the inspector's.
+    handleEventsFor(200);
 
     Figures out;
     tovik::bench::Stopwatch timer;
