@@ -76,4 +76,11 @@ private:
 // eight collapsible groups (inspector_video.cpp).
 QWidget* makeWholeVideoView(Editor& ed, QWidget* parent);
 
+// A turn of the loop after `window` first paints, builds the whole-video
+// view once, hidden, lays it out and paints it into an image, unless the
+// process has made one already: the fonts, shaped texts, symbols and glyphs
+// it needs are loaded before a person can open a project and reach it,
+// instead of on the first open.
+void warmInspectorAfterFirstPaint(QWidget* window, Editor& ed);
+
 }  // namespace tovik::ui

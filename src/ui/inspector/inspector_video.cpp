@@ -15,16 +15,23 @@
 #include "ui/kit/row_kit.h"
 
 #include <QAbstractButton>
+#include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <set>
 #include <string>
 
 namespace tovik::ui {
 
 namespace {
+
+bool wholeVideoMade = false;  // once per process: what a warm-up would load is loaded
 
 struct GroupKind {
     const char* title;
@@ -146,6 +153,7 @@ QWidget* rule(QWidget* parent) {
 class WholeVideoView : public rows::ScrollColumn {
 public:
     WholeVideoView(Editor& ed, QWidget* parent) : rows::ScrollColumn("inspetorVideo", "colunaVideo", 0, parent), ed_(ed) {
+        wholeVideoMade = true;
         column()->setContentsMargins(0, 0, 0, 14);
         QWidget* inside = widget();
 
@@ -202,8 +210,46 @@ private:
     QWidget* guide_ = nullptr;
 };
 
+void warmWholeVideoView(Editor& ed) {
+    if (wholeVideoMade) return;
+    std::unique_ptr<QWidget> view(makeWholeVideoView(ed, nullptr));
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(Inspector::largura, 900);
+    view->show();  // polished and laid out as in the window, never on screen
+    // The whole column, not only the part a first screen shows: scrolling
+    // meets the rest.
+    QWidget* column = static_cast<QScrollArea*>(view.get())->widget();
+    QImage image(column->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    column->render(&image);
+}
+
+// Starts the warm-up once, a turn of the loop after the window's first paint.
+class WarmAfterFirstPaint : public QObject {
+public:
+    WarmAfterFirstPaint(Editor& ed, QObject* window) : QObject(window), ed_(ed) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // The window owns the editor: the warm-up runs only while both live.
+            QTimer::singleShot(0, watched, [ed = &ed_] { warmWholeVideoView(*ed); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    Editor& ed_;
+};
+
 }  // namespace
 
 QWidget* makeWholeVideoView(Editor& ed, QWidget* parent) { return new WholeVideoView(ed, parent); }
+
+void warmInspectorAfterFirstPaint(QWidget* window, Editor& ed) {
+    window->installEventFilter(new WarmAfterFirstPaint(ed, window));
+}
 
 }  // namespace tovik::ui

@@ -233,6 +233,7 @@ EditorWindow::EditorWindow(EditorServices services, QWidget* parent) : QWidget(p
     setPalette(pal);
     holdSlidersAsOneStep();
     build();
+    warmInspectorAfterFirstPaint(this, *editor_);
 }
 
 EditorWindow::~EditorWindow() {
