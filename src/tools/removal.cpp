@@ -778,11 +778,12 @@ void SceneMemory::see(const Image& frame, double seconds, bool latest) {
     }
     const Shift moved = mx.size() < 3 ? step : Shift{medianOf(mx), medianOf(my)};
     Shift scene{motion_.scene.dx + moved.dx, motion_.scene.dy + moved.dy};
-    // Steps from frame to frame drift by a little each: every few frames
-    // the same blocks are matched against the scene kept so far, where it
-    // is all known.
+    // Steps from frame to frame drift by a little each: the same blocks are
+    // matched against the scene kept so far, where it is all known; every
+    // few frames only while the object stands in the scene, where the kept
+    // scene fills nothing.
     std::vector<double> rx, ry;
-    const bool anchor = count_++ % 4 == 0;
+    const bool anchor = count_++ % 4 == 0 || parted_;
     for (int i = 0; i < 3 && anchor; ++i)
         for (int j = 0; j < 3; ++j) {
             if (i == 1 && j == 1) continue;
@@ -1156,6 +1157,7 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     auto reader = readerAt(video, size);
     const Registration registration = phaseRegistration();
     std::vector<Item> items;
+    std::vector<double> removalTimes;
     for (const Remocao& r : usable(removals, folders.patches)) {
         Image patch, mask;
         try {
@@ -1186,6 +1188,7 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
         }
         item->cena = std::move(memory);
         items.push_back(std::move(*item));
+        removalTimes.push_back(r.tempo);
     }
     if (items.empty())
         throw TovikError("O remendo desta remoção não está mais no computador. Desfaça a remoção e faça de novo.",
@@ -1222,9 +1225,10 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
         };
     }
     // The scene behind each object from the frames ahead, until every part
-    // of the object's place has shown, or no more shows for half a second (an
-    // object that moves with the scene hides the same part throughout);
-    // the render keeps the latest sight from then on.
+    // of the object's place has shown, or no more shows (for half a second
+    // while the object stands in the scene, which hides the same part
+    // throughout; for a second past the removal's frame once it has moved
+    // on its own); the render keeps the latest sight from then on.
     {
         std::vector<SceneMemory::Motion> starts;
         std::vector<char> done(items.size(), 0);
@@ -1241,7 +1245,10 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
                 memory.see(f->image, f->time, false);
                 const double share = memory.known(memory.hole());
                 if (share > best[i] + 0.01) best[i] = share, gained[i] = f->time;
-                if (share >= 0.995 || f->time - gained[i] > 0.5) done[i] = 1, --left;
+                // Before the removal's frame the steps back saw the same.
+                const bool stuck = memory.standing() ? f->time - gained[i] > 0.5
+                                                     : f->time > removalTimes[i] && f->time - gained[i] > 1;
+                if (share >= 0.995 || stuck) done[i] = 1, --left;
             }
             if (progress && duration > 0) progress(0.1 * std::min(f->time / duration, 1.0));
         }
