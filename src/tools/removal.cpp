@@ -1234,10 +1234,16 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
         std::vector<char> done(items.size(), 0);
         std::vector<double> best(items.size(), -1), gained(items.size(), 0);
         for (const Item& item : items) starts.push_back(item.cena->motion());
-        auto ahead = readerAt(video, size);
-        std::size_t left = items.size();
+        // An object that stood in the scene all the way back to the start
+        // hid the same part throughout: nothing ahead shows it before it
+        // moves on its own, and from then on the render keeps what shows.
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (removalTimes[i] > 0.05 && items[i].cena->standing()) done[i] = 1;
+        std::size_t left = std::size_t(std::count(done.begin(), done.end(), 0));
+        std::optional<media::VideoReader> ahead;
+        if (left > 0) ahead.emplace(readerAt(video, size));
         while (left > 0) {
-            const auto f = ahead.next();
+            const auto f = ahead->next();
             if (!f) break;
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (done[i]) continue;
