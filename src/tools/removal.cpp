@@ -821,7 +821,13 @@ void SceneMemory::see(const Image& frame, double seconds, bool latest) {
     seen_ = true;
     motion_.aroundBox = cutTo(grownBy(hole(), g + B), W, H);
     motion_.around = isEmpty(motion_.aroundBox) ? GreyPlane() : greyOf(frame, motion_.aroundBox);
-    keep(frame, latest);
+    // Behind a standing object nothing will be filled: only the first
+    // sights the blocks are matched against are kept, on the frames that
+    // match them.
+    if (parted_)
+        keep(frame, latest);
+    else if (anchor)
+        keep(frame, false);
 }
 
 // The ring around the object, sampled at the scene's cells.

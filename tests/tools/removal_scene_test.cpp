@@ -96,18 +96,26 @@ INSTANTIATE_TEST_SUITE_P(Moves, SceneMemoryCases,
                          [](const ::testing::TestParamInfo<Drift>& info) { return std::string(info.param.name); });
 
 // Sights kept while placing the start do not replace earlier ones; the
-// render's sights do, so a hole shows its latest sight.
+// render's sights do near the object, so its place shows the latest sight.
 TEST(SceneMemory, TheLatestSightWinsOnlyInTheRender) {
-    const std::pair<int, int> still{0, 0}, away{4, 0};
-    SceneMemory memory({100, 100, 40, 40}, driftFrame(0, still, away, false), 0);
-    const PixelBox ring{86, 110, 10, 10};  // left of the hole, in the ring
-    Image brighter = driftFrame(0, still, away, false);
-    for (int y = 0; y < brighter.height(); ++y)
-        for (int x = 0; x < brighter.width(); ++x) brighter.row(y)[4 * x + 2] = 255;
-    memory.see(brighter, 0.5, false);
-    EXPECT_LT(memory.filled(ring).row(5)[4 * 5 + 2], 255);
-    memory.see(brighter, 1.0, true);
-    EXPECT_EQ(memory.filled(ring).row(5)[4 * 5 + 2], 255);
+    const std::pair<int, int> still{0, 0}, across{4, 0};
+    const PixelBox painted{kDriftObject.x - 8, kDriftObject.y - 8, kDriftObject.w + 16, kDriftObject.h + 16};
+    SceneMemory memory(painted, driftFrame(0, still, across), 0);
+    for (int n = 1; n <= 3; ++n) memory.see(driftFrame(n, still, across), n / 30.0, true);
+    ASSERT_FALSE(memory.standing());
+    auto brighter = [&](int n) {
+        Image frame = driftFrame(n, still, across);
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) frame.row(y)[4 * x + 2] = 255;
+        return frame;
+    };
+    // Left of the object: under its margin at first, seen from frame 2 on,
+    // and near it on frame 5.
+    const PixelBox beside{painted.x + 4, painted.y + 20, 2, 8};
+    memory.see(brighter(4), 4 / 30.0, false);
+    EXPECT_LT(memory.filled(beside).row(4)[2], 255);
+    memory.see(brighter(5), 5 / 30.0, true);
+    EXPECT_EQ(memory.filled(beside).row(4)[2], 255);
 }
 
 }  // namespace
