@@ -1,5 +1,6 @@
 // Object removal and background replacement: the processed-copy render of a
-// 1080 × 1920 clip with one removal (frames per second; still and panning),
+// 1080 × 1920 clip with one removal (frames per second; still, panning, and
+// the object drifting against the pan),
 // one 800 × 800 fill by the built-in filler and by the inpainting model's
 // path, and the background copy of a portrait clip (frames per second).
 #include "bench_files.h"
