@@ -1,5 +1,6 @@
 // Object removal and background replacement: the processed-copy render of a
-// 1080 × 1920 clip with one removal (frames per second; still and panning),
+// 1080 × 1920 clip with one removal (frames per second; still, panning, and
+// the object drifting against the pan),
 // one 800 × 800 fill by the built-in filler and by the inpainting model's
 // path, and the background copy of a portrait clip (frames per second).
 #include "bench_files.h"
@@ -66,6 +67,21 @@ void BM_RemovalRenderPanning(benchmark::State& state) {
     renderRemoval(state, video, 0);
 }
 BENCHMARK(BM_RemovalRenderPanning)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The camera panning diagonally while the object drifts the other way
+// across a textured scene: the scene behind the object is remembered from
+// the frames that showed it and fills its place.
+void BM_RemovalRenderDrifting(benchmark::State& state) {
+    const fs::path video = folder() / "alto-deriva.mp4";
+    if (!fs::exists(video))
+        run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             "cellauto=s=400x667:rate=30:rule=30:random_fill_ratio=0.5:random_seed=7:full=1,scale=1200:2000:flags=bicubic,"
+             "format=yuv420p,loop=loop=59:size=1,setpts=N/30/TB,crop=1080:1920:x='40*t':y='20*t'[s];"
+             "color=c=red:s=120x120:r=30[o];[s][o]overlay=x='500-30*t':y='900-20*t':shortest=1",
+             "-frames:v", "60", "-r", "30", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", video.string()});
+    renderRemoval(state, video, 0);
+}
+BENCHMARK(BM_RemovalRenderDrifting)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_FillPatch800(benchmark::State& state) {
     const Image frame = rm::frameAt(tallClip(), 1);

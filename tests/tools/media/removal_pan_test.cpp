@@ -4,7 +4,10 @@
 // processed copy is scored against it (PSNR inside the painted box) next to
 // OpenCV's Telea inpainting of the same box, and the object's colours must
 // be gone from the box on every frame. Contact sheets (before, after, Telea)
-// are left in the build folder.
+// are left in the build folder. The harder pans have the object drifting
+// against the camera's diagonal pan, over the textures or over a chaotic
+// cellular automaton, its box a quarter of the frame wide: there the scene
+// behind it shows on other frames, and the fill must be that scene.
 #include "document/tovik_error.h"
 #include "platform/media/media_fixture.h"
 #include "platform/media/picture_file.h"
@@ -31,7 +34,17 @@ struct Pan {
     double vx, vy;      // pixels a second
     int object = 140;   // the object's side
     bool face = false;  // the astronaut's portrait, the object beside her face
+    // The object moving on its own, across the frame, pixels a second (laid
+    // over the panned scene), its height when not square, and a scene of a
+    // chaotic cellular automaton in place of the textures.
+    double driftX = 0, driftY = 0;
+    int objectH = 0;
+    bool automaton = false;
+    double gain = 0;  // how far the removal must beat Telea, dB
 };
+
+bool drifts(const Pan& p) { return p.driftX != 0 || p.driftY != 0; }
+int sceneKind(const Pan& p) { return p.face ? 1 : p.automaton ? 2 : 0; }
 
 constexpr int kSceneW = 2560, kSceneH = 2048;
 // In the portrait scene (the astronaut at 1024 × 1024): the crop's start
@@ -158,6 +171,13 @@ protected:
         if (p.face) {
             inputs = {"-i", (kData / "astronaut.png").string()};
             graph = "[0:v]scale=1024:1024,format=rgb24";
+        } else if (p.automaton) {
+            // Rule 30 from a random row: structure at every scale that no
+            // smear of the border can guess.
+            graph = "cellauto=s=" + std::to_string(kSceneW / 3) + "x" + std::to_string(kSceneH / 3) +
+                    ":rule=30:random_fill_ratio=0.5:random_seed=7:full=1,scale=" + std::to_string(kSceneW) + "x" +
+                    std::to_string(kSceneH) +
+                    ":flags=bicubic,gblur=sigma=1.5,format=rgb24,colorchannelmixer=rr=0.7:gg=0.55:bb=0.35";
         } else {
             // The textures' blend is the costly part and the same for every
             // pan: it is kept, in the filters' own yuv444p, and the object
@@ -187,7 +207,7 @@ protected:
     // the portrait): made once per process, in a folder removed at exit.
     struct Shared {
         fs::path folder;
-        std::map<bool, fs::path> clean;
+        std::map<int, fs::path> clean;
         fs::path blend;
         ~Shared() {
             std::error_code error;
@@ -206,8 +226,9 @@ protected:
 
     // The scene without the object.
     fs::path cleanScene(const Pan& p) {
-        fs::path& file = shared().clean[p.face];
-        if (file.empty()) file = scene(p.face ? "limpo-rosto.ppm" : "limpo.ppm", p, std::nullopt, shared().folder);
+        fs::path& file = shared().clean[sceneKind(p)];
+        const char* names[] = {"limpo.ppm", "limpo-rosto.ppm", "limpo-automato.ppm"};
+        if (file.empty()) file = scene(names[sceneKind(p)], p, std::nullopt, shared().folder);
         return file;
     }
 
@@ -223,20 +244,34 @@ protected:
         return file = out;
     }
 
-    fs::path panned(const fs::path& picture, const Pan& p, const std::string& name) {
+    // The pan of the scene picture; with `drifting`, the object laid over
+    // it, moving across the frame on its own.
+    fs::path panned(const fs::path& picture, const Pan& p, const std::string& name, bool drifting = false) {
         char crop[200];
-        std::snprintf(crop, sizeof crop, "crop=%d:%d:x='%d+%g*t':y='%d+%g*t',format=yuv420p", p.width, p.height,
-                      startX(p), p.vx, startY(p), p.vy);
+        std::snprintf(crop, sizeof crop, "crop=%d:%d:x='%d+%g*t':y='%d+%g*t'", p.width, p.height, startX(p), p.vx,
+                      startY(p), p.vy);
         const fs::path out = folder_ / name;
         // The loop filter repeats the picture decoded once: the image demuxer's
         // -loop reads the whole scene file again for every frame. setpts keeps
         // the crop's t what -loop gave it, so the movie is the same.
-        const std::string graph =
-            "loop=loop=" + std::to_string(int(kFps * kSeconds) - 1) + ":size=1,setpts=N," + crop;
+        std::string graph =
+            "[0:v]loop=loop=" + std::to_string(int(kFps * kSeconds) - 1) + ":size=1,setpts=N," + crop;
+        if (drifting) {
+            const int k = p.object, kh = p.objectH ? p.objectH : p.object;
+            const int iw = k * 3 / 7, ih = kh * 3 / 7;
+            char over[400];
+            std::snprintf(over, sizeof over,
+                          "[s];color=c=red:s=%dx%d:r=%d,drawbox=x=%d:y=%d:w=%d:h=%d:color=yellow:t=fill[o];"
+                          "[s][o]overlay=x='%d+%g*(t-%g)':y='%d+%g*(t-%g)':shortest=1",
+                          k, kh, int(kFps), (k - iw) / 2, (kh - ih) / 2, iw, ih, (p.width - k) / 2, p.driftX,
+                          kRemovalAt, int(p.height * 0.55) - kh / 2, p.driftY, kRemovalAt);
+            graph += over;
+        }
+        graph += ",format=yuv420p[out]";
         testing::run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-framerate",
-                      std::to_string(int(kFps)), "-i", picture.string(), "-vf", graph, "-frames:v",
-                      std::to_string(int(kFps * kSeconds)), "-c:v", "libx264", "-preset", "ultrafast", "-crf", "8",
-                      out.string()});
+                      std::to_string(int(kFps)), "-i", picture.string(), "-filter_complex", graph, "-map", "[out]",
+                      "-frames:v", std::to_string(int(kFps * kSeconds)), "-c:v", "libx264", "-preset", "ultrafast",
+                      "-crf", "8", out.string()});
         return out;
     }
 
@@ -244,7 +279,9 @@ protected:
         // The object stands a little off the middle of the frame at the removal time.
         const int ox = p.face ? kFaceObjectX : startX(p) + int(p.vx * kRemovalAt) + int(p.width * 0.45),
                   oy = p.face ? kFaceObjectY : startY(p) + int(p.vy * kRemovalAt) + int(p.height * 0.55);
-        const fs::path withObject = panned(scene("objeto.ppm", p, std::make_pair(ox, oy), folder_), p, "objeto.mp4");
+        const fs::path withObject =
+            drifts(p) ? panned(cleanScene(p), p, "objeto.mp4", true)
+                      : panned(scene("objeto.ppm", p, std::make_pair(ox, oy), folder_), p, "objeto.mp4");
         const fs::path clean = panned(cleanScene(p), p, "limpo.mp4");
 
         // The user's box: the object and a margin, as painted.
@@ -313,7 +350,7 @@ TEST_P(RemovalPanSuite, TheObjectIsGoneOnEveryFrame) {
                 "at most %d\n",
                 p.name, s.frames, s.removal, s.worstRemoval, s.telea, s.teleaBox, s.worstObjectPixels);
     EXPECT_GE(s.frames, int(kFps * kSeconds) - 2);
-    EXPECT_GE(s.removal, s.telea);
+    EXPECT_GE(s.removal, s.telea + p.gain);
     EXPECT_LE(s.worstObjectPixels, 20);
 }
 
@@ -327,7 +364,12 @@ INSTANTIATE_TEST_SUITE_P(Suite, RemovalPanSuite,
                                            Pan{"pequena-vertical", 640, 360, 0, 45, 80},
                                            Pan{"pequena-diagonal", 640, 360, 40, 10, 80},
                                            Pan{"rosto-parado", 640, 640, 0, 0, 120, true},
-                                           Pan{"rosto-horizontal", 640, 640, 15, 0, 120, true}),
+                                           Pan{"rosto-horizontal", 640, 640, 15, 0, 120, true},
+                                           // The object drifting against a diagonal pan, its box a
+                                           // quarter of the frame wide: the scene behind it shows on
+                                           // other frames and must be what fills it.
+                                           Pan{"retrato-deriva", 1080, 1920, 60, 45, 274, false, 50, 35, 197, false, 6},
+                                           Pan{"pequena-deriva-automato", 360, 640, 40, 30, 66, false, 30, 20, 50, true, 6}),
                          [](const ::testing::TestParamInfo<Pan>& info) {
                              std::string name = info.param.name;
                              std::replace(name.begin(), name.end(), '-', '_');
