@@ -7,10 +7,47 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <utility>
 
 namespace tovik::Composer {
+
+namespace {
+
+// The canvases a worker drew into, drawn into again once nobody else holds
+// them (the display and the scheduler let go). A new canvas is faulted in
+// page by page: on a busy machine that took a stand-in's millisecond of
+// drawing to ten and more.
+class Canvases {
+public:
+    // A transparent canvas of `size`, as a new one would be.
+    Image take(media::PixelSize size) {
+        std::erase_if(kept_, [&](const Image& k) { return k.width() != size.width || k.height() != size.height; });
+        for (Image& kept : kept_)
+            if (kept.unique()) {
+                std::memset(kept.data(), 0, std::size_t(kept.stride()) * std::size_t(kept.height()));
+                return kept;
+            }
+        if (kept_.size() >= kMost) kept_.erase(kept_.begin());  // held elsewhere: it goes its own way
+        kept_.emplace_back(size.width, size.height);
+        return kept_.back();
+    }
+    // Made ahead, while nothing waits for them: the next frames find them ready.
+    void keepAhead(media::PixelSize size) {
+        std::erase_if(kept_, [&](const Image& k) { return k.width() != size.width || k.height() != size.height; });
+        auto free = std::count_if(kept_.begin(), kept_.end(), [](const Image& k) { return k.unique(); });
+        for (; free < kAhead && kept_.size() < kMost; ++free) kept_.emplace_back(size.width, size.height);
+    }
+
+private:
+    // A still and its stand-in on screen or on their way, and the frames of play.
+    static constexpr std::size_t kMost = 5;
+    static constexpr long kAhead = 2;
+    std::vector<Image> kept_;
+};
+
+}  // namespace
 
 PreviewFrames::PreviewFrames(int workers, double scale, std::function<void()> stillReady)
     : stillReady_(std::move(stillReady)), scale_(scale) {
@@ -66,6 +103,7 @@ void PreviewFrames::work() {
     long epoch = -1;
     std::shared_ptr<const Built> built;
     std::unique_ptr<ReaderFrames> frames;
+    Canvases canvases;
     double scale = 1;
     std::string entered;
     for (;;) {
@@ -95,17 +133,19 @@ void PreviewFrames::work() {
                 const long generation = job->generation;
                 frames->setCancelled([this, generation] { return scheduler_.generation() != generation; });
                 frames->keepPictures(&near_, job->index < 0);
+                image = canvases.take(renderSize(*built, scale));
                 if (job->quick) {
                     NearFrames near(built->composition, near_, *frames);
-                    image = renderFrame(*built, ticks(job->seconds), near, scale, entered);
+                    renderFrame(*built, ticks(job->seconds), near, scale, image, entered);
                     if (!near.found()) image = {};  // nothing at hand: the picture shown stays
                 } else {
-                    image = renderFrame(*built, ticks(job->seconds), *frames, scale, entered);
+                    renderFrame(*built, ticks(job->seconds), *frames, scale, image, entered);
                 }
             } catch (const media::Cancelled&) {
                 continue;  // a newer position took its place
             } catch (const std::exception&) {
                 // A source that does not read shows black, as the export would fail on it.
+                image = {};
             }
         scheduler_.done(*job, std::move(image), now_.load());
         if (job->index < 0 && stillReady_) stillReady_();
@@ -114,6 +154,7 @@ void PreviewFrames::work() {
             } catch (const std::exception&) {
                 // A key frame that does not convert is only a stand-in less.
             }
+        if (built) canvases.keepAhead(renderSize(*built, scale));
     }
 }
 
