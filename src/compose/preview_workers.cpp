@@ -15,6 +15,12 @@ namespace tovik::Composer {
 
 namespace {
 
+// The moment the display has to show a stand-in before its exact decode
+// starts: started at once, the decoder threads took both processors from
+// the main thread showing it, several milliseconds on two cores. The exact
+// frame comes as much later.
+constexpr auto kShowing = std::chrono::milliseconds(6);
+
 // The canvases a worker drew into, drawn into again once nobody else holds
 // them (the display and the scheduler let go). A new canvas is faulted in
 // page by page: on a busy machine that took a stand-in's millisecond of
@@ -104,19 +110,35 @@ void PreviewFrames::work() {
     std::shared_ptr<const Built> built;
     std::unique_ptr<ReaderFrames> frames;
     Canvases canvases;
+    long madeFor = -1;  // the epoch the canvases were made ahead for while idle
     double scale = 1;
     std::string entered;
     for (;;) {
         std::optional<FrameScheduler::Job> job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(20), [&] {
+            const auto waitUntil = [&] {
+                const auto idle = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+                return scheduler_.holdsForDisplay() ? std::min(exactFrom_, idle) : idle;
+            };
+            wake_.wait_until(lock, waitUntil(), [&] {
                 if (quit_) return true;
+                if (scheduler_.holdsForDisplay() && std::chrono::steady_clock::now() >= exactFrom_) scheduler_.letGo();
                 job = scheduler_.take(now_.load());
                 return job.has_value();
             });
             if (quit_) return;
-            if (!job) continue;
+            if (!job) {
+                // An idle worker makes its canvases for the item ahead, so even
+                // its first stand-in finds one.
+                if (shared_ && madeFor != epoch_) {
+                    madeFor = epoch_;
+                    const media::PixelSize size = renderSize(*shared_, scale_);
+                    lock.unlock();
+                    canvases.keepAhead(size);
+                }
+                continue;
+            }
             // Only stills show the edited item as it stands once in; play shows its way in.
             entered = job->index < 0 ? entered_ : std::string();
             if (epoch != epoch_) {
@@ -147,6 +169,10 @@ void PreviewFrames::work() {
                 // A source that does not read shows black, as the export would fail on it.
                 image = {};
             }
+        if (job->quick) {
+            std::lock_guard lock(mutex_);
+            exactFrom_ = std::chrono::steady_clock::now() + kShowing;
+        }
         scheduler_.done(*job, std::move(image), now_.load());
         if (job->index < 0 && stillReady_) stillReady_();
         if (frames && !job->quick) try {

@@ -9,6 +9,7 @@
 #include "compose/near_pictures.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -64,6 +65,8 @@ private:
     double scale_ = 0.5;
     std::string entered_;
     std::atomic<double> now_{0};
+    // When a stand-in's exact job may go.
+    std::chrono::steady_clock::time_point exactFrom_;
     std::vector<std::thread> workers_;
 };
 

@@ -195,9 +195,10 @@ TEST(PreviewFrames, aStillIsTheFrameAtExactlyItsTimeAndOutlivesNoReset) {
 }
 
 // A scrub's still hands out its stand-in first and the exact job only once
-// the stand-in is in (nothing at hand counts); the exact frame replaces the
-// stand-in, and whatever an older position makes lands nowhere once a newer
-// one is asked, nor stops a worker watching the generation.
+// the stand-in is in and let go of (nothing at hand lets go at once); the
+// exact frame replaces the stand-in, and whatever an older position makes
+// lands nowhere once a newer one is asked, nor stops a worker watching the
+// generation.
 TEST(PreviewFrames, aScrubsStandInComesFirstAndNeverOutlivesTheExactFrameOrANewerPosition) {
     FrameScheduler s;
     s.still(3.0, true);
@@ -209,6 +210,9 @@ TEST(PreviewFrames, aScrubsStandInComesFirstAndNeverOutlivesTheExactFrameOrANewe
     auto f = s.show(0);
     ASSERT_TRUE(f);
     EXPECT_FALSE(f->exact);
+    EXPECT_TRUE(s.holdsForDisplay());
+    EXPECT_FALSE(s.take(0));  // the display's moment to show it
+    s.letGo();
     auto exact = s.take(0);
     ASSERT_TRUE(exact);
     EXPECT_FALSE(exact->quick);
@@ -230,6 +234,7 @@ TEST(PreviewFrames, aScrubsStandInComesFirstAndNeverOutlivesTheExactFrameOrANewe
     s.still(5.0, true);
     auto olderQuick = s.take(0);
     s.done(*olderQuick, Image(2, 2), 0);
+    s.letGo();
     auto older = s.take(0);
     const long olderGeneration = older->generation;
     s.still(6.0, true);
@@ -241,6 +246,7 @@ TEST(PreviewFrames, aScrubsStandInComesFirstAndNeverOutlivesTheExactFrameOrANewe
     auto newer = s.take(0);
     EXPECT_TRUE(newer->quick);
     s.done(*newer, Image(3, 3), 0);
+    s.letGo();
     newer = s.take(0);
     ASSERT_TRUE(newer);
     s.done(*newer, Image(6, 6), 0);
@@ -250,6 +256,12 @@ TEST(PreviewFrames, aScrubsStandInComesFirstAndNeverOutlivesTheExactFrameOrANewe
     ASSERT_TRUE(f);
     EXPECT_EQ(f->seconds, 6.0);
     EXPECT_FALSE(s.show(0));
+    // A newer position does not wait out an older stand-in's moment.
+    s.still(8.0, true);
+    s.done(*s.take(0), Image(2, 2), 0);
+    EXPECT_TRUE(s.holdsForDisplay());
+    s.still(9.0, true);
+    EXPECT_FALSE(s.holdsForDisplay());
     // A plain still (a new build) has no stand-in.
     s.still(7.0);
     EXPECT_FALSE(s.take(0)->quick);
