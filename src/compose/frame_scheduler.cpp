@@ -49,13 +49,15 @@ void FrameScheduler::still(double seconds, bool quickFirst) {
     if (quickFirst) quick_ = Job{generation_, -1, seconds, 0, true};
 }
 
+std::optional<FrameScheduler::Job> FrameScheduler::takeStandIn() {
+    std::lock_guard lock(mutex_);
+    if (quick_) quickOut_ = true;
+    return std::exchange(quick_, std::nullopt);
+}
+
 std::optional<FrameScheduler::Job> FrameScheduler::take(double now) {
     std::lock_guard lock(mutex_);
-    if (quick_) {
-        quickOut_ = true;
-        return std::exchange(quick_, std::nullopt);
-    }
-    if (still_) return quickOut_ || heldForDisplay_ ? std::nullopt : std::exchange(still_, std::nullopt);
+    if (still_) return quick_ || quickOut_ || heldForDisplay_ ? std::nullopt : std::exchange(still_, std::nullopt);
     if (!playing_) return std::nullopt;
     // Frames due before this one could be drawn are not worth starting:
     // they would come in late.

@@ -42,10 +42,10 @@ public:
     // Playing forward from the clock's position: frames on the rate's grid.
     void play();
     // Paused on the frame at exactly `seconds`; with `quickFirst`, a stand-in
-    // job is handed out first, and the exact one only once the stand-in is
-    // in and `letGo` says the display had its moment to show it: neither the
-    // stand-in (a millisecond or two) nor the display showing it waits
-    // behind the exact frame's decoder threads for a processor.
+    // job is handed out first (`takeStandIn`), and the exact one only once
+    // the stand-in is in and `letGo` says the display had its moment to show
+    // it: neither the stand-in (a millisecond or two) nor the display showing
+    // it waits behind the exact frame's decoder threads for a processor.
     void still(double seconds, bool quickFirst = false);
     // Whether a stand-in is in and its exact job waits for `letGo`.
     bool holdsForDisplay() const;
@@ -59,6 +59,9 @@ public:
     // a frame, so a source slower than the frame rate still shows every
     // frame it can.
     std::optional<Job> take(double now);
+    // The stand-in job of the still, for the one who draws stand-ins and
+    // nothing else, so it never waits for a worker busy decoding.
+    std::optional<Job> takeStandIn();
     // A worker's picture for `job`, kept only when still wanted at `now`.
     void done(const Job& job, Image image, double now);
     // The frame to show at `now`; nothing when the one shown stays.

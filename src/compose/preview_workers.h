@@ -1,8 +1,10 @@
 #pragma once
 // The preview's threads, apart from any window: frame workers that render
 // what the scheduler asks for ahead of the clock, each with its own readers
-// kept open for the item and scale, and a mixer that keeps the sound about
-// 0.3 s ahead of the sound card. The player drives both from the main
+// kept open for the item and scale, a thread that draws a scrub's stand-ins
+// from pictures at hand and never decodes (so a stand-in never waits for a
+// worker busy with a decode), and a mixer that keeps the sound about 0.3 s
+// ahead of the sound card. The player drives both from the main
 // thread; the workers never touch it.
 #include "compose/built_fwd.h"
 #include "compose/frame_scheduler.h"
@@ -53,6 +55,7 @@ public:
 
 private:
     void work();
+    void drawStandIns();
 
     FrameScheduler scheduler_;
     NearPictures near_;
