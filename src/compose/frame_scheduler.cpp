@@ -49,13 +49,15 @@ void FrameScheduler::still(double seconds, bool quickFirst) {
     if (quickFirst) quick_ = Job{generation_, -1, seconds, 0, true};
 }
 
+std::optional<FrameScheduler::Job> FrameScheduler::takeStandIn() {
+    std::lock_guard lock(mutex_);
+    if (quick_) quickOut_ = true;
+    return std::exchange(quick_, std::nullopt);
+}
+
 std::optional<FrameScheduler::Job> FrameScheduler::take(double now) {
     std::lock_guard lock(mutex_);
-    if (quick_) {
-        quickOut_ = true;
-        return std::exchange(quick_, std::nullopt);
-    }
-    if (still_) return quickOut_ ? std::nullopt : std::exchange(still_, std::nullopt);
+    if (still_) return quick_ || quickOut_ || heldForDisplay_ ? std::nullopt : std::exchange(still_, std::nullopt);
     if (!playing_) return std::nullopt;
     // Frames due before this one could be drawn are not worth starting:
     // they would come in late.
@@ -76,6 +78,7 @@ void FrameScheduler::done(const Job& job, Image image, double now) {
             // A stand-in never covers the exact frame, nor shows nothing.
             if (exactLanded_ || image.empty()) return;
             stillFrame_ = Frame{std::move(image), job.seconds, -1, false};
+            heldForDisplay_ = still_.has_value();
             return;
         }
         exactLanded_ = true;
@@ -102,6 +105,16 @@ std::optional<FrameScheduler::Frame> FrameScheduler::show(double now) {
     lastShown_ = frame.index;
     ++shown_;
     return frame;
+}
+
+bool FrameScheduler::holdsForDisplay() const {
+    std::lock_guard lock(mutex_);
+    return heldForDisplay_;
+}
+
+void FrameScheduler::letGo() {
+    std::lock_guard lock(mutex_);
+    heldForDisplay_ = false;
 }
 
 long FrameScheduler::dropped() const {

@@ -42,10 +42,14 @@ public:
     // Playing forward from the clock's position: frames on the rate's grid.
     void play();
     // Paused on the frame at exactly `seconds`; with `quickFirst`, a stand-in
-    // job is handed out first and the exact one only once the stand-in is
-    // in, so the stand-in (a millisecond or two) never waits behind the
-    // exact frame's decoder threads for a processor.
+    // job is handed out first (`takeStandIn`), and the exact one only once
+    // the stand-in is in and `letGo` says the display had its moment to show
+    // it: neither the stand-in (a millisecond or two) nor the display showing
+    // it waits behind the exact frame's decoder threads for a processor.
     void still(double seconds, bool quickFirst = false);
+    // Whether a stand-in is in and its exact job waits for `letGo`.
+    bool holdsForDisplay() const;
+    void letGo();
     // Forgets every job and frame (a new item, a new scale).
     void reset();
 
@@ -55,6 +59,9 @@ public:
     // a frame, so a source slower than the frame rate still shows every
     // frame it can.
     std::optional<Job> take(double now);
+    // The stand-in job of the still, for the one who draws stand-ins and
+    // nothing else, so it never waits for a worker busy decoding.
+    std::optional<Job> takeStandIn();
     // A worker's picture for `job`, kept only when still wanted at `now`.
     void done(const Job& job, Image image, double now);
     // The frame to show at `now`; nothing when the one shown stays.
@@ -76,11 +83,13 @@ private:
     void advance() {
         current_.store(++generation_, std::memory_order_relaxed);
         quickOut_ = false;
+        heldForDisplay_ = false;
     }
     bool playing_ = false;
     std::optional<Job> still_;     // the still to render, until taken
     std::optional<Job> quick_;     // its stand-in, handed out first
     bool quickOut_ = false;        // the stand-in was handed out and is not in yet
+    bool heldForDisplay_ = false;  // the stand-in is in; the exact job waits for letGo
     bool exactLanded_ = false;     // this generation's exact still came in
     std::optional<Frame> stillFrame_;
     std::int64_t next_ = 0;        // next index to hand out

@@ -1,14 +1,17 @@
 #pragma once
 // The preview's threads, apart from any window: frame workers that render
 // what the scheduler asks for ahead of the clock, each with its own readers
-// kept open for the item and scale, and a mixer that keeps the sound about
-// 0.3 s ahead of the sound card. The player drives both from the main
+// kept open for the item and scale, a thread that draws a scrub's stand-ins
+// from pictures at hand and never decodes (so a stand-in never waits for a
+// worker busy with a decode), and a mixer that keeps the sound about 0.3 s
+// ahead of the sound card. The player drives both from the main
 // thread; the workers never touch it.
 #include "compose/built_fwd.h"
 #include "compose/frame_scheduler.h"
 #include "compose/near_pictures.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -52,6 +55,7 @@ public:
 
 private:
     void work();
+    void drawStandIns();
 
     FrameScheduler scheduler_;
     NearPictures near_;
@@ -64,6 +68,8 @@ private:
     double scale_ = 0.5;
     std::string entered_;
     std::atomic<double> now_{0};
+    // When a stand-in's exact job may go.
+    std::chrono::steady_clock::time_point exactFrom_;
     std::vector<std::thread> workers_;
 };
 

@@ -268,6 +268,13 @@ Image renderFrame(const Built& built, Ticks t, FrameSource& frames) { return ren
 
 Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale, std::string_view entered) {
     const media::PixelSize size = renderSize(built, scale);
+    Image canvas(size.width, size.height);
+    renderFrame(built, t, frames, scale, canvas, entered);
+    return canvas;
+}
+
+void renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale, Image& canvas, std::string_view entered) {
+    const media::PixelSize size = renderSize(built, scale);
     const double sx = built.size.width > 0 ? size.width / built.size.width : 1;
     const double sy = built.size.height > 0 ? size.height / built.size.height : 1;
     std::vector<Draw> draws = drawsAt(built, t);
@@ -278,9 +285,8 @@ Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale
         const Image& p = pictures.back();
         d = placed(d, frames.natural(d), {p.width(), p.height()}, sx, sy);
     }
-    Image canvas(size.width, size.height);
+    if (canvas.width() != size.width || canvas.height() != size.height) canvas = Image(size.width, size.height);
     renderFrame(built, t, draws, pictures, canvas, entered);
-    return canvas;
 }
 
 struct ReaderFrames::Readers {

@@ -99,5 +99,10 @@ Image renderFrame(const Built& built, Ticks t, FrameSource& frames);
 // drawing at a smaller size, which the preview shows. Scale 1 is the export's
 // frame exactly.
 Image renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale, std::string_view entered = {});
+// The same into `canvas`, which must be renderSize(built, scale): a canvas
+// drawn before costs no fresh memory (faulting in a new one can take longer
+// than the drawing).
+void renderFrame(const Built& built, Ticks t, FrameSource& frames, double scale, Image& canvas,
+                 std::string_view entered = {});
 
 }  // namespace tovik::Composer

@@ -194,21 +194,28 @@ TEST(PreviewFrames, aStillIsTheFrameAtExactlyItsTimeAndOutlivesNoReset) {
     EXPECT_FALSE(s.show(0));
 }
 
-// A scrub's still hands out its stand-in first and the exact job only once
-// the stand-in is in (nothing at hand counts); the exact frame replaces the
-// stand-in, and whatever an older position makes lands nowhere once a newer
-// one is asked, nor stops a worker watching the generation.
+// A scrub's still hands out its stand-in first, to the one who draws
+// stand-ins only, and the exact job to a worker only once the stand-in is in
+// and let go of (nothing at hand lets go at once); the exact frame replaces
+// the stand-in, and whatever an older position makes
+// lands nowhere once a newer one is asked, nor stops a worker watching the
+// generation.
 TEST(PreviewFrames, aScrubsStandInComesFirstAndNeverOutlivesTheExactFrameOrANewerPosition) {
     FrameScheduler s;
     s.still(3.0, true);
-    auto quick = s.take(0);
+    EXPECT_FALSE(s.take(0));
+    auto quick = s.takeStandIn();
     ASSERT_TRUE(quick);
     EXPECT_TRUE(quick->quick);
+    EXPECT_FALSE(s.takeStandIn());
     EXPECT_FALSE(s.take(0));
     s.done(*quick, Image(2, 2), 0);
     auto f = s.show(0);
     ASSERT_TRUE(f);
     EXPECT_FALSE(f->exact);
+    EXPECT_TRUE(s.holdsForDisplay());
+    EXPECT_FALSE(s.take(0));  // the display's moment to show it
+    s.letGo();
     auto exact = s.take(0);
     ASSERT_TRUE(exact);
     EXPECT_FALSE(exact->quick);
@@ -221,26 +228,28 @@ TEST(PreviewFrames, aScrubsStandInComesFirstAndNeverOutlivesTheExactFrameOrANewe
 
     // Nothing at hand shows nothing and lets the exact job go.
     s.still(4.5, true);
-    quick = s.take(0);
+    quick = s.takeStandIn();
     s.done(*quick, Image(), 0);
     EXPECT_FALSE(s.show(0));
     ASSERT_TRUE(s.take(0));
 
     // A newer position: the older jobs are no longer of this generation.
     s.still(5.0, true);
-    auto olderQuick = s.take(0);
+    auto olderQuick = s.takeStandIn();
     s.done(*olderQuick, Image(2, 2), 0);
+    s.letGo();
     auto older = s.take(0);
     const long olderGeneration = older->generation;
     s.still(6.0, true);
     EXPECT_NE(s.generation(), olderGeneration);
     // A stand-in still out from the older position holds nothing back.
     s.still(5.5, true);
-    olderQuick = s.take(0);
+    olderQuick = s.takeStandIn();
     s.still(6.0, true);
-    auto newer = s.take(0);
+    auto newer = s.takeStandIn();
     EXPECT_TRUE(newer->quick);
     s.done(*newer, Image(3, 3), 0);
+    s.letGo();
     newer = s.take(0);
     ASSERT_TRUE(newer);
     s.done(*newer, Image(6, 6), 0);
@@ -250,8 +259,15 @@ TEST(PreviewFrames, aScrubsStandInComesFirstAndNeverOutlivesTheExactFrameOrANewe
     ASSERT_TRUE(f);
     EXPECT_EQ(f->seconds, 6.0);
     EXPECT_FALSE(s.show(0));
+    // A newer position does not wait out an older stand-in's moment.
+    s.still(8.0, true);
+    s.done(*s.takeStandIn(), Image(2, 2), 0);
+    EXPECT_TRUE(s.holdsForDisplay());
+    s.still(9.0, true);
+    EXPECT_FALSE(s.holdsForDisplay());
     // A plain still (a new build) has no stand-in.
     s.still(7.0);
+    EXPECT_FALSE(s.takeStandIn());
     EXPECT_FALSE(s.take(0)->quick);
 }
 
@@ -363,8 +379,8 @@ TEST_F(PlayerMedia, aSeekShowsTheFrameFfmpegDecodesForThatTime) {
 TEST_F(PlayerMedia, aScrubShowsTheNearestPictureFirstAndEndsOnTheExactFrame) {
     fs::path file = video("longo.mp4", "240", 8);
     auto built = std::make_shared<const Composer::Built>(Composer::build(project(file, 8)));
-    // One worker takes the stand-in before the exact frame, so their order
-    // does not hang on how busy the machine is.
+    // The exact job waits for the stand-in, so their order does not hang on
+    // how busy the machine is.
     ui::PreviewPlayer player({.workers = 1, .scale = 0.5, .sound = false});
     player.replaceItem(built);
     ASSERT_TRUE(waitFor([&] { return !player.frame().isNull() && player.frameExact(); }));
