@@ -2,6 +2,7 @@
 // scene moving by whole pixels a frame, with a flat object that moves on
 // its own or with the scene.
 #include "tools/removal.h"
+#include "tools/scene_memory.h"
 
 #include <gtest/gtest.h>
 
