@@ -1,6 +1,7 @@
 #include "compose/filter_render.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -187,15 +188,33 @@ Rgb3 pointFilter(const Filter& f, Rgb3 c) {
 
 constexpr int kLut = 33;
 
-// Where each 8-bit value falls between the table's nodes.
+// A table's node holds the four channels of a pixel (B, G, R, A as laid in
+// memory) in 16 bits each, as 8-bit values × 64: the whole table is 287 kB
+// and stays in the processor's cache, and a difference of two nodes, doubled,
+// still fits 16 bits. Red runs fastest, so one 16-byte load brings a node and
+// its neighbour along red.
+constexpr int kNodeScale = 64;
+constexpr int kNodeBytes = 8, kStrideG = kNodeBytes * kLut, kStrideB = kStrideG * kLut;
+
+struct ColorTable {
+    // kLut³ nodes, then two planes of zeros: the loads of the last nodes'
+    // neighbours land there and are weighed by a fraction of 0.
+    std::vector<std::int16_t> nodes;
+};
+
+// Where each 8-bit value falls between the nodes: the byte offset of the
+// node below along each axis, and the fraction past it in 15 bits, in every
+// 16-bit lane. 255 lands on the last node with a fraction of 0, so no
+// fraction reaches 1.
 struct NodeSteps {
-    int idx[256];
-    float frac[256];
+    int r[256], g[256], b[256];
+    alignas(16) std::int16_t frac[256][8];
     NodeSteps() {
         for (int v = 0; v < 256; ++v) {
-            const double pos = v * double(kLut - 1) / 255;
-            idx[v] = std::min(int(pos), kLut - 2);
-            frac[v] = float(pos - idx[v]);
+            const int idx = v * (kLut - 1) / 255, rest = v * (kLut - 1) - idx * 255;
+            r[v] = idx * kNodeBytes, g[v] = idx * kStrideG, b[v] = idx * kStrideB;
+            const auto f = std::int16_t((rest * 32768 + 127) / 255);
+            std::fill(std::begin(frac[v]), std::end(frac[v]), f);
         }
     }
 };
@@ -203,16 +222,6 @@ const NodeSteps& nodeSteps() {
     static const NodeSteps steps;
     return steps;
 }
-
-struct ColorTable {
-    std::vector<float> rgb;  // kLut³ nodes of four floats (R, G, B, unused), red fastest: one vector load a node
-    // The table already blended along red for each 8-bit red value:
-    // kLut² rows of 256 entries of four floats, made once, by the first
-    // thread that draws a large picture with it. A pixel then costs four
-    // loads and three blends instead of eight and seven, with the same sums.
-    mutable std::vector<float> alongRed;
-    mutable std::once_flag alongRedMade;
-};
 
 // The inputs of a run of point-wise filters as one key.
 std::vector<double> keyOf(const std::vector<const Filter*>& run) {
@@ -245,17 +254,15 @@ std::shared_ptr<const ColorTable> lutFor(const std::vector<const Filter*>& run) 
             }
     }
     auto lut = std::make_shared<ColorTable>();
-    lut->rgb.resize(size_t(kLut) * kLut * kLut * 4);
-    float* out = lut->rgb.data();
+    lut->nodes.assign(size_t(kLut + 2) * kLut * kLut * 4, 0);
+    std::int16_t* out = lut->nodes.data();
+    auto level = [](double v) { return std::int16_t(std::lround(std::clamp(v, 0.0, 1.0) * 255 * kNodeScale)); };
     for (int b = 0; b < kLut; ++b)
         for (int g = 0; g < kLut; ++g)
-            for (int r = 0; r < kLut; ++r) {
+            for (int r = 0; r < kLut; ++r, out += 4) {
                 Rgb3 c{r / double(kLut - 1), g / double(kLut - 1), b / double(kLut - 1)};
                 for (const Filter* f : run) c = pointFilter(*f, c);
-                *out++ = float(std::clamp(c.r, 0.0, 1.0) * 255);
-                *out++ = float(std::clamp(c.g, 0.0, 1.0) * 255);
-                *out++ = float(std::clamp(c.b, 0.0, 1.0) * 255);
-                *out++ = 0;
+                out[0] = level(c.b), out[1] = level(c.g), out[2] = level(c.r), out[3] = 255 * kNodeScale;
             }
     std::lock_guard lock(guard);
     cache.insert(cache.begin(), {std::move(key), lut});
@@ -265,36 +272,6 @@ std::shared_ptr<const ColorTable> lutFor(const std::vector<const Filter*>& run) 
 
 // Four floats in one register (SSE, NEON), through the compilers' vector extension.
 typedef float V4 __attribute__((vector_size(16)));
-inline V4 node(const float* p) {
-    V4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline V4 mix4(V4 a, V4 b, V4 u) { return a + (b - a) * u; }
-
-constexpr int sx = 4, sy = 4 * kLut, sz = 4 * kLut * kLut;
-// Strides of the table blended along red: the next green node, the next blue one.
-constexpr int eg = 4 * 256, eb = 4 * 256 * kLut;
-
-const float* alongRed(const ColorTable& lut) {
-    std::call_once(lut.alongRedMade, [&lut] {
-        const NodeSteps& s = nodeSteps();
-        lut.alongRed.resize(size_t(kLut) * kLut * 256 * 4);
-        float* out = lut.alongRed.data();
-        for (int b = 0; b < kLut; ++b)
-            for (int g = 0; g < kLut; ++g)
-                for (int v = 0; v < 256; ++v, out += 4) {
-                    const float* c = lut.rgb.data() + s.idx[v] * sx + g * sy + b * sz;
-                    const V4 e = mix4(node(c), node(c + sx), V4{} + s.frac[v]);
-                    std::memcpy(out, &e, sizeof e);
-                }
-    });
-    return lut.alongRed.data();
-}
-
-// Below this many pixels the table blended along red costs more to make
-// than it saves.
-constexpr long kAlongRedPixels = long(kLut) * kLut * 256;
 
 // The vignette's darkening: grows with the squared distance from the centre
 // (1 at the corner); a larger radius spreads it out. Each pixel's colour
@@ -387,33 +364,82 @@ inline void unpremultiplied(const std::uint8_t* p, int a, int& bv, int& gv, int&
     }
 }
 
-// The table on `n` pixels from `p`; `e` is the table blended along red, or
-// null for the table itself.
-void tableRow(std::uint8_t* p, int n, const ColorTable& lut, const float* e) {
-    const NodeSteps& steps = nodeSteps();
-    const int* idx = steps.idx;
-    const float* frac = steps.frac;
-    const float* t = lut.rgb.data();
-    for (int x = 0; x < n; ++x, p += 4) {
-        const int a = p[3];
-        if (a == 0) continue;
-        int bv, gv, rv;
-        unpremultiplied(p, a, bv, gv, rv);
-        // The four channels of a node as one vector: seven blends of
-        // whole nodes instead of seven per channel.
-        const V4 fg = V4{} + frac[gv], fb = V4{} + frac[bv];
-        V4 c00, c10, c01, c11;
-        if (e) {
-            const float* c = e + (idx[bv] * kLut + idx[gv]) * eg + rv * 4;
-            c00 = node(c), c10 = node(c + eg), c01 = node(c + eb), c11 = node(c + eb + eg);
-        } else {
-            const V4 fr = V4{} + frac[rv];
-            const float* c = t + idx[rv] * sx + idx[gv] * sy + idx[bv] * sz;
-            c00 = mix4(node(c), node(c + sx), fr), c10 = mix4(node(c + sy), node(c + sy + sx), fr);
-            c01 = mix4(node(c + sz), node(c + sz + sx), fr), c11 = mix4(node(c + sz + sy), node(c + sz + sy + sx), fr);
+// One blend of 16-bit lanes, a + (b − a) · f / 32768 rounded down: on
+// SSE2 the high half of the product of the doubled difference and f.
+inline std::int16_t blend16(int a, int b, int f) { return std::int16_t(a + (((b - a) * 2 * f) >> 16)); }
+
+// The table's colour for an unpremultiplied pixel, in the four lanes of
+// `out` (B, G, R, A; 8-bit values × 64): blended along blue, green, then red.
+inline void lookUp(const ColorTable& lut, const NodeSteps& s, int rv, int gv, int bv, std::int16_t out[4]) {
+    const char* c = reinterpret_cast<const char*>(lut.nodes.data()) + s.r[rv] + s.g[gv] + s.b[bv];
+    const int fr = s.frac[rv][0], fg = s.frac[gv][0], fb = s.frac[bv][0];
+    std::int16_t n[4][8];  // the two nodes along red at (g, b), (g, b + 1), (g + 1, b), (g + 1, b + 1)
+    std::memcpy(n[0], c, 16), std::memcpy(n[1], c + kStrideB, 16);
+    std::memcpy(n[2], c + kStrideG, 16), std::memcpy(n[3], c + kStrideG + kStrideB, 16);
+    for (int i = 0; i < 4; ++i) {
+        std::int16_t e[2];
+        for (int k = 0; k < 2; ++k) {
+            const int j = i + 4 * k;
+            e[k] = blend16(blend16(n[0][j], n[1][j], fb), blend16(n[2][j], n[3][j], fb), fg);
         }
-        store(p, mix4(mix4(c00, c10, fg), mix4(c01, c11, fg), fb), a);
+        out[i] = blend16(e[0], e[1], fr);
     }
+}
+
+#ifdef __SSE2__
+inline __m128i blend16(__m128i a, __m128i b, __m128i f) {
+    const __m128i d = _mm_sub_epi16(b, a);
+    return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_add_epi16(d, d), f));
+}
+inline __m128i fracOf(const NodeSteps& s, int v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(s.frac[v])); }
+
+// lookUp blended along blue and green: the colours at the node below along
+// red (low four lanes) and above it (high four).
+inline __m128i acrossGreenBlue(const char* t, const NodeSteps& s, int rv, int gv, int bv) {
+    const char* c = t + s.r[rv] + s.g[gv] + s.b[bv];
+    auto at = [](const char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    const __m128i fb = fracOf(s, bv);
+    return blend16(blend16(at(c), at(c + kStrideB), fb), blend16(at(c + kStrideG), at(c + kStrideG + kStrideB), fb), fracOf(s, gv));
+}
+#endif
+
+// The table on one pixel, premultiplied pixels unpremultiplied first and
+// multiplied again after.
+inline void tablePixel(std::uint8_t* p, const ColorTable& lut, const NodeSteps& s) {
+    const int a = p[3];
+    if (a == 0) return;
+    int bv, gv, rv;
+    unpremultiplied(p, a, bv, gv, rv);
+    std::int16_t o[4];
+    lookUp(lut, s, rv, gv, bv, o);
+    constexpr int whole = 255 * kNodeScale;
+    for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t((o[ch] * a + whole / 2) / whole);
+}
+
+// The table on `n` pixels from `p`.
+void tableRow(std::uint8_t* p, int n, const ColorTable& lut) {
+    const NodeSteps& s = nodeSteps();
+    int x = 0;
+#ifdef __SSE2__
+    // Two opaque pixels at a time, blended along red together and rounded
+    // to 8 bits; the alpha lane holds 255 × 64 in every node. The same sums
+    // as one pixel at a time.
+    const char* t = reinterpret_cast<const char*>(lut.nodes.data());
+    const __m128i half = _mm_set1_epi16(kNodeScale / 2);
+    for (; x + 2 <= n; x += 2) {
+        std::uint8_t* q = p + x * 4;
+        if ((q[3] & q[7]) != 255) {
+            tablePixel(q, lut, s), tablePixel(q + 4, lut, s);
+            continue;
+        }
+        const __m128i e0 = acrossGreenBlue(t, s, q[2], q[1], q[0]), e1 = acrossGreenBlue(t, s, q[6], q[5], q[4]);
+        const __m128i fr = _mm_unpacklo_epi64(fracOf(s, q[2]), fracOf(s, q[6]));
+        const __m128i v = blend16(_mm_unpacklo_epi64(e0, e1), _mm_unpackhi_epi64(e0, e1), fr);
+        const __m128i bytes = _mm_srli_epi16(_mm_add_epi16(v, half), 6);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_packus_epi16(bytes, bytes));
+    }
+#endif
+    for (; x < n; ++x) tablePixel(p + x * 4, lut, s);
 }
 
 void mapRow(std::uint8_t* p, int n, const ColourMap& m) {
@@ -503,16 +529,12 @@ struct ColourStep {
 // written once, each row staying in the cache between steps, with the same
 // sums as one pass a step.
 void walkColours(Image& image, const std::vector<ColourStep>& steps, const PixelBox& box) {
-    const bool large = long(box.x1 - box.x0) * long(box.y1 - box.y0) >= kAlongRedPixels;
-    std::vector<const float*> along;
-    for (const ColourStep& s : steps) along.push_back(s.table && large ? alongRed(*s.table) : nullptr);
     const int n = box.x1 - box.x0;
     for (int y = box.y0; y < box.y1; ++y) {
         std::uint8_t* p = image.row(y) + box.x0 * 4;
-        for (size_t i = 0; i < steps.size(); ++i) {
-            const ColourStep& s = steps[i];
+        for (const ColourStep& s : steps) {
             if (s.table) {
-                tableRow(p, n, *s.table, along[i]);
+                tableRow(p, n, *s.table);
             } else if (s.map) {
                 mapRow(p, n, *s.map);
             } else if (s.edges) {
@@ -540,7 +562,8 @@ Image& scratchCopy(const Image& src, int slot) {
 void boxRows(Image& image, int r) {
     const int W = image.width();
     std::vector<std::uint8_t> line(size_t(W + 2 * r + 1) * 4);
-    const std::uint64_t mul = (std::uint64_t(1) << 24) / std::uint64_t(2 * r + 1);
+    // A window's sum times this stays below 2^32.
+    const std::uint32_t mul = (1u << 24) / std::uint32_t(2 * r + 1);
     for (int y = 0; y < image.height(); ++y) {
         std::uint8_t* p = image.row(y);
         // The row with r + 1 repeats of its edge pixels on either side.
@@ -572,7 +595,8 @@ void boxColumns(Image& image, int r) {
     auto row = [&](int y) { return src.data() + size_t(std::clamp(y, 0, H - 1)) * size_t(n); };
     thread_local std::vector<std::uint32_t> acc;
     acc.assign(static_cast<size_t>(n), 0);
-    const std::uint64_t mul = (std::uint64_t(1) << 24) / std::uint64_t(2 * r + 1);
+    // A window's sum times this stays below 2^32.
+    const std::uint32_t mul = (1u << 24) / std::uint32_t(2 * r + 1);
     for (int k = -r; k < r; ++k) {
         const std::uint8_t* in = row(k);
         for (int i = 0; i < n; ++i) acc[size_t(i)] += in[i];
@@ -696,13 +720,16 @@ Image& shrunkBy(const Image& src, int d) {
             for (; i < W * 4; ++i) s[i] = std::uint16_t(s[i] + p[i]);
         }
         std::uint8_t* o = out.row(y);
+        const std::uint64_t whole = (std::uint64_t(1) << 32) / std::uint32_t(d * (y1 - y0)) + 1;
         for (int x = 0; x < w; ++x) {
             const int x0 = x * d, x1 = std::min(W, x0 + d);
             std::uint32_t sums[4] = {0, 0, 0, 0};
             for (int sx = x0; sx < x1; ++sx)
                 for (int ch = 0; ch < 4; ++ch) sums[ch] += down[size_t(sx) * 4 + size_t(ch)];
             const std::uint32_t n = std::uint32_t((x1 - x0) * (y1 - y0));
-            for (int ch = 0; ch < 4; ++ch) o[x * 4 + ch] = std::uint8_t((sums[ch] + n / 2) / n);
+            // (sum + n / 2) / n by a 32-bit reciprocal, exact for these small sums.
+            const std::uint64_t by = x1 - x0 == d ? whole : (std::uint64_t(1) << 32) / n + 1;
+            for (int ch = 0; ch < 4; ++ch) o[x * 4 + ch] = std::uint8_t(((sums[ch] + n / 2) * by) >> 32);
         }
     }
     return out;
@@ -770,6 +797,15 @@ void glowOf(Image& image, double intensity, double sigma, bool dull) {
         left[size_t(x)] = x0;
         right[size_t(x)] = std::uint16_t(std::lround((fx - x0) * 256));
     }
+#ifdef __SSE2__
+    // Each column's two weights, four lanes each, for the left and right small pixel.
+    thread_local std::vector<std::array<std::uint16_t, 8>> weights;
+    weights.resize(size_t(W));
+    for (int x = 0; x < W; ++x) {
+        const auto u = right[size_t(x)], l = std::uint16_t(256 - u);
+        weights[size_t(x)] = {l, l, l, l, u, u, u, u};
+    }
+#endif
     // Small rows widened to the full width (8 fractional bits) before two are
     // blended down: the same sums as blending down first, on a quarter of the rows.
     std::vector<std::uint16_t> wide[2] = {std::vector<std::uint16_t>(size_t(W) * 4), std::vector<std::uint16_t>(size_t(W) * 4)};
@@ -781,7 +817,22 @@ void glowOf(Image& image, double intensity, double sigma, bool dull) {
         held[s] = j;
         const std::uint8_t* r = soft.row(j);
         std::uint16_t* o = wide[s].data();
-        for (int x = 0; x < W; ++x) {
+        int x = 0;
+#ifdef __SSE2__
+        // A pair of small pixels in eight 16-bit lanes times the pair of
+        // weights, the upper half added to the lower: the same sums, which
+        // stay below 2^16.
+        for (; x + 2 <= W; x += 2) {
+            auto one = [&](int i) {
+                const __m128i pair = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + left[size_t(i)] * 4)), _mm_setzero_si128());
+                const __m128i v = _mm_mullo_epi16(pair, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.data()) + i));
+                return _mm_add_epi16(v, _mm_unpackhi_epi64(v, v));
+            };
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * 4), _mm_unpacklo_epi64(one(x), one(x + 1)));
+        }
+#endif
+        for (; x < W; ++x) {
             const std::uint8_t* c = r + left[size_t(x)] * 4;
             const int u = right[size_t(x)];
             for (int ch = 0; ch < 4; ++ch) o[x * 4 + ch] = std::uint16_t(c[ch] * (256 - u) + c[ch + 4] * u);
