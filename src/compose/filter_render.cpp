@@ -424,19 +424,29 @@ void tableRow(std::uint8_t* p, int n, const ColorTable& lut) {
     // Two opaque pixels at a time, blended along red together and rounded
     // to 8 bits; the alpha lane holds 255 × 64 in every node. The same sums
     // as one pixel at a time.
+    // A pair like the one before (a flat colour) takes its colours again.
     const char* t = reinterpret_cast<const char*>(lut.nodes.data());
     const __m128i half = _mm_set1_epi16(kNodeScale / 2);
+    std::uint64_t before = 0, after = 0;  // no opaque pair is 0
     for (; x + 2 <= n; x += 2) {
         std::uint8_t* q = p + x * 4;
         if ((q[3] & q[7]) != 255) {
             tablePixel(q, lut, s), tablePixel(q + 4, lut, s);
             continue;
         }
+        std::uint64_t pair;
+        std::memcpy(&pair, q, 8);
+        if (pair == before) {
+            std::memcpy(q, &after, 8);
+            continue;
+        }
+        before = pair;
         const __m128i e0 = acrossGreenBlue(t, s, q[2], q[1], q[0]), e1 = acrossGreenBlue(t, s, q[6], q[5], q[4]);
         const __m128i fr = _mm_unpacklo_epi64(fracOf(s, q[2]), fracOf(s, q[6]));
         const __m128i v = blend16(_mm_unpacklo_epi64(e0, e1), _mm_unpackhi_epi64(e0, e1), fr);
         const __m128i bytes = _mm_srli_epi16(_mm_add_epi16(v, half), 6);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_packus_epi16(bytes, bytes));
+        std::memcpy(&after, q, 8);
     }
 #endif
     for (; x < n; ++x) tablePixel(p + x * 4, lut, s);
@@ -453,9 +463,16 @@ void mapRow(std::uint8_t* p, int n, const ColourMap& m) {
     for (int c = 0; c < 4; ++c)
         for (int out = 0; out < 3; ++out) k[c][out] = _mm_set1_ps(m.col[c][out]);
     const __m128 top = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    // Four pixels like the four before (a flat colour) take their colours again.
+    __m128i before = _mm_setzero_si128(), after = before;  // no opaque pixels are 0
     for (; x + 4 <= n; x += 4) {
         const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, opaque), opaque)) != 0xffff) break;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(px, before)) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), after);
+            continue;
+        }
+        before = px;
         const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(px, bytes));
         const __m128 g = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 8), bytes));
         const __m128 r = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 16), bytes));
@@ -470,6 +487,7 @@ void mapRow(std::uint8_t* p, int n, const ColourMap& m) {
         const __m128i packed = _mm_or_si128(_mm_or_si128(o[2], _mm_slli_epi32(o[1], 8)),
                                             _mm_or_si128(_mm_slli_epi32(o[0], 16), opaque));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), packed);
+        after = packed;
     }
 #endif
     for (p += x * 4; x < n; ++x, p += 4) {
