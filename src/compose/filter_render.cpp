@@ -275,7 +275,8 @@ typedef float V4 __attribute__((vector_size(16)));
 
 // The vignette's darkening: grows with the squared distance from the centre
 // (1 at the corner); a larger radius spreads it out. Each pixel's colour
-// channels are multiplied by `at(x, y)` / 65536.
+// channels are multiplied by a factor in 16 bits, the row's start less the
+// column's share: `at(row(y), x)` / 65536, never below 0.
 class EdgeShade {
 public:
     EdgeShade(int W, int H, double intensity, double radius) {
@@ -283,27 +284,30 @@ public:
         if (!(half > 0) || !(radius > 0)) return;
         cy_ = H / 2.0, half_ = half;
         k_ = intensity * 0.4 * (1.6 / radius) * (1.6 / radius);
-        across_.resize(static_cast<size_t>(W));
+        across_.resize(size_t(W) * 4);
         for (int x = 0; x < W; ++x) {
             const double dx = (x + 0.5 - cx) / half;
-            across_[size_t(x)] = float(k_ * dx * dx);
+            const auto a = std::uint16_t(std::clamp(std::lround(k_ * dx * dx * 65536), 0L, 65535L));
+            // Four lanes a pixel, as its channels lie; alpha keeps its whole factor.
+            for (int ch = 0; ch < 3; ++ch) across_[size_t(x) * 4 + size_t(ch)] = a;
         }
     }
     bool none() const { return across_.empty(); }
-    const float* across() const { return across_.data(); }
-    float row(int y) const {
+    const std::uint16_t* across() const { return across_.data(); }
+    std::uint16_t row(int y) const {
         const double dy = (y + 0.5 - cy_) / half_;
-        return float(k_ * dy * dy);
+        return std::uint16_t(std::clamp(std::lround((1 - k_ * dy * dy) * 65536), 0L, 65535L));
     }
-    std::uint32_t at(float down, int x) const {
-        return std::uint32_t(std::clamp(1.0f - down - across_[size_t(x)], 0.0f, 1.0f) * 65536.0f);
+    std::uint32_t at(std::uint16_t down, int x) const {
+        const std::uint16_t a = across_[size_t(x) * 4];
+        return down > a ? std::uint32_t(down - a) : 0u;
     }
     static void shade(std::uint8_t* p, std::uint32_t m) {
         for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t((p[ch] * m + 32768) >> 16);
     }
 
 private:
-    std::vector<float> across_;
+    std::vector<std::uint16_t> across_;
     double cy_ = 0, half_ = 1, k_ = 0;
 };
 
@@ -504,32 +508,24 @@ void mapRow(std::uint8_t* p, int n, const ColourMap& m) {
 
 // The vignette on `n` pixels from `p`, the first at column `x0` of row `y`.
 void shadeRow(std::uint8_t* p, int n, int x0, int y, const EdgeShade& edges) {
-    const float down = edges.row(y);
+    const std::uint16_t down = edges.row(y);
     int x = 0;
 #ifdef __SSE2__
-    // (c · m + 32768) >> 16 in 16-bit lanes: the high half plus the carry of
-    // the low one. A factor of 65536 acts as 65535 does, which leaves alpha
-    // as it is.
-    const __m128 one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(65536.0f), from = _mm_set1_ps(1.0f - down);
-    const __m128i most = _mm_set1_epi32(65535), alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    const float* across = edges.across() + x0;
+    // Two pixels' factors at a time in 16-bit lanes, the column's share taken
+    // off the row's start with a floor at 0; alpha's lanes take nothing off
+    // 65535, which leaves it as it is. Then (c · m + 32768) >> 16: the high
+    // half plus the carry of the low one.
+    const __m128i start = _mm_set_epi16(-1, std::int16_t(down), std::int16_t(down), std::int16_t(down), -1,
+                                        std::int16_t(down), std::int16_t(down), std::int16_t(down));
+    const std::uint16_t* across = edges.across() + size_t(x0) * 4;
+    auto times = [](__m128i c, __m128i k) { return _mm_add_epi16(_mm_mulhi_epu16(c, k), _mm_srli_epi16(_mm_mullo_epi16(c, k), 15)); };
     for (; x + 4 <= n; x += 4) {
-        const __m128 f = _mm_min_ps(_mm_max_ps(_mm_sub_ps(from, _mm_loadu_ps(across + x)), _mm_setzero_ps()), one);
-        __m128i m = _mm_cvttps_epi32(_mm_mul_ps(f, scale));
-        m = _mm_sub_epi32(m, _mm_and_si128(_mm_cmpgt_epi32(m, most), _mm_set1_epi32(1)));  // 65536 → 65535
-        // Each pixel's factor in its four lanes (16 bits each), alpha's 65535.
-        const __m128i m16 = _mm_packs_epi32(_mm_sub_epi32(m, _mm_set1_epi32(32768)), _mm_sub_epi32(m, _mm_set1_epi32(32768)));
-        const __m128i m4 = _mm_add_epi16(m16, _mm_set1_epi16(std::int16_t(-32768)));  // back to unsigned 16-bit
-        const __m128i lo2 = _mm_unpacklo_epi16(m4, m4);
-        const __m128i f01 = _mm_or_si128(_mm_unpacklo_epi32(lo2, lo2), alpha);
-        const __m128i f23 = _mm_or_si128(_mm_unpackhi_epi32(lo2, lo2), alpha);
+        const __m128i* a = reinterpret_cast<const __m128i*>(across + x * 4);
+        const __m128i f01 = _mm_subs_epu16(start, _mm_loadu_si128(a)), f23 = _mm_subs_epu16(start, _mm_loadu_si128(a + 1));
         const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
-        auto times = [](__m128i c, __m128i k) {
-            return _mm_add_epi16(_mm_mulhi_epu16(c, k), _mm_srli_epi16(_mm_mullo_epi16(c, k), 15));
-        };
-        const __m128i a = times(_mm_unpacklo_epi8(px, _mm_setzero_si128()), f01);
-        const __m128i b = times(_mm_unpackhi_epi8(px, _mm_setzero_si128()), f23);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), _mm_packus_epi16(a, b));
+        const __m128i lo = times(_mm_unpacklo_epi8(px, _mm_setzero_si128()), f01);
+        const __m128i hi = times(_mm_unpackhi_epi8(px, _mm_setzero_si128()), f23);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), _mm_packus_epi16(lo, hi));
     }
 #endif
     for (p += x * 4; x < n; ++x, p += 4) EdgeShade::shade(p, edges.at(down, x0 + x));
@@ -652,7 +648,7 @@ void darkenEdges(Image& image, double intensity, double radius) {
     if (edges.none()) return;
     for (int y = 0; y < image.height(); ++y) {
         std::uint8_t* p = image.row(y);
-        const float down = edges.row(y);
+        const std::uint16_t down = edges.row(y);
         for (int x = 0; x < image.width(); ++x, p += 4) EdgeShade::shade(p, edges.at(down, x));
     }
 }
