@@ -749,39 +749,91 @@ Image& shrunkBy(const Image& src, int d) {
     return out;
 }
 
-// `light` laid on `n` pixels from `p`: added like a screen (c + l − c·l/255)
-// or multiplied in (c·l/255), mixed in by k/256 and kept within the pixel's alpha.
+// One channel `c` of a pixel whose alpha is `a` under the light `l`: added
+// like a screen (c + l − c·l/255) or multiplied in (c·l/255), mixed in by
+// k/256 and kept within the alpha.
+inline std::uint8_t litChannel(int c, int l, int a, int k, bool dull) {
+    const int target = dull ? c * l / 255 : c + l - c * l / 255;
+    return std::uint8_t(std::clamp(c + (((target - c) * k) >> 8), 0, a));
+}
+
+#ifdef __SSE2__
+// litChannel on eight 16-bit lanes (two pixels), with the same integer sums.
+class LightOn {
+public:
+    LightOn(int k, bool dull) : k_(k), dull_(dull), kk_(_mm_set1_epi16(std::int16_t(k))) {}
+    __m128i operator()(__m128i c, __m128i l) const {
+        const __m128i by255 = _mm_set1_epi16(std::int16_t(0x8081));  // (v · 0x8081) >> 23 is v / 255 for 16-bit v
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(c, l), by255), 7);
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xff), 0xff);
+        if (!dull_ && k_ <= 256) {
+            // A screen's step, (l − q)·k >> 8, is never below 0 and (l − q)·256 fits 16 bits.
+            const __m128i step = _mm_andnot_si128(alphaLanes, _mm_mulhi_epu16(_mm_slli_epi16(_mm_sub_epi16(l, q), 8), kk_));
+            return _mm_min_epi16(_mm_add_epi16(c, step), alpha);
+        }
+        const __m128i target = dull_ ? q : _mm_sub_epi16(_mm_add_epi16(c, l), q);
+        const __m128i diff = _mm_sub_epi16(target, c);
+        const __m128i lo = _mm_mullo_epi16(diff, kk_), hi = _mm_mulhi_epi16(diff, kk_);
+        const __m128i step = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8),
+                                             _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8));
+        const __m128i out = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(c, step), _mm_setzero_si128()), alpha);
+        return _mm_or_si128(_mm_andnot_si128(alphaLanes, out), _mm_and_si128(alphaLanes, c));
+    }
+
+private:
+    int k_;
+    bool dull_;
+    __m128i kk_;
+};
+#endif
+
+// `light` laid on `n` pixels from `p` (litChannel).
 void layLight(std::uint8_t* p, const std::uint8_t* g, int n, int k, bool dull) {
     int x = 0;
 #ifdef __SSE2__
-    // Four pixels at a time in 16-bit lanes, with the same integer sums.
-    const __m128i zero = _mm_setzero_si128(), kk = _mm_set1_epi16(std::int16_t(k));
-    const __m128i by255 = _mm_set1_epi16(std::int16_t(0x8081));  // (v · 0x8081) >> 23 is v / 255 for 16-bit v
-    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    auto eight = [&](__m128i c, __m128i l) {
-        const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(c, l), by255), 7);
-        const __m128i target = dull ? q : _mm_sub_epi16(_mm_add_epi16(c, l), q);
-        const __m128i diff = _mm_sub_epi16(target, c);
-        const __m128i lo = _mm_mullo_epi16(diff, kk), hi = _mm_mulhi_epi16(diff, kk);
-        const __m128i step = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8),
-                                             _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8));
-        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xff), 0xff);
-        const __m128i out = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(c, step), zero), alpha);
-        return _mm_or_si128(_mm_andnot_si128(alphaLanes, out), _mm_and_si128(alphaLanes, c));
-    };
+    const __m128i zero = _mm_setzero_si128();
+    const LightOn on(k, dull);
     for (; x + 4 <= n; x += 4) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
         const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x * 4));
-        const __m128i a = eight(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(l, zero));
-        const __m128i b = eight(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(l, zero));
+        const __m128i a = on(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(l, zero));
+        const __m128i b = on(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(l, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), _mm_packus_epi16(a, b));
     }
 #endif
     for (p += x * 4, g += x * 4; x < n; ++x, p += 4, g += 4)
+        for (int ch = 0; ch < 3; ++ch) p[ch] = litChannel(p[ch], g[ch], p[3], k, dull);
+}
+
+// The light between two widened rows `a` and `b` (8 fractional bits), v/256
+// of the way to `b`, laid on `n` pixels from `p`: the high halves of the
+// products by the weights in 16 bits, summed and rounded. A flat light stays
+// exactly as it was.
+void layLightBetween(std::uint8_t* p, const std::uint16_t* a, const std::uint16_t* b, int v, int n, int k, bool dull) {
+    const int wa = std::min(65535, (256 - v) * 256), wb = std::min(65535, v * 256);
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128);
+    const __m128i ka = _mm_set1_epi16(std::int16_t(wa)), kb = _mm_set1_epi16(std::int16_t(wb));
+    const LightOn on(k, dull);
+    auto light = [&](int i) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(va, ka), _mm_mulhi_epu16(vb, kb)), round), 8);
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
+        const __m128i lo = on(_mm_unpacklo_epi8(c, zero), light(x * 4));
+        const __m128i hi = on(_mm_unpackhi_epi8(c, zero), light(x * 4 + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < n; ++x)
         for (int ch = 0; ch < 3; ++ch) {
-            const int c = p[ch], l = g[ch];
-            const int target = dull ? c * l / 255 : c + l - c * l / 255;
-            p[ch] = std::uint8_t(std::clamp(c + (((target - c) * k) >> 8), 0, int(p[3])));
+            const int i = x * 4 + ch;
+            const int l = ((std::uint32_t(a[i]) * std::uint32_t(wa) >> 16) + (std::uint32_t(b[i]) * std::uint32_t(wb) >> 16) + 128) >> 8;
+            p[i] = litChannel(p[i], l, p[x * 4 + 3], k, dull);
         }
 }
 
@@ -853,31 +905,12 @@ void glowOf(Image& image, double intensity, double sigma, bool dull) {
         }
         return o;
     };
-    std::vector<std::uint8_t> light(size_t(W) * 4);
     for (int y = 0; y < H; ++y) {
         const double fy = std::clamp((y + 0.5) / d - 0.5, 0.0, h - 1.0);
         const int y0 = std::min(int(fy), h - 2);
-        const int v = int(std::lround((fy - y0) * 256));
         const std::uint16_t* a = widened(y0);
         const std::uint16_t* b = widened(y0 + 1);
-        int i = 0;
-#ifdef __SSE2__
-        const __m128i up = _mm_set1_epi16(std::int16_t(256 - v)), on = _mm_set1_epi16(std::int16_t(v));
-        const __m128i half = _mm_set1_epi32(32768);
-        for (; i + 8 <= W * 4; i += 8) {
-            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-            const __m128i al = _mm_mullo_epi16(va, up), ah = _mm_mulhi_epu16(va, up);
-            const __m128i bl = _mm_mullo_epi16(vb, on), bh = _mm_mulhi_epu16(vb, on);
-            const __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(al, ah), _mm_unpacklo_epi16(bl, bh)), half);
-            const __m128i s1 = _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(al, ah), _mm_unpackhi_epi16(bl, bh)), half);
-            const __m128i words = _mm_packs_epi32(_mm_srli_epi32(s0, 16), _mm_srli_epi32(s1, 16));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(light.data() + i), _mm_packus_epi16(words, words));
-        }
-#endif
-        for (; i < W * 4; ++i)
-            light[size_t(i)] = std::uint8_t((std::uint32_t(a[i]) * std::uint32_t(256 - v) + std::uint32_t(b[i]) * std::uint32_t(v) + 32768) >> 16);
-        layLight(image.row(y), light.data(), W, k, dull);
+        layLightBetween(image.row(y), a, b, int(std::lround((fy - y0) * 256)), W, k, dull);
     }
 }
 
