@@ -571,13 +571,12 @@ Image& scratchCopy(const Image& src, int slot) {
 }
 
 // One box pass along rows (horizontal) or columns, window 2r + 1, edges
-// repeated. The four channels run together; the window's sum is scaled by a
-// 24-bit reciprocal, exact for a flat colour.
+// repeated. The four channels run together; the window's sum times the
+// float reciprocal is the mean rounded, exact for a flat colour.
 void boxRows(Image& image, int r) {
     const int W = image.width();
     std::vector<std::uint8_t> line(size_t(W + 2 * r + 1) * 4);
-    // A window's sum times this stays below 2^32.
-    const std::uint32_t mul = (1u << 24) / std::uint32_t(2 * r + 1);
+    const float scale = 1.0f / float(2 * r + 1);
     for (int y = 0; y < image.height(); ++y) {
         std::uint8_t* p = image.row(y);
         // The row with r + 1 repeats of its edge pixels on either side.
@@ -585,7 +584,26 @@ void boxRows(Image& image, int r) {
         for (int i = 0; i < r; ++i) std::memcpy(l + i * 4, p, 4);
         std::memcpy(l + r * 4, p, size_t(W) * 4);
         for (int i = 0; i <= r; ++i) std::memcpy(l + (r + W + i) * 4, p + (W - 1) * 4, 4);
-        std::uint32_t acc[4] = {0, 0, 0, 0};
+#ifdef __SSE2__
+        // The four channels' sums in one register.
+        auto widen = [](const std::uint8_t* q) {
+            std::int32_t v;
+            std::memcpy(&v, q, 4);
+            return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128()), _mm_setzero_si128());
+        };
+        const __m128 k = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f);
+        __m128i acc = _mm_setzero_si128();
+        for (int i = 0; i < 2 * r; ++i) acc = _mm_add_epi32(acc, widen(l + i * 4));
+        for (int x = 0; x < W; ++x) {
+            acc = _mm_add_epi32(acc, widen(l + (x + 2 * r) * 4));
+            const __m128i m = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), k), half));
+            const __m128i words = _mm_packs_epi32(m, m);
+            const std::int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+            std::memcpy(p + x * 4, &out, 4);
+            acc = _mm_sub_epi32(acc, widen(l + x * 4));
+        }
+#else
+        std::int32_t acc[4] = {0, 0, 0, 0};
         for (int i = 0; i < 2 * r; ++i)
             for (int ch = 0; ch < 4; ++ch) acc[ch] += l[i * 4 + ch];
         for (int x = 0; x < W; ++x) {
@@ -593,10 +611,11 @@ void boxRows(Image& image, int r) {
             const std::uint8_t* out = l + x * 4;
             for (int ch = 0; ch < 4; ++ch) {
                 acc[ch] += in[ch];
-                p[x * 4 + ch] = std::uint8_t((acc[ch] * mul + (1u << 23)) >> 24);
+                p[x * 4 + ch] = std::uint8_t(float(acc[ch]) * scale + 0.5f);
                 acc[ch] -= out[ch];
             }
         }
+#endif
     }
 }
 
@@ -607,10 +626,9 @@ void boxColumns(Image& image, int r) {
     src.resize(size_t(n) * size_t(H));
     for (int y = 0; y < H; ++y) std::memcpy(src.data() + size_t(y) * size_t(n), image.row(y), size_t(n));
     auto row = [&](int y) { return src.data() + size_t(std::clamp(y, 0, H - 1)) * size_t(n); };
-    thread_local std::vector<std::uint32_t> acc;
+    thread_local std::vector<std::int32_t> acc;
     acc.assign(static_cast<size_t>(n), 0);
-    // A window's sum times this stays below 2^32.
-    const std::uint32_t mul = (1u << 24) / std::uint32_t(2 * r + 1);
+    const float scale = 1.0f / float(2 * r + 1);
     for (int k = -r; k < r; ++k) {
         const std::uint8_t* in = row(k);
         for (int i = 0; i < n; ++i) acc[size_t(i)] += in[i];
@@ -619,10 +637,33 @@ void boxColumns(Image& image, int r) {
         std::uint8_t* out = image.row(y);
         const std::uint8_t* add = row(y + r);
         const std::uint8_t* sub = row(y - r);
-        std::uint32_t* a = acc.data();
-        for (int i = 0; i < n; ++i) {
+        std::int32_t* a = acc.data();
+        int i = 0;
+#ifdef __SSE2__
+        // Sixteen bytes at a time, their sums in four registers.
+        const __m128 k = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f);
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + i));
+            const __m128i off = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + i));
+            const __m128i in16[2] = {_mm_unpacklo_epi8(in, zero), _mm_unpackhi_epi8(in, zero)};
+            const __m128i off16[2] = {_mm_unpacklo_epi8(off, zero), _mm_unpackhi_epi8(off, zero)};
+            __m128i m[4];
+            for (int j = 0; j < 4; ++j) {
+                __m128i* sum = reinterpret_cast<__m128i*>(a + i + 4 * j);
+                const __m128i plus = j % 2 ? _mm_unpackhi_epi16(in16[j / 2], zero) : _mm_unpacklo_epi16(in16[j / 2], zero);
+                const __m128i minus = j % 2 ? _mm_unpackhi_epi16(off16[j / 2], zero) : _mm_unpacklo_epi16(off16[j / 2], zero);
+                const __m128i v = _mm_add_epi32(_mm_loadu_si128(sum), plus);
+                m[j] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(v), k), half));
+                _mm_storeu_si128(sum, _mm_sub_epi32(v, minus));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_packus_epi16(_mm_packs_epi32(m[0], m[1]), _mm_packs_epi32(m[2], m[3])));
+        }
+#endif
+        for (; i < n; ++i) {
             a[i] += add[i];
-            out[i] = std::uint8_t((a[i] * mul + (1u << 23)) >> 24);
+            out[i] = std::uint8_t(float(a[i]) * scale + 0.5f);
             a[i] -= sub[i];
         }
     }
