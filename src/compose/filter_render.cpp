@@ -323,6 +323,11 @@ bool affine(FilterKind k) {
 // values, lanes R, G, B and an unused one.
 struct ColourMap {
     V4 col[4];
+    // The same map in 14 fractional bits, when every factor is below 2 and
+    // the offset below 510: for each output channel (B, G, R) the factors of
+    // a pixel's B, G, R and alpha (255, so the offset / 255), twice over.
+    bool fixed = false;
+    alignas(16) std::int16_t k[3][8] = {};
 };
 
 ColourMap mapOf(const std::vector<const Filter*>& run) {
@@ -332,7 +337,18 @@ ColourMap mapOf(const std::vector<const Filter*>& run) {
     };
     const V4 zero = f({0, 0, 0});
     const float step = 1.0f / 255;  // a column is the change for one 8-bit step
-    return {{(f({1, 0, 0}) - zero) * step, (f({0, 1, 0}) - zero) * step, (f({0, 0, 1}) - zero) * step, zero}};
+    ColourMap m{{(f({1, 0, 0}) - zero) * step, (f({0, 1, 0}) - zero) * step, (f({0, 0, 1}) - zero) * step, zero}};
+    m.fixed = true;
+    for (int out = 0; out < 3; ++out) {
+        const int lane = 2 - out;  // B, G, R to the map's R, G, B lanes
+        const double by[4] = {m.col[2][lane], m.col[1][lane], m.col[0][lane], m.col[3][lane] / 255.0};
+        for (int i = 0; i < 4; ++i) {
+            const long q = std::lround(by[i] * 16384);
+            if (!(std::abs(by[i]) < 1.99)) m.fixed = false;
+            m.k[out][i] = m.k[out][i + 4] = std::int16_t(std::clamp(q, -32767L, 32767L));
+        }
+    }
+    return m;
 }
 
 // One pixel's colour (R, G, B lanes on 0–255) written back over `p`, whose
@@ -456,7 +472,68 @@ void tableRow(std::uint8_t* p, int n, const ColorTable& lut) {
     for (; x < n; ++x) tablePixel(p + x * 4, lut, s);
 }
 
+// The map in 14 fractional bits on one pixel, premultiplied pixels
+// unpremultiplied first and multiplied again after.
+inline void fixedMapPixel(std::uint8_t* p, const ColourMap& m) {
+    const int a = p[3];
+    if (a == 0) return;
+    int bv, gv, rv;
+    unpremultiplied(p, a, bv, gv, rv);
+    for (int out = 0; out < 3; ++out) {
+        const std::int16_t* k = m.k[out];
+        const int v = std::clamp((bv * k[0] + gv * k[1] + rv * k[2] + 255 * k[3] + 8192) >> 14, 0, 255);
+        p[out] = std::uint8_t(a == 255 ? v : (v * a + 127) / 255);
+    }
+}
+
+// The map in 14 fractional bits on `n` pixels from `p`.
+void fixedMapRow(std::uint8_t* p, int n, const ColourMap& m) {
+    int x = 0;
+#ifdef __SSE2__
+    // Four opaque pixels at a time: a pixel's 16-bit channels in pairs (B, G)
+    // and (R, A) times their factors and summed by pairs, then the two sums
+    // of each pixel added; the same sums as fixedMapPixel.
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u)), round = _mm_set1_epi32(8192);
+    const __m128i full = _mm_set1_epi32(255), zero = _mm_setzero_si128();
+    __m128i k[3];
+    for (int out = 0; out < 3; ++out) k[out] = _mm_load_si128(reinterpret_cast<const __m128i*>(m.k[out]));
+    __m128i before = zero, after = zero;  // no opaque pixels are 0
+    for (; x + 4 <= n; x += 4) {
+        std::uint8_t* q = p + x * 4;
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, opaque), opaque)) != 0xffff) {
+            for (int i = 0; i < 4; ++i) fixedMapPixel(q + i * 4, m);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(px, before)) == 0xffff) {  // a flat colour
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), after);
+            continue;
+        }
+        before = px;
+        const __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+        __m128i o[3];
+        for (int out = 0; out < 3; ++out) {
+            const __m128 a = _mm_castsi128_ps(_mm_madd_epi16(lo, k[out])), b = _mm_castsi128_ps(_mm_madd_epi16(hi, k[out]));
+            const __m128i sum = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                              _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+            o[out] = _mm_srai_epi32(_mm_add_epi32(sum, round), 14);
+        }
+        // B0–B3 R0–R3 G0–G3 A0–A3 as bytes (clamped by the packs), laid back
+        // as four pixels.
+        const __m128i t = _mm_packus_epi16(_mm_packs_epi32(o[0], o[2]), _mm_packs_epi32(o[1], full));
+        const __m128i u = _mm_unpacklo_epi8(t, _mm_srli_si128(t, 8));
+        after = _mm_unpacklo_epi16(u, _mm_srli_si128(u, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), after);
+    }
+#endif
+    for (; x < n; ++x) fixedMapPixel(p + x * 4, m);
+}
+
 void mapRow(std::uint8_t* p, int n, const ColourMap& m) {
+    if (m.fixed) {
+        fixedMapRow(p, n, m);
+        return;
+    }
     const V4 lo = V4{}, hi = V4{} + 255.0f;
     int x = 0;
 #ifdef __SSE2__
