@@ -153,9 +153,10 @@ TEST(FilterRender, pointFiltersDoWhatTheySay) {
     EXPECT_NE(part.pixel(5, 5), before.pixel(5, 5));
 }
 
-// A large picture takes the colour table blended ahead along red, small
-// boxes the table itself: the same sums, so the same pixels to the bit, for
-// opaque and translucent pixels alike.
+// A large picture and small boxes of it go through the colour table and the
+// channel mixes a few pixels at a time, flat runs reused within each row of
+// a box: the same sums, so the same pixels to the bit, for opaque and
+// translucent pixels alike.
 TEST(FilterRender, aLargePictureGetsTheSameColoursAsSmallBoxesOfIt) {
     const int w = 640, h = 480;
     Image whole(w, h);
@@ -306,7 +307,7 @@ TEST(FilterRender, channelMixesDrawnDirectlyMatchTheTable) {
             tabled.push_back(f);
         }
         if (tabled.back().kind != K::colorCube) tabled.push_back(identity);
-        for (const int side : {64, 600}) {  // the table itself, and blended ahead along red
+        for (const int side : {64, 600}) {
             Image direct = checks(side, side);
             for (int y = 0; y < side; y += 3) direct.row(y)[4 * (y % side) + 3] = 140;  // translucent
             for (int y = 0; y < side; y += 3)
