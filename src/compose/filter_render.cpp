@@ -1,6 +1,7 @@
 #include "compose/filter_render.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -187,15 +188,33 @@ Rgb3 pointFilter(const Filter& f, Rgb3 c) {
 
 constexpr int kLut = 33;
 
-// Where each 8-bit value falls between the table's nodes.
+// A table's node holds the four channels of a pixel (B, G, R, A as laid in
+// memory) in 16 bits each, as 8-bit values × 64: the whole table is 287 kB
+// and stays in the processor's cache, and a difference of two nodes, doubled,
+// still fits 16 bits. Red runs fastest, so one 16-byte load brings a node and
+// its neighbour along red.
+constexpr int kNodeScale = 64;
+constexpr int kNodeBytes = 8, kStrideG = kNodeBytes * kLut, kStrideB = kStrideG * kLut;
+
+struct ColorTable {
+    // kLut³ nodes, then two planes of zeros: the loads of the last nodes'
+    // neighbours land there and are weighed by a fraction of 0.
+    std::vector<std::int16_t> nodes;
+};
+
+// Where each 8-bit value falls between the nodes: the byte offset of the
+// node below along each axis, and the fraction past it in 15 bits, in every
+// 16-bit lane. 255 lands on the last node with a fraction of 0, so no
+// fraction reaches 1.
 struct NodeSteps {
-    int idx[256];
-    float frac[256];
+    int r[256], g[256], b[256];
+    alignas(16) std::int16_t frac[256][8];
     NodeSteps() {
         for (int v = 0; v < 256; ++v) {
-            const double pos = v * double(kLut - 1) / 255;
-            idx[v] = std::min(int(pos), kLut - 2);
-            frac[v] = float(pos - idx[v]);
+            const int idx = v * (kLut - 1) / 255, rest = v * (kLut - 1) - idx * 255;
+            r[v] = idx * kNodeBytes, g[v] = idx * kStrideG, b[v] = idx * kStrideB;
+            const auto f = std::int16_t((rest * 32768 + 127) / 255);
+            std::fill(std::begin(frac[v]), std::end(frac[v]), f);
         }
     }
 };
@@ -203,16 +222,6 @@ const NodeSteps& nodeSteps() {
     static const NodeSteps steps;
     return steps;
 }
-
-struct ColorTable {
-    std::vector<float> rgb;  // kLut³ nodes of four floats (R, G, B, unused), red fastest: one vector load a node
-    // The table already blended along red for each 8-bit red value:
-    // kLut² rows of 256 entries of four floats, made once, by the first
-    // thread that draws a large picture with it. A pixel then costs four
-    // loads and three blends instead of eight and seven, with the same sums.
-    mutable std::vector<float> alongRed;
-    mutable std::once_flag alongRedMade;
-};
 
 // The inputs of a run of point-wise filters as one key.
 std::vector<double> keyOf(const std::vector<const Filter*>& run) {
@@ -245,17 +254,15 @@ std::shared_ptr<const ColorTable> lutFor(const std::vector<const Filter*>& run) 
             }
     }
     auto lut = std::make_shared<ColorTable>();
-    lut->rgb.resize(size_t(kLut) * kLut * kLut * 4);
-    float* out = lut->rgb.data();
+    lut->nodes.assign(size_t(kLut + 2) * kLut * kLut * 4, 0);
+    std::int16_t* out = lut->nodes.data();
+    auto level = [](double v) { return std::int16_t(std::lround(std::clamp(v, 0.0, 1.0) * 255 * kNodeScale)); };
     for (int b = 0; b < kLut; ++b)
         for (int g = 0; g < kLut; ++g)
-            for (int r = 0; r < kLut; ++r) {
+            for (int r = 0; r < kLut; ++r, out += 4) {
                 Rgb3 c{r / double(kLut - 1), g / double(kLut - 1), b / double(kLut - 1)};
                 for (const Filter* f : run) c = pointFilter(*f, c);
-                *out++ = float(std::clamp(c.r, 0.0, 1.0) * 255);
-                *out++ = float(std::clamp(c.g, 0.0, 1.0) * 255);
-                *out++ = float(std::clamp(c.b, 0.0, 1.0) * 255);
-                *out++ = 0;
+                out[0] = level(c.b), out[1] = level(c.g), out[2] = level(c.r), out[3] = 255 * kNodeScale;
             }
     std::lock_guard lock(guard);
     cache.insert(cache.begin(), {std::move(key), lut});
@@ -265,40 +272,11 @@ std::shared_ptr<const ColorTable> lutFor(const std::vector<const Filter*>& run) 
 
 // Four floats in one register (SSE, NEON), through the compilers' vector extension.
 typedef float V4 __attribute__((vector_size(16)));
-inline V4 node(const float* p) {
-    V4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline V4 mix4(V4 a, V4 b, V4 u) { return a + (b - a) * u; }
-
-constexpr int sx = 4, sy = 4 * kLut, sz = 4 * kLut * kLut;
-// Strides of the table blended along red: the next green node, the next blue one.
-constexpr int eg = 4 * 256, eb = 4 * 256 * kLut;
-
-const float* alongRed(const ColorTable& lut) {
-    std::call_once(lut.alongRedMade, [&lut] {
-        const NodeSteps& s = nodeSteps();
-        lut.alongRed.resize(size_t(kLut) * kLut * 256 * 4);
-        float* out = lut.alongRed.data();
-        for (int b = 0; b < kLut; ++b)
-            for (int g = 0; g < kLut; ++g)
-                for (int v = 0; v < 256; ++v, out += 4) {
-                    const float* c = lut.rgb.data() + s.idx[v] * sx + g * sy + b * sz;
-                    const V4 e = mix4(node(c), node(c + sx), V4{} + s.frac[v]);
-                    std::memcpy(out, &e, sizeof e);
-                }
-    });
-    return lut.alongRed.data();
-}
-
-// Below this many pixels the table blended along red costs more to make
-// than it saves.
-constexpr long kAlongRedPixels = long(kLut) * kLut * 256;
 
 // The vignette's darkening: grows with the squared distance from the centre
 // (1 at the corner); a larger radius spreads it out. Each pixel's colour
-// channels are multiplied by `at(x, y)` / 65536.
+// channels are multiplied by a factor in 16 bits, the row's start less the
+// column's share: `at(row(y), x)` / 65536, never below 0.
 class EdgeShade {
 public:
     EdgeShade(int W, int H, double intensity, double radius) {
@@ -306,27 +284,30 @@ public:
         if (!(half > 0) || !(radius > 0)) return;
         cy_ = H / 2.0, half_ = half;
         k_ = intensity * 0.4 * (1.6 / radius) * (1.6 / radius);
-        across_.resize(static_cast<size_t>(W));
+        across_.resize(size_t(W) * 4);
         for (int x = 0; x < W; ++x) {
             const double dx = (x + 0.5 - cx) / half;
-            across_[size_t(x)] = float(k_ * dx * dx);
+            const auto a = std::uint16_t(std::clamp(std::lround(k_ * dx * dx * 65536), 0L, 65535L));
+            // Four lanes a pixel, as its channels lie; alpha keeps its whole factor.
+            for (int ch = 0; ch < 3; ++ch) across_[size_t(x) * 4 + size_t(ch)] = a;
         }
     }
     bool none() const { return across_.empty(); }
-    const float* across() const { return across_.data(); }
-    float row(int y) const {
+    const std::uint16_t* across() const { return across_.data(); }
+    std::uint16_t row(int y) const {
         const double dy = (y + 0.5 - cy_) / half_;
-        return float(k_ * dy * dy);
+        return std::uint16_t(std::clamp(std::lround((1 - k_ * dy * dy) * 65536), 0L, 65535L));
     }
-    std::uint32_t at(float down, int x) const {
-        return std::uint32_t(std::clamp(1.0f - down - across_[size_t(x)], 0.0f, 1.0f) * 65536.0f);
+    std::uint32_t at(std::uint16_t down, int x) const {
+        const std::uint16_t a = across_[size_t(x) * 4];
+        return down > a ? std::uint32_t(down - a) : 0u;
     }
     static void shade(std::uint8_t* p, std::uint32_t m) {
         for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t((p[ch] * m + 32768) >> 16);
     }
 
 private:
-    std::vector<float> across_;
+    std::vector<std::uint16_t> across_;
     double cy_ = 0, half_ = 1, k_ = 0;
 };
 
@@ -342,6 +323,11 @@ bool affine(FilterKind k) {
 // values, lanes R, G, B and an unused one.
 struct ColourMap {
     V4 col[4];
+    // The same map in 14 fractional bits, when every factor is below 2 and
+    // the offset below 510: for each output channel (B, G, R) the factors of
+    // a pixel's B, G, R and alpha (255, so the offset / 255), twice over.
+    bool fixed = false;
+    alignas(16) std::int16_t k[3][8] = {};
 };
 
 ColourMap mapOf(const std::vector<const Filter*>& run) {
@@ -351,7 +337,18 @@ ColourMap mapOf(const std::vector<const Filter*>& run) {
     };
     const V4 zero = f({0, 0, 0});
     const float step = 1.0f / 255;  // a column is the change for one 8-bit step
-    return {{(f({1, 0, 0}) - zero) * step, (f({0, 1, 0}) - zero) * step, (f({0, 0, 1}) - zero) * step, zero}};
+    ColourMap m{{(f({1, 0, 0}) - zero) * step, (f({0, 1, 0}) - zero) * step, (f({0, 0, 1}) - zero) * step, zero}};
+    m.fixed = true;
+    for (int out = 0; out < 3; ++out) {
+        const int lane = 2 - out;  // B, G, R to the map's R, G, B lanes
+        const double by[4] = {m.col[2][lane], m.col[1][lane], m.col[0][lane], m.col[3][lane] / 255.0};
+        for (int i = 0; i < 4; ++i) {
+            const long q = std::lround(by[i] * 16384);
+            if (!(std::abs(by[i]) < 1.99)) m.fixed = false;
+            m.k[out][i] = m.k[out][i + 4] = std::int16_t(std::clamp(q, -32767L, 32767L));
+        }
+    }
+    return m;
 }
 
 // One pixel's colour (R, G, B lanes on 0–255) written back over `p`, whose
@@ -387,36 +384,156 @@ inline void unpremultiplied(const std::uint8_t* p, int a, int& bv, int& gv, int&
     }
 }
 
-// The table on `n` pixels from `p`; `e` is the table blended along red, or
-// null for the table itself.
-void tableRow(std::uint8_t* p, int n, const ColorTable& lut, const float* e) {
-    const NodeSteps& steps = nodeSteps();
-    const int* idx = steps.idx;
-    const float* frac = steps.frac;
-    const float* t = lut.rgb.data();
-    for (int x = 0; x < n; ++x, p += 4) {
-        const int a = p[3];
-        if (a == 0) continue;
-        int bv, gv, rv;
-        unpremultiplied(p, a, bv, gv, rv);
-        // The four channels of a node as one vector: seven blends of
-        // whole nodes instead of seven per channel.
-        const V4 fg = V4{} + frac[gv], fb = V4{} + frac[bv];
-        V4 c00, c10, c01, c11;
-        if (e) {
-            const float* c = e + (idx[bv] * kLut + idx[gv]) * eg + rv * 4;
-            c00 = node(c), c10 = node(c + eg), c01 = node(c + eb), c11 = node(c + eb + eg);
-        } else {
-            const V4 fr = V4{} + frac[rv];
-            const float* c = t + idx[rv] * sx + idx[gv] * sy + idx[bv] * sz;
-            c00 = mix4(node(c), node(c + sx), fr), c10 = mix4(node(c + sy), node(c + sy + sx), fr);
-            c01 = mix4(node(c + sz), node(c + sz + sx), fr), c11 = mix4(node(c + sz + sy), node(c + sz + sy + sx), fr);
+// One blend of 16-bit lanes, a + (b − a) · f / 32768 rounded down: on
+// SSE2 the high half of the product of the doubled difference and f.
+inline std::int16_t blend16(int a, int b, int f) { return std::int16_t(a + (((b - a) * 2 * f) >> 16)); }
+
+// The table's colour for an unpremultiplied pixel, in the four lanes of
+// `out` (B, G, R, A; 8-bit values × 64): blended along blue, green, then red.
+inline void lookUp(const ColorTable& lut, const NodeSteps& s, int rv, int gv, int bv, std::int16_t out[4]) {
+    const char* c = reinterpret_cast<const char*>(lut.nodes.data()) + s.r[rv] + s.g[gv] + s.b[bv];
+    const int fr = s.frac[rv][0], fg = s.frac[gv][0], fb = s.frac[bv][0];
+    std::int16_t n[4][8];  // the two nodes along red at (g, b), (g, b + 1), (g + 1, b), (g + 1, b + 1)
+    std::memcpy(n[0], c, 16), std::memcpy(n[1], c + kStrideB, 16);
+    std::memcpy(n[2], c + kStrideG, 16), std::memcpy(n[3], c + kStrideG + kStrideB, 16);
+    for (int i = 0; i < 4; ++i) {
+        std::int16_t e[2];
+        for (int k = 0; k < 2; ++k) {
+            const int j = i + 4 * k;
+            e[k] = blend16(blend16(n[0][j], n[1][j], fb), blend16(n[2][j], n[3][j], fb), fg);
         }
-        store(p, mix4(mix4(c00, c10, fg), mix4(c01, c11, fg), fb), a);
+        out[i] = blend16(e[0], e[1], fr);
     }
 }
 
+#ifdef __SSE2__
+inline __m128i blend16(__m128i a, __m128i b, __m128i f) {
+    const __m128i d = _mm_sub_epi16(b, a);
+    return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_add_epi16(d, d), f));
+}
+inline __m128i fracOf(const NodeSteps& s, int v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(s.frac[v])); }
+
+// lookUp blended along blue and green: the colours at the node below along
+// red (low four lanes) and above it (high four).
+inline __m128i acrossGreenBlue(const char* t, const NodeSteps& s, int rv, int gv, int bv) {
+    const char* c = t + s.r[rv] + s.g[gv] + s.b[bv];
+    auto at = [](const char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    const __m128i fb = fracOf(s, bv);
+    return blend16(blend16(at(c), at(c + kStrideB), fb), blend16(at(c + kStrideG), at(c + kStrideG + kStrideB), fb), fracOf(s, gv));
+}
+#endif
+
+// The table on one pixel, premultiplied pixels unpremultiplied first and
+// multiplied again after.
+inline void tablePixel(std::uint8_t* p, const ColorTable& lut, const NodeSteps& s) {
+    const int a = p[3];
+    if (a == 0) return;
+    int bv, gv, rv;
+    unpremultiplied(p, a, bv, gv, rv);
+    std::int16_t o[4];
+    lookUp(lut, s, rv, gv, bv, o);
+    constexpr int whole = 255 * kNodeScale;
+    for (int ch = 0; ch < 3; ++ch) p[ch] = std::uint8_t((o[ch] * a + whole / 2) / whole);
+}
+
+// The table on `n` pixels from `p`.
+void tableRow(std::uint8_t* p, int n, const ColorTable& lut) {
+    const NodeSteps& s = nodeSteps();
+    int x = 0;
+#ifdef __SSE2__
+    // Two opaque pixels at a time, blended along red together and rounded
+    // to 8 bits; the alpha lane holds 255 × 64 in every node. The same sums
+    // as one pixel at a time.
+    // A pair like the one before (a flat colour) takes its colours again.
+    const char* t = reinterpret_cast<const char*>(lut.nodes.data());
+    const __m128i half = _mm_set1_epi16(kNodeScale / 2);
+    std::uint64_t before = 0, after = 0;  // no opaque pair is 0
+    for (; x + 2 <= n; x += 2) {
+        std::uint8_t* q = p + x * 4;
+        if ((q[3] & q[7]) != 255) {
+            tablePixel(q, lut, s), tablePixel(q + 4, lut, s);
+            continue;
+        }
+        std::uint64_t pair;
+        std::memcpy(&pair, q, 8);
+        if (pair == before) {
+            std::memcpy(q, &after, 8);
+            continue;
+        }
+        before = pair;
+        const __m128i e0 = acrossGreenBlue(t, s, q[2], q[1], q[0]), e1 = acrossGreenBlue(t, s, q[6], q[5], q[4]);
+        const __m128i fr = _mm_unpacklo_epi64(fracOf(s, q[2]), fracOf(s, q[6]));
+        const __m128i v = blend16(_mm_unpacklo_epi64(e0, e1), _mm_unpackhi_epi64(e0, e1), fr);
+        const __m128i bytes = _mm_srli_epi16(_mm_add_epi16(v, half), 6);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_packus_epi16(bytes, bytes));
+        std::memcpy(&after, q, 8);
+    }
+#endif
+    for (; x < n; ++x) tablePixel(p + x * 4, lut, s);
+}
+
+// The map in 14 fractional bits on one pixel, premultiplied pixels
+// unpremultiplied first and multiplied again after.
+inline void fixedMapPixel(std::uint8_t* p, const ColourMap& m) {
+    const int a = p[3];
+    if (a == 0) return;
+    int bv, gv, rv;
+    unpremultiplied(p, a, bv, gv, rv);
+    for (int out = 0; out < 3; ++out) {
+        const std::int16_t* k = m.k[out];
+        const int v = std::clamp((bv * k[0] + gv * k[1] + rv * k[2] + 255 * k[3] + 8192) >> 14, 0, 255);
+        p[out] = std::uint8_t(a == 255 ? v : (v * a + 127) / 255);
+    }
+}
+
+// The map in 14 fractional bits on `n` pixels from `p`.
+void fixedMapRow(std::uint8_t* p, int n, const ColourMap& m) {
+    int x = 0;
+#ifdef __SSE2__
+    // Four opaque pixels at a time: a pixel's 16-bit channels in pairs (B, G)
+    // and (R, A) times their factors and summed by pairs, then the two sums
+    // of each pixel added; the same sums as fixedMapPixel.
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u)), round = _mm_set1_epi32(8192);
+    const __m128i full = _mm_set1_epi32(255), zero = _mm_setzero_si128();
+    __m128i k[3];
+    for (int out = 0; out < 3; ++out) k[out] = _mm_load_si128(reinterpret_cast<const __m128i*>(m.k[out]));
+    __m128i before = zero, after = zero;  // no opaque pixels are 0
+    for (; x + 4 <= n; x += 4) {
+        std::uint8_t* q = p + x * 4;
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, opaque), opaque)) != 0xffff) {
+            for (int i = 0; i < 4; ++i) fixedMapPixel(q + i * 4, m);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(px, before)) == 0xffff) {  // a flat colour
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), after);
+            continue;
+        }
+        before = px;
+        const __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+        __m128i o[3];
+        for (int out = 0; out < 3; ++out) {
+            const __m128 a = _mm_castsi128_ps(_mm_madd_epi16(lo, k[out])), b = _mm_castsi128_ps(_mm_madd_epi16(hi, k[out]));
+            const __m128i sum = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                              _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+            o[out] = _mm_srai_epi32(_mm_add_epi32(sum, round), 14);
+        }
+        // B0–B3 R0–R3 G0–G3 A0–A3 as bytes (clamped by the packs), laid back
+        // as four pixels.
+        const __m128i t = _mm_packus_epi16(_mm_packs_epi32(o[0], o[2]), _mm_packs_epi32(o[1], full));
+        const __m128i u = _mm_unpacklo_epi8(t, _mm_srli_si128(t, 8));
+        after = _mm_unpacklo_epi16(u, _mm_srli_si128(u, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), after);
+    }
+#endif
+    for (; x < n; ++x) fixedMapPixel(p + x * 4, m);
+}
+
 void mapRow(std::uint8_t* p, int n, const ColourMap& m) {
+    if (m.fixed) {
+        fixedMapRow(p, n, m);
+        return;
+    }
     const V4 lo = V4{}, hi = V4{} + 255.0f;
     int x = 0;
 #ifdef __SSE2__
@@ -427,9 +544,16 @@ void mapRow(std::uint8_t* p, int n, const ColourMap& m) {
     for (int c = 0; c < 4; ++c)
         for (int out = 0; out < 3; ++out) k[c][out] = _mm_set1_ps(m.col[c][out]);
     const __m128 top = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    // Four pixels like the four before (a flat colour) take their colours again.
+    __m128i before = _mm_setzero_si128(), after = before;  // no opaque pixels are 0
     for (; x + 4 <= n; x += 4) {
         const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, opaque), opaque)) != 0xffff) break;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(px, before)) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), after);
+            continue;
+        }
+        before = px;
         const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(px, bytes));
         const __m128 g = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 8), bytes));
         const __m128 r = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 16), bytes));
@@ -444,6 +568,7 @@ void mapRow(std::uint8_t* p, int n, const ColourMap& m) {
         const __m128i packed = _mm_or_si128(_mm_or_si128(o[2], _mm_slli_epi32(o[1], 8)),
                                             _mm_or_si128(_mm_slli_epi32(o[0], 16), opaque));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), packed);
+        after = packed;
     }
 #endif
     for (p += x * 4; x < n; ++x, p += 4) {
@@ -460,32 +585,24 @@ void mapRow(std::uint8_t* p, int n, const ColourMap& m) {
 
 // The vignette on `n` pixels from `p`, the first at column `x0` of row `y`.
 void shadeRow(std::uint8_t* p, int n, int x0, int y, const EdgeShade& edges) {
-    const float down = edges.row(y);
+    const std::uint16_t down = edges.row(y);
     int x = 0;
 #ifdef __SSE2__
-    // (c · m + 32768) >> 16 in 16-bit lanes: the high half plus the carry of
-    // the low one. A factor of 65536 acts as 65535 does, which leaves alpha
-    // as it is.
-    const __m128 one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(65536.0f), from = _mm_set1_ps(1.0f - down);
-    const __m128i most = _mm_set1_epi32(65535), alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    const float* across = edges.across() + x0;
+    // Two pixels' factors at a time in 16-bit lanes, the column's share taken
+    // off the row's start with a floor at 0; alpha's lanes take nothing off
+    // 65535, which leaves it as it is. Then (c · m + 32768) >> 16: the high
+    // half plus the carry of the low one.
+    const __m128i start = _mm_set_epi16(-1, std::int16_t(down), std::int16_t(down), std::int16_t(down), -1,
+                                        std::int16_t(down), std::int16_t(down), std::int16_t(down));
+    const std::uint16_t* across = edges.across() + size_t(x0) * 4;
+    auto times = [](__m128i c, __m128i k) { return _mm_add_epi16(_mm_mulhi_epu16(c, k), _mm_srli_epi16(_mm_mullo_epi16(c, k), 15)); };
     for (; x + 4 <= n; x += 4) {
-        const __m128 f = _mm_min_ps(_mm_max_ps(_mm_sub_ps(from, _mm_loadu_ps(across + x)), _mm_setzero_ps()), one);
-        __m128i m = _mm_cvttps_epi32(_mm_mul_ps(f, scale));
-        m = _mm_sub_epi32(m, _mm_and_si128(_mm_cmpgt_epi32(m, most), _mm_set1_epi32(1)));  // 65536 → 65535
-        // Each pixel's factor in its four lanes (16 bits each), alpha's 65535.
-        const __m128i m16 = _mm_packs_epi32(_mm_sub_epi32(m, _mm_set1_epi32(32768)), _mm_sub_epi32(m, _mm_set1_epi32(32768)));
-        const __m128i m4 = _mm_add_epi16(m16, _mm_set1_epi16(std::int16_t(-32768)));  // back to unsigned 16-bit
-        const __m128i lo2 = _mm_unpacklo_epi16(m4, m4);
-        const __m128i f01 = _mm_or_si128(_mm_unpacklo_epi32(lo2, lo2), alpha);
-        const __m128i f23 = _mm_or_si128(_mm_unpackhi_epi32(lo2, lo2), alpha);
+        const __m128i* a = reinterpret_cast<const __m128i*>(across + x * 4);
+        const __m128i f01 = _mm_subs_epu16(start, _mm_loadu_si128(a)), f23 = _mm_subs_epu16(start, _mm_loadu_si128(a + 1));
         const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
-        auto times = [](__m128i c, __m128i k) {
-            return _mm_add_epi16(_mm_mulhi_epu16(c, k), _mm_srli_epi16(_mm_mullo_epi16(c, k), 15));
-        };
-        const __m128i a = times(_mm_unpacklo_epi8(px, _mm_setzero_si128()), f01);
-        const __m128i b = times(_mm_unpackhi_epi8(px, _mm_setzero_si128()), f23);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), _mm_packus_epi16(a, b));
+        const __m128i lo = times(_mm_unpacklo_epi8(px, _mm_setzero_si128()), f01);
+        const __m128i hi = times(_mm_unpackhi_epi8(px, _mm_setzero_si128()), f23);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), _mm_packus_epi16(lo, hi));
     }
 #endif
     for (p += x * 4; x < n; ++x, p += 4) EdgeShade::shade(p, edges.at(down, x0 + x));
@@ -503,16 +620,12 @@ struct ColourStep {
 // written once, each row staying in the cache between steps, with the same
 // sums as one pass a step.
 void walkColours(Image& image, const std::vector<ColourStep>& steps, const PixelBox& box) {
-    const bool large = long(box.x1 - box.x0) * long(box.y1 - box.y0) >= kAlongRedPixels;
-    std::vector<const float*> along;
-    for (const ColourStep& s : steps) along.push_back(s.table && large ? alongRed(*s.table) : nullptr);
     const int n = box.x1 - box.x0;
     for (int y = box.y0; y < box.y1; ++y) {
         std::uint8_t* p = image.row(y) + box.x0 * 4;
-        for (size_t i = 0; i < steps.size(); ++i) {
-            const ColourStep& s = steps[i];
+        for (const ColourStep& s : steps) {
             if (s.table) {
-                tableRow(p, n, *s.table, along[i]);
+                tableRow(p, n, *s.table);
             } else if (s.map) {
                 mapRow(p, n, *s.map);
             } else if (s.edges) {
@@ -535,12 +648,12 @@ Image& scratchCopy(const Image& src, int slot) {
 }
 
 // One box pass along rows (horizontal) or columns, window 2r + 1, edges
-// repeated. The four channels run together; the window's sum is scaled by a
-// 24-bit reciprocal, exact for a flat colour.
+// repeated. The four channels run together; the window's sum times the
+// float reciprocal is the mean rounded, exact for a flat colour.
 void boxRows(Image& image, int r) {
     const int W = image.width();
     std::vector<std::uint8_t> line(size_t(W + 2 * r + 1) * 4);
-    const std::uint64_t mul = (std::uint64_t(1) << 24) / std::uint64_t(2 * r + 1);
+    const float scale = 1.0f / float(2 * r + 1);
     for (int y = 0; y < image.height(); ++y) {
         std::uint8_t* p = image.row(y);
         // The row with r + 1 repeats of its edge pixels on either side.
@@ -548,7 +661,26 @@ void boxRows(Image& image, int r) {
         for (int i = 0; i < r; ++i) std::memcpy(l + i * 4, p, 4);
         std::memcpy(l + r * 4, p, size_t(W) * 4);
         for (int i = 0; i <= r; ++i) std::memcpy(l + (r + W + i) * 4, p + (W - 1) * 4, 4);
-        std::uint32_t acc[4] = {0, 0, 0, 0};
+#ifdef __SSE2__
+        // The four channels' sums in one register.
+        auto widen = [](const std::uint8_t* q) {
+            std::int32_t v;
+            std::memcpy(&v, q, 4);
+            return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128()), _mm_setzero_si128());
+        };
+        const __m128 k = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f);
+        __m128i acc = _mm_setzero_si128();
+        for (int i = 0; i < 2 * r; ++i) acc = _mm_add_epi32(acc, widen(l + i * 4));
+        for (int x = 0; x < W; ++x) {
+            acc = _mm_add_epi32(acc, widen(l + (x + 2 * r) * 4));
+            const __m128i m = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), k), half));
+            const __m128i words = _mm_packs_epi32(m, m);
+            const std::int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+            std::memcpy(p + x * 4, &out, 4);
+            acc = _mm_sub_epi32(acc, widen(l + x * 4));
+        }
+#else
+        std::int32_t acc[4] = {0, 0, 0, 0};
         for (int i = 0; i < 2 * r; ++i)
             for (int ch = 0; ch < 4; ++ch) acc[ch] += l[i * 4 + ch];
         for (int x = 0; x < W; ++x) {
@@ -556,10 +688,11 @@ void boxRows(Image& image, int r) {
             const std::uint8_t* out = l + x * 4;
             for (int ch = 0; ch < 4; ++ch) {
                 acc[ch] += in[ch];
-                p[x * 4 + ch] = std::uint8_t((acc[ch] * mul + (1u << 23)) >> 24);
+                p[x * 4 + ch] = std::uint8_t(float(acc[ch]) * scale + 0.5f);
                 acc[ch] -= out[ch];
             }
         }
+#endif
     }
 }
 
@@ -570,9 +703,9 @@ void boxColumns(Image& image, int r) {
     src.resize(size_t(n) * size_t(H));
     for (int y = 0; y < H; ++y) std::memcpy(src.data() + size_t(y) * size_t(n), image.row(y), size_t(n));
     auto row = [&](int y) { return src.data() + size_t(std::clamp(y, 0, H - 1)) * size_t(n); };
-    thread_local std::vector<std::uint32_t> acc;
+    thread_local std::vector<std::int32_t> acc;
     acc.assign(static_cast<size_t>(n), 0);
-    const std::uint64_t mul = (std::uint64_t(1) << 24) / std::uint64_t(2 * r + 1);
+    const float scale = 1.0f / float(2 * r + 1);
     for (int k = -r; k < r; ++k) {
         const std::uint8_t* in = row(k);
         for (int i = 0; i < n; ++i) acc[size_t(i)] += in[i];
@@ -581,10 +714,33 @@ void boxColumns(Image& image, int r) {
         std::uint8_t* out = image.row(y);
         const std::uint8_t* add = row(y + r);
         const std::uint8_t* sub = row(y - r);
-        std::uint32_t* a = acc.data();
-        for (int i = 0; i < n; ++i) {
+        std::int32_t* a = acc.data();
+        int i = 0;
+#ifdef __SSE2__
+        // Sixteen bytes at a time, their sums in four registers.
+        const __m128 k = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f);
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + i));
+            const __m128i off = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + i));
+            const __m128i in16[2] = {_mm_unpacklo_epi8(in, zero), _mm_unpackhi_epi8(in, zero)};
+            const __m128i off16[2] = {_mm_unpacklo_epi8(off, zero), _mm_unpackhi_epi8(off, zero)};
+            __m128i m[4];
+            for (int j = 0; j < 4; ++j) {
+                __m128i* sum = reinterpret_cast<__m128i*>(a + i + 4 * j);
+                const __m128i plus = j % 2 ? _mm_unpackhi_epi16(in16[j / 2], zero) : _mm_unpacklo_epi16(in16[j / 2], zero);
+                const __m128i minus = j % 2 ? _mm_unpackhi_epi16(off16[j / 2], zero) : _mm_unpacklo_epi16(off16[j / 2], zero);
+                const __m128i v = _mm_add_epi32(_mm_loadu_si128(sum), plus);
+                m[j] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(v), k), half));
+                _mm_storeu_si128(sum, _mm_sub_epi32(v, minus));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_packus_epi16(_mm_packs_epi32(m[0], m[1]), _mm_packs_epi32(m[2], m[3])));
+        }
+#endif
+        for (; i < n; ++i) {
             a[i] += add[i];
-            out[i] = std::uint8_t((a[i] * mul + (1u << 23)) >> 24);
+            out[i] = std::uint8_t(float(a[i]) * scale + 0.5f);
             a[i] -= sub[i];
         }
     }
@@ -610,7 +766,7 @@ void darkenEdges(Image& image, double intensity, double radius) {
     if (edges.none()) return;
     for (int y = 0; y < image.height(); ++y) {
         std::uint8_t* p = image.row(y);
-        const float down = edges.row(y);
+        const std::uint16_t down = edges.row(y);
         for (int x = 0; x < image.width(); ++x, p += 4) EdgeShade::shade(p, edges.at(down, x));
     }
 }
@@ -696,51 +852,106 @@ Image& shrunkBy(const Image& src, int d) {
             for (; i < W * 4; ++i) s[i] = std::uint16_t(s[i] + p[i]);
         }
         std::uint8_t* o = out.row(y);
+        const std::uint64_t whole = (std::uint64_t(1) << 32) / std::uint32_t(d * (y1 - y0)) + 1;
         for (int x = 0; x < w; ++x) {
             const int x0 = x * d, x1 = std::min(W, x0 + d);
             std::uint32_t sums[4] = {0, 0, 0, 0};
             for (int sx = x0; sx < x1; ++sx)
                 for (int ch = 0; ch < 4; ++ch) sums[ch] += down[size_t(sx) * 4 + size_t(ch)];
             const std::uint32_t n = std::uint32_t((x1 - x0) * (y1 - y0));
-            for (int ch = 0; ch < 4; ++ch) o[x * 4 + ch] = std::uint8_t((sums[ch] + n / 2) / n);
+            // (sum + n / 2) / n by a 32-bit reciprocal, exact for these small sums.
+            const std::uint64_t by = x1 - x0 == d ? whole : (std::uint64_t(1) << 32) / n + 1;
+            for (int ch = 0; ch < 4; ++ch) o[x * 4 + ch] = std::uint8_t(((sums[ch] + n / 2) * by) >> 32);
         }
     }
     return out;
 }
 
-// `light` laid on `n` pixels from `p`: added like a screen (c + l − c·l/255)
-// or multiplied in (c·l/255), mixed in by k/256 and kept within the pixel's alpha.
+// One channel `c` of a pixel whose alpha is `a` under the light `l`: added
+// like a screen (c + l − c·l/255) or multiplied in (c·l/255), mixed in by
+// k/256 and kept within the alpha.
+inline std::uint8_t litChannel(int c, int l, int a, int k, bool dull) {
+    const int target = dull ? c * l / 255 : c + l - c * l / 255;
+    return std::uint8_t(std::clamp(c + (((target - c) * k) >> 8), 0, a));
+}
+
+#ifdef __SSE2__
+// litChannel on eight 16-bit lanes (two pixels), with the same integer sums.
+class LightOn {
+public:
+    LightOn(int k, bool dull) : k_(k), dull_(dull), kk_(_mm_set1_epi16(std::int16_t(k))) {}
+    __m128i operator()(__m128i c, __m128i l) const {
+        const __m128i by255 = _mm_set1_epi16(std::int16_t(0x8081));  // (v · 0x8081) >> 23 is v / 255 for 16-bit v
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(c, l), by255), 7);
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xff), 0xff);
+        if (!dull_ && k_ <= 256) {
+            // A screen's step, (l − q)·k >> 8, is never below 0 and (l − q)·256 fits 16 bits.
+            const __m128i step = _mm_andnot_si128(alphaLanes, _mm_mulhi_epu16(_mm_slli_epi16(_mm_sub_epi16(l, q), 8), kk_));
+            return _mm_min_epi16(_mm_add_epi16(c, step), alpha);
+        }
+        const __m128i target = dull_ ? q : _mm_sub_epi16(_mm_add_epi16(c, l), q);
+        const __m128i diff = _mm_sub_epi16(target, c);
+        const __m128i lo = _mm_mullo_epi16(diff, kk_), hi = _mm_mulhi_epi16(diff, kk_);
+        const __m128i step = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8),
+                                             _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8));
+        const __m128i out = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(c, step), _mm_setzero_si128()), alpha);
+        return _mm_or_si128(_mm_andnot_si128(alphaLanes, out), _mm_and_si128(alphaLanes, c));
+    }
+
+private:
+    int k_;
+    bool dull_;
+    __m128i kk_;
+};
+#endif
+
+// `light` laid on `n` pixels from `p` (litChannel).
 void layLight(std::uint8_t* p, const std::uint8_t* g, int n, int k, bool dull) {
     int x = 0;
 #ifdef __SSE2__
-    // Four pixels at a time in 16-bit lanes, with the same integer sums.
-    const __m128i zero = _mm_setzero_si128(), kk = _mm_set1_epi16(std::int16_t(k));
-    const __m128i by255 = _mm_set1_epi16(std::int16_t(0x8081));  // (v · 0x8081) >> 23 is v / 255 for 16-bit v
-    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    auto eight = [&](__m128i c, __m128i l) {
-        const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(c, l), by255), 7);
-        const __m128i target = dull ? q : _mm_sub_epi16(_mm_add_epi16(c, l), q);
-        const __m128i diff = _mm_sub_epi16(target, c);
-        const __m128i lo = _mm_mullo_epi16(diff, kk), hi = _mm_mulhi_epi16(diff, kk);
-        const __m128i step = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8),
-                                             _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8));
-        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xff), 0xff);
-        const __m128i out = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(c, step), zero), alpha);
-        return _mm_or_si128(_mm_andnot_si128(alphaLanes, out), _mm_and_si128(alphaLanes, c));
-    };
+    const __m128i zero = _mm_setzero_si128();
+    const LightOn on(k, dull);
     for (; x + 4 <= n; x += 4) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
         const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x * 4));
-        const __m128i a = eight(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(l, zero));
-        const __m128i b = eight(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(l, zero));
+        const __m128i a = on(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(l, zero));
+        const __m128i b = on(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(l, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), _mm_packus_epi16(a, b));
     }
 #endif
     for (p += x * 4, g += x * 4; x < n; ++x, p += 4, g += 4)
+        for (int ch = 0; ch < 3; ++ch) p[ch] = litChannel(p[ch], g[ch], p[3], k, dull);
+}
+
+// The light between two widened rows `a` and `b` (8 fractional bits), v/256
+// of the way to `b`, laid on `n` pixels from `p`: the high halves of the
+// products by the weights in 16 bits, summed and rounded. A flat light stays
+// exactly as it was.
+void layLightBetween(std::uint8_t* p, const std::uint16_t* a, const std::uint16_t* b, int v, int n, int k, bool dull) {
+    const int wa = std::min(65535, (256 - v) * 256), wb = std::min(65535, v * 256);
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128);
+    const __m128i ka = _mm_set1_epi16(std::int16_t(wa)), kb = _mm_set1_epi16(std::int16_t(wb));
+    const LightOn on(k, dull);
+    auto light = [&](int i) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(va, ka), _mm_mulhi_epu16(vb, kb)), round), 8);
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
+        const __m128i lo = on(_mm_unpacklo_epi8(c, zero), light(x * 4));
+        const __m128i hi = on(_mm_unpackhi_epi8(c, zero), light(x * 4 + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < n; ++x)
         for (int ch = 0; ch < 3; ++ch) {
-            const int c = p[ch], l = g[ch];
-            const int target = dull ? c * l / 255 : c + l - c * l / 255;
-            p[ch] = std::uint8_t(std::clamp(c + (((target - c) * k) >> 8), 0, int(p[3])));
+            const int i = x * 4 + ch;
+            const int l = ((std::uint32_t(a[i]) * std::uint32_t(wa) >> 16) + (std::uint32_t(b[i]) * std::uint32_t(wb) >> 16) + 128) >> 8;
+            p[i] = litChannel(p[i], l, p[x * 4 + 3], k, dull);
         }
 }
 
@@ -770,6 +981,15 @@ void glowOf(Image& image, double intensity, double sigma, bool dull) {
         left[size_t(x)] = x0;
         right[size_t(x)] = std::uint16_t(std::lround((fx - x0) * 256));
     }
+#ifdef __SSE2__
+    // Each column's two weights, four lanes each, for the left and right small pixel.
+    thread_local std::vector<std::array<std::uint16_t, 8>> weights;
+    weights.resize(size_t(W));
+    for (int x = 0; x < W; ++x) {
+        const auto u = right[size_t(x)], l = std::uint16_t(256 - u);
+        weights[size_t(x)] = {l, l, l, l, u, u, u, u};
+    }
+#endif
     // Small rows widened to the full width (8 fractional bits) before two are
     // blended down: the same sums as blending down first, on a quarter of the rows.
     std::vector<std::uint16_t> wide[2] = {std::vector<std::uint16_t>(size_t(W) * 4), std::vector<std::uint16_t>(size_t(W) * 4)};
@@ -781,38 +1001,34 @@ void glowOf(Image& image, double intensity, double sigma, bool dull) {
         held[s] = j;
         const std::uint8_t* r = soft.row(j);
         std::uint16_t* o = wide[s].data();
-        for (int x = 0; x < W; ++x) {
+        int x = 0;
+#ifdef __SSE2__
+        // A pair of small pixels in eight 16-bit lanes times the pair of
+        // weights, the upper half added to the lower: the same sums, which
+        // stay below 2^16.
+        for (; x + 2 <= W; x += 2) {
+            auto one = [&](int i) {
+                const __m128i pair = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + left[size_t(i)] * 4)), _mm_setzero_si128());
+                const __m128i v = _mm_mullo_epi16(pair, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.data()) + i));
+                return _mm_add_epi16(v, _mm_unpackhi_epi64(v, v));
+            };
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * 4), _mm_unpacklo_epi64(one(x), one(x + 1)));
+        }
+#endif
+        for (; x < W; ++x) {
             const std::uint8_t* c = r + left[size_t(x)] * 4;
             const int u = right[size_t(x)];
             for (int ch = 0; ch < 4; ++ch) o[x * 4 + ch] = std::uint16_t(c[ch] * (256 - u) + c[ch + 4] * u);
         }
         return o;
     };
-    std::vector<std::uint8_t> light(size_t(W) * 4);
     for (int y = 0; y < H; ++y) {
         const double fy = std::clamp((y + 0.5) / d - 0.5, 0.0, h - 1.0);
         const int y0 = std::min(int(fy), h - 2);
-        const int v = int(std::lround((fy - y0) * 256));
         const std::uint16_t* a = widened(y0);
         const std::uint16_t* b = widened(y0 + 1);
-        int i = 0;
-#ifdef __SSE2__
-        const __m128i up = _mm_set1_epi16(std::int16_t(256 - v)), on = _mm_set1_epi16(std::int16_t(v));
-        const __m128i half = _mm_set1_epi32(32768);
-        for (; i + 8 <= W * 4; i += 8) {
-            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-            const __m128i al = _mm_mullo_epi16(va, up), ah = _mm_mulhi_epu16(va, up);
-            const __m128i bl = _mm_mullo_epi16(vb, on), bh = _mm_mulhi_epu16(vb, on);
-            const __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(al, ah), _mm_unpacklo_epi16(bl, bh)), half);
-            const __m128i s1 = _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(al, ah), _mm_unpackhi_epi16(bl, bh)), half);
-            const __m128i words = _mm_packs_epi32(_mm_srli_epi32(s0, 16), _mm_srli_epi32(s1, 16));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(light.data() + i), _mm_packus_epi16(words, words));
-        }
-#endif
-        for (; i < W * 4; ++i)
-            light[size_t(i)] = std::uint8_t((std::uint32_t(a[i]) * std::uint32_t(256 - v) + std::uint32_t(b[i]) * std::uint32_t(v) + 32768) >> 16);
-        layLight(image.row(y), light.data(), W, k, dull);
+        layLightBetween(image.row(y), a, b, int(std::lround((fy - y0) * 256)), W, k, dull);
     }
 }
 

@@ -153,9 +153,10 @@ TEST(FilterRender, pointFiltersDoWhatTheySay) {
     EXPECT_NE(part.pixel(5, 5), before.pixel(5, 5));
 }
 
-// A large picture takes the colour table blended ahead along red, small
-// boxes the table itself: the same sums, so the same pixels to the bit, for
-// opaque and translucent pixels alike.
+// A large picture and small boxes of it go through the colour table and the
+// channel mixes a few pixels at a time, flat runs reused within each row of
+// a box: the same sums, so the same pixels to the bit, for opaque and
+// translucent pixels alike.
 TEST(FilterRender, aLargePictureGetsTheSameColoursAsSmallBoxesOfIt) {
     const int w = 640, h = 480;
     Image whole(w, h);
@@ -176,6 +177,72 @@ TEST(FilterRender, aLargePictureGetsTheSameColoursAsSmallBoxesOfIt) {
     for (int y = 0; y < h; y += 80)
         for (int x = 0; x < w; x += 80) applyFilters(tiles, chain, 1, {x, y, x + 80, y + 80});
     EXPECT_TRUE(whole.samePixels(tiles));
+}
+
+// A colour table is kept in 16-bit fixed point: against trilinear sums in
+// double on the same nodes it is off by a rounding at most, for opaque and
+// translucent pixels, at the ends of the range as in between.
+TEST(FilterRender, aColourTableInFixedPointDrawsWhatTheExactBlendDraws) {
+    constexpr int n = 33;
+    std::vector<float> cube;
+    auto clip = [](double v) { return float(std::clamp(v, 0.0, 1.0)); };
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r) {
+                const double R = r / double(n - 1), G = g / double(n - 1), B = b / double(n - 1);
+                cube.insert(cube.end(), {clip(std::pow(R, 0.7) * 1.1 - 0.03), clip(G * G * 0.8 + 0.3 * B * R),
+                                         clip(1 - 0.6 * R + 0.2 * std::sin(6 * B))});
+            }
+    Filter table = make(FilterKind::colorCube, {});
+    table.cube = std::make_shared<const std::vector<float>>(cube);
+    table.cubeSize = n;
+    table.cubeDigest = 0x7ab1e;
+    auto exact = [&](double r, double g, double b, int ch) {  // on 0–1 values, channel R, G, B
+        auto at = [](double v, int& i, double& u) {
+            i = std::min(int(v * (n - 1)), n - 2);
+            u = v * (n - 1) - i;
+        };
+        int ir, ig, ib;
+        double ur, ug, ub;
+        at(r, ir, ur), at(g, ig, ug), at(b, ib, ub);
+        double sum = 0;
+        for (int k = 0; k < 8; ++k) {
+            const int dr = k & 1, dg = (k >> 1) & 1, db = k >> 2;
+            const double w = (dr ? ur : 1 - ur) * (dg ? ug : 1 - ug) * (db ? ub : 1 - ub);
+            sum += w * cube[((size_t(ib + db) * n + size_t(ig + dg)) * n + size_t(ir + dr)) * 3 + size_t(ch)];
+        }
+        return sum * 255;
+    };
+    const int w = 256, h = 200;
+    Image img(w, h);
+    std::srand(11);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = img.row(y) + x * 4;
+            const int a = y % 4 == 3 ? 1 + std::rand() % 254 : 255;
+            for (int c = 0; c < 3; ++c) p[c] = std::uint8_t(y < 8 ? (x * 7 + c * 85 + y * 31) % 2 * 255 : std::rand() % (a + 1));
+            p[3] = std::uint8_t(a);
+        }
+    const Image before = img.clone();
+    applyFilters(img, {table}, 1, {0, 0, w, h});
+    double squares = 0;
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* q = before.row(y) + x * 4;
+            const int a = q[3];
+            auto straight = [&](int c) { return std::min(255, (c * 255 + a / 2) / a) / 255.0; };
+            const double r = straight(q[2]), g = straight(q[1]), b = straight(q[0]);
+            for (int ch = 0; ch < 3; ++ch) {
+                const int want = int(exact(r, g, b, ch) * a / 255 + 0.5);
+                const int d = at(img, x, y, 2 - ch) - want;
+                squares += d * d, worst = std::max(worst, std::abs(d));
+            }
+            ASSERT_EQ(at(img, x, y, 3), a);
+        }
+    const double psnr = 10 * std::log10(255.0 * 255 / std::max(squares / (w * h * 3.0), 1e-9));
+    EXPECT_GE(psnr, 50);
+    EXPECT_LE(worst, 1);
 }
 
 // A look's vignette laid in its table's pass, and a wide glow made from a
@@ -240,7 +307,7 @@ TEST(FilterRender, channelMixesDrawnDirectlyMatchTheTable) {
             tabled.push_back(f);
         }
         if (tabled.back().kind != K::colorCube) tabled.push_back(identity);
-        for (const int side : {64, 600}) {  // the table itself, and blended ahead along red
+        for (const int side : {64, 600}) {
             Image direct = checks(side, side);
             for (int y = 0; y < side; y += 3) direct.row(y)[4 * (y % side) + 3] = 140;  // translucent
             for (int y = 0; y < side; y += 3)
