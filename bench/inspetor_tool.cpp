@@ -81,6 +81,19 @@ void handleEventsFor(int ms) {
     }
 }
 
+// An inspector in a window of its own, shown, its view and then its whole
+// column grabbed (the rest of the column, as scrolling shows it).
+tovik::ui::Inspector* inspectorGrabbed(tovik::Editor& ed) {
+    auto* inspector = new tovik::ui::Inspector(ed, nullptr);
+    inspector->resize(tovik::ui::Inspector::largura, 900);
+    inspector->show();
+    QApplication::processEvents();
+    auto* view = inspector->findChild<QScrollArea*>("inspetorVideo");
+    view->viewport()->grab();
+    view->widget()->grab();
+    return inspector;
+}
+
 Figures measure(int argc, char** argv, bool ownWindowFirst) {
     passOn = qInstallMessageHandler(quietSizeHints);
     char pattern[] = "/tmp/mervex-inspector-bench-XXXXXX";
@@ -155,13 +168,7 @@ Figures measure(int argc, char** argv, bool ownWindowFirst) {
         // The first inspector in a window of its own, its view and then its
         // whole column grabbed: a new window's backing store and two new
         // pictures, which the program does not make, are paid for too.
-        auto* inspector = new tovik::ui::Inspector(*ed, nullptr);
-        inspector->resize(tovik::ui::Inspector::largura, 900);
-        inspector->show();
-        QApplication::processEvents();
-        auto* view = inspector->findChild<QScrollArea*>("inspetorVideo");
-        view->viewport()->grab();
-        view->widget()->grab();
+        auto* inspector = inspectorGrabbed(*ed);
         out.ownWindowMs = timer.wallMs();
         out.ownWindowCpuMs = timer.cpuMs();
         delete inspector;
@@ -198,13 +205,8 @@ Figures measure(int argc, char** argv, bool ownWindowFirst) {
     // The same view in a window of its own, its view and its whole column
     // grabbed.
     timer.restart();
-    auto* inspector = new tovik::ui::Inspector(*ed, nullptr);
-    inspector->resize(tovik::ui::Inspector::largura, 900);
-    inspector->show();
-    QApplication::processEvents();
+    auto* inspector = inspectorGrabbed(*ed);
     auto* view = inspector->findChild<QScrollArea*>("inspetorVideo");
-    view->viewport()->grab();
-    view->widget()->grab();  // the rest of the column, as scrolling shows it
     out.allOpenMs = timer.wallMs();
     out.allOpenCpuMs = timer.cpuMs();
     // The window's view below must be this one: every group open.
