@@ -143,14 +143,19 @@ void greenCopies(benchmark::State& state, const fs::path& video) {
     state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 
+// The still portrait the talking-head videos are made from (python3-skimage);
+// without it the benchmark says so and skips.
+const fs::path kPortrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+bool portraitAt(benchmark::State& state) {
+    if (fs::exists(kPortrait)) return true;
+    state.SkipWithError("python3-skimage is not installed");
+    return false;
+}
+
 void BM_BackgroundCopy(benchmark::State& state) {
-    const fs::path portrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
-    if (!fs::exists(portrait)) {
-        state.SkipWithError("python3-skimage is not installed");
-        return;
-    }
+    if (!portraitAt(state)) return;
     const fs::path video = folder() / "retrato.mp4";
-    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", portrait.string(), "-vf",
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", kPortrait.string(), "-vf",
          "zoompan=z='1+0.0015*on':d=1:s=720x720:fps=30", "-frames:v", "60", "-c:v", "libx264", "-preset",
          "ultrafast", "-pix_fmt", "yuv420p", video.string()});
     greenCopies(state, video);
@@ -160,20 +165,16 @@ BENCHMARK(BM_BackgroundCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->UseR
 // A vertical 1080 × 1920 talking head of 60 frames: the person network's copy
 // beside the floor, the same decode and encode with the frames untouched.
 fs::path portrait1080() {
-    const fs::path portrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
     const fs::path video = folder() / "retrato1080.mp4";
     if (!fs::exists(video))
-        run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", portrait.string(), "-vf",
+        run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", kPortrait.string(), "-vf",
              "scale=1080:1080,pad=1080:1920:0:420:gray,zoompan=z='1+0.0015*on':d=1:s=1080x1920:fps=30", "-frames:v",
              "60", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", video.string()});
     return video;
 }
 
 void BM_BackgroundCopy1080(benchmark::State& state) {
-    if (!fs::exists("/usr/lib/python3/dist-packages/skimage/data/astronaut.png")) {
-        state.SkipWithError("python3-skimage is not installed");
-        return;
-    }
+    if (!portraitAt(state)) return;
     const fs::path video = portrait1080();
     greenCopies(state, video);
     state.SetLabel(neural::shippedPersonModel() ? "person network" : "GrabCut (no network installed)");
@@ -181,10 +182,7 @@ void BM_BackgroundCopy1080(benchmark::State& state) {
 BENCHMARK(BM_BackgroundCopy1080)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_BackgroundFloor1080(benchmark::State& state) {
-    if (!fs::exists("/usr/lib/python3/dist-packages/skimage/data/astronaut.png")) {
-        state.SkipWithError("python3-skimage is not installed");
-        return;
-    }
+    if (!portraitAt(state)) return;
     const fs::path video = portrait1080();
     tools::PipelineOptions options;
     options.lado = 1920;
@@ -233,10 +231,9 @@ BENCHMARK(BM_BackgroundFloor1080)->Unit(benchmark::kMillisecond)->Iterations(3)-
 // masks and draws one frame with the new colour (the rest is drawn as the
 // preview and the export play, as any look is).
 fs::path portrait26s() {
-    const fs::path portrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
     const fs::path video = folder() / "retrato26.mp4";
     if (!fs::exists(video))
-        run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", portrait.string(), "-vf",
+        run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", kPortrait.string(), "-vf",
              "scale=1080:1080,pad=1080:1920:0:420:gray,zoompan=z='1+0.0004*on':d=1:s=1080x1920:fps=30", "-frames:v",
              "780", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", video.string()});
     return video;
@@ -250,10 +247,7 @@ Background colour(const char* hex) {
 }
 
 void BM_BackgroundFirst26s(benchmark::State& state) {
-    if (!fs::exists("/usr/lib/python3/dist-packages/skimage/data/astronaut.png")) {
-        state.SkipWithError("python3-skimage is not installed");
-        return;
-    }
+    if (!portraitAt(state)) return;
     const fs::path video = portrait26s();
     const long before = tools::backdrop::separatedFrames();
     for (auto _ : state) {
@@ -272,10 +266,7 @@ void drawOne(const std::shared_ptr<const Composer::FrameTreatment>& blend, const
 }
 
 void BM_BackgroundColourChange26s(benchmark::State& state) {
-    if (!fs::exists("/usr/lib/python3/dist-packages/skimage/data/astronaut.png")) {
-        state.SkipWithError("python3-skimage is not installed");
-        return;
-    }
+    if (!portraitAt(state)) return;
     const fs::path video = portrait26s();
     const fs::path cache = folder() / "fundo26";
     tools::backdrop::separate(video, 0, 26, cache);
@@ -291,10 +282,7 @@ BENCHMARK(BM_BackgroundColourChange26s)->Unit(benchmark::kMillisecond)->Iteratio
 
 // The same once the program started again: the kept masks read from their file.
 void BM_BackgroundColourChangeFromFile26s(benchmark::State& state) {
-    if (!fs::exists("/usr/lib/python3/dist-packages/skimage/data/astronaut.png")) {
-        state.SkipWithError("python3-skimage is not installed");
-        return;
-    }
+    if (!portraitAt(state)) return;
     const fs::path video = portrait26s();
     const fs::path cache = folder() / "fundo26";
     tools::backdrop::separate(video, 0, 26, cache);
