@@ -12,6 +12,7 @@
 #include "editor/reported.h"
 #include "editor/sheets.h"
 #include "editor/worker.h"
+#include "online/equipe.h"
 
 #include <QPointer>
 
@@ -215,6 +216,42 @@ void Account::listBox(QObject* context, std::function<void(Caixa)> done) {
             c.originais = std::move(*o.valor);
         }
         done(std::move(c));
+    });
+}
+
+void Account::listPedidos(QObject* context, std::function<void(std::vector<Pedido>)> done) {
+    auto conta = editor_.services().conta;
+    if (!conta || !conta->entrou()) {
+        done({});
+        return;
+    }
+    auto job = [conta] {
+        auto abertos = [&] { return online::equipe::abertos(*conta); };
+        return tentar(abertos);
+    };
+    noTrabalhador(context, std::move(job), [done = std::move(done)](Tentativa<std::vector<Pedido>> t) {
+        // A failed list shows as no requests; the log keeps why.
+        if (t.erro) reported(t.erro);
+        done(t.valor ? std::move(*t.valor) : std::vector<Pedido>{});
+    });
+}
+
+void Account::discardPedido(const std::string& id, QObject* context, std::function<void()> done) {
+    auto conta = editor_.services().conta;
+    if (!conta) {
+        done();
+        return;
+    }
+    auto job = [conta, id] {
+        auto marcar = [&] {
+            online::equipe::marcar(*conta, id, "cancelado");
+            return true;
+        };
+        return tentar(marcar);
+    };
+    noTrabalhador(context, std::move(job), [done = std::move(done)](Tentativa<bool> t) {
+        if (t.erro) reported(t.erro);
+        done();
     });
 }
 

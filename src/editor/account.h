@@ -117,6 +117,15 @@ public:
     bool openLink(const std::string& link);
     // The label of a request's status ("novo" → "Novo"; others unchanged).
     static std::string situacao(const Pedido& pedido);
+    // A request's second line: the client, "de " and who is in charge (else
+    // "a equipe"), and the status label, joined by " · ".
+    static std::string subtitulo(const Pedido& pedido);
+    // The open requests of the signed-in account, newest first; signed out,
+    // or when the backend fails, none (signed out without asking it).
+    void listPedidos(QObject* context, std::function<void(std::vector<Pedido>)> done);
+    // Marks a request "cancelado"; a failure is not reported, `done` runs
+    // either way.
+    void discardPedido(const std::string& id, QObject* context, std::function<void()> done);
 
     // --- The assistant (drav_commands.cpp) ---
     // Sends the question with the project's description (and, with

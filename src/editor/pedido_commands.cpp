@@ -62,6 +62,16 @@ QCoro::Task<> abrirPedido(Editor& e, std::shared_ptr<online::Conta> conta, Pedid
 
 std::string Account::situacao(const Pedido& pedido) { return online::equipe::situacao(pedido); }
 
+std::string Account::subtitulo(const Pedido& pedido) {
+    std::vector<std::string> parts;
+    if (pedido.cliente_nome && !pedido.cliente_nome->empty()) parts.push_back(*pedido.cliente_nome);
+    parts.push_back("de " + (pedido.agente && !pedido.agente->empty() ? *pedido.agente : std::string("a equipe")));
+    if (std::string label = situacao(pedido); !label.empty()) parts.push_back(std::move(label));
+    std::string out;
+    for (const auto& part : parts) out += (out.empty() ? "" : " · ") + part;
+    return out;
+}
+
 void Account::openPedido(const Pedido& pedido) {
     auto conta = signedIn();
     if (!conta) return;
