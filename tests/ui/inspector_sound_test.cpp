@@ -10,6 +10,7 @@
 #include "ui/inspector/inspector_sound_rules.h"
 #include "ui/kit/brand.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

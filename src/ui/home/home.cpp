@@ -1,9 +1,9 @@
 // The start screen: header with the account control, the update banner
 // while a newer version is on offer, the six ways to start a project, the
-// ready-made edits row, the saved edit templates and the recent projects.
-// Each control calls one Editor command or sets one of its sheet flags; the
-// window presents the sheets. The client requests and the saved reference
-// analyses are left out here, as they are when empty.
+// ready-made edits row, the saved reference analyses, the work group's open
+// client requests, the saved edit templates and the recent projects. Each
+// control calls one Editor command or sets one of its sheet flags; the
+// window presents the sheets. A section with nothing in it is left out.
 #include "document/tovik_error.h"
 #include "editor/account.h"
 #include "editor/auto_edit.h"
@@ -11,6 +11,7 @@
 #include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "editor/templates.h"
+#include "ui/home/home_sections.h"
 #include "ui/home/project_grid.h"
 #include "ui/home/ready_made_tile.h"
 #include "ui/kit/brand.h"
@@ -165,11 +166,13 @@ public:
         stack->addWidget(sectionTitle("Edições prontas", column));
         readyRow_ = new QWidget(column);
         stack->addWidget(readyMade(column));
+        references_ = new ReferencesSection(ed_, column);
+        stack->addWidget(references_);
+        requests_ = new RequestsSection(ed_, column);
+        stack->addWidget(requests_);
         templatesTitle_ = sectionTitle("Começar com um modelo", column);
         stack->addWidget(templatesTitle_);
-        templatesRow_ = new QWidget(column);
-        templatesLayout_ = new QHBoxLayout(templatesRow_);
-        templatesLayout_->setContentsMargins(0, 0, 0, 0);
+        templatesRow_ = new FaixaRolavel(column);
         stack->addWidget(templatesRow_);
         grid_ = new ProjectGrid(ed_, column);
         stack->addWidget(grid_);
@@ -179,6 +182,7 @@ public:
         fillReadyMade();
         fillTemplates();
         grid_->reload();
+        requests_->load();
     }
 
 protected:
@@ -186,6 +190,8 @@ protected:
         // Back from a project: the lists are read again and the loader runs.
         if (!firstShow_) {
             fillTemplates();
+            references_->reload();
+            requests_->load();
             grid_->reload();
             if (!grid_->loading()) grid_->restartLoader();
         }
@@ -194,7 +200,10 @@ protected:
     }
     void hideEvent(QHideEvent* event) override {
         // A project was opened: the loader stops, its cards stay.
-        if (!event->spontaneous()) grid_->stopLoader();
+        if (!event->spontaneous()) {
+            grid_->stopLoader();
+            requests_->stop();
+        }
     }
 
 private:
@@ -289,10 +298,7 @@ private:
     }
 
     void fillTemplates() {
-        while (QLayoutItem* item = templatesLayout_->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        templatesRow_->clear();
         const auto files = Templates::files();
         for (const auto& file : files) {
             auto* button = new BotaoDoPainel(QString::fromStdString(file.stem().string()), templatesRow_);
@@ -300,9 +306,9 @@ private:
             homeAction(button, "rectangle.stack",
                        "Escolha o vídeo: ele já abre com o visual, a música, os títulos, as cenas e os sons deste modelo",
                        [ed, file] { ed->templates().newFromTemplate(file); });
-            templatesLayout_->addWidget(button);
+            templatesRow_->add(button);
         }
-        templatesLayout_->addStretch(1);
+        templatesRow_->done();
         templatesTitle_->setVisible(!files.empty());
         templatesRow_->setVisible(!files.empty());
     }
@@ -352,9 +358,10 @@ private:
     QWidget* readyRow_ = nullptr;
     QScrollArea* readyScroll_ = nullptr;
     QHBoxLayout* readyLayout_ = nullptr;
+    ReferencesSection* references_ = nullptr;
+    RequestsSection* requests_ = nullptr;
     QLabel* templatesTitle_ = nullptr;
-    QWidget* templatesRow_ = nullptr;
-    QHBoxLayout* templatesLayout_ = nullptr;
+    FaixaRolavel* templatesRow_ = nullptr;
     bool firstShow_ = true;
 };
 

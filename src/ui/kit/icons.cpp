@@ -100,6 +100,7 @@ constexpr Row kRows[] = {
     {"cloud", 0xe2bd},                      // cloud
     {"play.rectangle.on.rectangle", 0xe41b},  // slideshow
     {"eye", 0xe8f4},                        // visibility
+    {"tray.and.arrow.down", 0xe168},        // move_to_inbox
     {"rectangle.stack", 0xe431},            // collections_bookmark
     {"scissors", 0xe14e},                  // content_cut
     {"arrow.right.to.line", 0xe5dd},       // last_page
