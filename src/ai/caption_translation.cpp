@@ -67,6 +67,14 @@ std::vector<std::pair<int, std::string>> throughProvider(const std::vector<std::
     return pairs;
 }
 
+// A translator's stray blanks ("te  es", " asomaremos") are its own, never
+// the speaker's: one space between words, none at the ends.
+std::string tidied(std::string_view translation) {
+    std::string out;
+    for (const std::string& word : text::words(translation)) out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
 }  // namespace
 
 Project translated(const Project& project, const std::string& target, bool keepOriginal, const Providers& providers) {
@@ -99,6 +107,8 @@ Project translated(const Project& project, const std::string& target, bool keepO
     } else {
         throw TovikError("Este computador não traduz desse idioma para esse", from + " → " + to);
     }
+
+    for (auto& pair : pairs) pair.second = tidied(pair.second);
 
     Project result = project;
     if (keepOriginal) {

@@ -180,7 +180,9 @@ private:
     std::shared_ptr<QObject> context_;
 };
 
-Url fileUrl(const std::string& argument) { return Url::file(std::filesystem::absolute(argument).string()); }
+Url fileUrl(const std::string& argument) {
+    return Url::file(std::filesystem::absolute(argument).lexically_normal().string());
+}
 
 }  // namespace
 

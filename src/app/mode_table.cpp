@@ -1,5 +1,7 @@
 #include "app/mode_table.h"
 
+#include "app/teste_flags.h"
+
 #include <algorithm>
 #include <array>
 
@@ -28,11 +30,12 @@ constexpr Row kRows[] = {
     {Mode::teste, {"--teste", ""}, 2, "<entrada> <saída> [<mídia>|-] [<música>|-] [<mais> …]"},
 };
 
-// The arguments a row names, in order: "<saída>" from "<entrada> <saída> [<mídia>|-]".
-std::vector<std::string_view> requiredNames(const Row& row) {
+// The first `count` arguments a row names, in order: "<saída>" from
+// "<entrada> <saída> [<mídia>|-]".
+std::vector<std::string_view> requiredNames(const Row& row, std::size_t count) {
     std::vector<std::string_view> names;
     std::string_view rest = row.arguments;
-    while (names.size() < row.required && !rest.empty()) {
+    while (names.size() < count && !rest.empty()) {
         const auto start = rest.find('<');
         if (start == std::string_view::npos) break;
         const auto end = rest.find('>', start);
@@ -43,10 +46,29 @@ std::vector<std::string_view> requiredNames(const Row& row) {
     return names;
 }
 
-// Which arguments `flag` lacks when `given` follow it.
-std::string missingSentence(const Row& row, std::string_view flag, std::size_t given) {
-    const std::vector<std::string_view> names = requiredNames(row);
-    std::vector<std::string_view> missing(names.begin() + std::ptrdiff_t(std::min(given, names.size())), names.end());
+// The first of `--teste`'s file positions (from 0: the input, the output,
+// and for a recording the media and the music) after the flag at `k` that
+// holds a flag, or none. A flag there was meant as a flag: a file named
+// "--fade" written, or laid over the video, is never what was asked. A saved
+// project's actions are flags written after its output, and further videos
+// are paths whatever they hold.
+std::optional<std::size_t> flagInPlaceOfFile(const Row& row, const std::vector<std::string>& args, std::size_t k) {
+    if (row.mode != Mode::teste) return std::nullopt;
+    const bool project = k + 1 < args.size() && isProjectPath(args[k + 1]);
+    const std::size_t positions = project ? 2 : 4;
+    for (std::size_t i = 1; i <= positions && k + i < args.size(); ++i)
+        if (args[k + i].starts_with("--")) return i - 1;
+    return std::nullopt;
+}
+
+// Which arguments `flag` lacks when `given` follow it; with `flagAt`, the one
+// argument whose place a flag took.
+std::string missingSentence(const Row& row, std::string_view flag, std::size_t given,
+                            std::optional<std::size_t> flagAt = std::nullopt) {
+    const std::size_t from = flagAt.value_or(given);
+    const std::size_t to = flagAt ? from + 1 : row.required;
+    const std::vector<std::string_view> names = requiredNames(row, to);
+    std::vector<std::string_view> missing(names.begin() + std::ptrdiff_t(std::min(from, names.size())), names.end());
     const std::string f(flag);
     if (missing.empty()) return "Faltam argumentos para " + f + ".";
     if (missing.size() == 1) return "Falta o argumento " + std::string(missing.front()) + " de " + f + ".";
@@ -67,7 +89,7 @@ std::optional<ModeCall> chooseMode(const std::vector<std::string>& args) {
         });
         if (first == args.end()) continue;
         std::size_t k = std::size_t(first - args.begin());
-        if (k + row.required < args.size()) return ModeCall{row.mode, k};
+        if (k + row.required < args.size() && !flagInPlaceOfFile(row, args, k)) return ModeCall{row.mode, k};
     }
     return std::nullopt;
 }
@@ -95,7 +117,8 @@ Launch chooseLaunch(const std::vector<std::string>& args) {
         for (const Row& row : kRows)
             for (std::string_view f : row.flags)
                 if (!f.empty() && args[i] == f)
-                    return {Launch::Kind::misuse, missingSentence(row, f, args.size() - i - 1)};
+                    return {Launch::Kind::misuse,
+                            missingSentence(row, f, args.size() - i - 1, flagInPlaceOfFile(row, args, i))};
     for (std::size_t i = 1; i < args.size(); ++i)
         if (args[i].starts_with("--")) return {Launch::Kind::misuse, "A opção " + args[i] + " não existe."};
     return {};
@@ -106,6 +129,30 @@ std::vector<std::string> usageText() {
                                    "     mervex --help | -h              mostra este texto",
                                    "Modos sem janela:"};
     for (const std::string& line : usageLines()) lines.push_back("     mervex " + line);
+    // The flags of --teste, grouped; a value follows its flag as the next argument.
+    static constexpr std::string_view kTesteFlags[] = {
+        "Opções de --teste num projeto salvo (uma ação, a primeira que valer):",
+        "     --capa <segundos> [--titulo <texto>] | --capa-auto | --ia | --intervalo <de> <até>",
+        "     --traduzir <idioma>   traduz as legendas antes da ação",
+        "Opções de --teste numa gravação (escritas antes de --teste):",
+        "  geral:    --idioma <código, ex. en-US> --salvar <projeto> --formato 9:16|1:1|4:5|16:9",
+        "            --desfocado --efeitos --audio --menor",
+        "  IA:       --ia --destaques --titulo-ia --chamada-ia --emojis --broll <pasta>",
+        "            --bilingue <idioma> --traduzir <idioma>",
+        "  tela:     --fundo desfocar|cor:<cor>|imagem:<arquivo> --tela-final <@perfil> --marca --zoom-chave",
+        "  legenda:  --estilo <n> --legenda-entrada <animação> --legenda-saida <animação> --legenda-peso <peso>",
+        "  trechos:  --transicao zoom --voz --cor-auto --volume-auto --batida --espelhar --girar <voltas>",
+        "            --filtro <visual> --lut <arquivo.cube> --forca <0 a 1> --voz-efeito <efeito>",
+        "  mídia:    --animacao <animação> --layout <layout> --forma <forma> --motion <modelo>",
+        "            --motion-tema <tema> --motion-janela --motion-cheia --explicativo --podcast",
+        "            --musica-inicio <segundos> --chroma --pessoa --janela-formato <formato> --borda <cor>",
+        "            --janela-girar <graus> --movimento --loop <animação> --opacidade <0 a 1>",
+        "  textos:   --texto-x <0 a 1> --estilo-texto <n> --saida <animação> --tempo-entrada <segundos>",
+        "            --tempo-saida <segundos> --peso <peso> --espaco <n> --sombra-cor <cor> --gradiente <cor>",
+        "            --cantos <n> --destaque --texto-girar <graus>",
+        "  final:    --narrar <texto> --fade --visual <n> --som <som> --vitrine",
+    };
+    for (std::string_view line : kTesteFlags) lines.emplace_back(line);
     return lines;
 }
 

@@ -135,8 +135,8 @@ QCoro::Task<double> makeMovie(Project project, std::optional<std::pair<double, d
 
 QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k) {
     if (!isProjectPath(args[k + 1])) co_return co_await runVideo(std::move(args), k);
-    const fs::path input = fs::absolute(args[k + 1]);
-    const fs::path output = fs::absolute(args[k + 2]);
+    const fs::path input = fs::absolute(args[k + 1]).lexically_normal();
+    const fs::path output = fs::absolute(args[k + 2]).lexically_normal();
     try {
         Project project = readProject(input);
         const TesteAction action = projectAction(args);

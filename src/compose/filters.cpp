@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -44,7 +45,7 @@ Filter makeFilter(FilterKind kind, std::vector<std::pair<std::string, double>> i
 
 }  // namespace
 
-std::vector<Filter> colorFilters(const std::optional<ColorAdjust>& adjust) {
+std::vector<Filter> colorFilters(const std::optional<ColorAdjust>& adjust, std::vector<std::string>* leftOut) {
     std::vector<Filter> out;
     if (!adjust || *adjust == ColorAdjust()) return out;
     const ColorAdjust& a = *adjust;
@@ -66,7 +67,7 @@ std::vector<Filter> colorFilters(const std::optional<ColorAdjust>& adjust) {
     if (sharpen && *sharpen > 0) out.push_back(makeFilter(FilterKind::sharpenLuminance, {{"inputSharpness", 1.5 * *sharpen}}));
     if (vignette && *vignette > 0)
         out.push_back(makeFilter(FilterKind::vignette, {{"inputIntensity", 2 * *vignette}, {"inputRadius", 1.6}}));
-    if (auto look = lookFilter(a)) out.push_back(std::move(*look));
+    if (auto look = lookFilter(a, leftOut)) out.push_back(std::move(*look));
     return out;
 }
 
@@ -170,13 +171,17 @@ std::vector<float> photoEffectCube(const std::string& name, int size) {
 
 }  // namespace
 
-std::optional<Filter> lookFilter(const ColorAdjust& a) {
+std::optional<Filter> lookFilter(const ColorAdjust& a, std::vector<std::string>* leftOut) {
     if (a.lut) {
         std::ifstream in(*a.lut, std::ios::binary);
         std::stringstream text;
         if (in) text << in.rdbuf();
         if (in)
             if (auto cube = ColorAdjust::parseCube(text.str())) return cubeFilter(std::move(cube->rgb), cube->size, a.amount);
+        // Gone, or cut short: the video goes out without it, and is told so.
+        if (leftOut)
+            leftOut->push_back("A LUT " + std::filesystem::path(*a.lut).filename().string() +
+                               " não pôde ser lida e ficou fora do vídeo.");
     }
     if (!a.look) return std::nullopt;
     // The strength applies to cube looks only: a photo effect is all or nothing.

@@ -70,11 +70,14 @@ struct Filter {
 // exposure, highlights and shadows, colour controls, colour matrix,
 // sharpening and vignette as present. A field that is not a finite number
 // counts as its neutral value.
-std::vector<Filter> colorFilters(const std::optional<ColorAdjust>& adjust);
+// A LUT file that does not read or parse is left out, and said in
+// `leftOut` when given.
+std::vector<Filter> colorFilters(const std::optional<ColorAdjust>& adjust,
+                                 std::vector<std::string>* leftOut = nullptr);
 // The chain ends with the look: a cube LUT file that reads and parses, else
 // a built-in look cube of size 16, blended toward the identity by `amount`
 // below 1. Reads the LUT file: made once per build, not per frame.
-std::optional<Filter> lookFilter(const ColorAdjust& adjust);
+std::optional<Filter> lookFilter(const ColorAdjust& adjust, std::vector<std::string>* leftOut = nullptr);
 // The look names of the seven photo effects (drawn as cubes of our own).
 bool isPhotoEffect(const std::string& look);
 // The cube of a built-in look ("cinema", "dourado", "vintage"), or nothing.

@@ -73,7 +73,7 @@ Built finish(State& s) {
     out.missing = std::move(s.missing);
     if (!mix.inputs.empty()) out.audioMix = std::move(mix);
     out.color = p.color;
-    out.colorChain = colorFilters(p.color);
+    out.colorChain = colorFilters(p.color, &out.notDrawn);
     out.effects = effectTracks(p, s.size);
     out.duration = p.duration();
     out.freezes = freezeFrames(p, s.fps);

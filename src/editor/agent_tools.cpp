@@ -255,18 +255,6 @@ const std::vector<Agent::Tool>& Agent::toolTable() {
              a.applied(edits::setEffect, from, to, fromRawValue<VideoEffect>(effect));
              co_return "Efeito de " + agent::tenths(from) + " a " + agent::tenths(to) + " s";
          }},
-        {"velocidade", "Velocidade constante de um trecho (número do trecho, a partir de 0; 1 = normal).",
-         [] {
-             return Schema{{"trecho", Claude::integer()}, {"velocidade", number()}};
-         },
-         [](Agent& a, ToolInput in) -> Result {
-             const std::vector<Clip>& clips = a.editor_.project().clips;
-             const std::size_t index = indexOf(in.number("trecho"), 0, clips.size(), "Trecho");
-             const double speed = in.number("velocidade");
-             if (!edits::validSpeed(speed)) throw TovikError("A velocidade precisa ser um número maior que zero");
-             a.editor_.timeline().setClipSpeed(clips[index].id, speed);
-             co_return "Trecho " + std::to_string(index) + " a " + agent::tenths(speed) + "x";
-         }},
         {"som", "Efeito sonoro num instante.",
          [] {
              return Schema{{"inicio", number()}, {"som", choice(agent::sounds())}};

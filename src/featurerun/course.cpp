@@ -28,7 +28,6 @@ const std::vector<NamedStep>& videoCourse() {
         {"emojis", emojiStep},
         {"estilo das legendas", captionStyleStep},
         {"transição", transitionStep},
-        {"raio-x", checkupStep},
         {"rosto em movimento", faceMotionStep},
         {"voz", voiceStep},
         {"animação de amostra", openingSampleStep},
@@ -50,6 +49,9 @@ const std::vector<NamedStep>& videoCourse() {
         {"som", soundStep},
         {"vitrine", showcaseStep},
         {"textos sem sobreposição", textsApartStep},
+        // Last before the save: the check-up reads the project the run saves
+        // and exports, every step's change in it.
+        {"raio-x", checkupStep},
         {"salvar", saveStep},
         {"exportar", exportStep},
         {"resumo", summaryStep},

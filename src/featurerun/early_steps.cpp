@@ -34,7 +34,7 @@ Background backgroundOf(const std::string& value) {
     } else {
         b.kind = Background::Kind::image;
         const std::string path = value.size() > 7 ? value.substr(7) : std::string();
-        b.image = Url::file(path.empty() ? std::string() : fs::absolute(path).string());
+        b.image = Url::file(path.empty() ? std::string() : fs::absolute(path).lexically_normal().string());
     }
     return b;
 }

@@ -2,6 +2,8 @@
 
 #include "document/enums.h"
 #include "document/flag_text.h"
+#include "document/tovik_error.h"
+#include "editor/lut_files.h"
 
 #include <clocale>
 #include <cmath>
@@ -33,10 +35,27 @@ std::size_t controlAt(std::string_view text, std::size_t i) {
 }
 
 // An empty argument stays empty: it names no file, and std::filesystem
-// refuses to make it absolute.
+// refuses to make it absolute. A relative path is stored in its normal form
+// ("…/sub/../media/a.mp4" as "…/media/a.mp4"): the saved project names its
+// files, not the folder the run happened to start in.
 std::filesystem::path absolutePath(const std::string& text) {
     if (text.empty()) return {};
-    return std::filesystem::absolute(text);
+    return std::filesystem::absolute(text).lexically_normal();
+}
+
+// A look table the run cannot read is refused before any work: the export
+// would leave it out, and the run would end in success without the look.
+void checkLut(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) throw TovikError("A LUT " + name + " não existe.", file.string());
+    try {
+        (void)lut::readCube(file);
+    } catch (const TovikError& e) {
+        std::string why = e.what();
+        if (why.starts_with("Esse")) why.replace(0, 4, "esse");
+        throw TovikError("Não deu para usar a LUT " + name + ": " + why + ".", e.detail());
+    }
 }
 
 std::optional<std::filesystem::path> optionalPath(const std::vector<std::string>& args, std::size_t at) {
@@ -157,6 +176,7 @@ Inputs readInputs(std::vector<std::string> args, std::size_t k) {
     in.blur = in.has("--desfocado");
     in.sfx = in.has("--efeitos");
     in.save = in.path("--salvar");
+    if (auto table = in.path("--lut")) checkLut(*table);
     return in;
 }
 

@@ -55,6 +55,13 @@ const Case kCases[] = {
      ModeCall{Mode::amostrasMotion, 3}},
     {"teste with input and output", {"--teste", "in.mov", "out.mov"}, ModeCall{Mode::teste, 1}},
     {"teste with only an input", {"--teste", "in.mov"}, std::nullopt},
+    {"teste with a flag for its output", {"--teste", "in.mov", "--fade"}, std::nullopt},
+    {"teste with a flag for its media", {"--teste", "in.mov", "out.mov", "--fade"}, std::nullopt},
+    {"teste with a flag for its music", {"--teste", "in.mov", "out.mov", "-", "--ia"}, std::nullopt},
+    {"a saved project's action after its output", {"--teste", "a.darivuvazar", "out.mp4", "--intervalo", "1", "2"},
+     ModeCall{Mode::teste, 1}},
+    {"teste with one dash for media and music", {"--teste", "in.mov", "out.mov", "-", "-x.m4a", "--ia"},
+     ModeCall{Mode::teste, 1}},
     {"amostra-inicio with a path", {"--escuro", "--amostra-inicio", "a.png"}, ModeCall{Mode::amostraInicio, 2}},
     {"flags are case-sensitive", {"--LOTE", "out", "v.mov"}, std::nullopt},
 };
@@ -87,6 +94,11 @@ TEST(Launches, withoutAModeAreTheWindowTheUsageOrARefusal) {
         {{"--idioma", "en-US", "--teste", "video.mp4"}, {K::misuse, "Falta o argumento <saída> de --teste."}},
         {{"--naoexiste", "--teste"}, {K::misuse, "Faltam os argumentos <entrada> e <saída> de --teste."}},
         {{"--remover", "v.mp4", "1", "2"}, {K::misuse, "Faltam os argumentos <l>, <a> e <saída> de --remover."}},
+        // A flag where --teste wants a file names the file it stands for.
+        {{"--idioma", "en-US", "--teste", "in.mp4", "--fade"}, {K::misuse, "Falta o argumento <saída> de --teste."}},
+        {{"--teste", "p.darivuvazar", "--intervalo", "1", "2"}, {K::misuse, "Falta o argumento <saída> de --teste."}},
+        {{"--teste", "in.mp4", "out.mp4", "--fade"}, {K::misuse, "Falta o argumento <mídia> de --teste."}},
+        {{"--teste", "in.mp4", "out.mp4", "-", "--fade", "x"}, {K::misuse, "Falta o argumento <música> de --teste."}},
     };
     for (const auto& [args, expected] : cases) {
         std::vector<std::string> all{"mervex"};

@@ -176,13 +176,16 @@ TEST(LookFilter, aLutFileWinsOverTheLookAndTheAmountBlendsTowardTheIdentity) {
     ColorAdjust lut;
     lut.lut = path;
     lut.look = "cinema";
-    auto swapped = lookFilter(lut);
+    std::vector<std::string> leftOut;
+    auto swapped = lookFilter(lut, &leftOut);
     ASSERT_TRUE(swapped);
+    EXPECT_TRUE(leftOut.empty());
     EXPECT_EQ(swapped->cubeSize, 2);
     EXPECT_EQ((*swapped->cube)[3], 0);  // red (1, 0, 0) maps to blue
     EXPECT_EQ((*swapped->cube)[5], 1);
-    lut.lut = path + ".missing";  // unreadable: the look instead
-    EXPECT_EQ(lookFilter(lut)->cubeSize, 16);
+    lut.lut = path + ".missing";  // unreadable: the look instead, and said
+    EXPECT_EQ(lookFilter(lut, &leftOut)->cubeSize, 16);
+    EXPECT_EQ(leftOut, std::vector<std::string>{"A LUT troca.cube.missing não pôde ser lida e ficou fora do vídeo."});
 
     // A table with an entry that is no number is unreadable: the look, or
     // with none the picture stays as it is (a nan would black it out).
@@ -195,6 +198,9 @@ TEST(LookFilter, aLutFileWinsOverTheLookAndTheAmountBlendsTowardTheIdentity) {
         }
         ColorAdjust bad;
         bad.lut = broken;
+        leftOut.clear();
+        EXPECT_FALSE(colorFilters(bad, &leftOut).empty()) << entry;  // the rest of the chain stays
+        EXPECT_EQ(leftOut.size(), 1u) << entry;
         EXPECT_FALSE(lookFilter(bad)) << entry;
         bad.look = "cinema";
         EXPECT_EQ(lookFilter(bad)->cubeSize, 16) << entry;

@@ -1,5 +1,6 @@
 // The steps that await no engine, run on a project of the test's own: each
 // reads its flags from the argument list and changes the project or prints.
+#include "app/mode_table.h"
 #include "document/checkup.h"
 #include "document/tovik_error.h"
 #include "featurerun/report_lines.h"
@@ -7,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -232,20 +236,51 @@ TEST(Inputs, PositionsAfterTheModeFlag) {
 
 TEST(Inputs, EveryPathOfTheCommandLineIsAbsoluteFromTheWorkingFolder) {
     const std::filesystem::path here = std::filesystem::current_path();
-    const Inputs in = readInputs({"mervex", "--broll", "broll", "--salvar", "p/a.darivuvazar", "--lut", "cor.cube",
-                                  "--teste", "in.mp4", "../out.mp4", "m.png", "-", "b.mp4"},
+    const Inputs in = readInputs({"mervex", "--broll", "./broll", "--salvar", "p/../q/a.darivuvazar", "--fundo", "x",
+                                  "--teste", "in.mp4", "../out.mp4", "m.png", "-", "b/./c/../b.mp4"},
                                  7);
+    // Stored in their normal form: nothing of the folder the run started in.
     EXPECT_EQ(in.input, here / "in.mp4");
-    EXPECT_EQ(in.output, here / "../out.mp4");
+    EXPECT_EQ(in.output, here.parent_path() / "out.mp4");
     EXPECT_EQ(in.media, here / "m.png");
-    EXPECT_EQ(in.more, (std::vector<std::filesystem::path>{here / "b.mp4"}));
-    EXPECT_EQ(in.save, here / "p/a.darivuvazar");
+    EXPECT_EQ(in.more, (std::vector<std::filesystem::path>{here / "b/b.mp4"}));
+    EXPECT_EQ(in.save, here / "q/a.darivuvazar");
     EXPECT_EQ(in.path("--broll"), here / "broll");
-    EXPECT_EQ(in.path("--lut"), here / "cor.cube");
-    EXPECT_EQ(in.path("--fundo"), std::nullopt);
+    EXPECT_EQ(in.path("--fundo"), here / "x");
+    EXPECT_EQ(in.path("--lut"), std::nullopt);
     EXPECT_EQ(in.path("/abs"), std::nullopt);
     const Inputs absolute = readInputs({"mervex", "--broll", "/b", "--teste", "/i.mp4", "/o.mp4"}, 3);
     EXPECT_EQ(absolute.path("--broll"), "/b");
+}
+
+// A look table that is missing or does not parse ends the run before any
+// step, with its name; one that parses is taken.
+TEST(Inputs, ALookTableThatDoesNotReadEndsTheRunBeforeAnyStep) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("lut-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string whole = "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+    auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+        return (folder / name).string();
+    };
+    const std::pair<std::string, std::string> refused[] = {
+        {(folder / "sumiu.cube").string(), "A LUT sumiu.cube não existe."},
+        {write("cortada.cube", whole.substr(0, whole.size() / 2)),
+         "Não deu para usar a LUT cortada.cube: esse arquivo não é uma LUT .cube 3D que o app entenda."},
+        {folder.string(), "Não deu para usar a LUT " + folder.filename().string() +
+                              ": esse arquivo não é uma LUT .cube 3D que o app entenda."},
+    };
+    for (const auto& [path, sentence] : refused) {
+        try {
+            (void)readInputs({"mervex", "--lut", path, "--teste", "i.mp4", "o.mp4"}, 3);
+            ADD_FAILURE() << path << " was taken";
+        } catch (const TovikError& e) {
+            EXPECT_EQ(e.what(), sentence);
+        }
+    }
+    const std::string good = write("boa.cube", whole);
+    EXPECT_EQ(readInputs({"mervex", "--lut", good, "--teste", "i.mp4", "o.mp4"}, 3).path("--lut"), good);
+    std::filesystem::remove_all(folder);
 }
 
 // Every flag the run reads a value of, written last or before another flag,
@@ -269,6 +304,18 @@ TEST(Inputs, AValueFlagWithoutItsValueEndsTheRunBeforeAnyStep) {
     }
     // A value that begins with one dash is a value.
     EXPECT_EQ(readInputs({"mervex", "--musica-inicio", "-2", "--teste", "i", "o"}, 3).number("--musica-inicio"), -2);
+}
+
+// "mervex --help" lists what the run reads: each value flag as a whole word.
+TEST(Inputs, TheUsageNamesEveryValueFlag) {
+    std::string usage;
+    for (const std::string& line : usageText()) usage += line + "\n";
+    for (std::string_view flag : valueFlags()) {
+        bool named = false;
+        for (std::size_t at = usage.find(flag); at != std::string::npos && !named; at = usage.find(flag, at + 1))
+            named = usage[at + flag.size()] == ' ' || usage[at + flag.size()] == '\n';
+        EXPECT_TRUE(named) << flag;
+    }
 }
 
 TEST(ListForm, EscapesAsTheStandardPrintAndLeavesOutOtherControlCharacters) {

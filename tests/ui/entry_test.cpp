@@ -94,7 +94,7 @@ TEST_F(Entries, RequestLinks) {
         {"darivuvazar://pedido", std::nullopt},
         {"darivuvazar://pedido/", std::nullopt},
         {"darivuvazar://pedido//" + id, std::nullopt},
-        {"darivuvazar://pedido/1234", std::nullopt},
+        {"darivuvazar://pedido/1234", "1234"},  // refused when opened, never in silence
         {"darivuvazar://outro/" + id, std::nullopt},
         {"darivuvazar://PEDIDO/" + id, std::nullopt},
         {"darivuvazar://user@pedido/" + id, std::nullopt},
@@ -134,11 +134,25 @@ TEST_F(Entries, ARequestLinkOpensTheRequestWhenSignedInElseTheSignIn) {
     EXPECT_EQ(home->editor().error(), "Pedido não encontrado (ou é de outra conta).");
     EXPECT_FALSE(home->editor().sheets().loginOpen());
     EXPECT_FALSE(studio->editor().error());
+
+    // A malformed id: the sign-in first when signed out, else its sentence,
+    // and the backend is never asked.
+    const std::string malformed = "darivuvazar://pedido/abc";
+    home->editor().setError(std::nullopt);
+    EXPECT_EQ(entradas(false).take(malformed), home);
+    EXPECT_TRUE(home->editor().sheets().loginOpen());
+    EXPECT_FALSE(home->editor().error());
+    home->editor().sheets().setLoginOpen(false);
+    const std::size_t asked = hub.count("/rest/v1/mervex_pedidos");
+    EXPECT_EQ(entradas(true).take(malformed), home);
+    ASSERT_TRUE(spinUntil([&] { return home->editor().error().has_value(); }));
+    EXPECT_EQ(home->editor().error(), "Pedido inválido.");
+    EXPECT_EQ(hub.count("/rest/v1/mervex_pedidos"), asked);
 }
 
 TEST_F(Entries, IgnoredLinksChangeNothingAndOpenNoWindow) {
     auto* studio = studioWindow();
-    for (const std::string link : {"darivuvazar://pedido", "darivuvazar://outro/x", "darivuvazar://pedido/abc",
+    for (const std::string link : {"darivuvazar://pedido", "darivuvazar://outro/x", "darivuvazar://pedido/",
                                    "darivuvazar:qualquer", "arquivo-relativo.mp4"}) {
         EXPECT_EQ(entradas(true).take(link), nullptr) << link;
     }

@@ -300,7 +300,7 @@ int runWindows(int& argc, char** argv, const std::vector<std::string>& args) {
             WindowShell::answerSavePanelsWith(saveTo);
     }
     if (std::string file = launchFile(args); !file.empty())
-        first->editor().files().load(Url::file(std::filesystem::absolute(file).string()));
+        first->editor().files().load(Url::file(std::filesystem::absolute(file).lexically_normal().string()));
     else if (args.size() >= 2) {
         // A link, or a file URL as the desktop passes it; anything else names
         // a file that is not there, which the start screen says.

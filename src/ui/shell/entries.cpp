@@ -1,6 +1,5 @@
 #include "ui/shell/entries.h"
 
-#include "document/uuid.h"
 #include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
@@ -41,7 +40,9 @@ std::optional<std::string> pedidoOfLink(std::string_view link) {
     if (slash == std::string_view::npos || link.substr(0, slash) != "pedido") return std::nullopt;
     std::string_view path = link.substr(slash + 1);
     std::string_view id = path.substr(0, path.find('/'));
-    if (!Uuid::parse(id)) return std::nullopt;
+    // A malformed id still opens the request, which says "Pedido inválido."
+    // without asking the backend: a link is never ignored in silence.
+    if (id.empty()) return std::nullopt;
     return std::string(id);
 }
 

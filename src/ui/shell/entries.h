@@ -18,8 +18,9 @@ class EditorWindow;
 // The local files of a drop, in drop order.
 std::vector<Url> droppedFiles(const QMimeData& data);
 
-// The request id of a link "darivuvazar://pedido/<id>[/…]" whose id is a
-// UUID; nothing for any other link.
+// The request id of a link "darivuvazar://pedido/<id>[/…]", whatever it
+// holds (opening the request refuses one that is not a UUID); nothing for a
+// link of another host or with no id.
 std::optional<std::string> pedidoOfLink(std::string_view link);
 
 // Sends opened files and links to a window on the start screen (the active

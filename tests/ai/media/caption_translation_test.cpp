@@ -82,7 +82,8 @@ TEST_F(CaptionTranslation, WithoutAPairTheProviderTranslates) {
     EXPECT_EQ(requestsSent(), 0u);
 
     useClaude();
-    claudeAnswers({{"lines", json::array({{{"n", 2}, {"text", "La recette est de ma grand-mère."}},
+    // The translator's stray blanks do not reach the subtitle.
+    claudeAnswers({{"lines", json::array({{{"n", 2}, {"text", " La recette  est de ma\tgrand-mère. "}},
                                           {{"n", 2}, {"text", "répété"}},
                                           {{"n", 7}, {"text", "hors"}}})}});
     Project out = AI::translated(p, "fr", true, providers());
@@ -94,6 +95,7 @@ TEST_F(CaptionTranslation, WithoutAPairTheProviderTranslates) {
               "Você traduz legendas de vídeos curtos. Traduza cada linha para francês (fr), com o sentido e o tom de "
               "quem fala. Responda todas as linhas, cada uma com o seu número.\nEm `lines`: o número da linha (n) e a "
               "linha traduzida (text).");
+
     translate::setModesFolder("/usr/share/apertium/modes");
 }
 

@@ -164,6 +164,61 @@ TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
         EXPECT_EQ(entry.path().filename().string().find("saida"), std::string::npos) << entry.path();
 }
 
+// A flag where --teste wants a file (the output, the media, the music) is
+// refused before anything runs, with the argument it stands for; no file is
+// written, and a file named like the flag is never laid over the video.
+TEST_F(TesteMode, aFlagWhereAFileBelongsIsRefusedAndNothingIsWritten) {
+    const fs::path project = savedProject();
+    const fs::path video = folder_ / "fonte.mp4";
+    workingDirectory = folder_ / "aqui";
+    fs::create_directories(workingDirectory);
+    std::ofstream(workingDirectory / "--fade") << "não é mídia";
+    struct Case {
+        std::vector<std::string> args;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {{"--idioma", "en-US", "--teste", video.string(), "--fade"}, "Falta o argumento <saída> de --teste."},
+        {{"--teste", project.string(), "--intervalo", "1", "2"}, "Falta o argumento <saída> de --teste."},
+        {{"--teste", project.string(), "--capa", "1.0"}, "Falta o argumento <saída> de --teste."},
+        {{"--idioma", "en-US", "--teste", video.string(), "saida.mp4", "--fade"},
+         "Falta o argumento <mídia> de --teste."},
+        {{"--idioma", "en-US", "--teste", video.string(), "saida.mp4", "-", "--fade"},
+         "Falta o argumento <música> de --teste."},
+    };
+    for (const Case& c : cases) {
+        const Finished run = mervex(c.args);
+        EXPECT_TRUE(run.out.starts_with("ERRO: " + c.sentence + "\nUso: mervex")) << run.out;
+        EXPECT_EQ(run.status, 1) << c.sentence;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(workingDirectory)) names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"--fade"}) << c.sentence;
+    }
+}
+
+// A look table gone or cut short since the save: the movie is written
+// without it, and the run says the look was left out.
+TEST_F(TesteMode, aLookTableThatDoesNotReadIsToldAndLeftOut) {
+    const fs::path saved = savedProject();
+    const fs::path cut = folder_ / "cortada.cube";
+    std::ofstream(cut) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1";
+    for (const fs::path& table : {folder_ / "sumiu.cube", cut}) {
+        Project p = readProjectFile(projectBytes(saved));
+        ColorAdjust look;
+        look.lut = table.string();
+        p.color = look;
+        std::ofstream(saved, std::ios::trunc) << projectFileText(p);
+        const fs::path movie = folder_ / "saida.mp4";
+        fs::remove(movie);
+        const Finished run = mervex({"--teste", saved.string(), movie.string(), "--intervalo", "0", "0.5"});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_TRUE(fs::exists(movie));
+        EXPECT_NE(run.err.find("A LUT " + table.filename().string() + " não pôde ser lida e ficou fora do vídeo."),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
 // The video swapped for a shorter one after the project was saved: the run
 // names the file and the stretch it lacks, and never says it exported.
 TEST_F(TesteMode, aVideoShorterThanItsClipsEndsWithAnErrorNamingIt) {

@@ -161,12 +161,13 @@ TEST_F(TesteVideo, theWholeRunReportsEachStepSavesAndExportsTheEditedMovie) {
                                "Procurando o rosto…",
                                R"(rosto: .+)",
                                R"(fundo tratado em \d+\.\d s)",
-                               R"(raio-x: (✓|✗) .+( \| (✓|✗) .+)+)",
                                R"(rosto em movimento: \d+ de \d+ trechos)",
                                R"(cor automática: brilho [+-]\d\.\d\d contraste .+)",
                                R"(volume automático da música: \d+%)",
                                R"(batidas: .+ → \d+ zooms)",
                                R"(narração: \d+\.\d\d s em .+)",
+                               // The check-up reads the project as saved: the voice treated.
+                               R"(raio-x: (✓|✗) .+( \| (✓|✗) .+)+ \| ✓ Voz tratada)",
                                R"(original \d+\.\d\ds → editado \d+\.\d\ds \| \d+ trechos \| \d+ de \d+ palavras ficaram \(\d+ com menos da metade\) \| \d+ legendas)",
                                R"(trechos: .+)",
                                R"(legendas: .+)",
@@ -303,6 +304,8 @@ TEST_F(TesteVideo, failuresEndWithOneErrorLineAndTheExportsFollowTheirFlags) {
     const fs::path empty = folder_ / "vazia";
     fs::create_directories(empty);
     const fs::path movie = folder_ / "curta-saida.mp4";
+    const fs::path cutTable = folder_ / "cortada.cube";
+    std::ofstream(cutTable) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1";
     struct Case {
         const char* what;
         std::vector<std::string> flags;
@@ -318,6 +321,10 @@ TEST_F(TesteVideo, failuresEndWithOneErrorLineAndTheExportsFollowTheirFlags) {
         // A value flag before another flag: not a language named "--destaques".
         {"a language left out", {"--bilingue", "--destaques"}, "ERRO: Falta o valor de --bilingue."},
         {"a value flag right before --teste", {"--destaques", "--broll"}, "ERRO: Falta o valor de --broll."},
+        {"a look table that is not there", {"--lut", (folder_ / "sumiu.cube").string()},
+         "ERRO: A LUT sumiu.cube não existe."},
+        {"a look table cut short", {"--lut", cutTable.string()},
+         "ERRO: Não deu para usar a LUT cortada.cube: esse arquivo não é uma LUT .cube 3D que o app entenda."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"--idioma", "en-US"};
@@ -347,6 +354,34 @@ TEST_F(TesteVideo, failuresEndWithOneErrorLineAndTheExportsFollowTheirFlags) {
     ASSERT_EQ(small.status, 0) << small.out << small.err;
     EXPECT_EQ(probed(movie, "v:0", "codec_name"), "hevc");
     EXPECT_NE(small.out.find("\noriginal "), std::string::npos);
+}
+
+// Paths given from a sub-folder through "..": the saved project names each
+// file in its normal form, so it still exports once that sub-folder's
+// parent is moved away.
+TEST_F(TesteVideo, aProjectSavedFromASubFolderStillExportsOnceThatFolderMoves) {
+    const fs::path media = folder_ / "media";
+    fs::create_directories(media);
+    fs::rename(sample("plain.mp4", {"Hello there, my friends."}, "270x480"), media / "plain.mp4");
+    std::ofstream(media / "look.cube") << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+    workingDirectory = folder_ / "inicio" / "sub";
+    fs::create_directories(workingDirectory);
+    const Finished run = mervex({"--idioma", "en-US", "--lut", "../../media/look.cube", "--salvar", "p.darivuvazar",
+                                 "--teste", "../../media/plain.mp4", "saida.mp4"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string saved = bytes(workingDirectory / "p.darivuvazar");
+    EXPECT_EQ(saved.find("/.."), std::string::npos) << saved;
+    EXPECT_NE(saved.find(Url::file((media / "plain.mp4").string()).text()), std::string::npos);
+
+    fs::rename(folder_ / "inicio", folder_ / "movida");
+    workingDirectory = folder_;
+    const fs::path movie = folder_ / "de-novo.mp4";
+    const Finished again =
+        mervex({"--teste", (folder_ / "movida" / "sub" / "p.darivuvazar").string(), movie.string()});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(again.out.starts_with("projeto exportado: ")) << again.out;
+    EXPECT_EQ(again.err.find("LUT"), std::string::npos) << again.err;
+    EXPECT_TRUE(fs::exists(movie));
 }
 
 // A transcription server that quotes the configured key back in its refusal:

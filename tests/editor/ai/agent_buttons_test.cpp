@@ -39,12 +39,6 @@ Project movedCaption() {
     return p;
 }
 
-Project withSpeeds(std::vector<std::optional<double>> speeds) {
-    Project p = withClips(std::vector<double>(speeds.size(), 3));
-    for (std::size_t i = 0; i < speeds.size(); ++i) p.clips[i].speed = speeds[i];
-    return p;
-}
-
 }  // namespace
 
 using AgentAndButtons = AgentTest;
@@ -67,16 +61,6 @@ TEST_F(AgentAndButtons, ToolAndCommandLeaveEqualProjects) {
          [](Editor& e) { e.captionEditing().applyCaptionPreset(presetNamed("Neon azul")); },
          "estilo_da_legenda",
          {{"estilo", "Neon azul"}}},
-        {"speed of one clip",
-         withSpeeds({std::nullopt, std::nullopt}),
-         [](Editor& e) { e.timeline().setClipSpeed(e.project().clips[1].id, 2.5); },
-         "velocidade",
-         {{"trecho", 1}, {"velocidade", 2.5}}},
-        {"speed 1 is stored absent",
-         withSpeeds({2.0, 0.5}),
-         [](Editor& e) { e.timeline().setClipSpeed(e.project().clips[0].id, 1); },
-         "velocidade",
-         {{"trecho", 0}, {"velocidade", 1}}},
         {"text overlay",
          withClips({4, 4}),
          [](Editor& e) {

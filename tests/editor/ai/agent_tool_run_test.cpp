@@ -102,18 +102,9 @@ TEST_F(AgentToolRun, EachToolOnGoodOutOfRangeAndUnknownInput) {
              for (const Clip& c : e.project().clips) EXPECT_FALSE(c.effect);
          }},
         {{10}, "efeito", {{"inicio", 2}, {"fim", 4}, {"efeito", "laser"}}, {"Efeito desconhecido: laser", true}, unchanged},
-        {{2, 2}, "velocidade", {{"trecho", 1}, {"velocidade", 2}}, {"Trecho 1 a 2.0x"},
-         [](const Editor& e) {
-             EXPECT_FALSE(e.project().clips[0].speed);
-             EXPECT_EQ(e.project().clips[1].speed, 2.0);
-         }},
-        {{2, 2}, "velocidade", {{"trecho", 0}, {"velocidade", 1}}, {"Trecho 0 a 1.0x"},
-         [](const Editor& e) { EXPECT_FALSE(e.project().clips[0].speed); }},  // 1 is stored absent
-        {{2, 2}, "velocidade", {{"trecho", 2}, {"velocidade", 2}}, {"Trecho 2 não existe (vai de 0 a 1)", true}, unchanged},
-        {{2, 2}, "velocidade", {{"trecho", 0}, {"velocidade", -1}},
-         {"A velocidade precisa ser um número maior que zero", true}, unchanged},
-        {{2, 2}, "velocidade", {{"trecho", 0}, {"velocidade", "rápido"}},
-         {"A velocidade precisa ser um número maior que zero", true}, unchanged},
+        // Speed is the user's: the agent has no tool for it.
+        {{2, 2}, "velocidade", {{"trecho", 1}, {"velocidade", 2}}, {"Ferramenta desconhecida: velocidade", true},
+         unchanged},
         {{10}, "som", {{"inicio", 3}, {"som", "ding"}}, {"Som Ding"},
          [](const Editor& e) {
              EXPECT_EQ(last(e).sound, "ding");

@@ -22,7 +22,7 @@ TEST_F(AgentTools, DefinitionsMatchTheGoldenFile) {
 
 TEST_F(AgentTools, EverySchemaIsClosedAndEveryPropertyRequired) {
     Json tools = Agent::agentTools();
-    ASSERT_EQ(tools.size(), 14u);
+    ASSERT_EQ(tools.size(), 13u);
     std::map<std::string, Json> byName;
     for (const Json& t : tools) {
         EXPECT_EQ(t.size(), 4u);
@@ -33,7 +33,6 @@ TEST_F(AgentTools, EverySchemaIsClosedAndEveryPropertyRequired) {
     }
     EXPECT_EQ(byName["cena"]["required"], Json({"duracao", "inicio", "itens", "kicker", "sub", "texto", "tipo"}));
     EXPECT_EQ(byName["forma"]["required"], Json({"duracao", "forma", "inicio", "x", "y"}));
-    EXPECT_EQ(byName["velocidade"]["required"], Json({"trecho", "velocidade"}));
     EXPECT_TRUE(byName["cortar_silencios"]["properties"].is_object());
     EXPECT_TRUE(byName["gerar_legendas"]["required"].is_array());
     struct List {
