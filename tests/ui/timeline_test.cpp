@@ -557,6 +557,16 @@ TEST_F(Timeline, ClipLabelsColoursAndWaves) {
     ASSERT_EQ(v->rows().badges.size(), 1u);
     EXPECT_NEAR(v->rows().badges[0].t, 7, 1e-9);
     EXPECT_EQ(v->rows().badges[0].name, "Escurecer");
+    // Resting on the badge names the transition; beside it, the clip's own tip.
+    EXPECT_EQ(v->tipAt(at(v, 7, 0)), "Transição Escurecer neste corte (aba Transições)");
+    EXPECT_TRUE(v->tipAt(at(v, 7, 0) + QPointF(12, 0)).startsWith("Trecho de 0:02,0"));
+    EXPECT_TRUE(v->tipAt(at(v, 0.05, 0)).startsWith("Trecho de 0:04,0"));  // the first cut has none
+    // The painted playhead carries its time for screen readers.
+    ed().timeline().seekClamped(7.5);
+    QApplication::processEvents();
+    EXPECT_EQ(v->playheadMark()->accessibleName(), "Agulha em 0:07,5");
+    const QRect mark = v->playheadMark()->geometry();
+    EXPECT_NEAR(mark.center().x(), TimelineView::areaLeft + (v->width() - TimelineView::areaLeft) / 2.0, 1);
     // Tips are made when asked, from the clip as it is now.
     EXPECT_EQ(ui::blockTip(clips[2], ed()),
               "Trecho de 0:02,0 · transição Escurecer\nClique para editar; arraste para mudar a ordem; puxe as bordas "

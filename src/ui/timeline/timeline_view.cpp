@@ -195,6 +195,11 @@ TimelineView::TimelineView(Editor& ed, QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     setMinimumWidth(areaLeft + 200);
     setAccessibleName("Timeline");
+    // The playhead is painted with the rows; this empty child over it gives
+    // it a name that screen readers can read.
+    agulha_ = new QWidget(this);
+    agulha_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    agulha_->setAccessibleName("Agulha em " + QString::fromStdString(clock(ed_.time())));
     duration_ = ed_.project().duration();
     for (auto signal : {&Editor::projectChanged, &Editor::selectionChanged, &Editor::alsoChanged,
                         &Editor::selectedCaptionChanged, &Editor::captionsChanged,
@@ -206,6 +211,8 @@ TimelineView::TimelineView(Editor& ed, QWidget* parent)
         connect(&ed_.previews(), signal, this, &TimelineView::stale);
     connect(&ed_.previews(), &Previews::stripsChanged, this, [this] { cache_->tiles.clear(); });
     connect(&ed_, &Editor::timeChanged, this, &TimelineView::followPlayhead);
+    connect(&ed_, &Editor::timeChanged, agulha_,
+            [this] { agulha_->setAccessibleName("Agulha em " + QString::fromStdString(clock(ed_.time()))); });
     connect(&ed_.timeline(), &Timeline::zoomChanged, this, &TimelineView::keepPlayheadOnScaleChange);
     connect(&ed_.timeline(), &Timeline::markInChanged, this, qOverload<>(&QWidget::update));
     connect(&ed_.timeline(), &Timeline::markOutChanged, this, qOverload<>(&QWidget::update));
@@ -283,7 +290,14 @@ void TimelineView::keepPlayheadOnScaleChange() {
     scrollTo(programado_);
 }
 
-void TimelineView::resizeEvent(QResizeEvent*) { keepPlayheadOnScaleChange(); }
+void TimelineView::resizeEvent(QResizeEvent*) {
+    placePlayheadMark();
+    keepPlayheadOnScaleChange();
+}
+
+void TimelineView::placePlayheadMark() {
+    agulha_->setGeometry(int(std::lround(areaLeft + areaWidth() / 2 - 5)), 0, 10, height());
+}
 
 void TimelineView::showEvent(QShowEvent*) {
     lastPps_ = -1;
@@ -347,6 +361,14 @@ TimelineView::Hit TimelineView::hitAt(QPointF pos) const {
         test(*all.music);
     }
     return hit;
+}
+
+QString TimelineView::tipAt(QPointF pos) const {
+    // Badges take no clicks, only the pointer's rest.
+    if (pos.x() >= areaLeft && std::abs(pos.y() - (rowTop(0) + rowHeight / 2.0)) <= 8)
+        for (const CutBadge& badge : rows().badges)
+            if (std::abs(pos.x() - xOf(badge.t)) <= 8) return "Transição " + badge.name + " neste corte (aba Transições)";
+    return hitAt(pos).tip;
 }
 
 void TimelineView::press(QMouseEvent* event, int clicks) {
@@ -414,9 +436,9 @@ bool TimelineView::event(QEvent* event) {
     }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const Hit hit = hitAt(help->pos());
-        if (hit.tip.isEmpty()) QToolTip::hideText();
-        else QToolTip::showText(help->globalPos(), hit.tip, this);
+        const QString tip = tipAt(help->pos());
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, this);
         return true;
     }
     return QWidget::event(event);

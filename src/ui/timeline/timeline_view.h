@@ -57,6 +57,10 @@ public:
     double xOf(double t) const;
     // The block a gesture acts on now, if any.
     std::optional<BlockDrag> dragging() const;
+    // The tool tip at `pos`: a transition badge's over the clip it lies on.
+    QString tipAt(QPointF pos) const;
+    // The playhead as assistive technology sees it ("Agulha em" + its time).
+    const QWidget* playheadMark() const { return agulha_; }
     // Sizes the view takes for a lane count and music (the studio's formula).
     static int heightFor(int lanes, bool music) { return 42 * (lanes + (music ? 1 : 0)) + 128; }
 
@@ -83,6 +87,7 @@ private:
     void stale();
     void followPlayhead();
     void keepPlayheadOnScaleChange();
+    void placePlayheadMark();
     double areaWidth() const { return std::max(0, width() - areaLeft); }
 
     void paintNames(QPainter& p) const;
@@ -98,6 +103,7 @@ private:
 
     Editor& ed_;
     std::unique_ptr<PaintCache> cache_;
+    QWidget* agulha_ = nullptr;  // paints nothing; names the playhead
     mutable std::optional<TimelineRows> rows_;
     mutable std::vector<double> markers_;
     mutable std::vector<std::pair<double, double>> silence_;
