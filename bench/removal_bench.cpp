@@ -2,8 +2,10 @@
 // 1080 × 1920 clip with one removal (frames per second; still, panning, and
 // the object drifting against the pan),
 // one 800 × 800 fill by the built-in filler and by the inpainting model's
-// path, and the background copy of a portrait clip (frames per second).
+// path, the background copy of a portrait clip (frames per second), and
+// the export of a trimmed take over the masks kept for the take.
 #include "bench_files.h"
+#include "compose/export.h"
 #include "platform/media/video_reader.h"
 #include "platform/neural/inpaint_model.h"
 #include "platform/neural/person_model.h"
@@ -296,6 +298,51 @@ void BM_BackgroundColourChangeFromFile26s(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BackgroundColourChangeFromFile26s)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The background drawn over the clips by the blend, its masks in `folder`.
+struct BlendedBackgrounds : Composer::UnprocessedVideo {
+    explicit BlendedBackgrounds(fs::path folder) : folder(std::move(folder)) {}
+    std::optional<Part> backdrop(const Url& video, const Background& background, double from, double to) override {
+        return Part{video, 0, tools::backdrop::blended(video.path(), background, from, to, folder)};
+    }
+    fs::path folder;
+};
+
+// The export of source seconds [from, to) of the 26 s talking head with a
+// green background, the person kept beforehand for [keptFrom, keptTo).
+void exportWithBackground(benchmark::State& state, double keptFrom, double keptTo, double from, double to) {
+    if (!portraitAt(state)) return;
+    const fs::path video = portrait26s();
+    const fs::path cache = folder() / ("fundo-" + std::to_string(keptFrom) + "-" + std::to_string(keptTo));
+    tools::backdrop::separate(video, keptFrom, keptTo, cache);
+    Project p;
+    p.source = Url::file(video.string());
+    Clip clip;
+    clip.start = from, clip.end = to;
+    p.clips = {clip};
+    p.background = colour("#00FF00");
+    Composer::Services services = Composer::Services::standard();
+    services.processing = std::make_shared<BlendedBackgrounds>(cache);
+    const fs::path out = folder() / "fundo-exportado.mp4";
+    const long before = tools::backdrop::separatedFrames();
+    for (auto _ : state) {
+        Composer::exportMovie(p, Url::file(out.string()), {}, {}, nullptr, services);
+        fs::remove(out);
+    }
+    state.counters["frames separated"] = double(tools::backdrop::separatedFrames() - before);
+}
+
+// A 24 s take (0.92 to 24.92) trimmed by 0.2 s at either end: its masks are
+// served from those kept for the take, against the same export with masks
+// kept for exactly its part. No frame is separated in either.
+void BM_BackgroundExportTrimmedFromTake24s(benchmark::State& state) {
+    exportWithBackground(state, 0.92, 24.92, 1.12, 24.72);
+}
+BENCHMARK(BM_BackgroundExportTrimmedFromTake24s)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+void BM_BackgroundExportTrimmedKept24s(benchmark::State& state) {
+    exportWithBackground(state, 1.12, 24.72, 1.12, 24.72);
+}
+BENCHMARK(BM_BackgroundExportTrimmedKept24s)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 }  // namespace tovik::bench

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <set>
@@ -88,14 +89,69 @@ std::function<void(std::span<float>)> loudnessChange(std::optional<float> level)
     };
 }
 
+}  // namespace
+
+// The delay of a noise reduction's window, a pitch shifter's or a spectral
+// filter's buffer, found by sending bursts of noise through the chain and
+// lining up the loudness envelopes of what went in and came out, which
+// survive a change of pitch or timbre: within a tenth of a millisecond, at
+// most 0.1 s, never negative.
+std::size_t chainDelay(int rate, const std::string& chain) {
+    if (chain.empty() || rate <= 0) return 0;
+    static std::mutex mutex;
+    static std::map<std::pair<int, std::string>, std::size_t> known;
+    {
+        std::lock_guard hold(mutex);
+        if (auto it = known.find({rate, chain}); it != known.end()) return it->second;
+    }
+    // Three bursts of different lengths and gaps, so no other lag lines up.
+    const std::size_t n = std::size_t(rate);
+    std::vector<float> probe(n, 0.f);
+    std::uint32_t seed = 12345;
+    const std::pair<double, double> bursts[] = {{0.2, 0.1}, {0.4, 0.16}, {0.66, 0.07}};
+    for (const auto& [from, length] : bursts)
+        for (std::size_t i = std::size_t(from * rate); i < std::size_t((from + length) * rate) && i < n; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            probe[i] = 0.3f * (float(seed >> 8) / 8388608.f - 1.f);
+        }
+    std::vector<float> out = media::filterAudio(probe, rate, chain, kVoiceFailed);
+    out.resize(n, 0.f);
+    // Power over 1 ms around every fourth sample.
+    const std::size_t step = 4, half = std::max<std::size_t>(1, std::size_t(rate) / 2000), m = n / step;
+    auto envelope = [&](const std::vector<float>& x) {
+        std::vector<double> prefix(n + 1, 0.0), e(m);
+        for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + double(x[i]) * x[i];
+        for (std::size_t k = 0; k < m; ++k) {
+            const std::size_t c = k * step;
+            e[k] = prefix[std::min(n, c + half)] - prefix[c > half ? c - half : 0];
+        }
+        return e;
+    };
+    const std::vector<double> a = envelope(probe), b = envelope(out);
+    const std::size_t most = std::size_t(0.1 * rate) / step;
+    double best = -1;
+    std::size_t lag = 0;
+    for (std::size_t l = 0; l <= most && l < m; ++l) {
+        double sum = 0;
+        for (std::size_t k = 0; k + l < m; ++k) sum += a[k] * b[k + l];
+        if (sum > best) best = sum, lag = l;
+    }
+    std::lock_guard hold(mutex);
+    return known[{rate, chain}] = lag * step;
+}
+
+namespace {
+
 // Voice blocks in, treated blocks out, block by block: `lead` seconds of
-// silence first, then the chain's output cut or padded to the input's
-// length, each block measured for the loudness on its way to `emit`.
+// silence first, then the chain's output, its delay taken off the front
+// and cut or padded to the input's length, each block measured for the
+// loudness on its way to `emit`.
 class Treatment {
 public:
     using Emit = std::function<void(std::span<const float>)>;
     Treatment(double rate, const std::string& chain, double lead, Emit emit)
-        : filter_(int(rate), chain, kVoiceFailed), levels_(rate), emit_(std::move(emit)) {
+        : filter_(int(rate), chain, kVoiceFailed), levels_(rate), emit_(std::move(emit)),
+          skip_(chainDelay(int(rate), chain)) {
         length_ = std::size_t(std::max(0.0, lead) * rate);  // whole samples
         levels_.addSilence(length_);
         const std::vector<float> zeros(std::min<std::size_t>(length_, 1 << 16), 0.f);
@@ -106,14 +162,16 @@ public:
     void push(std::span<const float> block) {
         in_ += block.size();
         filter_.push(block, pending_);
+        skip();
         pass(in_ - out_);
     }
 
     // The loudness of all that was emitted; throws when nothing was.
     std::optional<float> finish() {
         filter_.finish(pending_);
-        // The chains compensate their own delay; what they add at the end
-        // (an echo's tail) is cut, so the voice keeps its length.
+        skip();
+        // What the chain adds at the end (an echo's tail) is cut, so the
+        // voice keeps its length.
         pass(in_ - out_);
         if (out_ < in_) {
             const std::vector<float> zeros(std::min<std::size_t>(in_ - out_, 1 << 16), 0.f);
@@ -127,6 +185,12 @@ public:
     }
 
 private:
+    // Drops the chain's delay from the front of its output.
+    void skip() {
+        const std::size_t n = std::min(skip_, pending_.size());
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(n));
+        skip_ -= n;
+    }
     void pass(std::size_t most) {
         const std::size_t n = std::min(most, pending_.size());
         if (n > 0) emitCounted(std::span<const float>(pending_.data(), n));
@@ -143,6 +207,7 @@ private:
     WindowLevels levels_;
     Emit emit_;
     std::vector<float> pending_;
+    std::size_t skip_ = 0;
     std::size_t in_ = 0, out_ = 0, length_ = 0;
 };
 

@@ -42,6 +42,11 @@ std::optional<float> gatedLevel(std::span<const float> samples, double rate);
 std::vector<float> render(std::span<const float> input, double rate, const std::string& chain, double lead,
                           const VoiceProgress& progress = {});
 
+// How many samples `chain` holds the sound back at `rate` (measured once
+// per chain); `render` and the cache take them off the front, so the
+// treated voice lies where the untreated one did.
+std::size_t chainDelay(int rate, const std::string& chain);
+
 // The filter chains: the clean-up, and each effect's nodes in order.
 std::string cleanupChain();
 std::string effectChain(VoiceEffect effect);

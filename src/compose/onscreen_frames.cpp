@@ -1,5 +1,6 @@
 #include "compose/onscreen_frames.h"
 
+#include "compose/caption_fit.h"
 #include "compose/fonts.h"
 #include "compose/overlay_tree.h"
 #include "document/overlay_span.h"
@@ -32,15 +33,12 @@ Rect placeText(const std::string& text, const draw::Font& f, double kern, Size s
 Rect captionFrame(const Caption& caption, const Project& project) {
     const CaptionLook look = project.look(caption);
     const CaptionStyle& style = look.style;
+    const CaptionPlace place = placeCaption(caption, project, lineRuns(project, caption.start, caption.end));
     std::string text;
-    for (std::size_t i = 0; i < caption.parts.size(); ++i) {
-        const std::string& t = caption.parts[i].text;
-        text += (i ? " " : "") + (style.upper ? unicode::uppercased(t) : t);
-    }
+    for (std::size_t i = 0; i < place.fit.words.size(); ++i) text += (i ? " " : "") + place.fit.words[i].text;
     const Size size = project.size();
-    const double cy = splitActive(project, caption.start) ? 0.5 * size.height : (1 - style.y) * size.height;
-    return placeText(text, font(look.font, style.size, style.weight), style.size * style.spacing.value_or(0), size,
-                     style.x.value_or(0.5), cy);
+    return placeText(text, font(look.font, place.fit.size, style.weight), place.fit.size * style.spacing.value_or(0),
+                     size, style.x.value_or(0.5), (1 - place.y) * size.height);
 }
 
 std::optional<Rect> overlayFrame(const Overlay& o, const Project& project, double at) {

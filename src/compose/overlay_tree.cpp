@@ -1,6 +1,7 @@
 #include "compose/overlay_tree.h"
 
 #include "compose/card_layer.h"
+#include "compose/caption_fit.h"
 #include "compose/caption_layers.h"
 #include "compose/fonts.h"
 #include "compose/frame_furniture.h"
@@ -48,53 +49,68 @@ bool hidesCaptions(const Overlay& o) {
 
 bool splits(const Overlay& o) { return o.kind == Overlay::Kind::media && o.layout == MediaLayout::split; }
 
-void captionPass(const Project& project, Layer& root) {
+// A caption's drawn box over its stretch: the lowest edge its pixels reach.
+struct CaptionBottom {
+    double from = 0;
+    double to = 0;
+    double bottom = 0;
+};
+
+std::vector<CaptionBottom> captionPass(const Project& project, const std::vector<LineRun>& lines, Layer& root) {
+    std::vector<CaptionBottom> bottoms;
     for (const Caption& caption : project.captions(std::nullopt, 0.6)) {
         // Captions give way to motion graphics.
         if (motionActive(project, (caption.start + caption.end) * 0.5)) continue;
         const CaptionLook look = project.look(caption);
         const CaptionStyle& style = look.style;
-        std::vector<TextWord> words;
-        for (const Caption& part : caption.parts)
-            words.push_back({style.upper ? unicode::uppercased(part.text) : part.text, part.start, part.emphasis});
-        // During a split screen the caption sits on the seam.
-        const double y = splitActive(project, caption.start) ? 0.5 : style.y;
-        if (style.tiers.value_or(false)) {
-            tiered(words, caption.start, caption.end, style, look.font, y, root);
-            continue;
-        }
-        TextRequest r;
-        r.words = std::move(words);
-        r.from = caption.start, r.to = caption.end;
-        r.x = style.x.value_or(0.5), r.y = y;
-        r.font = font(look.font, style.size, style.weight);
-        r.color = draw::Color::fromHex(style.text.value_or("#FFFFFF"));
-        if (style.highlight) r.highlight = draw::Color::fromHex(style.color);
-        r.accent = draw::Color::fromHex(style.color);
-        r.box = style.box, r.pop = style.pop;
-        r.animation = style.reveal.value_or(false) ? std::optional(TextAnimation::typewriter) : style.entrance;
-        r.exit = style.exit;
-        r.marker = style.marker;
-        r.look = TextLook(style);
-        r.kern = style.size * style.spacing.value_or(0);
-        addText(r, root);
-    }
-}
-
-void subtitlePass(const Project& project, const CaptionStyle& style, Layer& root) {
-    if (!project.subtitles) return;
-    for (const Subtitle& line : *project.subtitles) {
-        // A line played twice (a copied hook) shows each time it plays,
-        // never once across everything between.
-        for (const auto& [a, b] : project.timelineRuns(line.start, line.end, line.file)) {
+        CaptionPlace place = placeCaption(caption, project, lines);
+        const std::size_t before = root.sublayers.size();
+        if (place.tiers) {
+            tiered(place.fit.words, caption.start, caption.end, style, look.font, place.y, root);
+        } else {
             TextRequest r;
-            r.words = {{line.text, a, false}};
-            r.from = a, r.to = b;
-            r.y = splitActive(project, a) ? 0.39 : std::max(style.y - 0.11, 0.06);
-            r.font = font(project.font, style.size * 0.55, std::nullopt);
-            r.box = style.box;
+            r.words = std::move(place.fit.words);
+            r.from = caption.start, r.to = caption.end;
+            r.x = style.x.value_or(0.5), r.y = place.y;
+            r.font = font(look.font, place.fit.size, style.weight);
+            r.color = draw::Color::fromHex(style.text.value_or("#FFFFFF"));
+            if (style.highlight) r.highlight = draw::Color::fromHex(style.color);
+            r.accent = draw::Color::fromHex(style.color);
+            r.box = style.box, r.pop = style.pop;
+            r.animation = style.reveal.value_or(false) ? std::optional(TextAnimation::typewriter) : style.entrance;
+            r.exit = style.exit;
+            r.marker = style.marker;
+            r.look = TextLook(style);
+            r.kern = place.fit.size * style.spacing.value_or(0);
             addText(r, root);
         }
+        // The containers as drawn, grown by a pop of 6 % about their centres.
+        for (std::size_t i = before; i < root.sublayers.size(); ++i) {
+            const Rect f = root.sublayers[i].frame();
+            bottoms.push_back({caption.start, caption.end, f.minY() - 0.03 * f.height});
+        }
+    }
+    return bottoms;
+}
+
+void subtitlePass(const Project& project, const std::vector<LineRun>& lines, const std::vector<CaptionBottom>& captions,
+                  Layer& root) {
+    const CaptionStyle style = project.style();
+    const double H = root.size.height;
+    for (const LineRun& line : lines) {
+        // Under the lowest caption showing with it, else where captions
+        // would leave it.
+        std::optional<double> bottom;
+        for (const CaptionBottom& c : captions)
+            if (c.from < line.to && line.from < c.to) bottom = std::min(bottom.value_or(c.bottom), c.bottom);
+        const double wanted = (splitActive(project, line.from) ? 0.39 : std::max(style.y - 0.11, 0.06)) * H;
+        TextRequest r;
+        r.words = line.fit.words;
+        r.from = line.from, r.to = line.to;
+        r.y = lineCentre(line.fit.half, bottom, wanted, H) / H;
+        r.font = font(project.font, line.fit.size, std::nullopt);
+        r.box = style.box;
+        addText(r, root);
     }
 }
 
@@ -185,8 +201,8 @@ OverlayTree overlay(const Project& project, PreparedMedia* prepared) {
     // Pictures lie below the flashes.
     picturePass(project, tree, prepared);
     flashPass(project, tree.root);
-    captionPass(project, tree.root);
-    subtitlePass(project, project.style(), tree.root);
+    const std::vector<LineRun> lines = lineRuns(project);
+    subtitlePass(project, lines, captionPass(project, lines, tree.root), tree.root);
     textPass(project, tree.root);
     // Cards and shapes lie between the texts and the end screens.
     cardPass(project, tree.root);

@@ -249,52 +249,52 @@ fs::path defaultFolder() { return folders::cache() / "fundo"; }
 
 namespace {
 
-// The copy of `range` (all of the source when absent) into `target`. The
-// person masks come from `masks` when kept there (for the same frames),
-// else the segmenter finds them in frame order and they are kept for the
-// next background.
+// The copy of `span` (tenths of source seconds; all of the source for
+// `kWholeSource`) into `target`. The person masks come from those kept in
+// `masks` where they hold the frame, else the segmenter finds them in frame
+// order and they are kept for the next background or trim.
 fs::path renderBackdrop(const fs::path& source, const Background& background, const fs::path& target,
-                        const std::optional<std::pair<double, double>>& range, const fs::path& masks,
-                        const std::function<void(double)>& progress) {
+                        std::pair<long, long> span, const fs::path& masks, const std::function<void(double)>& progress) {
     std::error_code error;
     auto lock = renderLock(target);
     if (fs::is_regular_file(target, error)) return target;
     fs::create_directories(target.parent_path(), error);
     if (error) throw TovikError("Não deu para criar a pasta " + target.parent_path().string(), error.message());
-    // Two backgrounds over one part at once: the second waits and reuses the masks.
+    // Two backgrounds over one source at once: the second waits and reuses the masks.
     auto masksLock = renderLock(masks);
 
     const media::Asset asset = media::probe(source);
     if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());
     const media::PixelSize size = pipelineSize(asset.video->uprightWidth(), asset.video->uprightHeight(), 1920);
-    const std::optional<PersonMattes> kept = readMattes(masks);
-    PersonMattes found;
-    bool reused = kept.has_value();
-    // Made on the first frame the kept masks do not cover.
+    PersonMattes kept = readMattes(masks).value_or(PersonMattes{});
+    std::vector<PersonMattes::Frame> found;
+    std::size_t frames = 0;
+    // Made on the first frame the kept masks do not hold.
     std::unique_ptr<PersonSegmenter> segmenter;
     const std::optional<Image> behind = backgroundPicture(background, size.width, size.height);
     PipelineOptions options;
     options.lado = 1920;
     options.qps = 30;
     options.taxa = 1;
-    options.range = range;
+    if (span != kWholeSource) options.range = std::pair{span.first / 10.0, span.second / 10.0};
     // A step towards the export and the preview's source: speed over size.
     options.preset = "veryfast";
     try {
         runPipelineInOrder(
             source, target, options, progress,
             [&](const Image& frame, double seconds, media::PixelSize) -> FrameDrawing {
-                const std::size_t index = found.frames.size();
+                ++frames;
                 PersonMattes::Frame mask{seconds, std::nullopt};
-                if (reused && index < kept->frames.size() && std::abs(kept->frames[index].time - seconds) < 1e-6) {
-                    mask.mask = kept->frames[index].mask;
+                auto at = std::lower_bound(kept.frames.begin(), kept.frames.end(), seconds - 1e-6,
+                                           [](const PersonMattes::Frame& f, double t) { return f.time < t; });
+                if (at != kept.frames.end() && std::abs(at->time - seconds) < 1e-6) {
+                    mask.mask = at->mask;
                 } else {
-                    reused = false;
                     if (!segmenter) segmenter = configuredSegmenter();
                     countSeparatedFrame();
                     mask.mask = segmenter->next(frame);
+                    found.push_back(mask);
                 }
-                found.frames.push_back(mask);
                 if (!mask.mask) return [](const Image& f) { return f; };
                 return [&background, &behind, person = std::move(*mask.mask)](const Image& f) {
                     if (!behind || (behind->width() == f.width() && behind->height() == f.height()))
@@ -302,7 +302,7 @@ fs::path renderBackdrop(const fs::path& source, const Background& background, co
                     return composite(f, person, backgroundPicture(background, f.width(), f.height()));
                 };
             });
-        if (found.frames.empty()) {
+        if (frames == 0) {
             std::error_code ignored;
             fs::remove(target, ignored);
             throw TovikError("Não deu para trocar o fundo", "nenhum quadro");
@@ -312,10 +312,11 @@ fs::path renderBackdrop(const fs::path& source, const Background& background, co
     } catch (const std::exception& e) {
         throw TovikError("Não deu para trocar o fundo", e.what());
     }
-    // Kept masks that no longer cover every frame are replaced whole.
-    if (!reused || found.frames.size() != kept->frames.size()) {
+    // Kept masks that already held every frame stay as they are.
+    if (!found.empty() || !uncovered(kept.spans, span.first, span.second).empty()) {
+        merge(kept, found, span.first, span.second);
         try {
-            writeMattes(masks, found);
+            writeMattes(masks, kept);
         } catch (const TovikError&) {
             // Only a saving for the next background: the copy is made.
         }
@@ -330,10 +331,8 @@ std::pair<long, long> tenths(double from, double to) {
     return {a, b};
 }
 
-// The masks' file of a part; a whole source is the part -1 to -1.
-fs::path masksOf(const fs::path& source, long a, long b, const fs::path& folder) {
-    return mattesFile(source, a, b, segmenterKey(), folder);
-}
+// The file of the source's kept masks.
+fs::path masksOf(const fs::path& source, const fs::path& folder) { return mattesFile(source, segmenterKey(), folder); }
 
 }  // namespace
 
@@ -341,8 +340,8 @@ fs::path processed(const fs::path& source, const Background& background, const f
                    const std::function<void(double)>& progress) {
     std::error_code error;
     if (!fs::is_regular_file(source, error)) throw TovikError("Não deu para trocar o fundo", source.string());
-    return renderBackdrop(source, background, folder / (copyName(source, background) + ".mov"), std::nullopt,
-                          masksOf(source, -1, -1, folder), progress);
+    return renderBackdrop(source, background, folder / (copyName(source, background) + ".mov"), kWholeSource,
+                          masksOf(source, folder), progress);
 }
 
 Part processedPart(const fs::path& source, const Background& background, double from, double to,
@@ -352,9 +351,7 @@ Part processedPart(const fs::path& source, const Background& background, double 
     const auto [a, b] = tenths(from, to);
     const fs::path target =
         folder / (copyName(source, background) + "-" + std::to_string(a) + "-" + std::to_string(b) + ".mov");
-    return {renderBackdrop(source, background, target, std::pair{a / 10.0, b / 10.0}, masksOf(source, a, b, folder),
-                           progress),
-            a / 10.0};
+    return {renderBackdrop(source, background, target, {a, b}, masksOf(source, folder), progress), a / 10.0};
 }
 
 namespace {
@@ -421,39 +418,44 @@ private:
     std::thread thread_;  // last: it starts once the rest is made
 };
 
-// The masks of source seconds [a/10, b/10], kept in `masks`, found first
-// when missing: the frames the copies are made of (upright, at most 1920
-// pixels long, 30 a second), read without writing any.
+// The masks of source seconds [a/10, b/10): served from those kept in
+// `masks` where their spans hold it; the frames of the parts they do not
+// hold are found first (upright, at most 1920 pixels long, 30 a second,
+// read without writing any) and kept with the others.
 PersonMattes mattesOf(const fs::path& source, long a, long b, const fs::path& masks,
                       const std::function<void(double)>& progress) {
     std::error_code error;
     if (!fs::is_regular_file(source, error)) throw TovikError("Não deu para trocar o fundo", source.string());
     auto masksLock = renderLock(masks);
-    if (std::optional<PersonMattes> kept = readMattes(masks)) return std::move(*kept);
+    PersonMattes kept = readMattes(masks).value_or(PersonMattes{});
+    const std::vector<std::pair<long, long>> missing = uncovered(kept.spans, a, b);
+    if (missing.empty()) return slice(kept, a, b);
     const media::Asset asset = media::probe(source);
     if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());
     const media::VideoTrack& track = *asset.video;
     const media::PixelSize size = pipelineSize(track.uprightWidth(), track.uprightHeight(), 1920);
     constexpr int kRate = 30;
     const double end = track.start + (track.duration > 0 ? track.duration : asset.duration);
-    const double first = std::clamp(track.start + a / 10.0, track.start, end);
-    const double last = std::clamp(track.start + b / 10.0, first, end);
-    PersonMattes found;
+    // Every frame to find, at its source time (from the track's start).
+    std::vector<double> times;
+    for (const auto& [ga, gb] : missing) {
+        const double first = std::clamp(track.start + ga / 10.0, track.start, end);
+        const double last = std::clamp(track.start + gb / 10.0, first, end);
+        for (long index = 0;; ++index) {
+            const double t = first + double(index) / kRate;
+            if (t >= last - 1e-6) break;
+            times.push_back(t);
+        }
+    }
+    std::vector<PersonMattes::Frame> found;
     try {
         std::unique_ptr<PersonSegmenter> segmenter = configuredSegmenter();
         const int length = segmenter->frameLength();
         const media::PixelSize small =
             length > 0 ? pipelineSize(track.uprightWidth(), track.uprightHeight(), std::min(length, 1920)) : size;
         media::VideoReader reader(source, {.size = small, .upright = true});
-        std::vector<double> times;
-        for (long index = 0;; ++index) {
-            const double t = first + double(index) / kRate;
-            if (t >= last - 1e-6) break;
-            times.push_back(t);
-        }
         FramesAhead frames(reader, times);
         for (std::size_t index = 0; index < times.size(); ++index) {
-            const double t = times[index];
             Image frame;
             try {
                 frame = frames.next();
@@ -461,21 +463,26 @@ PersonMattes mattesOf(const fs::path& source, long a, long b, const fs::path& ma
                 throw TovikError("Não deu para ler o vídeo", e.detail());
             }
             countSeparatedFrame();
-            found.frames.push_back({first - track.start + double(index) / kRate, segmenter->next(frame)});
-            if (progress) progress(std::min((t - first) / std::max(last - first, 0.001), 1.0));
+            // On the grid of whole frames from the track's start, as every
+            // part's frames are, so a frame found for one part serves another.
+            const double at = std::round((times[index] - track.start) * kRate) / kRate;
+            found.push_back({at, segmenter->next(frame)});
+            if (progress) progress(double(index + 1) / double(times.size()));
         }
     } catch (const TovikError&) {
         throw;
     } catch (const std::exception& e) {
         throw TovikError("Não deu para trocar o fundo", e.what());
     }
-    if (found.frames.empty()) throw TovikError("Não deu para trocar o fundo", "nenhum quadro");
+    merge(kept, found, a, b);
+    PersonMattes part = slice(kept, a, b);
+    if (part.frames.empty()) throw TovikError("Não deu para trocar o fundo", "nenhum quadro");
     try {
-        writeMattes(masks, found);
+        writeMattes(masks, kept);
     } catch (const TovikError&) {
         // Only a saving for the next background: these masks are drawn.
     }
-    return found;
+    return part;
 }
 
 // `plane` (`bytes` per pixel, rows `stride` apart) turned `degrees` clockwise.
@@ -566,14 +573,15 @@ private:
 void separate(const fs::path& source, double from, double to, const fs::path& folder,
               const std::function<void(double)>& progress) {
     const auto [a, b] = tenths(from, to);
-    (void)mattesOf(source, a, b, masksOf(source, a, b, folder), progress);
+    (void)mattesOf(source, a, b, masksOf(source, folder), progress);
 }
 
 std::shared_ptr<const Composer::FrameTreatment> blended(const fs::path& source, const Background& background,
                                                         double from, double to, const fs::path& folder,
                                                         const std::function<void(double)>& progress) {
     const auto [a, b] = tenths(from, to);
-    const fs::path masks = masksOf(source, a, b, folder);
+    const fs::path masks = masksOf(source, folder);
+    const std::string part = masks.string() + "|" + std::to_string(a) + "-" + std::to_string(b);
     // Every build of the preview asks again: the same background hands back
     // the same blend (the preview sees nothing changed), another one reuses
     // the masks in memory. The last few stay, whoever holds them.
@@ -581,12 +589,12 @@ std::shared_ptr<const Composer::FrameTreatment> blended(const fs::path& source, 
     static std::map<std::string, std::weak_ptr<const PersonMattes>> mattesKept;
     static std::map<std::string, std::weak_ptr<const Composer::FrameTreatment>> blendsKept;
     static std::deque<std::shared_ptr<const void>> recent;
-    const std::string blendKey = masks.string() + "|" + copyName(source, background);
+    const std::string blendKey = part + "|" + copyName(source, background);
     std::shared_ptr<const PersonMattes> mattes;
     {
         std::lock_guard lock(mutex);
         if (auto kept = blendsKept[blendKey].lock()) return kept;
-        mattes = mattesKept[masks.string()].lock();
+        mattes = mattesKept[part].lock();
     }
     std::error_code error;
     if (!mattes || !fs::is_regular_file(masks, error))
@@ -595,7 +603,7 @@ std::shared_ptr<const Composer::FrameTreatment> blended(const fs::path& source, 
     if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());
     auto blend = std::make_shared<const MatteBlend>(mattes, background, asset.video->start, asset.video->rotation);
     std::lock_guard lock(mutex);
-    mattesKept[masks.string()] = mattes;
+    mattesKept[part] = mattes;
     blendsKept[blendKey] = blend;
     recent.push_back(blend);
     while (recent.size() > 4) recent.pop_front();
@@ -604,8 +612,7 @@ std::shared_ptr<const Composer::FrameTreatment> blended(const fs::path& source, 
 
 bool separated(const fs::path& source, double from, double to, const fs::path& folder) {
     const auto [a, b] = tenths(from, to);
-    std::error_code error;
-    return fs::is_regular_file(masksOf(source, a, b, folder), error);
+    return uncovered(keptSpans(masksOf(source, folder)), a, b).empty();
 }
 
 }  // namespace tovik::tools::backdrop

@@ -1,5 +1,6 @@
 #include "compose/fonts.h"
 #include "compose/onscreen_frames.h"
+#include "compose/overlay_tree.h"
 #include "overlay_fixture.h"
 #include "platform/draw/text_layout.h"
 
@@ -26,6 +27,27 @@ TEST(CaptionFrames, centreOnTheStyleRowOrOnTheSplitSeam) {
     media.kind = Overlay::Kind::media, media.layout = MediaLayout::split, media.sourceStart = 0.5, media.duration = 2;
     p.overlays.push_back(media);
     EXPECT_NEAR(captionFrame(firstCaption(p), p).midY(), 960, 1e-9);
+}
+
+// A low caption over a translated line is lifted above it, a large one
+// made smaller: the selection box follows the letters as drawn.
+TEST(CaptionFrames, followACaptionLiftedOrShrunkOverItsTranslatedLine) {
+    for (double size : {80.0, 300.0}) {
+        Project p = talk();
+        say(p, {"possibilidades", "de", "comunicação"});
+        p.captionStyle = CaptionStyle{};
+        p.captionStyle->y = 0.05;
+        p.captionStyle->size = size;
+        p.subtitles = std::vector<Subtitle>{{1, 2, std::nullopt, "possibilities of communication"}};
+        const OverlayTree tree = overlay(p);
+        ASSERT_EQ(tree.root.sublayers.size(), 2u);
+        const Rect drawn = tree.root.sublayers[0].frame(), line = tree.root.sublayers[1].frame();
+        const Rect box = captionFrame(firstCaption(p), p);
+        EXPECT_NEAR(1920 - box.midY(), drawn.midY(), 1) << size;
+        EXPECT_GT(drawn.minY(), line.maxY()) << size;  // above the line, not at 0.05
+        EXPECT_GT(line.minY(), 0) << size;
+        EXPECT_LT(drawn.maxY(), 1920) << size;
+    }
 }
 
 TEST(CaptionFrames, stayThirtyPixelsInsideTheEdges) {

@@ -87,8 +87,10 @@ TEST(OverlayTrees, splitScreensMoveCaptionsAndSubtitlesToTheSeam) {
         OverlayTree tree = overlay(p);
         ASSERT_EQ(tree.root.sublayers.size(), 2u);
         const bool seam = layout == MediaLayout::split;
-        EXPECT_NEAR(tree.root.sublayers[0].frame().midY(), (seam ? 0.5 : 0.3) * 1920, 1);
-        EXPECT_NEAR(tree.root.sublayers[1].frame().midY(), (seam ? 0.39 : 0.19) * 1920, 1);
+        const Rect caption = tree.root.sublayers[0].frame(), line = tree.root.sublayers[1].frame();
+        EXPECT_NEAR(caption.midY(), (seam ? 0.5 : 0.3) * 1920, 1);
+        // The line hangs under the caption's box (grown by its pop), a gap apart.
+        EXPECT_NEAR(line.maxY(), caption.minY() - 0.03 * caption.height - 0.012 * 1920, 1);
     }
 }
 

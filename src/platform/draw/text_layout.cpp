@@ -161,6 +161,19 @@ Box TextLayout::bounds(size_t from, size_t to) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+bool TextLayout::cutsWords() const {
+    int count = 0;
+    const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(pango_->layout, &count);
+    const char* text = pango_layout_get_text(pango_->layout);
+    for (GSList* l = pango_layout_get_lines_readonly(pango_->layout); l && l->next; l = l->next) {
+        const PangoLayoutLine* next = static_cast<const PangoLayoutLine*>(l->next->data);
+        if (next->is_paragraph_start) continue;
+        const long at = g_utf8_pointer_to_offset(text, text + next->start_index);
+        if (at < count && !attributes[at].is_line_break) return true;
+    }
+    return false;
+}
+
 Image TextLayout::image(size_t from, size_t to, const Box& rect, double scale) const {
     double fw = std::ceil(rect.width * scale), fh = std::ceil(rect.height * scale);
     if (!(fw >= 1 && fh >= 1) || fw > 16384 || fh > 16384 || !std::isfinite(rect.x) || !std::isfinite(rect.y))

@@ -86,6 +86,9 @@ public:
     // The glyphs of the byte range [from, to): the union, line by line, of
     // their advance across the line's height. Empty for an empty range.
     Box bounds(std::size_t from, std::size_t to) const;
+    // Whether some line ends inside a word where the text allows no break
+    // (a word wider than the column, cut between two letters).
+    bool cutsWords() const;
 
     // The glyphs of [from, to) drawn where they lie, cut to `rect` (layout
     // coordinates): an image of ceil(rect × scale) pixels whose top-left

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovik {
@@ -19,17 +20,54 @@ namespace {
 
 using VoiceStream = testing::MediaFolder;
 
-// The whole-signal treatment: all samples read, filtered in one call, cut to
-// the input's length, the source's lead in front, normalised.
+// The source's voice as the treatments read it: the source's lead in front.
+std::vector<float> untreated(const std::filesystem::path& source) {
+    const std::vector<float> raw = media::readAudio(source, {Voice::kVoiceRate, 1});
+    const double start = std::max(0.0, media::probe(source).audio->start);
+    std::vector<float> signal(std::size_t(start * Voice::kVoiceRate), 0.f);
+    signal.insert(signal.end(), raw.begin(), raw.end());
+    return signal;
+}
+
+// The whole-signal treatment: all samples read, filtered in one call, the
+// chain's delay taken off the front, cut to the input's length, the
+// source's lead in front, normalised.
 std::vector<float> wholeTreatment(const std::filesystem::path& source, const std::string& chain) {
     const std::vector<float> raw = media::readAudio(source, {Voice::kVoiceRate, 1});
     std::vector<float> treated = media::filterAudio(raw, Voice::kVoiceRate, chain, "x");
+    treated.erase(treated.begin(), treated.begin() + std::ptrdiff_t(Voice::chainDelay(Voice::kVoiceRate, chain)));
     treated.resize(raw.size(), 0.f);
     const double start = std::max(0.0, media::probe(source).audio->start);
     std::vector<float> signal(std::size_t(start * Voice::kVoiceRate), 0.f);
     signal.insert(signal.end(), treated.begin(), treated.end());
     Voice::normalize(signal, Voice::kVoiceRate);
     return signal;
+}
+
+// How far `treated` lies behind `plain`, in seconds (within ±60 ms, to a
+// quarter millisecond): the shift that best lines up their loudness over
+// every millisecond, which a change of level, pitch or timbre leaves alone.
+double lag(const std::vector<float>& plain, const std::vector<float>& treated) {
+    const std::size_t hop = Voice::kVoiceRate / 4000, width = Voice::kVoiceRate / 1000;
+    auto loudness = [&](const std::vector<float>& x) {
+        std::vector<double> out;
+        for (std::size_t i = 0; i + width <= x.size(); i += hop) {
+            double sum = 0;
+            for (std::size_t k = i; k < i + width; ++k) sum += double(x[k]) * x[k];
+            out.push_back(sum);
+        }
+        return out;
+    };
+    const std::vector<double> a = loudness(plain), b = loudness(treated);
+    const long most = 240;
+    long best = 0;
+    double bestSum = -1;
+    for (long l = -most; l <= most; ++l) {
+        double sum = 0;
+        for (long k = std::max(0L, -l); k < long(a.size()) && k + l < long(b.size()); ++k) sum += a[std::size_t(k)] * b[std::size_t(k + l)];
+        if (sum > bestSum) bestSum = sum, best = l;
+    }
+    return double(best) * double(hop) / Voice::kVoiceRate;
 }
 
 TEST_F(VoiceStream, AStreamedRenderEqualsTheWholeSignalTreated) {
@@ -57,6 +95,26 @@ TEST_F(VoiceStream, AStreamedRenderEqualsTheWholeSignalTreated) {
         for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::fabs(got[i] - want[i]));
         EXPECT_LT(worst, 1e-6f) << c.source;
     }
+}
+
+// The treated voice starts where the untreated one did, whatever delay the
+// chain has (the clean-up's noise reduction holds 25 ms back).
+TEST_F(VoiceStream, TheTreatedVoiceStartsWhereTheUntreatedOneDid) {
+    const auto speech = testing::spokenVideo(folder_, "fala.mp4", 1500, "64x64");
+    Voice::VoiceCache cache(folder_ / "voz");
+    const std::vector<float> plain = untreated(speech);
+    struct Case {
+        const char* name;
+        std::filesystem::path made;
+    };
+    const Case cases[] = {
+        {"limpeza", cache.cleaned(speech, {}).path()},
+        {"grave", cache.effected(speech, VoiceEffect::deep, false, {}).path()},
+        {"eco", cache.effected(speech, VoiceEffect::echo, false, {}).path()},
+        {"rádio", cache.effected(speech, VoiceEffect::radio, true, {}).path()},
+    };
+    for (const Case& c : cases)
+        EXPECT_LE(std::abs(lag(plain, media::readAudio(c.made, {Voice::kVoiceRate, 1}))), 0.001) << c.name;
 }
 
 // The peak resident memory of a child process that cleans `source`.

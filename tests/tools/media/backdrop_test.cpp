@@ -4,6 +4,7 @@
 #include "compose/build.h"
 #include "compose/renderer.h"
 #include "document/tovik_error.h"
+#include "platform/folders/atomic_file.h"
 #include "platform/media/media_fixture.h"
 #include "platform/media/video_reader.h"
 #include "tools/backdrop.h"
@@ -234,6 +235,52 @@ TEST_F(Backdrop, ABlendedBackgroundDrawsTheCopysPictureWithoutACopy) {
     EXPECT_GT(meanDifference(drawnUpright, storedUpright.frame(0.5).image), 5);  // the background changed
 }
 
+// A trim of the clips asks for a part inside the one kept: its masks are
+// served from the kept file, which is neither written again nor joined by
+// another; a part reaching past it finds only the frames it adds.
+TEST_F(Backdrop, ATrimInsideTheKeptPartSeparatesNothingAndWritesNoMasks) {
+    const fs::path video = portrait();  // 1.2 s
+    const fs::path folder = folder_ / "fundo";
+    const Background green = colour("#00FF00");
+    const long before = separatedFrames();
+    const auto whole = blended(video, green, 0.0, 1.0, folder);
+    const long once = separatedFrames() - before;
+    EXPECT_EQ(once, 30);
+    ASSERT_EQ(filesIn(folder / "pessoa"), 1);
+    const fs::path masks = fs::directory_iterator(folder / "pessoa")->path();
+    const auto written = fs::last_write_time(masks);
+    const std::string bytes = readWholeFile(masks);
+
+    media::VideoReader source(video, {});
+    const Image frame = source.frame(0.52).image;
+    const std::pair<double, double> trims[] = {{0.2, 1.0}, {0.0, 0.7}, {0.3, 0.6}, {0.23, 0.94}};
+    for (const auto& [from, to] : trims) {
+        EXPECT_TRUE(separated(video, from, to, folder)) << from << "–" << to;
+        separate(video, from, to, folder);
+        const auto trimmed = blended(video, colour("#0000FF"), from, to, folder);
+        EXPECT_EQ(separatedFrames() - before, once) << from << "–" << to;
+        EXPECT_EQ(filesIn(folder / "pessoa"), 1);
+        EXPECT_EQ(fs::last_write_time(masks), written);
+        EXPECT_EQ(readWholeFile(masks), bytes);
+        // The same person: the blue and the green agree wherever the person is.
+        const Image g = whole->treated(frame, 0.52), b = trimmed->treated(frame, 0.52);
+        const int fx = int(0.42 * g.width()), fy = int(0.25 * g.height());
+        EXPECT_EQ(g.pixel(fx, fy), b.pixel(fx, fy));
+        EXPECT_GT(b.pixel(5, 5) & 0xff, 200u);  // blue around
+    }
+    // A copy of a trimmed part draws from the kept masks too.
+    processedPart(video, green, 0.3, 0.9, folder);
+    EXPECT_EQ(separatedFrames() - before, once);
+    EXPECT_EQ(readWholeFile(masks), bytes);
+
+    // Past the kept part only the frames it adds are found, and kept with the rest.
+    EXPECT_FALSE(separated(video, 0.5, 1.2, folder));
+    separate(video, 0.5, 1.2, folder);
+    EXPECT_EQ(separatedFrames() - before, once + 6);
+    EXPECT_EQ(filesIn(folder / "pessoa"), 1);
+    EXPECT_TRUE(separated(video, 0.0, 1.2, folder));
+}
+
 // The background as a project's build asks for it: a copy (as before) or
 // the blend over the video's own pictures.
 struct Backgrounds : Composer::UnprocessedVideo {
@@ -285,9 +332,11 @@ TEST(PersonMattes, KeptMasksReadBackAsTheyWereAndDamagedOnesDoNot) {
     for (std::size_t i = 0; i < mask.bytes.size(); ++i) mask.bytes[i] = std::uint8_t(i % 3 ? 255 : i * 9);
     retouch::GreyPlane wide(300, 300, 255);  // runs longer than one run's length
     mattes.frames = {{0.0, mask}, {1.0 / 30, std::nullopt}, {2.0 / 30, wide}};
+    mattes.spans = {{0, 1}, {40, 52}};
     const std::string bytes = encodedMattes(mattes);
     const auto back = decodedMattes(bytes);
     ASSERT_TRUE(back);
+    EXPECT_EQ(back->spans, mattes.spans);
     ASSERT_EQ(back->frames.size(), 3u);
     EXPECT_EQ(back->frames[0].mask->bytes, mask.bytes);
     EXPECT_EQ(back->frames[0].mask->width, 7);
@@ -297,6 +346,32 @@ TEST(PersonMattes, KeptMasksReadBackAsTheyWereAndDamagedOnesDoNot) {
     EXPECT_FALSE(decodedMattes(bytes.substr(0, bytes.size() - 1)));
     EXPECT_FALSE(decodedMattes(bytes + "x"));
     EXPECT_FALSE(decodedMattes(""));
+}
+
+TEST(PersonMattes, KeptSpansServeWhatTheyCoverAndJoinWhatIsAdded) {
+    using Spans = std::vector<std::pair<long, long>>;
+    const Spans kept{{9, 199}, {250, 300}};
+    const struct {
+        long a, b;
+        Spans missing;
+    } cases[] = {
+        {11, 195, {}},                       // a trim at both ends
+        {9, 199, {}},
+        {5, 199, {{5, 9}}},                  // reaching before
+        {150, 260, {{199, 250}}},            // across the gap
+        {0, 400, {{0, 9}, {199, 250}, {300, 400}}},
+        {210, 240, {{210, 240}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(uncovered(kept, c.a, c.b), c.missing) << c.a << "–" << c.b;
+
+    PersonMattes mattes;
+    mattes.spans = kept;
+    for (long i : {3, 4}) mattes.frames.push_back({i / 30.0, std::nullopt});
+    merge(mattes, {{2 / 30.0, std::nullopt}, {4 / 30.0, GreyPlane(2, 2)}, {5 / 30.0, std::nullopt}}, 199, 250);
+    EXPECT_EQ(mattes.spans, (Spans{{9, 300}}));
+    ASSERT_EQ(mattes.frames.size(), 4u);
+    EXPECT_FALSE(mattes.frames[2].mask);  // the kept frame stays
+    EXPECT_EQ(slice(mattes, 1, 2).frames.size(), 3u);  // 3/30 to 5/30 lie in [0.1, 0.2)
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// How large, and how high, captions and their translated lines are drawn so
+// that every letter stays inside the frame and a caption never touches the
+// line under it. A word wider than the column breaks where the language's
+// hyphenation dictionary allows; a caption too large for the room left
+// shrinks, and one too low moves up. The translated line sits under the
+// drawn box of the captions it shows with.
+#include "compose/geometry.h"
+#include "compose/text_layer.h"
+#include "document/project.h"
+
+#include <string_view>
+#include <vector>
+
+namespace tovik::Composer {
+
+// A text as drawn: its words (long ones with soft hyphens), its font size,
+// and the half height of its drawn box (the text's container, grown by its
+// pop).
+struct FittedText {
+    std::vector<TextWord> words;
+    double size = 0;
+    double half = 0;
+};
+
+// Pixels kept free between any text and the frame's edges, and between a
+// caption's box and the line under it, in a frame `height` pixels high.
+double edgeMargin(double height);
+double lineGap(double height);
+
+// `words` set in `font` (at its wanted size) in the column W − 120 of
+// `frame`: hyphenated in `language` where one alone is wider than the
+// column, and made smaller until no word is cut between letters and the
+// drawn box is at most `room` high (in a few steps; the last try when none
+// fits). `kern` is the letter spacing as a fraction of the size; `margin`
+// the image margin the layer adds around its glyphs.
+FittedText fitText(const std::vector<TextWord>& words, draw::Font font, double kern, double margin, bool pop,
+                   Size frame, double room, std::string_view language);
+
+// A translated line over one stretch of the timeline.
+struct LineRun {
+    FittedText fit;
+    double from = 0;
+    double to = 0;
+};
+
+// The project's translated lines, each run it plays; only those that show
+// during [from, to) when asked.
+std::vector<LineRun> lineRuns(const Project& project, double from = -1e300, double to = 1e300);
+
+// A caption as drawn: its words and size, and its centre (fraction of the
+// height from the bottom), kept within the frame above the translated lines
+// that show with it. Tiered captions keep their size and height.
+struct CaptionPlace {
+    FittedText fit;
+    double y = 0;
+    bool tiers = false;
+};
+CaptionPlace placeCaption(const Caption& caption, const Project& project, const std::vector<LineRun>& lines);
+
+// The centre (from the bottom, pixels) of a line of half height `half`
+// under captions whose lowest drawn edge is `captionsBottom` (none: at
+// `wanted`), kept inside a frame `height` high.
+double lineCentre(double half, std::optional<double> captionsBottom, double wanted, double height);
+
+}  // namespace tovik::Composer
