@@ -8,7 +8,7 @@
 // memory is its own; prints the minutes, the words, the time and the peak.
 #include "audio/transcribe.h"
 #include "document/tovik_error.h"
-#include "tiny_whisper.h"
+#include "tiny_whisper_allowed.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
                 weights.endWeight = 10;  // random weights: a few words a piece, not a whole window of them
                 testing::writeTinyWhisper(model, weights);
             }
+            testing::allowTinyWhisper();  // a model written before, of the tests' small dimensions
             settings.whisperModel = model;
             language = "pt-BR";
             settings.engines[language] = "whisper-local";

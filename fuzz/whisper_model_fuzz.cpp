@@ -13,6 +13,11 @@ namespace tovik::fuzz {
 
 int fuzzWhisperModel(const uint8_t* data, size_t size) {
     static const std::filesystem::path folder = privateFolder("whisper");
+    // The tests' small dimensions too, as in the corpus: the offered sizes
+    // are far larger than any input the fuzzer makes, and past the header
+    // the check is the same.
+    static const bool small = (speech::allowWhisperDimensions({51865, 1500, 64, 2, 1, 448, 64, 2, 1, 80}), true);
+    (void)small;
     const std::filesystem::path file = folder / "ggml-base.bin";
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));

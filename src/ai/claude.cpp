@@ -83,7 +83,7 @@ std::string statusSentence(long status, const Claude::Json& body, const std::str
         detail = refusal->error.value->message;
     else if (validUtf8(raw))
         detail = raw;
-    return "Claude respondeu " + std::to_string(status) + ": " + detail;
+    return "Claude respondeu " + std::to_string(status) + ": " + diagnosis::redactedStart(detail, 300);
 }
 
 }  // namespace

@@ -40,12 +40,13 @@ struct Explicacao {
 };
 using Chave = coding::IfFits<std::string> Explicacao::*;
 
-// The first of `keys` whose value is a string.
+// The first of `keys` whose value is a string, cleaned of secrets and cut
+// to what a sentence can hold.
 std::optional<std::string> mensagem(const Json& answer, std::initializer_list<Chave> keys) {
     auto e = maybeFromAnswer<Explicacao>(answer);
     if (!e) return std::nullopt;
     for (Chave key : keys)
-        if (((*e).*key).value) return ((*e).*key).value;
+        if (((*e).*key).value) return diagnosis::redactedStart(*((*e).*key).value, 300);
     return std::nullopt;
 }
 

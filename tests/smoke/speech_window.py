@@ -2,7 +2,8 @@
 """A new user's first automatic edit of Brazilian Portuguese speech, in a real
 X session: a fresh home, a pt-BR video opened in `mervex`, a click on
 "Automático". The sheet that asks to download the recogniser appears with its
-size; a click on its button downloads the model (the tests' tiny one, from a
+size; a click on its button downloads the model (random weights of the base
+model's dimensions, the smallest the program takes, from a
 server on 127.0.0.1 that sends it slowly enough for the progress to show), and
 the edit goes on to its captions. Read back through the test probe; PNG
 snapshots of the screen go to the snapshot folder.
@@ -32,8 +33,8 @@ def serve(model):
             self.send_header("Content-Length", str(len(data)))
             self.send_header("Content-Type", "application/octet-stream")
             self.end_headers()
-            for at in range(0, len(data), 256 * 1024):
-                self.wfile.write(data[at:at + 256 * 1024])
+            for at in range(0, len(data), 2 * 2**20):
+                self.wfile.write(data[at:at + 2 * 2**20])
                 time.sleep(0.05)
 
         def log_message(self, *args):

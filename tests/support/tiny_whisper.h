@@ -35,6 +35,9 @@ struct TinyWhisper {
     // How strongly the end-of-text token competes with the words: higher,
     // fewer words a piece.
     float endWeight = 8.0f;
+    // Values left out: the file holds holes where they go (a sparse file of
+    // the right size, written at once), for the tests of the model check.
+    bool hollow = false;
 
     // The base model's dimensions (about 142 MiB), random weights at the real cost.
     static TinyWhisper base() {
@@ -42,6 +45,14 @@ struct TinyWhisper {
         m.audioState = m.textState = 512;
         m.audioHeads = m.textHeads = 8;
         m.audioLayers = m.textLayers = 6;
+        return m;
+    }
+    // The small model's dimensions (about 465 MiB).
+    static TinyWhisper small() {
+        TinyWhisper m;
+        m.audioState = m.textState = 768;
+        m.audioHeads = m.textHeads = 12;
+        m.audioLayers = m.textLayers = 12;
         return m;
     }
 };
@@ -61,7 +72,7 @@ inline std::uint16_t half(float f) {
 
 class Writer {
 public:
-    explicit Writer(const std::filesystem::path& path) : out_(path, std::ios::binary) {
+    explicit Writer(const std::filesystem::path& path, bool hollow = false) : out_(path, std::ios::binary), hollow_(hollow) {
         if (!out_) throw std::runtime_error("cannot write " + path.string());
     }
     void i32(std::int32_t v) { out_.write(reinterpret_cast<const char*>(&v), 4); }
@@ -80,6 +91,11 @@ public:
             n *= std::size_t(d);
         }
         bytes(name);
+        if (hollow_) {  // a hole, then the last byte, so the file reaches its size
+            out_.seekp(std::streamoff(n * (half ? 2 : 4) - 1), std::ios::cur);
+            out_.put('\0');
+            return;
+        }
         std::vector<char> buffer;
         buffer.reserve(n * (half ? 2 : 4));
         for (std::size_t i = 0; i < n; ++i) {
@@ -100,6 +116,7 @@ public:
 
 private:
     std::ofstream out_;
+    bool hollow_;
 };
 
 // The id of a language token in a multilingual vocabulary ("en" first, in
@@ -121,7 +138,7 @@ inline void writeTinyWhisper(const std::filesystem::path& path, const TinyWhispe
     auto noise = [&](float scale) { return [&random, &normal, scale](std::size_t) { return scale * normal(random); }; };
     auto constant = [](float value) { return [value](std::size_t) { return value; }; };
 
-    Writer w(path);
+    Writer w(path, m.hollow);
     w.i32(0x67676d6c);
     for (int v : {m.vocab, 1500, m.audioState, m.audioHeads, m.audioLayers, m.textContext, m.textState, m.textHeads,
                   m.textLayers, 80, m.halfFloats ? 1 : 0})

@@ -1,4 +1,5 @@
-// Writes the tests' tiny whisper model to a file, for the window tests that
+// Writes a whisper model of the base model's dimensions with random weights
+// (the program takes only the sizes it offers), for the window tests that
 // serve it to the program:  mervex_tiny_whisper FILE
 #include "tiny_whisper.h"
 
@@ -9,6 +10,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "uso: %s ARQUIVO\n", argv[0]);
         return 2;
     }
-    tovik::testing::writeTinyWhisper(argv[1]);
+    tovik::testing::writeTinyWhisper(argv[1], tovik::testing::TinyWhisper::base());
     return 0;
 }

@@ -17,7 +17,7 @@
 #include "platform/archive/archive.h"
 #include "platform/speech/settings.h"
 #include "platform/speech/speech.h"
-#include "tiny_whisper.h"
+#include "tiny_whisper_allowed.h"
 #include "spoken_video.h"
 #include "ui/kit/controls.h"
 #include "ui/sheets/settings_window.h"
@@ -113,6 +113,7 @@ protected:
         fs::path data;
         Recogniser(const fs::path& folder, const fs::path& settings) : data(folder / "dados") {
             const fs::path made = folder / "modelo.bin";
+            allowTinyWhisper();
             writeTinyWhisper(made);
             std::ifstream in(made, std::ios::binary);
             std::string bytes{std::istreambuf_iterator<char>(in), {}};
@@ -378,6 +379,7 @@ TEST_F(SpeechSettingsUi, anAddressOfOnesOwnNeedsItsDigestAndTheNextDownloadComes
 TEST_F(SpeechSettingsUi, cancellingTheDownloadStopsItKeepsWhatCameForTheNextTryAndOffersTheButtonAgain) {
     // A peer that sends the model 32 kB every 20 ms until told to hurry.
     const fs::path made = folder_ / "modelo.bin";
+    allowTinyWhisper();
     writeTinyWhisper(made);
     std::ifstream in(made, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};

@@ -3,6 +3,7 @@
 #include "document/json_coding.h"
 #include "document/json_limits.h"
 #include "platform/http/http.h"
+#include "platform/log/log.h"
 
 #include <cctype>
 
@@ -120,7 +121,7 @@ nlohmann::json generate(const Server& server, const Generation& generation) {
     auto answer = answerJson(response.body);
     if (response.status != 200) {
         auto said = answer ? errorMessage(*answer) : std::nullopt;
-        throw TovikError("O modelo local respondeu " + std::to_string(response.status) + ": " + said.value_or(response.body),
+        throw TovikError("O modelo local respondeu " + std::to_string(response.status) + ": " + diagnosis::redactedStart(said.value_or(response.body), 300),
                          "chat completion failed");
     }
     if (!answer) throw TovikError(kFormatSentence, "the answer is not JSON");

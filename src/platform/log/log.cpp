@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <system_error>
 #include <typeinfo>
@@ -22,8 +23,8 @@ namespace {
 
 constexpr const char* kFolderName = "TOVIK Mervex";
 constexpr const char* kHidden = "[removido]";
-// An entry's part past this is dropped: the log stays small and each entry
-// quick to clean of secrets.
+// An entry's part past this is dropped, once its secrets are gone: the log
+// stays small and each entry quick to clean of shaped secrets.
 constexpr std::size_t kLongest = 16 * 1024;
 
 std::mutex writing;  // one process writes whole lines, in order
@@ -43,12 +44,43 @@ std::vector<std::string>& secretsInOrder() {  // oldest first
     return order;
 }
 
+// A piece this long of a held secret tells too much of it.
+constexpr std::size_t kShortestTell = 6;
+
+// Whether `text` ends with a start of `secret` that tells too much: what a
+// cut made elsewhere leaves (a body kept to its first bytes).
+std::optional<std::size_t> endingStartOf(std::string_view text, std::string_view secret) {
+    if (secret.size() <= kShortestTell) return std::nullopt;  // any such piece is the whole, gone already
+    const std::string_view head = secret.substr(0, kShortestTell);
+    const std::size_t from = text.size() >= secret.size() ? text.size() - secret.size() + 1 : 0;
+    for (std::size_t at = text.find(head, from); at != std::string_view::npos; at = text.find(head, at + 1))
+        if (secret.starts_with(text.substr(at))) return at;
+    return std::nullopt;
+}
+
 std::string withoutSecrets(std::string text) {
     std::lock_guard lock(secretsLock);
     for (const std::string& secret : secrets())
         for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + std::strlen(kHidden)))
             text.replace(at, secret.size(), kHidden);
+    for (const std::string& secret : secrets())
+        if (auto at = endingStartOf(text, secret)) {
+            text.replace(*at, std::string::npos, kHidden);
+            break;
+        }
     return text;
+}
+
+// Where to cut `text` to at most `most` bytes: on a character's first byte,
+// and before a removal mark the cut would split.
+std::size_t cutPoint(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return text.size();
+    std::size_t at = most;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    const std::string_view mark = kHidden;
+    for (std::size_t start = at >= mark.size() ? at - mark.size() + 1 : 0; start < at; ++start)
+        if (text.substr(start, mark.size()) == mark) return start;
+    return at;
 }
 
 std::string stamp() {
@@ -141,9 +173,10 @@ void keepSecret(std::string_view value) {
                 std::string(value));
 }
 
-std::string redacted(std::string_view raw) {
-    const std::string clean = withoutSecrets(std::string(raw));
-    const std::string_view text = clean;
+namespace {
+
+// `text` with anything shaped like a key, a token or a password replaced.
+std::string withoutShapedSecrets(std::string_view text) {
     using std::regex;
     constexpr auto options = regex::ECMAScript | regex::icase | regex::optimize;
     // Order matters: a whole Authorization value goes first, then named
@@ -180,11 +213,27 @@ std::string redacted(std::string_view raw) {
     return out;
 }
 
+// How far past a cut the shaped rules still look, so that a key that
+// straddles the cut matches whole and goes.
+constexpr std::size_t kPastTheCut = 1024;
+
+}  // namespace
+
+std::string redacted(std::string_view text) { return withoutShapedSecrets(withoutSecrets(std::string(text))); }
+
+std::string redactedStart(std::string_view raw, std::size_t most) {
+    std::string text = withoutSecrets(std::string(raw));
+    if (text.size() > most + kPastTheCut) text.resize(most + kPastTheCut);
+    text = withoutShapedSecrets(text);
+    text.resize(cutPoint(text, most));
+    return text;
+}
+
 void note(std::string_view sentence, std::string_view detail) {
     try {
         std::filesystem::path path = file();
         if (path.empty()) return;
-        auto clean = [](std::string_view text) { return indented(redacted(text.substr(0, kLongest))); };
+        auto clean = [](std::string_view text) { return indented(redactedStart(text, kLongest)); };
         std::string line = stamp() + " [" + std::to_string(::getpid()) + "] " + clean(sentence);
         if (!detail.empty()) line += "\n    " + clean(detail);
         line += '\n';

@@ -4,8 +4,9 @@
 // folder ($XDG_STATE_HOME, else ~/.local/state, + "TOVIK Mervex"), rotated at
 // `limit` bytes with one previous file kept ("mervex.log.1"). Every secret
 // the program holds, and anything that looks like a key, a token or a
-// password, is removed before it is written;
-// each part of an entry keeps at most its first 16 KB.
+// password, is removed before it is written, and only then is each part of
+// an entry cut to its first 16 KB.
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -28,6 +29,12 @@ void keepSecret(std::string_view value);
 // `text` without the secrets kept, and with anything else shaped like an
 // API key, a bearer token or a password value replaced.
 std::string redacted(std::string_view text);
+
+// `text` cleaned as `redacted` cleans it, then cut to at most `most` bytes:
+// for any text from outside (a server's answer) that goes into a message.
+// The secrets go before the cut, so the cut never leaves a piece of one;
+// it ends on a whole character and never inside a removal mark.
+std::string redactedStart(std::string_view text, std::size_t most);
 
 // Appends one dated line: the sentence shown and its detail. Never throws:
 // a log that cannot be written must not turn into a second error.

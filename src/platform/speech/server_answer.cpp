@@ -1,5 +1,6 @@
 #include "document/json_coding.h"
 #include "document/tovik_error.h"
+#include "platform/log/log.h"
 #include "platform/speech/server_engine.h"
 
 #include <algorithm>
@@ -136,7 +137,7 @@ std::vector<Word> serverWords(std::string_view answer) {
     if (json.error) {
         auto said = maybeFromAnswer<std::string>(*json.error);
         std::string detail = said ? *said : jsonText(*json.error);
-        throw TovikError("O servidor de transcrição não conseguiu transcrever o áudio.", detail.substr(0, 300));
+        throw TovikError("O servidor de transcrição não conseguiu transcrever o áudio.", diagnosis::redactedStart(detail, 300));
     }
 
     std::vector<Word> words;

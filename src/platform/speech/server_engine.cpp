@@ -3,6 +3,7 @@
 #include "document/json_coding.h"
 #include "document/tovik_error.h"
 #include "platform/http/http.h"
+#include "platform/log/log.h"
 #include "platform/speech/piece_pool.h"
 #include "platform/speech/utterances.h"
 
@@ -16,6 +17,8 @@ namespace tovik::speech {
 
 namespace {
 
+constexpr std::size_t kLongestComplaint = 300;
+
 void put16(std::string& out, std::uint16_t v) {
     out += char(v & 0xFF);
     out += char(v >> 8);
@@ -25,11 +28,12 @@ void put32(std::string& out, std::uint32_t v) {
 }
 
 // The server's own complaint, for developers: OpenAI's {"error": {"message"}},
-// whisper.cpp's {"error": "..."}, or the start of whatever came.
+// whisper.cpp's {"error": "..."}, or the start of whatever came. A server
+// may echo the key it refused, so the start is taken once the key is gone.
 std::string complaint(const std::string& body) {
     auto json = answerJson(body);
     auto said = json ? errorMessage(*json) : std::nullopt;
-    return said ? *said : body.substr(0, 300);
+    return diagnosis::redactedStart(said ? *said : body, kLongestComplaint);
 }
 
 [[noreturn]] void failTransport(const http::TransportError& error) {

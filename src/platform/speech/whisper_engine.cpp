@@ -1,16 +1,21 @@
 #include "platform/speech/whisper_engine.h"
 
 #include "document/tovik_error.h"
+#include "platform/log/log.h"
 #include "platform/speech/piece_pool.h"
 #include "platform/speech/utterances.h"
 #include "platform/speech/whisper_model_file.h"
 
 #include <whisper.h>
+#ifdef MERVEX_GGML_COMPLAINTS
+#include <ggml_complaints.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -23,13 +28,36 @@ namespace {
 // Whisper's window is 30 s; a piece a little shorter is never split by it.
 constexpr double kLongestPiece = 29.0;
 
-void quiet(ggml_log_level, const char*, void*) {}
-
 // whisper.cpp writes its progress and its complaints to the terminal; ours
-// are the sentences thrown.
+// are the sentences thrown, and its complaints go to the diagnosis log.
+void noted(const char* who, const char* text) {
+    std::string_view line(text ? text : "");
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+    if (!line.empty()) diagnosis::note(who, line);
+}
+
+void toTheLog(ggml_log_level level, const char* text, void*) {
+    if (level == GGML_LOG_LEVEL_ERROR) noted("whisper.cpp", text);
+}
+
 void silence() {
     static std::once_flag once;
-    std::call_once(once, [] { whisper_log_set(quiet, nullptr); });
+    std::call_once(once, [] {
+        whisper_log_set(toTheLog, nullptr);
+#ifdef MERVEX_GGML_COMPLAINTS
+        mervex_ggml_complaints_to([](const char* text) { noted("ggml", text); });
+#endif
+    });
+}
+
+// Whether `bytes` could be had now: asked of the allocator and given back
+// untouched. ggml tells a failed allocation on the terminal and, past one
+// while making a state, may crash rather than return, so a memory limit
+// too low is found here first.
+bool roomFor(std::uintmax_t bytes) { return std::unique_ptr<char[]>(new (std::nothrow) char[bytes]) != nullptr; }
+
+[[noreturn]] void noRoom(const std::string& detail) {
+    throw TovikError("Faltou memória para o reconhecimento de fala.", detail);
 }
 
 struct StateFree {
@@ -43,7 +71,8 @@ using State = std::unique_ptr<whisper_state, StateFree>;
 class WhisperModel {
 public:
     explicit WhisperModel(const fs::path& file) {
-        checkWhisperModel(file);
+        bytes_ = checkWhisperModel(file).bytes;
+        if (!roomFor(bytes_)) noRoom("no room for the " + std::to_string(bytes_) + " bytes of " + file.string());
         whisper_context_params params = whisper_context_default_params();
         params.use_gpu = false;
         // The encoder's attention without its 1500 × 1500 score matrices:
@@ -59,6 +88,11 @@ public:
     whisper_context* context() const { return context_; }
 
     State state() const {
+        // One state made at a time, after room for it is found: its buffers
+        // ask for more address space than the weights while it is made
+        // (for base, some hundreds of MB, of which about 100 MB is touched).
+        std::lock_guard lock(making_);
+        if (!roomFor(3 * bytes_)) noRoom("no room for a state beside " + std::to_string(bytes_) + " bytes of weights");
         State s(whisper_init_state(context_));
         if (!s) throw TovikError("Faltou memória para o reconhecimento de fala.", "whisper_init_state failed");
         return s;
@@ -66,6 +100,8 @@ public:
 
 private:
     whisper_context* context_ = nullptr;
+    std::uintmax_t bytes_ = 0;  // the model file's
+    mutable std::mutex making_;
 };
 
 namespace {

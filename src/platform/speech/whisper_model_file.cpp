@@ -2,10 +2,12 @@
 
 #include "document/tovik_error.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -15,6 +17,30 @@ namespace tovik::speech {
 namespace {
 
 using Shape = std::vector<std::int64_t>;
+
+// ggml's tensor types, as the file names them.
+constexpr std::int32_t kF32 = 0, kF16 = 1;
+
+std::mutex allowedLock;
+std::vector<WhisperDimensions>& allowedForTests() {
+    static std::vector<WhisperDimensions> allowed;
+    return allowed;
+}
+
+bool offered(const WhisperDimensions& d) {
+    if (d == publishedDimensions(WhisperSize::base) || d == publishedDimensions(WhisperSize::small)) return true;
+    std::lock_guard lock(allowedLock);
+    const auto& allowed = allowedForTests();
+    return std::find(allowed.begin(), allowed.end(), d) != allowed.end();
+}
+
+std::string described(const WhisperDimensions& d) {
+    std::string out;
+    for (int v : {d.vocab, d.audioContext, d.audioState, d.audioHeads, d.audioLayers, d.textContext, d.textState,
+                  d.textHeads, d.textLayers, d.mels})
+        out += (out.empty() ? "" : " ") + std::to_string(v);
+    return out;
+}
 
 struct Reader {
     std::ifstream in;
@@ -45,6 +71,21 @@ struct Reader {
     }
 };
 
+// The type of the large weights for a file's weight type (its header's
+// ftype, without the quantisation version); none for a type not taken.
+std::optional<std::int32_t> weightTypeOf(std::int32_t ftype) {
+    switch (ftype) {
+    case 0: return kF32;
+    case 1: return kF16;
+    case 2: return 2;  // q4_0
+    case 3: return 3;  // q4_1
+    case 7: return 8;  // q8_0
+    case 8: return 6;  // q5_0
+    case 9: return 7;  // q5_1
+    default: return std::nullopt;
+    }
+}
+
 // Bytes of `elements` values of a ggml type: {block bytes, values a block}.
 std::optional<std::pair<int, int>> typeSize(std::int32_t type) {
     switch (type) {
@@ -59,50 +100,98 @@ std::optional<std::pair<int, int>> typeSize(std::int32_t type) {
     }
 }
 
-// The tensors a model of these dimensions holds, by name, in ggml's order
-// of dimensions (innermost first).
-std::map<std::string, Shape> expectedTensors(std::int64_t vocab, std::int64_t audioContext, std::int64_t state,
-                                             std::int64_t audioLayers, std::int64_t textContext,
-                                             std::int64_t textLayers, std::int64_t mels) {
-    std::map<std::string, Shape> t;
-    const std::int64_t s = state;
-    t["encoder.positional_embedding"] = {s, audioContext};
-    t["encoder.conv1.weight"] = {3, mels, s};
-    t["encoder.conv1.bias"] = {1, s};
-    t["encoder.conv2.weight"] = {3, s, s};
-    t["encoder.conv2.bias"] = {1, s};
-    t["encoder.ln_post.weight"] = {s};
-    t["encoder.ln_post.bias"] = {s};
+// A tensor as the library makes it: its shape, in ggml's order of
+// dimensions (innermost first), and its type.
+struct Tensor {
+    Shape shape;
+    std::int32_t type = kF32;
+};
+
+// The tensors a model of these dimensions holds, by name: the large weights
+// of `weights`' type, the convolutions' in half floats (in floats when the
+// weights are), the rest in floats.
+std::map<std::string, Tensor> expectedTensors(const WhisperDimensions& d, std::int32_t weights) {
+    std::map<std::string, Tensor> t;
+    const std::int32_t conv = weights == kF32 ? kF32 : kF16;
+    const std::int64_t s = d.audioState;
+    t["encoder.positional_embedding"] = {{s, d.audioContext}};
+    t["encoder.conv1.weight"] = {{3, d.mels, s}, conv};
+    t["encoder.conv1.bias"] = {{1, s}};
+    t["encoder.conv2.weight"] = {{3, s, s}, conv};
+    t["encoder.conv2.bias"] = {{1, s}};
+    t["encoder.ln_post.weight"] = {{s}};
+    t["encoder.ln_post.bias"] = {{s}};
     auto block = [&](const std::string& b, bool cross) {
-        t[b + "mlp_ln.weight"] = {s};
-        t[b + "mlp_ln.bias"] = {s};
-        t[b + "mlp.0.weight"] = {s, 4 * s};
-        t[b + "mlp.0.bias"] = {4 * s};
-        t[b + "mlp.2.weight"] = {4 * s, s};
-        t[b + "mlp.2.bias"] = {s};
+        t[b + "mlp_ln.weight"] = {{s}};
+        t[b + "mlp_ln.bias"] = {{s}};
+        t[b + "mlp.0.weight"] = {{s, 4 * s}, weights};
+        t[b + "mlp.0.bias"] = {{4 * s}};
+        t[b + "mlp.2.weight"] = {{4 * s, s}, weights};
+        t[b + "mlp.2.bias"] = {{s}};
         for (const std::string a : {"attn", "cross_attn"}) {
             if (a == "cross_attn" && !cross) break;
-            t[b + a + "_ln.weight"] = {s};
-            t[b + a + "_ln.bias"] = {s};
-            t[b + a + ".query.weight"] = {s, s};
-            t[b + a + ".query.bias"] = {s};
-            t[b + a + ".key.weight"] = {s, s};
-            t[b + a + ".value.weight"] = {s, s};
-            t[b + a + ".value.bias"] = {s};
-            t[b + a + ".out.weight"] = {s, s};
-            t[b + a + ".out.bias"] = {s};
+            t[b + a + "_ln.weight"] = {{s}};
+            t[b + a + "_ln.bias"] = {{s}};
+            t[b + a + ".query.weight"] = {{s, s}, weights};
+            t[b + a + ".query.bias"] = {{s}};
+            t[b + a + ".key.weight"] = {{s, s}, weights};
+            t[b + a + ".value.weight"] = {{s, s}, weights};
+            t[b + a + ".value.bias"] = {{s}};
+            t[b + a + ".out.weight"] = {{s, s}, weights};
+            t[b + a + ".out.bias"] = {{s}};
         }
     };
-    for (std::int64_t i = 0; i < audioLayers; ++i) block("encoder.blocks." + std::to_string(i) + ".", false);
-    t["decoder.positional_embedding"] = {s, textContext};
-    t["decoder.token_embedding.weight"] = {s, vocab};
-    t["decoder.ln.weight"] = {s};
-    t["decoder.ln.bias"] = {s};
-    for (std::int64_t i = 0; i < textLayers; ++i) block("decoder.blocks." + std::to_string(i) + ".", true);
+    for (int i = 0; i < d.audioLayers; ++i) block("encoder.blocks." + std::to_string(i) + ".", false);
+    t["decoder.positional_embedding"] = {{s, d.textContext}};
+    t["decoder.token_embedding.weight"] = {{s, d.vocab}, weights};
+    t["decoder.ln.weight"] = {{s}};
+    t["decoder.ln.bias"] = {{s}};
+    for (int i = 0; i < d.textLayers; ++i) block("decoder.blocks." + std::to_string(i) + ".", true);
     return t;
 }
 
+// Bytes of a tensor's values; none when they do not fill whole blocks.
+std::optional<std::uintmax_t> valueBytes(std::uintmax_t elements, std::int32_t type) {
+    const auto size = typeSize(type);
+    if (!size || elements % std::uintmax_t(size->second) != 0) return std::nullopt;
+    return elements / std::uintmax_t(size->second) * std::uintmax_t(size->first);
+}
+
+// The least and the most bytes the tensors of a model take in its file,
+// their headers included: a header gives from the dimensions its shape
+// needs up to four.
+std::optional<std::pair<std::uintmax_t, std::uintmax_t>> tensorBytes(const std::map<std::string, Tensor>& tensors) {
+    std::uintmax_t least = 0, most = 0;
+    for (const auto& [name, tensor] : tensors) {
+        std::uintmax_t elements = 1;
+        std::size_t needed = 1;
+        for (std::size_t i = 0; i < tensor.shape.size(); ++i) {
+            elements *= std::uintmax_t(tensor.shape[i]);
+            if (tensor.shape[i] != 1) needed = i + 1;
+        }
+        const auto values = valueBytes(elements, tensor.type);
+        if (!values) return std::nullopt;
+        least += 12 + 4 * needed + name.size() + *values;
+        most += 12 + 4 * 4 + name.size() + *values;
+    }
+    return std::pair{least, most};
+}
+
 }  // namespace
+
+WhisperDimensions publishedDimensions(WhisperSize size) {
+    switch (size) {
+    case WhisperSize::small: return {51865, 1500, 768, 12, 12, 448, 768, 12, 12, 80};
+    case WhisperSize::base: break;
+    }
+    return {51865, 1500, 512, 8, 6, 448, 512, 8, 6, 80};
+}
+
+void allowWhisperDimensions(const WhisperDimensions& dimensions) {
+    std::lock_guard lock(allowedLock);
+    auto& allowed = allowedForTests();
+    if (std::find(allowed.begin(), allowed.end(), dimensions) == allowed.end()) allowed.push_back(dimensions);
+}
 
 WhisperModelFile checkWhisperModel(const std::filesystem::path& file) {
     std::error_code error;
@@ -116,17 +205,15 @@ WhisperModelFile checkWhisperModel(const std::filesystem::path& file) {
     if (std::uint32_t(r.i32("the header")) != 0x67676d6c) r.refuse("not a ggml file (magic)");
     std::array<std::int32_t, 11> h{};
     for (auto& v : h) v = r.i32("the header");
-    const auto [vocab, audioContext, audioState, audioHeads, audioLayers, textContext, textState, textHeads,
-                textLayers, mels, ftype] = h;
+    const WhisperDimensions dimensions{h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[8], h[9]};
+    const std::int32_t ftype = h[10];
+    // Only the dimensions of an offered model: any others could ask the
+    // library for gigabytes before it read a single weight.
+    if (!offered(dimensions)) r.refuse("dimensions of no model offered (" + described(dimensions) + ")");
+    const auto weightType = ftype < 0 ? std::nullopt : weightTypeOf(ftype % 1000);
+    if (!weightType) r.refuse("an unknown weight type " + std::to_string(ftype));
     auto within = [](std::int32_t v, std::int32_t low, std::int32_t high) { return v >= low && v <= high; };
-    if (!within(vocab, 51864, 51866) || audioContext != 1500 || !within(audioState, 8, 4096) ||
-        textState != audioState || !within(audioHeads, 1, 64) || !within(textHeads, 1, 64) ||
-        audioState % audioHeads != 0 || textState % textHeads != 0 || !within(audioLayers, 1, 64) ||
-        !within(textLayers, 1, 64) || !within(textContext, 1, 4096) || (mels != 80 && mels != 128))
-        r.refuse("dimensions no whisper model has");
-    const std::int32_t weightType = ftype % 1000;
-    if (weightType < 0 || (weightType != 0 && weightType != 1 && !within(weightType, 2, 3) && !within(weightType, 7, 9)))
-        r.refuse("an unknown weight type " + std::to_string(ftype));
+    const std::int32_t vocab = dimensions.vocab;
 
     const std::int32_t filterMels = r.i32("the mel filters"), filterBins = r.i32("the mel filters");
     if (!within(filterMels, 1, 256) || !within(filterBins, 1, 1024)) r.refuse("mel filters of an impossible size");
@@ -143,14 +230,18 @@ WhisperModelFile checkWhisperModel(const std::filesystem::path& file) {
     }
     if (!space) r.refuse("a vocabulary without the space token");
 
-    const auto expected = expectedTensors(vocab, audioContext, audioState, audioLayers, textContext, textLayers, mels);
+    const auto expected = expectedTensors(dimensions, *weightType);
+    const auto bytes = tensorBytes(expected);
+    if (!bytes) r.refuse("dimensions that split a block of the weight type " + std::to_string(ftype));
+    if (r.size - r.at < bytes->first || r.size - r.at > bytes->second)
+        r.refuse("a file of " + std::to_string(r.size) + " bytes, where its dimensions give " +
+                 std::to_string(r.at + bytes->first) + " to " + std::to_string(r.at + bytes->second));
     std::set<std::string> seen;
     while (r.at < r.size) {
         const std::int32_t dims = r.i32("a tensor header"), nameLength = r.i32("a tensor header"),
                            type = r.i32("a tensor header");
         if (!within(dims, 1, 4) || !within(nameLength, 1, 256)) r.refuse("a malformed tensor header");
-        const auto size = typeSize(type);
-        if (!size) r.refuse("a tensor of unknown type " + std::to_string(type));
+        if (!typeSize(type)) r.refuse("a tensor of unknown type " + std::to_string(type));
         Shape shape;
         std::uintmax_t elements = 1;
         for (std::int32_t d = 0; d < dims; ++d) {
@@ -162,17 +253,20 @@ WhisperModelFile checkWhisperModel(const std::filesystem::path& file) {
         const std::string name = r.text(std::uintmax_t(nameLength), "a tensor name");
         auto wanted = expected.find(name);
         if (wanted == expected.end()) r.refuse("an unknown tensor \"" + name + "\"");
-        while (shape.size() < wanted->second.size()) shape.push_back(1);
-        while (wanted->second.size() < shape.size() && shape.back() == 1) shape.pop_back();
-        if (shape != wanted->second) r.refuse("tensor \"" + name + "\" of another shape");
+        const Shape& wantedShape = wanted->second.shape;
+        while (shape.size() < wantedShape.size()) shape.push_back(1);
+        while (wantedShape.size() < shape.size() && shape.back() == 1) shape.pop_back();
+        if (shape != wantedShape) r.refuse("tensor \"" + name + "\" of another shape");
+        // The library takes a tensor only in the type it made it of.
+        if (type != wanted->second.type) r.refuse("tensor \"" + name + "\" of another type " + std::to_string(type));
         if (!seen.insert(name).second) r.refuse("tensor \"" + name + "\" twice");
-        const auto [blockBytes, blockValues] = *size;
-        if (elements % std::uintmax_t(blockValues) != 0) r.refuse("tensor \"" + name + "\" of a partial block");
-        r.skip(elements / std::uintmax_t(blockValues) * std::uintmax_t(blockBytes), "a tensor's values");
+        const auto values = valueBytes(elements, type);
+        if (!values) r.refuse("tensor \"" + name + "\" of a partial block");
+        r.skip(*values, "a tensor's values");
     }
     if (seen.size() != expected.size())
         r.refuse(std::to_string(expected.size() - seen.size()) + " tensors missing");
-    return {vocab, audioLayers, audioState, vocab >= 51865, r.size};
+    return {vocab, dimensions.audioLayers, dimensions.audioState, vocab >= 51865, r.size};
 }
 
 }  // namespace tovik::speech

@@ -384,22 +384,41 @@ TEST_F(TesteVideo, aProjectSavedFromASubFolderStillExportsOnceThatFolderMoves) {
     EXPECT_TRUE(fs::exists(movie));
 }
 
-// A transcription server that quotes the configured key back in its refusal:
-// the run ends in its sentence, and the key is in neither its output nor
-// the log, where the refusal's detail is kept without it.
+// A transcription server that quotes the configured key back in its refusal,
+// whole or straddling the 300 bytes of its answer a message keeps: the run
+// ends in its sentence, and no piece of the key is in its output or the
+// log, where the refusal's detail is kept without it.
 TEST_F(TesteVideo, aKeyTheSpeechServerQuotesBackIsInNeitherTheOutputNorTheLog) {
     const fs::path video = sample("fala.mp4", {"Hello there, how are you today."});
-    peer.always("/inference", {401, R"({"error":"invalid credentials hunter2speech"})"});
-    extraEnvironment = {"MERVEX_SPEECH_API_KEY=hunter2speech", "MERVEX_SPEECH_SERVER=whisper"};
-    Finished run = mervex({"--idioma", "pt-BR", "--teste", video.string(), (folder_ / "editado.mp4").string()});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("ERRO: O servidor de transcrição recusou a chave de acesso"), std::string::npos) << run.out;
-    ASSERT_FALSE(peer.requests("/inference").empty());
-    std::ifstream in(logFile());
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(log.find("HTTP 401"), std::string::npos) << log;
-    for (const std::string& text : {run.out, run.err, log})
-        EXPECT_EQ(text.find("hunter2speech"), std::string::npos) << text;
+    const std::string key = "hunter2speech";
+    extraEnvironment = {"MERVEX_SPEECH_API_KEY=" + key, "MERVEX_SPEECH_SERVER=whisper"};
+    auto quoted = [&](std::size_t before, const std::string& filler) {
+        std::string text;
+        while (text.size() < 300 - before) text += filler;
+        text.resize(300 - before);
+        return text + key + " fim";
+    };
+    const std::string answers[] = {
+        R"({"error":"invalid credentials hunter2speech"})",
+        quoted(9, "x"),
+        quoted(6, "x"),
+        quoted(key.size() - 1, "ã"),
+        R"({"error":")" + quoted(10, "y") + R"("})",
+    };
+    for (const std::string& answer : answers) {
+        fs::remove(logFile());
+        peer.always("/inference", {401, answer});
+        Finished run = mervex({"--idioma", "pt-BR", "--teste", video.string(), (folder_ / "editado.mp4").string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find("ERRO: O servidor de transcrição recusou a chave de acesso"), std::string::npos) << run.out;
+        ASSERT_FALSE(peer.requests("/inference").empty());
+        std::ifstream in(logFile());
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(log.find("HTTP 401"), std::string::npos) << log;
+        for (const std::string& text : {run.out, run.err, log})
+            for (std::size_t at = 0; at + 6 <= key.size(); ++at)
+                EXPECT_EQ(text.find(key.substr(at, 6)), std::string::npos) << answer << "\n" << text;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "platform/media/media_fixture.h"
 #include "platform/speech/whisper_engine.h"
 #include "child_peak.h"
-#include "tiny_whisper.h"
+#include "tiny_whisper_allowed.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +233,7 @@ TEST_F(Transcription, wordsHeardAPieceAtATimeFromTheFileAreThoseOfTheWholeAudioI
     tiny.language = "en";
     tiny.endWeight = 10;  // random weights: a few words a piece, not a whole window of them
     const fs::path model = folder_ / "whisper.bin";
+    testing::allowTinyWhisper(tiny);
     testing::writeTinyWhisper(model, tiny);
     speech::WhisperEngine::Options whisper;
     whisper.model = model;

@@ -110,6 +110,48 @@ TEST(Redaction, aSecretTheProgramHoldsGoesByValueWhateverItsShape) {
         EXPECT_EQ(diagnosis::redacted(c.text), c.cleaned) << c.text;
 }
 
+// Whether `text` holds any piece of `secret` six characters long.
+bool holdsAPieceOf(const std::string& text, const std::string& secret) {
+    for (std::size_t at = 0; at + 6 <= secret.size(); ++at)
+        if (text.find(secret.substr(at, 6)) != std::string::npos) return true;
+    return false;
+}
+
+// A held key wherever a cut falls, in the log's 16 KB and in a message's
+// start: the key goes before the cut, so no piece of it is left.
+TEST_F(DiagnosisLog, aCutNeverLeavesAPieceOfAHeldSecret) {
+    const std::string key = "Zr8hunter2speechQ";
+    diagnosis::keepSecret(key);
+    const std::size_t log = 16 * 1024;
+    for (std::size_t before : {std::size_t(0), std::size_t(6), std::size_t(9), key.size() - 1, key.size()}) {
+        const std::string text = std::string(log - before, 'x') + key + " fim";
+        diagnosis::note(text, "detail " + text.substr(7));
+        const std::string written = read(diagnosis::file());
+        EXPECT_FALSE(holdsAPieceOf(written, key)) << before;
+        EXPECT_NE(written.find("xxxxxxxx"), std::string::npos) << before;
+        fs::remove(diagnosis::file());
+
+        const std::string start = diagnosis::redactedStart(std::string(300 - before, 'y') + key, 300);
+        EXPECT_FALSE(holdsAPieceOf(start, key)) << before;
+        EXPECT_LE(start.size(), 300u);
+    }
+}
+
+TEST(Redaction, aCutEndsOnAWholeCharacterAndBeforeARemovalMark) {
+    diagnosis::keepSecret("Zr8hunter2speechQ");
+    struct Case {
+        std::string text;
+        std::size_t most;
+        std::string kept;
+    };
+    for (const Case& c : {Case{"ação", 2, "a"}, Case{"ação", 3, "aç"}, Case{"ab Zr8hunter2speechQ cd", 8, "ab "},
+                          Case{"ab Zr8hunter2speechQ cd", 13, "ab [removido]"}, Case{"curto", 300, "curto"}})
+        EXPECT_EQ(diagnosis::redactedStart(c.text, c.most), c.kept) << c.text << " " << c.most;
+    // A text cut elsewhere, ending in the start of a held key, loses that start.
+    EXPECT_EQ(diagnosis::redacted("HTTP 401: Zr8hunter2sp"), "HTTP 401: [removido]");
+    EXPECT_EQ(diagnosis::redacted("HTTP 401: Zr8hu"), "HTTP 401: Zr8hu");  // too short to tell
+}
+
 TEST_F(DiagnosisLog, rotatesPastTheLimitKeepingOnePreviousFile) {
     for (int i = 0; i < 150; ++i) diagnosis::note("Ops " + std::to_string(i), std::string(16 * 1024, ' ') + ".");
     fs::path log = diagnosis::file();

@@ -2,7 +2,7 @@
 #include "platform/speech/speech.h"
 #include "platform/speech/whisper_engine.h"
 #include "platform/speech/whisper_model_file.h"
-#include "tiny_whisper.h"
+#include "tiny_whisper_allowed.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = fs::temp_directory_path() / ("mervex-whisper-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
+        testing::allowTinyWhisper();
         testing::writeTinyWhisper(model());
         testing::TinyWhisper english;
         english.language = "en";
@@ -178,6 +179,68 @@ TEST_F(WhisperEngineTest, aFileThatIsNoWhisperModelIsRefusedBeforeTheLibrarySees
         EXPECT_STREQ(e.what(), "Não encontrei o modelo do reconhecimento de fala.");
     }
     EXPECT_TRUE(speech::checkWhisperModel(model()).multilingual);
+}
+
+// Only the sizes the program offers load: base and small, whole and of the
+// size their dimensions give. Every other set of dimensions, a published
+// one or one changed in a single field, is refused from its header, before
+// a weight is read. The files are sparse: holes where the weights go.
+TEST_F(WhisperEngineTest, onlyTheOfferedModelSizesPassTheCheck) {
+    auto refusal = [](const fs::path& file) -> std::string {
+        try {
+            speech::checkWhisperModel(file);
+            return "";
+        } catch (const TovikError& e) {
+            EXPECT_STREQ(e.what(), speech::kWhisperModelRefused) << file;
+            return e.detail();
+        }
+    };
+    const fs::path file = folder_ / "tamanho.bin";
+    for (testing::TinyWhisper offered : {testing::TinyWhisper::base(), testing::TinyWhisper::small()}) {
+        offered.hollow = true;
+        testing::writeTinyWhisper(file, offered);
+        EXPECT_EQ(refusal(file), "") << offered.audioState;
+        // Twice the size, or a header alone, is told from the size; a byte
+        // more, once read through.
+        const auto size = fs::file_size(file);
+        fs::resize_file(file, size + 1);
+        EXPECT_NE(refusal(file), "") << offered.audioState;
+        fs::resize_file(file, 2 * size);
+        EXPECT_NE(refusal(file).find("where its dimensions give"), std::string::npos) << offered.audioState;
+        fs::resize_file(file, 70000);  // past the vocabulary, into the first tensor
+        EXPECT_NE(refusal(file).find("where its dimensions give"), std::string::npos) << offered.audioState;
+    }
+
+    using D = speech::WhisperDimensions;
+    const D base = speech::publishedDimensions(speech::WhisperSize::base);
+    const std::vector<std::pair<const char*, D>> refused{
+        {"tiny", {51865, 1500, 384, 6, 4, 448, 384, 6, 4, 80}},
+        {"medium", {51865, 1500, 1024, 16, 24, 448, 1024, 16, 24, 80}},
+        {"large", {51865, 1500, 1280, 20, 32, 448, 1280, 20, 32, 80}},
+        {"large-v3", {51866, 1500, 1280, 20, 32, 448, 1280, 20, 32, 128}},
+        {"small.en", {51864, 1500, 768, 12, 12, 448, 768, 12, 12, 80}},
+        {"base, small's layers", {51865, 1500, 512, 8, 12, 448, 512, 8, 12, 80}},
+        {"vocabulary", {51864, 1500, 512, 8, 6, 448, 512, 8, 6, 80}},
+        {"audio context", {51865, 3000, 512, 8, 6, 448, 512, 8, 6, 80}},
+        {"audio width", {51865, 1500, 1280, 8, 6, 448, 512, 8, 6, 80}},
+        {"audio heads", {51865, 1500, 512, 16, 6, 448, 512, 8, 6, 80}},
+        {"audio layers", {51865, 1500, 512, 8, 32, 448, 512, 8, 6, 80}},
+        {"text context", {51865, 1500, 512, 8, 6, 4096, 512, 8, 6, 80}},
+        {"text width", {51865, 1500, 512, 8, 6, 448, 768, 8, 6, 80}},
+        {"text heads", {51865, 1500, 512, 8, 6, 448, 512, 4, 6, 80}},
+        {"text layers", {51865, 1500, 512, 8, 6, 448, 512, 8, 7, 80}},
+        {"mels", {51865, 1500, 512, 8, 6, 448, 512, 8, 6, 128}},
+    };
+    for (const auto& [name, d] : refused) {
+        ASSERT_NE(d, base) << name;
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            for (std::int32_t v : {0x67676d6c, d.vocab, d.audioContext, d.audioState, d.audioHeads, d.audioLayers,
+                                   d.textContext, d.textState, d.textHeads, d.textLayers, d.mels, 1})
+                out.write(reinterpret_cast<const char*>(&v), 4);
+        }
+        EXPECT_NE(refusal(file).find("dimensions of no model offered"), std::string::npos) << name;
+    }
 }
 
 TEST_F(WhisperEngineTest, theDownloadedModelHearsEveryLanguageWhisperKnowsUnlessAServerIsSet) {

@@ -3,7 +3,7 @@
 #include "platform/archive/archive.h"
 #include "platform/speech/whisper_download.h"
 #include "platform/speech/whisper_model_file.h"
-#include "tiny_whisper.h"
+#include "tiny_whisper_allowed.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@ class WhisperDownloadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const fs::path made = fs::temp_directory_path() / ("mervex-whisper-model-" + std::to_string(::getpid()));
+        testing::allowTinyWhisper();
         testing::writeTinyWhisper(made);
         model_ = bytesOf(made);
         digest_ = archive::sha256(made);
