@@ -291,17 +291,17 @@ TEST_F(AiSections, theDirectorGetsThePickedIntensityAndANewSectionStartsBalanced
     EXPECT_TRUE(segmento("Equilibrada")->isChecked());
 }
 
-TEST(HorarioSugerido, anInternetDateTimeIsWrittenInBrazilianShortFormsAndAnythingElseIsLeftOut) {
+TEST(HorarioSugerido, anInternetDateTimeIsWrittenAsAnAbbreviatedDateAndShortTimeAndAnythingElseIsLeftOut) {
     const QTimeZone utc = QTimeZone::utc();
     struct Case {
         const char* iso;
         std::optional<QString> shown;
     };
     const Case cases[] = {
-        {"2026-12-20T19:00:00.000Z", "20/12/2026 19:00"},
-        {"2026-12-20T19:00:00Z", "20/12/2026 19:00"},
-        {"2026-12-20T19:30:00.5-03:00", "20/12/2026 22:30"},
-        {"2026-12-20T19:00:00+00:00", "20/12/2026 19:00"},
+        {"2026-12-20T19:00:00.000Z", "20 de dez. de 2026 19:00"},
+        {"2026-12-20T19:00:00Z", "20 de dez. de 2026 19:00"},
+        {"2026-12-20T19:30:00.5-03:00", "20 de dez. de 2026 22:30"},
+        {"2026-12-20T19:00:00+00:00", "20 de dez. de 2026 19:00"},
         {"2026-12-20", std::nullopt},
         {"2026-12-20T19:00:00", std::nullopt},  // no offset: which 19h?
         {"2026-13-40T19:00:00Z", std::nullopt},

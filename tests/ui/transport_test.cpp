@@ -1,6 +1,7 @@
 // The transport bar under the preview, the clip speed panel and the export
 // sheet, each driven over a real editor; behaviour of the commands they call
 // is tested with the editor itself.
+#include "document/color_adjust.h"
 #include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "editor/timeline.h"
@@ -408,6 +409,23 @@ TEST_F(ExportSheet, ShowsTheCoverAndPersistsTheSmallFileSwitch) {
     EXPECT_TRUE(later.exports().smallFile()) << "kept in the user's settings";
     sheet.arquivoMenor()->click();
     EXPECT_FALSE(make(services()).exports().smallFile());
+}
+
+TEST_F(ExportSheet, TheCoverWearsTheVideosColourAsTheSheetOpened) {
+    media = std::make_shared<CoverMedia>();
+    media->durations["fala.mov"] = 60;
+    Project p = withClips({4, 3});
+    for (const ColorPreset& preset : ColorAdjust::presets())
+        if (preset.name == "P&B") p.color = preset.adjust;
+    ASSERT_TRUE(p.color);
+    Editor& e = exporting(std::move(p));
+    ui::ExportarView sheet(e);
+    sheet.show();
+    e.editProject([](Project& q) { q.color.reset(); });  // too late for this opening
+    ASSERT_TRUE(spinUntil([&] { return !sheet.capa().isNull(); }, 5000));
+    const QColor mid = sheet.capa().pixelColor(sheet.capa().width() / 2, sheet.capa().height() / 4);
+    EXPECT_LE(std::abs(mid.red() - mid.blue()), 3) << "black and white, not the evening gradient";
+    EXPECT_LE(std::abs(mid.red() - mid.green()), 3);
 }
 
 TEST_F(ExportSheet, SaveClosesTheSheetBeforeThePanelAndQueuesTheMovie) {

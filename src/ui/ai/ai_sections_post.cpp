@@ -47,7 +47,8 @@ std::optional<QString> horarioSugerido(const std::string& iso, const QTimeZone& 
     if (!when.isValid()) return std::nullopt;
     const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
     const QDateTime there = when.toTimeZone(zone);
-    return brasil.toString(there.date(), QLocale::ShortFormat) + " " + brasil.toString(there.time(), QLocale::ShortFormat);
+    // The abbreviated date ("20 de dez. de 2026") and the short time.
+    return brasil.toString(there.date(), "d 'de' MMM 'de' yyyy") + " " + brasil.toString(there.time(), QLocale::ShortFormat);
 }
 
 BrollSection::BrollSection(Editor& editor, QWidget* parent) : QWidget(parent), ed_(editor) {

@@ -7,6 +7,7 @@
 #include "editor/editor.h"
 #include "editor/exports.h"
 #include "editor/sheets.h"
+#include "editor/whole_look.h"
 #include "ui/kit/brand.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/look.h"
@@ -279,13 +280,22 @@ void ExportarView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (capaPedida_) return;
     capaPedida_ = true;
-    // A still of the clip under the playhead, once per opening.
-    QCoro::connect(ed_.previews().quadro(std::nullopt), this, [this](std::optional<Image> still) {
-        if (!still || still->empty()) return;
-        QImage image = paraQImage(*still);
-        capa_ = image.scaledToWidth(kAmostra, Qt::SmoothTransformation);
-        capaBox_->update();
-    });
+    // A still of the clip under the playhead, once per opening, through the
+    // colour the video had when the sheet opened: the cover shows the look
+    // the export will have.
+    QCoro::connect(ed_.previews().quadro(std::nullopt), this,
+                   [this, color = ed_.project().color](std::optional<Image> still) {
+                       if (!still || still->empty()) return;
+                       // A LUT file is read while the chain is built: off the main thread.
+                       auto make = [frame = std::move(*still), color] {
+                           return wholeLookOf(frame, Composer::colorFilters(color), kAmostra);
+                       };
+                       QCoro::connect(imageOnWorker(std::move(make)), this, [this](std::optional<Image> made) {
+                           if (!made) return;
+                           capa_ = paraQImage(*made);
+                           capaBox_->update();
+                       });
+                   });
 }
 
 void ExportarView::keyPressEvent(QKeyEvent* event) {
