@@ -157,7 +157,8 @@ void instruct(State& s) {
         auto it = std::find_if(bases.begin(), bases.end(), [&](const Base& x) { return a + 0.0005 < x.end; });
         if (it == bases.end()) continue;
         const Base& B = *it;
-        std::optional<OverlayWindow> o = blur ? std::nullopt : sharing(wins, (a + b) / 2);
+        const std::optional<OverlayWindow> shared = sharing(wins, (a + b) / 2);
+        const std::optional<OverlayWindow> o = blur ? std::nullopt : shared;
         T t0 = framer.transform(B, a + 0.0005, o), t1 = framer.transform(B, b - 0.0005, o);
         LayerInstruction& layer = s.layers[size_t(B.layer)];
         setTransform(layer, t0, t1, a, b);
@@ -174,7 +175,9 @@ void instruct(State& s) {
             layer.crop.set({0, 0, B.natural.width, B.natural.height}, ticks(a));
         }
 
-        if (o && o->overlay->layout == MediaLayout::behind) {
+        // The cut-out lies over the speaker, framed as the speaker is: also in
+        // the letter-boxed look, where the media moves nothing.
+        if (shared && shared->overlay->layout == MediaLayout::behind) {
             auto person = personBases.find(size_t(it - bases.begin()));
             if (person != personBases.end()) {
                 const Base& P = person->second;

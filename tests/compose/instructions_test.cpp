@@ -183,6 +183,30 @@ TEST(Instructions, behindMediaCutsOutEachClipOnceForTheFirstOverlay) {
     EXPECT_FALSE(first.transform.empty());
 }
 
+TEST(Instructions, theCutOutLiesOverTheSpeakerAlsoInTheLetterBoxedLook) {
+    struct Cutout : PersonCutout {
+        std::optional<Prepared> prepared(const Url&, double from, double) override {
+            return Prepared{file("pessoa.mov"), from};
+        }
+    };
+    for (bool blur : {false, true}) {
+        SCOPED_TRACE(blur);
+        Fixture f;
+        f.media.add("pessoa.mov", movie(10, {1920, 1080}, false));
+        Services s = f.media.services();
+        s.cutout = std::make_shared<Cutout>();
+        Project p = project({clip(10, 15)});
+        p.blur = blur;
+        Overlay o = overlay(Overlay::Kind::media, 11, 2);
+        o.layout = MediaLayout::behind;
+        p.overlays = {o};
+        Built built = build(p, s);
+        const LayerInstruction& person = built.video.layers[1];
+        ASSERT_FALSE(person.transform.empty());
+        for (double t : {1.2, 2.0, 2.9}) EXPECT_EQ(person.transformAt(ticks(t)), built.video.layers[0].transformAt(ticks(t)));
+    }
+}
+
 TEST(Instructions, speakerRangesAddTheirEasingPointsInsideTheRange) {
     Project p = project({clip(0, 10)});
     Overlay m = overlay(Overlay::Kind::motion, 2, 0.8);
