@@ -187,14 +187,21 @@ void instruct(State& s) {
         }
     }
 
-    // Fade animations of the clips.
+    // Fade animations of the clips; the two halves of a podcast fade together.
+    std::map<int, int> twins;
+    for (const auto& [url, e] : s.sources)
+        if (e.twin) twins[e.layer] = e.twin->layer;
     for (const Base& b : bases) {
         double F = std::min(b.clip.duration() * 0.5, b.clip.animTime.value_or(0.5));
-        LayerInstruction& layer = s.layers[size_t(b.layer)];
-        if (b.clip.animIn == ClipAnimation::fade) layer.opacity.ramp(0, 1, {ticks(b.start), ticks(F)});
-        if (b.clip.animOut == ClipAnimation::fade) {
-            layer.opacity.ramp(1, 0, TimeRange::between(ticks(b.end - F), ticks(b.end)));
-            layer.opacity.set(1, ticks(b.end));
+        std::vector<int> layers{b.layer};
+        if (auto twin = twins.find(b.layer); twin != twins.end()) layers.push_back(twin->second);
+        for (int index : layers) {
+            LayerInstruction& layer = s.layers[size_t(index)];
+            if (b.clip.animIn == ClipAnimation::fade) layer.opacity.ramp(0, 1, {ticks(b.start), ticks(F)});
+            if (b.clip.animOut == ClipAnimation::fade) {
+                layer.opacity.ramp(1, 0, TimeRange::between(ticks(b.end - F), ticks(b.end)));
+                layer.opacity.set(1, ticks(b.end));
+            }
         }
     }
 

@@ -151,6 +151,21 @@ TEST(Instructions, aPodcastShowsBothHalvesFromTheStartAndNothingMoves) {
     EXPECT_EQ(bottom.opacityAt(ticks(10)), 0);
 }
 
+TEST(Instructions, bothPodcastHalvesFadeWithTheirClip) {
+    Clip c = clip(0, 4);
+    c.animIn = ClipAnimation::fade;
+    c.animOut = ClipAnimation::fade;
+    Project p = project({c});
+    p.podcast = true;
+    Built b = Fixture{}(p);
+    ASSERT_EQ(b.video.layers.size(), 2u);
+    for (const LayerInstruction& half : b.video.layers) {
+        EXPECT_NEAR(half.opacityAt(ticks(0.25)), 0.5, 1e-3);
+        EXPECT_EQ(half.opacityAt(ticks(2)), 1);
+        EXPECT_NEAR(half.opacityAt(ticks(3.75)), 0.5, 1e-3);
+    }
+}
+
 TEST(Instructions, behindMediaCutsOutEachClipOnceForTheFirstOverlay) {
     struct Cutout : PersonCutout {
         int calls = 0;
