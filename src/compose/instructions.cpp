@@ -7,9 +7,11 @@
 #include "compose/track_helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace tovik::Composer {
@@ -96,14 +98,20 @@ void instruct(State& s) {
     }
 
     // Person cut-outs for media behind the speaker: each base at most once,
-    // for the first behind overlay that covers it.
+    // for the first behind overlay that covers it. A podcast shows each
+    // person in a half of the frame, so its cut-out is laid as the two halves
+    // are, on a layer of its own for each.
+    const bool podcast = p.podcast.value_or(false);
     std::map<size_t, Base> personBases;
     for (const OverlayWindow& w : wins) {
         const Overlay& o = *w.overlay;
         if (o.kind != Overlay::Kind::media || o.layout != MediaLayout::behind) continue;
-        int trackID = s.composition.addTrack(MediaKind::video).id();
-        int L = s.addLayer(trackID);
-        s.layers[size_t(L)].opacity.set(0, 0);
+        std::vector<std::pair<int, int>> people{{s.composition.addTrack(MediaKind::video).id(), 0}};
+        if (podcast) people.push_back({s.composition.addTrack(MediaKind::video).id(), 0});
+        for (auto& [trackID, L] : people) {
+            L = s.addLayer(trackID);
+            s.layers[size_t(L)].opacity.set(0, 0);
+        }
         for (size_t i = 0; i < bases.size(); ++i) {
             const Base& b = bases[i];
             if (!(w.start < b.end && b.start < w.end) || personBases.count(i)) continue;
@@ -117,15 +125,28 @@ void instruct(State& s) {
             if (available <= 0.05) continue;
             int asset = s.composition.assetIndex({cut->url, false});
             Ticks from = ticks(clip.start - cut->start);
-            Track& track = s.composition.track(trackID);
-            insert({from, ticks(std::min(clip.end - clip.start, available))}, asset, track, ticks(b.start));
-            speed(track, clip, ticks(b.start));
-            holdFrame(track, clip, ticks(b.start));
-            personBases[i] = Base{b.start, b.end, clip, info.video->natural, clip.oriented(info.video->preferred), L};
+            for (const auto& [trackID, L] : people) {
+                Track& track = s.composition.track(trackID);
+                insert({from, ticks(std::min(clip.end - clip.start, available))}, asset, track, ticks(b.start));
+                speed(track, clip, ticks(b.start));
+                holdFrame(track, clip, ticks(b.start));
+            }
+            if (podcast) {
+                std::array<Half, 2> h = podcastHalves(info.video->natural, info.video->preferred, size);
+                for (size_t k = 0; k < 2; ++k) {
+                    LayerInstruction& layer = s.layers[size_t(people[k].second)];
+                    layer.transform.set(h[k].t, ticks(b.start));
+                    layer.crop.set(h[k].crop, ticks(b.start));
+                }
+            }
+            personBases[i] =
+                Base{b.start, b.end, clip, info.video->natural, clip.oriented(info.video->preferred), people[0].second};
         }
-        s.layers[size_t(L)].opacity.set(1, ticks(w.start));
-        s.layers[size_t(L)].opacity.set(0, ticks(w.end));
-        s.people.push_back(L);
+        for (const auto& [trackID, L] : people) {
+            s.layers[size_t(L)].opacity.set(1, ticks(w.start));
+            s.layers[size_t(L)].opacity.set(0, ticks(w.end));
+            s.people.push_back(L);
+        }
     }
 
     // Speaker time points.
@@ -136,7 +157,7 @@ void instruct(State& s) {
 
     // Podcast halves; a podcast project gets no per-time settings at all.
     std::vector<double> times;
-    if (!p.podcast.value_or(false))
+    if (!podcast)
         for (double t : points)
             if (t <= duration) times.push_back(t);
     for (const auto& [url, e] : s.sources) {

@@ -222,6 +222,37 @@ TEST(Instructions, theCutOutLiesOverTheSpeakerAlsoInTheLetterBoxedLook) {
     }
 }
 
+TEST(Instructions, aPodcastCutOutIsLaidAsTheTwoHalvesAre) {
+    struct Cutout : PersonCutout {
+        std::optional<Prepared> prepared(const Url&, double from, double) override {
+            return Prepared{file("pessoa.mov"), from};
+        }
+    };
+    Fixture f;
+    f.media.add("pessoa.mov", movie(10, {1280, 720}, false));
+    Services s = f.media.services();
+    s.cutout = std::make_shared<Cutout>();
+    Project p = project({clip(10, 15)});
+    p.podcast = true;
+    Overlay o = overlay(Overlay::Kind::media, 11, 2);
+    o.layout = MediaLayout::behind;
+    p.overlays = {o};
+    Built built = build(p, s);
+    ASSERT_EQ(built.video.layers.size(), 4u);
+    std::array<Half, 2> h = podcastHalves({1280, 720}, {}, {1080, 1920});
+    for (size_t k = 0; k < 2; ++k) {
+        const LayerInstruction& person = built.video.layers[2 + k];
+        EXPECT_EQ(person.transformAt(ticks(2)), h[k].t);
+        EXPECT_EQ(*person.cropAt(ticks(2)), h[k].crop);
+        EXPECT_EQ(person.opacityAt(ticks(0.5)), 0);
+        EXPECT_EQ(person.opacityAt(ticks(2)), 1);
+        EXPECT_EQ(person.opacityAt(ticks(3)), 0);
+    }
+    // Tracks 4 and 5 (after the voice and the speaker's two) carry the same piece of the cut-out.
+    EXPECT_EQ(spans(built.composition.track(4)), spans(built.composition.track(5)));
+    EXPECT_FALSE(built.composition.track(4).segments().empty());
+}
+
 TEST(Instructions, speakerRangesAddTheirEasingPointsInsideTheRange) {
     Project p = project({clip(0, 10)});
     Overlay m = overlay(Overlay::Kind::motion, 2, 0.8);
