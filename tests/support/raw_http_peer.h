@@ -1,7 +1,8 @@
 #pragma once
 // A peer on 127.0.0.1 that answers each request with bytes of the test's
 // choosing over a plain socket: what a sound server never sends (a body
-// shorter than its length, no length at all, headers and then silence).
+// shorter than its length, no length at all, headers and then silence or a
+// trickle).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -26,6 +27,8 @@ public:
         // Then the connection stays open and silent until the client leaves
         // or the peer ends; otherwise it closes at once.
         bool hold = false;
+        // Before that, one byte of this every 100 ms.
+        std::string trickle;
     };
     // Given the request's head (request line and headers).
     using Script = std::function<Answer(const std::string& head)>;
@@ -93,6 +96,10 @@ private:
                 const ssize_t n = ::send(client, answer.bytes.data() + sent, answer.bytes.size() - sent, MSG_NOSIGNAL);
                 if (n <= 0) break;  // the client left
                 sent += std::size_t(n);
+            }
+            for (char c : answer.trickle) {
+                pollfd stop{stop_[0], POLLIN, 0};
+                if (::poll(&stop, 1, 100) != 0 || ::send(client, &c, 1, MSG_NOSIGNAL) != 1) break;
             }
             // Silent until the client closes (a read of nothing) or the peer ends.
             while (answer.hold && wait(client) && ::recv(client, buffer, sizeof buffer, 0) > 0) {

@@ -563,8 +563,9 @@ TEST_F(SpeechSettingsUi, theDownloadFromTheSheetStopsAtCancelarOrEscAtOnceAndASt
     ASSERT_TRUE(downloading(12288));
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
     ASSERT_TRUE(e.error());
-    EXPECT_EQ(*e.error(), "O download do reconhecimento de fala parou: nada chegou do endereço das configurações em 1 "
-                          "segundo. O que já veio continua guardado: tente de novo e o download continua de onde parou.");
+    EXPECT_EQ(*e.error(), "O download do reconhecimento de fala parou: o endereço das configurações deixou de mandar "
+                          "dados por 1 segundo. O que já veio continua guardado: tente de novo e o download continua de "
+                          "onde parou.");
     EXPECT_EQ(sizeOf(partial), 12288u);
     EXPECT_FALSE(fs::exists(recogniser.data / "TOVIK Mervex" / "fala" / "ggml-base.bin"));
     EXPECT_TRUE(e.project().words.empty());

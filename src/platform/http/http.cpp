@@ -132,11 +132,11 @@ size_t collectHeader(char* data, size_t size, size_t count, void* out) {
 }
 
 // What the progress callback watches: the caller's cancel and progress, and
-// when bytes last moved.
+// since when less than `kStallBytes` moved.
 struct Watch {
     const Request* request = nullptr;
     std::chrono::steady_clock::time_point moved = std::chrono::steady_clock::now();
-    curl_off_t bytes = 0;
+    curl_off_t bytes = 0;  // at `moved`
     bool stalled = false;
 };
 
@@ -147,7 +147,7 @@ int checkCancel(void* data, curl_off_t total, curl_off_t received, curl_off_t, c
     if (request.cancel && request.cancel->load()) return 1;
     if (request.stallTimeout > 0) {
         const auto now = std::chrono::steady_clock::now();
-        if (received + sent != watch->bytes) {
+        if (received + sent >= watch->bytes + kStallBytes) {
             watch->bytes = received + sent;
             watch->moved = now;
         } else if (now - watch->moved > std::chrono::duration<double>(request.stallTimeout)) {

@@ -19,6 +19,9 @@ namespace tovik::http {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// What must move within `Request::stallTimeout`.
+inline constexpr std::int64_t kStallBytes = 1024;
+
 // Keeps the TLS library from tearing itself down at exit, under threads
 // still ending: called first thing in a program, before any request.
 void noCleanupAtExit();
@@ -60,8 +63,9 @@ struct Request {
     // Only https, save plain http to 127.0.0.1 (a peer on this machine);
     // anything else is refused before sending.
     bool secureOnly = false;
-    // Seconds with no byte going either way that end the request with
-    // `stalled` (0: only `timeout` bounds it). Checked about once a second.
+    // Seconds in which less than `kStallBytes` go either way (nothing, or a
+    // trickle) that end the request with `stalled` (0: only `timeout`
+    // bounds it). Checked about once a second.
     double stallTimeout = 0;
     // Told the bytes of the answer received so far and their total (0 while
     // unknown), now and then while the exchange runs.

@@ -199,7 +199,8 @@ void WhisperDownload::install(const WhisperSource& source, const Progress& progr
                               (kept ? kResumes : " Tente de novo.");
                     break;
                 case Kind::stalled:
-                    failure = "O download do reconhecimento de fala parou: nada chegou do endereço das configurações em " +
+                    failure = "O download do reconhecimento de fala parou: o endereço das configurações deixou de mandar "
+                              "dados por " +
                               seconds(source.stall) + "." + (kept ? kResumes : " Tente de novo.");
                     break;
                 case Kind::timeout:

@@ -195,6 +195,10 @@ TEST_F(WhisperDownloadTest, eachWayADownloadGoesWrongSaysItsOwnCauseAndKeepsWhat
         return fake::RawPeer::Answer{head("Connection: close\r\n") + model_ + std::string(64 * 1024, 'x')};
     });
     fake::RawPeer silent([&](const std::string&) { return fake::RawPeer::Answer{head(whole) + first, true}; });
+    fake::RawPeer trickle([&](const std::string&) {
+        // A minute of it, unless the download gives up first.
+        return fake::RawPeer::Answer{head(whole) + first, true, model_.substr(first.size(), 600)};
+    });
 
     SelfSigned self;
     httplib::SSLServer secure(self.certificate, self.key);
@@ -212,33 +216,34 @@ TEST_F(WhisperDownloadTest, eachWayADownloadGoesWrongSaysItsOwnCauseAndKeepsWhat
     } stop{secure, serving};
 
     const std::string resumes = " O que já veio continua guardado: tente de novo e o download continua de onde parou.";
+    const std::string stalled =
+        "O download do reconhecimento de fala parou: o endereço das configurações deixou de mandar dados por 0,5 segundo.";
     const struct {
         const char* what;
         std::string origin;
         std::string sentence;
-        std::uintmax_t kept;
+        bool kept;  // the first bytes, for the next try
     } cases[] = {
         {"untrusted certificate", "https://127.0.0.1:" + std::to_string(securePort) + "/ggml-base.bin",
          "O certificado do endereço do reconhecimento de fala não é confiável, e o download foi recusado. Confira o "
          "endereço nas configurações.",
-         0},
+         false},
         {"redirect to http", server_.url() + "/para-http",
          "O endereço do reconhecimento de fala nas configurações redireciona para um endereço sem https, e o download "
          "foi recusado.",
-         0},
+         false},
         {"length over the model's", tooLong.url(),
          "O endereço do reconhecimento de fala mandou um arquivo maior que o modelo (" + speech::downloadSize(model_.size()) +
              "), e o download foi recusado.",
-         0},
+         false},
         {"no length, more than the model", endless.url(),
          "O endereço do reconhecimento de fala mandou um arquivo maior que o modelo (" + speech::downloadSize(model_.size()) +
              "), e o download foi recusado.",
-         0},
+         false},
         {"cut connection", cut.url(), "A conexão com o endereço do reconhecimento de fala caiu no meio do download." + resumes,
-         first.size()},
-        {"nothing more after the headers", silent.url(),
-         "O download do reconhecimento de fala parou: nada chegou do endereço das configurações em 0,5 segundo." + resumes,
-         first.size()},
+         true},
+        {"nothing more after the first bytes", silent.url(), stalled + resumes, true},
+        {"a byte now and then", trickle.url(), stalled + resumes, true},
     };
     for (const auto& c : cases) {
         fs::remove(download().partialPath());
@@ -246,18 +251,23 @@ TEST_F(WhisperDownloadTest, eachWayADownloadGoesWrongSaysItsOwnCauseAndKeepsWhat
         s.origins = {c.origin};
         s.stall = 0.5;
         EXPECT_EQ(failure(s), c.sentence) << c.what;
-        if (c.kept == 0) EXPECT_FALSE(fs::exists(download().partialPath())) << c.what << ": no empty or wrong part left";
-        else EXPECT_EQ(bytesOf(download().partialPath()), first) << c.what;
+        const std::string kept = bytesOf(download().partialPath());
+        if (!c.kept) {
+            EXPECT_FALSE(fs::exists(download().partialPath())) << c.what << ": no empty or wrong part left";
+        }
+        EXPECT_EQ(kept.starts_with(first), c.kept) << c.what;
+        EXPECT_LT(kept.size(), first.size() + 600) << c.what << ": given up before the trickle ends";
         EXPECT_FALSE(fs::exists(installed())) << c.what;
     }
 
     // The next try says it goes on from the part kept, and asks for the rest only.
+    const auto kept = fs::file_size(download().partialPath());
     std::vector<std::string> steps;
     download().install(source(), [&](std::string_view step, double) { steps.emplace_back(step); });
     EXPECT_EQ(bytesOf(installed()), model_);
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front(), speech::kWhisperResumeStep);
-    EXPECT_EQ(server_.requests().back().header("range"), "bytes=1000-");
+    EXPECT_EQ(server_.requests().back().header("range"), "bytes=" + std::to_string(kept) + "-");
 }
 
 TEST_F(WhisperDownloadTest, theSecondAddressServesWhenTheFirstFails) {
