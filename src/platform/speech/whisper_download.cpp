@@ -177,13 +177,18 @@ void WhisperDownload::install(const WhisperSource& source, const Progress& progr
                                      e.detail());
                 case Kind::tooLarge:
                     fs::remove(partial, error);
-                    // A whole file sent after the part kept outgrows the rest: again from the start.
-                    if (had > 0) continue;
                     failure = "O endereço do reconhecimento de fala mandou um arquivo maior que o modelo" +
                               (source.bytes > 0 ? " (" + downloadSize(source.bytes) + ")" : std::string()) +
                               ", e o download foi recusado.";
+                    detail = e.detail();
+                    // A whole file sent after the part kept outgrows the rest: again from the start.
+                    if (had > 0) continue;
                     break;
                 case Kind::refused:
+                    // Refused before sending, or the file could not be written.
+                    if (http::secureAddress(origin))
+                        throw TovikError("Não consegui gravar o reconhecimento de fala em " + folder.string() + ".",
+                                         e.detail());
                     failure = "O endereço do reconhecimento de fala nas configurações não é seguro: use https.";
                     break;
                 case Kind::insecureRedirect:
