@@ -86,17 +86,25 @@ void AutoEdit::withSpeech(std::function<void()> then) {
                 [editor, then, fetch, cancel]() -> QCoro::Task<> {
                     auto show = editor->showStep();
                     auto job = [fetch, show, cancel] {
-                        fetch(
-                            [&show](std::string_view step, double fraction) {
-                                if (!std::isfinite(fraction)) return;
-                                const int percent = int(std::clamp(fraction, 0.0, 1.0) * 100);
-                                show(std::string(step) + " " + std::to_string(percent) + "%");
-                            },
-                            cancel.get());
+                        try {
+                            fetch(
+                                [&show](std::string_view step, double fraction) {
+                                    if (!std::isfinite(fraction)) return;
+                                    const int percent = int(std::clamp(fraction, 0.0, 1.0) * 100);
+                                    show(std::string(step) + " " + std::to_string(percent) + "%");
+                                },
+                                cancel.get());
+                        } catch (const TovikError&) {
+                            if (!*cancel) throw;
+                        }
                         return true;
                     };
                     co_await onWorker(std::move(job));
-                    if (editor && !*cancel) then();
+                    if (!editor) co_return;
+                    if (*cancel)
+                        editor->setNotice("Download cancelado: o que já veio fica guardado para a próxima vez.");
+                    else
+                        then();
                 },
                 cancel);
         });

@@ -539,10 +539,11 @@ TEST_F(SpeechSettingsUi, theDownloadFromTheSheetStopsAtCancelarOrEscAtOnceAndASt
     EXPECT_FALSE(e.busy());
     EXPECT_TRUE(content->isEnabled());
     EXPECT_FALSE(cancel->isVisible());
-    ASSERT_TRUE(spinUntil([&] { return workersIdle(); }, 30000));
-    QApplication::processEvents();
+    // The download itself ends a moment later, and says so.
+    ASSERT_TRUE(spinUntil([&] { return workersIdle() && e.notice(); }, 30000));
     EXPECT_FALSE(e.error()) << *e.error();
     EXPECT_FALSE(e.busy()) << "the edit does not go on";
+    EXPECT_EQ(e.notice(), "Download cancelado: o que já veio fica guardado para a próxima vez.");
     EXPECT_EQ(sizeOf(partial), 4096u) << "what came is kept";
     snapshot(studio_, "studio-recogniser-download-cancelled");
 
