@@ -9,10 +9,12 @@
 #include "document/word.h"
 #include "editor/feature.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include <qcoro/qcorotask.h>
@@ -112,7 +114,8 @@ public:
     void offerLanguage(const std::string& heard, const std::string& sentence);
     // The standard engines' offer and download (`AutoEditEngines`), from the settings.
     static std::optional<std::pair<std::string, std::string>> recogniserOffer(const Project& p, const Defaults& defaults);
-    static void fetchRecogniser(const Defaults& defaults, const std::function<void(double)>& progress);
+    static void fetchRecogniser(const Defaults& defaults, const std::function<void(std::string_view, double)>& progress,
+                                const std::atomic<bool>* cancel);
     static std::string speechDownloadMessage(const std::string& languageName, const std::string& size);
 
     // The engines these commands run on (see auto_edit_engines.h): the real

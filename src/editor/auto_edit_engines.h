@@ -42,8 +42,10 @@ struct AutoEditEngines {
     // ("português", "141 MB"), for the sheet that asks first
     // (`AutoEdit::withSpeech`). Unset, or nothing: no question.
     std::function<std::optional<std::pair<std::string, std::string>>(const Project&)> recogniserOffer;
-    // Downloads the recogniser, telling fractions 0–1. Blocking; throws.
-    std::function<void(const std::function<void(double)>&)> fetchRecogniser;
+    // Downloads the recogniser, telling its step and fractions 0–1, until
+    // the flag is set. Blocking; throws.
+    std::function<void(const std::function<void(std::string_view, double)>&, const std::atomic<bool>*)>
+        fetchRecogniser;
     // Each clip framed on the face found in it (`AutoEdit::withFaces`).
     std::function<QCoro::Task<AutoEdit::Faced>(Project)> faces;
     // The automatic edit's face step, started on the clips the silence cut

@@ -63,8 +63,10 @@ AutoEditEngines AutoEdit::autoEditEngines(int niceness) const {
     engines.recogniserOffer = [defaults = editor_.services().defaults](const Project& p) {
         return AutoEdit::recogniserOffer(p, *defaults);
     };
-    engines.fetchRecogniser = [defaults = editor_.services().defaults](const std::function<void(double)>& progress) {
-        AutoEdit::fetchRecogniser(*defaults, progress);
+    engines.fetchRecogniser = [defaults = editor_.services().defaults](
+                                  const std::function<void(std::string_view, double)>& progress,
+                                  const std::atomic<bool>* cancel) {
+        AutoEdit::fetchRecogniser(*defaults, progress, cancel);
     };
     return engines;
 }

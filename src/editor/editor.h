@@ -27,6 +27,8 @@
 #include <QObject>
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -157,6 +159,14 @@ public:
     // loop; returns at once. An error thrown by `op` lands in `error`. The
     // editor and `op` (with its captures) stay alive until `op` ends.
     void work(std::string label, Operation op);
+    // The same, cancellable: the busy card offers "Cancelar" (and Esc) until
+    // it ends. `cancelWork` sets `cancel` and frees the window at once; the
+    // operation, told by the flag, ends on its own later and says nothing.
+    void work(std::string label, Operation op, std::shared_ptr<std::atomic<bool>> cancel);
+    bool cancellable() const;
+    void cancelWork();
+    // An operation's end: `busy` goes when it is still the newest.
+    void workEnded(const Uuid& id);
     // Step texts from any thread: each replaces `busy` while an operation runs.
     std::function<void(std::string)> showStep();
     // Fractions 0–1 from any thread, shown as "<prefix> NN%" while busy.
@@ -306,6 +316,7 @@ private:
     std::optional<std::vector<std::pair<int, int>>> pieceRanges_;  // of `spoken`, for the wordSel reset
 
     Uuid trabalho_ = Uuid::random();
+    std::shared_ptr<std::atomic<bool>> cancel_;  // of `trabalho_`, when it has one
 
     std::optional<Uuid> selection_;
     std::set<Uuid> also_;

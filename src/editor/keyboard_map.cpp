@@ -116,7 +116,13 @@ const std::vector<KeyBinding>& table() {
 }
 
 bool handle(Editor& editor, const KeyPress& press) {
-    if (editor.busy() || press.editingText) return false;
+    // While work runs, Esc stops it when it can stop; no other key acts.
+    if (editor.busy()) {
+        if (press.key != Qt::Key_Escape || (press.modifiers & kDeciding) || !editor.cancellable()) return false;
+        editor.cancelWork();
+        return true;
+    }
+    if (press.editingText) return false;
     const Qt::KeyboardModifiers deciding = press.modifiers & kDeciding;
     if (deciding != Qt::NoModifier && deciding != Qt::ControlModifier) return false;
     const auto& bindings = table();

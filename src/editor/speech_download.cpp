@@ -13,6 +13,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tovik {
 
 std::string AutoEdit::speechDownloadTitle() { return "Baixar o reconhecimento de fala?"; }
@@ -35,10 +38,11 @@ std::optional<std::pair<std::string, std::string>> AutoEdit::recogniserOffer(con
     return std::pair{speech::languageName(language), speech::downloadSize(speech::WhisperSource::load(defaults).bytes)};
 }
 
-void AutoEdit::fetchRecogniser(const Defaults& defaults, const std::function<void(double)>& progress) {
+void AutoEdit::fetchRecogniser(const Defaults& defaults, const std::function<void(std::string_view, double)>& progress,
+                               const std::atomic<bool>* cancel) {
     const speech::WhisperSource source = speech::WhisperSource::load(defaults);
     speech::WhisperDownload download({speech::installedWhisperModel(source.size)});
-    download.install(source, [&](std::string_view, double fraction) { progress(fraction); });
+    download.install(source, progress, cancel);
 }
 
 void AutoEdit::offerLanguage(const std::string& heard, const std::string& sentence) {
@@ -74,15 +78,35 @@ void AutoEdit::withSpeech(std::function<void()> then) {
                 then();
                 return;
             }
-            editor->work("Baixando o reconhecimento de fala…", [editor, then, fetch]() -> QCoro::Task<> {
-                auto progress = editor->showProgress("Baixando o reconhecimento de fala");
-                auto job = [fetch, progress] {
-                    fetch(progress);
-                    return true;
-                };
-                co_await onWorker(std::move(job));
-                if (editor) then();
-            });
+            // Cancelled (the card's "Cancelar", Esc), the edit does not go on:
+            // the window is the person's again, and what came is kept.
+            auto cancel = std::make_shared<std::atomic<bool>>(false);
+            editor->work(
+                "Baixando o reconhecimento de fala…",
+                [editor, then, fetch, cancel]() -> QCoro::Task<> {
+                    auto show = editor->showStep();
+                    auto job = [fetch, show, cancel] {
+                        try {
+                            fetch(
+                                [&show](std::string_view step, double fraction) {
+                                    if (!std::isfinite(fraction)) return;
+                                    const int percent = int(std::clamp(fraction, 0.0, 1.0) * 100);
+                                    show(std::string(step) + " " + std::to_string(percent) + "%");
+                                },
+                                cancel.get());
+                        } catch (const TovikError&) {
+                            if (!*cancel) throw;
+                        }
+                        return true;
+                    };
+                    co_await onWorker(std::move(job));
+                    if (!editor) co_return;
+                    if (*cancel)
+                        editor->setNotice("Download cancelado: o que já veio fica guardado para a próxima vez.");
+                    else
+                        then();
+                },
+                cancel);
         });
 }
 

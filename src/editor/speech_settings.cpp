@@ -189,17 +189,17 @@ std::string SpeechSettings::recogniserSize() const {
 namespace {
 
 QCoro::Task<> downloadLater(speech::WhisperSource source, std::shared_ptr<std::atomic<bool>> cancel,
-                            QPointer<QObject> context, std::function<void(double)> progress,
+                            QPointer<QObject> context, std::function<void(std::string, double)> progress,
                             std::function<void(bool, std::string)> done) {
-    auto told = [context, progress](double fraction) {
-        QMetaObject::invokeMethod(context.data(), [context, progress, fraction] {
-            if (context) progress(fraction);
+    auto told = [context, progress](std::string_view step, double fraction) {
+        QMetaObject::invokeMethod(context.data(), [context, progress, step = std::string(step), fraction] {
+            if (context) progress(step, fraction);
         }, Qt::QueuedConnection);
     };
     auto job = [source, cancel, told] {
         try {
             speech::WhisperDownload download({speech::installedWhisperModel(source.size)});
-            download.install(source, [&](std::string_view, double fraction) { told(fraction); }, cancel.get());
+            download.install(source, told, cancel.get());
             return SpeechChecked{true, nullptr};
         } catch (...) {
             return SpeechChecked{false, std::current_exception()};
@@ -214,7 +214,7 @@ QCoro::Task<> downloadLater(speech::WhisperSource source, std::shared_ptr<std::a
 }  // namespace
 
 void SpeechSettings::downloadRecogniser(QObject* context, std::shared_ptr<std::atomic<bool>> cancel,
-                                        std::function<void(double)> progress,
+                                        std::function<void(std::string, double)> progress,
                                         std::function<void(bool, std::string)> done) const {
     downloadLater(speech::WhisperSource::load(speechDefaults(settings_)), std::move(cancel), QPointer<QObject>(context),
                   std::move(progress), std::move(done));

@@ -55,12 +55,14 @@ public:
     // the size of its download ("141 MB").
     bool recogniserInstalled() const;
     std::string recogniserSize() const;
-    // Downloads it on a worker: `progress(fraction)` and then `done(true,
+    // Downloads it on a worker: `progress(step, fraction)` (the step says
+    // when it goes on from a part kept) and then `done(true,
     // sentence)` or `done(false, the failure's sentence)`, on the main
     // thread while `context` lives. Setting `cancel` stops it; what came
     // stays for the next try.
     void downloadRecogniser(QObject* context, std::shared_ptr<std::atomic<bool>> cancel,
-                            std::function<void(double)> progress, std::function<void(bool, std::string)> done) const;
+                            std::function<void(std::string, double)> progress,
+                            std::function<void(bool, std::string)> done) const;
 
     // A download address of one's own for the recogniser
     // ("fala/whisper/origem1") and the SHA-256 of the file there

@@ -15,25 +15,47 @@ namespace tovik {
 
 namespace {
 
-QCoro::Task<> runWork(std::shared_ptr<Editor> editor, Uuid id, Editor::Operation op) {
+QCoro::Task<> runWork(std::shared_ptr<Editor> editor, Uuid id, Editor::Operation op,
+                      std::shared_ptr<std::atomic<bool>> cancel) {
     co_await nextTurn();  // `work` returns before the operation starts
+    // A cancelled operation's error is its cancel: nothing to tell.
     try {
         co_await op();
     } catch (const std::exception& e) {
-        editor->setError(reported(e));
+        if (!cancel || !*cancel) editor->setError(reported(e));
     } catch (...) {
-        editor->setError(reportedUnknown());
+        if (!cancel || !*cancel) editor->setError(reportedUnknown());
     }
-    if (editor->trabalho() == id) editor->setBusy(std::nullopt);
+    editor->workEnded(id);
 }
 
 }  // namespace
 
-void Editor::work(std::string label, Operation op) {
-    setBusy(std::move(label));
+void Editor::work(std::string label, Operation op) { work(std::move(label), std::move(op), nullptr); }
+
+void Editor::work(std::string label, Operation op, std::shared_ptr<std::atomic<bool>> cancel) {
     Uuid id = Uuid::random();
     trabalho_ = id;
-    runWork(shared_from_this(), id, std::move(op));
+    cancel_ = cancel;
+    setBusy(std::move(label));  // after the flag: the card asks `cancellable`
+    runWork(shared_from_this(), id, std::move(op), std::move(cancel));
+}
+
+void Editor::workEnded(const Uuid& id) {
+    if (trabalho_ != id) return;
+    cancel_.reset();
+    setBusy(std::nullopt);
+}
+
+bool Editor::cancellable() const { return busy_ && cancel_; }
+
+void Editor::cancelWork() {
+    if (!cancellable()) return;
+    cancel_->store(true);
+    cancel_.reset();
+    // The operation's own end no longer owns `busy`.
+    trabalho_ = Uuid::random();
+    setBusy(std::nullopt);
 }
 
 std::function<void(std::string)> Editor::showStep() {

@@ -82,9 +82,10 @@ struct FakeEngines {
         e.recogniserOffer = [s](const Project&) {
             return s->fetched ? std::nullopt : s->offer;
         };
-        e.fetchRecogniser = [s](const std::function<void(double)>& progress) {
+        e.fetchRecogniser = [s](const std::function<void(std::string_view, double)>& progress,
+                                const std::atomic<bool>*) {
             ++s->fetchCalls;
-            progress(0.5);
+            progress("Baixando", 0.5);
             s->fetched = true;
         };
         e.faces = [s](Project p) { return framed(s, std::move(p)); };

@@ -7,6 +7,7 @@
 #include "ui_fixture.h"
 
 #include "fake_http_server.h"
+#include "raw_http_peer.h"
 
 #include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
@@ -23,6 +24,7 @@
 #include "ui/sheets/settings_window.h"
 
 #include <QComboBox>
+#include <QStackedWidget>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -456,10 +458,10 @@ TEST_F(SpeechSettingsUi, cancellingTheDownloadStopsItKeepsWhatCameForTheNextTryA
     EXPECT_FALSE(part<QAbstractButton>(w, "cancelarFala")->isVisible());
     snapshot(w, "settings-window-speech-cancelled");
 
-    // The next try asks for the rest only, and installs the whole file.
+    // The next try says it goes on, asks for the rest only, and installs the whole file.
     hurry = true;
     click(w, "baixarFala");
-    ASSERT_TRUE(spinUntil([&] { return !said->text().startsWith("Baixando"); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return !part<QAbstractButton>(w, "cancelarFala")->isVisible(); }, 60000));
     EXPECT_EQ(said->text(), "Reconhecimento de fala baixado: os idiomas marcados são reconhecidos no computador.");
     EXPECT_EQ(sizeOf(installed), bytes.size());
     EXPECT_FALSE(fs::exists(partial));
@@ -468,6 +470,116 @@ TEST_F(SpeechSettingsUi, cancellingTheDownloadStopsItKeepsWhatCameForTheNextTryA
     EXPECT_EQ(ranges[0], "");
     EXPECT_TRUE(ranges[1].starts_with("bytes=")) << ranges[1];
     EXPECT_GE(std::stoull(ranges[1].substr(6)), kept) << ranges[1];
+}
+
+TEST_F(SpeechSettingsUi, theDownloadFromTheSheetStopsAtCancelarOrEscAtOnceAndAStalledOneEndsWithItsSentence) {
+    // A peer that sends the headers and 4 kB (from the asked byte on), then nothing.
+    const fs::path made = folder_ / "modelo.bin";
+    writeTinyWhisper(made);
+    std::ifstream in(made, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    fake::RawPeer peer([&](const std::string& head) {
+        std::size_t from = 0;
+        if (const auto range = head.find("Range: bytes="); range != std::string::npos)
+            from = std::stoul(head.substr(range + 13));
+        const std::string status = from ? "206 Partial Content" : "200 OK";
+        return fake::RawPeer::Answer{"HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(bytes.size() - from) +
+                                         "\r\nContent-Range: bytes " + std::to_string(from) + "-" +
+                                         std::to_string(bytes.size() - 1) + "/" + std::to_string(bytes.size()) +
+                                         "\r\n\r\n" + bytes.substr(from, 4096),
+                                     true};
+    });
+    Recogniser recogniser(folder_, settings_);
+    {
+        Defaults defaults(settings_);
+        defaults.setText("fala/whisper/origem1", peer.url());
+        defaults.setNumber("fala/whisper/espera", 600);  // no stall while Cancelar is the test
+        defaults.sync();
+    }
+    const fs::path partial = recogniser.data / "TOVIK Mervex" / "fala" / "ggml-base.bin.parcial";
+    auto sizeOf = [](const fs::path& file) {
+        std::error_code error;
+        const auto size = fs::file_size(file, error);
+        return error ? std::uintmax_t(0) : size;
+    };
+
+    EditorServices s = services();
+    studio_ = window(s);
+    Editor& e = studio_->editor();
+    Project p;
+    p.source = Url::file("/tmp/mervex-nao-existe/fala.mov");
+    Clip c;
+    c.end = 4;
+    p.clips = {c};
+    e.setProject(p);
+    e.flushPendingCommit();
+    auto* content = studio_->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(content);
+    // "Legendar" asks first; the download runs until it has `until` bytes.
+    auto downloading = [&](std::uintmax_t until) {
+        e.automatic().autoCaptions();
+        QMessageBox* sheet = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            for (auto* box : studio_->findChildren<QMessageBox*>())
+                if (box->isVisible()) sheet = box;
+            return sheet != nullptr;
+        }, 20000));
+        if (!sheet) return false;
+        for (QAbstractButton* b : sheet->buttons())
+            if (b->text() == "Baixar e continuar") QTest::mouseClick(b, Qt::LeftButton);
+        return spinUntil([&] { return sizeOf(partial) >= until; }, 30000);
+    };
+
+    // Cancelar on the busy card: the window is the person's again at once.
+    ASSERT_TRUE(downloading(4096));
+    auto* cancel = part<QAbstractButton>(studio_, "cancelarTrabalho");
+    EXPECT_TRUE(e.busy());
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_FALSE(content->isEnabled());
+    snapshot(studio_, "studio-recogniser-download-cancellable");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(e.busy());
+    EXPECT_TRUE(content->isEnabled());
+    EXPECT_FALSE(cancel->isVisible());
+    // The download itself ends a moment later, and says so.
+    ASSERT_TRUE(spinUntil([&] { return workersIdle() && e.notice(); }, 30000));
+    EXPECT_FALSE(e.error()) << *e.error();
+    EXPECT_FALSE(e.busy()) << "the edit does not go on";
+    EXPECT_EQ(e.notice(), "Download cancelado: o que já veio fica guardado para a próxima vez.");
+    EXPECT_EQ(sizeOf(partial), 4096u) << "what came is kept";
+    snapshot(studio_, "studio-recogniser-download-cancelled");
+
+    // Esc does the same; the next try went on from the part kept.
+    ASSERT_TRUE(downloading(8192));
+    QTest::keyClick(studio_->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(e.busy());
+    EXPECT_TRUE(content->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return workersIdle(); }, 30000));
+    EXPECT_EQ(sizeOf(partial), 8192u);
+
+    // Left alone, a peer that sends nothing more ends the wait with its sentence.
+    {
+        Defaults defaults(settings_);
+        defaults.setNumber("fala/whisper/espera", 1);
+        defaults.sync();
+    }
+    ASSERT_TRUE(downloading(12288));
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
+    ASSERT_TRUE(e.error());
+    EXPECT_EQ(*e.error(), "O download do reconhecimento de fala parou: o endereço das configurações deixou de mandar "
+                          "dados por 1 segundo. O que já veio continua guardado: tente de novo e o download continua de "
+                          "onde parou.");
+    EXPECT_EQ(sizeOf(partial), 12288u);
+    EXPECT_FALSE(fs::exists(recogniser.data / "TOVIK Mervex" / "fala" / "ggml-base.bin"));
+    EXPECT_TRUE(e.project().words.empty());
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (auto* box : studio_->findChildren<QMessageBox*>())
+            if (box->isVisible() && box->text().startsWith("O download")) alert = box;
+        return alert != nullptr;
+    }, 20000));
+    snapshot(alert, "studio-recogniser-download-stalled");
+    EXPECT_EQ(peer.requests(), 3);
 }
 
 TEST_F(SpeechSettingsUi, theSheetBeforeTheAutomaticEditDownloadsTheRecogniserAndTheEditGoesOnToCaptions) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -64,15 +65,33 @@ std::pair<std::string, std::string> schemeAndHost(const std::string& url) {
     return {lowered(part(CURLUPART_SCHEME)), part(CURLUPART_HOST)};
 }
 
-// Where the body goes: the response's text or a file, with a bound.
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Where the body goes: the response's text or a file, with a bound. The
+// file opens with the first byte of the body, so an exchange that ends
+// before one leaves it untouched.
 struct BodySink {
     std::string* text = nullptr;
-    std::FILE* file = nullptr;
+    const std::filesystem::path* path = nullptr;
+    bool append = false;
+    std::unique_ptr<std::FILE, FileCloser> file;
     std::uintmax_t maxBytes = 0;
     std::uintmax_t taken = 0;
     bool tooLarge = false;
     bool unwritable = false;
-    int writeError = 0;  // errno of the failed write
+    int writeError = 0;  // errno of the failed open or write
+
+    bool open() {
+        if (file) return true;
+        file.reset(std::fopen(path->c_str(), append ? "ab" : "wb"));
+        if (!file) {
+            unwritable = true;
+            writeError = errno;
+        }
+        return bool(file);
+    }
 };
 
 size_t collectBody(char* data, size_t size, size_t count, void* out) {
@@ -83,8 +102,9 @@ size_t collectBody(char* data, size_t size, size_t count, void* out) {
         sink->tooLarge = true;
         return 0;  // ends the transfer
     }
-    if (sink->file) {
-        if (std::fwrite(data, 1, n, sink->file) != n) {
+    if (sink->path) {
+        if (!sink->open()) return 0;
+        if (std::fwrite(data, 1, n, sink->file.get()) != n) {
             sink->unwritable = true;
             sink->writeError = errno;
             return 0;
@@ -94,10 +114,6 @@ size_t collectBody(char* data, size_t size, size_t count, void* out) {
     }
     return n;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 size_t collectHeader(char* data, size_t size, size_t count, void* out) {
     std::string_view line(data, size * count);
@@ -115,10 +131,31 @@ size_t collectHeader(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-int checkCancel(void* data, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
-    const auto* request = static_cast<const Request*>(data);
-    if (request->progress) request->progress(std::int64_t(received), std::int64_t(total));
-    return request->cancel && request->cancel->load() ? 1 : 0;
+// What the progress callback watches: the caller's cancel and progress, and
+// since when less than `kStallBytes` moved.
+struct Watch {
+    const Request* request = nullptr;
+    std::chrono::steady_clock::time_point moved = std::chrono::steady_clock::now();
+    curl_off_t bytes = 0;  // at `moved`
+    bool stalled = false;
+};
+
+int checkCancel(void* data, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto* watch = static_cast<Watch*>(data);
+    const Request& request = *watch->request;
+    if (request.progress) request.progress(std::int64_t(received), std::int64_t(total));
+    if (request.cancel && request.cancel->load()) return 1;
+    if (request.stallTimeout > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (received + sent >= watch->bytes + kStallBytes) {
+            watch->bytes = received + sent;
+            watch->moved = now;
+        } else if (now - watch->moved > std::chrono::duration<double>(request.stallTimeout)) {
+            watch->stalled = true;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 [[noreturn]] void fail(CURLcode code, const char* buffer, const std::string& host) {
@@ -134,6 +171,18 @@ int checkCancel(void* data, curl_off_t total, curl_off_t received, curl_off_t, c
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
         throw TransportError(TransportError::Kind::connect, "Não deu para conectar a " + host + ".", detail);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        // The first address was checked before sending: only a redirect gets here.
+        throw TransportError(TransportError::Kind::insecureRedirect,
+                             "O servidor " + host + " redirecionou para um endereço que não é seguro.", detail);
+    case CURLE_PEER_FAILED_VERIFICATION:
+        throw TransportError(TransportError::Kind::certificate,
+                             "O certificado de " + host + " não é confiável.", detail);
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        throw TransportError(TransportError::Kind::cut, "A conexão com " + host + " caiu no meio da resposta.",
+                             detail);
     default:
         throw TransportError(TransportError::Kind::other, "A conexão com " + host + " falhou.", detail);
     }
@@ -238,14 +287,12 @@ Response Session::send(const Request& request) {
     curl_easy_setopt(c, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(request.timeout * 1000));
     if (request.connectTimeout > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout * 1000));
-    BodySink sink{&response.body, nullptr, request.maxBytes};
-    std::unique_ptr<std::FILE, FileCloser> saved;
+    BodySink sink;
+    sink.text = &response.body;
+    sink.maxBytes = request.maxBytes;
     if (request.saveTo) {
-        saved.reset(std::fopen(request.saveTo->c_str(), request.append ? "ab" : "wb"));
-        if (!saved)
-            throw TransportError(TransportError::Kind::refused, "Não deu para gravar o arquivo baixado.",
-                                 request.saveTo->string());
-        sink.file = saved.get();
+        sink.path = &*request.saveTo;
+        sink.append = request.append;
     }
     if (request.maxBytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collectBody);
@@ -253,8 +300,9 @@ Response Session::send(const Request& request) {
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkCancel);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &request);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, request.cancel || request.progress ? 0L : 1L);
+    Watch watch{&request};
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, request.cancel || request.progress || request.stallTimeout > 0 ? 0L : 1L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
 
     Owned<curl_slist> headers;
@@ -306,14 +354,19 @@ Response Session::send(const Request& request) {
     if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         throw TransportError(TransportError::Kind::tooLarge, "O arquivo de " + host + " é grande demais.",
                              "body over " + std::to_string(request.maxBytes) + " bytes");
-    if (saved && !sink.unwritable && std::fflush(saved.get()) != 0) {
+    if (watch.stalled)
+        throw TransportError(TransportError::Kind::stalled, "O servidor " + host + " parou de mandar dados.",
+                             "nothing for " + std::to_string(request.stallTimeout) + " s (" + host + ")");
+    // An answer without a body still leaves its (empty) file.
+    if (request.saveTo && code == CURLE_OK && !sink.unwritable) sink.open();
+    if (sink.file && !sink.unwritable && std::fflush(sink.file.get()) != 0) {
         sink.unwritable = true;
         sink.writeError = errno;
     }
-    if (saved && sink.unwritable && sink.writeError == ENOSPC)
+    if (request.saveTo && sink.unwritable && sink.writeError == ENOSPC)
         throw TransportError(TransportError::Kind::diskFull, "O disco está cheio: não deu para gravar o arquivo baixado.",
                              request.saveTo->string());
-    if (saved && sink.unwritable)
+    if (request.saveTo && sink.unwritable)
         throw TransportError(TransportError::Kind::refused, "Não deu para gravar o arquivo baixado.",
                              request.saveTo->string());
     if (code != CURLE_OK) fail(code, errorBuffer, host);

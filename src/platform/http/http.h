@@ -19,6 +19,9 @@ namespace tovik::http {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// What must move within `Request::stallTimeout`.
+inline constexpr std::int64_t kStallBytes = 1024;
+
 // Keeps the TLS library from tearing itself down at exit, under threads
 // still ending: called first thing in a program, before any request.
 void noCleanupAtExit();
@@ -44,8 +47,10 @@ struct Request {
     // Polled while the exchange runs; setting it ends the request with
     // `Cancelled`.
     const std::atomic<bool>* cancel = nullptr;
-    // When set, the body goes into this file (created or emptied) and the
-    // response's `body` stays empty.
+    // When set, the body goes into this file and the response's `body` stays
+    // empty. The file is created (or emptied) when the answer's body starts,
+    // or at the end of an answer without one: an exchange that fails before
+    // (a refused redirect, no connection) leaves it as it was.
     std::optional<std::filesystem::path> saveTo;
     // The body goes after what `saveTo` already holds (a resumed download).
     bool append = false;
@@ -58,6 +63,10 @@ struct Request {
     // Only https, save plain http to 127.0.0.1 (a peer on this machine);
     // anything else is refused before sending.
     bool secureOnly = false;
+    // Seconds in which less than `kStallBytes` go either way (nothing, or a
+    // trickle) that end the request with `stalled` (0: only `timeout`
+    // bounds it). Checked about once a second.
+    double stallTimeout = 0;
     // Told the bytes of the answer received so far and their total (0 while
     // unknown), now and then while the exchange runs.
     std::function<void(std::int64_t received, std::int64_t total)> progress;
@@ -76,7 +85,23 @@ struct Response {
 // user, `detail()` names libcurl's reason and the host, never a header.
 class TransportError : public TovikError {
 public:
-    enum class Kind { connect, timeout, cancelled, refused, tooLarge, diskFull, other };
+    // `insecureRedirect`: a redirect to a scheme the request does not take;
+    // `certificate`: the peer's certificate is not trusted; `cut`: the
+    // connection closed before the whole answer came; `stalled`: nothing
+    // came for `stallTimeout` seconds.
+    enum class Kind {
+        connect,
+        timeout,
+        cancelled,
+        refused,
+        tooLarge,
+        diskFull,
+        insecureRedirect,
+        certificate,
+        cut,
+        stalled,
+        other
+    };
     TransportError(Kind kind, std::string sentence, std::string detail)
         : TovikError(std::move(sentence), std::move(detail)), kind_(kind) {}
     Kind kind() const noexcept { return kind_; }

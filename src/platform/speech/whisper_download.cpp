@@ -7,7 +7,9 @@
 #include "platform/speech/whisper_model_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <mutex>
 
 namespace tovik::speech {
 
@@ -38,7 +40,19 @@ std::uintmax_t sizeOf(const fs::path& file) {
 
 const char* const kNoNetwork =
     "Não deu para baixar o reconhecimento de fala: sem conexão com o endereço das configurações. Confira a internet e "
-    "tente de novo.";
+    "tente de novo";
+const char* const kResumes = " O que já veio continua guardado: tente de novo e o download continua de onde parou.";
+
+// "1 segundo", "30 segundos", "0,5 segundo".
+std::string seconds(double s) {
+    std::string number = std::to_string(std::lround(s * 10) / 10);
+    if (const long tenths = std::lround(s * 10) % 10; tenths != 0) number += "," + std::to_string(tenths);
+    return number + (s < 2 ? " segundo" : " segundos");
+}
+
+// One download at a time: a second one for the same model would write the
+// same partial file.
+std::timed_mutex downloading;
 
 }  // namespace
 
@@ -57,6 +71,8 @@ WhisperSource WhisperSource::load(const Defaults& defaults) {
         s.bytes = std::uintmax_t(*bytes);
     else if (own)
         s.bytes = 0;  // unknown: another file than the published one
+    if (auto stall = defaults.number("fala/whisper/espera", "MERVEX_SPEECH_WHISPER_STALL"); stall && *stall > 0)
+        s.stall = *stall;
     return s;
 }
 
@@ -74,6 +90,9 @@ fs::path WhisperDownload::partialPath() const {
 
 void WhisperDownload::install(const WhisperSource& source, const Progress& progress,
                               const std::atomic<bool>* cancel) {
+    std::unique_lock lock(downloading, std::defer_lock);
+    while (!lock.try_lock_for(std::chrono::milliseconds(100)))
+        if (cancel && cancel->load()) throw TovikError("Download cancelado.", "while another download ran");
     std::error_code error;
     if (fs::is_regular_file(options_.installed, error)) return;
     const std::optional<std::string> digest = archive::sha256Text(source.digest);
@@ -99,13 +118,23 @@ void WhisperDownload::install(const WhisperSource& source, const Progress& progr
                                  downloadSize(missing) + " livres em " + folder.string() + ".",
                              std::to_string(space.available) + " bytes free");
     }
+    // No file bigger than the model is taken, with or without a length
+    // announced; of an unknown size, room for a full-precision one.
+    const std::uintmax_t bound = source.bytes > 0 ? source.bytes : 2 * published(source.size).bytes;
 
-    std::string failure = kNoNetwork;
+    std::string failure = std::string(kNoNetwork) + ".";
     std::string detail;
     for (const std::string& origin : source.origins) {
         // One address at most twice: again from the start when it would not resume.
         for (int attempt = 0; attempt < 2; ++attempt) {
             const std::uintmax_t had = sizeOf(partial);
+            // All there already (a run that ended before the check): only checked.
+            const bool whole = had > 0 && had == source.bytes;
+            if (!whole && had >= bound) {
+                fs::remove(partial, error);  // no model is that long: not worth resuming
+                continue;
+            }
+            const char* step = had > 0 ? kWhisperResumeStep : kWhisperDownloadStep;
             http::Request request;
             request.url = origin;
             request.saveTo = partial;
@@ -113,12 +142,14 @@ void WhisperDownload::install(const WhisperSource& source, const Progress& progr
             if (had > 0) request.headers.emplace_back("Range", "bytes=" + std::to_string(had) + "-");
             request.secureOnly = true;
             request.followRedirects = true;
-            request.maxBytes = options_.maxBytes;
+            request.maxBytes = bound - had;
             request.timeout = options_.timeout;
             request.connectTimeout = 30;
+            request.stallTimeout = source.stall;
             request.cancel = cancel;
             double told = -1;
-            if (progress)
+            if (progress) {
+                progress(step, source.bytes > 0 ? double(had) / double(source.bytes) : 0.0);
                 request.progress = [&](std::int64_t received, std::int64_t total) {
                     const double whole = total > 0 ? double(had) + double(total) : double(source.bytes);
                     if (!(whole > 0)) return;
@@ -126,28 +157,62 @@ void WhisperDownload::install(const WhisperSource& source, const Progress& progr
                     const double fraction = std::min(1.0, (double(had) + double(received)) / whole);
                     if (fraction < told + 0.005) return;
                     told = fraction;
-                    progress(kWhisperDownloadStep, fraction);
+                    progress(step, fraction);
                 };
+            }
             http::Response response;
             try {
-                response = http::send(request);
+                if (whole) response.status = 416;
+                else response = http::send(request);
             } catch (const http::TransportError& e) {
                 using Kind = http::TransportError::Kind;
+                // What came stays for the next try; an empty file is no start.
+                if (fs::is_regular_file(partial, error) && sizeOf(partial) == 0) fs::remove(partial, error);
+                const bool kept = sizeOf(partial) > 0;
                 switch (e.kind()) {
                 case Kind::cancelled: throw TovikError("Download cancelado.", e.detail());
                 case Kind::diskFull:
                     throw TovikError("O disco ficou cheio durante o download do reconhecimento de fala; libere espaço e "
                                      "tente de novo (o que já veio continua guardado).",
                                      e.detail());
-                case Kind::refused:
-                    failure = "O endereço do reconhecimento de fala nas configurações não é seguro: use https.";
-                    fs::remove(partial, error);  // the file was opened empty
-                    break;
                 case Kind::tooLarge:
-                    failure = "O arquivo do endereço do reconhecimento de fala é grande demais para ser o modelo.";
                     fs::remove(partial, error);
+                    failure = "O endereço do reconhecimento de fala mandou um arquivo maior que o modelo" +
+                              (source.bytes > 0 ? " (" + downloadSize(source.bytes) + ")" : std::string()) +
+                              ", e o download foi recusado.";
+                    detail = e.detail();
+                    // A whole file sent after the part kept outgrows the rest: again from the start.
+                    if (had > 0) continue;
                     break;
-                default: failure = kNoNetwork;
+                case Kind::refused:
+                    // Refused before sending, or the file could not be written.
+                    if (http::secureAddress(origin))
+                        throw TovikError("Não consegui gravar o reconhecimento de fala em " + folder.string() + ".",
+                                         e.detail());
+                    failure = "O endereço do reconhecimento de fala nas configurações não é seguro: use https.";
+                    break;
+                case Kind::insecureRedirect:
+                    failure = "O endereço do reconhecimento de fala nas configurações redireciona para um endereço sem "
+                              "https, e o download foi recusado.";
+                    break;
+                case Kind::certificate:
+                    failure = "O certificado do endereço do reconhecimento de fala não é confiável, e o download foi "
+                              "recusado. Confira o endereço nas configurações.";
+                    break;
+                case Kind::cut:
+                    failure = std::string("A conexão com o endereço do reconhecimento de fala caiu no meio do download.") +
+                              (kept ? kResumes : " Tente de novo.");
+                    break;
+                case Kind::stalled:
+                    failure = "O download do reconhecimento de fala parou: o endereço das configurações deixou de mandar "
+                              "dados por " +
+                              seconds(source.stall) + "." + (kept ? kResumes : " Tente de novo.");
+                    break;
+                case Kind::timeout:
+                    failure = std::string("O download do reconhecimento de fala demorou demais.") +
+                              (kept ? kResumes : " Tente de novo.");
+                    break;
+                default: failure = std::string(kNoNetwork) + (kept ? ": o download continua de onde parou." : ".");
                 }
                 detail = e.detail();
                 break;  // the next address
@@ -189,7 +254,7 @@ void WhisperDownload::install(const WhisperSource& source, const Progress& progr
             fs::rename(partial, options_.installed, error);
             if (error) throw TovikError("Não consegui guardar o reconhecimento de fala em " + folder.string() + ".",
                                         error.message());
-            if (progress) progress(kWhisperDownloadStep, 1.0);
+            if (progress) progress(step, 1.0);
             return;
         }
     }

@@ -712,8 +712,8 @@ void SettingsWindow::downloadRecogniser() {
     refreshRecogniser();
     speech().downloadRecogniser(
         this, cancelarDownload_,
-        [this](double fraction) {
-            modeloFala_->setText("Baixando o reconhecimento de fala… " + QString::number(int(fraction * 100)) + "%");
+        [this](const std::string& step, double fraction) {
+            modeloFala_->setText(qtext(step) + "… " + QString::number(int(fraction * 100)) + "%");
         },
         [this](bool ok, std::string said) {
             cancelarDownload_.reset();

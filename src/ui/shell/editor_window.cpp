@@ -143,12 +143,18 @@ public:
         label->setFont(sistema(13, QFont::Medium));
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
+        // Work that can stop (a download) offers it here; Esc does the same.
+        cancel = new BotaoDoPainel("Cancelar", this);
+        cancel->setObjectName("cancelarTrabalho");
+        cancel->hide();
         layout->addWidget(bar);
         layout->addWidget(label);
+        layout->addWidget(cancel, 0, Qt::AlignHCenter);
         setMinimumWidth(260);
         setMaximumWidth(440);
     }
     QLabel* label;
+    QAbstractButton* cancel;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -287,7 +293,9 @@ void EditorWindow::build() {
 
     busyCard_ = new BusyCard(this);
     busyLabel_ = static_cast<BusyCard*>(busyCard_)->label;
+    busyCancel_ = static_cast<BusyCard*>(busyCard_)->cancel;
     busyCard_->hide();
+    connect(busyCancel_, &QAbstractButton::clicked, this, [this] { editor_->cancelWork(); });
 
     for (Qt::Edges edges : {Qt::Edges(Qt::LeftEdge), Qt::Edges(Qt::RightEdge), Qt::Edges(Qt::TopEdge),
                             Qt::Edges(Qt::BottomEdge), Qt::TopEdge | Qt::LeftEdge, Qt::TopEdge | Qt::RightEdge,
@@ -521,6 +529,9 @@ void EditorWindow::showBusy() {
     const auto& busy = editor_->busy();
     content_->setEnabled(!busy);
     busyCard_->setVisible(busy.has_value());
+    busyCancel_->setVisible(editor_->cancellable());
+    // The greyed content lets go of the keys: Esc reaches the window's map.
+    if (editor_->cancellable()) setFocus(Qt::OtherFocusReason);
     if (busy) {
         busyLabel_->setText(QString::fromStdString(*busy));
         busyCard_->adjustSize();

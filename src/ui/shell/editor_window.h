@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractButton;
 class QDialog;
 class QKeyEvent;
 class QLabel;
@@ -83,6 +84,7 @@ private:
     QWidget* chrome_ = nullptr;  // window buttons and menu button
     QWidget* busyCard_ = nullptr;
     QLabel* busyLabel_ = nullptr;
+    QAbstractButton* busyCancel_ = nullptr;
     QPointer<QMessageBox> alert_;
     QMenu* appMenu_ = nullptr;
     std::vector<QWidget*> grips_;
