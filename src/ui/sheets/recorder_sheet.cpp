@@ -222,6 +222,7 @@ public:
 
         // Câmera
         auto* camera = new Secao("Câmera", formulario);
+        secaoCamera_ = camera;
         cameras_ = new QComboBox(camera);
         cameras_->setObjectName("cameras");
         mics_ = new QComboBox(camera);
@@ -230,7 +231,8 @@ public:
         linhaMics_ = rotulada("Microfone", mics_, camera);
         camera->corpo()->addWidget(linhaCameras_);
         camera->corpo()->addWidget(linhaMics_);
-        camera->legenda("Com o iPhone perto do computador, ele aparece como câmera (Câmera de Continuidade).");
+        // No phone-as-camera hint: a phone shows up here only as an ordinary
+        // video device, which the picker already lists.
         secoes->addWidget(camera);
 
         // Roteiro
@@ -377,6 +379,8 @@ private:
         preencher(mics_, r.mics(), r.mic());
         linhaCameras_->setVisible(!r.cameras().empty());
         linhaMics_->setVisible(!r.cameras().empty());
+        // With the pickers gone the section would be a bare title.
+        secaoCamera_->setVisible(!r.cameras().empty());
         gravar_->setVisible(!r.recording());
         ensaiar_->setVisible(!r.recording());
         parar_->setVisible(r.recording());
@@ -409,6 +413,7 @@ private:
     Painel* painel_;
     QComboBox* cameras_;
     QComboBox* mics_;
+    QWidget* secaoCamera_;
     QWidget* linhaCameras_;
     QWidget* linhaMics_;
     QPlainTextEdit* script_;
