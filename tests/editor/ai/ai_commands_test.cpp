@@ -53,7 +53,7 @@ class FolderShell : public HeadlessShell {
 public:
     std::optional<fs::path> folder;
     int asked = 0;
-    void chooseFolder(const std::string&, ShellAnswer<std::optional<fs::path>> answer) override {
+    void chooseFolder(const std::string&, const std::string&, ShellAnswer<std::optional<fs::path>> answer) override {
         ++asked;
         answer(folder);
     }
