@@ -131,7 +131,7 @@ void Agent::exportHooks() {
                    e.setNotice(std::to_string(hooks.size()) + " versões com ganchos diferentes na fila");
                });
     };
-    editor_.shell().chooseFolder("Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
+    editor_.shell().chooseFolder("", "Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 }  // namespace tovik

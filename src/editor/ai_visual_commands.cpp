@@ -80,7 +80,7 @@ void Agent::autoBroll() {
             e.setNotice(std::to_string(n) + " mídia" + (n == 1 ? "" : "s") + " de B-roll (Ctrl+Z desfaz)");
         });
     };
-    editor_.shell().chooseFolder("Pasta com fotos e vídeos para o B-roll",
+    editor_.shell().chooseFolder("Pasta com fotos e vídeos para o B-roll", "Usar esta pasta",
                                  editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 

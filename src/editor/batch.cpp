@@ -112,7 +112,7 @@ void AutoEdit::batch() {
             for (const auto& file : chosen) videos.push_back(Url::file(std::filesystem::absolute(file).string()));
             e.automatic().runBatch(std::move(videos), Url::file(std::filesystem::absolute(*folder).string()));
         };
-        asking.shell().chooseFolder("Onde salvar os vídeos editados",
+        asking.shell().chooseFolder("Onde salvar os vídeos editados", "Exportar aqui",
                                     asking.onAnswer<Editor::ChosenPath>(std::move(chosenFolder)));
     };
     editor_.shell().chooseFiles("Escolha os vídeos brutos", movies,

@@ -94,7 +94,7 @@ void Exports::exportAllCuts() {
                                 false);
         }
     };
-    editor_.shell().chooseFolder("Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
+    editor_.shell().chooseFolder("", "Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 }  // namespace tovik

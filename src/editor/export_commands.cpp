@@ -92,7 +92,7 @@ void Exports::exportAll() {
                                 std::nullopt, std::nullopt, false);
         }
     };
-    editor_.shell().chooseFolder("Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
+    editor_.shell().chooseFolder("", "Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 void Exports::exportRange() {
@@ -122,7 +122,7 @@ void Exports::exportVisuals() {
                                 std::nullopt, std::nullopt, false);
         }
     };
-    editor_.shell().chooseFolder("Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
+    editor_.shell().chooseFolder("", "Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 void Exports::exportAudio() {

@@ -61,7 +61,10 @@ public:
                             ShellAnswer<std::optional<std::filesystem::path>> answer) = 0;
     virtual void chooseFiles(const std::string& title, const FileTypes& types,
                              ShellAnswer<std::vector<std::filesystem::path>> answer) = 0;
-    virtual void chooseFolder(const std::string& title, ShellAnswer<std::optional<std::filesystem::path>> answer) = 0;
+    // `prompt` labels the button that picks the folder; an empty title
+    // leaves the prompt as the panel's title too.
+    virtual void chooseFolder(const std::string& title, const std::string& prompt,
+                              ShellAnswer<std::optional<std::filesystem::path>> answer) = 0;
     virtual void chooseSaveFile(const std::filesystem::path& folder, const std::string& proposedName,
                                 const FileTypes& types, ShellAnswer<std::optional<std::filesystem::path>> answer) = 0;
     // True when the user confirms.
@@ -95,7 +98,8 @@ public:
                      ShellAnswer<std::vector<std::filesystem::path>> answer) override {
         answer({});
     }
-    void chooseFolder(const std::string&, ShellAnswer<std::optional<std::filesystem::path>> answer) override {
+    void chooseFolder(const std::string&, const std::string&,
+                      ShellAnswer<std::optional<std::filesystem::path>> answer) override {
         answer(std::nullopt);
     }
     void chooseSaveFile(const std::filesystem::path&, const std::string&, const FileTypes&,

@@ -12,6 +12,7 @@ public:
     std::vector<fs::path> videos;
     std::optional<fs::path> folder;
     std::vector<std::string> asked;
+    std::vector<std::string> prompts;  // the folder panel's button
     std::vector<bool> moviesOnly;
 
     void chooseFiles(const std::string& title, const FileTypes& types,
@@ -20,8 +21,10 @@ public:
         moviesOnly.push_back(types.movies && !types.pictures && !types.audio);
         answer(videos);
     }
-    void chooseFolder(const std::string& title, ShellAnswer<std::optional<fs::path>> answer) override {
+    void chooseFolder(const std::string& title, const std::string& prompt,
+                      ShellAnswer<std::optional<fs::path>> answer) override {
         asked.push_back(title);
+        prompts.push_back(prompt);
         answer(folder);
     }
 };
@@ -41,6 +44,7 @@ TEST_F(BatchPanels, cancellingEitherPanelEditsNothing) {
     shell->videos = {folder_ / "aula.mov"};
     e.automatic().batch();
     EXPECT_EQ(shell->asked.back(), "Onde salvar os vídeos editados");
+    EXPECT_EQ(shell->prompts, std::vector<std::string>{"Exportar aqui"});
     settle(50);
     EXPECT_FALSE(e.busy());
     EXPECT_FALSE(e.notice());

@@ -27,8 +27,9 @@ public:
     std::vector<std::string> textInitials;
     std::vector<std::vector<fs::path>> reveals;
 
-    void chooseFolder(const std::string& title, ShellAnswer<std::optional<fs::path>> answer) override {
-        folderPrompts.push_back(title);
+    void chooseFolder(const std::string&, const std::string& prompt,
+                      ShellAnswer<std::optional<fs::path>> answer) override {
+        folderPrompts.push_back(prompt);
         answer(folderAnswer);
     }
     void chooseSaveFile(const fs::path& folder, const std::string& proposed, const FileTypes& types,

@@ -22,7 +22,8 @@ public:
         asked.push_back(title);
         filesAnswer = std::move(answer);
     }
-    void chooseFolder(const std::string& title, ShellAnswer<std::optional<fs::path>> answer) override {
+    void chooseFolder(const std::string& title, const std::string&,
+                      ShellAnswer<std::optional<fs::path>> answer) override {
         asked.push_back(title);
         pathAnswer = std::move(answer);
     }

@@ -125,12 +125,14 @@ void WindowShell::chooseFiles(const std::string& title, const FileTypes& types,
     dialog->open();
 }
 
-void WindowShell::chooseFolder(const std::string& title, ShellAnswer<std::optional<std::filesystem::path>> answer) {
+void WindowShell::chooseFolder(const std::string& title, const std::string& prompt,
+                               ShellAnswer<std::optional<std::filesystem::path>> answer) {
     if (!window_) return answer(std::nullopt);
     auto once = std::make_shared<ChosenOnce>(ChosenOnce{std::move(answer)});
-    QFileDialog* dialog = panel(window_, qtext(title));
+    QFileDialog* dialog = panel(window_, qtext(title.empty() ? prompt : title));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
+    if (!prompt.empty()) dialog->setLabelText(QFileDialog::Accept, qtext(prompt));
     answerWithOneFile(dialog, once);
 }
 

@@ -19,7 +19,8 @@ public:
                     ShellAnswer<std::optional<std::filesystem::path>> answer) override;
     void chooseFiles(const std::string& title, const FileTypes& types,
                      ShellAnswer<std::vector<std::filesystem::path>> answer) override;
-    void chooseFolder(const std::string& title, ShellAnswer<std::optional<std::filesystem::path>> answer) override;
+    void chooseFolder(const std::string& title, const std::string& prompt,
+                      ShellAnswer<std::optional<std::filesystem::path>> answer) override;
     void chooseSaveFile(const std::filesystem::path& folder, const std::string& proposedName, const FileTypes& types,
                         ShellAnswer<std::optional<std::filesystem::path>> answer) override;
     void confirm(const std::string& title, const std::string& message, const std::string& action,

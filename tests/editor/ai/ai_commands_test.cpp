@@ -53,8 +53,11 @@ class FolderShell : public HeadlessShell {
 public:
     std::optional<fs::path> folder;
     int asked = 0;
-    void chooseFolder(const std::string&, ShellAnswer<std::optional<fs::path>> answer) override {
+    std::string prompt;  // the panel's button
+    void chooseFolder(const std::string&, const std::string& button,
+                      ShellAnswer<std::optional<fs::path>> answer) override {
         ++asked;
+        prompt = button;
         answer(folder);
     }
 };
@@ -436,6 +439,7 @@ TEST_F(AiCommands, AutoBrollDescribesTheFolderAndPlacesWhatTheAiPairs) {
     Editor& e = agentEditor(p, servicesWith(shell));
     taskAnswers({{"pairs", json::array({json{{"sentence", 2}, {"media", 3}}})}});
     e.agent().autoBroll();
+    EXPECT_EQ(shell->prompt, "Usar esta pasta");
     EXPECT_EQ(e.busy(), "Olhando as fotos e vídeos…");
     finish(e);
     EXPECT_EQ(e.error(), std::nullopt);
