@@ -69,6 +69,9 @@ def main():
         os.environ["MERVEX_SPEECH_WHISPER_BYTES"] = str(os.path.getsize(model))
         size = f"{round(os.path.getsize(model) / 2**20)}\u00a0MB"
         os.environ["MERVEX_SPEECH_LANGUAGE"] = "pt-BR"
+        # Random weights: each window heard once and briefly.
+        os.environ["MERVEX_SPEECH_WHISPER_FALLBACK"] = "0"
+        os.environ["MERVEX_SPEECH_WHISPER_TOKENS"] = "32"
         x.start_app(portuguese_video(x.work))
         s = x.wait(lambda s: s.get("studio") and s.get("automatico") and s.get("previewBuilt"), 60)
         if not check(s is not None, "the studio opens with the video"):

@@ -109,7 +109,9 @@ protected:
     ui::EditorWindow* studio_ = nullptr;
 
     // A tiny recogniser served on 127.0.0.1 and named in the settings; the
-    // application data folder is the test's own while it lives.
+    // application data folder is the test's own while it lives. Its random
+    // weights are heard once a window and briefly: every window of theirs
+    // reads wrong, and would be decoded again at each hotter temperature.
     struct Recogniser {
         fake::HttpServer server;
         fs::path data;
@@ -130,9 +132,13 @@ protected:
             defaults.sync();
             if (const char* was = std::getenv("XDG_DATA_HOME")) before = was;
             ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+            ::setenv("MERVEX_SPEECH_WHISPER_FALLBACK", "0", 1);
+            ::setenv("MERVEX_SPEECH_WHISPER_TOKENS", "32", 1);
         }
         ~Recogniser() {
             speech::releaseKept();
+            ::unsetenv("MERVEX_SPEECH_WHISPER_FALLBACK");
+            ::unsetenv("MERVEX_SPEECH_WHISPER_TOKENS");
             if (before) ::setenv("XDG_DATA_HOME", before->c_str(), 1);
             else ::unsetenv("XDG_DATA_HOME");
         }

@@ -5,8 +5,10 @@
 #include "platform/folders/folders.h"
 #include "platform/log/log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 extern char** environ;
@@ -124,6 +126,9 @@ Settings Settings::load(const Defaults& defaults) {
         s.whisperSize = WhisperSize::small;
     if (std::error_code error; std::filesystem::is_regular_file(installedWhisperModel(s.whisperSize), error))
         s.whisperModel = installedWhisperModel(s.whisperSize);
+    if (auto fallback = environment("MERVEX_SPEECH_WHISPER_FALLBACK")) s.whisperFallback = *fallback != "0";
+    if (auto tokens = environment("MERVEX_SPEECH_WHISPER_TOKENS"))
+        s.whisperTokens = std::clamp(std::atoi(tokens->c_str()), 0, 448);
     readPerLanguage(defaults, "fala/motor", "MERVEX_SPEECH_ENGINE_", s.engines);
     readPerLanguage(defaults, "fala/pocketsphinx", "MERVEX_SPEECH_POCKETSPHINX_", s.pocketsphinxModels);
     return s;

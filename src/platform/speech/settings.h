@@ -14,7 +14,11 @@
 //   fala/pocketsphinx/<idioma> MERVEX_SPEECH_POCKETSPHINX_<LANG> a pocketsphinx model folder
 //
 // <LANG> is the language upper-cased with "_" for "-" (PT_BR). A server key
-// comes only from MERVEX_SPEECH_API_KEY and is never stored.
+// comes only from MERVEX_SPEECH_API_KEY and is never stored. Two variables,
+// never stored either, make the in-process model decode briefly (models whose
+// text means nothing, as the tests' are): MERVEX_SPEECH_WHISPER_FALLBACK=0
+// decodes each window once, with no hotter second try, and
+// MERVEX_SPEECH_WHISPER_TOKENS caps the tokens of a window.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -50,6 +54,8 @@ struct Settings {
     // The in-process whisper model file, once it is installed (`load` looks
     // in the application data folder); none: whisper-local serves nobody.
     std::optional<std::filesystem::path> whisperModel;
+    bool whisperFallback = true;  // a window that reads wrong is decoded again, hotter
+    int whisperTokens = 0;        // the most tokens of a window; 0: whisper's own limit
     // How much nicer than the caller the decoders' threads run: work that
     // should yield the processors to an export. Set by the caller, never stored.
     int niceness = 0;

@@ -53,6 +53,8 @@ std::unique_ptr<Engine> whisperLocal(const Settings& settings, std::string_view 
     options.model = *settings.whisperModel;
     options.language = canonicalLanguage(language);
     options.niceness = settings.niceness;
+    options.fallback = settings.whisperFallback;
+    options.maxTokens = settings.whisperTokens;
     return std::make_unique<WhisperEngine>(std::move(options));
 }
 

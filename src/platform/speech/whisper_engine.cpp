@@ -273,6 +273,7 @@ std::vector<Word> WhisperEngine::words(const Samples& samples, std::span<const P
         params.language = language.c_str();
         params.suppress_non_speech_tokens = true;
         if (!options_.fallback) params.temperature_inc = 0;
+        if (options_.maxTokens > 0) params.max_tokens = options_.maxTokens;
         Abort abort{&stop};
         params.abort_callback = abortNow;
         params.abort_callback_user_data = &abort;

@@ -29,6 +29,10 @@ public:
         // likelihood), as whisper's own tools do. Benchmarks of random weights
         // turn it off: every piece of theirs looks wrong.
         bool fallback = true;
+        // The most tokens written for one window of a piece; 0: whisper's
+        // own limit (half its text context). Random weights, which may go on
+        // to that limit at every window, are kept short with it.
+        int maxTokens = 0;
         // Before hearing, the language of the first 30 s is guessed; when
         // the guess is sure and another than `language`, the call throws
         // WrongLanguage instead of writing words in the wrong language.

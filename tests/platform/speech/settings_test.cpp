@@ -24,7 +24,8 @@ protected:
     static constexpr const char* kVariables[] = {
         "MERVEX_SPEECH_LANGUAGE", "MERVEX_SPEECH_URL",        "MERVEX_SPEECH_SERVER",
         "MERVEX_SPEECH_MODEL",    "MERVEX_SPEECH_TIMEOUT",    "MERVEX_SPEECH_API_KEY",
-        "MERVEX_SPEECH_ENGINE_PT_BR", "MERVEX_SPEECH_POCKETSPHINX_ES"};
+        "MERVEX_SPEECH_ENGINE_PT_BR", "MERVEX_SPEECH_POCKETSPHINX_ES", "MERVEX_SPEECH_WHISPER_FALLBACK",
+        "MERVEX_SPEECH_WHISPER_TOKENS"};
     fs::path file_;
 };
 
@@ -81,6 +82,21 @@ TEST_F(SpeechSettings, storedValuesAndTheEnvironmentThatOverridesThem) {
     EXPECT_EQ(overridden.engines.at("pt-BR"), "openai");
     EXPECT_EQ(overridden.pocketsphinxModels.at("es"), "/outro/es");
     EXPECT_EQ(overridden.apiKey, "segredo");
+}
+
+TEST_F(SpeechSettings, theInProcessModelDecodesBrieflyOnlyWhenTheEnvironmentSaysSo) {
+    auto s = speech::Settings::load(Defaults(file_));
+    EXPECT_TRUE(s.whisperFallback);
+    EXPECT_EQ(s.whisperTokens, 0);
+    setenv("MERVEX_SPEECH_WHISPER_FALLBACK", "0", 1);
+    EXPECT_FALSE(speech::Settings::load(Defaults(file_)).whisperFallback);
+    setenv("MERVEX_SPEECH_WHISPER_FALLBACK", "1", 1);
+    EXPECT_TRUE(speech::Settings::load(Defaults(file_)).whisperFallback);
+    // A window holds at most 448 tokens; what is no count leaves whisper's own limit.
+    for (auto [written, read] : {std::pair{"32", 32}, std::pair{"100000", 448}, std::pair{"-5", 0}, std::pair{"muitos", 0}}) {
+        setenv("MERVEX_SPEECH_WHISPER_TOKENS", written, 1);
+        EXPECT_EQ(speech::Settings::load(Defaults(file_)).whisperTokens, read) << written;
+    }
 }
 
 TEST_F(SpeechSettings, theServerKeyIsNeverReadFromStoredSettings) {

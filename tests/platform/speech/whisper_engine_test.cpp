@@ -134,6 +134,28 @@ TEST_F(WhisperEngineTest, speechPlainlyInAnotherLanguageStopsBeforeAnyWordWithOn
     EXPECT_NO_THROW(speech::WhisperEngine(options).words(speechLike(12)));
 }
 
+TEST_F(WhisperEngineTest, aTokenCapEndsTheWindowOfAModelThatNeverEndsItsText) {
+    // The end-of-text token never wins here: uncapped, the window runs on to whisper's own limit.
+    testing::TinyWhisper endless;
+    endless.endWeight = -8;
+    const fs::path file = folder_ / "sem-fim.bin";
+    testing::writeTinyWhisper(file, endless);
+    speech::WhisperEngine::Options options;
+    options.model = file;
+    options.language = "pt-BR";
+    options.workers = options.threads = 1;
+    options.fallback = false;
+    options.checkLanguage = false;
+    const std::vector<float> samples = speechLike(8);
+    const std::vector<Piece> piece{{0, samples.size()}};
+    const std::size_t whole = speech::WhisperEngine(options).words(samples, piece).size();
+    options.maxTokens = 6;
+    const std::size_t capped = speech::WhisperEngine(options).words(samples, piece).size();
+    EXPECT_GT(whole, 30u);
+    EXPECT_GT(capped, 0u);
+    EXPECT_LE(capped, 7u);  // the token that reaches the cap is kept
+}
+
 TEST_F(WhisperEngineTest, aFileThatIsNoWhisperModelIsRefusedBeforeTheLibrarySeesIt) {
     std::string whole;
     {
