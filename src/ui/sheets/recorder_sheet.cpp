@@ -230,7 +230,7 @@ public:
         linhaMics_ = rotulada("Microfone", mics_, camera);
         camera->corpo()->addWidget(linhaCameras_);
         camera->corpo()->addWidget(linhaMics_);
-        camera->legenda("Com o iPhone perto do computador, ele aparece como câmera (Câmera de Continuidade).");
+        camera->legenda("Uma câmera ligada ao computador (USB, por exemplo) aparece na lista.");
         secoes->addWidget(camera);
 
         // Roteiro
