@@ -130,8 +130,8 @@ bool plainMedia(const Overlay& o) {
     return true;
 }
 
-void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<std::string>& notDrawn,
-                PreparedMedia* prepared) {
+std::optional<Size> addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<std::string>& notDrawn,
+                               PreparedMedia* prepared) {
     const double W = root.size.width, H = root.size.height;
     const Size frame{W, H};
     const media::PixelSize box{int(std::ceil(2 * W)), int(std::ceil(2 * H))};
@@ -161,7 +161,7 @@ void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<s
     }
     if (picture.empty()) {
         notDrawn.push_back("A imagem " + name + " não pôde ser aberta e ficou fora do vídeo.");
-        return;
+        return std::nullopt;
     }
     const Size natural{double(picture.width()), double(picture.height())};
 
@@ -221,6 +221,7 @@ void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<s
     if (o.exit) leave(layer, *o.exit, e, o.outTime.value_or(0.3));
     if (o.loop) loop(layer, *o.loop, s, e);
     misturado(o, target(o, root)).add(std::move(layer));
+    return natural;
 }
 
 }  // namespace tovik::Composer
