@@ -138,6 +138,7 @@ std::optional<Size> addPicture(const Overlay& o, double s, double e, Layer& root
     const std::string name = o.media->lastComponent();
     // Read at most twice the frame: only the aspect and the look at frame size matter.
     Image picture;
+    bool seeThrough = false;
     if (!plainMedia(o)) {
         std::optional<PreparedMedia::Copy> copy;
         std::string failure;
@@ -147,6 +148,7 @@ std::optional<Size> addPicture(const Overlay& o, double s, double e, Layer& root
             failure = error.what();
         }
         if (copy) picture = readKept(copy->url.path(), box);
+        seeThrough = !picture.empty() && ((o.chroma && !o.chroma->empty()) || o.cutPerson.value_or(false));
         if (!picture.empty() && copy->leftOut) notDrawn.push_back(*copy->leftOut);
         if (picture.empty()) {
             picture = readKept(o.media->path(), box);
@@ -206,7 +208,9 @@ std::optional<Size> addPicture(const Overlay& o, double s, double e, Layer& root
             });
     } else {
         layer = Layer::withFrame({0, 0, W, H});
-        layer.background = draw::Color::black();
+        // A keyed or cut-out picture lets the video show where it was taken
+        // away; any other fills the frame over black.
+        if (!seeThrough) layer.background = draw::Color::black();
         layer.contents = pictureContents(std::move(picture), layer.size, Gravity::fit);
     }
 
