@@ -147,6 +147,10 @@ TEST(ShapeLayers, anUnderlineDrawsItselfOnInTheAccentAndIs14Thick) {
     EXPECT_TRUE(isYellow(rgb(drawn, 540 + 275, 960)));
     EXPECT_FALSE(isYellow(rgb(drawn, 540 + 280, 960)));
     EXPECT_EQ(count(frameAt(p, 5.5), 0, 900, 1080, 120, isYellow), 0);
+    // The chosen shape is drawn whole at once, as a chosen text is.
+    Image chosen(1080, 1920);
+    drawTree(overlay(p), 2.0, chosen, p.overlays[0].id.text());
+    for (int x : {540 - 260, 540 + 260}) EXPECT_TRUE(isYellow(rgb(chosen, x, 960))) << x;
 }
 
 TEST(ShapeLayers, keyframesScaleFromTheFirstKeyAndColourFollowsTheOverlay) {
