@@ -12,6 +12,7 @@
 #include "compose/video_composition.h"
 #include "document/color_adjust.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ struct Built {
     // sentence each naming the file and the time it lacks. A movie is never
     // written while any is told: it would show black where the video was.
     std::vector<std::string> missing;
+    // The upright size of the picture or movie each media overlay in a
+    // window shows, by overlay id: where the preview boxes the window.
+    std::map<std::string, Size> windowMedia;
 };
 
 }  // namespace tovik::Composer

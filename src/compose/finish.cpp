@@ -3,9 +3,11 @@
 // the sound lanes) and the instructions, gathered into the Built.
 #include "compose/build.h"
 #include "compose/build_state.h"
+#include "compose/picture_layer.h"
 #include "compose/stage.h"
 #include "document/enum_table.h"
 #include "document/envelope.h"
+#include "document/tovik_error.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,33 @@ std::int64_t roundedRate(float fps) {
     if (fps >= kFastestRate) return kFastestRate;
     auto r = std::llround(double(fps));
     return r > 0 ? r : 30;
+}
+
+// The upright size of what each media overlay in a window shows: the
+// picture the overlay tree drew, or the movie's first video track. A movie
+// that cannot be read has no window drawn either.
+void windowMedia(State& s, Built& out) {
+    for (const Overlay& o : s.project.overlays) {
+        if (o.kind != Overlay::Kind::media || o.layout != MediaLayout::window || !o.media) continue;
+        const std::string id = o.id.text();
+        if (auto picture = out.overlay.pictureSizes.find(id); picture != out.overlay.pictureSizes.end()) {
+            out.windowMedia[id] = picture->second;
+            continue;
+        }
+        if (isPicture(*o.media)) continue;
+        try {
+            // A shaped window shows its prepared copy, cut to its own aspect.
+            Url movie = *o.media;
+            if (!plainMedia(o) && s.services.prepared)
+                if (auto copy = s.services.prepared->prepared(o)) movie = copy->url;
+            const MediaInfo& info = s.probe(movie);
+            if (!info.video) continue;
+            const Rect upright = mapped({0, 0, info.video->natural.width, info.video->natural.height},
+                                        info.video->preferred);
+            if (upright.width > 0 && upright.height > 0) out.windowMedia[id] = {upright.width, upright.height};
+        } catch (const TovikError&) {
+        }
+    }
 }
 
 }  // namespace
@@ -67,6 +96,7 @@ Built finish(State& s) {
     out.video.instructions = order(p, s.composition.duration(), s.main, s.lanes, s.people);
     out.video.layers = std::move(s.layers);
     out.overlay = overlay(p, s.services.prepared.get());
+    windowMedia(s, out);
     out.notDrawn.insert(out.notDrawn.end(), out.overlay.notDrawn.begin(), out.overlay.notDrawn.end());
     out.stage = stage(p);
     out.notDrawn.insert(out.notDrawn.end(), s.lanesNotDrawn.begin(), s.lanesNotDrawn.end());

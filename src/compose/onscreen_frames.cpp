@@ -2,6 +2,7 @@
 
 #include "compose/caption_fit.h"
 #include "compose/fonts.h"
+#include "compose/framing.h"
 #include "compose/overlay_tree.h"
 #include "document/overlay_span.h"
 #include "document/unicode_text.h"
@@ -63,6 +64,19 @@ std::optional<Rect> overlayFrame(const Overlay& o, const Project& project, doubl
     case ShapeKind::circle: break;
     }
     return Rect{cx - 0.2 * W * z, cy - 0.1 * W * z, 0.4 * W * z, 0.2 * W * z};
+}
+
+std::optional<Rect> mediaWindowFrame(const Overlay& o, const Project& project, std::optional<Size> media,
+                                     double at) {
+    if (o.kind != Overlay::Kind::media) return std::nullopt;
+    if (o.layout == MediaLayout::react) return reactBox(o, project.size());
+    if (o.layout != MediaLayout::window || !media || !(media->width > 0 && media->height > 0)) return std::nullopt;
+    const std::optional<OverlaySpan> span = overlaySpan(project, o, project.duration());
+    std::optional<double> x = o.x;
+    double y = o.y, k = 1;
+    if (std::optional<Keyframe> key = o.motion(at - (span ? span->start : 0)))
+        x = key->x, y = key->y, k = keyScale(key->scale);
+    return windowBox(*media, project.size(), x, y, windowSize(o) * k);
 }
 
 }  // namespace tovik::Composer

@@ -167,7 +167,10 @@ void picturePass(const Project& project, OverlayTree& tree, PreparedMedia* prepa
         if (!o.media || !isPicture(*o.media)) continue;
         std::optional<OverlayWindow> w = window(project, o);
         if (!w) continue;
-        owned(o, tree.root, [&] { addPicture(o, w->start, w->end, tree.root, tree.notDrawn, prepared); });
+        owned(o, tree.root, [&] {
+            if (auto size = addPicture(o, w->start, w->end, tree.root, tree.notDrawn, prepared))
+                tree.pictureSizes[o.id.text()] = *size;
+        });
     }
 }
 

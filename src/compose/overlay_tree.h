@@ -12,6 +12,7 @@
 #include "platform/image/image.h"
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ struct OverlayTree {
     // What the project asks for that the tree leaves out, one Portuguese
     // sentence each (an unreadable picture, a look not drawn yet).
     std::vector<std::string> notDrawn;
+    // The size of each picture drawn, by its overlay's id.
+    std::map<std::string, Size> pictureSizes;
 
     // The layers below the root.
     std::size_t layerCount() const { return root.count() - 1; }

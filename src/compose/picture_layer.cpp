@@ -130,14 +130,15 @@ bool plainMedia(const Overlay& o) {
     return true;
 }
 
-void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<std::string>& notDrawn,
-                PreparedMedia* prepared) {
+std::optional<Size> addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<std::string>& notDrawn,
+                               PreparedMedia* prepared) {
     const double W = root.size.width, H = root.size.height;
     const Size frame{W, H};
     const media::PixelSize box{int(std::ceil(2 * W)), int(std::ceil(2 * H))};
     const std::string name = o.media->lastComponent();
     // Read at most twice the frame: only the aspect and the look at frame size matter.
     Image picture;
+    bool seeThrough = false;
     if (!plainMedia(o)) {
         std::optional<PreparedMedia::Copy> copy;
         std::string failure;
@@ -147,6 +148,7 @@ void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<s
             failure = error.what();
         }
         if (copy) picture = readKept(copy->url.path(), box);
+        seeThrough = !picture.empty() && ((o.chroma && !o.chroma->empty()) || o.cutPerson.value_or(false));
         if (!picture.empty() && copy->leftOut) notDrawn.push_back(*copy->leftOut);
         if (picture.empty()) {
             picture = readKept(o.media->path(), box);
@@ -161,7 +163,7 @@ void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<s
     }
     if (picture.empty()) {
         notDrawn.push_back("A imagem " + name + " não pôde ser aberta e ficou fora do vídeo.");
-        return;
+        return std::nullopt;
     }
     const Size natural{double(picture.width()), double(picture.height())};
 
@@ -206,7 +208,9 @@ void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<s
             });
     } else {
         layer = Layer::withFrame({0, 0, W, H});
-        layer.background = draw::Color::black();
+        // A keyed or cut-out picture lets the video show where it was taken
+        // away; any other fills the frame over black.
+        if (!seeThrough) layer.background = draw::Color::black();
         layer.contents = pictureContents(std::move(picture), layer.size, Gravity::fit);
     }
 
@@ -221,6 +225,7 @@ void addPicture(const Overlay& o, double s, double e, Layer& root, std::vector<s
     if (o.exit) leave(layer, *o.exit, e, o.outTime.value_or(0.3));
     if (o.loop) loop(layer, *o.loop, s, e);
     misturado(o, target(o, root)).add(std::move(layer));
+    return natural;
 }
 
 }  // namespace tovik::Composer

@@ -8,6 +8,7 @@
 #include "document/overlay.h"
 #include "platform/image/image.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ std::shared_ptr<const Contents> pictureContents(Image picture, Size size, Gravit
 // right layer under `root`: its prepared picture (keyed, cut out, shaped,
 // bordered) when the overlay asks for one and `prepared` makes it. A file
 // that cannot be read adds nothing and one sentence naming it to `notDrawn`;
-// so does a look that cannot be made, over the picture as it is.
-void addPicture(const Overlay& overlay, double from, double to, Layer& root, std::vector<std::string>& notDrawn,
-                PreparedMedia* prepared = nullptr);
+// so does a look that cannot be made, over the picture as it is. Returns the
+// size of the picture drawn (nothing when none is).
+std::optional<Size> addPicture(const Overlay& overlay, double from, double to, Layer& root,
+                               std::vector<std::string>& notDrawn, PreparedMedia* prepared = nullptr);
 
 }  // namespace tovik::Composer

@@ -137,6 +137,8 @@ void addShape(const Overlay& o, double from, double to, draw::Color accent, Laye
     show(layer, from, to);
     Animation drawOn = Animation::basic(KeyPath::strokeEnd, 0, 1, beginTime(from), 0.45);
     drawOn.key = "desenha";
+    // The chosen shape shows whole while paused, like a chosen text.
+    drawOn.entrance = true;
     layer.add(std::move(drawOn));
     if (o.exit) leave(layer, *o.exit, to, o.outTime.value_or(0.3));
     if (o.loop) loop(layer, *o.loop, from, to);

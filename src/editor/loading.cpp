@@ -160,7 +160,10 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
         setFileURL(url);
     else
         setFileURL(Url::file(newProjectURL(name).string()));
-    if (newer) e.setNotice("Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.");
+    // The last project's result ("Edição automática: …") says nothing of this one.
+    e.setNotice(newer ? std::optional<std::string>(
+                            "Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.")
+                      : std::nullopt);
     e.setProject(ref);
     previews.setLevels({});
     e.agent().setCuts({});

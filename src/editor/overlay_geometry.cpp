@@ -82,6 +82,9 @@ std::optional<double> Overlays::overlaySize() const {
             return o.size.value_or(96);
         case Overlay::Kind::shape:
             return o.size.value_or(1);
+        case Overlay::Kind::media:
+            if (o.layout == MediaLayout::window || o.layout == MediaLayout::react) return o.size.value_or(1);
+            return std::nullopt;
         default:
             return std::nullopt;
     }
@@ -101,6 +104,10 @@ void Overlays::resizeOverlay(double from, double by) {
         editOverlay(editor_, *index, [&](Overlay& s) { s.size = std::clamp(v, 0.3, 3.0); });
     else if (o.kind == Overlay::Kind::text)
         editOverlay(editor_, *index, [&](Overlay& s) { s.size = std::clamp(v, 20.0, 300.0); });
+    else if (o.kind == Overlay::Kind::media && o.layout == MediaLayout::window)
+        editOverlay(editor_, *index, [&](Overlay& s) { s.size = std::clamp(v, 0.4, 1.8); });
+    else if (o.kind == Overlay::Kind::media && o.layout == MediaLayout::react)
+        editOverlay(editor_, *index, [&](Overlay& s) { s.size = std::clamp(v, 0.5, 1.8); });
 }
 
 void Overlays::setKeyScale(double scale) {

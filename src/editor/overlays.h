@@ -55,7 +55,8 @@ public:
     // within it (1 ms either side); the time base of its keyframes.
     std::optional<double> keyTime(const Overlay& overlay) const;
     // The selected overlay's size as a resize gesture starts from: its key
-    // scale when keyframed, a text's font size, a shape's size factor.
+    // scale when keyframed, a text's font size, a shape's or a media
+    // window's size factor (within the inspector's ranges when resized).
     std::optional<double> overlaySize() const;
     // Gestures: plain changes, one step per held gesture (`Editor::beginGesture`).
     void resizeOverlay(double from, double by);

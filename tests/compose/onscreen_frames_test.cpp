@@ -1,4 +1,6 @@
 #include "compose/fonts.h"
+#include "compose/framing.h"
+#include "compose/overlay_tree.h"
 #include "compose/onscreen_frames.h"
 #include "compose/overlay_tree.h"
 #include "overlay_fixture.h"
@@ -111,6 +113,36 @@ TEST(OverlayFrames, shapesAreTheirBoxesAndOtherKindsHaveNone) {
         o.kind = kind;
         EXPECT_FALSE(overlayFrame(o, p, 0));
     }
+}
+
+TEST(OverlayFrames, aMediaWindowIsWhereItsLayoutDrawsIt) {
+    Project p = talk();  // 1080 × 1920
+    Overlay o;
+    o.kind = Overlay::Kind::media, o.layout = MediaLayout::window, o.duration = 5;
+    const Size wide{1600, 900};
+    // Unplaced: the top-left corner, 0.5 W wide at most.
+    EXPECT_EQ(*mediaWindowFrame(o, p, wide, 0), (Rect{43.2, 153.6, 540, 303.75}));
+    // Placed: centred on (x, 1 − y), twice as large.
+    o.x = 0.5, o.y = 0.25, o.size = 2;
+    EXPECT_EQ(*mediaWindowFrame(o, p, wide, 0), windowBox(wide, p.size(), 0.5, 0.25, 2));
+    EXPECT_NEAR(mediaWindowFrame(o, p, wide, 0)->midY(), 0.75 * 1920, 1e-9);
+    // Keyframed: where the motion is at that time.
+    o.size.reset();
+    o.keys = std::vector<Keyframe>{{0, 0.3, 0.6, 1}};
+    EXPECT_NEAR(mediaWindowFrame(o, p, wide, 1)->midX(), 0.3 * 1080, 1e-9);
+    // Without the media's size there is nothing to box.
+    EXPECT_FALSE(mediaWindowFrame(o, p, std::nullopt, 0));
+    EXPECT_FALSE(mediaWindowFrame(o, p, Size{0, 0}, 0));
+    // Your own window in React needs no media size.
+    o.keys.reset();
+    o.layout = MediaLayout::react;
+    EXPECT_EQ(*mediaWindowFrame(o, p, std::nullopt, 0), reactBox(o, p.size()));
+    for (MediaLayout other : {MediaLayout::split, MediaLayout::side, MediaLayout::behind}) {
+        o.layout = other;
+        EXPECT_FALSE(mediaWindowFrame(o, p, wide, 0));
+    }
+    o.kind = Overlay::Kind::text, o.layout = MediaLayout::window;
+    EXPECT_FALSE(mediaWindowFrame(o, p, wide, 0));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +147,10 @@ TEST(ShapeLayers, anUnderlineDrawsItselfOnInTheAccentAndIs14Thick) {
     EXPECT_TRUE(isYellow(rgb(drawn, 540 + 275, 960)));
     EXPECT_FALSE(isYellow(rgb(drawn, 540 + 280, 960)));
     EXPECT_EQ(count(frameAt(p, 5.5), 0, 900, 1080, 120, isYellow), 0);
+    // The chosen shape is drawn whole at once, as a chosen text is.
+    Image chosen(1080, 1920);
+    drawTree(overlay(p), 2.0, chosen, p.overlays[0].id.text());
+    for (int x : {540 - 260, 540 + 260}) EXPECT_TRUE(isYellow(rgb(chosen, x, 960))) << x;
 }
 
 TEST(ShapeLayers, keyframesScaleFromTheFirstKeyAndColourFollowsTheOverlay) {
@@ -439,6 +444,36 @@ TEST(PictureLayers, aShapedPictureDrawsItsPreparedCopy) {
     ASSERT_EQ(tree.root.sublayers.size(), 1u);
     EXPECT_GT(tree.root.sublayers[0].size.width, tree.root.sublayers[0].size.height * 1.5);
     EXPECT_EQ(overlay(p).notDrawn.size(), 1u);
+}
+
+TEST(PictureLayers, onTheWholeFrameACutOutPictureLetsTheVideoShowWhereThePersonIsNot) {
+    // The copy with the person cut out: nothing but the taken-away background here.
+    const fs::path cut = solidPicture("recortada.png", 100, 100, 0x00000000);
+    const fs::path file = solidPicture("inteira.png", 100, 100, 0xFFFF0000);
+    auto over = [](const OverlayTree& tree) {
+        Image frame(1080, 1920);
+        for (int y = 0; y < frame.height(); ++y) {
+            auto* line = reinterpret_cast<std::uint32_t*>(frame.row(y));
+            std::fill(line, line + frame.width(), 0xFF0000FFu);  // the video below: blue
+        }
+        drawTree(tree, 3, frame);
+        return frame;
+    };
+    Project p = talk();
+    p.overlays = {picture(file, std::nullopt)};  // "Tela cheia"
+    PreparedPicture prepared;
+    prepared.copy = PreparedMedia::Copy{Url::file(cut.string()), 0, std::nullopt};
+    EXPECT_TRUE(isBlack(rgb(over(overlay(p, &prepared)), 540, 100)));  // a plain picture: bars of black
+
+    for (bool person : {true, false}) {
+        p.overlays[0].cutPerson = person ? std::optional(true) : std::nullopt;
+        p.overlays[0].chroma = person ? std::nullopt : std::optional<std::string>("#00FF00");
+        const Image drawn = over(overlay(p, &prepared));
+        for (auto [x, y] : {std::pair{540, 960}, std::pair{540, 100}}) {
+            const Rgb c = rgb(drawn, x, y);
+            EXPECT_TRUE(c.b > 200 && c.r < 40 && c.g < 40) << person << " " << c.r << " " << c.g << " " << c.b;
+        }
+    }
 }
 
 TEST(PictureLayers, aPictureChangedOnDiskIsReadAgain) {

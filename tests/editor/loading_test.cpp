@@ -211,6 +211,12 @@ TEST_F(Loading, aProjectFromANewerProgramOpensWithoutAFile) {
     e.change([](Project& p) { p.name = "mexido"; });
     clock->advance(150);
     EXPECT_EQ(readText(folder_ / "Nova.darivuvazar"), before);
+
+    // The next project opened says nothing of the last one's notice.
+    saveProject("Outra.darivuvazar", withClips({2}, (folder_ / "Aula.mov").string()));
+    loadAndWait(e, at("Outra.darivuvazar"));
+    EXPECT_FALSE(e.error());
+    EXPECT_EQ(e.notice(), std::nullopt);
 }
 
 TEST_F(Loading, extensionsAreComparedExactly) {

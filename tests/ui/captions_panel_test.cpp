@@ -347,6 +347,42 @@ TEST_F(CaptionsPanelUi, theSelectedCaptionsTextIsRetypedOrRemoved) {
     EXPECT_EQ(w->findChild<QScrollArea*>("painelLegendas"), panel);  // the same panel all along
 }
 
+TEST_F(CaptionsPanelUi, wordsReplacedInThePanelOrTheInspectorShowInTheOther) {
+    auto* w = captionsTab(spoken());
+    Editor& e = w->editor();
+    e.select(std::nullopt, 3);
+    QApplication::processEvents();
+    auto* panel = w->findChild<QScrollArea*>("painelLegendas");
+    QLineEdit* inPanel = panel->findChild<QLineEdit*>("legenda");
+    QLineEdit* inInspector = nullptr;
+    for (QLineEdit* field : w->findChildren<QLineEdit*>("legenda"))
+        if (field != inPanel && field->isVisible()) inInspector = field;
+    ASSERT_TRUE(inPanel && inInspector);
+    auto swapNear = [](QLineEdit* field) {
+        for (QWidget* up = field->parentWidget(); up; up = up->parentWidget())
+            if (auto* button = up->findChild<QAbstractButton*>("trocarTexto")) return button;
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    EXPECT_EQ(inInspector->text(), "quatro cinco seis");
+
+    // As many words as before: the same words, their text replaced.
+    inPanel->selectAll();
+    QTest::keyClicks(inPanel, "4 5 6");
+    swapNear(inPanel)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(inInspector->text(), "4 5 6");
+    swapNear(inInspector)->click();  // puts nothing old back
+    QApplication::processEvents();
+    EXPECT_EQ(e.project().words[3].text, "4");
+
+    inInspector->selectAll();
+    QTest::keyClicks(inInspector, "IV V VI");
+    QTest::keyClick(inInspector, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(inPanel->text(), "IV V VI");
+    snapshot(w, "legenda-trocada-nos-dois");
+}
+
 TEST_F(CaptionsPanelUi, valuesThePanelCannotShowAreKeptUntilTheUserPicks) {
     Project p = spoken();
     CaptionStyle style;

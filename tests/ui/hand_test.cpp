@@ -129,7 +129,7 @@ TEST_F(Hand, wheelNotchesOverEveryScrollingPanelScrollItAndEditNothing) {
     EXPECT_EQ(steps(ed()), 0);
 }
 
-TEST_F(Hand, aControlTakesTheWheelOnlyWithFocusAndNeverWhileDisabled) {
+TEST_F(Hand, aControlInAScrollingPanelNeverTakesTheWheelFocusedOrNot) {
     studio();
     ed().setAba(Aba::legendas);
     settle(10);
@@ -139,19 +139,19 @@ TEST_F(Hand, aControlTakesTheWheelOnlyWithFocusAndNeverWhileDisabled) {
     bar->setValue(bar->maximum() / 2);
     const int value = slider->value(), middle = bar->value();
 
+    // Focused by a click, as a hand that just set it leaves it.
     QApplication::setActiveWindow(w_);
-    slider->setFocus(Qt::MouseFocusReason);  // as a click gives it
+    slider->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(slider->hasFocus());
-    notches(slider, 1);
-    EXPECT_NE(slider->value(), value);
-    EXPECT_EQ(bar->value(), middle);
+    notches(slider, 3);
+    EXPECT_EQ(slider->value(), value);
+    EXPECT_GT(bar->value(), middle);
+    const int lower = bar->value();
 
-    // Disabled, it passes the wheel on even with focus.
-    const int now = slider->value();
     slider->setEnabled(false);
     notches(slider, 3);
-    EXPECT_EQ(slider->value(), now);
-    EXPECT_GT(bar->value(), middle);
+    EXPECT_EQ(slider->value(), value);
+    EXPECT_GT(bar->value(), lower);
 }
 
 // A press on the handle of `slider` and moves of `dx` points, one per call.

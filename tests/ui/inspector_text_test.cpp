@@ -694,6 +694,25 @@ TEST_F(InspectorText, eachKindShowsItsSectionsAndASoftEdgeDragStartsOneJob) {
     EXPECT_EQ(e.busy().value_or("").rfind("Preparando a mídia…", 0), 0u);
 }
 
+TEST_F(InspectorText, wordChipsShowWholeWordsAndWrapInsideTheColumn) {
+    Project p = fixture();
+    p.overlays[0].text = "Promoção relâmpago *imperdível* só hoje na loja física e no site";
+    Editor& e = opened(p);
+    e.setSelection(e.project().overlays[0].id);
+    QWidget* w = host(ui::makeOverlaySections(e, e.project().overlays[0], nullptr));
+    auto* box = part<QWidget>(w, "palavrasEmDestaque");
+    auto words = box->findChildren<QAbstractButton*>("palavra");
+    ASSERT_EQ(words.size(), 11);
+    int lines = 0, lastTop = -1;
+    for (QAbstractButton* word : words) {
+        EXPECT_GE(word->width(), word->sizeHint().width()) << word->text().toStdString();
+        EXPECT_LE(word->mapTo(box, QPoint(word->width(), 0)).x(), box->width()) << word->text().toStdString();
+        if (word->y() != lastTop) ++lines, lastTop = word->y();
+    }
+    EXPECT_GT(lines, 1);
+    snapshot(box, "inspetor-palavras-em-destaque");
+}
+
 TEST_F(InspectorText, aTextOfFortyOneWordsOffersItsFirstForty) {
     Project p = fixture();
     std::string text;

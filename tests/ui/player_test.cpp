@@ -485,6 +485,22 @@ TEST_F(PlayerMedia, theStudioShowsTheFrameWithTheSafeAreaGuide) {
     ui::Preferences::shared().setAreaSegura(false);
     QApplication::processEvents();
     snapshot(view, "studio-player-view");
+
+    // Switched to 16:9, the vertical frame still shown keeps its shape
+    // (black either side) until the new build's frames arrive.
+    Project wide = w->editor().project();
+    wide.format = Format::horizontal;
+    w->editor().setProject(wide);
+    QApplication::processEvents();
+    const QRectF now = view->videoRect();
+    ASSERT_GT(now.width(), now.height());
+    ASSERT_LT(player.frame().width(), player.frame().height());
+    const QImage shown = view->grab().toImage();
+    const QColor edge = shown.pixelColor(int(now.left() + now.width() * 0.1), int(now.center().y()));
+    EXPECT_LT(edge.red() + edge.green() + edge.blue(), 30) << edge.name().toStdString();
+    const QColor middle = shown.pixelColor(int(now.center().x()), int(now.center().y()));
+    EXPECT_GT(middle.red() + middle.green() + middle.blue(), 60) << middle.name().toStdString();
+    snapshot(view, "studio-player-view-switched-to-16-9");
 }
 
 }  // namespace

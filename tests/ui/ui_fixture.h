@@ -92,9 +92,11 @@ protected:
         settle(10);
         EditorTest::TearDown();
     }
-    // A shown window over the test's services.
+    // A shown window over the test's services, at the usual first size
+    // whatever the size of the offscreen screen.
     ui::EditorWindow* window(EditorServices s) {
         auto* w = new ui::EditorWindow(std::move(s));
+        w->resize(ui::EditorWindow::usualFirst);
         w->show();
         QApplication::processEvents();
         return w;

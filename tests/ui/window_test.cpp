@@ -9,6 +9,7 @@
 #include "editor/keyboard_map.h"
 #include "ui/kit/brand.h"
 #include "ui/kit/preferences.h"
+#include "ui/shell/application.h"
 #include "ui/shell/key_positions.h"
 #include "ui/shell/menu_table.h"
 
@@ -21,7 +22,9 @@
 #include <QWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 
 namespace tovik::testing {
 namespace {
@@ -95,6 +98,59 @@ TEST_F(WindowScreens, CloseWritesAnEditStillWaitingOutItsPause) {
     w->close();
     QApplication::processEvents();
     EXPECT_NE(readText(file).find("editado"), std::string::npos);
+}
+
+TEST_F(WindowScreens, SairInTheStudioQuitsTheProgramAndWritesTheWaitingEdit) {
+    fs::path file = folder_ / "aula.darivuvazar";
+    auto* w = window(services());
+    w->editor().files().setFileURL(Url::file(file.string()));
+    w->editor().setProject(withClips({2, 2}));
+    w->editor().flushPendingCommit();
+    Project edited = w->editor().project();
+    edited.name = "editado";
+    w->editor().setProject(edited);
+    ASSERT_TRUE(w->editor().commitPending());
+    ui::setAppCommands({.openSettings = {}, .quit = ui::quitProgram});
+    QAction* sair = menuAction(w, {"Arquivo", "Sair"});
+    ASSERT_TRUE(sair);
+    EXPECT_EQ(sair->shortcut(), QKeySequence("Ctrl+Q"));
+
+    // Sair runs inside the program's event loop, which it must end.
+    QTimer::singleShot(0, w, [sair] { sair->trigger(); });
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    hang.start(20000);
+    QPointer<ui::EditorWindow> alive = w;
+    bool home = false;  // sent back to the start screen on the way out
+    QObject::connect(&w->editor(), &Editor::projectChanged, w,
+                     [&home, w] { home = home || !w->editor().project().source; });
+    const int status = QCoreApplication::exec();
+    ui::setAppCommands({});
+    EXPECT_EQ(status, 0) << "the event loop was still running";
+    EXPECT_FALSE(home);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);  // the window closed with the program
+    EXPECT_NE(readText(file).find("editado"), std::string::npos);
+}
+
+TEST_F(WindowScreens, TheFirstSizeKeepsToTheScreenAndToTheMinimum) {
+    struct Case {
+        QSize available, first;
+    };
+    for (const Case& c : {Case{{2560, 1400}, {1440, 900}}, Case{{1280, 696}, {1280, 696}},
+                          Case{{1366, 768}, {1366, 768}}, Case{{800, 600}, {1080, 680}}, Case{{}, {1440, 900}}})
+        EXPECT_EQ(ui::EditorWindow::firstSize(c.available), c.first) << c.available.width() << "x"
+                                                                      << c.available.height();
+    // A real window on the offscreen screen, smaller than the usual size.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(area.width(), 1440);
+    auto* w = new ui::EditorWindow(services());
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->size(), ui::EditorWindow::firstSize(area.size()));
+    EXPECT_EQ(w->pos(), area.topLeft());
+    snapshot(w, "window-first-size-small-screen");
 }
 
 TEST_F(WindowScreens, BusyDisablesTheContentAndShowsTheCard) {

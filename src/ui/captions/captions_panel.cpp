@@ -554,7 +554,9 @@ private:
         const std::optional<Caption> selected = ed_.caption();
         texto_->setVisible(selected.has_value());
         if (selected) {
-            if (!draftFor_ || *draftFor_ != selected->words) draft_ = qtext(selected->text);
+            // Words replaced elsewhere (the inspector) load again too.
+            if (!draftFor_ || *draftFor_ != selected->words || draftFrom_ != qtext(selected->text))
+                draft_ = draftFrom_ = qtext(selected->text);
             draftFor_ = selected->words;
             legenda_->refresh();
         } else {
@@ -619,6 +621,7 @@ private:
     rows::Row* legenda_;
     QString draft_;  // the text typed for the selected caption
     std::optional<std::pair<int, int>> draftFor_;
+    QString draftFrom_;  // the caption's text when the draft was loaded
 
     Secao* estilo_;
     CaptionPresetGallery* galeria_;

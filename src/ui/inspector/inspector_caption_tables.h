@@ -23,10 +23,12 @@ Table severalTable(Editor& ed);
 // "N itens selecionados".
 QString severalTitle(const Editor& ed);
 
-// The text typed for the selected caption and the words it was loaded for.
+// The text typed for the selected caption, the words it was loaded for and
+// their text then: words replaced elsewhere (the captions tab) load again.
 struct CaptionDraft {
     QString text;
     std::optional<std::pair<int, int>> words;
+    QString loaded;
 };
 // The caption's text field, "Trocar texto", "Apagar legenda" and the way to
 // its look in the captions tab.

@@ -78,10 +78,12 @@ Table captionTable(Editor& ed, std::shared_ptr<CaptionDraft> draft) {
     field.tooltip = "Escreva a legenda certa e aperte Enter";
     field.name = "legenda";
     // The draft loads the caption's text whenever another caption (or
-    // other words) is selected; typing changes only the draft.
+    // other words) is selected, or its words are replaced elsewhere; typing
+    // changes only the draft. A stale draft would put the old words back.
     field.read = [&ed, draft] {
-        if (const auto caption = ed.caption(); caption && caption->words != draft->words) {
-            draft->text = qtext(caption->text);
+        if (const auto caption = ed.caption();
+            caption && (caption->words != draft->words || qtext(caption->text) != draft->loaded)) {
+            draft->text = draft->loaded = qtext(caption->text);
             draft->words = caption->words;
         }
         return draft->text;

@@ -181,10 +181,9 @@ Own markedWords(const OverlayBinding& b) {
     own.name = "palavrasEmDestaque";
     own.make = [](QWidget* parent) -> QWidget* {
         auto* box = new QWidget(parent);
-        auto* grid = new QGridLayout(box);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(4);
-        grid->setVerticalSpacing(4);
+        auto* lines = new QVBoxLayout(box);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(4);
         return box;
     };
     own.refresh = [b](QWidget* self) {
@@ -199,13 +198,18 @@ Own markedWords(const OverlayBinding& b) {
         if (self->property("palavras").toString() == joined && self->property("feito").toBool()) return;
         self->setProperty("palavras", joined);
         self->setProperty("feito", true);
-        auto* grid = static_cast<QGridLayout*>(self->layout());
-        while (QLayoutItem* item = grid->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
+        auto* lines = static_cast<QVBoxLayout*>(self->layout());
+        while (QLayoutItem* item = lines->takeAt(0)) {
+            if (QLayout* line = item->layout())
+                while (QLayoutItem* chip = line->takeAt(0)) {
+                    if (QWidget* w = chip->widget()) w->deleteLater();
+                    delete chip;
+                }
             delete item;
         }
-        constexpr int kColumn = 52, kGap = 4, kWidth = 236;  // the inspector's column inside a group
-        const int columns = std::max(1, (kWidth + kGap) / (kColumn + kGap));
+        // Chips flow in lines as wide as their words, never cut: a long word
+        // ("Promoção") takes the room it needs.
+        constexpr int kLeast = 52, kGap = 4, kWidth = 236;  // the inspector's column inside a group
         const QString plainStyle = QString("QPushButton { color: %1; background: rgba(%2, %3, %4, 38); border: none; "
                                            "border-radius: 9px; padding: 3px 6px; }")
                                        .arg(Marca::texto.name())
@@ -215,6 +219,8 @@ Own markedWords(const OverlayBinding& b) {
         const QString markedStyle =
             QString("QPushButton { color: black; background: %1; border: none; border-radius: 9px; padding: 3px 6px; }")
                 .arg(accent);
+        QHBoxLayout* line = nullptr;
+        int used = 0;
         for (int i = 0; i < int(words.size()); ++i) {
             const bool marked = words[size_t(i)].marked;
             auto* word = new QPushButton(qtext(words[size_t(i)].word), self);
@@ -223,13 +229,24 @@ Own markedWords(const OverlayBinding& b) {
             word->setChecked(marked);
             word->setFont(sistema(11));
             word->setStyleSheet(marked ? markedStyle : plainStyle);
-            word->setMinimumWidth(kColumn);
+            word->ensurePolished();
+            const int wide = std::max(kLeast, word->sizeHint().width());
+            word->setMinimumWidth(wide);
             word->setToolTip(marked ? "Tirar o destaque desta palavra" : "Destacar esta palavra");
             QObject::connect(word, &QAbstractButton::clicked, self,
                              [b, i] { b.edit([&](Overlay& o) { o.toggleMark(i); }); });
-            grid->addWidget(word, i / columns, i % columns);
+            if (!line || used + kGap + wide > kWidth) {
+                if (line) line->addStretch(1);
+                line = new QHBoxLayout;
+                line->setSpacing(kGap);
+                lines->addLayout(line);
+                used = wide;
+            } else {
+                used += kGap + wide;
+            }
+            line->addWidget(word);
         }
-        for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
+        if (line) line->addStretch(1);
     };
     return own;
 }

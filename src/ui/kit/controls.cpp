@@ -884,14 +884,19 @@ void CartaoDeGaleria::setEscolhido(bool escolhido) {
 
 QSize CartaoDeGaleria::sizeHint() const { return {96, heightForWidth(96)}; }
 
+int CartaoDeGaleria::nameLines(int width) const {
+    // A name wider than the tile takes a second line rather than being cut.
+    return fontMetrics().horizontalAdvance(nome_) > width ? 2 : 1;
+}
+
 int CartaoDeGaleria::heightForWidth(int width) const {
     // A grid offers a lone tile its whole row; a tile of fixed width is no taller for it.
     width = std::min(width, maximumWidth());
-    return static_cast<int>(std::ceil(width / proporcao_ + 4 + fontMetrics().height()));
+    return static_cast<int>(std::ceil(width / proporcao_ + 4 + nameLines(width) * fontMetrics().height()));
 }
 
 QRectF CartaoDeGaleria::sampleRect() const {
-    const double textHeight = fontMetrics().height() + 4;
+    const double textHeight = nameLines(width()) * fontMetrics().height() + 4;
     double w = width(), h = w / proporcao_;
     const double room = std::max(0.0, height() - textHeight);
     if (h > room) {
@@ -927,7 +932,25 @@ void CartaoDeGaleria::paintEvent(QPaintEvent*) {
     p.setPen(escolhido_ ? QColor(Qt::white) : Marca::texto2);
     p.setFont(font());
     QRectF label(0, sample.bottom() + 4, width(), height() - sample.bottom() - 4);
-    p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, fontMetrics().elidedText(nome_, Qt::ElideRight, width()));
+    if (nameLines(width()) == 1) {
+        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, nome_);
+    } else {
+        // Two lines at most, broken between words; a last line still too
+        // long loses its end.
+        const QFontMetrics metrics = fontMetrics();
+        const QStringList words = nome_.split(' ', Qt::SkipEmptyParts);
+        QString first;
+        qsizetype next = 0;
+        for (; next < words.size(); ++next) {
+            const QString longer = first.isEmpty() ? words[next] : first + ' ' + words[next];
+            if (!first.isEmpty() && metrics.horizontalAdvance(longer) > width()) break;
+            first = longer;
+        }
+        const QString rest = words.mid(next).join(' ');
+        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(first, Qt::ElideRight, width()));
+        p.drawText(label.translated(0, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                   metrics.elidedText(rest, Qt::ElideRight, width()));
+    }
 }
 
 Interruptor::Interruptor(QWidget* parent, const QString& texto, QSize trilho) : QAbstractButton(parent), trilho_(trilho) {

@@ -172,6 +172,7 @@ protected:
 
 private:
     QRectF sampleRect() const;
+    int nameLines(int width) const;
     QString nome_;
     double proporcao_;
     QWidget* amostra_;

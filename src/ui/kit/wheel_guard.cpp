@@ -66,8 +66,7 @@ protected:
 }  // namespace
 
 bool wheelPassesOver(const QWidget* control) {
-    if (!control || !guardedKind(control) || !areaAround(control)) return false;
-    return !control->isEnabled() || !control->hasFocus();
+    return control && guardedKind(control) && areaAround(control);
 }
 
 void installWheelGuard(QApplication& app) {

@@ -1,10 +1,11 @@
 #pragma once
 // Scrolling a panel never edits it. A drop-down, spin box or slider inside a
-// scroll area takes the wheel only while it has the keyboard focus a click
-// (or Tab) gave it; otherwise the notch goes to the scroll area around it,
-// so the panel scrolls on over the control. A disabled control passes the
-// wheel on the same way. The wheel itself never gives such a control focus.
-// One filter on the application serves every panel, present and future.
+// scroll area never takes the wheel, focused or not: the notch goes to the
+// scroll area around it, so the panel scrolls on over the control, and the
+// control changes only by click, drag or keys. A hand resting on a control
+// just chosen would otherwise turn it with the next notch. The wheel never
+// gives such a control focus either. One filter on the application serves
+// every panel and window, present and future.
 class QApplication;
 class QObject;
 class QWidget;
@@ -14,8 +15,8 @@ namespace tovik::ui {
 // Installs the guard once per process (applyLook does it).
 void installWheelGuard(QApplication& app);
 
-// Whether the guard keeps the wheel from `control` now (tests, and the
-// guard's own rule): a guarded kind, inside a scroll area, without focus.
+// Whether the guard keeps the wheel from `control` (tests, and the guard's
+// own rule): a guarded kind inside a scroll area.
 bool wheelPassesOver(const QWidget* control);
 
 }  // namespace tovik::ui

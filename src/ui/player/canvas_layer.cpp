@@ -2,6 +2,7 @@
 #include "editor/caption_editing.h"
 #include "editor/overlays.h"
 
+#include "compose/built.h"
 #include "compose/onscreen_frames.h"
 #include "document/overlay_span.h"
 #include "editor/editor.h"
@@ -37,6 +38,18 @@ constexpr double kLeastPinch = 0.01;
 // and bottom, then scaled to the screen by `k`.
 QRectF onScreen(const Composer::Rect& r, double k) {
     return {(r.x - 12) * k, (r.y - 8) * k, (r.width + 24) * k, (r.height + 16) * k};
+}
+
+// Where a movable item is drawn at `t`, in render pixels. A window's media
+// size comes from the preview's build, which read the file.
+std::optional<Composer::Rect> itemFrame(const Editor& ed, const Overlay& o, double t) {
+    const Project& p = ed.project();
+    if (auto frame = Composer::overlayFrame(o, p, t)) return frame;
+    if (o.kind != Overlay::Kind::media) return std::nullopt;
+    std::optional<Size> media;
+    if (const auto& built = ed.previews().preview())
+        if (auto found = built->windowMedia.find(o.id.text()); found != built->windowMedia.end()) media = found->second;
+    return Composer::mediaWindowFrame(o, p, media, t);
 }
 
 }  // namespace
@@ -130,7 +143,7 @@ void CanvasLayer::showOverlayBox(bool paused) {
             const double t = ed_.time();
             auto span = overlaySpan(p, o, p.duration());
             if (span && t >= span->start - kEarly - 1e-9 && t <= span->end + 1e-9)
-                if ((frame = Composer::overlayFrame(o, p, t))) overlay = &o;
+                if ((frame = itemFrame(ed_, o, t))) overlay = &o;
         }
     if (overlayBox_ && (!overlay || overlayBox_->overlay().id != overlay->id)) {
         overlayBox_->hide();
@@ -160,6 +173,13 @@ void CanvasLayer::paintEvent(QPaintEvent*) {
     if (guides.y) p.drawRect(QRectF(0, height() / 2.0 - 0.5, width(), 1));
 }
 
+std::optional<QRectF> CanvasLayer::itemRect(const Overlay& o, double t) const {
+    const double k = width() / ed_.project().size().width;
+    const auto frame = itemFrame(ed_, o, t);
+    if (!frame || !(k > 0)) return std::nullopt;
+    return QRectF(frame->x * k, frame->y * k, frame->width * k, frame->height * k);
+}
+
 CanvasLayer::Target CanvasLayer::targetAt(QPointF at) const {
     const Project& p = ed_.project();
     const double k = width() / p.size().width;
@@ -169,7 +189,7 @@ CanvasLayer::Target CanvasLayer::targetAt(QPointF at) const {
     for (auto o = p.overlays.rbegin(); o != p.overlays.rend(); ++o) {
         auto span = overlaySpan(p, *o, p.duration());
         if (!span || t < span->start - 1e-9 || t > span->end + 1e-9) continue;
-        const auto frame = Composer::overlayFrame(*o, p, t);
+        const auto frame = itemFrame(ed_, *o, t);
         if (!frame) continue;
         const QRectF box = onScreen(*frame, k);
         // The point as the unturned box sees it.

@@ -2,7 +2,7 @@
 // The interactive layer of the preview, laid exactly over the picture of a
 // PlayerView. A click plays or pauses (and never selects); a drag of at
 // least 4 points acts on what is under the pointer where it was pressed: a
-// text, shape or caption on screen is selected and follows the pointer
+// text, shape, media window or caption on screen is selected and follows the pointer
 // (snapping to the middle lines, drawn in yellow while they hold), and a
 // drag that starts over nothing movable moves nothing. A pinch resizes the
 // selected overlay, or the captions when nothing is selected, always from
@@ -20,6 +20,7 @@
 #include "document/uuid.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <optional>
@@ -28,6 +29,7 @@ class QTimer;
 
 namespace tovik {
 class Editor;
+struct Overlay;
 }
 
 namespace tovik::ui {
@@ -51,8 +53,13 @@ public:
     // The size the running pinch started from.
     std::optional<double> pinchBase() const { return pinchBase_; }
 
-    // What a press at `at` (layer coordinates) would drag: the topmost text
-    // or shape on screen there, else the caption on screen there.
+    // Where `overlay` is drawn at `t` in layer coordinates, when it is an item
+    // a drag moves: a text, a shape, or a media overlay's window ("Janela",
+    // once the preview knows its media's size, or your window in "React").
+    std::optional<QRectF> itemRect(const Overlay& overlay, double t) const;
+
+    // What a press at `at` (layer coordinates) would drag: the topmost text,
+    // shape or media window on screen there, else the caption on screen there.
     struct Target {
         std::optional<Uuid> overlay;
         std::optional<int> caption;  // first word

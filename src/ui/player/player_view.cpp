@@ -81,8 +81,18 @@ void PlayerView::paintEvent(QPaintEvent*) {
 
     const QRectF video = videoRect();
     if (player_ && !player_->frame().isNull()) {
+        const QImage& frame = player_->frame();
+        QRectF at = video;
+        // Right after a switch of format the last frame is of the old shape
+        // until the new build's frames arrive: it keeps its shape, never
+        // stretched to the new one.
+        const double aspect = double(frame.width()) / frame.height();
+        if (std::abs(aspect - video.width() / video.height()) > 0.02 * aspect) {
+            const QSizeF fitted = QSizeF(frame.size()).scaled(video.size(), Qt::KeepAspectRatio);
+            at = QRectF(video.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+        }
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(video, player_->frame());
+        p.drawImage(at, frame);
     }
     if (!showsSafeArea()) return;
 

@@ -29,7 +29,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -318,14 +318,22 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     });
     connect(guardarEndereco_, &QAbstractButton::clicked, this, [this] { saveAddress(); });
     connect(address_, &QLineEdit::returnPressed, this, [this] { saveAddress(); });
-    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(close, &QShortcut::activated, this, &QWidget::close);
 
     saved_ = ai().key().has_value();
     refreshAccount();
 }
 
 SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    // Only an Esc that no control took closes the window: an open drop-down
+    // keeps its own Esc, which closes just the list.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 AiSettings SettingsWindow::ai() const {
     return AiSettings(services_.secrets, services_.settings, services_.claudeEndpoint);

@@ -242,6 +242,15 @@ EditorWindow* openWindow() {
     return window;
 }
 
+void quitProgram() {
+    for (EditorWindow* window : EditorWindow::windows()) window->flush();
+    // Quitting closes every window first, and a window that refuses keeps
+    // the program running: a studio window must close, not just its project.
+    EditorWindow::setQuitting(true);
+    QCoreApplication::quit();
+    EditorWindow::setQuitting(false);
+}
+
 void installKeyboardMap() {
     static KeyRouter* router = nullptr;
     if (router) return;
@@ -274,7 +283,7 @@ int runWindows(int& argc, char** argv, const std::vector<std::string>& args) {
     probe::startFromEnvironment();
     setAppCommands({
         .openSettings = [] { SettingsWindow::open(); },
-        .quit = [] { QApplication::closeAllWindows(); },
+        .quit = quitProgram,
     });
     // An edit still waiting out its pause is written before the process ends.
     QObject::connect(&app, &QApplication::aboutToQuit, [] {

@@ -18,6 +18,11 @@ class EditorWindow;
 // A new editor window, shown.
 EditorWindow* openWindow();
 
+// "Sair": ends the program from any screen. Each window's edit still waiting
+// out its pause is written first, and the studio's windows close with the
+// program instead of going back to the start screen.
+void quitProgram();
+
 // Routes key presses to the keyboard map of the window that receives them.
 void installKeyboardMap();
 

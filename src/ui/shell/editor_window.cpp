@@ -40,6 +40,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -226,8 +227,8 @@ EditorWindow::EditorWindow(EditorServices services, QWidget* parent) : QWidget(p
     registry().push_back(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setMinimumSize(1080, 680);
-    resize(1440, 900);
+    setMinimumSize(minimumFirst);
+    placeFirst();
     setAcceptDrops(true);
     // A click on anything that takes no focus of its own gives it to the
     // window: a text field that was being edited lets the keys go back to
@@ -240,6 +241,30 @@ EditorWindow::EditorWindow(EditorServices services, QWidget* parent) : QWidget(p
     holdSlidersAsOneStep();
     build();
     warmInspectorAfterFirstPaint(this, *editor_);
+}
+
+namespace {
+bool quittingNow = false;
+}
+
+bool EditorWindow::quitting() { return quittingNow; }
+void EditorWindow::setQuitting(bool on) { quittingNow = on; }
+
+QSize EditorWindow::firstSize(QSize available) {
+    if (available.isEmpty()) return usualFirst;
+    return usualFirst.boundedTo(available).expandedTo(minimumFirst);
+}
+
+void EditorWindow::placeFirst() {
+    // On a small screen the usual size would leave Exportar and the
+    // inspector past its edge; the free area (without the desktop's panels)
+    // bounds it, and the window opens in its middle.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = shown ? shown->availableGeometry() : QRect();
+    resize(firstSize(area.size()));
+    if (!area.isEmpty())
+        move(area.topLeft() + QPoint(std::max(0, (area.width() - width()) / 2),
+                                     std::max(0, (area.height() - height()) / 2)));
 }
 
 EditorWindow::~EditorWindow() {
@@ -611,7 +636,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
     // In the studio the close button closes the project and keeps the
     // window; on the start screen it closes the window.
     flush();
-    if (showsStudio()) {
+    if (showsStudio() && !quitting()) {
         event->ignore();
         editor_->files().closeProject();
         return;

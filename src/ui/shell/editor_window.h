@@ -54,6 +54,18 @@ public:
     // Commits an edit still waiting out its pause and writes the file.
     void flush();
 
+    // While the program quits, closing a studio window closes the window too
+    // (otherwise it only closes its project and keeps the window, which
+    // would refuse the quit).
+    static bool quitting();
+    static void setQuitting(bool on);
+
+    // The first size on a screen whose free area is `available`: the usual
+    // size, never past that area, never under the window's minimum.
+    static constexpr QSize usualFirst{1440, 900};
+    static constexpr QSize minimumFirst{1080, 680};
+    static QSize firstSize(QSize available);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -65,6 +77,7 @@ protected:
 
 private:
     struct Sheet;
+    void placeFirst();
     void build();
     void buildMenus();
     void bindSheets();

@@ -10,6 +10,7 @@
 #include "ui/player/player_view.h"
 #include "ui/shell/editor_window.h"
 #include "ui/player/canvas_layer.h"
+#include "ui/player/overlay_box.h"
 #include "ui/timeline/timeline_view.h"
 
 #include <QAbstractButton>
@@ -28,6 +29,8 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -65,8 +68,11 @@ QJsonArray globalRect(const QWidget* w, QRectF r) {
 QJsonObject scrollPanels(EditorWindow* w) {
     QJsonObject panels;
     for (const char* name : {"painelLegendas", "painelIA", "secaoTexto", "secaoAudio", "secaoEfeitos", "secaoFiltros",
-                             "secaoElementos", "secaoTransicoes", "secaoMidia", "inspetorVideo", "rolagemItem"}) {
+                             "secaoElementos", "secaoTransicoes", "secaoMidia", "inspetorVideo", "rolagemItem",
+                             "rolagemConfiguracoes"}) {
         auto* area = w->findChild<QAbstractScrollArea*>(name);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!area && top != w && top->isVisible()) area = top->findChild<QAbstractScrollArea*>(name);
         if (!area || !area->isVisible()) continue;
         QJsonObject panel{{"value", area->verticalScrollBar()->value()},
                           {"max", area->verticalScrollBar()->maximum()}};
@@ -86,6 +92,52 @@ QJsonObject scrollPanels(EditorWindow* w) {
     return panels;
 }
 
+// The named drop-downs, sliders and spin boxes shown in any window, where a
+// hand would take them (a slider by its handle) and the value each shows;
+// one in a scrolling panel only while its middle is in view.
+QJsonObject controls() {
+    QJsonObject found;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || (top->windowFlags() & Qt::Popup) == Qt::Popup) continue;
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (w->objectName().isEmpty() || !w->isVisible() || qobject_cast<QScrollBar*>(w)) continue;
+            QPoint at = w->rect().center();
+            QJsonValue value;
+            if (auto* combo = qobject_cast<QComboBox*>(w)) {
+                value = combo->currentText();
+            } else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) {
+                value = slider->value();
+                QStyleOptionSlider option;
+                option.initFrom(slider);
+                option.orientation = slider->orientation();
+                option.minimum = slider->minimum(), option.maximum = slider->maximum();
+                option.sliderPosition = option.sliderValue = slider->value();
+                option.upsideDown = slider->invertedAppearance();
+                at = slider->style()
+                         ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+                         .center();
+            } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+                value = spin->text();
+            } else {
+                continue;
+            }
+            const QPoint centre = w->mapToGlobal(at);
+            bool shown = true;
+            QString panel;  // the nearest scrolling panel's name, when in one
+            for (QWidget* up = w->parentWidget(); up && up != top; up = up->parentWidget())
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget()); area && area->viewport() == up) {
+                    shown = shown && QRect(up->mapToGlobal(QPoint(0, 0)), up->size()).adjusted(0, 6, 0, -6).contains(centre);
+                    if (panel.isEmpty()) panel = area->objectName();
+                }
+            if (!shown) continue;
+            // Panels reuse names ("saida" in the captions tab and the inspector).
+            found[panel.isEmpty() ? w->objectName() : panel + "/" + w->objectName()] =
+                QJsonObject{{"at", QJsonArray{centre.x(), centre.y()}}, {"value", value}, {"focus", w->hasFocus()}};
+        }
+    }
+    return found;
+}
+
 // Where the caption at the playhead and each text are drawn, on screen.
 void canvasState(EditorWindow* w, QJsonObject& s) {
     Editor& ed = w->editor();
@@ -103,11 +155,13 @@ void canvasState(EditorWindow* w, QJsonObject& s) {
     QJsonArray texts;
     for (const Overlay& o : p.overlays) {
         QJsonObject text{{"x", o.x ? QJsonValue(*o.x) : QJsonValue()}, {"y", o.y}};
-        if (auto f = Composer::overlayFrame(o, p, ed.time()))
-            text["rect"] = globalRect(layer, QRectF(f->x * k, f->y * k, f->width * k, f->height * k));
+        if (auto r = layer->itemRect(o, ed.time())) text["rect"] = globalRect(layer, *r);
         texts.append(text);
     }
     s["texts"] = texts;
+    // The selected item's box over the preview, while it shows.
+    if (QWidget* box = layer->overlayBox(); box && box->isVisible())
+        s["itemBox"] = globalRect(box, QRectF(box->rect()));
 }
 
 QJsonObject stateOf(EditorWindow* w) {
@@ -139,6 +193,7 @@ QJsonObject stateOf(EditorWindow* w) {
     s["history"] = int(ed.history().size());
     s["file"] = ed.files().fileURL() ? QString::fromStdString(ed.files().fileURL()->path()) : QString();
     s["scrollPanels"] = scrollPanels(w);
+    s["controls"] = controls();
     canvasState(w, s);
     s["future"] = int(ed.future().size());
     // The preview of the project as it stands is built (none building).
