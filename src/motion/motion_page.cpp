@@ -450,6 +450,13 @@ void record(std::string_view page, int width, int height, double duration, const
         writer.finish();
     } catch (const std::bad_alloc&) {
         throw TovikError("Sem memória para gravar o motion", destination.string());
+    } catch (const TovikError& e) {
+        // The writer names the cache file, which the user never sees; a
+        // reason such as a full disk stays.
+        const std::string writer = "Não deu para gravar " + destination.filename().string();
+        const std::string sentence = e.what();
+        if (sentence.rfind(writer, 0) != 0) throw;
+        throw TovikError("Não deu para gravar o motion" + sentence.substr(writer.size()), e.detail());
     }
 }
 
