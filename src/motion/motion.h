@@ -99,7 +99,8 @@ int pagesAtOnce();
 // The page recorded to `destination` at 30 frames per second: an alpha
 // movie (QuickTime animation in MOV) of `frameCount(duration)` frames;
 // `progress` gets (i + 1) / n after each frame. The file appears only when
-// complete; the folder is created.
+// complete; the folder is created. Throws TovikError "Sem memória para
+// gravar o motion" when frames find no memory.
 void record(std::string_view page, int width, int height, double duration, const std::filesystem::path& destination,
             const Progress& progress = {});
 

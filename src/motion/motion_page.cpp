@@ -19,6 +19,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -436,16 +437,27 @@ void record(std::string_view page, int width, int height, double duration, const
     video.height = height;
     video.frameRate = {30, 1};
     video.codec = media::MovieWriter::VideoCodec::qtrle;
-    media::MovieWriter writer(destination, {video, std::nullopt});
-    const int n = frameCount(duration);
-    frames(n, width, [&](int i, const Image& image) {
-        if (image.width() != width || image.height() != height)
-            throw TovikError(kNotDrawn, "frame of " + std::to_string(image.width()) + "x" +
-                                            std::to_string(image.height()));
-        writer.writeVideo(image, i / 30.0);
-        if (progress) progress(double(i + 1) / n);
-    });
-    writer.finish();
+    try {
+        media::MovieWriter writer(destination, {video, std::nullopt});
+        const int n = frameCount(duration);
+        frames(n, width, [&](int i, const Image& image) {
+            if (image.width() != width || image.height() != height)
+                throw TovikError(kNotDrawn, "frame of " + std::to_string(image.width()) + "x" +
+                                                std::to_string(image.height()));
+            writer.writeVideo(image, i / 30.0);
+            if (progress) progress(double(i + 1) / n);
+        });
+        writer.finish();
+    } catch (const std::bad_alloc&) {
+        throw TovikError("Sem memória para gravar o motion", destination.string());
+    } catch (const TovikError& e) {
+        // The writer names the cache file, which the user never sees; a
+        // reason such as a full disk stays.
+        const std::string writer = "Não deu para gravar " + destination.filename().string();
+        const std::string sentence = e.what();
+        if (sentence.rfind(writer, 0) != 0) throw;
+        throw TovikError("Não deu para gravar o motion" + sentence.substr(writer.size()), e.detail());
+    }
 }
 
 }  // namespace tovik::Motion

@@ -21,6 +21,8 @@
 #include <vector>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 
 namespace tovik::tools {
 
@@ -40,6 +42,15 @@ std::unique_ptr<faces::Detector> squareDetector() {
     } catch (const std::exception&) {
         return nullptr;
     }
+}
+
+// A writer's failure as the preparation tells it: the copy's file name
+// means nothing to the user, a reason such as a full disk stays.
+[[noreturn]] void stopped(const TovikError& e, const fs::path& target) {
+    const std::string writer = "Não deu para gravar " + target.filename().string();
+    std::string sentence = e.what();
+    if (sentence.rfind(writer, 0) == 0) sentence = "A gravação da mídia preparada parou" + sentence.substr(writer.size());
+    throw TovikError(sentence, e.detail());
 }
 
 std::string tenthsText(double seconds) { return numberText(std::round(seconds * 10) / 10); }
@@ -121,13 +132,14 @@ std::optional<PreparedCopy> findPreparedMovie(const fs::path& source, const Reci
     return std::nullopt;
 }
 
-PreparedCopy prepareMovie(const fs::path& source, const Recipe& recipe, double from, double to, const fs::path& folder,
-                          const std::function<void(double)>& progress) {
-    std::lock_guard line(preparationLine());
+namespace {
+
+PreparedCopy prepareNow(const fs::path& source, const Recipe& recipe, double from, double to, const fs::path& folder,
+                        const std::function<void(double)>& progress) {
     to = std::max(to, from);
     if (auto found = findPreparedMovie(source, recipe, from, to, folder)) return *found;
     const media::Asset asset = media::probe(source);
-    if (!asset.video) throw TovikError("O trecho não tem imagem", source.string());
+    if (!asset.video) throw TovikError("A mídia não tem vídeo", source.string());
     const media::VideoTrack& track = *asset.video;
     const double E = track.duration > 0 ? track.duration : asset.duration;
     const double start = std::max(0.0, std::min(from, E));
@@ -149,7 +161,12 @@ PreparedCopy prepareMovie(const fs::path& source, const Recipe& recipe, double f
     video.height = out.height;
     video.frameRate = track.frameRate.num > 0 && track.frameRate.den > 0 ? track.frameRate : media::Rational{30, 1};
     video.codec = media::MovieWriter::VideoCodec::prores4444;
-    media::MovieWriter writer(target, {.video = video});
+    std::optional<media::MovieWriter> writer;
+    try {
+        writer.emplace(target, media::MovieWriter::Settings{.video = video});
+    } catch (const TovikError& e) {
+        stopped(e, target);
+    }
 
     std::optional<KeyTable> key;
     if (recipe.key) key = keyTable(*recipe.key, recipe.tolerance);
@@ -181,7 +198,12 @@ PreparedCopy prepareMovie(const fs::path& source, const Recipe& recipe, double f
                 return processPicture(picture, key ? &*key : nullptr, sq, frame, out.width, out.height);
             }));
         for (std::size_t i = 0; i < done.size(); ++i) {
-            writer.writeVideo(done[i].get(), double(batch[i].pts) / rate);
+            const Image picture = done[i].get();
+            try {
+                writer->writeVideo(picture, double(batch[i].pts) / rate);
+            } catch (const TovikError& e) {
+                stopped(e, target);
+            }
             ++count;
             if (progress) progress(std::min(count / total, 1.0));
         }
@@ -206,8 +228,24 @@ PreparedCopy prepareMovie(const fs::path& source, const Recipe& recipe, double f
     if (count == 0)
         throw TovikError("A mídia não tem quadros entre " + tenthsText(clipStart) + " e " + numberText(clipEnd) + " s",
                          source.string());
-    writer.finish();
+    try {
+        writer->finish();
+    } catch (const TovikError& e) {
+        stopped(e, target);
+    }
     return {target, clipStart};
+}
+
+}  // namespace
+
+PreparedCopy prepareMovie(const fs::path& source, const Recipe& recipe, double from, double to, const fs::path& folder,
+                          const std::function<void(double)>& progress) {
+    std::lock_guard line(preparationLine());
+    try {
+        return prepareNow(source, recipe, from, to, folder, progress);
+    } catch (const std::bad_alloc&) {
+        throw TovikError("Sem memória para preparar a mídia", source.string());
+    }
 }
 
 fs::path preparePicture(const fs::path& source, const Recipe& recipe, const fs::path& folder) {

@@ -35,9 +35,12 @@ std::optional<PreparedCopy> findPreparedMovie(const std::filesystem::path& sourc
 
 // The movie copy for [from, to] (a range ending before its start is taken
 // from `from` to `from`), rendered when none covers it. Serialised: one
-// preparation at a time. Throws TovikError "O trecho não tem imagem" for a
+// preparation at a time. Throws TovikError "A mídia não tem vídeo" for a
 // file without video, "A mídia não tem quadros entre A e B s" when the
-// range holds no frame, the writer's error when it refuses a frame.
+// range holds no frame, "A gravação da mídia preparada parou" (with the
+// reason when one is known, such as a full disk) when the writer fails,
+// "Sem memória para preparar a mídia" when frames find no memory, and the
+// reader's own error when the source does not decode.
 PreparedCopy prepareMovie(const std::filesystem::path& source, const Recipe& recipe, double from, double to,
                           const std::filesystem::path& folder, const std::function<void(double)>& progress = {});
 

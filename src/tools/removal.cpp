@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace tovik::tools::removal {
 
@@ -252,6 +253,9 @@ public:
     Image fill(const Image& picture, const GreyPlane& hole) override {
         try {
             return model_->fill(picture, hole);
+        } catch (const std::bad_alloc&) {
+            // The model is sound; only this machine is short of memory.
+            throw TovikError("Sem memória para a IA de remoção");
         } catch (const TovikError&) {
             installer_.setAside(model_);
             throw;
@@ -361,7 +365,10 @@ media::VideoReader readerAt(const fs::path& video, media::PixelSize size) {
 Image frameAt(const fs::path& video, double seconds) {
     const media::PixelSize size = frameSize(media::probe(video));
     auto reader = readerAt(video, size);
-    return reader.frame(std::max(seconds, 0.0)).image;
+    reader.seek(std::max(seconds, 0.0));
+    std::optional<media::VideoReader::Frame> frame = reader.next();
+    if (!frame) throw TovikError("Não deu para ler o quadro do vídeo", video.string());
+    return std::move(frame->image);
 }
 
 Folders defaultFolders() {

@@ -215,7 +215,8 @@ private:
     long count_ = 0;
 };
 
-// The frame shown at `seconds`, upright at the pipeline's size.
+// The frame shown at `seconds`, upright at the pipeline's size. Throws
+// TovikError "Não deu para ler o quadro do vídeo" when the video gives none.
 Image frameAt(const std::filesystem::path& video, double seconds);
 
 struct Folders {

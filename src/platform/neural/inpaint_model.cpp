@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -84,6 +85,7 @@ Image InpaintModel::fill(const Image& picture, const retouch::GreyPlane& hole) {
         state_->net.setInput(mask, "mask");
         output = state_->net.forward("output").clone();
     } catch (const cv::Exception& e) {
+        if (e.code == cv::Error::StsNoMem) throw std::bad_alloc();
         throw TovikError("A IA de remoção falhou", e.what());
     }
     if (output.dims != 4 || output.size[0] != 1 || output.size[1] != 3 || output.size[2] != n || output.size[3] != n ||

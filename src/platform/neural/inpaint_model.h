@@ -39,7 +39,8 @@ public:
     // Fills the hole (non-zero) of an opaque 800 × 800 picture; the answer is
     // opaque and of the same size. Throws TovikError "A IA de remoção não
     // devolveu a imagem" when the output is missing or of another shape, "A
-    // IA de remoção falhou" when the network fails.
+    // IA de remoção falhou" when the network fails, std::bad_alloc when the
+    // machine has no memory for it (the model itself is then not at fault).
     Image fill(const Image& picture, const retouch::GreyPlane& hole);
 
 private:

@@ -251,6 +251,17 @@ TEST_F(MotionRecording, APageThatFailsToLoadGivesItsOwnMessage) {
     // The browser still serves the next page.
     EXPECT_NO_THROW(Motion::record(Motion::html(Motion::sample(MotionTemplate::cta), {64, 64}, 0.1), 64, 64, 0.1,
                                    folder_ / "y.mov"));
+    // A movie that cannot take its place is the motion's failure, not a
+    // cache file's the user never saw; the folder in the way stays.
+    fs::create_directories(folder_ / "pasta.mov" / "dentro");
+    try {
+        Motion::record(Motion::html(Motion::sample(MotionTemplate::cta), {64, 64}, 0.1), 64, 64, 0.1,
+                       folder_ / "pasta.mov");
+        FAIL() << "recorded over a folder";
+    } catch (const TovikError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Não deu para gravar o motion", 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(fs::is_directory(folder_ / "pasta.mov" / "dentro"));
 }
 
 TEST_F(MotionRecording, APageOfSeveralMegabytesOpensAndTheNextOneStartsAfresh) {

@@ -53,7 +53,7 @@ TEST_F(Prepared, GreenScreenKeyedToAnAlphaMovie) {
     EXPECT_EQ(preparedFor(o, folder_ / "chroma"), std::nullopt);  // nothing to prepare
 }
 
-TEST_F(Prepared, RangeEndingBeforeItsStartAndEmptyRanges) {
+TEST_F(Prepared, RangeEndingBeforeItsStartEmptyRangesAndNoVideo) {
     const fs::path source = greenScreen();
     Recipe recipe;
     recipe.key = "#00FF00";
@@ -67,6 +67,13 @@ TEST_F(Prepared, RangeEndingBeforeItsStartAndEmptyRanges) {
         FAIL();
     } catch (const TovikError& e) {
         EXPECT_STREQ(e.what(), "A mídia não tem quadros entre 2.8 e 3.0 s");
+    }
+    const fs::path sound = make("som.m4a", {"sine=frequency=440:duration=1"}, {"-c:a", "aac"});
+    try {
+        prepareMovie(sound, recipe, 0, 1, folder_ / "other");
+        FAIL();
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "A mídia não tem vídeo");
     }
 }
 
