@@ -81,6 +81,10 @@ QCoro::Task<void> backgroundStep(Run& run) {
     // An unreadable picture would be treated as black: the run stops with
     // the treatment's sentence instead.
     if (background.kind == Background::Kind::image) {
+        // "imagem:" and nothing after it (or a value of seven letters or fewer) names no file.
+        if (background.image->path().empty())
+            throw TovikError("Não deu para trocar o fundo: falta o caminho da imagem (--fundo imagem:arquivo)",
+                             *value);
         auto check = [path = background.image->path()] { (void)media::readPicture(path, {64, 64}); };
         try {
             co_await onWorker(std::move(check));

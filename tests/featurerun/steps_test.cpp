@@ -155,6 +155,70 @@ TEST_F(Steps, EndCardSetsTheHandleAndShowsItOnlyWithTheMark) {
     EXPECT_EQ(project().clips.size(), 3u);
 }
 
+// A project with no file to treat: the background is set and timed at once.
+TEST_F(Steps, BackgroundOfTheValueAndTheTimingLineWithNothingToTreat) {
+    struct Case {
+        std::string value;
+        Background::Kind kind;
+        std::optional<std::string> color;
+    };
+    const Case cases[] = {
+        {"desfocar", Background::Kind::blur, std::nullopt},
+        {"cor:", Background::Kind::color, ""},
+        {"cor:#00ff00", Background::Kind::color, "#00ff00"},
+        {"cor:desfocar", Background::Kind::color, "desfocar"},
+    };
+    for (const Case& c : cases) {
+        start({"--fundo", c.value});
+        project().source.reset();
+        project().background = Background{Background::Kind::image, std::nullopt, Url::file("/antes.png")};
+        finish(backgroundStep(run()));
+        ASSERT_TRUE(project().background) << c.value;
+        EXPECT_EQ(project().background->kind, c.kind) << c.value;
+        EXPECT_EQ(project().background->color, c.color) << c.value;
+        EXPECT_FALSE(project().background->image) << c.value;
+        ASSERT_EQ(lines.size(), 1u) << c.value;
+        EXPECT_TRUE(lines[0].starts_with("fundo tratado em ") && lines[0].ends_with(" s")) << lines[0];
+    }
+
+    start({});
+    finish(backgroundStep(run()));
+    EXPECT_FALSE(project().background);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(Steps, KeywordZoomsFallOnMarkedWordsOnlyAndPrintNothing) {
+    auto word = [](std::string text, double start, bool marked) {
+        Word w;
+        w.text = std::move(text), w.start = start, w.end = start + 0.4;
+        if (marked) w.emphasis = true;
+        return w;
+    };
+    start({"--zoom-chave"});
+    project().words = {word("um", 0.2, false), word("dois", 3.2, false)};
+    Overlay title;
+    title.kind = Overlay::Kind::text;
+    project().overlays = {title};
+    finish(keywordZoomStep(run()));
+    EXPECT_EQ(project().overlays.size(), 1u);  // nothing marked
+
+    start({});
+    project().words = {word("um", 0.2, false), word("dois", 3.2, true)};
+    finish(keywordZoomStep(run()));
+    EXPECT_TRUE(project().overlays.empty());  // no flag
+
+    start({"--zoom-chave"});
+    project().words = {word("um", 0.2, false), word("dois", 3.2, true)};
+    project().overlays = {title};
+    finish(keywordZoomStep(run()));
+    ASSERT_EQ(project().overlays.size(), 2u);
+    EXPECT_EQ(project().overlays[0].kind, Overlay::Kind::text);
+    EXPECT_EQ(project().overlays[1].kind, Overlay::Kind::zoom);
+    // Source 3.2 s plays at timeline 2.2 s (the first clip is 2 s, the second starts at 3).
+    EXPECT_NEAR(*project().timelineTime(project().overlays[1].sourceStart, project().overlays[1].file), 2.2, 0.01);
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(Steps, BrollReportPrintsOnceAndAppendsInOrder) {
     start({});
     finish(brollReportStep(run()));

@@ -3,6 +3,8 @@
 // explainer, narration and sounds.
 #include "late_fixture.h"
 
+#include "featurerun/steps.h"
+
 #include "compose/text_boxes.h"
 
 #include <cmath>
@@ -15,6 +17,29 @@ std::vector<Overlay> ofKind(const Project& p, Overlay::Kind kind) {
     for (const Overlay& o : p.overlays)
         if (o.kind == kind) out.push_back(o);
     return out;
+}
+
+using BackgroundPicture = LateSteps;
+
+// A picture that names no file or does not open ends the run before any
+// treatment, with no timing line.
+TEST_F(BackgroundPicture, APictureThatIsNotThereEndsTheRunWithItsSentence) {
+    const struct {
+        std::string value;
+        std::string sentence;
+    } cases[] = {
+        {"imagem:", "Não deu para trocar o fundo: falta o caminho da imagem (--fundo imagem:arquivo)"},
+        {"Desfoca", "Não deu para trocar o fundo: falta o caminho da imagem (--fundo imagem:arquivo)"},
+        {"imagem:/tmp/late/nada.png", "Não deu para trocar o fundo: a imagem nada.png não abre"},
+        {"Desfocar", "Não deu para trocar o fundo: a imagem r não abre"},  // the case differs: a path after 7 letters
+    };
+    for (const auto& c : cases) {
+        LateRun r({"--fundo", c.value}, cutProject());
+        EXPECT_EQ(thrown(r.step(backgroundStep)), c.sentence) << c.value;
+        ASSERT_TRUE(r.project().background);
+        EXPECT_EQ(r.project().background->kind, Background::Kind::image);
+        EXPECT_TRUE(r.lines.empty()) << c.value;
+    }
 }
 
 using OpeningSample = LateSteps;
