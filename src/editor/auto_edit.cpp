@@ -7,7 +7,9 @@
 // Each file's audio is read once: the levels of the silence step also serve
 // its hesitation search. When no engine hears the project's language, the
 // steps that need the words are left out and the result says so; the
-// silence cut, the face and the zoom still run.
+// silence cut, the face and the zoom still run. The word steps cut into the
+// speech the silence step kept only where words heard clearly say so: a
+// recogniser that misses words never costs speech.
 #include "audio/silence.h"
 #include "editor/auto_edit.h"
 #include "audio/transcribe.h"
@@ -45,10 +47,6 @@ Project::KeepRanges speechByLevels(const Editor::Levels& levels, double minSilen
         if (!values.empty()) speech[file] = Silence::speech(values, minSilence, pad);
     return speech;
 }
-
-namespace {
-
-}  // namespace
 
 std::vector<std::string> AutoEdit::fillerWords(const std::string& list) {
     std::vector<std::string> words;
@@ -171,9 +169,9 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
     }
 
     // Without a transcript every clip looks wordless: the word-based cuts
-    // would take real speech for blips.
-    // Every word cut is held to the sound: what the silence cut kept is
-    // speech, and only words heard clearly may cut into it.
+    // would take real speech for blips. With one, every word cut is held to
+    // the sound: what the silence cut kept is speech, and only words heard
+    // clearly may cut into it.
     if (!leftOut) {
         p.dropGhostsHeld(cut.speech);
         step("Cortando repetições e vícios…");
