@@ -1,7 +1,9 @@
 // --lote folder video…: one editor of its own edits the videos and exports
 // them through its queue; the mode waits for both, then tells on standard
 // error what the exports could not draw, and prints how many videos were
-// edited and exported, then one line per export with its final state.
+// edited and exported, then one line per export with its final state and
+// what its edit left out (a language no engine hears: no captions, fillers,
+// retakes or hook, and how to get them).
 //
 // MERVEX_TIMING=1 prints, on standard error, the seconds since the start at
 // every busy text and every change of an export's state (benchmarks).
@@ -48,8 +50,9 @@ public:
         });
     }
 
-    // "Lote: 2 vídeos editados; 1 exportado, 1 falhou.", then one line per export.
-    std::vector<std::string> lines() const {
+    // "Lote: 2 vídeos editados; 1 exportado, 1 falhou.", then one line per
+    // export, with what its edit left out (by export name) after its state.
+    std::vector<std::string> lines(const std::map<std::string, std::string>& leftOut) const {
         std::size_t done = 0, failed = 0;
         for (const Seen& s : seen_) {
             done += std::holds_alternative<ExportJob::Done>(s.state);
@@ -63,7 +66,10 @@ public:
                                                counted(done, "exportado", "exportados");
         if (!seen_.empty()) head += failed ? ", " + counted(failed, "falhou", "falharam") + "." : ".";
         std::vector<std::string> out{head};
-        for (const Seen& s : seen_) out.push_back("  " + s.name + ": " + shown(s.state));
+        for (const Seen& s : seen_) {
+            auto said = leftOut.find(s.name);
+            out.push_back("  " + s.name + ": " + shown(s.state) + (said == leftOut.end() ? "" : ". " + said->second));
+        }
         return out;
     }
 
@@ -200,7 +206,7 @@ QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k) {
     while (editor->busy() || editor->exports().exporting()) co_await NextChange(*editor);
 
     printNotDrawn(co_await notDrawn.all());
-    for (const std::string& line : exported.lines()) printLine(line);
+    for (const std::string& line : exported.lines(editor->automatic().batchLeftOut())) printLine(line);
     if (editor->error()) co_return printError(*editor->error());
     co_return 0;
 }

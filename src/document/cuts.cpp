@@ -31,7 +31,6 @@ constexpr double kWholeClip = 0.001;
 constexpr double kShortestBand = 0.01;
 constexpr double kShortestTrim = 0.1;
 constexpr double kLaneTolerance = 0.001;
-constexpr double kGhostConfidence = 0.9;
 constexpr double kGhostIsolation = 2;
 
 bool playable(double speed) { return std::isfinite(speed) && speed > 0; }
@@ -129,7 +128,7 @@ std::vector<int> Project::ghosts() const {
     const int n = static_cast<int>(words.size());
     for (int i = 0; i < n; ++i) {
         const Word& w = words[static_cast<size_t>(i)];
-        if (!w.confidence || !(*w.confidence < kGhostConfidence)) continue;
+        if (heardClearly(w)) continue;
         bool aloneBefore = i == 0;
         if (!aloneBefore) {
             const Word& before = words[static_cast<size_t>(i - 1)];

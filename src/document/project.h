@@ -215,6 +215,34 @@ struct Project {
     // Earlier takes of a sentence start repeated within `window` words,
     // matched on `minWords` word keys; the last take stays.
     std::vector<std::pair<double, double>> retakes(const std::optional<Url>& in, int minWords, int window) const;
+
+    // --- Word cuts held to the sound (held_cuts.cpp) ---
+    // A recogniser misses words: a gap between heard words over continuous
+    // sound is speech, and the cuts made by the words must not take it.
+    // `sound` is a file's closed speech ranges by its levels (ordered); none
+    // when its levels are unknown, and then all of the file may be speech.
+    //
+    // Whether the recogniser heard `w` clearly: it gave no confidence, or
+    // one of 0.9 or more (below that an isolated word is a ghost).
+    static bool heardClearly(const Word& w);
+    // What may go of the half-open `cuts` of `in`. A cut that holds words of
+    // the file, each heard clearly, goes whole: the words say what it is. Of
+    // any other cut only what lies outside `sound` goes. In the order of `cuts`.
+    //   sound   [0 ······ 2]      [3 ······ 5]
+    //   cuts      (1, 2.5)             (4, 4.3) a clear "ahn"
+    //   result         (2, 2.5)        (4, 4.3)
+    std::vector<std::pair<double, double>> heldToSound(std::vector<std::pair<double, double>> cuts,
+                                                       const std::optional<std::vector<std::pair<double, double>>>& sound,
+                                                       const std::optional<Url>& in) const;
+    // The ghost words leave the words; their sound goes only as far as
+    // `heldToSound` lets it, with each file's `sound` (a file without an
+    // entry: unknown). Every file's clips of 0.05 s or less drop, as with
+    // `dropGhosts(true)`.
+    void dropGhostsHeld(const KeepRanges& sound);
+    // `dropBlips`, but a wordless short clip holding any of its file's
+    // `sound` stays (a file without an entry: all of it is sound): a short
+    // word the recogniser missed is no sliver.
+    void dropBlipsHeld(double maxLength, const KeepRanges& sound);
     // Corrects the texts of the words [first, second); a different word count
     // re-times them as `replaceWords` does.
     void retext(std::pair<int, int> range, std::string_view text);

@@ -7,7 +7,9 @@
 // Each file's audio is read once: the levels of the silence step also serve
 // its hesitation search. When no engine hears the project's language, the
 // steps that need the words are left out and the result says so; the
-// silence cut, the face and the zoom still run.
+// silence cut, the face and the zoom still run. The word steps cut into the
+// speech the silence step kept only where words heard clearly say so: a
+// recogniser that misses words never costs speech.
 #include "audio/silence.h"
 #include "editor/auto_edit.h"
 #include "audio/transcribe.h"
@@ -32,6 +34,19 @@ constexpr double blipLength = 0.3;
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
+
+std::optional<std::vector<std::pair<double, double>>> soundOf(const Project::KeepRanges& speech, const Url& file) {
+    auto found = speech.find(file);
+    if (found == speech.end()) return std::nullopt;
+    return found->second;
+}
+
+Project::KeepRanges speechByLevels(const Editor::Levels& levels, double minSilence, double pad) {
+    Project::KeepRanges speech;
+    for (const auto& [file, values] : levels)
+        if (!values.empty()) speech[file] = Silence::speech(values, minSilence, pad);
+    return speech;
+}
 
 std::vector<std::string> AutoEdit::fillerWords(const std::string& list) {
     std::vector<std::string> words;
@@ -93,6 +108,7 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double 
         words.emplace(heardBy(engines.transcribe, p));
     }
     Editor::Levels levels;
+    Project::KeepRanges speech, voiced;
     for (const Url& file : p.files()) {
         const std::filesystem::path path = file.path();
         auto measure = [read = engines.levels, path]() -> std::optional<std::vector<float>> {
@@ -105,7 +121,10 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double 
         };
         std::optional<std::vector<float>> measured = co_await onWorker(std::move(measure));
         if (!measured || measured->empty()) continue;
-        p.keepOnly(Silence::speech(*measured, minSilence, pad), file);
+        std::vector<std::pair<double, double>> kept = Silence::speech(*measured, minSilence, pad);
+        p.keepOnly(kept, file);
+        speech[file] = std::move(kept);
+        voiced[file] = Silence::speech(*measured, minSilence, 0);
         levels[file] = std::move(*measured);
     }
     // The faces of the clips left are searched from now on, while the words
@@ -113,7 +132,8 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double 
     // is still edited); the face step reads only what the word cuts make new.
     std::optional<AutoEdit::FaceStep> faces;
     if (engines.facesAhead) faces = engines.facesAhead(p);
-    co_return SilencesCut{std::move(p), std::move(levels), std::move(words), std::move(heard), std::move(faces)};
+    co_return SilencesCut{std::move(p),     std::move(levels), std::move(speech), std::move(voiced),
+                          std::move(words), std::move(heard),  std::move(faces)};
 }
 
 QCoro::Task<AutoEdited> autoEditOn(AutoEditEngines engines, Project p, std::vector<std::string> fillers,
@@ -149,9 +169,11 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
     }
 
     // Without a transcript every clip looks wordless: the word-based cuts
-    // would take real speech for blips.
+    // would take real speech for blips. With one, every word cut is held to
+    // the sound: what the silence cut kept is speech, and only words heard
+    // clearly may cut into it.
     if (!leftOut) {
-        p.dropGhosts(true);
+        p.dropGhostsHeld(cut.speech);
         step("Cortando repetições e vícios…");
         static const std::vector<float> none;
         for (const Url& file : p.files()) {
@@ -162,9 +184,10 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
             ranges.insert(ranges.end(), more.begin(), more.end());
             more = p.unwrittenFillers(found == levels.end() ? none : found->second, file);
             ranges.insert(ranges.end(), more.begin(), more.end());
+            ranges = p.heldToSound(std::move(ranges), soundOf(cut.speech, file), file);
             if (!ranges.empty()) p.cutOut(std::move(ranges), file);
         }
-        p.dropBlips(blipLength);
+        p.dropBlipsHeld(blipLength, cut.voiced);
     }
 
     // Whether an AI can pick the hook is asked while the faces are framed

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,10 +130,14 @@ public:
     void batch();
     // Edits each video into a new project file and queues its export into `folder`.
     void runBatch(std::vector<Url> videos, Url folder);
+    // What each video of the last batch left out (`AutoEdited::leftOut`), by
+    // the file name of its export; a video that left nothing out has no entry.
+    const std::map<std::string, std::string>& batchLeftOut() const { return batchLeftOut_; }
 
 
 private:
     std::shared_ptr<const AutoEditEngines> autoEditEngines_;
+    std::map<std::string, std::string> batchLeftOut_;
     // Transcribes the project as a step of its own when it has no words.
     QCoro::Task<> wordsFirst();
 };

@@ -85,6 +85,10 @@ struct AutoEditEngines {
 struct SilencesCut {
     Project project;
     Editor::Levels levels;
+    // Per file with levels, the speech ranges the cut kept, and the same
+    // without their pad (where the sound itself is): the word cuts reach into
+    // them only where clear words say so.
+    Project::KeepRanges speech, voiced;
     std::optional<QCoro::Task<std::vector<Word>>> words;
     std::vector<Url> heard;
     // The face search of the clips left, begun as soon as they were known.
@@ -92,6 +96,11 @@ struct SilencesCut {
 };
 QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project project, double minSilence, double pad,
                                      bool hear = true);
+
+// A file's entry of `speech`; none when it has none (its levels are unknown).
+std::optional<std::vector<std::pair<double, double>>> soundOf(const Project::KeepRanges& speech, const Url& file);
+// Each file's speech ranges by its `levels`; a file with no levels has no entry.
+Project::KeepRanges speechByLevels(const Editor::Levels& levels, double minSilence, double pad);
 
 // The rest of the automatic edit after `cutSilences`.
 QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesCut cut, std::vector<std::string> fillers,

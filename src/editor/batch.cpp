@@ -127,6 +127,7 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
     editor_.work("Lote…", [this, videos = std::move(videos), folder = std::move(folder), fillers = std::move(fillers),
                    minSilence, pad, look = std::move(look)]() -> QCoro::Task<> {
         const std::size_t n = videos.size();
+        batchLeftOut_.clear();
         std::filesystem::path target = n ? exportFolder(folder) : std::filesystem::path();
         // The editor's engines: the standard ones unless a test set others.
         const AutoEditEngines engines = autoEditEngines();
@@ -162,7 +163,6 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
                 co_await onWorker(std::move(release));
             }
             Project edited = std::move(result.project);
-            if (result.leftOut) leftOut = std::move(result.leftOut);
 
             // Nothing is saved or queued for a video the silence cut emptied:
             // its export could only fail without a reason.
@@ -179,6 +179,10 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             // Named after the project file, so two videos of one name ("aula",
             // "aula 2") never export over each other.
             std::string name = file.stem().string() + "-" + formatText(edited) + ".mp4";
+            if (result.leftOut) {
+                batchLeftOut_[name] = *result.leftOut;
+                leftOut = std::move(result.leftOut);
+            }
             editor_.exports().enqueue(std::move(edited), Url::file((target / name).string()), std::nullopt, std::nullopt, false);
         }
         editor_.setNotice(noticeFor(n) + (leftOut ? ". " + *leftOut : ""));

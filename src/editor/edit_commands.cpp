@@ -37,6 +37,14 @@ std::size_t rangeCount(const FileCuts& cuts) {
 
 void cutAll(Project& p, const FileCuts& cuts) { edits::cutRanges(p, cuts); }
 
+// `found` held to the sound of `file` (`Project::heldToSound`), added to
+// `cuts` when anything of it may go.
+void addHeld(FileCuts& cuts, const Project& p, const Url& file, const Ranges& found,
+             const Project::KeepRanges& speech) {
+    Ranges held = p.heldToSound(found, soundOf(speech, file), file);
+    if (!held.empty()) cuts.emplace_back(file, std::move(held));
+}
+
 }  // namespace
 
 AutoEditEngines AutoEdit::autoEditEngines(int niceness) const {
@@ -135,13 +143,15 @@ void AutoEdit::cutFillers() {
         co_await wordsFirst();
         for (const Url& file : editor_.projectRef()->files()) co_await editor_.measureLevels(file);
         static const std::vector<float> none;
+        const Project::KeepRanges speech =
+            speechByLevels(editor_.previews().levels(), editor_.minSilence(), editor_.silencePad());
         FileCuts cuts;
         for (const Url& file : editor_.projectRef()->files()) {
             Ranges ranges = editor_.projectRef()->fillers(fillers, file);
             auto found = editor_.previews().levels().find(file);
             Ranges hesitations = editor_.projectRef()->unwrittenFillers(found == editor_.previews().levels().end() ? none : found->second, file);
             ranges.insert(ranges.end(), hesitations.begin(), hesitations.end());
-            if (!ranges.empty()) cuts.emplace_back(file, std::move(ranges));
+            addHeld(cuts, *editor_.projectRef(), file, ranges, speech);
         }
         if (cuts.empty() || !stepIfChanged(editor_, [&](Project& p) { cutAll(p, cuts); })) {
             editor_.setNotice("Nenhum vício encontrado");
@@ -154,11 +164,13 @@ void AutoEdit::cutFillers() {
 void AutoEdit::cutRetakes() {
     editor_.work("Procurando repetições…", [this]() -> QCoro::Task<> {
         co_await wordsFirst();
+        for (const Url& file : editor_.projectRef()->files()) co_await editor_.measureLevels(file);
+        const Project::KeepRanges speech =
+            speechByLevels(editor_.previews().levels(), editor_.minSilence(), editor_.silencePad());
         FileCuts cuts;
-        for (const Url& file : editor_.projectRef()->files()) {
-            Ranges ranges = editor_.projectRef()->retakes(file, retakeWords, retakeWindow);
-            if (!ranges.empty()) cuts.emplace_back(file, std::move(ranges));
-        }
+        for (const Url& file : editor_.projectRef()->files())
+            addHeld(cuts, *editor_.projectRef(), file, editor_.projectRef()->retakes(file, retakeWords, retakeWindow),
+                    speech);
         if (cuts.empty() || !stepIfChanged(editor_, [&](Project& p) { cutAll(p, cuts); })) {
             editor_.setNotice("Nenhuma repetição encontrada");
             co_return;

@@ -66,24 +66,33 @@ TEST_F(AutoEditPipeline, keepsSpeechThenCutsFillersAndSliversAndZoomsEverySecond
     EXPECT_EQ(run.project->words.size(), 3u);  // words stay; only the sound is cut
 }
 
-TEST_F(AutoEditPipeline, eachFileHearsHesitationsOnlyInItsOwnLevels) {
-    // Both files: sound all along, words 0–0.3 and 1.0–1.3. Only the first
-    // file has levels, so only it has a hesitation (0.33–0.97) to cut.
+// A recogniser misses words: a gap between heard words over continuous sound
+// is speech, and stays, while a gap of silence goes. Each file is judged by
+// its own levels.
+TEST_F(AutoEditPipeline, aGapBetweenHeardWordsOverSoundStaysAndEachFileIsCutByItsOwnLevels) {
+    // Words 0–0.3 and 1.0–1.3 in both files, with an unsure "ahn" between.
+    // The first file sounds all along; the second is silent 0.3–1.0.
     fake.state->levels["fala.mov"] = talk({{2, true}});
+    fake.state->levels["outro.mov"] = talk({{0.3, true}, {0.7, false}, {1, true}});
     Project p = withClips({2});
     Url other = Url::file("/tmp/mervex-nao-existe/outro.mov");
     Clip second;
     second.start = 0, second.end = 2, second.file = other;
     p.clips.push_back(second);
-    p.words = {word("um", 0, 0.3), word("dois", 1.0, 1.3), word("três", 0, 0.3, other), word("quatro", 1.0, 1.3, other)};
+    Word unsure = word("ahn", 0.5, 0.7);
+    unsure.confidence = 0.5;
+    Word unsureThere = unsure;
+    unsureThere.file = other;
+    p.words = {word("um", 0, 0.3), unsure, word("dois", 1.0, 1.3),
+               word("três", 0, 0.3, other), unsureThere, word("quatro", 1.0, 1.3, other)};
 
     Edited run = edit(p);
     ASSERT_FALSE(run.error) << *run.error;
     auto clips = rangesOf(*run.project);
     ASSERT_EQ(clips.size(), 3u);
-    EXPECT_NEAR(clips[0].second, 0.33, 1e-9);
-    EXPECT_NEAR(clips[1].first, 0.97, 1e-9);
-    EXPECT_EQ(clips[2], (std::pair<double, double>{0, 2}));
+    EXPECT_EQ(clips[0], (std::pair<double, double>{0, 2}));
+    EXPECT_NEAR(clips[1].second, 0.4, 1e-9);
+    EXPECT_NEAR(clips[2].first, 0.9, 1e-9);
     EXPECT_EQ(run.project->clips[2].file, other);
     EXPECT_EQ(fake.state->levelCalls, 2);  // each file read once
 }

@@ -1,6 +1,7 @@
 // `mervex --lote` as a user runs it: the built program as a child process,
 // in a private home, on a video with English speech and pauses.
 #include "app/media/mervex_run.h"
+#include "known_talk.h"
 #include "spoken_video.h"
 
 #include <fstream>
@@ -58,6 +59,24 @@ TEST_F(LoteMode, theSummaryNamesEveryExportOfTheBatch) {
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(fs::exists(out / "um-9x16.mp4"));
     EXPECT_TRUE(fs::exists(out / "dois-9x16.mp4"));
+}
+
+// Portuguese without the recogniser downloaded: the pauses are still cut and
+// the video exported, and its line says what the edit left out and how to
+// get it, as the window's notice does.
+TEST_F(LoteMode, aVideoInALanguageNoEngineHearsSaysOnItsLineWhatItsEditLeftOut) {
+    extraEnvironment = {"MERVEX_SPEECH_LANGUAGE=pt-BR", "MERVEX_SPEECH_ENGINE_PT_BR=whisper-local"};
+    const KnownTalk talk = knownTalk(folder_, "fala.mp4", "pt-br", {"Olá a todos.", "Até logo."});
+    fs::path out = folder_ / "editados";
+    fs::create_directories(out);
+
+    Finished run = mervex({"--lote", out.string(), talk.file.string()});
+    EXPECT_EQ(run.out, "Lote: 1 vídeo editado; 1 exportado.\n  fala-9x16.mp4: exportado. Sem legenda, vícios, "
+                       "repetições e gancho: baixe o reconhecimento de fala em Configurações › Fala (este computador "
+                       "não reconhece fala em pt-BR).\n");
+    EXPECT_EQ(run.status, 0);
+    // The pause between the two sentences went all the same.
+    EXPECT_LT(probedDuration(out / "fala-9x16.mp4"), talk.length - 1.5);
 }
 
 TEST_F(LoteMode, aFailedExportIsListedAndEndsWithAnErrorLineAndStatusOne) {

@@ -54,7 +54,12 @@ protected:
         };
         // A sanitizer build of the program reports where the caller asks.
         if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
-        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+        // An extra entry replaces one of the same name (the speech language).
+        for (const std::string& extra : extraEnvironment) {
+            const std::string name = extra.substr(0, extra.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+            env.push_back(extra);
+        }
         return env;
     }
 
@@ -137,7 +142,8 @@ protected:
     fake::HttpServer peer;
     // Where `mervex` runs, when not the test's own working folder.
     fs::path workingDirectory;
-    // More NAME=value entries for the child's environment.
+    // More NAME=value entries for the child's environment; each replaces
+    // an entry of the same name.
     std::vector<std::string> extraEnvironment;
     // The settings file the child reads (QSettings' INI form).
     fs::path settingsFile() const { return home() / ".config" / "TOVIK Mervex" / "TOVIK Mervex.conf"; }
