@@ -33,12 +33,19 @@ std::optional<Rect> cardBox(const Project& project, const Overlay& o, double fro
     return joined;
 }
 
+// A motion other than the call to action is a page over the whole frame.
+bool fillsFrame(const Overlay& o) { return o.kind == Overlay::Kind::motion && o.template_ != MotionTemplate::cta; }
+
 std::optional<TextBox> overlayBox(const Project& project, std::size_t i, double total) {
     const Overlay& o = project.overlays[i];
-    if (o.kind != Overlay::Kind::text && o.kind != Overlay::Kind::card) return std::nullopt;
+    const bool drawn = o.kind == Overlay::Kind::text || o.kind == Overlay::Kind::card ||
+                       o.kind == Overlay::Kind::shape || fillsFrame(o);
+    if (!drawn) return std::nullopt;
     const std::optional<OverlaySpan> span = overlaySpan(project, o, total);
     if (!span || !(span->end > span->start)) return std::nullopt;
+    const Size size = project.size();
     std::optional<Rect> box = o.kind == Overlay::Kind::card ? cardBox(project, o, span->start, span->end)
+                              : fillsFrame(o)               ? Rect{0, 0, size.width, size.height}
                                                             : overlayFrame(o, project, span->start);
     if (!box || box->empty()) return std::nullopt;
     return TextBox{*box, span->start, span->end, i};
@@ -66,7 +73,8 @@ bool covers(const TextBox& a, const TextBox& b) {
 std::optional<double> clearHeight(const Project& project, std::size_t index) {
     if (index >= project.overlays.size()) return std::nullopt;
     const Overlay& o = project.overlays[index];
-    if (o.kind != Overlay::Kind::text || (o.keys && !o.keys->empty())) return std::nullopt;
+    const bool moves = o.kind == Overlay::Kind::text || o.kind == Overlay::Kind::shape;
+    if (!moves || (o.keys && !o.keys->empty())) return std::nullopt;
     std::vector<TextBox> others = textBoxes(project);
     std::erase_if(others, [&](const TextBox& b) { return b.overlay == index; });
     const double total = project.duration();
@@ -82,6 +90,43 @@ std::optional<double> clearHeight(const Project& project, std::size_t index) {
     for (int k = 1; k <= 50; ++k)
         for (const double y : {o.y + 0.02 * k, o.y - 0.02 * k})
             if (y >= 0.08 && y <= 0.92 && clearAt(y)) return y;
+    return std::nullopt;
+}
+
+std::optional<TextBox> endCardBox(const Project& project) {
+    double at = 0;
+    for (const Clip& clip : project.clips) {
+        const double length = clip.duration();
+        if (clip.card.value_or(false) && length > 0) {
+            const Size size = project.size();
+            return TextBox{{0, 0, size.width, size.height}, at, at + length, {}};
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> clearStart(const Project& project, std::size_t index, const std::vector<TextBox>& others) {
+    if (index >= project.overlays.size()) return std::nullopt;
+    const Overlay& o = project.overlays[index];
+    if (o.kind != Overlay::Kind::card && !fillsFrame(o)) return std::nullopt;
+    const double total = project.duration();
+    const std::optional<TextBox> own = overlayBox(project, index, total);
+    if (!own) return std::nullopt;
+    const double length = own->end - own->start;
+    std::vector<TextBox> fixed = others;
+    if (std::optional<TextBox> end = endCardBox(project)) fixed.push_back(*end);
+    auto clearAt = [&](double t) {
+        TextBox moved = *own;
+        moved.start = t, moved.end = t + length;
+        return std::none_of(fixed.begin(), fixed.end(), [&](const TextBox& b) { return covers(moved, b); });
+    };
+    if (clearAt(own->start)) return own->start;
+    // Steps of 0.1 s, nearest first, later before earlier, the whole length inside the video.
+    const double latest = total - length;
+    for (int k = 1; 0.1 * k <= total; ++k)
+        for (const double t : {own->start + 0.1 * k, own->start - 0.1 * k})
+            if (t >= 0 && t <= latest + 1e-9 && clearAt(t)) return t;
     return std::nullopt;
 }
 

@@ -48,7 +48,7 @@ const std::vector<NamedStep>& videoCourse() {
         {"visual", visualLookStep},
         {"som", soundStep},
         {"vitrine", showcaseStep},
-        {"textos sem sobreposição", textsApartStep},
+        {"itens sem sobreposição", itemsApartStep},
         // Last before the save: the check-up reads the project the run saves
         // and exports, every step's change in it.
         {"raio-x", checkupStep},

@@ -93,8 +93,11 @@ QCoro::Task<void> soundStep(Run& run);
 // "--vitrine": transitions and effects from two cycles on every clip and six
 // information cards over the first 14.6 s.
 QCoro::Task<void> showcaseStep(Run& run);
-// Texts the steps laid over another text, a card or a caption move to the
-// nearest clear height; captions and cards keep their places.
-QCoro::Task<void> textsApartStep(Run& run);
+// What the steps laid takes free places: a card or motion over another
+// moves to the nearest clear moment (left out, with its line, when there is
+// none; a motion fills the frame, so it also keeps clear of texts and
+// shapes), then texts and shapes move to the nearest clear height. Captions
+// and keyframed paths keep their places.
+QCoro::Task<void> itemsApartStep(Run& run);
 
 }  // namespace tovik::featurerun

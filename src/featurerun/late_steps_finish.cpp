@@ -121,10 +121,59 @@ QCoro::Task<void> showcaseStep(Run& run) {
     co_return;
 }
 
-QCoro::Task<void> textsApartStep(Run& run) {
-    // The run starts from a bare video: every text in it is one a step laid.
-    for (std::size_t i = 0; i < run.project.overlays.size(); ++i)
-        if (std::optional<double> y = Composer::clearHeight(run.project, i)) run.project.overlays[i].y = *y;
+QCoro::Task<void> itemsApartStep(Run& run) {
+    // The run starts from a bare video: every overlay in it is one a step
+    // laid, and only a keyframed path is the user's own placement.
+    Project& p = run.project;
+    const std::vector<Composer::TextBox> boxes = Composer::textBoxes(p);
+    auto boxOf = [&](std::size_t i) -> std::optional<Composer::TextBox> {
+        for (const Composer::TextBox& b : boxes)
+            if (b.overlay == i) return b;
+        return std::nullopt;
+    };
+    // Texts and shapes cannot leave a page that fills the frame: a motion
+    // keeps out of their moments.
+    std::vector<Composer::TextBox> movers;
+    for (const Composer::TextBox& b : boxes) {
+        if (!b.overlay) continue;
+        const Overlay::Kind kind = p.overlays[*b.overlay].kind;
+        if (kind == Overlay::Kind::text || kind == Overlay::Kind::shape) movers.push_back(b);
+    }
+
+    // Cards and motions first, in the order laid, each clear of those settled before it.
+    std::vector<Composer::TextBox> settled;
+    std::vector<std::size_t> dropped;
+    for (std::size_t i = 0; i < p.overlays.size(); ++i) {
+        const Overlay::Kind kind = p.overlays[i].kind;
+        if (kind != Overlay::Kind::card && kind != Overlay::Kind::motion) continue;
+        std::optional<Composer::TextBox> box = boxOf(i);
+        if (!box) continue;  // a call to action, or not played
+        std::vector<Composer::TextBox> others = settled;
+        if (kind == Overlay::Kind::motion) others.insert(others.end(), movers.begin(), movers.end());
+        const std::optional<double> start = Composer::clearStart(p, i, others);
+        const std::optional<Project::SourcePoint> at = start ? p.sourceTime(*start) : std::nullopt;
+        if (!at) {
+            dropped.push_back(i);
+            const Overlay& o = p.overlays[i];
+            const std::string what = kind == Overlay::Kind::card ? "cartão" : "motion";
+            // A comparison card has no main line: its first item names it.
+            const std::string& name = o.text.empty() && o.items && !o.items->empty() ? o.items->front() : o.text;
+            run.print({"sem lugar livre:", what, "\"" + printable(name) + "\"", "ficou de fora"});
+            continue;
+        }
+        if (*start != box->start) {
+            p.overlays[i].sourceStart = at->time;
+            p.overlays[i].file = at->file;
+        }
+        box->end += *start - box->start;
+        box->start = *start;
+        settled.push_back(*box);
+    }
+    for (auto i = dropped.rbegin(); i != dropped.rend(); ++i) p.overlays.erase(p.overlays.begin() + std::ptrdiff_t(*i));
+
+    // Then texts and shapes, in height, clear of everything where they now lie.
+    for (std::size_t i = 0; i < p.overlays.size(); ++i)
+        if (std::optional<double> y = Composer::clearHeight(p, i)) p.overlays[i].y = *y;
     co_return;
 }
 

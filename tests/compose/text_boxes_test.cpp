@@ -75,5 +75,41 @@ TEST(TextBoxes, keyframedTextsAndCardsAreNeverMoved) {
     EXPECT_EQ(clearHeight(p, 0), std::nullopt);
 }
 
+// The card of `withCard` (1–3 s) against a frame-filling motion laid at
+// different moments, and an end card holding the last frame for 2 s (10–12 s).
+TEST(TextBoxes, aCardTakesTheNearestMomentClearOfMotionsAndTheEndCard) {
+    struct Case {
+        const char* what;
+        double motionAt, motionLength;
+        bool endCard;
+        std::optional<double> start;
+    };
+    const Case cases[] = {
+        {"clear: stays", 4, 2, false, 1.0},
+        {"over its end: later", 0, 1.5, false, 1.5},
+        {"over its start: earlier than later", 2.5, 3, false, 0.5},
+        {"no room before, clear before the end card", 0.5, 7, true, 7.5},
+        {"no room before, the end card after", 0.5, 7.7, true, std::nullopt},
+        {"a call to action is no frame-filling page", 0, 10, false, 1.0},
+    };
+    for (const Case& c : cases) {
+        Project p = withCard();
+        if (c.endCard) p.toggleEndCard(2, 1.0 / 30);
+        Overlay motion;
+        motion.kind = Overlay::Kind::motion;
+        motion.template_ = std::string_view(c.what).starts_with("a call") ? MotionTemplate::cta : MotionTemplate::title;
+        motion.sourceStart = c.motionAt, motion.duration = c.motionLength;
+        p.overlays.push_back(motion);
+        std::vector<TextBox> others;
+        for (const TextBox& b : textBoxes(p))
+            if (b.overlay == 1u) others.push_back(b);
+        const std::optional<double> start = clearStart(p, 0, others);
+        ASSERT_EQ(start.has_value(), c.start.has_value()) << c.what;
+        if (start) {
+            EXPECT_NEAR(*start, *c.start, 1e-9) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovik::Composer

@@ -6,6 +6,8 @@
 #include "featurerun/steps.h"
 
 #include "compose/text_boxes.h"
+#include "featurerun/late_support.h"
+#include "featurerun/steps.h"
 
 #include <cmath>
 
@@ -391,19 +393,19 @@ TEST_F(SoundStep, OneEffectEveryTwoSecondsBeforeTheLastHalfSecond) {
     }
 }
 
-using TextsApart = LateSteps;
+using ItemsApart = LateSteps;
 
 // The main job's opening text, the showcase's cards and a spoken caption
 // every second: after the run no text covers another, the cards and
 // captions keep their places, and only the opening text moved.
-TEST_F(TextsApart, TheStepsTextsLieClearOfCardsCaptionsAndEachOther) {
+TEST_F(ItemsApart, TheStepsTextsLieClearOfCardsCaptionsAndEachOther) {
     Project p = lengthProject(15);
     for (int i = 0; i < 30; ++i) p.words.push_back(Word{i % 2 ? "fala." : "Uma", 0.5 * i, 0.5 * i + 0.4});
     LateRun r({"--vitrine"}, p);
     r.ok(openingSampleStep);
     r.ok(showcaseStep);
     const Project before = r.project();
-    r.ok(textsApartStep);
+    r.ok(itemsApartStep);
     const Project& after = r.project();
 
     const std::vector<Composer::TextBox> boxes = Composer::textBoxes(after);
@@ -425,6 +427,74 @@ TEST_F(TextsApart, TheStepsTextsLieClearOfCardsCaptionsAndEachOther) {
     }
     EXPECT_EQ(moved, 1);  // it lay under the title card
     EXPECT_EQ(after.words, before.words);
+}
+
+// The main job's crowd: the opening text, a circle, the title motion and the
+// showcase's cards over a video with an end card. After the step no two
+// overlays share a box at one moment, none reaches into the end card, and
+// what had no free moment is left out with its line.
+TEST_F(ItemsApart, ShapesMotionsAndCardsTakeFreePlaces) {
+    Project p = lengthProject(15);
+    for (int i = 0; i < 30; ++i) p.words.push_back(Word{i % 2 ? "fala." : "Uma", 0.5 * i, 0.5 * i + 0.4});
+    LateRun r({"--vitrine", "--forma", "circulo", "--motion", "title", "--tela-final", "@tovik"}, p);
+    r.ok(endCardStep);
+    r.ok(openingSampleStep);
+    r.ok(shapeStep);
+    r.ok(motionStep);
+    r.ok(showcaseStep);
+    const Project before = r.project();
+    r.ok(itemsApartStep);
+    const Project& after = r.project();
+
+    const std::vector<Composer::TextBox> boxes = Composer::textBoxes(after);
+    const std::optional<Composer::TextBox> end = Composer::endCardBox(after);
+    ASSERT_TRUE(end);
+    auto kindOf = [&](const Composer::TextBox& b) { return after.overlays[*b.overlay].kind; };
+    int motions = 0, cards = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (!boxes[i].overlay) continue;
+        const Overlay::Kind kind = kindOf(boxes[i]);
+        motions += kind == Overlay::Kind::motion;
+        cards += kind == Overlay::Kind::card;
+        if (kind == Overlay::Kind::card || kind == Overlay::Kind::motion) {
+            EXPECT_FALSE(Composer::covers(boxes[i], *end)) << i;
+        }
+        for (size_t j = 0; j < boxes.size(); ++j) {
+            if (j == i) continue;
+            // Captions give way to a motion while it plays.
+            if (!boxes[j].overlay && kind == Overlay::Kind::motion) continue;
+            EXPECT_FALSE(Composer::covers(boxes[i], boxes[j])) << i << " and " << j;
+        }
+    }
+    EXPECT_EQ(motions, 1);
+    // Six cards and a motion of 3.5 s do not fit in 12.5 s: the ones left out are told.
+    EXPECT_GE(cards, 3);
+    const size_t left = before.overlays.size() - after.overlays.size();
+    EXPECT_EQ(r.lines.size(), left);
+    for (const std::string& line : r.lines) EXPECT_EQ(line.rfind("sem lugar livre: cartão", 0), 0u) << line;
+    EXPECT_EQ(after.clips, before.clips);
+}
+
+// A text on its own keyframed path is the user's placement: the circle laid
+// over it moves, the text does not.
+TEST_F(ItemsApart, AKeyframedTextStaysAndTheShapeMoves) {
+    Project p = lengthProject(6);
+    LateRun r({"--forma", "circulo"}, p);
+    r.ok(shapeStep);
+    Overlay path = late::anchored(Overlay::Kind::text, {1.0, std::nullopt}, 3.0);
+    path.text = "MEU TEXTO";
+    path.keys = std::vector<Keyframe>{{0, 0.62, 0.62, 1.0}, {2, 0.62, 0.62, 1.0}};
+    r.project().overlays.push_back(path);
+    ASSERT_TRUE(Composer::covers(Composer::textBoxes(r.project())[0], Composer::textBoxes(r.project())[1]));
+    const Overlay shape = r.project().overlays[0];
+    r.ok(itemsApartStep);
+    const Project& after = r.project();
+    EXPECT_EQ(after.overlays[1], path);
+    EXPECT_NE(after.overlays[0].y, shape.y);
+    EXPECT_EQ(after.overlays[0].x, shape.x);
+    const std::vector<Composer::TextBox> boxes = Composer::textBoxes(after);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(Composer::covers(boxes[0], boxes[1]));
 }
 
 }  // namespace
