@@ -8,6 +8,7 @@
 
 #include "online/conta.h"
 #include "online/fake_hub.h"
+#include "hub_account.h"
 #include "platform/secrets/secrets.h"
 #include "styles/referencias.h"
 #include "ui/home/home_sections.h"
@@ -178,12 +179,7 @@ protected:
 
     void SetUp() override {
         WindowTest::SetUp();
-        online::Conta::Opcoes o;
-        o.settings.hub = hub.url();
-        o.settings.site = "https://hub.tovik.example";
-        o.settings.chave = "k";
-        o.chaveiro = std::make_shared<secrets::MemorySecrets>();
-        conta = std::make_shared<online::Conta>(o);
+        conta = fake::contaNoHub(hub);
         hub.answer([this](const fake::HubRequest& r) -> fake::HubReply {
             if (r.target.find("grant_type=password") != std::string::npos)
                 return {200, R"({"access_token":"A","refresh_token":"R"})"};

@@ -4,6 +4,7 @@
 
 #include "online/conta.h"
 #include "online/fake_hub.h"
+#include "hub_account.h"
 #include "platform/secrets/secrets.h"
 #include "ui/kit/controls.h"
 
@@ -24,12 +25,7 @@ protected:
 
     void SetUp() override {
         WindowTest::SetUp();
-        online::Conta::Opcoes o;
-        o.settings.hub = hub.url();
-        o.settings.site = "https://hub.tovik.example";
-        o.settings.chave = "k";
-        o.chaveiro = std::make_shared<secrets::MemorySecrets>();
-        conta = std::make_shared<online::Conta>(o);
+        conta = fake::contaNoHub(hub);
         hub.answer([this](const fake::HubRequest& r) -> fake::HubReply {
             if (r.target.find("grant_type=password") != std::string::npos) {
                 if (status == 200) return {200, R"({"access_token":"A","refresh_token":"R"})"};

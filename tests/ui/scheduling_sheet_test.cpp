@@ -10,6 +10,7 @@
 #include "editor/ai_engines.h"
 #include "online/conta.h"
 #include "online/fake_hub.h"
+#include "hub_account.h"
 #include "platform/defaults/defaults.h"
 #include "platform/media/media_fixture.h"
 #include "platform/secrets/secrets.h"
@@ -98,12 +99,7 @@ protected:
 
     void SetUp() override {
         WindowTest::SetUp();
-        online::Conta::Opcoes o;
-        o.settings.hub = hub.url();
-        o.settings.site = "https://hub.tovik.example";
-        o.settings.chave = "k";
-        o.chaveiro = std::make_shared<secrets::MemorySecrets>();
-        conta = std::make_shared<online::Conta>(o);
+        conta = fake::contaNoHub(hub);
         hub.answer([this](const fake::HubRequest& r) -> fake::HubReply {
             std::lock_guard lock(mutex);
             if (r.target.find("grant_type=password") != std::string::npos)

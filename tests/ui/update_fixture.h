@@ -7,6 +7,7 @@
 #include "online/atualizacao.h"
 #include "online/conta.h"
 #include "online/fake_hub.h"
+#include "hub_account.h"
 #include "platform/secrets/secrets.h"
 #include "ui/shell/update_ui.h"
 
@@ -29,12 +30,7 @@ struct OnlineScreens {
     int quits = 0;
 
     explicit OnlineScreens(const std::filesystem::path& folder) {
-        online::Conta::Opcoes o;
-        o.settings.hub = hub.url();
-        o.settings.site = "https://hub.tovik.example";
-        o.settings.chave = "k";
-        o.chaveiro = std::make_shared<secrets::MemorySecrets>();
-        conta = std::make_shared<online::Conta>(o);
+        conta = fake::contaNoHub(hub);
         online::Atualizacao::Opcoes u;
         u.site = hub.url();
         u.chavePublica = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";  // 32 bytes
