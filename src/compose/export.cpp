@@ -5,6 +5,7 @@
 #include "document/tovik_error.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/video_reader.h"
+#include "platform/threads/processors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -70,7 +71,7 @@ class Pipeline {
 public:
     Pipeline(const Built& built, const media::MovieWriter& writer, FrameRate rate, Ticks start, std::int64_t frames)
         : built_(built), writer_(writer), rate_(rate), start_(start), frames_(frames) {
-        unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        unsigned cores = std::max(2u, threads::usableProcessors());
         workers_ = std::max(2u, cores / 2);
         window_ = std::int64_t(workers_) + 2;
         draws_.resize(size_t(frames));

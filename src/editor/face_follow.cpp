@@ -4,6 +4,7 @@
 
 #include "document/face_track.h"
 #include "editor/worker.h"
+#include "platform/threads/processors.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -77,7 +78,7 @@ Search standardSearch(std::shared_ptr<const std::atomic<int>> yielding) {
     return [kept, yielding](const Url& file, const std::vector<double>& times) {
         if (times.empty()) return std::vector<std::optional<Reframe::FacePosition>>{};
         if (!kept->settings) kept->settings = faces::Settings::load();
-        const std::size_t readers = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t readers = std::max(1u, threads::usableProcessors());
         const int niceness = yielding ? yielding->load() : 0;
         return Reframe::faces(file.path(), times, kept->detectors, *kept->settings, readers, 10, niceness);
     };

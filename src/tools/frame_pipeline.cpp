@@ -5,6 +5,7 @@
 #include "platform/media/asset.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/video_reader.h"
+#include "platform/threads/processors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,7 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
     }
     media::MovieWriter writer(target, {.video = video});
 
-    const int batch = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    const int batch = std::clamp(int(threads::usableProcessors()), 1, 8);
     // The pictures written out are the next batch's frames.
     ImagePool pool(std::size_t(batch) + 1);
     long index = 0;

@@ -13,6 +13,7 @@
 #include "tools/backdrop.h"
 #include "tools/cache_names.h"
 #include "tools/window_shapes.h"
+#include "platform/threads/processors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +167,7 @@ PreparedCopy prepareMovie(const fs::path& source, const Recipe& recipe, double f
     long count = 0, lastPts = -1;
     // Frames are read and filtered in order, keyed and shaped several at a
     // time on all cores, and written in order.
-    const int batchSize = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    const int batchSize = std::clamp(int(threads::usableProcessors()), 1, 8);
     struct Read {
         Image image;
         long pts = 0;

@@ -2,6 +2,7 @@
 
 #include "document/enum_table.h"
 #include "platform/draw/color.h"
+#include "platform/threads/processors.h"
 
 #include <algorithm>
 #include <charconv>
@@ -121,7 +122,7 @@ void keyRows(Image& image, const KeyTable& t, int y0, int y1) {
 void applyKey(Image& image, const KeyTable& t) {
     if (t.size < 2 || t.cells.size() != std::size_t(t.size) * t.size * t.size * 4) return;
     const int h = image.height();
-    const int parts = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    const int parts = std::clamp(int(threads::usableProcessors()), 1, 8);
     if (h < 64 || parts == 1) return keyRows(image, t, 0, h);
     std::vector<std::jthread> threads;
     for (int i = 0; i < parts; ++i)

@@ -2,6 +2,7 @@
 
 #include "platform/media/video_reader.h"
 #include "platform/threads/niceness.h"
+#include "platform/threads/processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -156,7 +157,7 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::exception_ptr failure;
-    const int decoderThreads = std::max(1, int(std::thread::hardware_concurrency() / k));
+    const int decoderThreads = std::max(1, int(threads::usableProcessors() / k));
     {
         std::vector<std::jthread> pool;
         for (std::size_t s = 0; s < k; ++s) {

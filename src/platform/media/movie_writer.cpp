@@ -4,6 +4,7 @@
 #include "platform/media/av_handles.h"
 #include "platform/media/partial_file.h"
 #include "platform/media/pixel_convert.h"
+#include "platform/threads/processors.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -129,7 +130,7 @@ struct MovieWriter::State {
         // and looks 40 frames ahead: near 800 MB at 1080×1920 on eight cores.
         // Six threads and 20 frames keep it near half that on any machine;
         // the composition, not the encoder, sets an export's pace.
-        video->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 2u, 6u));
+        video->thread_count = int(std::clamp(threads::usableProcessors(), 2u, 6u));
         av::Dictionary options;
         std::string crf = std::to_string(v.quality);
         if (alpha) {
