@@ -487,6 +487,23 @@ std::shared_ptr<const GreyPlane> inFront(const GreyPlane& person, const Key& key
     return out;
 }
 
+// Whether the key's place on the frame shows what it showed when the key was
+// made (or lies outside the frame): then no matte can put a person in front
+// of it, as inFront clears every unchanged pixel.
+bool placeUnchanged(const Key& key, const Image& frame) {
+    const int dx = wholeAway(key.est.dx), dy = wholeAway(key.est.dy);
+    const PixelBox at = cutTo(movedBy(key.lugar, dx, dy), frame.width(), frame.height());
+    if (isEmpty(at)) return true;
+    if (!key.ref) return false;
+    const retouch::Area refPart{at.x - key.lugar.x - dx, at.y - key.lugar.y - dy, at.w, at.h};
+    if (refPart.x < 0 || refPart.y < 0 || refPart.x + refPart.w > key.ref->width ||
+        refPart.y + refPart.h > key.ref->height)
+        return false;
+    const GreyPlane now = retouch::grey(retouch::cropped(frame, {at.x, at.y, at.w, at.h}));
+    const GreyPlane change = retouch::changed(now, retouch::cropped(*key.ref, refPart), 7, 28);
+    return std::none_of(change.bytes.begin(), change.bytes.end(), [](std::uint8_t v) { return v != 0; });
+}
+
 // What one key's drawing on one frame needs, taken in frame order.
 struct Stroke {
     Key key;                     // images shared, est fixed for this frame
@@ -920,6 +937,11 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     for (int k = 0; k < 12; ++k) {
         const Image sample = reader.frame(duration * k / 12).image;
         for (Key& key : sampled) follow(key, sample, false, registration);
+        if (personFlag) continue;
+        // Segmenting a frame costs a third of a second; where every key's
+        // place is as it was, no person can stand over it.
+        if (std::all_of(sampled.begin(), sampled.end(), [&](const Key& key) { return placeUnchanged(key, sample); }))
+            continue;
         const auto found = backdrop::classicalSegmenter(1)->next(sample);
         if (!found || personFlag) continue;
         const GreyPlane matte = retouch::scaled(*found, size.width, size.height, retouch::Scaling::linear);
