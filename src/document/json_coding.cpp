@@ -2,6 +2,7 @@
 
 #include "document/json_limits.h"
 
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 
@@ -47,7 +48,33 @@ const Json* FieldFinder::find(const char* key) {
 
 }  // namespace coding
 
+namespace {
+
+// Where in `json` a number that is not finite sits ("" for the value itself),
+// or nothing. The writer would put null there, which a required field does
+// not read back.
+std::optional<std::string> nonFinite(const Json& json) {
+    if (json.is_number_float()) {
+        if (std::isfinite(json.get<double>())) return std::nullopt;
+        return std::string();
+    }
+    const auto under = [](std::string step, const std::string& below) {
+        return step + (below.empty() || below.front() == '[' ? "" : ".") + below;
+    };
+    if (json.is_object()) {
+        for (const auto& [key, value] : json.items())
+            if (auto below = nonFinite(value)) return under(key, *below);
+    } else if (json.is_array()) {
+        for (std::size_t i = 0; i < json.size(); ++i)
+            if (auto below = nonFinite(json[i])) return under('[' + std::to_string(i) + ']', *below);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string jsonText(const Json& json) {
+    if (auto at = nonFinite(json)) coding::failWrite(coding::Path{nullptr, at->c_str()}, "número que não é finito");
     // Strings that came in as invalid UTF-8 are written with U+FFFD rather than
     // making the whole document unsavable.
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -328,8 +328,10 @@ std::optional<std::string> errorMessage(const Json& answer);
 // or nothing when the body is not JSON or is past them.
 std::optional<Json> answerJson(std::string_view text);
 
-// Compact JSON text, and the record read from a whole text; a text that is
-// not JSON (damaged, truncated, not UTF-8) fails with a DecodeError too.
+// Compact JSON text, and the record read from a whole text; a number that is
+// not finite anywhere in the value fails the write with TovikError naming
+// where it sits, and a text that is not JSON (damaged, truncated, not UTF-8)
+// fails with a DecodeError too.
 std::string jsonText(const Json& json);
 Json parseJsonText(std::string_view text);
 

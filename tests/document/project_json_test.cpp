@@ -188,6 +188,23 @@ TEST(ProjectJson, aNonFiniteNumberFailsTheWrite) {
     }
 }
 
+TEST(ProjectJson, aHandBuiltValueWithANumberThatIsNotFiniteIsNotWrittenAsNull) {
+    // Values built outside the records (a file's upgrade steps) meet the same rule.
+    for (double bad : {std::nan(""), -std::numeric_limits<double>::infinity()}) {
+        Json json = parseJsonText(R"({"version":25,"clips":[{"start":1},{"start":2,"keys":[0.5,1]}]})");
+        json["clips"][1]["keys"][1] = bad;
+        try {
+            jsonText(json);
+            ADD_FAILURE() << "wrote " << bad;
+        } catch (const TovikError& e) {
+            EXPECT_STREQ(e.what(), "Não deu para gravar o documento: ele tem um número que não é finito.");
+            EXPECT_EQ(e.detail(), "clips[1].keys[1]");
+        }
+    }
+    EXPECT_THROW(jsonText(Json(std::nan(""))), TovikError);
+    EXPECT_EQ(jsonText(Json::array({0.5, 1, -2e300})), "[0.5,1,-2e+300]");
+}
+
 TEST(ProjectJson, filePathsSurviveAsEscapedFileUrls) {
     Project p;
     p.source = Url::file("/home/ana/Vídeos/minha fala #1.mov");

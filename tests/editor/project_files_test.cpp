@@ -90,6 +90,29 @@ TEST_F(ProjectFiles, aFailedWriteReportsAndKeepsTheOldTimeUntilTheNextOneWorks) 
     EXPECT_GT(*e.files().savedAt(), *saved);
 }
 
+TEST_F(ProjectFiles, aProjectHoldingANumberThatIsNotFiniteIsRefusedAndTheSavedFileStays) {
+    Editor& e = editing(folder_ / "ok.darivuvazar", withClips({2}));
+    const std::string before = readText(folder_ / "ok.darivuvazar");
+    auto saved = e.files().savedAt();
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        Project p = withClips({3});
+        p.clips[0].volume = bad;
+        clock->advance(1000);
+        e.setProject(p);
+        clock->advance(150);
+        ASSERT_TRUE(e.error()) << bad;
+        EXPECT_EQ(*e.error(), "Não deu para gravar o documento: ele tem um número que não é finito.");
+        e.setError(std::nullopt);
+        EXPECT_EQ(readText(folder_ / "ok.darivuvazar"), before);
+        EXPECT_EQ(e.files().savedAt(), saved);
+    }
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        if (entry.path().filename().string().starts_with("ok.darivuvazar") && entry.path().filename() != "ok.darivuvazar")
+            left.push_back(entry.path());
+    EXPECT_TRUE(left.empty());  // no partial file either
+}
+
 TEST_F(ProjectFiles, snapshotsAreTakenAtMostEvery120Seconds) {
     fs::path file = folder_ / "Aula.darivuvazar";
     Editor& e = editing(file, withClips({2}));

@@ -1,4 +1,7 @@
 // Keyed and shaped copies of media overlays over lavfi clips.
+#include "compose/build.h"
+#include "compose/export.h"
+#include "compose/renderer.h"
 #include "document/tovik_error.h"
 #include "platform/media/asset.h"
 #include "platform/media/media_fixture.h"
@@ -51,6 +54,58 @@ TEST_F(Prepared, GreenScreenKeyedToAnAlphaMovie) {
     EXPECT_EQ(preparedFor(o, folder_ / "chroma"), copy);
     o.chroma.reset();
     EXPECT_EQ(preparedFor(o, folder_ / "chroma"), std::nullopt);  // nothing to prepare
+}
+
+TEST_F(Prepared, AKeyedMovieOverTheWholeFrameShowsTheVideoBelowWhereItWasKeyed) {
+    // A blue speaker under the green screen, keyed, filling the frame: the
+    // grey subject lands in the middle, the keyed green shows the speaker.
+    const fs::path speaker = make("fala.mp4", {"color=c=blue:size=270x480:rate=30:duration=3"},
+                                  {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const fs::path folder = folder_ / "chroma";
+    struct Copies : Composer::PreparedMedia {
+        fs::path folder;
+        std::optional<Copy> prepared(const Overlay& o) override {
+            auto copy = prepareFor(o, folder);
+            if (!copy) return std::nullopt;
+            return Copy{Url::file(copy->file.string()), copy->start, std::nullopt};
+        }
+    };
+    Composer::Services services = Composer::Services::standard();
+    auto copies = std::make_shared<Copies>();
+    copies->folder = folder;
+    services.prepared = copies;
+
+    Project p;
+    p.source = Url::file(speaker.string());
+    Clip c;
+    c.start = 0, c.end = 3;
+    p.clips = {c};
+    Overlay o;
+    o.kind = Overlay::Kind::media, o.media = Url::file(greenScreen().string());
+    o.sourceStart = 1, o.duration = 1, o.mediaStart = 0.5;  // no layout: the whole frame
+    o.chroma = "#00FF00";
+    p.overlays = {o};
+
+    const Composer::Built built = Composer::build(p, services);
+    EXPECT_TRUE(built.notDrawn.empty());
+    Composer::ReaderFrames reader(built.composition, 0.25);
+    const Image preview = Composer::renderFrame(built, Composer::ticks(1.5), reader, 0.25);
+    const fs::path out = folder_ / "saida.mp4";
+    Composer::exportMovie(p, Url::file(out.string()), Composer::MovieOptions{std::pair{1.3, 0.4}, false}, {},
+                          nullptr, services);
+    const Image exported = media::VideoReader(out).frame(0.2 + 1.0 / 60).image;
+    for (const Image* frame : {&preview, &exported}) {
+        // The 320 × 240 movie is 8 times larger: the subject spans x 140–940, y 560–1360 of 1080 × 1920.
+        const auto colour = [&](double fx, double fy) {
+            const std::uint8_t* px = frame->row(int(fy * frame->height())) + int(fx * frame->width()) * 4;
+            return std::array<int, 3>{px[2], px[1], px[0]};
+        };
+        const auto [r, g, b] = colour(0.5, 0.1);
+        EXPECT_TRUE(b > 150 && r < 60 && g < 60) << frame->width() << ": " << r << " " << g << " " << b;
+        const auto [sr, sg, sb] = colour(0.5, 0.5);
+        EXPECT_TRUE(std::abs(sr - 128) < 30 && std::abs(sg - 128) < 30 && std::abs(sb - 128) < 30)
+            << frame->width() << ": " << sr << " " << sg << " " << sb;
+    }
 }
 
 TEST_F(Prepared, RangeEndingBeforeItsStartEmptyRangesAndNoVideo) {
