@@ -35,7 +35,7 @@ void checkProjectBounds(const Project& p) {
 
     for (std::size_t i = 0; i < p.words.size(); ++i) {
         const Word& w = p.words[i];
-        if (w.text.size() > kMaxTextBytes)
+        if (w.text.size() > kMaxWordBytes)
             refuse("A palavra " + std::to_string(i + 1) + " da transcrição é longa demais.",
                    "word " + std::to_string(i) + " of " + std::to_string(w.text.size()) + " bytes");
         if (w.look && !drawableSize(w.look->style.size))
@@ -46,12 +46,17 @@ void checkProjectBounds(const Project& p) {
     if (p.captionStyle && !drawableSize(p.captionStyle->size))
         refuse("O estilo das legendas está com um tamanho de letra que não dá para desenhar.",
                "caption size " + std::to_string(p.captionStyle->size));
+    std::size_t overlayText = 0;
     for (std::size_t i = 0; i < p.overlays.size(); ++i) {
         const Overlay& o = p.overlays[i];
         const std::string n = std::to_string(i + 1);
         if (o.text.size() > kMaxTextBytes)
             refuse("O texto da camada " + n + " é longo demais.",
                    "overlay " + std::to_string(i) + " text of " + std::to_string(o.text.size()) + " bytes");
+        overlayText += o.text.size();
+        if (overlayText > kMaxOverlayTextBytes)
+            refuse("Os textos das camadas passam de 1 MB juntos, na camada " + n + ".",
+                   "overlay texts reach " + std::to_string(overlayText) + " bytes at overlay " + std::to_string(i));
         if (o.size && !drawableSize(*o.size))
             refuse("A camada " + n + " está com um tamanho que não dá para desenhar.",
                    "overlay " + std::to_string(i) + " size " + std::to_string(*o.size));
@@ -68,6 +73,9 @@ void checkProjectBounds(const Project& p) {
                        std::to_string(c.end - c.start) + " s of source");
         if (!c.plays()) continue;  // plays nothing, takes no time
         const double d = c.duration();
+        if (!c.curve && c.speed && *c.speed < kSlowestSpeed && d > kLongestHold)
+            refuse("O trecho " + n + " segura um quadro parado por mais de 1 minuto; encurte-o.",
+                   "clip " + std::to_string(i) + " holds a frame for " + std::to_string(d) + " s");
         length += std::isfinite(d) ? d : kMaxVideoSeconds * 2;
         if (length > kMaxVideoSeconds)
             refuse("O vídeo do projeto passaria de 4 horas no trecho " + n + ".",

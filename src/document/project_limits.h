@@ -13,8 +13,13 @@ inline constexpr std::size_t kMaxWords = 200000;  // some 18 hours of speech
 inline constexpr std::size_t kMaxClips = 20000;
 inline constexpr std::size_t kMaxOverlays = 5000;
 inline constexpr std::size_t kMaxMarkers = 5000;
-// An overlay's or a word's text, in bytes.
+// An overlay's text, in bytes.
 inline constexpr std::size_t kMaxTextBytes = 20000;
+// All overlays' texts together: each is laid out and drawn whole.
+inline constexpr std::size_t kMaxOverlayTextBytes = std::size_t(1) << 20;
+// A word's text, in bytes: edits split texts at spaces, so only a pasted
+// run of letters with none (a link, a line of CJK) comes near it.
+inline constexpr std::size_t kMaxWordBytes = 2000;
 // Text and caption sizes: the panels offer up to 300.
 inline constexpr double kMaxTextSize = 2000;
 // The edited video's length.
@@ -23,6 +28,10 @@ inline constexpr double kMaxVideoSeconds = 4 * 3600;
 // of a few frames, as a freeze or an end card makes) plays slower.
 inline constexpr double kSlowestSpeed = 0.1;
 inline constexpr double kLongestHeldFrame = 0.25;
+// How long one held frame may stay on screen: a freeze lasts a second and an
+// end card a few, but a few frames slowed a hundred thousand times would make
+// hours of one picture.
+inline constexpr double kLongestHold = 60;
 
 // Throws TovikError with the sentence of the first count past its bound;
 // checked on a file's parsed value too, before its records are decoded.
