@@ -55,7 +55,7 @@ void checkProjectBounds(const Project& p) {
                    "overlay " + std::to_string(i) + " text of " + std::to_string(o.text.size()) + " bytes");
         overlayText += o.text.size();
         if (overlayText > kMaxOverlayTextBytes)
-            refuse("Os textos das camadas passam de 1 MB juntos, na camada " + n + ".",
+            refuse("Os textos das camadas passam de 256 KB juntos, na camada " + n + ".",
                    "overlay texts reach " + std::to_string(overlayText) + " bytes at overlay " + std::to_string(i));
         if (o.size && !drawableSize(*o.size))
             refuse("A camada " + n + " está com um tamanho que não dá para desenhar.",

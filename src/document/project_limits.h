@@ -15,11 +15,14 @@ inline constexpr std::size_t kMaxOverlays = 5000;
 inline constexpr std::size_t kMaxMarkers = 5000;
 // An overlay's text, in bytes.
 inline constexpr std::size_t kMaxTextBytes = 20000;
-// All overlays' texts together: each is laid out and drawn whole.
-inline constexpr std::size_t kMaxOverlayTextBytes = std::size_t(1) << 20;
-// A word's text, in bytes: edits split texts at spaces, so only a pasted
-// run of letters with none (a link, a line of CJK) comes near it.
-inline constexpr std::size_t kMaxWordBytes = 2000;
+// All overlays' texts together: each is laid out whole when the video is
+// built, a text every second of an hour-long video at 70 letters is a
+// quarter of it.
+inline constexpr std::size_t kMaxOverlayTextBytes = std::size_t(256) << 10;
+// A word's text, in bytes: edits split texts at spaces, and the longest
+// words of the transcription languages are a third of it. A caption wraps a
+// word wider than its column, and that costs as the square of its length.
+inline constexpr std::size_t kMaxWordBytes = 200;
 // Text and caption sizes: the panels offer up to 300.
 inline constexpr double kMaxTextSize = 2000;
 // The edited video's length.

@@ -62,17 +62,17 @@ TEST(ProjectBounds, eachHostileSizeIsRefusedWithItsSentenceAndRealProjectsPass) 
          "O texto da camada 1 é longo demais."},
         {"a word of a megabyte", [](Project& p) { p.words[0].text = std::string(1 << 20, 'x'); },
          "A palavra 1 da transcrição é longa demais."},
-        {"a word of 2,000 bytes", [](Project& p) { p.words[0].text = std::string(kMaxWordBytes, 'x'); }, ""},
-        {"a word of 2,001 bytes", [](Project& p) { p.words[0].text = std::string(kMaxWordBytes + 1, 'x'); },
+        {"the longest word a file may hold", [](Project& p) { p.words[0].text = std::string(kMaxWordBytes, 'x'); }, ""},
+        {"a word a byte longer", [](Project& p) { p.words[0].text = std::string(kMaxWordBytes + 1, 'x'); },
          "A palavra 1 da transcrição é longa demais."},
-        {"texts of a megabyte together", [](Project& p) {
+        {"texts of 256 KB together", [](Project& p) {
              p.overlays.assign(kMaxOverlayTextBytes / 1024, p.overlays[0]);
              for (Overlay& o : p.overlays) o.text = std::string(1024, 'x');
          }, ""},
         {"3,000 texts of 19,990 bytes", [](Project& p) {
              p.overlays.assign(3000, p.overlays[0]);
              for (Overlay& o : p.overlays) o.text = std::string(19990, 'x');
-         }, "Os textos das camadas passam de 1 MB juntos, na camada 53."},
+         }, "Os textos das camadas passam de 256 KB juntos, na camada 14."},
         {"a text size of ten million", [](Project& p) { p.overlays[0].size = 1e7; },
          "A camada 1 está com um tamanho que não dá para desenhar."},
         {"a caption size that is no number", [](Project& p) {
