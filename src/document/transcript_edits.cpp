@@ -5,6 +5,7 @@
 //   before  [um 1.0–1.4][dois 1.4–1.8][três 1.8–2.2]   replaceWords("quatro cinco")
 //   after   [quatro 1.0–1.6][cinco 1.6–2.2]
 #include "document/project.h"
+#include "document/project_limits.h"
 #include "document/unicode_text.h"
 
 #include <algorithm>
@@ -12,6 +13,25 @@
 namespace tovik {
 
 namespace {
+
+// A run of letters longer than a project file may hold as one word (a
+// pasted link) is kept as several, cut between characters, so the project
+// still opens once saved.
+std::vector<std::string> withinBound(std::vector<std::string> pieces) {
+    std::vector<std::string> out;
+    for (std::string& piece : pieces) {
+        std::string_view rest = piece;
+        while (rest.size() > kMaxWordBytes) {
+            std::size_t cut = kMaxWordBytes;
+            while (cut > 0 && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80) --cut;
+            if (cut == 0) cut = kMaxWordBytes;  // no character starts in reach: not UTF-8
+            out.emplace_back(rest.substr(0, cut));
+            rest.remove_prefix(cut);
+        }
+        out.emplace_back(rest);
+    }
+    return out;
+}
 
 // The words of a text: split at any Unicode white space, empty pieces dropped.
 std::vector<std::string> wordsOf(std::string_view text) {
@@ -28,7 +48,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
             }
         }
         if (!piece.empty()) pieces.push_back(std::move(piece));
-        return pieces;
+        return withinBound(std::move(pieces));
     }
     std::u32string decoded = unicode::decode(text);
     std::u32string_view rest = decoded;
@@ -38,7 +58,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
         if (first != last) pieces.push_back(unicode::encode(std::u32string_view(first, last)));
         rest = std::u32string_view(last, rest.end());
     }
-    return pieces;
+    return withinBound(std::move(pieces));
 }
 
 bool valid(std::pair<int, int> range, size_t count) {
