@@ -23,6 +23,19 @@ bool drawableSize(double size) { return std::isfinite(size) && size <= kMaxTextS
 
 }  // namespace
 
+std::vector<std::string> wordPieces(std::string_view rest) {
+    std::vector<std::string> out;
+    while (rest.size() > kMaxWordBytes) {
+        std::size_t cut = kMaxWordBytes;
+        while (cut > 0 && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80) --cut;
+        if (cut == 0) cut = kMaxWordBytes;  // no character starts in reach: not UTF-8
+        out.emplace_back(rest.substr(0, cut));
+        rest.remove_prefix(cut);
+    }
+    out.emplace_back(rest);
+    return out;
+}
+
 void checkProjectCounts(std::size_t words, std::size_t clips, std::size_t overlays, std::size_t markers) {
     atMost(words, kMaxWords, "words", "O projeto tem palavras demais: mais de 200 mil.");
     atMost(clips, kMaxClips, "clips", "O projeto tem trechos demais: mais de 20 mil.");

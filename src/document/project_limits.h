@@ -3,6 +3,9 @@
 // project file is read: past them captions, layout and the renderer would be
 // asked for unbounded time or memory. Each bound has its sentence.
 #include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tovik {
 
@@ -35,6 +38,10 @@ inline constexpr double kLongestHeldFrame = 0.25;
 // end card a few, but a few frames slowed a hundred thousand times would make
 // hours of one picture.
 inline constexpr double kLongestHold = 60;
+
+// `text` as words a project file can hold: itself, or when longer than
+// kMaxWordBytes, cut between characters into pieces that are not.
+std::vector<std::string> wordPieces(std::string_view text);
 
 // Throws TovikError with the sentence of the first count past its bound;
 // checked on a file's parsed value too, before its records are decoded.

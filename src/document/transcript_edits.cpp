@@ -17,19 +17,10 @@ namespace {
 // A run of letters longer than a project file may hold as one word (a
 // pasted link) is kept as several, cut between characters, so the project
 // still opens once saved.
-std::vector<std::string> withinBound(std::vector<std::string> pieces) {
+std::vector<std::string> withinBound(const std::vector<std::string>& pieces) {
     std::vector<std::string> out;
-    for (std::string& piece : pieces) {
-        std::string_view rest = piece;
-        while (rest.size() > kMaxWordBytes) {
-            std::size_t cut = kMaxWordBytes;
-            while (cut > 0 && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80) --cut;
-            if (cut == 0) cut = kMaxWordBytes;  // no character starts in reach: not UTF-8
-            out.emplace_back(rest.substr(0, cut));
-            rest.remove_prefix(cut);
-        }
-        out.emplace_back(rest);
-    }
+    for (const std::string& piece : pieces)
+        for (std::string& part : wordPieces(piece)) out.push_back(std::move(part));
     return out;
 }
 
@@ -48,7 +39,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
             }
         }
         if (!piece.empty()) pieces.push_back(std::move(piece));
-        return withinBound(std::move(pieces));
+        return withinBound(pieces);
     }
     std::u32string decoded = unicode::decode(text);
     std::u32string_view rest = decoded;
@@ -58,7 +49,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
         if (first != last) pieces.push_back(unicode::encode(std::u32string_view(first, last)));
         rest = std::u32string_view(last, rest.end());
     }
-    return withinBound(std::move(pieces));
+    return withinBound(pieces);
 }
 
 bool valid(std::pair<int, int> range, size_t count) {
