@@ -2,6 +2,7 @@
 
 #include "audio/silence.h"
 #include "audio/speech_audio.h"
+#include "document/project_limits.h"
 #include "document/tovik_error.h"
 #include "platform/defaults/defaults.h"
 #include "platform/media/audio_file.h"
@@ -139,14 +140,22 @@ std::vector<Word> words(const std::filesystem::path& file, std::string_view loca
     for (const speech::Word& heard : engine->words(samples, cut, options.progress, options.cancel)) {
         std::string text = trimmed(heard.text);
         if (text.empty()) continue;
-        Word word;
-        word.text = std::move(text);
         // Recognisers may round a last frame past the end of the audio,
         // and give a word's start a frame before the last one's end.
-        word.start = std::clamp(heard.start, words.empty() ? 0.0 : words.back().end, seconds);
-        word.end = std::clamp(heard.end, word.start, seconds);
-        word.confidence = heard.confidence;
-        words.push_back(std::move(word));
+        const double start = std::clamp(heard.start, words.empty() ? 0.0 : words.back().end, seconds);
+        const double end = std::clamp(heard.end, start, seconds);
+        // A run heard with no space longer than a saved word may be (a
+        // repeated sound) is kept as several, its time shared evenly.
+        const std::vector<std::string> parts = wordPieces(text);
+        const double step = (end - start) / double(parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            Word word;
+            word.text = parts[i];
+            word.start = start + step * double(i);
+            word.end = i + 1 == parts.size() ? end : start + step * double(i + 1);
+            word.confidence = heard.confidence;
+            words.push_back(std::move(word));
+        }
     }
     return words;
 }

@@ -23,6 +23,19 @@ bool drawableSize(double size) { return std::isfinite(size) && size <= kMaxTextS
 
 }  // namespace
 
+std::vector<std::string> wordPieces(std::string_view rest) {
+    std::vector<std::string> out;
+    while (rest.size() > kMaxWordBytes) {
+        std::size_t cut = kMaxWordBytes;
+        while (cut > 0 && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80) --cut;
+        if (cut == 0) cut = kMaxWordBytes;  // no character starts in reach: not UTF-8
+        out.emplace_back(rest.substr(0, cut));
+        rest.remove_prefix(cut);
+    }
+    out.emplace_back(rest);
+    return out;
+}
+
 void checkProjectCounts(std::size_t words, std::size_t clips, std::size_t overlays, std::size_t markers) {
     atMost(words, kMaxWords, "words", "O projeto tem palavras demais: mais de 200 mil.");
     atMost(clips, kMaxClips, "clips", "O projeto tem trechos demais: mais de 20 mil.");
@@ -35,7 +48,7 @@ void checkProjectBounds(const Project& p) {
 
     for (std::size_t i = 0; i < p.words.size(); ++i) {
         const Word& w = p.words[i];
-        if (w.text.size() > kMaxTextBytes)
+        if (w.text.size() > kMaxWordBytes)
             refuse("A palavra " + std::to_string(i + 1) + " da transcrição é longa demais.",
                    "word " + std::to_string(i) + " of " + std::to_string(w.text.size()) + " bytes");
         if (w.look && !drawableSize(w.look->style.size))
@@ -46,12 +59,17 @@ void checkProjectBounds(const Project& p) {
     if (p.captionStyle && !drawableSize(p.captionStyle->size))
         refuse("O estilo das legendas está com um tamanho de letra que não dá para desenhar.",
                "caption size " + std::to_string(p.captionStyle->size));
+    std::size_t overlayText = 0;
     for (std::size_t i = 0; i < p.overlays.size(); ++i) {
         const Overlay& o = p.overlays[i];
         const std::string n = std::to_string(i + 1);
         if (o.text.size() > kMaxTextBytes)
             refuse("O texto da camada " + n + " é longo demais.",
                    "overlay " + std::to_string(i) + " text of " + std::to_string(o.text.size()) + " bytes");
+        overlayText += o.text.size();
+        if (overlayText > kMaxOverlayTextBytes)
+            refuse("Os textos das camadas passam de 256 KB juntos, na camada " + n + ".",
+                   "overlay texts reach " + std::to_string(overlayText) + " bytes at overlay " + std::to_string(i));
         if (o.size && !drawableSize(*o.size))
             refuse("A camada " + n + " está com um tamanho que não dá para desenhar.",
                    "overlay " + std::to_string(i) + " size " + std::to_string(*o.size));
@@ -68,6 +86,9 @@ void checkProjectBounds(const Project& p) {
                        std::to_string(c.end - c.start) + " s of source");
         if (!c.plays()) continue;  // plays nothing, takes no time
         const double d = c.duration();
+        if (!c.curve && c.speed && *c.speed < kSlowestSpeed && d > kLongestHold)
+            refuse("O trecho " + n + " segura um quadro parado por mais de 1 minuto; encurte-o.",
+                   "clip " + std::to_string(i) + " holds a frame for " + std::to_string(d) + " s");
         length += std::isfinite(d) ? d : kMaxVideoSeconds * 2;
         if (length > kMaxVideoSeconds)
             refuse("O vídeo do projeto passaria de 4 horas no trecho " + n + ".",

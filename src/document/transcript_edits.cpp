@@ -5,6 +5,7 @@
 //   before  [um 1.0–1.4][dois 1.4–1.8][três 1.8–2.2]   replaceWords("quatro cinco")
 //   after   [quatro 1.0–1.6][cinco 1.6–2.2]
 #include "document/project.h"
+#include "document/project_limits.h"
 #include "document/unicode_text.h"
 
 #include <algorithm>
@@ -12,6 +13,16 @@
 namespace tovik {
 
 namespace {
+
+// A run of letters longer than a project file may hold as one word (a
+// pasted link) is kept as several, cut between characters, so the project
+// still opens once saved.
+std::vector<std::string> withinBound(const std::vector<std::string>& pieces) {
+    std::vector<std::string> out;
+    for (const std::string& piece : pieces)
+        for (std::string& part : wordPieces(piece)) out.push_back(std::move(part));
+    return out;
+}
 
 // The words of a text: split at any Unicode white space, empty pieces dropped.
 std::vector<std::string> wordsOf(std::string_view text) {
@@ -28,7 +39,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
             }
         }
         if (!piece.empty()) pieces.push_back(std::move(piece));
-        return pieces;
+        return withinBound(pieces);
     }
     std::u32string decoded = unicode::decode(text);
     std::u32string_view rest = decoded;
@@ -38,7 +49,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
         if (first != last) pieces.push_back(unicode::encode(std::u32string_view(first, last)));
         rest = std::u32string_view(last, rest.end());
     }
-    return pieces;
+    return withinBound(pieces);
 }
 
 bool valid(std::pair<int, int> range, size_t count) {

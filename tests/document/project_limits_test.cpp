@@ -62,6 +62,17 @@ TEST(ProjectBounds, eachHostileSizeIsRefusedWithItsSentenceAndRealProjectsPass) 
          "O texto da camada 1 é longo demais."},
         {"a word of a megabyte", [](Project& p) { p.words[0].text = std::string(1 << 20, 'x'); },
          "A palavra 1 da transcrição é longa demais."},
+        {"the longest word a file may hold", [](Project& p) { p.words[0].text = std::string(kMaxWordBytes, 'x'); }, ""},
+        {"a word a byte longer", [](Project& p) { p.words[0].text = std::string(kMaxWordBytes + 1, 'x'); },
+         "A palavra 1 da transcrição é longa demais."},
+        {"texts of 256 KB together", [](Project& p) {
+             p.overlays.assign(kMaxOverlayTextBytes / 1024, p.overlays[0]);
+             for (Overlay& o : p.overlays) o.text = std::string(1024, 'x');
+         }, ""},
+        {"3,000 texts of 19,990 bytes", [](Project& p) {
+             p.overlays.assign(3000, p.overlays[0]);
+             for (Overlay& o : p.overlays) o.text = std::string(19990, 'x');
+         }, "Os textos das camadas passam de 256 KB juntos, na camada 14."},
         {"a text size of ten million", [](Project& p) { p.overlays[0].size = 1e7; },
          "A camada 1 está com um tamanho que não dá para desenhar."},
         {"a caption size that is no number", [](Project& p) {
@@ -74,11 +85,21 @@ TEST(ProjectBounds, eachHostileSizeIsRefusedWithItsSentenceAndRealProjectsPass) 
          }, "A legenda que começa na palavra 1 está com um tamanho de letra que não dá para desenhar."},
         {"a minute at a millionth of its speed", [](Project& p) { p.clips[0].speed = 1e-6; },
          "O trecho 1 está com uma velocidade que não dá para exportar; escolha uma entre 0,1× e 10×."},
+        {"a quarter second held as long as an end card's speed makes it", [](Project& p) {
+             Clip held;
+             held.start = 10, held.end = 10.25, held.speed = (1.0 / 30) / 2.5;
+             p.clips.push_back(held);
+         }, ""},
+        {"a tenth of a second held for 10,000 s", [](Project& p) {
+             Clip held;
+             held.start = 10, held.end = 10.1, held.speed = 1e-5;
+             p.clips.push_back(held);
+         }, "O trecho 2 segura um quadro parado por mais de 1 minuto; encurte-o."},
         {"a held frame made to last a year", [](Project& p) {
              Clip held;
              held.start = 10, held.end = 10 + 1.0 / 30, held.speed = 1e-9;
              p.clips.push_back(held);
-         }, "O vídeo do projeto passaria de 4 horas no trecho 2."},
+         }, "O trecho 2 segura um quadro parado por mais de 1 minuto; encurte-o."},
         {"five hours of clips", [](Project& p) { p.clips.resize(300, p.clips[0]); },
          "O vídeo do projeto passaria de 4 horas no trecho 241."},
     };

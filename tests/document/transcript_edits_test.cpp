@@ -1,4 +1,6 @@
 #include "document/project.h"
+#include "document/project_file.h"
+#include "document/project_limits.h"
 #include "document/silence_levels.h"
 #include "project_fixture.h"
 
@@ -267,6 +269,25 @@ TEST(Retext, correctsTextsInPlaceOrRetimesOnAnotherCount) {
     Project none = talk(threeWords());
     none.retext({1, 2}, "  ");
     expectWords(none, {{"um", 1.0, 1.4}, {"três", 1.8, 2.2}, {"fim", 3, 3.5}}, "no pieces");
+}
+
+// A pasted run of letters with no space becomes words a saved file can hold,
+// cut between characters, and the project opens again.
+TEST(Retext, aRunLongerThanAWordMayBeIsKeptAsSeveralThatStillOpen) {
+    std::string run;
+    for (int i = 0; i < 301; ++i) run += i % 3 ? "é" : "a";  // 502 bytes, two-byte letters
+    Project p = talk(spoken("um dois"));
+    p.retext({0, 1}, run);
+    ASSERT_EQ(p.words.size(), 4u);
+    std::string joined;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LE(p.words[size_t(i)].text.size(), kMaxWordBytes);
+        EXPECT_NE(static_cast<unsigned char>(p.words[size_t(i)].text[0]) & 0xC0, 0x80) << "cut inside a letter";
+        joined += p.words[size_t(i)].text;
+    }
+    EXPECT_EQ(joined, run);
+    EXPECT_EQ(p.words[3].text, "dois");
+    EXPECT_EQ(readProjectFile(projectFileText(p)).words.size(), 4u);
 }
 
 TEST(Retext, rangesOutsideTheWordsDoNothing) {

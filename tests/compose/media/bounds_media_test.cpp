@@ -6,13 +6,18 @@
 
 #include "child_peak.h"
 #include "compose/export.h"
+#include "document/project_file.h"
+#include "document/project_limits.h"
 #include "document/tovik_error.h"
 #include "platform/media/video_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 
 namespace tovik::compose_test {
 namespace {
@@ -92,6 +97,92 @@ TEST_F(Bounds, shapesAndPicturesSizedFarPastTheFrameExportInBoundedMemory) {
             EXPECT_GT(b, 200) << c.what;
         else
             EXPECT_GT(r, 200) << c.what;
+    }
+}
+
+// Hostile projects: each is written out and read back, and either refused
+// with its sentence or exported (a short stretch) in bounded memory. The
+// export's seconds are printed, never asserted. The largest texts a file may
+// hold show that the renderer stays cheap at the bounds.
+TEST_F(Bounds, hostileTextsAndHeldFramesAreRefusedOrExportInBoundedMemory) {
+    const fs::path source = talking("fala.mp4", "180x320", 4);
+    // Words as long as a word may be, and past it, of syllables a dictionary can break.
+    auto syllables = [](std::size_t bytes) {
+        std::string s;
+        while (s.size() < bytes) s += "palavra";
+        s.resize(bytes);
+        return s;
+    };
+    const std::string longest = syllables(kMaxWordBytes), tooLong = syllables(19999);
+    auto words = [](const std::string& text, int count) {
+        std::vector<Word> w;
+        for (int i = 0; i < count; ++i) w.push_back(Word{text, 0.5 + 0.0015 * i, 0.5 + 0.0015 * (i + 1)});
+        return w;
+    };
+    auto texts = [&](std::size_t bytes, int count, double each) {
+        std::vector<Overlay> out;
+        for (int i = 0; i < count; ++i) {
+            Overlay o;
+            o.text = syllables(bytes);
+            o.sourceStart = 3.5 * i / count, o.duration = each;
+            out.push_back(o);
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Project&)> make;
+        std::string sentence;  // empty: exported
+    } cases[] = {
+        {"the longest word a file may hold, at caption size 2000", [&](Project& p) {
+             p.captionStyle = CaptionStyle();
+             p.captionStyle->size = 2000;
+             p.words = {Word{longest, 0.5, 3.5}};
+         }, ""},
+        {"2,000 of the longest words", [&](Project& p) { p.words = words(longest, 2000); }, ""},
+        {"3,000 text layers of 256 KB together, 30 on screen at once", [&](Project& p) {
+             p.overlays = texts(kMaxOverlayTextBytes / 3000, 3000, 0.035);
+         }, ""},
+        {"one word of 19,999 bytes at caption size 2000", [&](Project& p) {
+             p.captionStyle = CaptionStyle();
+             p.captionStyle->size = 2000;
+             p.words = {Word{tooLong, 0.5, 3.5}};
+         }, "A palavra 1 da transcrição é longa demais."},
+        {"2,000 words of 19,999 bytes", [&](Project& p) { p.words = words(tooLong, 2000); },
+         "A palavra 1 da transcrição é longa demais."},
+        {"3,000 text layers of 19,990 bytes", [&](Project& p) { p.overlays = texts(19990, 3000, 1); },
+         "Os textos das camadas passam de 256 KB juntos, na camada 14."},
+        {"a tenth of a second at 0.00001×", [&](Project& p) {
+             Clip held = clip(1, 1.1);
+             held.speed = 1e-5;
+             p.clips.push_back(held);
+         }, "O trecho 2 segura um quadro parado por mais de 1 minuto; encurte-o."},
+    };
+    for (const Case& c : cases) {
+        Project p;
+        p.source = url(source);
+        p.clips = {clip(0, 4)};
+        c.make(p);
+        std::string refused;
+        Project read;
+        try {
+            read = readProjectFile(projectFileText(p));
+        } catch (const TovikError& e) {
+            refused = e.what();
+        }
+        EXPECT_EQ(refused, c.sentence) << c.what;
+        if (!refused.empty()) continue;
+        const fs::path out = folder_ / "hostil.mp4";
+        fs::remove(out);
+        const auto began = std::chrono::steady_clock::now();
+        const long kilobytes = tovik::testing::childPeakKilobytes([&] {
+            exportMovie(read, url(out), {.range = std::pair{1.0, 0.5}});
+            return true;
+        });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        std::fprintf(stderr, "%s: %.1f s, %.0f MB\n", c.what, seconds, double(kilobytes) / 1024);
+        EXPECT_GT(kilobytes, 0) << c.what << ": the export failed";
+        EXPECT_LT(kilobytes, 600 * 1024) << c.what;
     }
 }
 
