@@ -146,16 +146,8 @@ std::vector<Word> words(const std::filesystem::path& file, std::string_view loca
         const double end = std::clamp(heard.end, start, seconds);
         // A run heard with no space longer than a saved word may be (a
         // repeated sound) is kept as several, its time shared evenly.
-        const std::vector<std::string> parts = wordPieces(text);
-        const double step = (end - start) / double(parts.size());
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            Word word;
-            word.text = parts[i];
-            word.start = start + step * double(i);
-            word.end = i + 1 == parts.size() ? end : start + step * double(i + 1);
-            word.confidence = heard.confidence;
-            words.push_back(std::move(word));
-        }
+        for (Word& piece : heldWords(Word{.text = std::move(text), .start = start, .end = end, .confidence = heard.confidence}))
+            words.push_back(std::move(piece));
     }
     return words;
 }

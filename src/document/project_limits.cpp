@@ -36,6 +36,22 @@ std::vector<std::string> wordPieces(std::string_view rest) {
     return out;
 }
 
+std::vector<Word> heldWords(Word heard) {
+    if (heard.text.size() <= kMaxWordBytes) return {std::move(heard)};
+    const std::vector<std::string> parts = wordPieces(heard.text);
+    const double step = (heard.end - heard.start) / double(parts.size());
+    std::vector<Word> out;
+    out.reserve(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Word piece = heard;
+        piece.text = parts[i];
+        piece.start = heard.start + step * double(i);
+        piece.end = i + 1 == parts.size() ? heard.end : heard.start + step * double(i + 1);
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
 void checkProjectCounts(std::size_t words, std::size_t clips, std::size_t overlays, std::size_t markers) {
     atMost(words, kMaxWords, "words", "O projeto tem palavras demais: mais de 200 mil.");
     atMost(clips, kMaxClips, "clips", "O projeto tem trechos demais: mais de 20 mil.");

@@ -9,6 +9,8 @@
 
 namespace tovik {
 
+struct Word;
+
 struct Project;
 
 inline constexpr std::size_t kProjectFileMaxBytes = std::size_t(64) << 20;
@@ -42,6 +44,10 @@ inline constexpr double kLongestHold = 60;
 // `text` as words a project file can hold: itself, or when longer than
 // kMaxWordBytes, cut between characters into pieces that are not.
 std::vector<std::string> wordPieces(std::string_view text);
+
+// A heard or aligned word as words a project file can hold: itself, or its
+// wordPieces sharing its time evenly, each with its confidence.
+std::vector<Word> heldWords(Word heard);
 
 // Throws TovikError with the sentence of the first count past its bound;
 // checked on a file's parsed value too, before its records are decoded.

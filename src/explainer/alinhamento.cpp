@@ -3,6 +3,7 @@
 #include "document/json_coding.h"
 #include "document/tovik_error.h"
 #include "explainer/explicativo.h"
+#include "document/project_limits.h"
 #include "platform/speech/alignment.h"
 #include "platform/speech/pocketsphinx_engine.h"
 #include "platform/speech/settings.h"
@@ -37,7 +38,9 @@ std::vector<Word> alinhadas(const Json& roteiro, std::span<const float> voz, con
     const auto achadas = speech::align(modelo->acoustic, voz, esperadas, cancelar);
     std::vector<Word> out;
     for (const auto& w : achadas)
-        if (w) out.push_back(Word{.text = w->text, .start = w->start, .end = w->end});
+        if (w)
+            for (Word& piece : heldWords(Word{.text = w->text, .start = w->start, .end = w->end}))
+                out.push_back(std::move(piece));
     return out;
 }
 

@@ -133,5 +133,29 @@ TEST(ProjectBounds, aProjectFileIsReadWithinThemOrRefusedBeforeParsing) {
     EXPECT_EQ(read.clips, kept.clips);
 }
 
+// A recogniser or an aligned script may hand over a run with no space longer
+// than a project can hold: it becomes words that fit, sharing its time, so
+// the project saved from it opens again.
+TEST(ProjectBounds, aHeardRunLongerThanAWordBecomesWordsThatShareItsTime) {
+    std::string run;
+    for (int i = 0; i < 150; ++i) run += "ã";  // 300 bytes of two-byte letters
+    const std::vector<Word> words = heldWords(Word{.text = run, .start = 1, .end = 3, .confidence = 0.5});
+    ASSERT_EQ(words.size(), 2u);
+    std::string joined;
+    for (const Word& w : words) {
+        EXPECT_LE(w.text.size(), kMaxWordBytes);
+        EXPECT_EQ(w.confidence, 0.5);
+        joined += w.text;
+    }
+    EXPECT_EQ(joined, run);
+    EXPECT_DOUBLE_EQ(words[0].start, 1);
+    EXPECT_DOUBLE_EQ(words[0].end, words[1].start);
+    EXPECT_DOUBLE_EQ(words[1].end, 3);
+    EXPECT_EQ(heldWords(Word{.text = "curta", .start = 0, .end = 1}).size(), 1u);
+    Project p = plain();
+    p.words = words;
+    EXPECT_EQ(readProjectFile(projectFileText(p)).words, words);
+}
+
 }  // namespace
 }  // namespace tovik
