@@ -56,6 +56,7 @@ std::optional<Composer::Rect> itemFrame(const Editor& ed, const Overlay& o, doub
 
 CaptionBox* CanvasLayer::captionBox() const { return captionBox_; }
 OverlayBox* CanvasLayer::overlayBox() const { return overlayBox_; }
+QWidget* CanvasLayer::itemBoxWidget() const { return overlayBox_; }
 
 CanvasLayer::CanvasLayer(Editor& ed, PlayerView* view) : QWidget(view), ed_(ed), view_(view) {
     setObjectName("camadaDaPrevia");

@@ -46,6 +46,8 @@ public:
 
     CaptionBox* captionBox() const;
     OverlayBox* overlayBox() const;
+    // The selected item's box as a plain widget, for what may not know its type.
+    QWidget* itemBoxWidget() const;
 
     // One change of a pinch at total magnification `m`, and its end.
     void pinch(double m);

@@ -10,7 +10,6 @@
 #include "ui/player/player_view.h"
 #include "ui/shell/editor_window.h"
 #include "ui/player/canvas_layer.h"
-#include "ui/player/overlay_box.h"
 #include "ui/timeline/timeline_view.h"
 
 #include <QAbstractButton>
@@ -160,7 +159,7 @@ void canvasState(EditorWindow* w, QJsonObject& s) {
     }
     s["texts"] = texts;
     // The selected item's box over the preview, while it shows.
-    if (QWidget* box = layer->overlayBox(); box && box->isVisible())
+    if (QWidget* box = layer->itemBoxWidget(); box && box->isVisible())
         s["itemBox"] = globalRect(box, QRectF(box->rect()));
 }
 
