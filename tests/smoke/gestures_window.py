@@ -20,7 +20,6 @@ Exit status 77 (skipped) where no X server can run.
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -257,13 +256,7 @@ def quit_by_keys(x):
 
 
 def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    mervex, snapshots = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "xdotool", "ffmpeg"):
-        if not shutil.which(tool):
-            kw.skip(f"{tool} is missing (scripts/setup installs xvfb, xdotool and ffmpeg)")
-    os.makedirs(snapshots, exist_ok=True)
+    mervex, snapshots = kw.arguments(__doc__)
     x = Gestures(mervex, snapshots)
     try:
         x.start_x()
@@ -279,11 +272,7 @@ def main():
         captions_panel(x)
         settings_window(x)
         quit_by_keys(x)
-        if kw.failures:
-            print(x.output())
-            print(f"FAILED: {len(kw.failures)} checks: {kw.failures}")
-            return 1
-        return 0
+        return kw.outcome(x)
     finally:
         x.stop()
 

@@ -17,7 +17,6 @@ Exit status 77 (skipped) where no X server can run.
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -173,13 +172,7 @@ def text_then_caption_drag(x):
 
 
 def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    mervex, snapshots = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "xdotool", "ffmpeg"):
-        if not shutil.which(tool):
-            kw.skip(f"{tool} is missing (scripts/setup installs xvfb, xdotool and ffmpeg)")
-    os.makedirs(snapshots, exist_ok=True)
+    mervex, snapshots = kw.arguments(__doc__)
     x = Hand(mervex, snapshots)
     try:
         x.start_x()
@@ -192,11 +185,7 @@ def main():
         text_then_caption_drag(x)
         if x.app.poll() is not None:
             check(False, "the program still runs", f"(status {x.app.returncode})")
-        if kw.failures:
-            print(x.output())
-            print(f"FAILED: {len(kw.failures)} checks: {kw.failures}")
-            return 1
-        return 0
+        return kw.outcome(x)
     finally:
         x.stop()
 

@@ -526,15 +526,31 @@ def bench(x, presses):
               f"{p95} ms, worst {delays[-1]} ms, {sum(d > 16 for d in delays)} over 16 ms (goal ≤ 16 ms)")
 
 
-def main():
+def arguments(doc):
+    """The program and the snapshot folder a window test was given, once the
+    tools it drives are found (else it skips)."""
     if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    mervex, snapshots = sys.argv[1], sys.argv[2]
-    presses = int(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[3] == "--bench" else 0
+        sys.exit(doc)
     for tool in ("Xvfb", "xdotool", "ffmpeg"):
         if not shutil.which(tool):
             skip(f"{tool} is missing (scripts/setup installs xvfb, xdotool and ffmpeg)")
-    os.makedirs(snapshots, exist_ok=True)
+    os.makedirs(sys.argv[2], exist_ok=True)
+    return sys.argv[1], sys.argv[2]
+
+
+def outcome(x):
+    """0 when every check passed; else the session's output, the failed
+    checks and 1."""
+    if failures:
+        print(x.output())
+        print(f"FAILED: {len(failures)} checks: {failures}")
+        return 1
+    return 0
+
+
+def main():
+    mervex, snapshots = arguments(__doc__)
+    presses = int(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[3] == "--bench" else 0
     x = Session(mervex, snapshots)
     try:
         x.start_x()

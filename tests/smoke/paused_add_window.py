@@ -19,7 +19,6 @@ Exit status 77 (skipped) where no X server can run.
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
 import threading
@@ -218,13 +217,7 @@ def run_checks(x, label):
 
 
 def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    mervex, snapshots = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "xdotool", "ffmpeg"):
-        if not shutil.which(tool):
-            kw.skip(f"{tool} is missing (scripts/setup installs xvfb, xdotool and ffmpeg)")
-    os.makedirs(snapshots, exist_ok=True)
+    mervex, snapshots = kw.arguments(__doc__)
     x = kw.Session(mervex, snapshots)
     y = None
     try:
@@ -257,11 +250,7 @@ def main():
             sys.exit("FAIL: the project with captions did not open")
         y.focus_window()
         run_checks(y, "com-legenda")
-        if kw.failures:
-            print(y.output())
-            print(f"FAILED: {len(kw.failures)} checks: {kw.failures}")
-            return 1
-        return 0
+        return kw.outcome(y)
     finally:
         if y:
             y.stop()
