@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace tovik::tools::removal {
 
@@ -466,24 +467,37 @@ const std::vector<float>& noisePicture() {
     return noise;
 }
 
+// The key's place on this frame, moved as the key has moved and cut to the frame.
+PixelBox placeNow(const Key& key, const Image& frame) {
+    return cutTo(movedBy(key.lugar, wholeAway(key.est.dx), wholeAway(key.est.dy)), frame.width(), frame.height());
+}
+
+// Which pixels of the place `at` (placeNow's) changed since the key was made;
+// none where the key keeps no picture of it.
+std::optional<GreyPlane> changedSince(const Key& key, const Image& frame, const PixelBox& at) {
+    if (!key.ref) return std::nullopt;
+    const retouch::Area refPart{at.x - key.lugar.x - wholeAway(key.est.dx), at.y - key.lugar.y - wholeAway(key.est.dy),
+                                at.w, at.h};
+    if (refPart.x < 0 || refPart.y < 0 || refPart.x + refPart.w > key.ref->width ||
+        refPart.y + refPart.h > key.ref->height)
+        return std::nullopt;
+    const GreyPlane now = retouch::grey(retouch::cropped(frame, {at.x, at.y, at.w, at.h}));
+    return retouch::changed(now, retouch::cropped(*key.ref, refPart), 7, 28);
+}
+
 // The person matte without the pixels where the key's place still shows
 // what it showed when the key was made: there nothing stands in front, the
 // segmenter took the object itself (or its surroundings) for a person, and
 // the patch must still cover it.
 std::shared_ptr<const GreyPlane> inFront(const GreyPlane& person, const Key& key, const Image& frame) {
     auto out = std::make_shared<GreyPlane>(person);
-    const int dx = wholeAway(key.est.dx), dy = wholeAway(key.est.dy);
-    const PixelBox at = cutTo(movedBy(key.lugar, dx, dy), frame.width(), frame.height());
-    if (isEmpty(at) || !key.ref || planeMean(person, at) <= 0) return out;
-    const retouch::Area refPart{at.x - key.lugar.x - dx, at.y - key.lugar.y - dy, at.w, at.h};
-    if (refPart.x < 0 || refPart.y < 0 || refPart.x + refPart.w > key.ref->width ||
-        refPart.y + refPart.h > key.ref->height)
-        return out;
-    const GreyPlane now = retouch::grey(retouch::cropped(frame, {at.x, at.y, at.w, at.h}));
-    const GreyPlane change = retouch::changed(now, retouch::cropped(*key.ref, refPart), 7, 28);
+    const PixelBox at = placeNow(key, frame);
+    if (isEmpty(at) || planeMean(person, at) <= 0) return out;
+    const std::optional<GreyPlane> change = changedSince(key, frame, at);
+    if (!change) return out;
     for (int y = 0; y < at.h; ++y)
         for (int x = 0; x < at.w; ++x)
-            if (!change.at(x, y)) out->at(at.x + x, at.y + y) = 0;
+            if (!change->at(x, y)) out->at(at.x + x, at.y + y) = 0;
     return out;
 }
 
@@ -491,17 +505,10 @@ std::shared_ptr<const GreyPlane> inFront(const GreyPlane& person, const Key& key
 // made (or lies outside the frame): then no matte can put a person in front
 // of it, as inFront clears every unchanged pixel.
 bool placeUnchanged(const Key& key, const Image& frame) {
-    const int dx = wholeAway(key.est.dx), dy = wholeAway(key.est.dy);
-    const PixelBox at = cutTo(movedBy(key.lugar, dx, dy), frame.width(), frame.height());
+    const PixelBox at = placeNow(key, frame);
     if (isEmpty(at)) return true;
-    if (!key.ref) return false;
-    const retouch::Area refPart{at.x - key.lugar.x - dx, at.y - key.lugar.y - dy, at.w, at.h};
-    if (refPart.x < 0 || refPart.y < 0 || refPart.x + refPart.w > key.ref->width ||
-        refPart.y + refPart.h > key.ref->height)
-        return false;
-    const GreyPlane now = retouch::grey(retouch::cropped(frame, {at.x, at.y, at.w, at.h}));
-    const GreyPlane change = retouch::changed(now, retouch::cropped(*key.ref, refPart), 7, 28);
-    return std::none_of(change.bytes.begin(), change.bytes.end(), [](std::uint8_t v) { return v != 0; });
+    const std::optional<GreyPlane> change = changedSince(key, frame, at);
+    return change && std::none_of(change->bytes.begin(), change->bytes.end(), [](std::uint8_t v) { return v != 0; });
 }
 
 // What one key's drawing on one frame needs, taken in frame order.
