@@ -198,18 +198,20 @@ TEST(Instructions, behindMediaCutsOutEachClipOnceForTheFirstOverlay) {
     EXPECT_FALSE(first.transform.empty());
 }
 
+// A person cut-out that finds the person from the clip's own start.
+struct PersonAtStart : PersonCutout {
+    std::optional<Prepared> prepared(const Url&, double from, double) override {
+        return Prepared{file("pessoa.mov"), from};
+    }
+};
+
 TEST(Instructions, theCutOutLiesOverTheSpeakerAlsoInTheLetterBoxedLook) {
-    struct Cutout : PersonCutout {
-        std::optional<Prepared> prepared(const Url&, double from, double) override {
-            return Prepared{file("pessoa.mov"), from};
-        }
-    };
     for (bool blur : {false, true}) {
         SCOPED_TRACE(blur);
         Fixture f;
         f.media.add("pessoa.mov", movie(10, {1920, 1080}, false));
         Services s = f.media.services();
-        s.cutout = std::make_shared<Cutout>();
+        s.cutout = std::make_shared<PersonAtStart>();
         Project p = project({clip(10, 15)});
         p.blur = blur;
         Overlay o = overlay(Overlay::Kind::media, 11, 2);
@@ -223,15 +225,10 @@ TEST(Instructions, theCutOutLiesOverTheSpeakerAlsoInTheLetterBoxedLook) {
 }
 
 TEST(Instructions, aPodcastCutOutIsLaidAsTheTwoHalvesAre) {
-    struct Cutout : PersonCutout {
-        std::optional<Prepared> prepared(const Url&, double from, double) override {
-            return Prepared{file("pessoa.mov"), from};
-        }
-    };
     Fixture f;
     f.media.add("pessoa.mov", movie(10, {1280, 720}, false));
     Services s = f.media.services();
-    s.cutout = std::make_shared<Cutout>();
+    s.cutout = std::make_shared<PersonAtStart>();
     Project p = project({clip(10, 15)});
     p.podcast = true;
     Overlay o = overlay(Overlay::Kind::media, 11, 2);
