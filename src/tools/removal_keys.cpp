@@ -1,0 +1,129 @@
+// Following a patch through the video: its key found again on each frame
+// and made anew where the scene has carried the object far.
+#include "tools/removal.h"
+#include "tools/pixel_boxes.h"
+#include "tools/removal_person.h"
+#include "tools/scene_memory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tovik::tools::removal {
+
+PixelBox visibleBox(const GreyPlane& mask, PixelBox rect) {
+    int l = mask.width, t = mask.height, r = -1, b = -1;
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            if (mask.at(x, y) >= 6) l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+    if (r < 0) return rect;
+    return {rect.x + l, rect.y + t, r - l + 1, b - t + 1};
+}
+
+std::optional<Key> makeKey(const Image& cor, std::shared_ptr<const GreyPlane> alfa, PixelBox rect, const Image& frame,
+                           Shift andou, double tempo) {
+    Key k;
+    k.visivel = visibleBox(*alfa, rect);
+    const double m = std::max(0.2 * std::max(k.visivel.w, k.visivel.h), 24.0);
+    const int l = std::max(int(std::floor(k.visivel.x - m)), 0), t = std::max(int(std::floor(k.visivel.y - m)), 0);
+    const int r = std::min(int(std::ceil(k.visivel.x + k.visivel.w + m)), frame.width());
+    const int b = std::min(int(std::ceil(k.visivel.y + k.visivel.h + m)), frame.height());
+    if (r - l < 1 || b - t < 1) return std::nullopt;
+    k.lugar = {l, t, r - l, b - t};
+    k.ref = std::make_shared<const GreyPlane>(retouch::grey(retouch::cropped(frame, {l, t, r - l, b - t})));
+    k.cor = cor, k.alfa = std::move(alfa), k.rect = rect, k.andou = andou, k.tempo = tempo;
+    return k;
+}
+
+Registration phaseRegistration() {
+    return [](const GreyPlane& reference, const GreyPlane& window) { return retouch::registered(reference, window); };
+}
+
+void follow(Key& key, const Image& frame, bool damp, const Registration& registration) {
+    const PixelBox L = key.lugar;
+    if (L.w > frame.width() || L.h > frame.height() || isEmpty(L)) return;
+    const int x = std::clamp(L.x + wholeAway(key.est.dx), 0, frame.width() - L.w);
+    const int y = std::clamp(L.y + wholeAway(key.est.dy), 0, frame.height() - L.h);
+    const auto found = registration(*key.ref, retouch::grey(retouch::cropped(frame, {x, y, L.w, L.h})));
+    if (!found) return;
+    if (std::abs(found->dx) >= L.w / 3.0 || std::abs(found->dy) >= L.h / 3.0) return;
+    const double mx = (x - L.x) + found->dx, my = (y - L.y) + found->dy;
+    const double f = damp ? 0.85 : 1;
+    key.est.dx += f * (mx - key.est.dx);
+    key.est.dy += f * (my - key.est.dy);
+}
+
+double moveLimit(PixelBox visible) { return std::max(6.0, 0.04 * std::max(visible.w, visible.h)); }
+
+std::optional<Item> startItem(const Image& patch, const GreyPlane& alpha, PixelBox rect, const Image& removalFrame) {
+    auto key = makeKey(patch, std::make_shared<const GreyPlane>(alpha), rect, removalFrame, {},
+                       -std::numeric_limits<double>::infinity());
+    if (!key) return std::nullopt;
+    Item item;
+    item.pintado = GreyPlane(alpha.width, alpha.height);
+    for (std::size_t i = 0; i < alpha.bytes.size(); ++i)
+        // Hardened: up to 0.4375 nothing, from 0.5625 all.
+        item.pintado.bytes[i] = std::uint8_t(std::clamp(std::lround((8.0 * alpha.bytes[i] / 255 - 3.5) * 255), 0L, 255L));
+    item.pintadoRect = rect;
+    item.caixa = key->visivel;
+    item.grao = grain(removalFrame, {double(item.caixa.x), double(item.caixa.y), double(item.caixa.w),
+                                     double(item.caixa.h)});
+    item.brilho = brightness(removalFrame, alpha, rect);
+    item.graoDoRemendo = patchGrain(patch, alpha);
+    item.chave = std::move(*key);
+    return item;
+}
+
+void upkeep(Item& item, const Image& frame, double t, long n, const GreyPlane* person, double spacing,
+            Inpainter& filler, const Registration& registration, const std::optional<Shift>& object) {
+    auto place = [&](Key& key, bool damp) {
+        if (object)
+            key.est = {object->dx - key.andou.dx, object->dy - key.andou.dy};
+        else
+            follow(key, frame, damp, registration);
+    };
+    place(item.chave, n >= 2);
+    const Key& c = item.chave;
+    const bool personOver =
+        person && planeMean(*inFront(*person, c, frame), movedBy(c.lugar, wholeAway(c.est.dx), wholeAway(c.est.dy))) >= 0.01;
+    const bool movedFar = std::hypot(c.est.dx, c.est.dy) > moveLimit(c.visivel);
+    // Where other frames showed the whole scene behind the object, a new
+    // patch would not be seen.
+    const bool sceneKnown =
+        item.cena && item.cena->known(movedBy(item.caixa, wholeAway(c.andou.dx + c.est.dx),
+                                              wholeAway(c.andou.dy + c.est.dy))) >= 0.98;
+    bool rekeyed = false;
+    if (movedFar && !sceneKnown && t - c.tempo >= spacing && item.feitas < kMostPatches && !personOver) {
+        const Shift s{c.andou.dx + c.est.dx, c.andou.dy + c.est.dy};
+        const int sx = wholeAway(s.dx), sy = wholeAway(s.dy);
+        // The painted mask where the scene has carried it, on a frame-sized plane.
+        GreyPlane mask(frame.width(), frame.height());
+        for (int y = 0; y < item.pintado.height; ++y)
+            for (int x = 0; x < item.pintado.width; ++x) {
+                const int fx = item.pintadoRect.x + sx + x, fy = item.pintadoRect.y + sy + y;
+                if (fx >= 0 && fy >= 0 && fx < mask.width && fy < mask.height) mask.at(fx, fy) = item.pintado.at(x, y);
+            }
+        const Box box{item.caixa.x + s.dx, item.caixa.y + s.dy, double(item.caixa.w), double(item.caixa.h)};
+        std::optional<Key> made;
+        try {
+            Patch patch = makePatch(frame, mask, box, filler);
+            made = makeKey(patch.picture, std::make_shared<const GreyPlane>(std::move(patch.alpha)), patch.rect, frame,
+                           s, t);
+        } catch (const std::exception&) {
+            // A later frame tries again while the scene stays moved.
+        }
+        if (made) {
+            item.saindo = item.chave;
+            item.chave = std::move(*made);
+            ++item.feitas;
+            rekeyed = true;
+        }
+    }
+    if (item.saindo) {
+        if (t - item.chave.tempo >= kCrossFade)
+            item.saindo.reset();
+        else if (!rekeyed)
+            place(*item.saindo, true);
+    }
+}
+}  // namespace tovik::tools::removal

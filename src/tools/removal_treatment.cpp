@@ -1,0 +1,250 @@
+// The per-frame treatment: each key matched to the frame's tone on coarse
+// cells and drawn with grain, behind any person and under the scene that
+// other frames showed.
+#include "tools/removal.h"
+#include "tools/pixel_boxes.h"
+#include "tools/removal_person.h"
+#include "tools/scene_memory.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tovik::tools::removal {
+
+namespace {
+
+// A fixed picture of uniform noise, tiled wherever it is moved.
+constexpr int kNoiseSide = 1024;
+const std::vector<float>& noisePicture() {
+    static const std::vector<float> noise = [] {
+        std::vector<float> v(std::size_t(kNoiseSide) * kNoiseSide);
+        std::uint32_t state = 0x9e3779b9u;
+        for (float& f : v) {
+            state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+            f = float(state >> 8) / float(1u << 24);
+        }
+        return v;
+    }();
+    return noise;
+}
+
+// What one key's drawing on one frame needs, taken in frame order.
+struct Stroke {
+    Key key;                     // images shared, est fixed for this frame
+    PixelBox area;               // where the key is drawn, in the frame
+    int dx = 0, dy = 0;          // the key's whole-pixel move
+    Grid grid;
+    std::vector<float> offsets;  // empty: drawn unmatched
+    double amplitude = 0;
+    std::pair<int, int> noiseAt;
+    double opacity = 1;
+    std::shared_ptr<const GreyPlane> person;  // in front of this key, when any
+    // The scene other frames showed, over `sceneAt` (alpha: how surely).
+    std::shared_ptr<const Image> scene;
+    PixelBox sceneAt;
+};
+
+// The coarse cells of one key on a frame and the matching step; fills the
+// stroke's offsets and keeps the new state in the key.
+Stroke matched(Key& key, const Image& frame, const GreyPlane* person) {
+    Stroke s;
+    s.dx = wholeAway(key.est.dx), s.dy = wholeAway(key.est.dy);
+    s.area = cutTo(movedBy(meet(key.lugar, key.rect), s.dx, s.dy), frame.width(), frame.height());
+    if (isEmpty(s.area)) {
+        s.key = key;
+        return s;
+    }
+    s.grid = membraneGrid(s.area.w, s.area.h);
+    const int N = s.grid.w * s.grid.h;
+    std::vector<double> w(N, 0);
+    std::vector<std::array<double, 3>> fp(N, {0, 0, 0}), pp(N, {0, 0, 0});
+    std::vector<int> count(N, 0);
+    const int px = key.rect.x + s.dx, py = key.rect.y + s.dy;
+    for (int y = s.area.y; y < s.area.y + s.area.h; ++y) {
+        const int row = std::min((y - s.area.y) * s.grid.h / s.area.h, s.grid.h - 1);
+        const std::uint8_t* f = frame.row(y);
+        const std::uint8_t* c = key.cor.row(y - py);
+        for (int x = s.area.x; x < s.area.x + s.area.w; ++x) {
+            const int i = row * s.grid.w + std::min((x - s.area.x) * s.grid.w / s.area.w, s.grid.w - 1);
+            double weight = 1 - key.alfa->at(x - px, y - py) / 255.0;
+            if (person) weight *= 1 - person->at(x, y) / 255.0;
+            w[i] += weight, ++count[i];
+            // BGRA bytes; the cells hold red, green, blue.
+            for (int k = 0; k < 3; ++k) {
+                fp[i][k] += weight * f[4 * x + 2 - k] / 255.0;
+                pp[i][k] += weight * c[4 * (x - px) + 2 - k] / 255.0;
+            }
+        }
+    }
+    std::vector<float> wc(N);
+    std::vector<std::array<float, 3>> fc(N), pc(N);
+    for (int i = 0; i < N; ++i) {
+        const double n = std::max(count[i], 1);
+        wc[i] = float(w[i] / n);
+        for (int k = 0; k < 3; ++k) fc[i][k] = float(fp[i][k] / n), pc[i][k] = float(pp[i][k] / n);
+    }
+    if (relaxMembrane(s.grid, wc, fc, pc, key.membrana)) s.offsets = *key.membrana;
+    s.key = key;
+    return s;
+}
+
+// Draws one stroke over `out`, reading the frame as decoded.
+void draw(Image& out, const Stroke& s) {
+    if (isEmpty(s.area)) return;
+    const GreyPlane* person = s.person.get();
+    const int px = s.key.rect.x + s.dx, py = s.key.rect.y + s.dy;
+    const std::vector<float>& noise = noisePicture();
+    const Grid g = s.grid;
+    auto axis = [](int p, int side, int cells, int& i0, int& i1, float& t) {
+        const float f = std::clamp((float(p) + 0.5f) * float(cells) / float(side) - 0.5f, 0.0f, float(cells - 1));
+        i0 = int(f), t = f - float(i0), i1 = std::min(i0 + 1, cells - 1);
+    };
+    for (int y = s.area.y; y < s.area.y + s.area.h; ++y) {
+        int iy = 0, iy1 = 0;
+        float ty = 0;
+        axis(y - s.area.y, s.area.h, g.h, iy, iy1, ty);
+        std::uint8_t* o = out.row(y);
+        const std::uint8_t* c = s.key.cor.row(y - py);
+        const int ny = ((y - s.noiseAt.second) % kNoiseSide + kNoiseSide) % kNoiseSide;
+        for (int x = s.area.x; x < s.area.x + s.area.w; ++x) {
+            double m = s.key.alfa->at(x - px, y - py) / 255.0 * s.opacity;
+            if (person) m *= 1 - person->at(x, y) / 255.0;
+            if (m <= 0) continue;
+            float offset[3] = {0, 0, 0};
+            if (!s.offsets.empty()) {
+                int ix = 0, ix1 = 0;
+                float tx = 0;
+                axis(x - s.area.x, s.area.w, g.w, ix, ix1, tx);
+                for (int k = 0; k < 3; ++k) {
+                    auto at = [&](int r, int q) { return s.offsets[std::size_t(r * g.w + q) * 3 + k]; };
+                    offset[k] = (1 - ty) * ((1 - tx) * at(iy, ix) + tx * at(iy, ix1)) +
+                                ty * ((1 - tx) * at(iy1, ix) + tx * at(iy1, ix1));
+                }
+            }
+            const std::uint8_t* seen = nullptr;
+            if (s.scene && x >= s.sceneAt.x && x < s.sceneAt.x + s.sceneAt.w && y >= s.sceneAt.y &&
+                y < s.sceneAt.y + s.sceneAt.h) {
+                seen = s.scene->row(y - s.sceneAt.y) + 4 * (x - s.sceneAt.x);
+                if (seen[3] == 0) seen = nullptr;
+            }
+            const int nx = ((x - s.noiseAt.first) % kNoiseSide + kNoiseSide) % kNoiseSide;
+            const double grey = 0.5 + s.amplitude * (noise[std::size_t(ny) * kNoiseSide + nx] - 0.5);
+            for (int k = 0; k < 3; ++k) {
+                // Cells are red, green, blue; the bytes blue, green, red.
+                double v = c[4 * (x - px) + k] / 255.0 + offset[2 - k];
+                if (s.amplitude > 0) {
+                    const double b = std::clamp(v, 0.0, 1.0);
+                    v = b <= 0.5 ? 2 * grey * b : 1 - 2 * (1 - grey) * (1 - b);
+                }
+                // The scene itself, as seen, over the made-up patch.
+                if (seen) v += seen[3] / 255.0 * (seen[k] / 255.0 - v);
+                const double mixed = m * std::clamp(v, 0.0, 1.0) * 255 + (1 - m) * o[4 * x + k];
+                o[4 * x + k] = std::uint8_t(std::clamp(std::lround(mixed), 0L, 255L));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Grid membraneGrid(double width, double height) {
+    const double s = std::max(width, height);
+    return {std::max(2, wholeAway(width * 32 / s)), std::max(2, wholeAway(height * 32 / s))};
+}
+
+bool relaxMembrane(Grid grid, const std::vector<float>& weight, const std::vector<std::array<float, 3>>& frameWeighted,
+                   const std::vector<std::array<float, 3>>& patchWeighted, std::optional<std::vector<float>>& state) {
+    const int N = grid.w * grid.h;
+    if (int(weight.size()) != N || int(frameWeighted.size()) != N || int(patchWeighted.size()) != N) return false;
+    const bool warm = state && int(state->size()) == 3 * N;
+    std::vector<float> J = warm ? *state : std::vector<float>(std::size_t(3) * N, 0.0f);
+    std::vector<char> fixed(N, 0);
+    bool any = false;
+    for (int i = 0; i < N; ++i) {
+        if (!(weight[i] > 0.33f)) continue;
+        fixed[i] = 1, any = true;
+        for (int k = 0; k < 3; ++k) {
+            const float d = std::clamp((frameWeighted[i][k] - patchWeighted[i][k]) / weight[i], -0.15f, 0.15f);
+            float& j = J[std::size_t(i) * 3 + k];
+            j = warm ? j + (d - j) * 0.5f : d;
+        }
+    }
+    if (!any) return false;
+    const int sweeps = warm ? 40 : 300;
+    for (int sweep = 0; sweep < sweeps; ++sweep)
+        for (int i = 0; i < N; ++i) {
+            if (fixed[i]) continue;
+            const int col = i % grid.w;
+            float sum[3] = {0, 0, 0};
+            int count = 0;
+            auto add = [&](int q) {
+                for (int k = 0; k < 3; ++k) sum[k] += J[std::size_t(q) * 3 + k];
+                ++count;
+            };
+            if (col > 0) add(i - 1);
+            if (col < grid.w - 1) add(i + 1);
+            if (i - grid.w >= 0) add(i - grid.w);
+            if (i + grid.w < N) add(i + grid.w);
+            for (int k = 0; k < 3; ++k) {
+                float& j = J[std::size_t(i) * 3 + k];
+                j += (sum[k] / float(count) - j) * 1.8f;
+            }
+        }
+    state = std::move(J);
+    return true;
+}
+
+double newKeyStrength(double elapsed) { return std::min(std::max(elapsed / kCrossFade, 0.05), 1.0); }
+
+Treatment::Treatment(std::vector<Item> items, double spacing, std::shared_ptr<Inpainter> filler, Matte person,
+                     Registration registration)
+    : items_(std::move(items)), spacing_(spacing), filler_(std::move(filler)), person_(std::move(person)),
+      registration_(registration ? std::move(registration) : phaseRegistration()) {}
+
+std::function<Image(Image frame)> Treatment::step(const Image& frame, double t) {
+    const long n = ++count_;
+    std::shared_ptr<const GreyPlane> person;
+    if (person_)
+        if (auto matte = person_(frame); matte && matte->width == frame.width() && matte->height == frame.height())
+            person = std::make_shared<const GreyPlane>(std::move(*matte));
+    if (items_.empty()) return [](Image f) { return f; };
+    std::vector<Stroke> strokes;
+    for (Item& item : items_) {
+        std::optional<Shift> object;
+        if (item.cena) {
+            item.cena->see(frame, t, true);
+            // An object standing in the scene is followed as the scene.
+            if (!item.cena->standing()) object = item.cena->object();
+        }
+        upkeep(item, frame, t, n, person.get(), spacing_, *filler_, registration_, object);
+        auto withScene = [&](Stroke& s) {
+            // Behind an object that never left its place nothing was seen.
+            if (!item.cena || item.cena->standing() || isEmpty(s.area)) return;
+            s.sceneAt = meet(s.area, movedBy(s.key.visivel, s.dx, s.dy));
+            s.scene = std::make_shared<const Image>(item.cena->filled(s.sceneAt));
+        };
+        const double amplitude = grainAmplitude(missingGrain(item.grao, item.graoDoRemendo), item.brilho);
+        auto front = [&](const Key& key) { return person ? inFront(*person, key, frame) : nullptr; };
+        if (item.saindo) {
+            auto inFrontOf = front(*item.saindo);
+            strokes.push_back(matched(*item.saindo, frame, inFrontOf.get()));
+            strokes.back().amplitude = amplitude, strokes.back().noiseAt = grainOffset(n);
+            strokes.back().person = std::move(inFrontOf);
+            withScene(strokes.back());
+        }
+        auto inFrontOf = front(item.chave);
+        strokes.push_back(matched(item.chave, frame, inFrontOf.get()));
+        strokes.back().amplitude = amplitude, strokes.back().noiseAt = grainOffset(n);
+        strokes.back().person = std::move(inFrontOf);
+        strokes.back().opacity = item.saindo ? newKeyStrength(t - item.chave.tempo) : 1;
+        withScene(strokes.back());
+    }
+    return [strokes = std::move(strokes)](Image f) {
+        // Drawn in place unless a key made on this frame keeps it.
+        Image out = f.unique() ? std::move(f) : f.clone();
+        for (const Stroke& s : strokes) draw(out, s);
+        return out;
+    };
+}
+}  // namespace tovik::tools::removal
