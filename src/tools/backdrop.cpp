@@ -22,6 +22,7 @@
 #include <cmath>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tovik::tools::backdrop {
@@ -156,6 +157,43 @@ const char* kindName(Background::Kind kind) {
 
 std::unique_ptr<PersonSegmenter> classicalSegmenter(int fullEvery) {
     return std::make_unique<ClassicalSegmenter>(fullEvery);
+}
+
+namespace {
+
+// A fallback to the classical segmenter is told once per process.
+std::mutex noticeMutex;
+std::optional<std::string> pendingNotice;
+bool noticeGiven = false;
+
+void noteFallback(const std::string& sentence) {
+    const std::lock_guard lock(noticeMutex);
+    if (noticeGiven) return;
+    noticeGiven = true;
+    pendingNotice = sentence;
+}
+
+}  // namespace
+
+std::unique_ptr<PersonSegmenter> configuredSegmenter() {
+    const auto network = personNetwork();
+    // The user's own network that does not load is an error of its own.
+    if (network && !network->shipped) return segmenterFor(*network);
+    if (network) {
+        try {
+            return segmenterFor(*network);
+        } catch (const TovikError&) {
+            noteFallback(kBrokenModelNotice);
+        }
+    } else {
+        noteFallback(kMissingModelNotice);
+    }
+    return classicalSegmenter();
+}
+
+std::optional<std::string> takeSegmenterNotice() {
+    const std::lock_guard lock(noticeMutex);
+    return std::exchange(pendingNotice, std::nullopt);
 }
 
 std::optional<Image> backgroundPicture(const Background& background, int width, int height) {

@@ -1,5 +1,4 @@
-// The person segmenter over a network (the shipped one or the user's),
-// beside the classical one.
+// The person segmenter over a network (the shipped one or the user's).
 #include "document/tovik_error.h"
 #include "platform/log/log.h"
 #include "platform/neural/person_model.h"
@@ -7,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -133,17 +131,6 @@ private:
     std::optional<retouch::GreyPlane> previous_;
 };
 
-std::mutex noticeMutex;
-std::optional<std::string> pendingNotice;
-bool noticeGiven = false;
-
-void noteFallback(const std::string& sentence) {
-    const std::lock_guard lock(noticeMutex);
-    if (noticeGiven) return;
-    noticeGiven = true;
-    pendingNotice = sentence;
-}
-
 }  // namespace
 
 std::unique_ptr<PersonSegmenter> networkSegmenter(const std::filesystem::path& onnx, int side) {
@@ -164,27 +151,6 @@ std::optional<PersonNetwork> personNetwork() {
 
 std::unique_ptr<PersonSegmenter> segmenterFor(const PersonNetwork& network) {
     return network.shipped ? shippedSegmenter(network.file) : networkSegmenter(network.file, network.side);
-}
-
-std::unique_ptr<PersonSegmenter> configuredSegmenter() {
-    const auto network = personNetwork();
-    // The user's own network that does not load is an error of its own.
-    if (network && !network->shipped) return segmenterFor(*network);
-    if (network) {
-        try {
-            return segmenterFor(*network);
-        } catch (const TovikError&) {
-            noteFallback(kBrokenModelNotice);
-        }
-    } else {
-        noteFallback(kMissingModelNotice);
-    }
-    return classicalSegmenter();
-}
-
-std::optional<std::string> takeSegmenterNotice() {
-    const std::lock_guard lock(noticeMutex);
-    return std::exchange(pendingNotice, std::nullopt);
 }
 
 }  // namespace tovik::tools::backdrop
