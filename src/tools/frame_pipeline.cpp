@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -84,41 +85,66 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
     media::MovieWriter writer(target, {.video = video});
 
     const int batch = std::clamp(int(threads::usableProcessors()), 1, 8);
-    // The pictures written out are the next batch's frames.
-    ImagePool pool(std::size_t(batch) + 1);
+    // While one batch is drawn and written the next is read and begun: the
+    // pictures of two batches are in flight.
+    ImagePool pool(2 * std::size_t(batch) + 1);
+    std::mutex poolMutex;
     long index = 0;
-    bool more = true;
-    while (more) {
-        // Read a batch in order, process it on all cores, write it in order.
-        // Each frame: its picture, its time in the copy.
+    // The next batch in order: each frame's picture and its time in the copy.
+    auto readBatch = [&] {
         std::vector<std::pair<Image, double>> frames;
         while (int(frames.size()) < batch) {
             const double t = first + double(index) / rate;
-            if (t >= fim - 1e-6) {
-                more = false;
-                break;
-            }
+            if (t >= fim - 1e-6) break;
             try {
-                frames.emplace_back(ownCopy(reader.frame(t).image, pool), double(index) / rate);
+                const media::VideoReader::Frame read = reader.frame(t);
+                const std::lock_guard lock(poolMutex);
+                frames.emplace_back(ownCopy(read.image, pool), double(index) / rate);
             } catch (const TovikError& e) {
                 throw TovikError("Não deu para ler o vídeo", e.detail());
             }
             ++index;
         }
-        std::vector<std::future<Image>> done;
+        return frames;
+    };
+    // Each frame drawn and converted for the encoder on a core of its own.
+    struct Drawn {
+        media::MovieWriter::Picture picture;
+        Image image;
+    };
+    // The batch before, written in order beside the reading of the next.
+    std::future<std::vector<double>> writing;
+    auto written = [&] {
+        if (!writing.valid()) return;
+        for (const double seconds : writing.get())
+            if (progress) progress(std::min(seconds / std::max(fim - first, 0.001), 1.0));
+    };
+    for (auto frames = readBatch(); !frames.empty(); frames = readBatch()) {
+        std::vector<std::future<Drawn>> done;
+        std::vector<double> times;
         for (auto& [image, seconds] : frames) {
             // The frame function hears the source's time.
             FrameDrawing drawing = inOrder(image, first - track.start + seconds, size);
             done.push_back(std::async(std::launch::async,
-                                      [&image, drawing = std::move(drawing)] { return drawing(std::move(image)); }));
+                                      [&writer, image = std::move(image), drawing = std::move(drawing)]() mutable {
+                                          Image out = drawing(std::move(image));
+                                          auto picture = writer.picture(out);
+                                          return Drawn{std::move(picture), std::move(out)};
+                                      }));
+            times.push_back(seconds);
         }
-        for (std::size_t i = 0; i < done.size(); ++i) {
-            Image out = done[i].get();
-            writer.writeVideo(out, frames[i].second);
-            pool.giveBack(std::move(out));
-            if (progress) progress(std::min(frames[i].second / std::max(fim - first, 0.001), 1.0));
-        }
+        written();
+        writing = std::async(std::launch::async, [&, done = std::move(done), times]() mutable {
+            for (std::size_t i = 0; i < done.size(); ++i) {
+                Drawn out = done[i].get();
+                writer.writeVideo(std::move(out.picture), times[i]);
+                const std::lock_guard lock(poolMutex);
+                pool.giveBack(std::move(out.image));
+            }
+            return times;
+        });
     }
+    written();
     writer.finish();
 }
 
