@@ -162,9 +162,14 @@ std::optional<Item> startItem(const Image& patch, const GreyPlane& alpha, PixelB
 // this frame, keeping the old key for the cross-fade. `person` is the
 // frame-sized person matte, when there is one.
 // With `object` (the painted object's move from the removal's own frame)
-// the keys are placed by it instead of following the scene.
+// the keys are placed by it instead of following the scene. With `carry`, a
+// re-key where the key's place still shows what the key saw (moved, at most
+// kStillPlace of it changed) moves the current patch there with a reference
+// taken anew, not filling again: only a change around the object needs a fill.
+inline constexpr double kStillPlace = 0.02;
 void upkeep(Item& item, const Image& frame, double t, long n, const GreyPlane* person, double spacing,
-            Inpainter& filler, const Registration& registration, const std::optional<Shift>& object = std::nullopt);
+            Inpainter& filler, const Registration& registration, const std::optional<Shift>& object = std::nullopt,
+            bool carry = false);
 
 // Brightness (0–1) of the frame outside the mask within rect; the whole
 // rect's mean when the mask leaves 2 % or less of it.

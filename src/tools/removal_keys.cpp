@@ -74,8 +74,34 @@ std::optional<Item> startItem(const Image& patch, const GreyPlane& alpha, PixelB
     return item;
 }
 
+namespace {
+
+// A key with a patch made anew on the frame, where the removal's mask lands
+// after the shift `s` from its own frame; nothing when the fill fails (a later
+// frame tries again while the scene stays moved).
+std::optional<Key> refilled(const Item& item, const Image& frame, Shift s, double t, Inpainter& filler) {
+    const int sx = wholeAway(s.dx), sy = wholeAway(s.dy);
+    // The painted mask where the scene has carried it, on a frame-sized plane.
+    GreyPlane mask(frame.width(), frame.height());
+    for (int y = 0; y < item.pintado.height; ++y)
+        for (int x = 0; x < item.pintado.width; ++x) {
+            const int fx = item.pintadoRect.x + sx + x, fy = item.pintadoRect.y + sy + y;
+            if (fx >= 0 && fy >= 0 && fx < mask.width && fy < mask.height) mask.at(fx, fy) = item.pintado.at(x, y);
+        }
+    const Box box{item.caixa.x + s.dx, item.caixa.y + s.dy, double(item.caixa.w), double(item.caixa.h)};
+    try {
+        Patch patch = makePatch(frame, mask, box, filler);
+        return makeKey(patch.picture, std::make_shared<const GreyPlane>(std::move(patch.alpha)), patch.rect, frame, s,
+                       t);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 void upkeep(Item& item, const Image& frame, double t, long n, const GreyPlane* person, double spacing,
-            Inpainter& filler, const Registration& registration, const std::optional<Shift>& object) {
+            Inpainter& filler, const Registration& registration, const std::optional<Shift>& object, bool carry) {
     auto place = [&](Key& key, bool damp) {
         if (object)
             key.est = {object->dx - key.andou.dx, object->dy - key.andou.dy};
@@ -94,23 +120,14 @@ void upkeep(Item& item, const Image& frame, double t, long n, const GreyPlane* p
                                               wholeAway(c.andou.dy + c.est.dy))) >= 0.98;
     bool rekeyed = false;
     if (movedFar && !sceneKnown && t - c.tempo >= spacing && item.feitas < kMostPatches && !personOver) {
-        const Shift s{c.andou.dx + c.est.dx, c.andou.dy + c.est.dy};
-        const int sx = wholeAway(s.dx), sy = wholeAway(s.dy);
-        // The painted mask where the scene has carried it, on a frame-sized plane.
-        GreyPlane mask(frame.width(), frame.height());
-        for (int y = 0; y < item.pintado.height; ++y)
-            for (int x = 0; x < item.pintado.width; ++x) {
-                const int fx = item.pintadoRect.x + sx + x, fy = item.pintadoRect.y + sy + y;
-                if (fx >= 0 && fy >= 0 && fx < mask.width && fy < mask.height) mask.at(fx, fy) = item.pintado.at(x, y);
-            }
-        const Box box{item.caixa.x + s.dx, item.caixa.y + s.dy, double(item.caixa.w), double(item.caixa.h)};
         std::optional<Key> made;
-        try {
-            Patch patch = makePatch(frame, mask, box, filler);
-            made = makeKey(patch.picture, std::make_shared<const GreyPlane>(std::move(patch.alpha)), patch.rect, frame,
-                           s, t);
-        } catch (const std::exception&) {
-            // A later frame tries again while the scene stays moved.
+        if (const auto change = carry ? placeChange(c, frame) : std::nullopt; change && *change <= kStillPlace) {
+            // The patch still fits where the scene carried it, whole pixels
+            // at a time; the following measures the rest from the new reference.
+            const int dx = wholeAway(c.est.dx), dy = wholeAway(c.est.dy);
+            made = makeKey(c.cor, c.alfa, movedBy(c.rect, dx, dy), frame, {c.andou.dx + dx, c.andou.dy + dy}, t);
+        } else {
+            made = refilled(item, frame, {c.andou.dx + c.est.dx, c.andou.dy + c.est.dy}, t, filler);
         }
         if (made) {
             item.saindo = item.chave;
@@ -126,4 +143,5 @@ void upkeep(Item& item, const Image& frame, double t, long n, const GreyPlane* p
             place(*item.saindo, true);
     }
 }
+
 }  // namespace tovik::tools::removal

@@ -50,6 +50,15 @@ std::shared_ptr<const GreyPlane> inFront(const GreyPlane& person, const Key& key
     return out;
 }
 
+std::optional<double> placeChange(const Key& key, const Image& frame) {
+    const PixelBox at = placeNow(key, frame);
+    if (isEmpty(at)) return std::nullopt;
+    const std::optional<GreyPlane> change = changedSince(key, frame, at);
+    if (!change) return std::nullopt;
+    const auto changed = std::count_if(change->bytes.begin(), change->bytes.end(), [](std::uint8_t v) { return v != 0; });
+    return double(changed) / double(change->bytes.size());
+}
+
 bool placeUnchanged(const Key& key, const Image& frame) {
     const PixelBox at = placeNow(key, frame);
     if (isEmpty(at)) return true;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tovik::tools::removal {
@@ -22,6 +23,9 @@ std::shared_ptr<const GreyPlane> inFront(const GreyPlane& person, const Key& key
 // made (or lies outside the frame): then no matte can put a person in front
 // of it, as inFront clears every unchanged pixel.
 bool placeUnchanged(const Key& key, const Image& frame);
+// The share (0–1) of the key's place on the frame that changed since the key
+// was made; nothing where that is not known or the place misses the frame.
+std::optional<double> placeChange(const Key& key, const Image& frame);
 
 // The person matte of a render: a segmenter on every frame when a person
 // stands over one of the items' patches on any of 12 frames spread over the

@@ -217,7 +217,7 @@ std::function<Image(Image frame)> Treatment::step(const Image& frame, double t) 
             // An object standing in the scene is followed as the scene.
             if (!item.cena->standing()) object = item.cena->object();
         }
-        upkeep(item, frame, t, n, person.get(), spacing_, *filler_, registration_, object);
+        upkeep(item, frame, t, n, person.get(), spacing_, *filler_, registration_, object, true);
         auto withScene = [&](Stroke& s) {
             // Behind an object that never left its place nothing was seen.
             if (!item.cena || item.cena->standing() || isEmpty(s.area)) return;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -386,6 +387,59 @@ TEST(RemovalTreatment, DrawsThePatchBehindAPersonAndFadesInANewKey) {
     ASSERT_TRUE(rekeying.items()[0].saindo);
     const std::uint32_t hidden = drawn.pixel(kObject.x + 14 + 20, kObject.y + 20);
     EXPECT_LT(int((hidden >> 16) & 0xff) - int(hidden & 0xff), 60);
+}
+
+// Counts the fills it hands on to the built-in filler.
+class CountingFiller : public Inpainter {
+public:
+    Image fill(const Image& picture, const GreyPlane& hole) override {
+        ++fills;
+        return inner->fill(picture, hole);
+    }
+    Image fillAvoiding(const Image& picture, const GreyPlane& hole, const GreyPlane& avoid) override {
+        ++fills;
+        return inner->fillAvoiding(picture, hole, avoid);
+    }
+    std::shared_ptr<Inpainter> inner = classicalInpainter();
+    int fills = 0;
+};
+
+TEST(RemovalTreatment, ARekeyFillsAgainOnlyWhereTheSurroundingsChanged) {
+    Item start = ownItem();
+    start.grao = 0;
+    // The scene only moved: the patch goes where it was carried, no fill.
+    auto counting = std::make_shared<CountingFiller>();
+    Treatment carried({start}, 0.5, counting, {}, {});
+    const Image moved = scene(14, 3);
+    const Image drawn = carried.step(moved, 1.0)(moved);
+    const Item& item = carried.items()[0];
+    ASSERT_EQ(item.feitas, 2);
+    EXPECT_EQ(counting->fills, 0);
+    EXPECT_EQ(item.chave.rect, (PixelBox{start.chave.rect.x + 14, start.chave.rect.y + 3, start.chave.rect.w,
+                                         start.chave.rect.h}));
+    EXPECT_NEAR(item.chave.andou.dx, 14, 0.5);
+    EXPECT_NEAR(item.chave.andou.dy, 3, 0.5);
+    for (int y = kObject.y + 5; y < kObject.y + kObject.h - 5; y += 6)
+        for (int x = kObject.x + 5; x < kObject.x + kObject.w - 5; x += 6) {
+            const std::uint32_t p = drawn.pixel(x + 14, y + 3);
+            EXPECT_LT(int((p >> 16) & 0xff) - int(p & 0xff), 60) << x << "," << y;
+        }
+    // Followed on from the new reference, the next frame stays in place.
+    carried.step(scene(15, 3), 1.04);
+    EXPECT_NEAR(carried.items()[0].chave.est.dx, 1, 0.5);
+
+    // Something new beside the object: the patch is filled again.
+    Image changed = moved.clone();
+    for (int y = kObject.y - 20; y < kObject.y + kObject.h + 20; ++y)
+        for (int x = kObject.x + kObject.w + 20; x < kObject.x + kObject.w + 40; ++x) {
+            std::uint8_t* p = changed.row(y) + 4 * x;
+            p[0] = p[1] = p[2] = 250;
+        }
+    auto refilling = std::make_shared<CountingFiller>();
+    Treatment refilled({start}, 0.5, refilling, {}, {});
+    refilled.step(changed, 1.0);
+    EXPECT_EQ(refilled.items()[0].feitas, 2);
+    EXPECT_EQ(refilling->fills, 1);
 }
 
 TEST(RemovalTreatment, TheDrawnGrainIsAQuarterMoreThanTheGrainMeasured) {
