@@ -169,6 +169,8 @@ Claude::Json Claude::send(Json body, const std::atomic<bool>* cancel) const {
     request.method = "POST";
     request.url = endpoint_ + "/v1/messages";
     request.timeout = 600;
+    request.stallTimeout = http::peerStall();
+    request.stallOnceAnswering = true;
     request.cancel = cancel;
     request.headers = {{"content-type", "application/json"},
                        {"x-api-key", *apiKey},

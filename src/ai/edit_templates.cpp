@@ -9,7 +9,7 @@
 #include "document/unicode_text.h"
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 
 namespace tovik::AI {
 
@@ -165,8 +165,10 @@ std::optional<EdicaoPronta> modeloDaIA(std::string_view answerText) {
                     e.efeito = c.value;
                     break;
                 }
-        static const std::regex hex("^#[0-9A-Fa-f]{6}$");
-        if (destaque && std::regex_match(*destaque, hex)) e.destaque = unicode::uppercased(*destaque);
+        const bool hex = destaque && destaque->size() == 7 && destaque->front() == '#' &&
+                         std::all_of(destaque->begin() + 1, destaque->end(),
+                                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+        if (hex) e.destaque = unicode::uppercased(*destaque);
         e.zoom = zoom.value_or(true);
         e.barra = barra.value_or(false);
         e.sons = sons.value_or(false);

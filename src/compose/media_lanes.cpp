@@ -7,10 +7,13 @@
 #include "compose/picture_layer.h"
 #include "compose/services.h"
 #include "compose/track_helpers.h"
+#include "document/tovik_error.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string>
 
 namespace tovik::Composer {
 
@@ -157,6 +160,21 @@ std::vector<int> OverlayLanes::brollLayers(const Project& p, Composition& compos
             }
         }
 
+        // A movie that does not read, or has no picture, is told and left
+        // out, as a picture that does not read is; the rest is drawn.
+        const std::string name = motion ? std::string("Um motion") : "O vídeo sobreposto " + o.media->lastComponent();
+        std::optional<MediaInfo> info;
+        try {
+            info = services.probe->probe(*movie);
+        } catch (const TovikError&) {
+            notDrawn.push_back(name + " não pôde ser aberto e ficou fora do vídeo.");
+            continue;
+        }
+        if (!info->video) {
+            notDrawn.push_back(name + " não tem imagem e ficou fora do vídeo.");
+            continue;
+        }
+
         auto lane = std::find_if(lanes.begin(), lanes.end(), [&](const Lane& l) { return l.freeFrom <= e.start + 0.001; });
         if (lane == lanes.end()) {
             Lane made;
@@ -168,10 +186,7 @@ std::vector<int> OverlayLanes::brollLayers(const Project& p, Composition& compos
             lane = lanes.end() - 1;
         }
 
-        // A missing or unreadable movie fails the build here, as a missing source does.
-        const MediaInfo info = services.probe->probe(*movie);
-        if (!info.video) continue;
-        const double D = seconds(info.video->range.end());
+        const double D = seconds(info->video->range.end());
         const double s0 = motion ? 0 : o.mediaStart - offset;
         // The overlay's own length where the project's end does not cut it, so
         // that 1.6 − 1 reads 0.6 for the fade's strict bound.
@@ -189,7 +204,7 @@ std::vector<int> OverlayLanes::brollLayers(const Project& p, Composition& compos
             layer.crop.set({0, 0, size.width, size.height}, at);
             layer.opacity.set(b, at);
         } else {
-            placeMedia(o, *info.video, size, e.start, L, layer);
+            placeMedia(o, *info->video, size, e.start, L, layer);
             if (L > 0.6 && o.animation)
                 layer.opacity.ramp(0, b, {at, ticks(0.3)});
             else

@@ -1,5 +1,7 @@
 #include "document/tovik_error.h"
 
+#include "document/unicode_text.h"
+
 namespace tovik {
 
 namespace {
@@ -8,6 +10,9 @@ std::string sentenceFor(const std::string& path, const std::string& reason) {
     return "O documento está danificado em " + path + ": " + reason + ".";
 }
 }  // namespace
+
+TovikError::TovikError(const std::string& sentence, std::string detail)
+    : std::runtime_error(unicode::readable(sentence)), detail_(std::move(detail)) {}
 
 DecodeError::DecodeError(std::string path, std::string reason, std::string detail)
     : TovikError(sentenceFor(path, reason), detail.empty() ? path : path + ": " + detail),

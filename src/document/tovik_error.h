@@ -1,7 +1,8 @@
 #pragma once
 // The one error type of the program. `what()` is the Portuguese sentence a
 // user reads; `detail()` is for developers (a path, a library message) and
-// never shown as it stands.
+// never shown as it stands. A sentence that quotes a long value from outside
+// is cut to a readable length; the detail keeps it whole.
 #include <stdexcept>
 #include <string>
 
@@ -9,8 +10,7 @@ namespace tovik {
 
 class TovikError : public std::runtime_error {
 public:
-    explicit TovikError(std::string sentence, std::string detail = {})
-        : std::runtime_error(std::move(sentence)), detail_(std::move(detail)) {}
+    explicit TovikError(const std::string& sentence, std::string detail = {});
 
     const char* errorDescription() const noexcept { return what(); }
     const std::string& detail() const noexcept { return detail_; }

@@ -299,4 +299,40 @@ std::vector<std::u32string_view> graphemes(std::u32string_view text) {
     return out;
 }
 
+namespace {
+constexpr std::size_t kLongestRun = 120, kRunStart = 60, kRunEnd = 40;
+constexpr std::size_t kLongestText = 800, kTextStart = 500, kTextEnd = 200;
+
+std::u32string around(std::u32string_view text, std::size_t start, std::size_t end) {
+    std::u32string out(text.substr(0, start));
+    out += U'…';
+    out += text.substr(text.size() - end);
+    return out;
+}
+}  // namespace
+
+std::string readable(std::string_view text) {
+    if (text.size() <= kLongestRun) return std::string(text);
+    const std::u32string wide = decode(text);
+    std::u32string out;
+    bool changed = false;
+    for (std::size_t at = 0; at < wide.size();) {
+        std::size_t end = at;
+        while (end < wide.size() && !isWhiteSpace(wide[end])) ++end;
+        const std::u32string_view run = std::u32string_view(wide).substr(at, end - at);
+        if (run.size() > kLongestRun) {
+            out += around(run, kRunStart, kRunEnd);
+            changed = true;
+        } else {
+            out += run;
+        }
+        for (at = end; at < wide.size() && isWhiteSpace(wide[at]); ++at) out += wide[at];
+    }
+    if (out.size() > kLongestText) {
+        out = around(out, kTextStart, kTextEnd);
+        changed = true;
+    }
+    return changed ? encode(out) : std::string(text);
+}
+
 }  // namespace tovik::unicode

@@ -33,6 +33,13 @@ std::string uppercased(std::string_view utf8);
 // Length as the overlay layout counts it, in UTF-16 code units.
 std::size_t utf16Length(std::u32string_view text);
 
+// `text` at a length a person reads, for a sentence that quotes a value from
+// outside (a name, a path, a language): each run without a space past 120
+// characters keeps its start and its end around "…", and the whole past 800
+// characters keeps its first 500 and last 200. A text within both comes back
+// as it is, byte for byte.
+std::string readable(std::string_view text);
+
 // Splits into user-perceived characters (extended grapheme clusters). The
 // views point into `text`.
 std::vector<std::u32string_view> graphemes(std::u32string_view text);

@@ -19,7 +19,10 @@ namespace tovik {
 
 std::vector<Referencia> Templates::referencias() const {
     const auto& file = editor_.services().referenciasFile;
-    return file.empty() ? std::vector<Referencia>{} : Referencias::ler(file);
+    if (file.empty()) return {};
+    Referencias::Lidas lidas = Referencias::ler(file);
+    if (lidas.aviso) editor_.setNotice(*lidas.aviso);
+    return std::move(lidas.itens);
 }
 
 void Templates::forgetReferencia(const Uuid& id) {

@@ -196,7 +196,10 @@ std::filesystem::path baixar(Conta& conta, const Item& item, const std::filesyst
     auto signedUrl = link ? (link->signedURL ? link->signedURL : link->signedUrl) : std::nullopt;
     if (!signedUrl || !signedUrl->starts_with('/'))
         throw TovikError("O DRAV Box não deu o link do arquivo.", "no signed URL in the answer");
-    diagnosis::keepSecret(*signedUrl);
+    // The token is the secret; the path names the user's own item.
+    const std::size_t query = signedUrl->find('?');
+    diagnosis::keepSecret(query == std::string::npos ? std::string_view(*signedUrl)
+                                                     : std::string_view(*signedUrl).substr(query + 1));
     conta.baixar(conta.resolvido("storage/v1" + *signedUrl), destino);
     return destino;
 }

@@ -1,6 +1,7 @@
 #include "styles/list_store.h"
 
 #include "platform/folders/atomic_file.h"
+#include "styles/list_codec.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -63,6 +64,13 @@ std::filesystem::path deLado(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::string nomeDoRegistro(const Json& record, std::size_t place) {
+    if (record.is_object())
+        if (auto nome = record.find("nome"); nome != record.end() && nome->is_string() && !nome->get<std::string>().empty())
+            return nome->get<std::string>();
+    return "o " + std::to_string(place + 1) + "º";
+}
+
 std::optional<std::string> ler(const std::filesystem::path& file) {
     std::error_code ignored;
     if (!std::filesystem::exists(file, ignored)) return std::nullopt;
@@ -70,12 +78,12 @@ std::optional<std::string> ler(const std::filesystem::path& file) {
     return texto(file);
 }
 
-void mudar(const std::filesystem::path& file, const std::function<std::string(const std::optional<std::string>&)>& mudar) {
+void mudar(const std::filesystem::path& file, const std::function<Escrita(const std::optional<std::string>&)>& mudar) {
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
     Trava trava(file, LOCK_EX);
     std::optional<std::string> atual = texto(file);
-    std::string novo;
+    Escrita novo;
     try {
         novo = mudar(atual);
     } catch (const std::exception&) {
@@ -89,8 +97,13 @@ void mudar(const std::filesystem::path& file, const std::function<std::string(co
             return;
         }
     }
+    if (novo.guardarAntigo && atual) {
+        std::error_code copied;
+        std::filesystem::copy_file(file, deLado(file), copied);
+        if (copied) return;  // keep the damaged records rather than drop them
+    }
     try {
-        writeAtomically(file, novo);
+        writeAtomically(file, novo.texto);
     } catch (const std::exception&) {
         // a failed write leaves the old file; the stores report nothing
     }

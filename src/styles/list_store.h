@@ -16,11 +16,18 @@ namespace tovik::lista {
 // cannot be read.
 std::optional<std::string> ler(const std::filesystem::path& file);
 
+// What a change writes; with `guardarAntigo`, the file as it was is first
+// copied aside (it held records the new text leaves out as damaged).
+struct Escrita {
+    std::string texto;
+    bool guardarAntigo = false;
+};
+
 // Creates the folder, takes the exclusive lock, gives `mudar` the current
 // text (nothing when missing) and writes its answer atomically. When `mudar`
 // throws on the current text (it does not decode), that file is moved aside
 // and `mudar` runs again on nothing. Failures are not reported: the old file
 // stays.
-void mudar(const std::filesystem::path& file, const std::function<std::string(const std::optional<std::string>&)>& mudar);
+void mudar(const std::filesystem::path& file, const std::function<Escrita(const std::optional<std::string>&)>& mudar);
 
 }  // namespace tovik::lista

@@ -12,7 +12,7 @@ std::filesystem::path arquivo() {
     return folder / "modelos.json";
 }
 
-std::vector<EdicaoPronta> ler(const std::filesystem::path& file) { return lista::lerTodos<EdicaoPronta>(file); }
+std::vector<EdicaoPronta> ler(const std::filesystem::path& file) { return lista::lerTodos<EdicaoPronta>(file).itens; }
 
 void guardar(const std::filesystem::path& file, const EdicaoPronta& edicao) {
     lista::guardarPrimeiro(file, edicao, limite);

@@ -13,7 +13,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <regex>
 
 namespace tovik::tools {
 
@@ -117,7 +116,8 @@ std::vector<std::string> labelsOf(const Image& picture, faces::Detector* detecto
 }
 
 std::optional<Description> describe(const fs::path& file, faces::Detector* detector, PictureWords* words) {
-    const std::string name = std::regex_replace(file.stem().string(), std::regex("[-_]"), " ");
+    std::string name = file.stem().string();
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '-' || c == '_'; }, ' ');
     Image picture;
     double length = std::numeric_limits<double>::infinity();
     try {

@@ -1,4 +1,5 @@
 #include "ai_fixture.h"
+#include "raw_http_peer.h"
 
 using namespace tovik;
 using namespace tovik::testing;
@@ -123,6 +124,21 @@ TEST_F(ClaudeClient, StatusesAndStopReasonsGiveTheirSentences) {
                   c.sentence)
             << c.reply.status << " " << c.reply.body;
     }
+}
+
+// A Claude that trickles its answer ends in a sentence after the stall
+// time (MERVEX_PEER_STALL), not after the whole exchange's ten minutes.
+TEST_F(ClaudeClient, ATrickleEndsAfterTheStallTime) {
+    fake::RawPeer trickle([](const std::string&) {
+        return fake::RawPeer::Answer{"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n\r\n",
+                                     true, std::string(3000, ' ')};
+    });
+    setenv("MERVEX_PEER_STALL", "0.5", 1);
+    useClaude();
+    const Claude slow(keychain, std::nullopt, trickle.url(""));
+    EXPECT_EQ(sentenceOf([&] { slow.json<Answer>("s", "u", Claude::object({}), "medium", 100); }),
+              "other error: O servidor 127.0.0.1 parou de mandar dados.");
+    unsetenv("MERVEX_PEER_STALL");
 }
 
 TEST_F(ClaudeClient, OtherStopReasonsAndNonObjectBodiesReturn) {

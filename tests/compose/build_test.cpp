@@ -286,6 +286,22 @@ TEST(Build, everyEffectAndLookIsDrawn) {
     EXPECT_TRUE(build(p, m.services()).notDrawn.empty());
 }
 
+// A movie overlay that does not read, or holds no picture, is told and left
+// out; the rest is built.
+TEST(Build, aMovieOverlayThatDoesNotReadIsToldAndLeftOut) {
+    Media m;
+    m.add("fala.mp4", movie(10)).add("som.m4a", MediaInfo{std::nullopt, MediaInfo::Audio{{0, ticks(2)}}});
+    Project p = project({clip(0, 3)});
+    Overlay missing, sound;
+    missing.kind = Overlay::Kind::media, missing.media = file("sumiu.mp4"), missing.duration = 1;
+    sound = missing, sound.media = file("som.m4a");
+    p.overlays = {missing, sound};
+    Built b = build(p, m.services());
+    EXPECT_EQ(b.notDrawn, (std::vector<std::string>{"O vídeo sobreposto sumiu.mp4 não pôde ser aberto e ficou fora do vídeo.",
+                                                    "O vídeo sobreposto som.m4a não tem imagem e ficou fora do vídeo."}));
+    EXPECT_EQ(b.composition.tracks.size(), 2u);  // the voice's and the picture's: no lane
+}
+
 TEST(Build, videoAndMotionLanesNotDrawnAreTold) {
     Media m;
     m.add("fala.mp4", movie(10)).add("outro.mp4", movie(2));

@@ -177,5 +177,31 @@ TEST(UnicodeGraphemes, Clusters) {
     }
 }
 
+// A value from outside of any length reaches a sentence at a length a
+// person reads; a sentence within bounds is left byte for byte.
+TEST(UnicodeReadable, CutsLongRunsAndLongTextsKeepingBothEnds) {
+    const std::string letters(30000, 'a');
+    const std::string ok = "Não deu para abrir aula 2.mp4: o arquivo não existe.";
+    EXPECT_EQ(readable(ok), ok);
+    EXPECT_EQ(readable("x\xff" + std::string(200, ' ') + "y"), "x\xff" + std::string(200, ' ') + "y");
+
+    const std::string run = readable("Não conheço o idioma " + letters + "z.");
+    EXPECT_EQ(run, "Não conheço o idioma " + std::string(60, 'a') + "…" + std::string(38, 'a') + "z.");
+
+    std::string words;
+    for (int i = 0; i < 3000; ++i) words += "ação ";
+    const std::u32string cut = decode(readable("Nome: " + words + "fim."));
+    EXPECT_EQ(cut.size(), 701u);
+    EXPECT_EQ(encode(cut.substr(0, 10)), "Nome: ação");
+    EXPECT_EQ(encode(cut.substr(cut.size() - 9)), "ação fim.");
+
+    // A run past the bound made of multi-byte letters is cut on whole ones.
+    std::string accents;
+    for (int i = 0; i < 200; ++i) accents += "é";
+    const std::string wide = readable(accents);
+    EXPECT_EQ(decode(wide).size(), 101u);
+    EXPECT_EQ(wide.find("\xef\xbf\xbd"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tovik::unicode

@@ -76,13 +76,13 @@ TEST_F(ReferenceCommands, aReadReferenceIsStoredAndShownEvenWithoutAnAi) {
     EXPECT_EQ(e.templates().referencia()->nome, "viral");
     EXPECT_FALSE(e.templates().referencia()->porque);
     EXPECT_FALSE(e.error());
-    EXPECT_EQ(Referencias::ler(folder_ / "referencias.json").size(), 1u);
+    EXPECT_EQ(Referencias::ler(folder_ / "referencias.json").itens.size(), 1u);
 
     aiReads = true;
     e.templates().analyzeReference();
     finish(e);
     EXPECT_EQ(e.templates().referencia()->porque, "Prende no gancho.");
-    EXPECT_EQ(Referencias::ler(folder_ / "referencias.json").front().partes,
+    EXPECT_EQ(Referencias::ler(folder_ / "referencias.json").itens.front().partes,
               (std::vector<std::string>{"0–3 s · Gancho"}));
 
     analysisError = "Esse arquivo não tem vídeo.";
@@ -91,7 +91,7 @@ TEST_F(ReferenceCommands, aReadReferenceIsStoredAndShownEvenWithoutAnAi) {
     finish(e);
     EXPECT_EQ(e.error(), "Esse arquivo não tem vídeo.");
     EXPECT_FALSE(e.templates().referencia());
-    EXPECT_EQ(Referencias::ler(folder_ / "referencias.json").size(), 2u);
+    EXPECT_EQ(Referencias::ler(folder_ / "referencias.json").itens.size(), 2u);
 }
 
 TEST_F(ReferenceCommands, applyingGivesFormatZoomColourAndSoundsInOneStep) {

@@ -10,6 +10,9 @@
 
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace tovik {
 namespace {
 
@@ -184,12 +187,62 @@ TEST(Referencia, theStoreKeepsOptionalFieldsOutAndFortyNewest) {
 
     Referencias::guardar(file, r);
     for (int i = 0; i < 40; ++i) Referencias::guardar(file, ofLength(i + 1, 0));
-    auto list = Referencias::ler(file);
+    auto list = Referencias::ler(file).itens;
     ASSERT_EQ(list.size(), 40u);
     EXPECT_EQ(list.front().duracao, 40);
     EXPECT_NE(list.back().id, r.id);
     Referencias::esquecer(file, list.front().id);
-    EXPECT_EQ(Referencias::ler(file).size(), 39u);
+    EXPECT_EQ(Referencias::ler(file).itens.size(), 39u);
+    std::filesystem::remove_all(root);
+}
+
+std::string wholeText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One damaged analysis among good ones costs only itself: the good ones are
+// read, the user is told which one went, once, and the file as it was stays
+// beside the list.
+TEST(Referencia, aDamagedRecordGoesAsideNamedAndTheGoodOnesStay) {
+    char pattern[] = "/tmp/referencias_test_XXXXXX";
+    const std::filesystem::path root = mkdtemp(pattern);
+    const std::filesystem::path file = root / "referencias.json";
+    for (int i = 0; i < 5; ++i) {
+        Referencia r = ofLength(i + 1, 0);
+        r.nome = "ref " + std::to_string(i);
+        Referencias::guardar(file, r);
+    }
+    Json list = parseJsonText(wholeText(file));
+    list[2].erase("zooms");  // "ref 2"
+    list[4]["nome"] = 5;     // no name to tell: its place is told
+    const std::string damaged = jsonText(list);
+    { std::ofstream(file, std::ios::binary) << damaged; }
+
+    const Referencias::Lidas lidas = Referencias::ler(file);
+    std::vector<std::string> names;
+    for (const Referencia& r : lidas.itens) names.push_back(r.nome);
+    EXPECT_EQ(names, (std::vector<std::string>{"ref 4", "ref 3", "ref 1"}));
+    ASSERT_TRUE(lidas.aviso);
+    EXPECT_EQ(*lidas.aviso, "As análises de referência “ref 2” e “o 5º” estavam danificadas e ficaram de lado; as "
+                            "outras continuam (uma cópia do arquivo como estava ficou ao lado de referencias.json).");
+
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        if (entry.path().filename().string().starts_with("referencias.json.danificado-")) {
+            ++aside;
+            EXPECT_EQ(wholeText(entry.path()), damaged);
+        }
+    EXPECT_EQ(aside, 1);
+    const Referencias::Lidas again = Referencias::ler(file);
+    EXPECT_EQ(again.itens.size(), 3u);
+    EXPECT_FALSE(again.aviso);
+
+    { std::ofstream(file, std::ios::binary) << "[{\"nome\": "; }
+    const Referencias::Lidas broken = Referencias::ler(file);
+    EXPECT_TRUE(broken.itens.empty());
+    ASSERT_TRUE(broken.aviso);
+    EXPECT_NE(broken.aviso->find("A lista de análises de referência estava danificada"), std::string::npos);
     std::filesystem::remove_all(root);
 }
 

@@ -62,7 +62,7 @@ TEST_F(ReferenceSheets, theListOpensAndForgetsAnalyses) {
     child<QAbstractButton>(list, "esquecer")->click();
     QApplication::processEvents();
     EXPECT_TRUE(child<QLabel>(list, "vazia")->isVisibleTo(list));
-    EXPECT_TRUE(Referencias::ler(ed.services().referenciasFile).empty());
+    EXPECT_TRUE(Referencias::ler(ed.services().referenciasFile).itens.empty());
 }
 
 TEST_F(ReferenceSheets, anAnalysisShowsItsReadingAndActions) {

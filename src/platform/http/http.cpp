@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -115,10 +117,23 @@ size_t collectBody(char* data, size_t size, size_t count, void* out) {
     return n;
 }
 
+// What the progress callback watches: the caller's cancel and progress, and
+// since when less than `kStallBytes` moved.
+struct Watch {
+    const Request* request = nullptr;
+    Headers* headers = nullptr;
+    std::chrono::steady_clock::time_point moved = std::chrono::steady_clock::now();
+    curl_off_t bytes = 0;        // at `moved`
+    curl_off_t headerBytes = 0;  // of the answer's header lines so far
+    bool stalled = false;
+};
+
 size_t collectHeader(char* data, size_t size, size_t count, void* out) {
     std::string_view line(data, size * count);
     auto colon = line.find(':');
-    auto* headers = static_cast<Headers*>(out);
+    auto* watch = static_cast<Watch*>(out);
+    watch->headerBytes += curl_off_t(line.size());
+    Headers* headers = watch->headers;
     if (line.starts_with("HTTP/")) {
         headers->clear();  // a new response (after a 100 Continue) starts over
     } else if (colon != std::string_view::npos) {
@@ -131,15 +146,6 @@ size_t collectHeader(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-// What the progress callback watches: the caller's cancel and progress, and
-// since when less than `kStallBytes` moved.
-struct Watch {
-    const Request* request = nullptr;
-    std::chrono::steady_clock::time_point moved = std::chrono::steady_clock::now();
-    curl_off_t bytes = 0;  // at `moved`
-    bool stalled = false;
-};
-
 int checkCancel(void* data, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent) {
     auto* watch = static_cast<Watch*>(data);
     const Request& request = *watch->request;
@@ -147,8 +153,10 @@ int checkCancel(void* data, curl_off_t total, curl_off_t received, curl_off_t, c
     if (request.cancel && request.cancel->load()) return 1;
     if (request.stallTimeout > 0) {
         const auto now = std::chrono::steady_clock::now();
-        if (received + sent >= watch->bytes + kStallBytes) {
-            watch->bytes = received + sent;
+        const curl_off_t answered = received + watch->headerBytes;
+        const curl_off_t moved = answered + sent;
+        if (moved >= watch->bytes + kStallBytes || (request.stallOnceAnswering && answered == 0)) {
+            watch->bytes = moved;
             watch->moved = now;
         } else if (now - watch->moved > std::chrono::duration<double>(request.stallTimeout)) {
             watch->stalled = true;
@@ -234,13 +242,23 @@ void keepCredentials(const Headers& headers) {
         if (key != "authorization" && key != "proxy-authorization" && key != "x-api-key" && key != "api-key" &&
             key != "cookie")
             continue;
-        diagnosis::keepSecret(value);
-        if (const std::size_t space = value.find(' '); space != std::string::npos)
-            diagnosis::keepSecret(std::string_view(value).substr(space + 1));  // "Bearer <token>"
+        // "Bearer <token>": the token alone, so that its scheme's word stays readable.
+        const std::size_t space = key.ends_with("authorization") ? value.find(' ') : std::string::npos;
+        diagnosis::keepSecret(space == std::string::npos ? std::string_view(value) : std::string_view(value).substr(space + 1));
     }
 }
 
 }  // namespace
+
+double peerStall() {
+    const char* given = std::getenv("MERVEX_PEER_STALL");
+    if (given && *given) {
+        char* end = nullptr;
+        const double seconds = std::strtod(given, &end);
+        if (end && *end == '\0' && seconds > 0 && std::isfinite(seconds)) return seconds;
+    }
+    return kPeerStall;
+}
 
 Response send(const Request& request) {
     Session once;
@@ -298,9 +316,9 @@ Response Session::send(const Request& request) {
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collectBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
+    Watch watch{&request, &response.headers};
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &watch);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkCancel);
-    Watch watch{&request};
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, request.cancel || request.progress || request.stallTimeout > 0 ? 0L : 1L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
@@ -356,7 +374,8 @@ Response Session::send(const Request& request) {
                              "body over " + std::to_string(request.maxBytes) + " bytes");
     if (watch.stalled)
         throw TransportError(TransportError::Kind::stalled, "O servidor " + host + " parou de mandar dados.",
-                             "nothing for " + std::to_string(request.stallTimeout) + " s (" + host + ")");
+                             "less than " + std::to_string(kStallBytes) + " bytes in " +
+                                 std::to_string(request.stallTimeout) + " s (" + host + ")");
     // An answer without a body still leaves its (empty) file.
     if (request.saveTo && code == CURLE_OK && !sink.unwritable) sink.open();
     if (sink.file && !sink.unwritable && std::fflush(sink.file.get()) != 0) {

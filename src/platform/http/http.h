@@ -22,6 +22,11 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // What must move within `Request::stallTimeout`.
 inline constexpr std::int64_t kStallBytes = 1024;
 
+// The stall time of a peer that answers a question (Claude, the local model,
+// a transcription server): MERVEX_PEER_STALL seconds when set, else this.
+inline constexpr double kPeerStall = 30;
+double peerStall();
+
 // Keeps the TLS library from tearing itself down at exit, under threads
 // still ending: called first thing in a program, before any request.
 void noCleanupAtExit();
@@ -67,6 +72,9 @@ struct Request {
     // trickle) that end the request with `stalled` (0: only `timeout`
     // bounds it). Checked about once a second.
     double stallTimeout = 0;
+    // The stall clock starts with the answer's first bytes: a peer may think
+    // long before it answers, which only `timeout` bounds.
+    bool stallOnceAnswering = false;
     // Told the bytes of the answer received so far and their total (0 while
     // unknown), now and then while the exchange runs.
     std::function<void(std::int64_t received, std::int64_t total)> progress;

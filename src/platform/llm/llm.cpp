@@ -114,6 +114,8 @@ nlohmann::json generate(const Server& server, const Generation& generation) {
     request.headers = {{"content-type", "application/json"}};
     request.body = body(server, generation).dump();
     request.timeout = generation.timeout;
+    request.stallTimeout = http::peerStall();
+    request.stallOnceAnswering = true;
     request.cancel = generation.cancel;
     http::Response response = http::send(request);
 

@@ -12,9 +12,9 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <system_error>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 namespace tovik::diagnosis {
@@ -46,9 +46,88 @@ std::vector<std::string>& secretsInOrder() {  // oldest first
 
 // A piece this long of a held secret tells too much of it.
 constexpr std::size_t kShortestTell = 6;
+// Any run this long of a held secret goes wherever it stands: a server may
+// quote a key back in pieces.
+constexpr std::size_t kGram = 8;
 
-// Whether `text` ends with a start of `secret` that tells too much: what a
-// cut made elsewhere leaves (a body kept to its first bytes).
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+std::string lowerCopy(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = lowerAscii(c);
+    return out;
+}
+
+std::uint64_t gramAt(std::string_view text, std::size_t at) {
+    std::uint64_t gram = 0;
+    std::memcpy(&gram, text.data() + at, kGram);
+    return gram;
+}
+
+// Every kGram-byte run of the held secrets, lower case; rebuilt when a secret
+// is kept. Under secretsLock.
+struct Grams {
+    bool current = false;
+    std::unordered_set<std::uint64_t> runs;
+    std::vector<std::string> lowered;  // the secrets, lower case, longest first
+};
+Grams& grams() {
+    static Grams g;
+    return g;
+}
+const Grams& currentGrams() {
+    Grams& g = grams();
+    if (g.current) return g;
+    g.runs.clear();
+    g.lowered.clear();
+    for (const std::string& secret : secrets()) {
+        g.lowered.push_back(lowerCopy(secret));
+        const std::string& low = g.lowered.back();
+        for (std::size_t at = 0; at + kGram <= low.size(); ++at) g.runs.insert(gramAt(low, at));
+    }
+    g.current = true;
+    return g;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = lowerAscii(c);
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// `text` in lower case with its "%XX" escapes decoded, and for each byte of
+// it the range of `text` it came from.
+struct Decoded {
+    std::string text;
+    std::vector<std::size_t> from, to;
+};
+Decoded decoded(std::string_view text) {
+    Decoded d;
+    d.text.reserve(text.size());
+    d.from.reserve(text.size());
+    d.to.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t next = at + 1;
+        char c = text[at];
+        if (c == '%' && at + 2 < text.size()) {
+            const int high = hexValue(text[at + 1]), low = hexValue(text[at + 2]);
+            if (high >= 0 && low >= 0) {
+                c = char(high * 16 + low);
+                next = at + 3;
+            }
+        }
+        d.text += lowerAscii(c);
+        d.from.push_back(at);
+        d.to.push_back(next);
+        at = next;
+    }
+    return d;
+}
+
+// Where `text` (lower case) ends with a start of `secret` (lower case) that
+// tells too much: what a cut made elsewhere leaves (a body kept to its first
+// bytes).
 std::optional<std::size_t> endingStartOf(std::string_view text, std::string_view secret) {
     if (secret.size() <= kShortestTell) return std::nullopt;  // any such piece is the whole, gone already
     const std::string_view head = secret.substr(0, kShortestTell);
@@ -58,17 +137,60 @@ std::optional<std::size_t> endingStartOf(std::string_view text, std::string_view
     return std::nullopt;
 }
 
+// Replaces each byte range marked in `hidden` with one removal mark.
+std::string withMarked(const std::string& text, const std::vector<bool>& hidden) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (!hidden[at]) {
+            out += text[at++];
+            continue;
+        }
+        out += kHidden;
+        while (at < text.size() && hidden[at]) ++at;
+    }
+    return out;
+}
+
 std::string withoutSecrets(std::string text) {
     std::lock_guard lock(secretsLock);
-    for (const std::string& secret : secrets())
-        for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + std::strlen(kHidden)))
+    const Grams& g = currentGrams();
+    if (g.lowered.empty()) return text;
+    // Whole secrets first, each its own mark, in any letter case.
+    std::string lower = lowerCopy(text);
+    for (const std::string& secret : g.lowered)
+        for (std::size_t at = lower.find(secret); at != std::string::npos;
+             at = lower.find(secret, at + std::strlen(kHidden))) {
             text.replace(at, secret.size(), kHidden);
-    for (const std::string& secret : secrets())
-        if (auto at = endingStartOf(text, secret)) {
-            text.replace(*at, std::string::npos, kHidden);
+            lower.replace(at, secret.size(), kHidden);
+        }
+    // Then any run of one that tells too much, plain or percent-encoded.
+    const Decoded d = decoded(text);
+    std::vector<bool> hidden(text.size(), false);
+    auto hide = [&](std::size_t first, std::size_t last) {  // decoded bytes [first, last)
+        for (std::size_t at = d.from[first]; at < d.to[last - 1]; ++at) hidden[at] = true;
+    };
+    bool any = false;
+    if (!g.runs.empty())
+        for (std::size_t at = 0; at + kGram <= d.text.size(); ++at)
+            if (g.runs.contains(gramAt(d.text, at))) {
+                hide(at, at + kGram);
+                any = true;
+            }
+    for (const std::string& secret : g.lowered) {
+        if (secret.size() >= kGram) continue;
+        for (std::size_t at = d.text.find(secret); at != std::string::npos; at = d.text.find(secret, at + 1)) {
+            hide(at, at + secret.size());
+            any = true;
+        }
+    }
+    for (const std::string& secret : g.lowered)
+        if (auto at = endingStartOf(d.text, secret)) {
+            hide(*at, d.text.size());
+            any = true;
             break;
         }
-    return text;
+    return any ? withMarked(text, hidden) : text;
 }
 
 // Where to cut `text` to at most `most` bytes: on a character's first byte,
@@ -126,23 +248,6 @@ void append(const std::filesystem::path& path, const std::string& line) {
     ::close(fd);
 }
 
-// Whether `lower` (ASCII lower case) holds any of `needles`.
-bool holdsAny(std::string_view lower, const std::vector<std::string_view>& needles) {
-    for (std::string_view needle : needles)
-        if (lower.find(needle) != std::string_view::npos) return true;
-    return false;
-}
-
-// Whether `text` has a run of at least `length` letters, digits or '_'.
-bool hasWordRun(std::string_view text, std::size_t length) {
-    std::size_t run = 0;
-    for (char c : text) {
-        run = (std::isalnum(static_cast<unsigned char>(c)) || c == '_') ? run + 1 : 0;
-        if (run >= length) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::filesystem::path file() {
@@ -166,8 +271,10 @@ void keepSecret(std::string_view value) {
     if (order.size() == kSecretsKept) {
         kept.erase(std::find(kept.begin(), kept.end(), order.front()));
         order.erase(order.begin());
+        grams().current = false;
     }
     order.emplace_back(value);
+    grams().current = false;
     kept.insert(std::upper_bound(kept.begin(), kept.end(), value,
                                  [](std::string_view a, const std::string& b) { return a.size() > b.size(); }),
                 std::string(value));
@@ -175,41 +282,147 @@ void keepSecret(std::string_view value) {
 
 namespace {
 
+// The shaped rules scan each text once, in time linear in its length: an
+// error may quote a value of any length, and a pattern engine that recurses
+// with the length ends the program on a long one.
+
+bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isTokenChar(char c) { return isWordChar(c) || c == '-'; }
+
+// Whether a word starts at `at` (the `\b` before a word character).
+bool wordStarts(std::string_view text, std::size_t at) { return at == 0 || !isWordChar(text[at - 1]); }
+
+bool namedAt(std::string_view text, std::size_t at, std::string_view name) {
+    if (at + name.size() > text.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (lowerAscii(text[at + i]) != name[i]) return false;
+    return true;
+}
+
+std::size_t skipped(std::string_view text, std::size_t at, bool (*kind)(char)) {
+    while (at < text.size() && kind(text[at])) ++at;
+    return at;
+}
+
+struct Hit {
+    std::size_t length = 0;  // of text replaced, from where the rule looked; 0: no match
+    std::string replacement;
+};
+using Rule = Hit (*)(std::string_view text, std::size_t at);
+
+// "Authorization: <anything to the line's end>", "Proxy-Authorization" too.
+Hit authorizationValue(std::string_view text, std::size_t at) {
+    std::size_t name = at;
+    if (namedAt(text, at, "proxy-")) name += 6;
+    if (!namedAt(text, name, "authorization")) return {};
+    name += 13;
+    std::size_t p = skipped(text, name, isSpace);
+    if (p == text.size() || (text[p] != ':' && text[p] != '=')) return {};
+    p = text.find_first_of("\r\n", p);
+    if (p == std::string_view::npos) p = text.size();
+    return {p - at, std::string(text.substr(at, name - at)) + ": " + kHidden};
+}
+
+// "Bearer <token>", "Basic <credentials>".
+Hit schemeValue(std::string_view text, std::size_t at) {
+    if (!wordStarts(text, at)) return {};
+    for (std::string_view scheme : {std::string_view("bearer"), std::string_view("basic")}) {
+        if (!namedAt(text, at, scheme)) continue;
+        const std::size_t gap = at + scheme.size();
+        const std::size_t value = skipped(text, gap, isSpace);
+        if (value == gap) return {};
+        const std::size_t end =
+            skipped(text, value, [](char c) { return isWordChar(c) || std::string_view(".~+/=-").find(c) != std::string_view::npos; });
+        if (end == value) return {};
+        return {end - at, std::string(text.substr(at, scheme.size())) + " " + kHidden};
+    }
+    return {};
+}
+
+// A named value: "key=…", "\"password\": \"…\"", "token: …".
+Hit namedValue(std::string_view text, std::size_t at) {
+    static constexpr std::string_view names[] = {
+        "x-api-key",     "api-key",      "api_key",       "apikey",        "key",           "access-token",
+        "access_token",  "accesstoken",  "refresh-token", "refresh_token", "refreshtoken",  "token",
+        "password",      "passwd",       "senha",         "secret",        "client-secret", "client_secret",
+        "clientsecret",  "signature",
+    };
+    if (!wordStarts(text, at)) return {};
+    for (std::string_view name : names) {
+        if (!namedAt(text, at, name)) continue;
+        std::size_t p = at + name.size();
+        if (p < text.size() && (text[p] == '"' || text[p] == '\'')) ++p;
+        p = skipped(text, p, isSpace);
+        if (p == text.size() || (text[p] != ':' && text[p] != '=')) continue;
+        p = skipped(text, p + 1, isSpace);
+        if (p < text.size() && (text[p] == '"' || text[p] == '\'')) ++p;
+        const std::size_t end =
+            skipped(text, p, [](char c) { return !isSpace(c) && std::string_view("\"'&,;").find(c) == std::string_view::npos; });
+        if (end == p) continue;
+        return {end - at, std::string(text.substr(at, p - at)) + kHidden};
+    }
+    return {};
+}
+
+// A signed token (header.payload.signature) wherever it stands, all three
+// segments at once: a short signature is no less a secret.
+Hit signedToken(std::string_view text, std::size_t at) {
+    if (!wordStarts(text, at) || !namedAt(text, at, "eyj")) return {};
+    std::size_t p = skipped(text, at + 3, isTokenChar);
+    int dots = 0;
+    while (dots < 2 && p < text.size() && text[p] == '.') {
+        p = skipped(text, p + 1, isTokenChar);
+        ++dots;
+    }
+    if (dots == 0) return {};
+    return {p - at, kHidden};
+}
+
+// "sk-…", "pk-…", "rk-…" keys.
+Hit prefixedKey(std::string_view text, std::size_t at) {
+    if (!wordStarts(text, at) || at + 3 > text.size()) return {};
+    if (!namedAt(text, at, "sk-") && !namedAt(text, at, "pk-") && !namedAt(text, at, "rk-")) return {};
+    const std::size_t end = skipped(text, at + 3, isTokenChar);
+    if (end - (at + 3) < 8) return {};
+    return {end - at, kHidden};
+}
+
+// A whole word of 32 or more letters, digits and '_' with a digit and a
+// letter in it.
+Hit longKeyWord(std::string_view text, std::size_t at) {
+    if (!isWordChar(text[at]) || !wordStarts(text, at)) return {};
+    const std::size_t end = skipped(text, at, isWordChar);
+    if (end - at < 32) return {};
+    const std::string_view word = text.substr(at, end - at);
+    const bool digit = std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool letter = std::any_of(word.begin(), word.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+    if (!digit || !letter) return {};
+    return {end - at, kHidden};
+}
+
+std::string applied(std::string_view text, Rule rule) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (Hit hit = rule(text, at); hit.length > 0) {
+            out += hit.replacement;
+            at += hit.length;
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
+}
+
 // `text` with anything shaped like a key, a token or a password replaced.
 std::string withoutShapedSecrets(std::string_view text) {
-    using std::regex;
-    constexpr auto options = regex::ECMAScript | regex::icase | regex::optimize;
     // Order matters: a whole Authorization value goes first, then named
-    // values, then anything shaped like a key wherever it stands.
-    // Each rule runs only where a word it needs is in the text: regular
-    // expressions over a long detail cost far more than these scans, and what
-    // a rule puts in ("[removido]") never makes another rule's word or run.
-    struct Rule {
-        regex pattern;
-        std::string replacement;
-        std::vector<std::string_view> needs;  // any of them, lower case; none: a long word run
-    };
-    static const Rule rules[] = {
-        {regex(R"(((?:proxy-)?authorization)\s*[:=]\s*[^\r\n]*)", options), std::string("$1: ") + kHidden, {"authorization"}},
-        {regex(R"(\b(bearer|basic)\s+[A-Za-z0-9._~+/=\-]+)", options), std::string("$1 ") + kHidden, {"bearer", "basic"}},
-        {regex(R"(\b(x-api-key|api[-_]?key|key|access[-_]?token|refresh[-_]?token|token|password|passwd|senha|secret|client[-_]?secret|signature)(["']?\s*[:=]\s*["']?)[^\s"'&,;]+)",
-               options),
-         std::string("$1$2") + kHidden,
-         {"key", "token", "password", "passwd", "senha", "secret", "signature"}},
-        // A signed token (header.payload.signature) wherever it stands, all
-        // three segments at once: a short signature is no less a secret.
-        {regex(R"(\beyJ[A-Za-z0-9_\-]*(?:\.[A-Za-z0-9_\-]*){1,2})", options), kHidden, {"eyj"}},
-        {regex(R"(\b(?:sk|pk|rk)-[A-Za-z0-9_\-]{8,})", options), kHidden, {"sk-", "pk-", "rk-"}},
-        {regex(R"(\b(?=[A-Za-z0-9_]*[0-9])(?=[A-Za-z0-9_]*[A-Za-z])[A-Za-z0-9_]{32,}\b)", options), kHidden, {}},
-    };
-    std::string lower(text);
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    const bool longRun = hasWordRun(text, 32);
+    // values, then anything shaped like a key wherever it stands. What a rule
+    // puts in ("[removido]") never makes another rule's match.
     std::string out(text);
-    for (const Rule& rule : rules) {
-        if (rule.needs.empty() ? !longRun : !holdsAny(lower, rule.needs)) continue;
-        out = std::regex_replace(out, rule.pattern, rule.replacement);
-    }
+    for (Rule rule : {authorizationValue, schemeValue, namedValue, signedToken, prefixedKey, longKeyWord})
+        out = applied(out, rule);
     return out;
 }
 

@@ -9,6 +9,10 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
+#include <cerrno>
 #include <cmath>
 #include <string>
 
@@ -49,22 +53,50 @@ double streamStart(const AVFormatContext* format, const AVStream* stream) {
     return secondsOf(stream->start_time, stream->time_base, format);
 }
 
+// File systems whose files are the kernel's windows (/proc, /sys and kin):
+// "regular" and empty by their size, yet a read may wait for ever.
+bool kernelFiles(const std::filesystem::path& path) {
+    struct statfs where {};
+    if (::statfs(path.c_str(), &where) != 0) return false;
+    switch (static_cast<unsigned long>(where.f_type)) {
+    case 0x9fa0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x64626720:  // debugfs
+    case 0x74726163:  // tracefs
+    case 0x73636673:  // securityfs
+    case 0x27e0eb:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0xcafe4a11:  // bpf
+    case 0x62656570:  // configfs
+    case 0x6165676c:  // pstore
+    case 0xde5e81e4:  // efivarfs
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
+
+std::string notMedia(const std::filesystem::path& path) {
+    // FFmpeg would read a directory, a device node, a pipe or a kernel file
+    // as a stream and may wait on it for ever: only regular files with bytes
+    // in them are read.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return readingReason(errno);
+    if (S_ISDIR(info.st_mode)) return readingReason(EISDIR);
+    if (!S_ISREG(info.st_mode) || kernelFiles(path)) return "não é um arquivo comum";
+    if (info.st_size == 0) return "o arquivo está vazio";
+    return {};
+}
 
 Input openInput(const std::filesystem::path& path) {
     quietLogs();
     const std::string sentence = "Não deu para abrir " + shownName(path);
-    std::error_code ec;
-    // FFmpeg would read a directory or a device node as a stream; take
-    // regular files only.
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        const auto kind = std::filesystem::status(path, ec).type();
-        const std::string why = kind == std::filesystem::file_type::not_found   ? readingReason(ENOENT)
-                                : kind == std::filesystem::file_type::directory ? readingReason(EISDIR)
-                                                                                : "não é um arquivo comum";
-        throw TovikError(sentence + ": " + why + ".", "not a regular file: " + path.string());
-    }
+    if (const std::string why = notMedia(path); !why.empty())
+        throw TovikError(sentence + ": " + why + ".", path.string());
 
+    std::error_code ec;
     // "file:" in front, so a name such as "a:b.mp4" is never read as a protocol.
     std::string url = "file:" + std::filesystem::absolute(path, ec).string();
     Dictionary options;

@@ -8,8 +8,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace tovik::media::av {
+
+// Why `path` is not read as media, in Portuguese ("não é um arquivo
+// comum"), or empty when it is a regular file with bytes in it.
+std::string notMedia(const std::filesystem::path& path);
 
 // The opened file with its stream information read. Throws TovikError
 // "Não deu para abrir " + file name.

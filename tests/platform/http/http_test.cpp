@@ -1,4 +1,5 @@
 #include "fake_http_server.h"
+#include "raw_http_peer.h"
 #include "platform/http/http.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,38 @@ TEST(Http, SlowAnswerTimesOutAndCancelStopsTheRequest) {
         EXPECT_EQ(e.kind(), http::TransportError::Kind::cancelled);
     }
     stopper.join();
+}
+
+// A peer that trickles less than a little per stretch ends as stalled; one
+// that thinks in silence before it answers is waited for when the stall
+// clock starts with the answer.
+TEST(Http, ATrickleStallsAndSilenceBeforeTheAnswerIsWaitedForWhenAsked) {
+    fake::RawPeer trickle([](const std::string&) {
+        return fake::RawPeer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", true, std::string(600, 'x')};
+    });
+    fake::HttpServer thinking;
+    thinking.always("/think", {200, "{}", "application/json", 1500});
+    http::Request request;
+    request.timeout = 60;
+    request.stallTimeout = 0.5;
+    request.stallOnceAnswering = true;
+    request.url = trickle.url("/");
+    try {
+        http::send(request);
+        FAIL();
+    } catch (const http::TransportError& e) {
+        EXPECT_EQ(e.kind(), http::TransportError::Kind::stalled);
+        EXPECT_STREQ(e.what(), "O servidor 127.0.0.1 parou de mandar dados.");
+    }
+    request.url = thinking.url() + "/think";
+    EXPECT_EQ(http::send(request).body, "{}");
+    request.stallOnceAnswering = false;
+    try {
+        http::send(request);
+        FAIL();
+    } catch (const http::TransportError& e) {
+        EXPECT_EQ(e.kind(), http::TransportError::Kind::stalled);
+    }
 }
 
 TEST(Http, BodySavedToAFileAndBoundedInSize) {

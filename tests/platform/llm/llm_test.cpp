@@ -1,7 +1,10 @@
 #include "fake_http_server.h"
+#include "raw_http_peer.h"
 #include "platform/llm/llm.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace tovik;
 using nlohmann::json;
@@ -104,6 +107,24 @@ TEST(LocalModel, FailuresGiveSentences) {
             EXPECT_EQ(std::string(e.what()), c.sentence);
         }
     }
+}
+
+// A model server that trickles its answer ends in a sentence after the
+// stall time (MERVEX_PEER_STALL), not after the whole generation's bound.
+TEST(LocalModel, ATrickleEndsAfterTheStallTime) {
+    fake::RawPeer trickle([](const std::string&) {
+        return fake::RawPeer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", true, std::string(3000, ' ')};
+    });
+    setenv("MERVEX_PEER_STALL", "0.5", 1);
+    llm::Generation g = generation();
+    g.timeout = 600;
+    try {
+        llm::generate({trickle.url(""), ""}, g);
+        ADD_FAILURE();
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "O servidor 127.0.0.1 parou de mandar dados.");
+    }
+    unsetenv("MERVEX_PEER_STALL");
 }
 
 TEST(LocalModel, NonLoopbackServerIsNeverSentTheTranscript) {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -150,6 +151,85 @@ TEST(Redaction, aCutEndsOnAWholeCharacterAndBeforeARemovalMark) {
     // A text cut elsewhere, ending in the start of a held key, loses that start.
     EXPECT_EQ(diagnosis::redacted("HTTP 401: Zr8hunter2sp"), "HTTP 401: [removido]");
     EXPECT_EQ(diagnosis::redacted("HTTP 401: Zr8hu"), "HTTP 401: Zr8hu");  // too short to tell
+}
+
+// What a lower-case, percent-decoded reading of `text` shows of `secret`:
+// its first run of eight characters found there, or nothing.
+std::string runOf(const std::string& secret, const std::string& text) {
+    auto lower = [](std::string t) {
+        for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            decoded += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    const std::string key = lower(secret), seen = lower(decoded);
+    for (std::size_t at = 0; at + 8 <= key.size(); ++at)
+        if (seen.find(key.substr(at, 8)) != std::string::npos) return key.substr(at, 8);
+    return {};
+}
+
+std::string percentEncoded(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) out += std::string("%") + hex[c >> 4] + hex[c & 15];
+    return out;
+}
+
+// A server may quote a held key back in pieces, in another case or escaped:
+// no run of eight of its characters is left, and the words around stay.
+TEST(Redaction, aHeldKeyGoesInPiecesInAnyCaseAndEscaped) {
+    const std::string key = "Zq9Kx7-mervexSEGREDO-4471";
+    diagnosis::keepSecret(key);
+    std::string upper = key;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string forms[] = {
+        key.substr(0, 12) + " / " + key.substr(12),  // split in two
+        key.substr(0, 12),                            // its first half
+        upper,
+        percentEncoded(key),
+        "q=" + key.substr(0, 9) + percentEncoded(key.substr(9, 4)) + key.substr(13),
+    };
+    for (const std::string& form : forms) {
+        const std::string text = "HTTP 401: a chave " + form + " não vale.";
+        for (const std::string& out : {diagnosis::redacted(text), diagnosis::redactedStart(text, 300)}) {
+            EXPECT_EQ(runOf(key, out), "") << out;
+            EXPECT_TRUE(out.starts_with("HTTP 401: a chave ")) << out;
+            EXPECT_TRUE(out.ends_with(" não vale.")) << out;
+        }
+    }
+    // Seven characters of it tell too little to hide a word.
+    EXPECT_EQ(diagnosis::redacted("zq9kx7- e -4471"), "zq9kx7- e -4471");
+}
+
+// Texts of any length are cleaned in time and stack that do not grow with a
+// run's length: a value of 30,000 letters once ended the program.
+TEST_F(DiagnosisLog, aValueOfAnyLengthIsCleanedAndWritten) {
+    const std::string letters(30000, 'a');
+    struct Case {
+        std::string text, cleaned;
+    };
+    for (const Case& c : {
+             Case{"idioma " + letters, "idioma " + letters},
+             Case{"Authorization: Bearer " + letters + "\nfim", "Authorization: [removido]\nfim"},
+             Case{"token=" + letters + "&a=1", "token=[removido]&a=1"},
+             Case{"Bearer " + letters + " fim", "Bearer [removido] fim"},
+             Case{"x " + letters + "7 y", "x [removido] y"},
+             Case{"sk-" + letters + " y", "[removido] y"},
+             Case{"eyJ" + letters + "." + letters + " y", "[removido] y"},
+             Case{std::string(30000, ' ') + "key", std::string(30000, ' ') + "key"},
+         })
+        EXPECT_EQ(diagnosis::redacted(c.text), c.cleaned) << c.text.substr(0, 40);
+    diagnosis::note("Não conheço o idioma " + letters, "flag " + letters);
+    const std::string written = read(diagnosis::file());
+    EXPECT_NE(written.find("Não conheço o idioma aaaa"), std::string::npos);
 }
 
 TEST_F(DiagnosisLog, rotatesPastTheLimitKeepingOnePreviousFile) {
