@@ -89,7 +89,6 @@ CaptionPlace placeCaption(const Caption& caption, const Project& project, const 
     // During a split screen the caption sits on the seam.
     place.y = splitActive(project, caption.start) ? 0.5 : style.y;
     place.tiers = style.tiers.value_or(false);
-    if (place.tiers) return place;
 
     const Size frame = project.size();
     const double H = frame.height, margin = edgeMargin(H);
@@ -97,11 +96,15 @@ CaptionPlace placeCaption(const Caption& caption, const Project& project, const 
     double below = 0;
     for (const LineRun& line : lines)
         if (line.from < caption.end && caption.start < line.to) below = std::max(below, 2 * line.fit.half + lineGap(H));
+    place.room = {margin + below, H - margin};
+    if (place.tiers) return place;
+
     const TextLook drawn(style);
     const double imageMargin = drawn.shadow ? drawn.shadow->blur + 14 : 8;
     place.fit = fitText(place.fit.words, font(look.font, style.size, style.weight), style.spacing.value_or(0),
-                        imageMargin, style.pop, frame, H - 2 * margin - below, project.language.value_or("pt-BR"));
-    place.y = within(place.y * H, place.fit.half, margin + below, H - margin) / H;
+                        imageMargin, style.pop, frame, place.room.ceiling - place.room.floor,
+                        project.language.value_or("pt-BR"));
+    place.y = within(place.y * H, place.fit.half, place.room.floor, place.room.ceiling) / H;
     return place;
 }
 

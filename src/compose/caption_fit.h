@@ -48,13 +48,22 @@ struct LineRun {
 // during [from, to) when asked.
 std::vector<LineRun> lineRuns(const Project& project, double from = -1e300, double to = 1e300);
 
+// The band a caption may take, in pixels from the frame's bottom: inside the
+// frame's margins and above the translated lines that show with it.
+struct TextRoom {
+    double floor = 0;
+    double ceiling = 0;
+};
+
 // A caption as drawn: its words and size, and its centre (fraction of the
-// height from the bottom), kept within the frame above the translated lines
-// that show with it. Tiered captions keep their size and height.
+// height from the bottom), kept within its room. Tiered captions keep their
+// wanted size and height here: their two tiers are laid out in the room as
+// they are drawn.
 struct CaptionPlace {
     FittedText fit;
     double y = 0;
     bool tiers = false;
+    TextRoom room;
 };
 CaptionPlace placeCaption(const Caption& caption, const Project& project, const std::vector<LineRun>& lines);
 

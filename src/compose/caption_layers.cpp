@@ -1,5 +1,7 @@
 #include "compose/caption_layers.h"
 
+#include "compose/caption_fit.h"
+
 #include "compose/fonts.h"
 #include "compose/layer_animations.h"
 #include "compose/text_look.h"
@@ -57,12 +59,13 @@ std::size_t punchStart(const std::vector<TextWord>& words) {
 }
 
 void tiered(const std::vector<TextWord>& words, double from, double to, const CaptionStyle& style,
-            const std::optional<std::string>& family, double y, Layer& root) {
+            const std::optional<std::string>& family, double y, const TextRoom& room, std::string_view language,
+            Layer& root) {
     // A reversed or empty window draws nothing (the punch line's start is
     // pulled before `to`, which would otherwise show it).
     if (!(from < to)) return;
     const std::size_t g = punchStart(words);
-    const std::vector<TextWord> small(words.begin(), words.begin() + std::ptrdiff_t(g));
+    std::vector<TextWord> small(words.begin(), words.begin() + std::ptrdiff_t(g));
     const std::vector<TextWord> big(words.begin() + std::ptrdiff_t(g), words.end());
     if (big.empty()) return;
     const double W = root.size.width, H = root.size.height;
@@ -71,11 +74,12 @@ void tiered(const std::vector<TextWord>& words, double from, double to, const Ca
     for (std::size_t i = 0; i < big.size(); ++i) bigText += (i ? " " : "") + draw::validText(big[i].text);
     const double m = draw::lineWidth(bigText, font(family, style.size, style.weight));
     const double factor = m <= 1 ? std::min(W - 140, 1.0) : std::min((W - 140) / m, 1.0);
-    const double bigSize = style.size * factor;
+    double bigSize = style.size * factor;
     const draw::Color c = draw::Color::fromHex(style.text.value_or("#FFFFFF"));
     const double k = style.spacing.value_or(0);
     const TextLook look(style);
     const double x = style.x.value_or(0.5);
+    const bool badge = std::any_of(big.begin(), big.end(), [](const TextWord& w) { return w.emphasis; });
 
     auto tierText = [&](double size, const draw::Color& colour, bool outlined) {
         draw::StyledText s;
@@ -89,10 +93,48 @@ void tiered(const std::vector<TextWord>& words, double from, double to, const Ca
         if (look.gradient) s.gradient = draw::Gradient{colour, *look.gradient};
         return s;
     };
+    auto bigStyled = [&](double size) { return tierText(size, badge ? draw::Color::fromHex("#0B1636") : c, !badge); };
+
+    // The two containers, measured as drawn, overlap by their own growth so
+    // that the tiers' images touch; the punch line's pop grows it about its
+    // centre. The pair must fit the room: the lead-in shrinks (and breaks
+    // long words) first, the punch line when the lead-in would get too small.
+    const double overlap = 16, pop = style.pop ? 1.06 : 1, height = room.ceiling - room.floor;
+    const double smallWanted = 0.46 * style.size;
+    double smallSize = smallWanted;
+    Rect bigBox, smallBox;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        bigBox = Tier(big, bigStyled(bigSize), root.size, x, y).container.frame();
+        const double bigTall = bigBox.height * pop;
+        if (small.empty()) {
+            if (bigTall <= height) break;
+            bigSize *= std::clamp(height / bigTall, 0.5, 0.95);
+            continue;
+        }
+        const draw::StyledText lead = tierText(smallWanted, c, true);
+        const double margin = lead.shadow ? lead.shadow->blur + 14 : 8;
+        FittedText fit = fitText(std::vector<TextWord>(words.begin(), words.begin() + std::ptrdiff_t(g)), lead.font, k,
+                                 margin, false, root.size, std::max(height - bigTall + overlap, 1.0), language);
+        small = std::move(fit.words);
+        smallSize = fit.size;
+        smallBox = Tier(small, tierText(smallSize, c, true), root.size, x, y).container.frame();
+        const bool fits = bigTall + smallBox.height - overlap <= height;
+        if (fits && (smallSize >= 0.6 * smallWanted || bigSize <= 0.5 * style.size * factor)) break;
+        bigSize *= 0.88;
+    }
+
+    // The pair from the punch line's wanted place, moved into the room (its
+    // floor wins when nothing fits).
+    const double grow = bigBox.height * (pop - 1) / 2;
+    const double smallBottom = bigBox.maxY() + grow - overlap;
+    const double top = small.empty() ? bigBox.maxY() + grow : smallBottom + smallBox.height;
+    double shift = 0;
+    if (top > room.ceiling) shift = room.ceiling - top;
+    if (bigBox.minY() - grow + shift < room.floor) shift = room.floor - (bigBox.minY() - grow);
+    const double yBig = y + shift / H;
 
     if (!small.empty()) {
-        const double smallSize = 0.46 * style.size;
-        const double ySmall = y + (0.7 * smallSize + 0.62 * bigSize) / H;
+        const double ySmall = y + (smallBottom - smallBox.minY() + shift) / H;
         Tier tier(small, tierText(smallSize, c, true), root.size, x, ySmall);
         if (style.entrance == TextAnimation::typewriter) {
             for (std::size_t i = 0; i < small.size(); ++i) {
@@ -109,10 +151,9 @@ void tiered(const std::vector<TextWord>& words, double from, double to, const Ca
         root.add(std::move(tier.container));
     }
 
-    const bool badge = std::any_of(big.begin(), big.end(), [](const TextWord& w) { return w.emphasis; });
     const double t = std::min(to - 0.2, std::max(from, big.front().start));
     const TextAnimation entrance = style.entrance.value_or(TextAnimation::rise);
-    Tier tier(big, tierText(bigSize, badge ? draw::Color::fromHex("#0B1636") : c, !badge), root.size, x, y);
+    Tier tier(big, bigStyled(bigSize), root.size, x, yBig);
     if (badge) {
         Layer box = Layer::withFrame(grown(tier.whole.frame(), 12, 4));
         box.background = draw::Color::white();

@@ -1,5 +1,6 @@
 #include "compose/filters.h"
 
+#include "compose/time_base.h"
 #include "document/color_adjust.h"
 #include "document/project.h"
 
@@ -325,8 +326,15 @@ struct PointTrack {
     std::vector<std::pair<double, double>> points;
 };
 
+// On over the clip's whole stretch [c, c + L), taken on the composition's
+// ticks where frames are drawn: on at its first frame, off at the next
+// clip's first. The ramps lie inside the tick before each edge, where no
+// frame is drawn, so a neighbour with the same effect stays on across the cut.
 void steadyPoints(std::vector<std::pair<double, double>>& p, double c, double L, double off, double on) {
-    p.insert(p.end(), {{c, off}, {c + 0.001, on}, {c + L - 0.001, on}, {c + L, off}});
+    if (!std::isfinite(c) || !std::isfinite(L)) return;
+    const double a = seconds(ticks(c)), b = seconds(ticks(c + L));
+    if (!(b > a)) return;  // shorter than a tick: no frame shows it
+    p.insert(p.end(), {{a - 0.0005, off}, {a, on}, {b - 0.001, on}, {b - 0.0005, off}});
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ std::vector<CaptionBottom> captionPass(const Project& project, const std::vector
         CaptionPlace place = placeCaption(caption, project, lines);
         const std::size_t before = root.sublayers.size();
         if (place.tiers) {
-            tiered(place.fit.words, caption.start, caption.end, style, look.font, place.y, root);
+            tiered(place.fit.words, caption.start, caption.end, style, look.font, place.y, place.room,
+                   project.language.value_or("pt-BR"), root);
         } else {
             TextRequest r;
             r.words = std::move(place.fit.words);

@@ -21,6 +21,10 @@ struct Piece {
     int word;
     double start;
     double end;
+    std::size_t clip = 0;   // the clip that plays it
+    std::size_t group = 0;  // its file's entry of wordsByFile
+    double from = 0;        // its source span, clamped to the clip
+    double to = 0;
 };
 
 // The words of one media file, in index order. When both their starts and
@@ -56,8 +60,7 @@ std::vector<FileWords> wordsByFile(const Project& p) {
 
 // Every word piece on the timeline, clip after clip and by word index
 // within a clip. End cards show no words but take their length.
-std::vector<Piece> timelinePieces(const Project& p) {
-    std::vector<FileWords> groups = wordsByFile(p);
+std::vector<Piece> timelinePieces(const Project& p, const std::vector<FileWords>& groups) {
     std::vector<Piece> pieces;
     pieces.reserve(p.words.size());
     const std::vector<double> starts = p.cutTimes();
@@ -80,15 +83,54 @@ std::vector<Piece> timelinePieces(const Project& p) {
                 double start = offset + clip.offset(std::max(w.start, clip.start));
                 // A word that ends before it starts shows for no time rather than backwards.
                 double end = std::max(start, offset + clip.offset(std::min(w.end, clip.end)));
-                if (!pieces.empty() && pieces.back().word == *it && std::abs(pieces.back().end - start) <= kJoin)
+                const double from = std::max(w.start, clip.start), to = std::min(w.end, clip.end);
+                if (!pieces.empty() && pieces.back().word == *it && std::abs(pieces.back().end - start) <= kJoin) {
                     pieces.back().end = end;  // a cut word whose halves meet again
-                else
-                    pieces.push_back({*it, start, end});
+                    pieces.back().to = to;
+                } else {
+                    pieces.push_back({*it, start, end, k, std::size_t(group - groups.begin()), from, to});
+                }
             }
         }
     }
     return pieces;
 }
+
+// Where the source jumps between neighbouring pieces of the timeline: what
+// plays next is not what was said next. Inside one clip it never does;
+// across a cut it does when the file changes, when the talk goes back, or
+// when it skips words the timeline plays elsewhere (clips put in another
+// order). Skipping words that were cut away is no jump.
+class Jumps {
+public:
+    Jumps(const std::vector<FileWords>& groups, const std::vector<Piece>& pieces) : groups_(groups) {
+        std::vector<std::vector<char>> played(groups.size());
+        for (std::size_t g = 0; g < groups.size(); ++g) played[g].assign(groups[g].indices.size(), 0);
+        for (const Piece& piece : pieces) played[piece.group][place(piece)] = 1;
+        before_.resize(groups.size());
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            before_[g].assign(played[g].size() + 1, 0);
+            for (std::size_t i = 0; i < played[g].size(); ++i) before_[g][i + 1] = before_[g][i] + played[g][i];
+        }
+    }
+
+    bool between(const Piece& a, const Piece& b) const {
+        if (a.clip == b.clip) return false;
+        if (a.group != b.group || b.word < a.word) return true;
+        if (b.word == a.word) return b.from < a.to - kJoin;  // the word heard again
+        const std::vector<int>& played = before_[a.group];
+        return played[place(b)] - played[place(a) + 1] > 0;
+    }
+
+private:
+    std::size_t place(const Piece& piece) const {
+        const std::vector<int>& ids = groups_[piece.group].indices;
+        return std::size_t(std::lower_bound(ids.begin(), ids.end(), piece.word) - ids.begin());
+    }
+
+    const std::vector<FileWords>& groups_;
+    std::vector<std::vector<int>> before_;  // played words of a file before each of its places
+};
 
 Caption part(const Project& p, const Piece& piece) {
     const Word& w = p.words[piece.word];
@@ -143,11 +185,16 @@ std::vector<Caption> Project::captions(std::optional<int> maxWords, double maxGa
     const int limit = maxWords ? *maxWords : (captionStyle ? captionStyle->words : CaptionStyle().words);
     std::vector<Caption> out;
     std::vector<Caption> parts;
-    for (const Piece& piece : timelinePieces(*this)) {
+    const std::vector<FileWords> groups = wordsByFile(*this);
+    const std::vector<Piece> pieces = timelinePieces(*this, groups);
+    const Jumps jumps(groups, pieces);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& piece = pieces[i];
         if (!parts.empty()) {
             const Word& last = words[parts.back().words.first];
             bool closing = endsSentence(last.text);
-            bool wide = piece.start - parts.back().end > maxGap;
+            // A jump in the source parts the caption like a long pause.
+            bool wide = piece.start - parts.back().end > maxGap || jumps.between(pieces[i - 1], piece);
             if (limit > 0 && static_cast<int>(parts.size()) == limit) {
                 if (wide || closing || limit < 2) {
                     close(parts, out);

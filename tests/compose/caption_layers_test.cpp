@@ -14,6 +14,9 @@ std::vector<TextWord> wordsOf(size_t n, std::vector<size_t> emphasised = {}, dou
     return out;
 }
 
+// A vertical frame's room inside its margins.
+const TextRoom kRoom{48, 1872};
+
 const Layer& body(const Layer& container) {
     for (const Layer& l : container.sublayers)
         if (l.contents) return l;
@@ -36,7 +39,7 @@ TEST(CaptionTiers, splitTheLeadInFromThePunchLine) {
 
 TEST(CaptionTiers, twoWordsAreOnePunchLine) {
     Layer root = Layer::withFrame({0, 0, 1080, 1920});
-    tiered(wordsOf(2), 1, 2, CaptionStyle{}, std::nullopt, 0.3, root);
+    tiered(wordsOf(2), 1, 2, CaptionStyle{}, std::nullopt, 0.3, kRoom, "pt-BR", root);
     ASSERT_EQ(root.sublayers.size(), 1u);
     EXPECT_EQ(shown(body(root.sublayers[0])), "P0 P1");
 }
@@ -44,7 +47,7 @@ TEST(CaptionTiers, twoWordsAreOnePunchLine) {
 TEST(CaptionTiers, theLeadInIsSmallAboveAndThePunchLineRisesWhenSpoken) {
     Layer root = Layer::withFrame({0, 0, 1080, 1920});
     CaptionStyle style;
-    tiered(wordsOf(6), 1, 3, style, std::nullopt, 0.3, root);
+    tiered(wordsOf(6), 1, 3, style, std::nullopt, 0.3, kRoom, "pt-BR", root);
     ASSERT_EQ(root.sublayers.size(), 2u);
     const Layer& small = root.sublayers[0];
     const Layer& big = root.sublayers[1];
@@ -52,9 +55,11 @@ TEST(CaptionTiers, theLeadInIsSmallAboveAndThePunchLineRisesWhenSpoken) {
     EXPECT_EQ(shown(body(big)), "P3 P4 P5");
     EXPECT_NEAR(text(body(small))->styled().font.size, 0.46 * 80, 1e-9);
     EXPECT_EQ(text(body(big))->styled().font.size, 80);
-    // Centres: the big line on y · H, the small one above by (0.7 · small + 0.62 · big).
+    // The big line centred on y · H; the small one's box on the big one's
+    // as drawn (grown by its pop), the 16 pixels of the containers' own
+    // growth overlapping.
     EXPECT_NEAR(big.frame().midY(), 0.3 * 1920, 1);
-    EXPECT_NEAR(small.frame().midY(), 0.3 * 1920 + 0.7 * 36.8 + 0.62 * 80, 1);
+    EXPECT_NEAR(small.frame().minY(), big.frame().maxY() + 0.03 * big.frame().height - 16, 1e-9);
     // Without an entrance the small line is simply shown; the big one rises in at its first word.
     EXPECT_EQ(small.animation("entra"), nullptr);
     ASSERT_NE(big.animation("move"), nullptr);
@@ -64,7 +69,7 @@ TEST(CaptionTiers, theLeadInIsSmallAboveAndThePunchLineRisesWhenSpoken) {
 
 TEST(CaptionTiers, anEmphasisedPunchLineWearsTheBadge) {
     Layer root = Layer::withFrame({0, 0, 1080, 1920});
-    tiered(wordsOf(6, {3}), 1, 3, CaptionStyle{}, std::nullopt, 0.3, root);
+    tiered(wordsOf(6, {3}), 1, 3, CaptionStyle{}, std::nullopt, 0.3, kRoom, "pt-BR", root);
     const Layer& big = root.sublayers[1];
     const Layer& box = big.sublayers[0];
     EXPECT_EQ(box.background, draw::Color::white());
@@ -79,7 +84,7 @@ TEST(CaptionTiers, aLongPunchLineShrinksToFit) {
     Layer root = Layer::withFrame({0, 0, 1080, 1920});
     std::vector<TextWord> words{{"A", 1, false}, {"B", 1.2, false}, {"C", 1.4, false},
                                 {"PALAVRÃOENORME", 1.6, false}, {"EXAGERADAMENTE", 1.8, false}, {"COMPRIDA", 2, false}};
-    tiered(words, 1, 3, CaptionStyle{}, std::nullopt, 0.3, root);
+    tiered(words, 1, 3, CaptionStyle{}, std::nullopt, 0.3, kRoom, "pt-BR", root);
     double m = draw::lineWidth("PALAVRÃOENORME EXAGERADAMENTE COMPRIDA", font(std::nullopt, 80, std::nullopt));
     ASSERT_GT(m, 940);
     EXPECT_NEAR(text(body(root.sublayers[1]))->styled().font.size, 80 * 940 / m, 1e-9);
@@ -87,11 +92,11 @@ TEST(CaptionTiers, aLongPunchLineShrinksToFit) {
 
 TEST(CaptionTiers, aVeryShortCaptionShowsItsPunchLineFromJustBeforeItsEnd) {
     Layer root = Layer::withFrame({0, 0, 1080, 1920});
-    tiered(wordsOf(2, {}, 5), 5, 5.1, CaptionStyle{}, std::nullopt, 0.3, root);
+    tiered(wordsOf(2, {}, 5), 5, 5.1, CaptionStyle{}, std::nullopt, 0.3, kRoom, "pt-BR", root);
     const Layer& line = body(root.sublayers[0]);
     EXPECT_NEAR(line.animations[0].start(), 4.9, 1e-12);
     Layer reversed = Layer::withFrame({0, 0, 1080, 1920});
-    tiered(wordsOf(2, {}, 5), 5.1, 5, CaptionStyle{}, std::nullopt, 0.3, reversed);
+    tiered(wordsOf(2, {}, 5), 5.1, 5, CaptionStyle{}, std::nullopt, 0.3, kRoom, "pt-BR", reversed);
     EXPECT_TRUE(reversed.sublayers.empty());
 }
 
@@ -99,7 +104,7 @@ TEST(CaptionTiers, typewriterPunchLinesPopEachLaterWord) {
     Layer root = Layer::withFrame({0, 0, 1080, 1920});
     CaptionStyle style;
     style.entrance = TextAnimation::typewriter;
-    tiered(wordsOf(4), 1, 3, style, std::nullopt, 0.3, root);
+    tiered(wordsOf(4), 1, 3, style, std::nullopt, 0.3, kRoom, "pt-BR", root);
     const Layer& big = root.sublayers[1];
     ASSERT_EQ(big.sublayers.size(), 2u);
     EXPECT_EQ(big.sublayers[0].animation("pop"), nullptr);  // starts with the line

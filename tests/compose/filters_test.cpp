@@ -1,4 +1,5 @@
 #include "compose/filters.h"
+#include "compose/time_base.h"
 
 #include "compose_fixture.h"
 #include "document/color_adjust.h"
@@ -229,13 +230,41 @@ TEST(EffectTracks, aSteadyEffectHoldsItsOnValueOverItsClip) {
     EXPECT_EQ(ts[0].name, "fxBW");
     EXPECT_EQ(ts[0].filter.input("inputSaturation", 9), 1);  // made at the off value
     ASSERT_EQ(ts[0].keys.size(), 4u);
-    const std::pair<double, double> want[] = {{0, 0}, {1.999, 0}, {2, 1}, {3, 1}};
+    const std::pair<double, double> want[] = {{0, 0}, {1.999, 0}, {1.9995, 1}, {3, 1}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(ts[0].keys[size_t(i)].first, want[i].first, 1e-9);
         EXPECT_EQ(ts[0].keys[size_t(i)].second, want[i].second);
     }
     EXPECT_EQ(ts[0].at(1).input("inputSaturation", 9), 0);
     EXPECT_EQ(ts[0].at(2.5).input("inputSaturation", 9), 1);
+}
+
+// Every steady filter of every effect is on from a clip's first frame to its
+// last, also across a cut to a clip of the same effect, and off on the
+// frames of the clips around them; at 30 and 24 frames a second, with cuts
+// on a frame and between frames.
+TEST(EffectTracks, anEffectCoversItsClipsFirstAndLastFrames) {
+    const double cuts[][4] = {{1.2, 2.5, 3.1, 4}, {1.23, 2.4567, 3.01, 4}};
+    for (const FrameRate rate : {FrameRate{30, 1}, FrameRate{24, 1}})
+        for (const auto& at : cuts)
+            for (const auto& c : kVideoEffectCases) {
+                Clip a = clip(0, at[0]), b = clip(at[0], at[1]), d = clip(at[1], at[2]), e = clip(at[2], at[3]);
+                b.effect = d.effect = c.value;
+                const auto ts = effectTracks(project({a, b, d, e}), {1080, 1920});
+                // The frame showing at an exact time, and the first one at or after it.
+                auto first = [&](double t) { return frameTime(framesBefore(ticks(t), rate), rate); };
+                auto last = [&](double t) { return frameTime(framesBefore(ticks(t), rate) - 1, rate); };
+                for (const EffectSpec& spec : effectSpecs(c.value, {1080, 1920})) {
+                    if (rhythmOf(spec.name)) continue;  // pulses start from their low point
+                    const EffectTrack* t = named(ts, spec.name);
+                    ASSERT_NE(t, nullptr) << spec.name;
+                    const std::string where = std::string(c.name) + " " + spec.name + " " + std::to_string(at[0]);
+                    for (Ticks on : {first(at[0]), last(at[1]), first(at[1]), last(at[2])})
+                        EXPECT_NEAR(t->valueAt(seconds(on)), spec.on, 1e-9) << where << " at tick " << on;
+                    for (Ticks off : {last(at[0]), first(at[2])})
+                        EXPECT_NEAR(t->valueAt(seconds(off)), spec.off, 1e-9) << where << " at tick " << off;
+                }
+            }
 }
 
 TEST(EffectTracks, tracksAreSortedByCodePointAndSharedBetweenClips) {

@@ -180,9 +180,35 @@ TEST(Captions, wordsShowOnlyInClipsOfTheirOwnFile) {
     Clip other = clip(0, 1);
     other.file = kOther;
     p.clips = {clip(0, 2), other};
-    EXPECT_EQ(texts(p.captions(0, 5)), (Texts{"principal explícito outro"}));
+    EXPECT_EQ(texts(p.captions(0, 5)), (Texts{"principal explícito", "outro"}));  // another file parts them
     p.clips = {other};
     EXPECT_EQ(texts(p.captions(0, 5)), (Texts{"outro"}));
+}
+
+TEST(Captions, aCaptionNeverSpansAPlaceWhereTheSourceJumps) {
+    // Four stretches of talk, 2, 2, 1.5 and 1.5 s long.
+    const Project talked = talk(spoken("first chop the onion and add some salt then stir it so everyone eats"));
+    const Clip a = clip(0, 2), b = clip(2, 4), c = clip(4, 5.5), d = clip(5.5, 7);
+    struct Case {
+        const char* what;
+        std::vector<Clip> clips;
+        Texts expected;
+    } cases[] = {
+        {"in order, cut between stretches", {a, b, c, d}, {"first chop the onion and add some salt then stir it so everyone eats"}},
+        {"a stretch cut away is no jump", {a, b, d}, {"first chop the onion and add some salt so everyone eats"}},
+        {"moved forward: skips words played later", {a, b, d, c}, {"first chop the onion and add some salt", "so everyone eats", "then stir it"}},
+        {"moved to the front: goes back", {d, a, b}, {"so everyone eats", "first chop the onion and add some salt"}},
+        {"played twice", {b, b}, {"and add some salt", "and add some salt"}},
+    };
+    for (const Case& k : cases) {
+        Project p = talked;
+        p.clips = k.clips;
+        EXPECT_EQ(texts(p.captions(0, 5)), k.expected) << k.what;
+    }
+    // A full caption does not hand its connector across a jump.
+    Project p = talk(spoken("vamos de carro amanhã cedo"));
+    p.clips = {clip(0, 1), clip(1.5, 2.5), clip(1, 1.5)};
+    EXPECT_EQ(texts(p.captions(2, 5)), (Texts{"vamos de", "amanhã cedo", "carro"}));
 }
 
 TEST(Captions, brokenWordTimesNeverGiveBackwardsOrNaNCaptions) {
