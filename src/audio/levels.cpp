@@ -51,10 +51,12 @@ Plan planFor(const media::AudioTrack& track) {
 
 // Levels of `windows` windows from where `reader` stands (after the
 // decimator's history when it is primed); all that is left when `windows`
-// is 0.
+// is 0. The first `settle` windows only settle the meter's filter and are
+// left out.
 std::vector<float> measure(media::AudioReader& reader, LevelDecimator decimator, std::size_t windows,
-                           const std::atomic<bool>* cancel, const std::atomic<bool>& stop) {
-    LevelMeter meter;
+                           const std::atomic<bool>* cancel, const std::atomic<bool>& stop, std::size_t settle = 0) {
+    LevelMeter meter(true);
+    if (windows > 0) windows += settle;
     const auto factor = std::size_t(decimator.factor());
     const auto rate = std::size_t(reader.format().sampleRate);
     const bool toEnd = windows == 0;
@@ -72,6 +74,7 @@ std::vector<float> measure(media::AudioReader& reader, LevelDecimator decimator,
     if (toEnd) decimator.finish(meter);
     std::vector<float> levels = meter.take();
     if (!toEnd && levels.size() > windows) levels.resize(windows);
+    levels.erase(levels.begin(), levels.begin() + std::ptrdiff_t(std::min(settle, levels.size())));
     return levels;
 }
 
@@ -111,12 +114,12 @@ std::vector<float> levels(const std::filesystem::path& file, const std::atomic<b
                 media::AudioReader& reader = w == 0 ? first : *own;
                 for (std::size_t k; !stop.load() && (k = nextPiece++) < pieces;) {
                     const std::size_t count = k + 1 == pieces ? 0 : edge[k + 1] - edge[k];
-                    // The filter's history is read from the file, so the
+                    // The filters' history is read from the file, so the
                     // piece's first window is that of one pass.
                     LevelDecimator decimator(plan.factor, true);
                     const double rate = reader.format().sampleRate;
-                    reader.seek(track.start + double(edge[k]) * window - decimator.halfLength() / rate);
-                    found[k] = measure(reader, std::move(decimator), count, cancel, stop);
+                    reader.seek(track.start + double(edge[k] - settleWindows) * window - decimator.halfLength() / rate);
+                    found[k] = measure(reader, std::move(decimator), count, cancel, stop, settleWindows);
                 }
             } catch (...) {
                 std::lock_guard lock(mutex);

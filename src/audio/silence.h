@@ -19,6 +19,8 @@
 
 namespace tovik::Silence {
 
+// Windows a level meter on the speech band takes to settle.
+inline constexpr int settleWindows = 5;
 // Samples per level window at `levelRate`.
 inline constexpr int levelRate = 16000;
 inline constexpr int windowSamples = 320;
@@ -26,9 +28,13 @@ inline constexpr int windowSamples = 320;
 inline constexpr int beatRate = 11025;
 
 // Turns a stream of 16 kHz mono samples into levels, carrying the window
-// in progress across chunks.
+// in progress across chunks. With `speechBand` it measures only the sound
+// above 200 Hz (a fourth-order high-pass), where speech is heard and a mains
+// hum, rumble or the bass of a music bed are not; its first few windows hold
+// the filter's settling.
 class LevelMeter {
 public:
+    explicit LevelMeter(bool speechBand = false) : speechBand_(speechBand) {}
     void add(std::span<const float> samples);
     const std::vector<float>& levels() const noexcept { return levels_; }
     std::vector<float> take() { return std::move(levels_); }
@@ -36,17 +42,20 @@ public:
 private:
     float sum_ = 0;  // single precision, as the levels are defined
     int count_ = 0;
+    bool speechBand_;
+    double band_[2][4] = {};  // per section: the last two inputs and outputs
     std::vector<float> levels_;
 };
 
-// The levels of the first audio track of `file`. Throws TovikError "O vídeo
+// The speech-band levels (`LevelMeter(true)`) of the first audio track of
+// `file`. Throws TovikError "O vídeo
 // não tem áudio", "Não deu para ler o áudio", the media layer's opening
 // error unchanged, or "Medição cancelada." once `cancel` is set.
 std::vector<float> levels(const std::filesystem::path& file, const std::atomic<bool>* cancel = nullptr);
 
-// The closed ranges [start, end] in seconds that hold speech: silent runs
-// (levels below `threshold(levels)`) of at least `minSilence` seconds split
-// it, and each range keeps `pad` seconds of the pause at each side. Ranges
+// The closed ranges [start, end] in seconds that hold speech: runs of windows
+// that are not `voiced` lasting at least `minSilence` seconds split it, and
+// each range keeps `pad` seconds of the pause beyond each edge. Ranges
 // are ordered and apart: with a pad above half a pause two neighbours would
 // overlap and are merged into one, and a pad above `minSilence` may reach
 // below 0 or past the end.

@@ -14,7 +14,7 @@ std::vector<std::pair<double, double>> speech(const std::vector<float>& levels, 
             ranges.emplace_back(from, to);
     };
     if (levels.empty()) return ranges;
-    const float t = threshold(levels);
+    const std::vector<bool> speaking = voiced(levels);
     const std::size_t n = levels.size();
     const double total = double(n) * window;
     double cursor = 0;
@@ -23,12 +23,12 @@ std::vector<std::pair<double, double>> speech(const std::vector<float>& levels, 
     // snapped back to the level grid, so results equal the definition bit for bit.
     std::size_t j = 0;
     while (j < n) {
-        if (!(levels[j] < t)) {
+        if (speaking[j]) {
             ++j;
             continue;
         }
         std::size_t i = j + 1;
-        while (i < n && levels[i] < t) ++i;
+        while (i < n && !speaking[i]) ++i;
         const double speechEnd = j == 0 ? 0.0 : double(j) * window + pad;
         const double nextStart = i == n ? total : double(i) * window - pad;
         if (double(i - j) * window >= minSilence) {

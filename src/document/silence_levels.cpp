@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace tovik::Silence {
 
@@ -20,6 +21,93 @@ float threshold(const std::vector<float>& levels) {
     std::nth_element(sorted.begin(), p10, p90 + 1);
     float t = std::max(*p10 + 14.0f, *p90 - 16.0f);
     return std::clamp(t, -50.0f, -28.0f);
+}
+
+namespace {
+
+constexpr std::ptrdiff_t kReach = 75;  // windows each side the floor is read from (1.5 s)
+constexpr std::ptrdiff_t kStride = 5;  // the floor is read every 0.1 s and held between
+constexpr float kNearFloor = 3;        // dB over the floor that still counts as the floor
+constexpr float kAudible = 45;         // dB under the loudest nearby that still counts as sound
+constexpr float kRise = 9;             // dB over the floor (at least) that speech reaches somewhere
+constexpr float kMostRise = 20;
+constexpr float kFlat = 6;             // dB of contrast under which a stretch is judged by its level alone
+constexpr float kSeen = 35;            // dB of a fading edge that should show over the floor
+constexpr double kReachPerDb = 0.008;  // seconds a stretch reaches further per dB of edge hidden
+constexpr double kMostReach = 0.3;
+
+struct Around {
+    float floor, middle, loudest;
+};
+
+}  // namespace
+
+std::vector<bool> voiced(const std::vector<float>& levels) {
+    const auto n = std::ptrdiff_t(levels.size());
+    std::vector<bool> out(levels.size(), false);
+    if (n == 0) return out;
+    std::vector<float> level(levels.size()), smooth(levels.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i) level[i] = std::isnan(levels[i]) ? -100.0f : std::max(levels[i], -100.0f);
+    // 60 ms power means: a single quiet window inside a syllable is no dip.
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        double sum = 0;
+        for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, i - 1); k <= std::min(n - 1, i + 1); ++k)
+            sum += std::pow(10.0, level[k] / 10.0);
+        smooth[i] = float(10 * std::log10(sum / double(std::min(n - 1, i + 1) - std::max<std::ptrdiff_t>(0, i - 1) + 1)));
+    }
+    const float flatLevel = threshold(levels);
+
+    std::vector<Around> around((levels.size() + kStride - 1) / kStride);
+    std::vector<float> span;
+    for (std::ptrdiff_t b = 0; b < std::ptrdiff_t(around.size()); ++b) {
+        const std::ptrdiff_t at = b * kStride + kStride / 2;
+        const auto from = level.begin() + std::max<std::ptrdiff_t>(0, at - kReach);
+        const auto to = level.begin() + std::min(n, at + kReach + 1);
+        span.assign(from, to);
+        const auto count = std::ptrdiff_t(span.size());
+        auto p10 = span.begin() + count / 10, p40 = span.begin() + count * 4 / 10;
+        std::nth_element(span.begin(), p40, span.end());
+        std::nth_element(span.begin(), p10, p40 + 1);
+        around[std::size_t(b)] = {*p10, *p40,
+                                  *std::max_element(smooth.begin() + (from - level.begin()),
+                                                    smooth.begin() + (to - level.begin()))};
+    }
+    auto near = [&](std::ptrdiff_t i) { return around[std::size_t(i / kStride)]; };
+
+    std::vector<float> low(levels.size());
+    std::vector<bool> core(levels.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const Around a = near(i);
+        low[i] = std::max(a.floor + kNearFloor, a.loudest - kAudible);
+        if (a.loudest - a.floor < kFlat)
+            core[i] = level[i] >= flatLevel;
+        else
+            core[i] = level[i] > low[i] &&
+                      smooth[i] >= a.floor + std::clamp(a.middle - a.floor, kRise, kMostRise);
+    }
+    // Each core grows for as long as the level stays over the floor.
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        if (!core[i] || out[i]) continue;
+        std::ptrdiff_t a = i, b = i;
+        while (a > 0 && !out[a - 1] && (core[a - 1] || level[a - 1] > low[a - 1])) --a;
+        while (b + 1 < n && (core[b + 1] || level[b + 1] > low[b + 1])) ++b;
+        for (std::ptrdiff_t k = a; k <= b; ++k) out[k] = true;
+        i = b;
+    }
+    // A floor too high to see an edge fade through: the edge may lie under it.
+    std::vector<bool> reached = out;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const bool first = out[i] && (i == 0 || !out[i - 1]), last = out[i] && (i + 1 == n || !out[i + 1]);
+        if (!first && !last) continue;
+        const Around a = near(i);
+        const double hidden = std::max(0.0, double(kSeen - (a.loudest - low[i])));
+        const auto more = std::ptrdiff_t(std::lround(std::min(kMostReach, hidden * kReachPerDb) / window));
+        if (first)
+            for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, i - more); k < i; ++k) reached[k] = true;
+        if (last)
+            for (std::ptrdiff_t k = i + 1; k <= std::min(n - 1, i + more); ++k) reached[k] = true;
+    }
+    return reached;
 }
 
 }  // namespace tovik::Silence

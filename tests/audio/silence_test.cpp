@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace tovik {
@@ -103,6 +104,58 @@ TEST(SilenceSpeech, theCasesOfThePauseRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectRanges(Silence::speech(c.levels, c.minSilence, c.pad), c.ranges);
+    }
+}
+
+// Speech whose edges are known: each range must hold its spans whole (within
+// a window), and each pause must still go.
+struct Known {
+    const char* name;
+    std::vector<float> levels;
+    Ranges speech;  // where the sound is within 35 dB of its loudest level
+};
+
+// `count` levels falling (or rising) linearly in dB from `from` to `to`, over `floor`.
+std::vector<float> ramp(int count, float from, float to, float floor) {
+    std::vector<float> out;
+    for (int k = 0; k < count; ++k) {
+        const float level = from + (to - from) * float(k) / float(count - 1);
+        out.push_back(10 * std::log10(std::pow(10.0f, level / 10) + std::pow(10.0f, floor / 10)));
+    }
+    return out;
+}
+
+std::vector<float> joined(std::initializer_list<std::vector<float>> parts) {
+    std::vector<float> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+TEST(SilenceSpeech, edgesReachWhereSpeechLeavesTheFloorAndThePausesStillGo) {
+    const Known cases[] = {
+        // 1 s at −15 dB fading by 55 dB over 0.44 s: within 35 dB for its first 0.28 s.
+        {"a fading tail over digital silence",
+         joined({run({{50, -15}}), ramp(22, -15, -70, -100), run({{60, -100}, {50, -15}})}),
+         {{0, 1.28}, {2.64, 3.64}}},
+        {"a fading tail over room tone at −50 dB",
+         joined({run({{50, -15}}), ramp(22, -15, -70, -50), run({{60, -50}, {50, -15}})}),
+         {{0, 1.28}, {2.64, 3.64}}},
+        // An onset on s, f or h: 0.3 s rising from −55 dB before the vowel.
+        {"a quiet onset over room tone at −60 dB",
+         joined({run({{60, -60}}), ramp(15, -55, -20, -60), run({{40, -20}, {40, -60}})}), {{1.2, 2.3}}},
+        {"a phrase 30 dB under the others", run({{50, -15}, {40, -100}, {50, -45}, {40, -100}, {50, -15}}),
+         {{0, 1.0}, {1.8, 2.8}, {3.6, 4.6}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ranges got = Silence::speech(c.levels, 0.4, 0);
+        ASSERT_EQ(got.size(), c.speech.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_LE(got[i].first, c.speech[i].first + 1e-9) << "range " << i;
+            EXPECT_GE(got[i].second, c.speech[i].second - 0.02) << "range " << i;
+            // The pause after it goes, but for a little.
+            if (i + 1 < got.size()) EXPECT_LT(got[i].second, c.speech[i].second + 0.2) << "range " << i;
+        }
     }
 }
 

@@ -68,7 +68,7 @@ TEST_F(SilenceFile, aLongSoundReadInStretchesHasTheLevelsOfOnePass) {
     auto file = make("longo.m4a",
                      {"aevalsrc=exprs='sin(2*PI*300*t)*(0.05+0.9*mod(t,1))':sample_rate=48000:duration=65"},
                      {"-ac", "2", "-c:a", "aac"});
-    Silence::LevelMeter onePass;
+    Silence::LevelMeter onePass(true);
     onePass.add(media::readAudio(file, {16000, 1}));
     auto levels = Silence::levels(file);
     ASSERT_EQ(levels.size(), onePass.levels().size());
@@ -85,7 +85,7 @@ TEST_F(SilenceFile, theSpeechRangesOfALongSoundReadInPiecesAreThoseOfTheResample
                      {"aevalsrc=exprs='sin(2*PI*220*t)*(0.1+0.4*mod(t,1.3))*gt(mod(t,4.1),0.3+0.15*mod(floor(t/4.1),5))'"
                       ":sample_rate=48000:duration=65"},
                      {"-ac", "2", "-c:a", "aac"});
-    Silence::LevelMeter onePass;
+    Silence::LevelMeter onePass(true);
     onePass.add(media::readAudio(file, {16000, 1}));
     const auto expected = Silence::speech(onePass.levels(), 0.25, 0.05);
     const auto ranges = Silence::speech(Silence::levels(file), 0.25, 0.05);
@@ -94,6 +94,42 @@ TEST_F(SilenceFile, theSpeechRangesOfALongSoundReadInPiecesAreThoseOfTheResample
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         EXPECT_NEAR(ranges[i].first, expected[i].first, 0.02 + 1e-9) << i;
         EXPECT_NEAR(ranges[i].second, expected[i].second, 0.02 + 1e-9) << i;
+    }
+}
+
+TEST_F(SilenceFile, speechOverAHumOrAMusicBedKeepsItsEdgesAndItsPausesGo) {
+    // A tone with the rhythm of syllables stands in for speech: a phrase at
+    // −16 dBFS from 0.5 to 2 s and a quieter one from 3 to 4.5 s that fades
+    // out over its last 0.5 s (within 35 dB of its loudest until 4.46 s).
+    struct Case {
+        const char* name;
+        double quiet;       // amplitude of the quieter phrase
+        std::string floor;  // the sound under the speech
+    };
+    const std::string music = "(0.5+0.5*exp(-5*mod(t,0.5)))*(0.05*sin(2*PI*110*t)+0.025*sin(2*PI*220*t)"
+                              "+0.02*sin(2*PI*277*t)+0.017*sin(2*PI*330*t)+0.007*sin(2*PI*3000*t))";
+    const Case cases[] = {
+        {"a 50 Hz hum at −40 dBFS under speech at −31 dBFS", 0.04, "0.0141*sin(2*PI*50*t)"},
+        {"a music bed at −30 dBFS under speech 10 dB quieter", 0.07, music},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string speech = "(0.22*between(t,0.5,2)+" + std::to_string(c.quiet) +
+                                   "*between(t,3,4.5)*min(1,(4.5-t)/0.5))*(0.75+0.25*sin(2*PI*4*t))"
+                                   "*(0.8*sin(2*PI*1000*t)+0.4*sin(2*PI*2300*t))";
+        auto file = make(std::string(c.quiet < 0.05 ? "zumbido" : "musica") + ".wav",
+                         {"aevalsrc=exprs='" + speech + "+" + c.floor + "':sample_rate=48000:duration=5.5"});
+        const auto ranges = Silence::speech(Silence::levels(file), 0.4, 0);
+        auto held = [&](double a, double b) {
+            for (auto [from, to] : ranges)
+                if (from <= a + 0.02 && to >= b - 0.02) return true;
+            return false;
+        };
+        EXPECT_TRUE(held(0.5, 2.0));
+        EXPECT_TRUE(held(3.0, 4.46));
+        double pauseKept = 0;
+        for (auto [from, to] : ranges) pauseKept += std::max(0.0, std::min(to, 3.0) - std::max(from, 2.0));
+        EXPECT_LE(pauseKept, 0.6);
     }
 }
 
