@@ -11,7 +11,7 @@
 
 namespace tovik::answer {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 inline const Json& member(const Json& j, const char* key) {
     if (!j.is_object()) throw std::runtime_error("not an object");

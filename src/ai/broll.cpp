@@ -22,20 +22,20 @@ struct Pairs {
     };
     std::vector<Pair> pairs;
     static constexpr const char* schemaName = "Broll";
-    static nlohmann::json schema() {
+    static nlohmann::ordered_json schema() {
         auto pick = answer::closedObject(
             {{"sentence", answer::integerSchema("Número da frase")}, {"media", answer::integerSchema("Número da mídia")}});
         return answer::closedObject(
             {{"pairs", answer::arraySchema(pick, "Para as frases que ganham com uma imagem, qual mídia mostrar")}});
     }
-    static nlohmann::json claudeSchema() {
+    static nlohmann::ordered_json claudeSchema() {
         return Claude::object(
             {{"pairs",
               {{"type", "array"},
                {"items", Claude::object({{"sentence", Claude::integer()}, {"media", Claude::integer()}})}}}});
     }
-    static Pairs decode(const nlohmann::json& value) {
-        return {answer::list<Pair>(value, "pairs", [](const nlohmann::json& p) {
+    static Pairs decode(const nlohmann::ordered_json& value) {
+        return {answer::list<Pair>(value, "pairs", [](const nlohmann::ordered_json& p) {
             return Pair{answer::integer(p, "sentence"), answer::integer(p, "media")};
         })};
     }

@@ -23,7 +23,7 @@ struct Choice {
     std::string word;
     std::string reward;
     static constexpr const char* schemaName = "Ask";
-    static nlohmann::json schema() {
+    static nlohmann::ordered_json schema() {
         auto action = answer::textSchema("O que pedir a quem assiste");
         action["enum"] = {"comentar", "salvar", "mandar"};
         return answer::closedObject(
@@ -33,12 +33,12 @@ struct Choice {
              {"reward", answer::textSchema("Para comentar: o que a pessoa recebe, ligado ao assunto, até 5 "
                                            "palavras, começando pelo artigo (o, a, os, as)")}});
     }
-    static Choice decode(const nlohmann::json& value) {
+    static Choice decode(const nlohmann::ordered_json& value) {
         return {answer::text(value, "action"), answer::text(value, "word"), answer::text(value, "reward")};
     }
 };
 
-nlohmann::json claudeSchema() {
+nlohmann::ordered_json claudeSchema() {
     return Claude::object({{"action", {{"type", "string"}, {"enum", {"comentar", "salvar", "mandar"}}}},
                            {"word", Claude::string()},
                            {"reward", Claude::string()}});

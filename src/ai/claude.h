@@ -23,7 +23,7 @@ class Store;
 
 class Claude {
 public:
-    using Json = nlohmann::json;
+    using Json = nlohmann::ordered_json;
 
     // The client's error: `what()` is the sentence shown as it stands.
     class Failure : public TovikError {

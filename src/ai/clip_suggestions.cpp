@@ -36,15 +36,15 @@ struct ClaudeCuts {
         std::vector<std::string> tags;
     };
     std::vector<Clip> clips;
-    static ClaudeCuts decode(const nlohmann::json& value) {
-        return {answer::list<Clip>(value, "clips", [](const nlohmann::json& c) {
+    static ClaudeCuts decode(const nlohmann::ordered_json& value) {
+        return {answer::list<Clip>(value, "clips", [](const nlohmann::ordered_json& c) {
             return Clip{answer::integer(c, "first_line"), answer::integer(c, "last_line"), answer::integer(c, "score"),
                         answer::text(c, "title"),         answer::text(c, "hook"),         answer::text(c, "summary"),
                         answer::text(c, "reason"),        answer::texts(c, "tags")};
         })};
     }
-    static nlohmann::json claudeSchema() {
-        nlohmann::json tags = {{"type", "array"}, {"items", Claude::string()}};
+    static nlohmann::ordered_json claudeSchema() {
+        nlohmann::ordered_json tags = {{"type", "array"}, {"items", Claude::string()}};
         return Claude::object(
             {{"clips",
               {{"type", "array"},
@@ -66,7 +66,7 @@ struct Moments {
     };
     std::vector<Moment> moments;
     static constexpr const char* schemaName = "Moments";
-    static nlohmann::json schema() {
+    static nlohmann::ordered_json schema() {
         auto moment = answer::closedObject(
             {{"first", answer::integerSchema(
                            "Número da frase em que o trecho começa: uma frase forte, que prende sozinha")},
@@ -75,8 +75,8 @@ struct Moments {
         return answer::closedObject(
             {{"moments", answer::arraySchema(moment, "Os melhores trechos, do melhor para o pior", 1, 4)}});
     }
-    static Moments decode(const nlohmann::json& value) {
-        return {answer::list<Moment>(value, "moments", [](const nlohmann::json& m) {
+    static Moments decode(const nlohmann::ordered_json& value) {
+        return {answer::list<Moment>(value, "moments", [](const nlohmann::ordered_json& m) {
             return Moment{answer::integer(m, "first"), answer::integer(m, "last"), answer::text(m, "title")};
         })};
     }

@@ -48,7 +48,7 @@ struct Plan {
     std::vector<Move> transitions;
     std::vector<int> emphasis;
     // Every key required with its type; unknown keys ignored. Throws.
-    static Plan decode(const nlohmann::json& value);
+    static Plan decode(const nlohmann::ordered_json& value);
 };
 
 // The explainer card director's answer from Claude.
@@ -62,7 +62,7 @@ struct MotionPlan {
     };
     std::vector<Scene> scenes;
     std::vector<int> emphasis;
-    static MotionPlan decode(const nlohmann::json& value);
+    static MotionPlan decode(const nlohmann::ordered_json& value);
 };
 
 // Its on-device twin: caption line numbers (from 1) and no times.
@@ -76,8 +76,8 @@ struct DeviceMotionPlan {
     };
     std::vector<Scene> scenes;
     static constexpr const char* schemaName = "AppleMotionPlan";
-    static nlohmann::json schema();
-    static DeviceMotionPlan decode(const nlohmann::json& value);
+    static nlohmann::ordered_json schema();
+    static DeviceMotionPlan decode(const nlohmann::ordered_json& value);
 };
 
 // --- Placement helpers (director_plans.cpp); pure ---

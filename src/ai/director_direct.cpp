@@ -14,7 +14,7 @@ namespace tovik::Director {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 constexpr const char* kDirectorPrompt[] = {
     "Você é diretor de motion design de vídeos curtos (Reels, Shorts e TikTok). Recebe a fala com cada palavra "

@@ -18,7 +18,7 @@ namespace tovik::Director {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 constexpr const char* kExplainPrompt[] = {
     "Você edita Reels de explicação no estilo de cartelas azul-marinho com motion graphics entre os trechos da "

@@ -15,7 +15,7 @@ namespace tovik::AI {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 constexpr size_t pedidoLimite = 600;
 constexpr const char* semProvedor =

@@ -18,7 +18,7 @@ namespace tovik::AI {
 // JSON body with a time-out in seconds, answering the backend's JSON.
 struct HubText {
     std::function<bool()> signedIn;
-    std::function<nlohmann::json(const nlohmann::json& body, int timeoutSeconds)> call;
+    std::function<nlohmann::ordered_json(const nlohmann::ordered_json& body, int timeoutSeconds)> call;
 };
 
 // The system text: the editor's options, listed from the preset tables.

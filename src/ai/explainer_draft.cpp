@@ -77,21 +77,21 @@ const std::vector<ExplainerDraftField>& explainerDraftFields() {
 // The answer kept as JSON once every field is there with its kind; the
 // explainer reads it into its own record.
 struct ExplainerDraftAnswer {
-    nlohmann::json value;
+    nlohmann::ordered_json value;
     static constexpr const char* schemaName = "RascunhoExplicativo";
-    static nlohmann::json schema() {
-        nlohmann::json properties = nlohmann::json::object();
+    static nlohmann::ordered_json schema() {
+        nlohmann::ordered_json properties = nlohmann::ordered_json::object();
         for (const auto& f : explainerDraftFields()) {
-            nlohmann::json p = f.list ? answer::arraySchema({{"type", "string"}}, f.guide, 3, 3)
+            nlohmann::ordered_json p = f.list ? answer::arraySchema({{"type", "string"}}, f.guide, 3, 3)
                                       : answer::textSchema(f.guide);
             if (!f.values.empty()) p["enum"] = f.values;
             properties[f.name] = p;
         }
         return answer::closedObject(properties);
     }
-    static ExplainerDraftAnswer decode(const nlohmann::json& value) {
+    static ExplainerDraftAnswer decode(const nlohmann::ordered_json& value) {
         if (!value.is_object()) throw std::runtime_error("draft is not an object");
-        nlohmann::json out = nlohmann::json::object();
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
         for (const auto& f : explainerDraftFields()) {
             auto it = value.find(f.name);
             if (it == value.end()) throw std::runtime_error(std::string("draft lacks ") + f.name);
@@ -105,8 +105,8 @@ struct ExplainerDraftAnswer {
     }
 };
 
-nlohmann::json explainerClaudeSchema() {
-    nlohmann::json properties = nlohmann::json::object();
+nlohmann::ordered_json explainerClaudeSchema() {
+    nlohmann::ordered_json properties = nlohmann::ordered_json::object();
     for (const auto& f : explainerDraftFields()) {
         if (f.list) properties[f.name] = {{"type", "array"}, {"items", Claude::string()}};
         else if (std::string_view(f.name).starts_with("icone")) properties[f.name] = {{"type", "string"}, {"enum", kExplainerIcons}};
@@ -124,7 +124,7 @@ std::string explainerPrompt(const std::string& assunto, const std::string& negoc
 
 std::string explainerAccountSystem() { return std::string(explainerBase) + explainerAccountRules; }
 
-nlohmann::json explainerDraftFromReply(const std::string& reply) {
+nlohmann::ordered_json explainerDraftFromReply(const std::string& reply) {
     const auto open = reply.find('{');
     const auto close = reply.rfind('}');
     const std::string kept =
@@ -133,7 +133,7 @@ nlohmann::json explainerDraftFromReply(const std::string& reply) {
     // A reply nested deeper than any draft is refused before it is built.
     if (kept.size() > kPeerJsonMaxBytes || jsonNestsDeeperThan(kept))
         throw TovikError(std::string(explainerOffFormatSentence), "reply too large or nested too deep");
-    nlohmann::json value = nlohmann::json::parse(kept, nullptr, false);
+    nlohmann::ordered_json value = nlohmann::ordered_json::parse(kept, nullptr, false);
     try {
         return ExplainerDraftAnswer::decode(value).value;
     } catch (const std::exception& e) {
@@ -141,7 +141,7 @@ nlohmann::json explainerDraftFromReply(const std::string& reply) {
     }
 }
 
-nlohmann::json explainerDraft(const std::string& assunto, const std::string& negocio, const std::string& palavra,
+nlohmann::ordered_json explainerDraft(const std::string& assunto, const std::string& negocio, const std::string& palavra,
                               const Providers& providers, const AccountText* account) {
     const std::string user = explainerPrompt(assunto, negocio, palavra);
     if (providers.claude().enabled())

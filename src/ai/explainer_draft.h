@@ -35,13 +35,13 @@ std::string explainerAccountSystem();
 // The draft out of the backend's reply: from its first "{" to its last "}"
 // when both are there in that order, else the whole reply. Throws TovikError
 // `explainerOffFormatSentence` when that is not a draft with all 28 fields.
-nlohmann::json explainerDraftFromReply(const std::string& reply);
+nlohmann::ordered_json explainerDraftFromReply(const std::string& reply);
 
 // The draft as a JSON object with all 28 keys, from the first provider that
 // holds: Claude, then the account's backend while signed in (`account` null:
 // no account), then the local model. A failing provider ends the call;
 // nothing else is tried.
-nlohmann::json explainerDraft(const std::string& assunto, const std::string& negocio, const std::string& palavra,
+nlohmann::ordered_json explainerDraft(const std::string& assunto, const std::string& negocio, const std::string& palavra,
                               const Providers& providers, const AccountText* account = nullptr);
 
 }  // namespace tovik::AI

@@ -15,11 +15,11 @@ constexpr const char* headlineInstructions =
 struct Headline {
     std::string text;
     static constexpr const char* schemaName = "Headline";
-    static nlohmann::json schema() {
+    static nlohmann::ordered_json schema() {
         return answer::closedObject(
             {{"text", answer::textSchema("Título curto e chamativo, de 3 a 6 palavras, sem ponto final")}});
     }
-    static Headline decode(const nlohmann::json& value) { return {answer::text(value, "text")}; }
+    static Headline decode(const nlohmann::ordered_json& value) { return {answer::text(value, "text")}; }
 };
 
 bool titleEdge(char32_t c) { return text::isWhiteSpace(c) || c == U'.'; }

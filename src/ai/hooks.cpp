@@ -16,12 +16,12 @@ constexpr const char* hookInstructions =
 struct Picks {
     std::vector<int> picks;
     static constexpr const char* schemaName = "Hooks";
-    static nlohmann::json schema() {
+    static nlohmann::ordered_json schema() {
         return answer::closedObject(
             {{"picks", answer::arraySchema({{"type", "integer"}},
                                            "Números das frases que mais prendem, da melhor para a pior", 1, 3)}});
     }
-    static Picks decode(const nlohmann::json& value) { return {answer::integers(value, "picks")}; }
+    static Picks decode(const nlohmann::ordered_json& value) { return {answer::integers(value, "picks")}; }
 };
 
 }  // namespace

@@ -5,15 +5,15 @@
 
 namespace tovik::AI {
 
-LineAnswers LineAnswers::decode(const nlohmann::json& value) {
+LineAnswers LineAnswers::decode(const nlohmann::ordered_json& value) {
     LineAnswers out;
-    out.lines = answer::list<Item>(value, "lines", [](const nlohmann::json& item) {
+    out.lines = answer::list<Item>(value, "lines", [](const nlohmann::ordered_json& item) {
         return Item{answer::integer(item, "n"), answer::text(item, "text")};
     });
     return out;
 }
 
-nlohmann::json LineAnswers::schema() {
+nlohmann::ordered_json LineAnswers::schema() {
     return Claude::object(
         {{"lines", {{"type", "array"}, {"items", Claude::object({{"n", Claude::integer()}, {"text", Claude::string()}})}}}});
 }

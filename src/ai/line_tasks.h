@@ -40,8 +40,8 @@ struct LineAnswers {
         std::string text;
     };
     std::vector<Item> lines;
-    static LineAnswers decode(const nlohmann::json& value);
-    static nlohmann::json schema();  // Claude's closed schema
+    static LineAnswers decode(const nlohmann::ordered_json& value);
+    static nlohmann::ordered_json schema();  // Claude's closed schema
 };
 
 // Consecutive blocks of the lines. Each line costs its length in

@@ -21,13 +21,13 @@ struct PostAnswer {
     std::string caption;
     std::vector<std::string> hashtags;
     static constexpr const char* schemaName = "PostText";
-    static nlohmann::json schema() {
+    static nlohmann::ordered_json schema() {
         return answer::closedObject(
             {{"title", answer::textSchema("Título chamativo, até 60 caracteres")},
              {"caption", answer::textSchema("Legenda do post: 2 a 4 frases curtas e uma chamada para ação no fim")},
              {"hashtags", answer::arraySchema({{"type", "string"}}, "Hashtags do assunto, sem o #, em minúsculas", 5, 8)}});
     }
-    static PostAnswer decode(const nlohmann::json& value) {
+    static PostAnswer decode(const nlohmann::ordered_json& value) {
         return {answer::text(value, "title"), answer::text(value, "caption"), answer::texts(value, "hashtags")};
     }
 };

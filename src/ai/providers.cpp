@@ -45,7 +45,7 @@ Session Session::open(std::string instructions, const Providers& providers) {
     return Session(std::move(instructions), std::move(server), providers.cancel());
 }
 
-nlohmann::json Session::generate(const std::string& prompt, std::string_view name, const nlohmann::json& schema) const {
+nlohmann::ordered_json Session::generate(const std::string& prompt, std::string_view name, const nlohmann::ordered_json& schema) const {
     llm::Generation generation;
     generation.instructions = instructions_;
     generation.prompt = prompt;

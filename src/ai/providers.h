@@ -67,7 +67,7 @@ public:
 
     template <class T>
     auto respond(const std::string& prompt) const {
-        nlohmann::json value = generate(prompt, T::schemaName, T::schema());
+        nlohmann::ordered_json value = generate(prompt, T::schemaName, T::schema());
         try {
             return T::decode(value);
         } catch (const std::exception& e) {
@@ -76,7 +76,7 @@ public:
     }
 
     // The answer to `prompt` under a schema, as JSON.
-    nlohmann::json generate(const std::string& prompt, std::string_view name, const nlohmann::json& schema) const;
+    nlohmann::ordered_json generate(const std::string& prompt, std::string_view name, const nlohmann::ordered_json& schema) const;
 
 private:
     Session(std::string instructions, llm::Server server, const std::atomic<bool>* cancel)

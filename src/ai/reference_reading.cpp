@@ -21,7 +21,7 @@ struct LeituraAnswer {
     std::string porque;
     std::vector<std::string> partes;
     static constexpr const char* schemaName = "Leitura";
-    static nlohmann::json schema() {
+    static nlohmann::ordered_json schema() {
         return answer::closedObject(
             {{"porque", answer::textSchema("Por que esse vídeo prende quem assiste: o gancho, o ritmo e o que faz a "
                                            "pessoa ficar até o fim, em 3 a 5 frases")},
@@ -30,7 +30,7 @@ struct LeituraAnswer {
                                             "(ex.: \"0–3 s · Gancho: pergunta direta com título na tela\")",
                                             3, 7)}});
     }
-    static LeituraAnswer decode(const nlohmann::json& value) {
+    static LeituraAnswer decode(const nlohmann::ordered_json& value) {
         return {answer::text(value, "porque"), answer::texts(value, "partes")};
     }
 };

@@ -20,7 +20,7 @@ struct Written {
     std::vector<std::string> body;
     std::string cta;
     static constexpr const char* schemaName = "Script";
-    static nlohmann::json schema() {
+    static nlohmann::ordered_json schema() {
         return answer::closedObject(
             {{"hook", answer::textSchema("Gancho: a primeira frase, que prende nos 3 primeiros segundos")},
              {"body", answer::arraySchema({{"type", "string"}},
@@ -29,7 +29,7 @@ struct Written {
                                           3, 5)},
              {"cta", answer::textSchema("Chamada para ação do fim")}});
     }
-    static Written decode(const nlohmann::json& value) {
+    static Written decode(const nlohmann::ordered_json& value) {
         return {answer::text(value, "hook"), answer::texts(value, "body"), answer::text(value, "cta")};
     }
 };

@@ -13,6 +13,7 @@
 #include "document/project_file.h"
 #include "document/project_limits.h"
 #include "document/tovik_error.h"
+#include "editor/local_media.h"
 #include "editor/render_services.h"
 #include "editor/worker.h"
 #include "ai/ai.h"
@@ -42,7 +43,10 @@ Project readProject(const fs::path& file) {
     if (!fs::exists(file, error)) throw TovikError("O projeto " + name + " não existe.", file.string());
     if (!fs::is_regular_file(file, error))
         throw TovikError("O projeto " + name + " não é um arquivo.", file.string());
-    return readProjectFile(readWholeFile(file, kProjectFileMaxBytes));
+    Project project = readProjectFile(readWholeFile(file, kProjectFileMaxBytes), file);
+    const std::vector<std::string> moved = findMovedMedia(project, file);
+    if (!moved.empty()) printLine(movedMediaNotice(moved));
+    return project;
 }
 
 // A point, whatever the desktop's locale.

@@ -4,14 +4,67 @@
 #include "document/project.h"
 #include "document/project_limits.h"
 #include "document/tovik_error.h"
+#include "document/url_fields.h"
 
 #include <string>
+#include <string_view>
 
 #include <utility>
 
 namespace tovik {
 
-std::string projectFileText(const Project& p) {
+namespace {
+
+// A relative reference to `path`, escaped as a file URL's path is, a colon
+// too, so that it never reads as a scheme.
+Url relativeReference(const std::string& path) {
+    std::string text = Url::file("/" + path).text().substr(std::string_view("file:///").size());
+    for (std::size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at)) text.replace(at, 1, "%3A");
+    return *Url::parse(text);
+}
+
+// A reference without a scheme, host or leading slash.
+bool isRelative(const Url& url) {
+    const std::string& text = url.text();
+    if (text.empty() || text.front() == '/') return false;
+    const auto colon = text.find(':');
+    return colon == std::string::npos || colon > text.find_first_of("/?#");
+}
+
+// The decoded path of a relative reference.
+std::string relativePath(const Url& url) {
+    const std::string& text = url.text();
+    const auto parsed = Url::parse("file:" + text.substr(0, text.find_first_of("?#")));
+    return parsed ? parsed->path() : std::string();
+}
+
+}  // namespace
+
+void relativeMedia(Project& p, const std::filesystem::path& folder) {
+    if (!folder.is_absolute()) return;
+    const std::filesystem::path base = folder.lexically_normal();
+    auto visit = [&](Url& url) {
+        if (!url.isFile()) return;
+        const std::filesystem::path path = std::filesystem::path(url.path()).lexically_normal();
+        if (!path.is_absolute()) return;
+        const std::filesystem::path inside = path.lexically_relative(base);
+        if (inside.empty() || inside == "." || *inside.begin() == "..") return;
+        url = relativeReference(inside.generic_string());
+    };
+    eachUrl(p, visit);
+}
+
+void resolveMedia(Project& p, const std::filesystem::path& folder) {
+    if (!folder.is_absolute()) return;
+    auto visit = [&](Url& url) {
+        if (isRelative(url)) url = Url::file((folder / relativePath(url)).lexically_normal().string());
+    };
+    eachUrl(p, visit);
+}
+
+std::string projectFileText(const Project& original, const std::filesystem::path& file) {
+    Project p = original;
+    relativeMedia(p, file.parent_path());
     Json json = toJson(p);
     if (json.contains("version")) {
         json["version"] = Project::currentVersion;
@@ -24,7 +77,7 @@ std::string projectFileText(const Project& p) {
     return jsonText(json);
 }
 
-Project readProjectFile(std::string_view text) {
+Project readProjectFile(std::string_view text, const std::filesystem::path& file) {
     if (text.size() > kProjectFileMaxBytes)
         throw TovikError("O arquivo do projeto é grande demais: passa de 64 MB.",
                          "project file of " + std::to_string(text.size()) + " bytes");
@@ -41,6 +94,7 @@ Project readProjectFile(std::string_view text) {
     }
     Project project = fromJson<Project>(json);
     checkProjectBounds(project);
+    resolveMedia(project, file.parent_path());
     return project;
 }
 

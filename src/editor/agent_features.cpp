@@ -55,7 +55,7 @@ QCoro::Task<std::string> Agent::runFeature(std::string name) {
         std::string text = co_await onWorker(std::move(job));
         std::optional<Overlay> o =
             title ? openingTitle(editor_.project(), std::move(text)) : closingCall(editor_.project(), std::move(text));
-        if (o) applied(edits::addOverlay, std::move(*o));
+        if (o) applied(layAiText, std::move(*o));
     } else if (name == "cortar_vicios") {
         const std::vector<std::string> fillers = editor_.automatic().fillerWords(editor_.fillerList());
         static const std::vector<float> none;

@@ -5,6 +5,7 @@
 // picks and what the project keeps are the same string.
 #include "document/project.h"
 #include "editor/agent.h"
+#include "editor/ai_texts.h"
 #include "editor/editor.h"
 
 #include <functional>
@@ -35,12 +36,6 @@ bool listed(const std::vector<std::string>& list, const std::string& value);
 }  // namespace tovik::agent
 
 namespace tovik {
-
-// The AI's opening title over the first seconds, and its call to action over
-// the last three, as text overlays placed on `p`; nothing when no clip plays
-// where they go (ai_text_commands.cpp).
-std::optional<Overlay> openingTitle(const Project& p, std::string text);
-std::optional<Overlay> closingCall(const Project& p, std::string text);
 
 template <class Op, class... Args>
 void Agent::applied(Op op, Args&&... args) {

@@ -6,6 +6,7 @@
 #include "compose/text_boxes.h"
 #include "document/edits.h"
 #include "editor/agent_support.h"
+#include "editor/ai_texts.h"
 #include "editor/ai_engines.h"
 #include "editor/agent.h"
 #include "editor/editor.h"
@@ -29,14 +30,12 @@ std::optional<Overlay> aiTextAt(const Project& p, double timeline, double durati
     return o;
 }
 
-// Lays a text the AI wrote, moved to the nearest height where it covers no
-// text, card or caption already there.
-void layClear(Project& p, Overlay o) {
+}  // namespace
+
+void layAiText(Project& p, Overlay o) {
     p.overlays.push_back(std::move(o));
     if (std::optional<double> y = Composer::clearHeight(p, p.overlays.size() - 1)) p.overlays.back().y = *y;
 }
-
-}  // namespace
 
 std::optional<Overlay> openingTitle(const Project& p, std::string text) {
     return aiTextAt(p, 0, std::min(p.duration(), 3.0), 100, std::move(text));
@@ -55,7 +54,7 @@ void Agent::aiTitle() {
         std::string title = co_await onWorker(std::move(job));
         std::optional<Overlay> o = openingTitle(editor_.project(), std::move(title));
         if (!o) co_return;
-        editor_.change([&](Project& p) { layClear(p, std::move(*o)); });
+        editor_.change([&](Project& p) { layAiText(p, std::move(*o)); });
         editor_.setNotice("Título no começo (Ctrl+Z desfaz)");
     });
 }
@@ -66,7 +65,7 @@ void Agent::aiCallToAction() {
         std::string call = co_await onWorker(std::move(job));
         std::optional<Overlay> o = closingCall(editor_.project(), std::move(call));
         if (!o) co_return;
-        editor_.change([&](Project& p) { layClear(p, std::move(*o)); });
+        editor_.change([&](Project& p) { layAiText(p, std::move(*o)); });
         editor_.setNotice("Chamada no fim (Ctrl+Z desfaz)");
     });
 }

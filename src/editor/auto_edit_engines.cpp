@@ -35,11 +35,11 @@ AutoEditEngines AutoEditEngines::standard() {
     engines.modelo = [](const std::string& pedido) {
         online::Conta& conta = online::Conta::shared();
         AI::HubText hub{[&conta] { return conta.entrou(); },
-                        [&conta](const nlohmann::json& body, int timeout) {
+                        [&conta](const nlohmann::ordered_json& body, int timeout) {
                             const Json sent = parseJsonText(body.dump());
                             std::optional<Json> answer =
                                 conta.hub("POST", "functions/v1/mervex-ia", &sent, std::nullopt, std::nullopt, {}, timeout);
-                            return answer ? nlohmann::json::parse(jsonText(*answer)) : nlohmann::json();
+                            return answer ? nlohmann::ordered_json::parse(jsonText(*answer)) : nlohmann::ordered_json();
                         }};
         return AI::criarModelo(pedido, AI::Providers::standard(), &hub);
     };

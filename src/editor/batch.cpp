@@ -174,7 +174,7 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             // Saved on the main thread with no replacing, so two batches never
             // take the same free name.
             std::filesystem::path file = ProjectFiles::newProjectURL(video.stem().string());
-            writeAtomically(file, projectFileText(edited), false);
+            writeAtomically(file, projectFileText(edited, file), false);
 
             // Named after the project file, so two videos of one name ("aula",
             // "aula 2") never export over each other.

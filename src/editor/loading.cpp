@@ -18,6 +18,7 @@
 #include "tools/reverse.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tovik {
 
@@ -102,10 +103,18 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
     const bool projectFile = isProjectFile(path);
 
     Project loaded;
+    std::vector<std::string> movedMedia;
     if (projectFile) {
-        auto read = [path] { return readProjectFile(readWholeFile(path, kProjectFileMaxBytes)); };
+        auto read = [path] { return readProjectFile(readWholeFile(path, kProjectFileMaxBytes), path); };
         loaded = co_await onWorker(std::move(read));
         requireLocalMedia(loaded);
+        // Media moved with or inside the project's folder is found by name.
+        auto look = [project = loaded, path] {
+            Project found = project;
+            std::vector<std::string> places = findMovedMedia(found, path);
+            return std::make_pair(std::move(found), std::move(places));
+        };
+        std::tie(loaded, movedMedia) = co_await onWorker(std::move(look));
         if (!loaded.source) throw TovikError("Projeto sem vídeo");
         // Reversed copies live in the cache: one cleared since is made again.
         auto restore = [project = loaded] {
@@ -161,9 +170,12 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
     else
         setFileURL(Url::file(newProjectURL(name).string()));
     // The last project's result ("Edição automática: …") says nothing of this one.
-    e.setNotice(newer ? std::optional<std::string>(
-                            "Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.")
-                      : std::nullopt);
+    std::optional<std::string> notice;
+    if (newer)
+        notice = "Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.";
+    else if (!movedMedia.empty())
+        notice = movedMediaNotice(movedMedia);
+    e.setNotice(std::move(notice));
     e.setProject(ref);
     previews.setLevels({});
     e.agent().setCuts({});

@@ -13,6 +13,66 @@ void requireLocalUrl(const Url& url) {
 
 namespace tovik {
 
+namespace detail {
+
+std::map<std::string, std::filesystem::path> movedFiles(const std::vector<std::string>& paths,
+                                                        const std::filesystem::path& projectFile) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::filesystem::path> moved;
+    const fs::path folder = projectFile.parent_path();
+    if (!folder.is_absolute()) return moved;
+    std::error_code error;
+    // Missing files by name; beside the project is the first place to look.
+    std::map<fs::path, std::vector<std::string>> wanted;
+    for (const std::string& path : paths) {
+        if (path.empty() || path.find('\0') != std::string::npos || fs::exists(path, error)) continue;
+        const fs::path name = fs::path(path).filename();
+        if (name.empty()) continue;
+        if (fs::is_regular_file(folder / name, error))
+            moved[path] = folder / name;
+        else
+            wanted[name].push_back(path);
+    }
+    // Then below the folder, level by level, so the nearest copy wins; the
+    // walk stops after a bounded count of entries (a project kept in a
+    // large folder opens without reading all of it).
+    constexpr int kMaxEntries = 20000, kMaxDepth = 8;
+    int seen = 0;
+    std::vector<fs::path> level{folder};
+    for (int depth = 0; depth < kMaxDepth && !wanted.empty() && !level.empty() && seen < kMaxEntries; ++depth) {
+        std::vector<fs::path> next;
+        for (const fs::path& dir : level) {
+            fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, error), end;
+            std::vector<fs::directory_entry> entries;
+            for (; !error && it != end && seen < kMaxEntries; it.increment(error), ++seen) entries.push_back(*it);
+            std::sort(entries.begin(), entries.end());  // the same choice on every run
+            for (const fs::directory_entry& entry : entries) {
+                std::error_code ignored;
+                if (entry.is_symlink(ignored)) continue;
+                if (entry.is_directory(ignored)) {
+                    if (depth > 0 || entry.path().filename() != ".versoes") next.push_back(entry.path());
+                } else if (entry.is_regular_file(ignored)) {
+                    auto found = wanted.find(entry.path().filename());
+                    if (found == wanted.end()) continue;
+                    for (const std::string& path : found->second) moved[path] = entry.path();
+                    wanted.erase(found);
+                }
+            }
+            error.clear();
+        }
+        level = std::move(next);
+    }
+    return moved;
+}
+
+}  // namespace detail
+
+std::string movedMediaNotice(const std::vector<std::string>& places) {
+    std::string text = places.size() == 1 ? "Arquivo encontrado em outro lugar: " : "Arquivos encontrados em outro lugar: ";
+    for (std::size_t i = 0; i < places.size(); ++i) text += (i ? ", " : "") + places[i];
+    return text + ".";
+}
+
 std::filesystem::path localPath(const Url& url, const std::string& sentence) {
     std::string path = url.path();
     if (!url.isFile() || path.empty() || path.find('\0') != std::string::npos) throw TovikError(sentence, url.text());

@@ -3,38 +3,20 @@
 // folder): every media reference in one must be an absolute "file:" URL, so
 // opening one can never make the program fetch or play something from the
 // network, or a path other than the one written.
-#include "document/fields.h"
 #include "document/tovik_error.h"
 #include "document/url.h"
+#include "document/url_fields.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
-#include <tuple>
-#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tovik {
 
 namespace detail {
-
-template <class T>
-struct IsList : std::false_type {};
-template <class T>
-struct IsList<std::vector<T>> : std::true_type {};
-
-// Every URL of a record, through its field list, optionals and lists.
-template <class T, class F>
-void eachUrl(const T& value, F& visit) {
-    if constexpr (std::is_same_v<T, Url>) {
-        visit(value);
-    } else if constexpr (coding::IsOptional<T>::value) {
-        if (value) eachUrl(*value, visit);
-    } else if constexpr (IsList<T>::value) {
-        for (const auto& element : value) eachUrl(element, visit);
-    } else if constexpr (coding::Record<T>) {
-        std::apply([&](const auto&... f) { (eachUrl(value.*(f.member), visit), ...); }, T::fields());
-    }
-}
 
 void requireLocalUrl(const Url& url);
 
@@ -49,7 +31,47 @@ std::filesystem::path localPath(const Url& url, const std::string& sentence);
 template <class Record>
 void requireLocalMedia(const Record& record) {
     auto visit = [](const Url& url) { detail::requireLocalUrl(url); };
-    detail::eachUrl(record, visit);
+    eachUrl(record, visit);
+}
+
+// Media that `record` names but that is not at its place, looked for by
+// file name beside the project file `projectFile` and then in the folders
+// below (the shallowest first, a bounded walk). Every URL of a file found
+// is turned to its new place; returns those places, relative to the
+// project's folder, in the order the record first names them.
+template <class Record>
+std::vector<std::string> findMovedMedia(Record& record, const std::filesystem::path& projectFile);
+
+// The notice of the files `findMovedMedia` found elsewhere.
+std::string movedMediaNotice(const std::vector<std::string>& places);
+
+namespace detail {
+
+// The new place of each missing file of `paths` found near `projectFile`.
+std::map<std::string, std::filesystem::path> movedFiles(const std::vector<std::string>& paths,
+                                                        const std::filesystem::path& projectFile);
+
+}  // namespace detail
+
+template <class Record>
+std::vector<std::string> findMovedMedia(Record& record, const std::filesystem::path& projectFile) {
+    std::vector<std::string> paths;
+    auto collect = [&](const Url& url) {
+        if (url.isFile() && std::find(paths.begin(), paths.end(), url.path()) == paths.end()) paths.push_back(url.path());
+    };
+    eachUrl(std::as_const(record), collect);
+    const std::map<std::string, std::filesystem::path> moved = detail::movedFiles(paths, projectFile);
+    if (moved.empty()) return {};
+    auto move = [&](Url& url) {
+        if (!url.isFile()) return;
+        if (auto found = moved.find(url.path()); found != moved.end()) url = Url::file(found->second.string());
+    };
+    eachUrl(record, move);
+    std::vector<std::string> places;
+    for (const std::string& path : paths)
+        if (auto found = moved.find(path); found != moved.end())
+            places.push_back(found->second.lexically_relative(projectFile.parent_path()).generic_string());
+    return places;
 }
 
 }  // namespace tovik

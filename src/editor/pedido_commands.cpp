@@ -21,7 +21,7 @@ namespace {
 std::optional<std::filesystem::path> projetoDoPedido(const std::vector<ProjectFiles::Recent>& recents, const std::string& id) {
     for (const auto& recent : recents) {
         try {
-            Project p = readProjectFile(readWholeFile(recent.url, kProjectFileMaxBytes));
+            Project p = readProjectFile(readWholeFile(recent.url, kProjectFileMaxBytes), recent.url);
             if (p.pedido && p.pedido->id == id) return recent.url;
         } catch (const std::exception&) {
             // An unreadable or foreign file is no match.

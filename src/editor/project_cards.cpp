@@ -67,7 +67,7 @@ std::optional<ProjectFiles::Card> readCard(const std::filesystem::path& file, co
                                            const std::filesystem::path& cached) {
     std::optional<Project> project;
     try {
-        project = readProjectFile(readWholeFile(file, kProjectFileMaxBytes));
+        project = readProjectFile(readWholeFile(file, kProjectFileMaxBytes), file);
     } catch (...) {
         return std::nullopt;
     }

@@ -46,7 +46,7 @@ void ProjectFiles::write(const Project& p) {
     if (!fileURL_ || !p.source) return;
     std::filesystem::path file = fileURL_->path();
     try {
-        std::string text = projectFileText(p);
+        std::string text = projectFileText(p, file);
         if (file.empty()) throw TovikError("Não deu para salvar o projeto.", fileURL_->text());
         writeAtomically(file, text);
     } catch (const std::exception& e) {

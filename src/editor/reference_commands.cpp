@@ -1,6 +1,7 @@
 // Reference videos: reading one, and giving the user's video its look or
 // its whole way of editing.
 #include "editor/templates.h"
+#include "editor/ai_texts.h"
 #include "editor/auto_edit.h"
 #include "editor/editor.h"
 #include "editor/feature_answer.h"
@@ -73,20 +74,9 @@ void Templates::applyReference(const Referencia& reference) {
 }
 
 bool Templates::addOpeningTitle(Project& project, const std::string& text) {
-    auto start = project.sourceTime(0);
-    if (!start) return false;
-    Overlay title;
-    title.kind = Overlay::Kind::text;
-    title.sourceStart = start->time;
-    title.file = start->file;
-    title.duration = std::min(3.0, project.duration());
-    title.text = text;
-    title.y = 0.86;
-    title.scale = 1.25;
-    title.mediaStart = 0;
-    title.size = 100;
-    title.box = true;
-    project.overlays.push_back(std::move(title));
+    std::optional<Overlay> title = openingTitle(project, text);
+    if (!title) return false;
+    layAiText(project, std::move(*title));
     return true;
 }
 

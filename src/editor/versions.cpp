@@ -74,7 +74,9 @@ void ProjectFiles::keepVersion(const std::filesystem::path& file, int keep, Time
 void ProjectFiles::restoreVersion(const std::filesystem::path& snapshot) {
     Editor& ed = editor_;
     try {
-        Project restored = readProjectFile(readWholeFile(snapshot, kProjectFileMaxBytes));
+        // Its media is named from the open project's folder, not the snapshot's.
+        const std::filesystem::path file = fileURL_ ? std::filesystem::path(fileURL_->path()) : snapshot;
+        Project restored = readProjectFile(readWholeFile(snapshot, kProjectFileMaxBytes), file);
         requireLocalMedia(restored);
         if (restored.version && *restored.version > Project::currentVersion)
             throw TovikError("Essa versão é de um app mais novo");

@@ -5,6 +5,7 @@
 #include "compose/build.h"
 #include "document/checkup.h"
 #include "document/tovik_error.h"
+#include "editor/ai_texts.h"
 #include "editor/worker.h"
 #include "featurerun/report_lines.h"
 #include "featurerun/steps.h"
@@ -37,22 +38,6 @@ Background backgroundOf(const std::string& value) {
         b.image = Url::file(path.empty() ? std::string() : fs::absolute(path).lexically_normal().string());
     }
     return b;
-}
-
-// A text overlay of 3 s laid over the video at a source point.
-Overlay aiText(const Project::SourcePoint& at, std::string text, double size) {
-    Overlay o;
-    o.kind = Overlay::Kind::text;
-    o.sourceStart = at.time;
-    o.file = at.file;
-    o.duration = 3.0;
-    o.text = std::move(text);
-    o.y = 0.86;
-    o.scale = 1.25;
-    o.size = size;
-    o.box = true;
-    o.mediaStart = 0;
-    return o;
 }
 
 // The current caption style, or the default one when the project has none.
@@ -133,24 +118,22 @@ QCoro::Task<void> keywordZoomStep(Run& run) {
 
 QCoro::Task<void> titleStep(Run& run) {
     if (!run.in.has("--titulo-ia")) co_return;
-    const auto at = run.project.sourceTime(0);
-    if (!at) co_return;
+    if (!run.project.sourceTime(0)) co_return;
     auto write = [project = run.project] { return AI::headline(project, AI::Providers::standard()); };
     const std::string title = co_await onWorker(std::move(write));
     run.print({"título:", printable(title)});
-    run.project.overlays.push_back(aiText(*at, title, 100));
+    if (std::optional<Overlay> o = openingTitle(run.project, title)) layAiText(run.project, std::move(*o));
 }
 
 QCoro::Task<void> callToActionStep(Run& run) {
     if (!run.in.has("--chamada-ia")) co_return;
     double anchor = run.project.duration() - 3.0;
     if (!(anchor >= 0)) anchor = 0;
-    const auto at = run.project.sourceTime(anchor);
-    if (!at) co_return;
+    if (!run.project.sourceTime(anchor)) co_return;
     auto write = [project = run.project] { return AI::ask(project, AI::Providers::standard()); };
     const std::string call = co_await onWorker(std::move(write));
     run.print({"chamada:", printable(call)});
-    run.project.overlays.push_back(aiText(*at, call, 84));
+    if (std::optional<Overlay> o = closingCall(run.project, call)) layAiText(run.project, std::move(*o));
 }
 
 QCoro::Task<void> emojiStep(Run& run) {

@@ -14,7 +14,8 @@ QCoro::Task<void> saveStep(Run& run) {
     if (!run.in.save) co_return;
     // Under a partial name, renamed into place: a crash never leaves half a project.
     auto write = [project = run.project, to = *run.in.save] {
-        writeAtomically(to, projectFileText(project));
+        std::error_code ignored;
+        writeAtomically(to, projectFileText(project, std::filesystem::absolute(to, ignored)));
     };
     co_await onWorker(std::move(write));
 }

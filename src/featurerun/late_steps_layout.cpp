@@ -1,6 +1,7 @@
 // The overlays laid early in the edited video: the opening sample text and
 // zoom, the run's media in a layout, zooms on the music's beats and a shape.
 #include "editor/worker.h"
+#include "featurerun/flag_names.h"
 #include "featurerun/late_steps.h"
 #include "featurerun/report_lines.h"
 #include "featurerun/late_support.h"
@@ -19,19 +20,6 @@ double typicalGap(const std::vector<double>& beats) {
     if (gaps.empty()) return 0;
     std::sort(gaps.begin(), gaps.end());
     return gaps[gaps.size() / 2];
-}
-
-std::optional<MediaLayout> layoutWord(const std::optional<std::string>& word) {
-    if (word == "janela") return MediaLayout::window;
-    if (word == "dividida") return MediaLayout::split;
-    return std::nullopt;
-}
-
-std::optional<ShapeKind> shapeWord(const std::string& word) {
-    if (word == "circulo") return ShapeKind::circle;
-    if (word == "seta") return ShapeKind::arrow;
-    if (word == "linha") return ShapeKind::underline;
-    return std::nullopt;
 }
 
 }  // namespace

@@ -1,22 +1,13 @@
 // A template's sample motion and the director's explainer motions. The
 // motions' movies are recorded when the export asks for them.
 #include "editor/worker.h"
+#include "featurerun/flag_names.h"
 #include "featurerun/late_steps.h"
 #include "featurerun/report_lines.h"
 #include "featurerun/late_support.h"
 #include "motion/motion.h"
 
 namespace tovik::featurerun {
-
-namespace {
-
-std::optional<MotionTheme> themeWord(const std::optional<std::string>& word) {
-    if (word == "claro") return MotionTheme::light;
-    if (word == "preto") return MotionTheme::black;
-    return std::nullopt;
-}
-
-}  // namespace
 
 QCoro::Task<void> motionStep(Run& run) {
     auto kind = late::named<MotionTemplate>(run.in, "--motion");

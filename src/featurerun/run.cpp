@@ -4,6 +4,7 @@
 #include "document/flag_text.h"
 #include "document/tovik_error.h"
 #include "editor/lut_files.h"
+#include "featurerun/flag_names.h"
 
 #include <clocale>
 #include <cmath>
@@ -177,6 +178,7 @@ Inputs readInputs(std::vector<std::string> args, std::size_t k) {
     in.sfx = in.has("--efeitos");
     in.save = in.path("--salvar");
     if (auto table = in.path("--lut")) checkLut(*table);
+    checkNames(in);
     return in;
 }
 

@@ -39,7 +39,7 @@ TEST_F(ExplainerDraftTest, SignedInTheBackendWritesBeforeTheLocalModel) {
     useLocal();
     reply = "Segue o roteiro:\n" + fullDraft().dump() + "\nQualquer coisa, pergunte.";
     json draft = AI::explainerDraft("assunto", "", "QUERO", providers(), &account);
-    EXPECT_EQ(draft, fullDraft());
+    EXPECT_EQ(json(draft), fullDraft());
     ASSERT_EQ(sent.size(), 1u);
     const auto& [sistema, usuario, tokens, tempo] = sent[0];
     std::size_t characters = 0;
@@ -70,7 +70,7 @@ TEST_F(ExplainerDraftTest, RepliesOffTheDraftAreRefusedWithOneSentence) {
 TEST_F(ExplainerDraftTest, ClaudeComesFirstAndSignedOutWithoutAIAsksForOne) {
     useClaude();
     claudeAnswers(fullDraft());
-    EXPECT_EQ(AI::explainerDraft("a", "", "c", providers(), &account), fullDraft());
+    EXPECT_EQ(json(AI::explainerDraft("a", "", "c", providers(), &account)), fullDraft());
     EXPECT_TRUE(sent.empty());
 
     noProvider();
@@ -82,6 +82,37 @@ TEST_F(ExplainerDraftTest, ClaudeComesFirstAndSignedOutWithoutAIAsksForOne) {
         EXPECT_EQ(std::string_view(e.what()), AI::explainerNoAISentence);
     }
     EXPECT_TRUE(sent.empty());
+}
+
+// The on-device model writes in the order its schema lists the fields: the
+// story's order, hook before pain before comparison. The schema, its list of
+// required fields and the draft handed on all keep that order.
+TEST_F(ExplainerDraftTest, TheSchemaAndTheDraftKeepTheStorysOrder) {
+    const std::vector<std::string> story{
+        "titulo",     "gancho",    "destaque",  "lugar",     "acaoDor",        "falaDor", "tela",
+        "busca",      "mensagens", "opcoes",    "falaCelular", "tituloCards",  "cards",   "icone1",
+        "icone2",     "icone3",    "falaCards", "ruim",      "itensRuins",     "bom",     "itensBons",
+        "falaComparacao", "virada", "destaqueVirada", "tituloSolucao", "solucao", "falaSolucao", "recompensa"};
+    useLocal();
+    signedIn = false;
+    localAnswers(fullDraft());  // its fields in alphabetical order
+    const auto draft = AI::explainerDraft("assunto", "", "QUERO", providers(), &account);
+    auto keys = [](const nlohmann::ordered_json& object) {
+        std::vector<std::string> out;
+        for (const auto& item : object.items()) out.push_back(item.key());
+        return out;
+    };
+    EXPECT_EQ(keys(draft), story);
+    const auto requests = local.requests("/v1/chat/completions");
+    ASSERT_EQ(requests.size(), 1u);
+    const auto body = nlohmann::ordered_json::parse(requests[0].body);
+    const auto& schema = body["response_format"]["json_schema"]["schema"];
+    EXPECT_EQ(keys(schema["properties"]), story);
+    EXPECT_EQ(schema["required"].get<std::vector<std::string>>(), story);
+    // The prompt shows the model the same schema, in the same order.
+    const std::string prompt = body["messages"][1]["content"];
+    EXPECT_LT(prompt.find("\"gancho\""), prompt.find("\"acaoDor\""));
+    EXPECT_LT(prompt.find("\"acaoDor\""), prompt.find("\"bom\""));
 }
 
 }  // namespace

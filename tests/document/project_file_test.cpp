@@ -26,6 +26,37 @@ TEST(ProjectFile, isWrittenWithTheCurrentVersionFirstAndReadsBack) {
     }
 }
 
+// Media in the project's folder or below is stored by its path from there,
+// and read from wherever the file now is; anything else stays absolute.
+TEST(ProjectFile, mediaBesideTheProjectFollowsItsFolder) {
+    Project p = fixture::fullProject();  // its media in "/tmp/mídia de teste/"
+    p.clips[0].file = Url::file("/tmp/mídia de teste/clipes/a: b.mov");
+    p.logo = Url::file("/tmp/outra pasta/logo.png");
+    p.music->url = Url::file("/tmp/mídia de teste/../mídia de teste/música.m4a");
+    const std::string text = projectFileText(p, "/tmp/mídia de teste/Aula.darivuvazar");
+    const Json json = parseJsonText(text);
+    EXPECT_EQ(json["source"], "fala.mov");
+    EXPECT_EQ(json["clips"][0]["file"], "clipes/a%3A%20b.mov");  // a colon never reads as a scheme
+    EXPECT_EQ(json["logo"], "file:///tmp/outra%20pasta/logo.png");
+    EXPECT_EQ(json["music"]["url"], "m%C3%BAsica.m4a");
+
+    // The folder renamed: the same text read from its new place.
+    const Project moved = readProjectFile(text, "/home/ana/Aula nova/Aula.darivuvazar");
+    EXPECT_EQ(moved.source, Url::file("/home/ana/Aula nova/fala.mov"));
+    EXPECT_EQ(moved.clips[0].file, Url::file("/home/ana/Aula nova/clipes/a: b.mov"));
+    EXPECT_EQ(moved.logo, p.logo);
+    EXPECT_EQ(moved.words[0].file, Url::file("/home/ana/Aula nova/a.mov"));
+    // Read in place, it is the project written; an old file's absolute
+    // URLs read as they are; without a file's place nothing is written
+    // relative, and a relative reference is left for the media check.
+    Project same = readProjectFile(text, "/tmp/mídia de teste/Aula.darivuvazar");
+    same.version = p.version;
+    p.music->url = Url::file("/tmp/mídia de teste/música.m4a");
+    EXPECT_EQ(same, p);
+    EXPECT_EQ(readProjectFile(projectFileText(p), "/elsewhere/Aula.darivuvazar").source, p.source);
+    EXPECT_EQ(readProjectFile(text).source->text(), "fala.mov");
+}
+
 TEST(ProjectFile, noStepIsDueYetAndNoneReachesPastTheCurrentVersion) {
     for (const auto& [version, step] : projectUpgrades()) EXPECT_LT(version, Project::currentVersion) << version;
     // A file of an earlier version reads as it was written.

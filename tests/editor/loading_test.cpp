@@ -5,6 +5,7 @@
 #include "editor/project_files.h"
 
 #include "document/json_coding.h"
+#include "document/project_file.h"
 #include "document/template.h"
 
 namespace tovik::testing {
@@ -197,6 +198,41 @@ TEST_F(Loading, brokenProjectFilesFailBeforeTheDocumentChanges) {
     Editor& e = make();
     loadAndWait(e, at("Quebrado.darivuvazar"));
     EXPECT_TRUE(e.error());
+}
+
+// A project folder renamed with its media inside, one file moved into a
+// sub-folder meanwhile: the project opens with every file at its new place
+// and says which it found elsewhere. An old file, its paths absolute, finds
+// its media beside it the same way.
+TEST_F(Loading, aProjectFollowsItsFolder) {
+    const fs::path before = folder_ / "Curso", after = folder_ / "Curso de pão";
+    fs::create_directories(before);
+    for (const char* name : {"Aula.mov", "extra1.mov"}) fs::copy_file(folder_ / name, before / name);
+    Project p = withClips({3, 4}, (before / "Aula.mov").string());
+    p.clips[1].file = Url::file((before / "extra1.mov").string());
+    writeText(before / "Novo.darivuvazar", projectFileText(p, before / "Novo.darivuvazar"));
+    writeText(before / "Antigo.darivuvazar", projectFileText(p));  // as older programs wrote it
+    fs::rename(before, after);
+    fs::create_directories(after / "clipes" / "mais fundo");
+    fs::rename(after / "extra1.mov", after / "clipes" / "extra1.mov");
+    writeText(after / "clipes" / "mais fundo" / "Aula.mov", "outra cópia, mais funda");
+
+    struct Case {
+        const char* file;
+        const char* notice;
+    } cases[] = {
+        {"Novo.darivuvazar", "Arquivo encontrado em outro lugar: clipes/extra1.mov."},
+        {"Antigo.darivuvazar", "Arquivos encontrados em outro lugar: Aula.mov, clipes/extra1.mov."},
+    };
+    for (const Case& c : cases) {
+        Editor& e = make();
+        loadAndWait(e, Url::file((after / c.file).string()));
+        EXPECT_FALSE(e.error()) << c.file << ": " << e.error().value_or("");
+        EXPECT_EQ(e.project().source, Url::file((after / "Aula.mov").string())) << c.file;
+        ASSERT_EQ(e.project().clips.size(), 2u);
+        EXPECT_EQ(e.project().clips[1].file, Url::file((after / "clipes" / "extra1.mov").string())) << c.file;
+        EXPECT_EQ(e.notice(), c.notice) << c.file;
+    }
 }
 
 TEST_F(Loading, aProjectFromANewerProgramOpensWithoutAFile) {

@@ -347,6 +347,42 @@ TEST(Inputs, ALookTableThatDoesNotReadEndsTheRunBeforeAnyStep) {
     std::filesystem::remove_all(folder);
 }
 
+// A flag whose value is a name refuses a name it does not know with the
+// command line, before any step, and takes every name it knows.
+TEST(Inputs, ANameThatNamesNothingEndsTheRunBeforeAnyStep) {
+    struct Case {
+        const char* flag;
+        const char* known;
+        const char* unknown;
+    } cases[] = {
+        {"--som", "boom", "naoexiste"},      {"--transicao", "zoom", "Zoom"},    {"--filtro", "cinema", "cinemaa"},
+        {"--animacao", "fade", "Fade"},      {"--legenda-entrada", "rise", "x"}, {"--legenda-saida", "fade", "x"},
+        {"--saida", "shrink", "x"},          {"--loop", "pulse", "x"},           {"--voz-efeito", "robot", "x"},
+        {"--janela-formato", "heart", "x"},  {"--motion", "cta", "x"},           {"--motion-tema", "claro", "x"},
+        {"--layout", "janela", "window"},    {"--forma", "seta", "arrow"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readInputs({"mervex", c.flag, c.known, "--teste", "i.mp4", "o.mp4"}, 3).arg(c.flag), c.known);
+        try {
+            (void)readInputs({"mervex", c.flag, c.unknown, "--teste", "i.mp4", "o.mp4"}, 3);
+            ADD_FAILURE() << c.flag << " took " << c.unknown;
+        } catch (const TovikError& e) {
+            const std::string sentence = e.what();
+            EXPECT_TRUE(sentence.find(std::string(" ") + c.unknown + " não existe (" + c.flag + " aceita: ") !=
+                        std::string::npos)
+                << sentence;
+            EXPECT_NE(sentence.find(c.known), std::string::npos) << sentence;
+        }
+    }
+    try {
+        (void)readInputs({"mervex", "--som", "naoexiste", "--teste", "i.mp4", "o.mp4"}, 3);
+        ADD_FAILURE();
+    } catch (const TovikError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("O som naoexiste não existe (--som aceita: vush, swipe, pop,"))
+            << e.what();
+    }
+}
+
 // Every flag the run reads a value of, written last or before another flag,
 // ends the run before any step with the flag named.
 TEST(Inputs, AValueFlagWithoutItsValueEndsTheRunBeforeAnyStep) {

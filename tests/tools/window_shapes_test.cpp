@@ -70,6 +70,31 @@ TEST(WindowShapes, BorderWidthAndMaskPresence) {
     EXPECT_EQ(alphaAt(*f.mask, 540, 540), 255);
 }
 
+// A border of any width, read from the overlay, draws a ring inside the
+// window: as wide as asked, never wider than the window's radius, and
+// nothing outside the shape.
+TEST(WindowShapes, EveryBorderWidthDrawsARingWithinTheRadius) {
+    const struct {
+        double width;
+        int ring;  // pixels inked from the left along the middle row of a 400 × 400 circle
+    } cases[] = {{0.05, 20}, {0.2, 80}, {0.5, 400}, {1, 400}, {2, 400}, {8, 400}};  // from 0.5 on, the whole disc
+    for (const auto& c : cases) {
+        Overlay o;
+        o.kind = Overlay::Kind::media;
+        o.layout = MediaLayout::window;
+        o.windowShape = WindowShape::circle;
+        o.borderColor = "#FFFFFF";
+        o.borderWidth = c.width;
+        const ShapeFrame f = shapeFrame(recipeOf(o), 400, 400);
+        ASSERT_TRUE(f.borderImage) << c.width;
+        int ring = 0;
+        while (ring < 400 && alphaAt(*f.borderImage, ring, 200) > 128) ++ring;
+        EXPECT_NEAR(ring, c.ring, 2) << c.width;
+        EXPECT_EQ(alphaAt(*f.borderImage, 2, 2), 0) << c.width;  // outside the circle
+        EXPECT_GT(alphaAt(*f.borderImage, 200, 1), 128) << c.width;  // the top of the ring
+    }
+}
+
 TEST(CacheNames, StemsAreCleanAndCutOnCharacters) {
     EXPECT_EQ(safeStem("a/b\\c\x01" "d\te", 100), "abcde");
     EXPECT_EQ(safeStem("ação", 2), "a");  // "ç" is two bytes: not cut in half

@@ -87,12 +87,12 @@ bool available(const Server& server, double timeout) {
     }
 }
 
-nlohmann::json body(const Server& server, const Generation& generation) {
-    nlohmann::json out = nlohmann::json::object();
+nlohmann::ordered_json body(const Server& server, const Generation& generation) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
     if (!server.model.empty()) out["model"] = server.model;
     // The schema goes into the prompt too: grammar-constrained decoding keeps
     // the form, and the field descriptions tell the model what to write.
-    out["messages"] = nlohmann::json::array({
+    out["messages"] = nlohmann::ordered_json::array({
         {{"role", "system"}, {"content", generation.instructions}},
         {{"role", "user"},
          {"content", generation.prompt + "\n\nResponda só com JSON neste esquema:\n" + generation.schema.dump()}},
@@ -104,7 +104,7 @@ nlohmann::json body(const Server& server, const Generation& generation) {
     return out;
 }
 
-nlohmann::json generate(const Server& server, const Generation& generation) {
+nlohmann::ordered_json generate(const Server& server, const Generation& generation) {
     if (!isLoopback(server.url))
         throw TovikError("O modelo local precisa de um endereço neste computador (127.0.0.1).",
                          "refused a non-loopback model server");
@@ -133,7 +133,7 @@ nlohmann::json generate(const Server& server, const Generation& generation) {
     std::string content = fromAnswer<Choice>(completion.choices.front(), kFormatSentence).message.content;
     try {
         if (jsonNestsDeeperThan(content)) throw std::runtime_error("content nests too deep");
-        nlohmann::json value = nlohmann::json::parse(content);
+        nlohmann::ordered_json value = nlohmann::ordered_json::parse(content);
         if (!value.is_object()) throw std::runtime_error("not an object");
         return value;
     } catch (const std::exception& e) {

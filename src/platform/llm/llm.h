@@ -24,7 +24,7 @@ struct Generation {
     std::string instructions;
     std::string prompt;
     std::string schemaName;
-    nlohmann::json schema;
+    nlohmann::ordered_json schema;
     const std::atomic<bool>* cancel = nullptr;
     double timeout = 600;
 };
@@ -36,11 +36,11 @@ bool isLoopback(const std::string& url);
 bool available(const Server& server, double timeout = 1.5);
 
 // The chat request sent for `generation` (exposed for tests).
-nlohmann::json body(const Server& server, const Generation& generation);
+nlohmann::ordered_json body(const Server& server, const Generation& generation);
 
 // Sends one chat completion and returns the decoded JSON answer. Throws
 // TovikError for a status other than 200 and for an answer that is not a
 // JSON object; transport failures pass through as http::TransportError.
-nlohmann::json generate(const Server& server, const Generation& generation);
+nlohmann::ordered_json generate(const Server& server, const Generation& generation);
 
 }  // namespace tovik::llm

@@ -323,6 +323,7 @@ TEST_F(TesteVideo, failuresEndWithOneErrorLineAndTheExportsFollowTheirFlags) {
         {"a value flag right before --teste", {"--destaques", "--broll"}, "ERRO: Falta o valor de --broll."},
         {"a look table that is not there", {"--lut", (folder_ / "sumiu.cube").string()},
          "ERRO: A LUT sumiu.cube não existe."},
+        {"a sound that does not exist", {"--som", "naoexiste"}, "ERRO: O som naoexiste não existe"},
         {"a look table cut short", {"--lut", cutTable.string()},
          "ERRO: Não deu para usar a LUT cortada.cube: esse arquivo não é uma LUT .cube 3D que o app entenda."},
     };

@@ -91,5 +91,67 @@ TEST(CaptionRoom, CaptionsAndTheirTranslationNeverTouchNorLeaveTheFrame) {
     }
 }
 
+// Tiered captions ("Explicativo"): a lead-in with a word too long for one
+// line sits over the punch line, and the translation under both, at every
+// size and in every format: no two of them share a pixel and no letter
+// reaches the frame's edge.
+TEST(CaptionRoom, TieredCaptionsTheirTiersAndTheirTranslationNeverTouch) {
+    const CaptionPreset* explainer = nullptr;
+    for (const CaptionPreset& preset : CaptionStyle::presets())
+        if (preset.style.tiers.value_or(false)) explainer = &preset;
+    ASSERT_NE(explainer, nullptr);
+    const std::vector<std::string> words{"as", "inconstitucionalissimamente", "novas", "regras", "valem"};
+    for (const auto& format : kFormatCases)
+        for (double size : {150.0, 200.0, 250.0, 300.0}) {
+            const std::string name = std::string(format.raw) + " " + std::to_string(int(size));
+            Project p;
+            p.source = Url::file("/media/fala.mp4");
+            Clip clip;
+            clip.start = 0, clip.end = 10;
+            p.clips = {clip};
+            p.format = format.value;
+            p.captionStyle = explainer->style;
+            p.captionStyle->size = size;
+            double t = 1;
+            for (const std::string& text : words) {
+                Word w;
+                w.text = text, w.start = t, w.end = t + 0.3;
+                p.words.push_back(w);
+                t += 0.3;
+            }
+            p.subtitles = std::vector<Subtitle>{{1, t, std::nullopt, "the new rules apply"}};
+            const Size frame = p.size();
+            const int W = int(frame.width), H = int(frame.height);
+            const OverlayTree tree = overlay(p);
+            ASSERT_EQ(tree.root.sublayers.size(), 3u) << name;  // lead-in, punch line, translation
+            const OverlayTree parts[] = {only(tree, 0, 1), only(tree, 1, 2), only(tree, 2, 3)};
+            // Once the punch line is up, and at the end.
+            for (double at : {t - 0.3, t - 0.05}) {
+                std::vector<Image> drawn;
+                for (const OverlayTree& part : parts) {
+                    drawn.emplace_back(W, H);
+                    drawTree(part, at, drawn.back());
+                }
+                long ink[3] = {0, 0, 0}, shared = 0, edge = 0;
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        int here = 0;
+                        for (int i = 0; i < 3; ++i)
+                            if (inked(drawn[size_t(i)], x, y)) ++ink[i], ++here;
+                        shared += here > 1;
+                        if (here && (x == 0 || y == 0 || x == W - 1 || y == H - 1)) ++edge;
+                    }
+                for (int i = 0; i < 3; ++i) EXPECT_GT(ink[i], 500) << name << " part " << i << " at " << at;
+                EXPECT_EQ(shared, 0) << name << " at " << at;
+                EXPECT_EQ(edge, 0) << name << " at " << at;
+            }
+            if (const char* keep = std::getenv("MERVEX_CAPTION_ROOM")) {
+                Image whole(W, H);
+                drawTree(tree, t - 0.05, whole);
+                media::writePicture(whole, fs::path(keep) / ("tiers " + name + ".png"));
+            }
+        }
+}
+
 }  // namespace
 }  // namespace tovik::compose_test

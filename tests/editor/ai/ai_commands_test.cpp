@@ -1,4 +1,7 @@
 #include "agent_fixture.h"
+#include "compose/text_boxes.h"
+#include "document/edits.h"
+#include "editor/templates.h"
 #include "editor/agent.h"
 #include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
@@ -143,6 +146,53 @@ TEST_F(AiCommands, TitleAndCallToActionOverlays) {
     finish(e);
     ASSERT_TRUE(e.agent().post());
     EXPECT_EQ(e.agent().post()->title, "Segundo");
+}
+
+// The window, the chat agent's tool and a reference edit lay the AI's title
+// (and the first two its call) by one rule on the same project: at the
+// usual height where nothing is there, else moved off the texts there, to
+// the same clear height by every route.
+TEST_F(AiCommands, EveryRouteLaysTheTitleAndCallAlike) {
+    const Project plain = spoken({"Como fazer pão em casa", "Receita simples de pão"}, 4.0);
+    Project busy = plain;
+    for (double at : {0.0, 5.0}) {
+        Overlay o = edits::freshOverlay(Overlay::Kind::text, *plain.sourceTime(at));
+        o.text = "Aula 1 de pão", o.y = 0.86, o.duration = 3, o.size = 100, o.box = true;
+        busy.overlays.push_back(o);
+    }
+    for (const Project& start : {plain, busy}) {
+        const bool crowded = !start.overlays.empty();
+        const std::size_t n = start.overlays.size();
+        Editor& window = agentEditor(start);
+        taskAnswers({{"text", "Pão fácil"}});
+        window.agent().aiTitle();
+        finish(window);
+        taskAnswers({{"action", "salvar"}, {"word", ""}, {"reward", ""}});
+        window.agent().aiCallToAction();
+        finish(window);
+        Editor& chat = agentEditor(start);
+        taskAnswers({{"text", "Pão fácil"}});
+        tool(chat, "recurso", {{"nome", "titulo_no_comeco"}});
+        taskAnswers({{"action", "salvar"}, {"word", ""}, {"reward", ""}});
+        tool(chat, "recurso", {{"nome", "chamada_no_fim"}});
+        Project reference = start;
+        ASSERT_TRUE(Templates::addOpeningTitle(reference, "Pão fácil"));
+
+        const Project& w = window.project();
+        ASSERT_EQ(w.overlays.size(), n + 2) << crowded;
+        ASSERT_EQ(chat.project().overlays.size(), n + 2) << crowded;
+        for (std::size_t i : {n, n + 1}) {
+            const double y = w.overlays[i].y;
+            EXPECT_EQ(chat.project().overlays[i].y, y) << crowded << " " << i;
+            if (crowded) {
+                EXPECT_NE(y, 0.86) << i;
+                EXPECT_EQ(Composer::clearHeight(w, i), y) << i;  // nothing under it
+            } else {
+                EXPECT_EQ(y, 0.86) << i;
+            }
+        }
+        EXPECT_EQ(reference.overlays[n].y, w.overlays[n].y) << crowded;
+    }
 }
 
 TEST_F(AiCommands, NoCaptionsOrNoProviderIsTheError) {
