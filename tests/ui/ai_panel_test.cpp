@@ -288,6 +288,41 @@ TEST_F(AiPanel, FindingCutsFillsRowsThatMarkTheCutAndSeek) {
     EXPECT_TRUE(shown(w, "maisCortes"));
 }
 
+// A peer's answer that holds markup is shown as the text it is: no heading,
+// no picture read from a path, no link, in any label of the window.
+TEST_F(AiPanel, MarkupInAnAnswerIsShownAsText) {
+    auto* w = open(aiFixture(), true);
+    Editor& e = w->editor();
+    const std::string heading = R"(<h1 style="font-size:200px;color:red">Grande</h1>)";
+    const std::string picture = R"(<img src="/etc/passwd"><a href="https://exemplo.invalid">clique</a>)";
+    const json clip = {{"first_line", 1}, {"last_line", 1},        {"score", 90},       {"title", heading},
+                       {"hook", picture}, {"summary", heading},    {"reason", picture}, {"tags", {"t"}}};
+    const json reply = {{"id", "m"},
+                        {"type", "message"},
+                        {"content", json::array({{{"type", "text"}, {"text", json{{"clips", {clip}}}.dump()}}})},
+                        {"stop_reason", "end_turn"}};
+    anthropic.reply("/v1/messages", {200, reply.dump()});
+    part<QAbstractButton>(panel(w), "acharCortes")->click();
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    ASSERT_EQ(e.agent().cuts().size(), 1u) << e.error().value_or("");
+    QApplication::processEvents();
+    auto rows = visible(w, "corte");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->findChild<QLabel*>("tituloCorte")->text().toStdString(), heading);
+    EXPECT_EQ(rows[0]->findChild<QLabel*>("ganchoCorte")->text().toStdString(), "“" + picture + "”");
+    int marked = 0;
+    for (QLabel* label : w->findChildren<QLabel*>()) {
+        if (!label->text().contains("<h1") && !label->text().contains("<img")) continue;
+        label->ensurePolished();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        ++marked;
+    }
+    EXPECT_EQ(marked, 2);
+    EXPECT_EQ(shownTip(rows[0]->findChild<QAbstractButton*>("marcarCorte")->toolTip()).toStdString(),
+              heading + "\n\n" + picture);
+    snapshotPanel(w, "ia-resposta-com-marcacao");
+}
+
 TEST_F(AiPanel, TheClientRequestSection) {
     struct Case {
         std::optional<std::string> agente;

@@ -201,6 +201,34 @@ TEST_F(WindowScreens, TheOpsAlertShowsTheErrorAndDismissingItClearsIt) {
     EXPECT_TRUE(w->findChild<QMessageBox*>());
 }
 
+// A file's name is shown as the text it is, and a name of any length keeps
+// the alert within the screen.
+TEST_F(WindowScreens, TheOpsAlertShowsAnOutsideNameAsTextAndWithinTheScreen) {
+    auto* w = window(services());
+    const std::string name = R"(<h1 style="font-size:200px;color:red">Sumiu</h1><a href="https://exemplo.invalid">aqui</a>.mp4)";
+    const std::string sentence = "O vídeo deste projeto não está mais em /home/ana/" + name;
+    w->editor().setError(sentence);
+    QApplication::processEvents();
+    auto* alert = w->findChild<QMessageBox*>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    EXPECT_EQ(alert->text().toStdString(), sentence);
+    auto* label = alert->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    snapshot(alert, "window-ops-markup");
+
+    w->editor().setError("O vídeo deste projeto não está mais em /home/ana/" + std::string(30000, 'a') + ".mp4");
+    QApplication::processEvents();
+    alert = w->findChild<QMessageBox*>();
+    ASSERT_TRUE(alert);
+    EXPECT_LT(alert->text().size(), 300);
+    EXPECT_TRUE(alert->text().contains(QString::fromUtf8("…")));
+    alert->adjustSize();
+    EXPECT_LE(alert->width(), alert->screen()->availableGeometry().width());
+    snapshot(alert, "window-ops-long-name");
+}
+
 TEST_F(WindowScreens, ASheetShowsWhileItsFlagIsSetAndClosingItClearsTheFlag) {
     auto* w = window(services());
     w->editor().sheets().setShortcutsOpen(true);

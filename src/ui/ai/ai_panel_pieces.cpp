@@ -107,14 +107,6 @@ QString aparado(const QString& text, bool quebras) {
     return text.mid(start, end - start);
 }
 
-QString dicaSimples(const QString& text) {
-    if (text.isEmpty()) return {};
-    QString escaped = text.toHtmlEscaped();
-    escaped.replace('\n', "<br>");
-    // "<qt>" makes Qt read it as the markup it now is, entities and all.
-    return "<qt>" + escaped + "</qt>";
-}
-
 // --- LinhasDeConversa ---
 
 LinhasDeConversa::LinhasDeConversa(QWidget* parent) : QTextEdit(parent) {
@@ -274,7 +266,7 @@ void LinhaDeCorte::mostrar(const AI::Cut& cut) {
     QStringList tip;
     if (given(cut.summary)) tip << qtext(*cut.summary);
     if (given(cut.reason)) tip << qtext(*cut.reason);
-    corte_->setToolTip(dicaSimples(tip.join("\n\n")));
+    corte_->setToolTip(plainTip(tip.join("\n\n")));
 }
 
 }  // namespace tovik::ui

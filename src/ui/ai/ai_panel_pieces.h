@@ -39,9 +39,6 @@ QLabel* textoSimples(const QString& text, double size, Tom tom, QWidget* parent,
 // `text` without blanks and tabs at both ends, and also without line breaks
 // there when `quebras`.
 QString aparado(const QString& text, bool quebras);
-// A tooltip that shows `text` as it stands, line breaks kept; empty for
-// an empty text.
-QString dicaSimples(const QString& text);
 
 // A (who, text) log, one paragraph per entry in order: "who:" in bold, then
 // the text, selectable, all as text (never markup). One read-only document

@@ -83,7 +83,7 @@ public:
     void setFull(const QString& text) {
         if (text == full_) return;
         full_ = text;
-        setToolTip(rows::plainTip(text));
+        setToolTip(plainTip(text));
         cut();
     }
 

@@ -201,7 +201,7 @@ CartaoDeModelo::CartaoDeModelo(EdicaoPronta m, std::optional<Image> base, double
     setSizePolicy(policy);
     amostra_ = new AmostraDaEdicao(m_, std::move(base), this);
     amostra_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setToolTip(rows::plainTip(dica(m_)));
+    setToolTip(plainTip(dica(m_)));
     setAccessibleName("Edição pronta " + qtext(m_.nome));
     if (acao) connect(this, &QAbstractButton::clicked, this, [acao = std::move(acao)] { acao(); });
 }

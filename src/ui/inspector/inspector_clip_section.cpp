@@ -228,7 +228,7 @@ private:
             if (b.symbol) button->setSimbolo(b.symbol);
             button->setDestrutivo(b.destructive);
             button->setMinimumWidth(48);  // a long title is elided in a narrow column
-            button->setToolTip(rows::plainTip(b.tooltip));
+            button->setToolTip(plainTip(b.tooltip));
             connect(button, &QAbstractButton::clicked, this, [press = b.press, pressAt = b.pressAt, button] {
                 if (pressAt) pressAt(button);
                 else if (press) press();

@@ -65,7 +65,7 @@ Own rowWithTip(const char* name, std::function<rows::Row*(QWidget*)> make, std::
     own.refresh = [tip](QWidget* self) {
         auto* row = static_cast<rows::Row*>(self);
         row->refresh();
-        const QString now = rows::plainTip(tip());
+        const QString now = plainTip(tip());
         if (row->toolTip() != now) {
             row->setToolTip(now);
             for (QWidget* child : row->findChildren<QWidget*>()) child->setToolTip(now);

@@ -36,7 +36,7 @@ namespace {
 class TemplateTile : public QAbstractButton {
 public:
     TemplateTile(MotionTemplate kind, MotionTheme theme, QWidget* parent) : QAbstractButton(parent), kind_(kind) {
-        setToolTip(rows::plainTip(qtext(tip(kind))));
+        setToolTip(plainTip(qtext(tip(kind))));
         setText(qtext(name(kind)));
         setCursor(Qt::PointingHandCursor);
         auto* column = new QVBoxLayout(this);
@@ -91,7 +91,7 @@ QWidget* labelledCommit(const QString& label, const QString& tip, std::function<
     column->addWidget(caption);
     auto* field = new CommitField(label, {}, std::move(commit), box);
     field->setObjectName("campo");
-    if (!tip.isEmpty()) field->setToolTip(rows::plainTip(tip));
+    if (!tip.isEmpty()) field->setToolTip(plainTip(tip));
     column->addWidget(field);
     return box;
 }

@@ -351,7 +351,7 @@ Own textGallery(const OverlayBinding& b) {
         for (size_t i = 0; i < looks.size(); ++i) {
             auto* tile = new StyleTile(i < samples.size() ? samples[i] : QImage(), qtext(looks[i].name), box);
             tile->setObjectName("estiloPronto");
-            tile->setToolTip(rows::plainTip(QString("Texto no estilo %1 (Ctrl+Z desfaz). Depois dá para mudar cada "
+            tile->setToolTip(plainTip(QString("Texto no estilo %1 (Ctrl+Z desfaz). Depois dá para mudar cada "
                                                     "detalhe aqui embaixo.")
                                                 .arg(qtext(looks[i].name))));
             QObject::connect(tile, &QAbstractButton::clicked, box, [b, i] {
@@ -383,7 +383,7 @@ Own textGallery(const OverlayBinding& b) {
             const SavedTextStyle style = styles[i];
             auto* tile = new StyleTile(savedStyleSample(style), qtext(style.name), holder);
             tile->setObjectName("meuEstilo");
-            tile->setToolTip(rows::plainTip(
+            tile->setToolTip(plainTip(
                 QString("O seu estilo \"%1\" (Ctrl+Z desfaz). Botão direito: apagar.").arg(qtext(style.name))));
             tile->setContextMenuPolicy(Qt::CustomContextMenu);
             QObject::connect(tile, &QAbstractButton::clicked, holder,

@@ -3,6 +3,7 @@
 #include "ui/kit/brand.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/look.h"
+#include "ui/kit/text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -862,7 +863,7 @@ void AmostraDeIcone::paintEvent(QPaintEvent*) {
 
 CartaoDeGaleria::CartaoDeGaleria(const QString& nome, double proporcao, QWidget* amostra, QWidget* parent)
     : QAbstractButton(parent), nome_(nome), proporcao_(proporcao > 0 ? proporcao : 1), amostra_(amostra) {
-    setToolTip(nome);
+    setToolTip(plainTip(nome));  // a user's own name
     setAccessibleName(nome);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);

@@ -1,4 +1,5 @@
 #include "ui/kit/look.h"
+#include "ui/kit/text.h"
 #include "ui/kit/wheel_guard.h"
 
 #include "ui/kit/brand.h"
@@ -136,6 +137,7 @@ void applyLook(QApplication& app) {
     Icons::load();
     app.setStyleSheet(styleSheet());
     installWheelGuard(app);
+    installPlainText(app);
 }
 
 }  // namespace tovik::ui

@@ -57,11 +57,6 @@ std::optional<QColor> hexColour(const std::string& text) {
     return QColor(QString::fromLatin1(text.data(), 7));
 }
 
-QString plainTip(const QString& text) {
-    if (!Qt::mightBeRichText(text)) return text;
-    return "<qt>" + text.toHtmlEscaped() + "</qt>";
-}
-
 LinhaCortada::LinhaCortada(QWidget* parent, int narrowest, bool asksWholeWidth)
     : QLabel(parent), narrowest_(narrowest), asksWholeWidth_(asksWholeWidth) {
     setTextFormat(Qt::PlainText);

@@ -187,10 +187,6 @@ std::optional<QColor> hexColour(const std::string& text);
 // "#RRGGBB" in upper-case hex digits, opacity dropped.
 std::string hexText(const QColor& colour);
 
-// A tooltip that shows `text` as it is written: a text from outside that
-// looks like markup would otherwise be drawn as rich text.
-QString plainTip(const QString& text);
-
 // One line of plain text that keeps both ends and cuts the middle with an
 // ellipsis when the column is too narrow (a file name keeps its start and
 // its end); the whole text is its tooltip. It may shrink to `narrowest`;

@@ -111,6 +111,7 @@ public:
         auto* link = new QLabel(QString("<a href=\"#\" style=\"color:%1; text-decoration:none;\">Abrir o DRAV Box no navegador</a>")
                                     .arg(Marca::cor.name()),
                                 this);
+        link->setTextFormat(Qt::RichText);  // our own link
         link->setFont(sistema(12));
         connect(link, &QLabel::linkActivated, this, [this] {
             const std::string site = link_->site();

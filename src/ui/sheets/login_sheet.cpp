@@ -51,6 +51,7 @@ QLabel* rotulo(const QString& text, double size, QColor color, QWidget* parent, 
 
 QLabel* link(const QString& text, QWidget* parent) {
     auto* label = new QLabel(QString("<a href=\"#\" style=\"color:%1; text-decoration:none;\">%2</a>").arg(Marca::cor.name(), text), parent);
+    label->setTextFormat(Qt::RichText);  // our own link
     label->setFont(sistema(13));
     label->setCursor(Qt::PointingHandCursor);
     return label;

@@ -101,6 +101,7 @@ QLabel* link(const QString& t, double size, QWidget* parent) {
     auto* label = new QLabel(
         QString("<a href=\"#\" style=\"color:%1; text-decoration:none;\">%2</a>").arg(Marca::cor.name(), t.toHtmlEscaped()),
         parent);
+    label->setTextFormat(Qt::RichText);  // our own link, its text escaped
     label->setFont(sistema(size));
     label->setCursor(Qt::PointingHandCursor);
     return label;

@@ -572,12 +572,11 @@ void EditorWindow::showError() {
         return;
     }
     if (alert_) {
-        alert_->setText(QString::fromStdString(*error));
+        setPlainWarningText(alert_, *error);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, "Ops", QString::fromStdString(*error), QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
+    auto* box = plainWarning("Ops", *error, this);
+    box->addButton(QMessageBox::Ok);
     alert_ = box;
     std::weak_ptr<Editor> weak = editor_;
     connect(box, &QMessageBox::finished, this, [weak] {

@@ -157,9 +157,7 @@ void WindowShell::confirm(const std::string& title, const std::string& message, 
                           ShellAnswer<bool> answer) {
     if (!window_) return answer(false);
     auto once = std::make_shared<Once<bool>>(Once<bool>{std::move(answer)});
-    auto* box = new QMessageBox(QMessageBox::Warning, qtext(title), qtext(message), QMessageBox::NoButton, window_);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
+    auto* box = plainWarning(qtext(title), message, window_);
     QPushButton* yes = box->addButton(qtext(action), QMessageBox::AcceptRole);
     box->addButton("Cancelar", QMessageBox::RejectRole);
     box->setDefaultButton(yes);

@@ -403,5 +403,89 @@ TEST_F(TesteMode, hostileSizesEndInTheirSentenceWithinBoundedMemory) {
     EXPECT_LT(run.peakMB, 200);
 }
 
+// A value of 30,000 letters, wherever it comes from, ends the run in its
+// sentence (never in a crash) with the value cut to a readable length.
+TEST_F(TesteMode, aValueOfAnyLengthEndsInASentenceWithTheValueCut) {
+    const fs::path saved = savedProject();
+    const fs::path movie = folder_ / "saida.mp4";
+    const std::string letters(30000, 'a');
+    nlohmann::json named = nlohmann::json::parse(projectBytes(saved));
+    named["overlays"] = nlohmann::json::array(
+        {{{"id", Uuid::random().text()}, {"kind", "text"}, {"sourceStart", 1}, {"duration", 1}, {"text", "Oi"},
+          {"animation", letters}}});
+    const fs::path animation = folder_ / "Animacao.darivuvazar";
+    std::ofstream(animation) << named.dump();
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool cut;  // the value is in the sentence, cut
+    };
+    const Case cases[] = {
+        {"a flag's value", {saved.string(), movie.string(), "--traduzir", letters}, false},
+        {"a project's enumeration", {animation.string(), movie.string()}, true},
+        {"a path", {(folder_ / (letters + ".darivuvazar")).string(), movie.string()}, true},
+        {"a video's path", {(folder_ / (letters + ".mp4")).string(), movie.string()}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--teste"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Finished run = mervex(args);
+        EXPECT_EQ(run.status, 1) << c.what << "\n" << run.err.substr(0, 2000);
+        EXPECT_TRUE(run.out.starts_with("ERRO: ")) << c.what << run.out.substr(0, 300);
+        EXPECT_LT(run.out.size(), 600u) << c.what << run.out.substr(0, 300);
+        if (c.cut) EXPECT_NE(run.out.find("aaaa…aaaa"), std::string::npos) << c.what << run.out;
+    }
+}
+
+// A media file that is not there is said in Portuguese, on both outputs; a
+// kernel file that would never end is refused at once.
+TEST_F(TesteMode, aSourceThatIsNoRegularFileIsRefusedInPortuguese) {
+    const fs::path movie = folder_ / "saida.mp4";
+    struct Case {
+        fs::path source;
+        std::string line;
+    };
+    const Case cases[] = {
+        {folder_ / "sumiu.mp4", "ERRO: Não deu para abrir sumiu.mp4: o arquivo não existe.\n"},
+        {"/proc/kmsg", "ERRO: Não deu para abrir kmsg: não é um arquivo comum.\n"},
+        {"/proc/self/status", "ERRO: Não deu para abrir status: não é um arquivo comum.\n"},
+        {"/dev/zero", "ERRO: Não deu para abrir zero: não é um arquivo comum.\n"},
+    };
+    for (const Case& c : cases) {
+        const Finished run = mervex({"--teste", c.source.string(), movie.string()});
+        EXPECT_EQ(run.out, c.line);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.find("regular"), std::string::npos) << run.err;
+    }
+}
+
+// An overlay whose file is not a readable medium is said and left out; the
+// rest of the movie is written.
+TEST_F(TesteMode, anOverlayThatDoesNotReadIsToldAndLeftOut) {
+    const fs::path saved = savedProject();
+    const fs::path notMovie = folder_ / "clipe.mp4";
+    const fs::path notPicture = folder_ / "foto.png";
+    std::ofstream(notMovie) << "isto não é um vídeo";
+    std::ofstream(notPicture) << "isto não é uma imagem";
+    const fs::path sound = make("som.mp4", {"sine=frequency=300:duration=2"}, {"-c:a", "aac"});
+    Project p = readProjectFile(projectBytes(saved));
+    for (const fs::path& file : {notMovie, notPicture, sound}) {
+        Overlay o;
+        o.kind = Overlay::Kind::media, o.media = Url::file(file.string()), o.sourceStart = 1, o.duration = 1;
+        o.layout = MediaLayout::window;
+        p.overlays.push_back(o);
+    }
+    std::ofstream(saved, std::ios::trunc) << projectFileText(p);
+    const fs::path movie = folder_ / "saida.mp4";
+    const Finished run = mervex({"--teste", saved.string(), movie.string(), "--intervalo", "0", "2"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::exists(movie));
+    for (const std::string& sentence : {std::string("O vídeo sobreposto clipe.mp4 não pôde ser aberto e ficou fora do vídeo."),
+                                        std::string("A imagem foto.png não pôde ser aberta e ficou fora do vídeo."),
+                                        std::string("O vídeo sobreposto som.mp4 não tem imagem e ficou fora do vídeo.")})
+        EXPECT_NE(run.err.find(sentence), std::string::npos) << sentence << "\n" << run.err;
+}
+
 }  // namespace
 }  // namespace tovik::testing

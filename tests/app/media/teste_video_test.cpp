@@ -5,6 +5,7 @@
 #include "app/media/mervex_run.h"
 #include "document/project.h"
 #include "document/project_file.h"
+#include "key_forms.h"
 #include "spoken_video.h"
 
 #include <nlohmann/json.hpp>
@@ -419,6 +420,46 @@ TEST_F(TesteVideo, aKeyTheSpeechServerQuotesBackIsInNeitherTheOutputNorTheLog) {
         for (const std::string& text : {run.out, run.err, log})
             for (std::size_t at = 0; at + 6 <= key.size(); ++at)
                 EXPECT_EQ(text.find(key.substr(at, 6)), std::string::npos) << answer << "\n" << text;
+    }
+
+    // A longer key quoted back in pieces, in another case or escaped.
+    const std::string longKey = "Zq9Kx7-mervexSEGREDO-4471";
+    extraEnvironment = {"MERVEX_SPEECH_API_KEY=" + longKey, "MERVEX_SPEECH_SERVER=whisper"};
+    for (const std::string& form : quotedForms(longKey)) {
+        fs::remove(logFile());
+        peer.always("/inference", {401, R"({"error":"invalid credentials )" + form + R"("})"});
+        Finished run = mervex({"--idioma", "pt-BR", "--teste", video.string(), (folder_ / "editado.mp4").string()});
+        EXPECT_EQ(run.status, 1);
+        std::ifstream in(logFile());
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(log.find("invalid credentials"), std::string::npos) << log;
+        for (const std::string& text : {run.out, run.err, log}) EXPECT_EQ(runOfKey(longKey, text), "") << form << "\n" << text;
+    }
+}
+
+// A Claude that quotes the key back in its failure, in any of those forms:
+// the run ends in its sentence, with no run of the key in the output or the
+// log.
+TEST_F(TesteVideo, aKeyClaudeQuotesBackIsInNeitherTheOutputNorTheLog) {
+    fs::path project = folder_ / "Aula.darivuvazar";
+    Project p;
+    p.source = Url::file(sample("fala.mp4", {"Hello there, how are you today."}).string());
+    p.clips.push_back(Clip{});
+    p.clips.back().start = 0, p.clips.back().end = 2;
+    p.words = {{"Hello", 0.2, 0.5}, {"there", 0.5, 0.9}};
+    std::ofstream(project) << projectFileText(p);
+    const std::string key = "Zq9Kx7-mervexSEGREDO-4471-claude";
+    extraEnvironment = {"ANTHROPIC_API_KEY=" + key, "MERVEX_CLAUDE_URL=" + claude.url()};
+    for (const std::string& form : quotedForms(key)) {
+        fs::remove(logFile());
+        claude.always("/v1/messages", {500, R"({"error":{"message":"chave )" + form + R"( recusada"}})"});
+        Finished run = mervex({"--teste", project.string(), (folder_ / "saida.mp4").string(), "--ia"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find("ERRO: Claude respondeu 500: chave "), std::string::npos) << run.out;
+        std::ifstream in(logFile());
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(log.find("Claude respondeu 500"), std::string::npos) << log;
+        for (const std::string& text : {run.out, run.err, log}) EXPECT_EQ(runOfKey(key, text), "") << form << "\n" << text;
     }
 }
 

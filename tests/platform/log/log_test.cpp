@@ -2,11 +2,12 @@
 #include "platform/log/log.h"
 #include "platform/log/system_reason.h"
 
+#include "key_forms.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -153,54 +154,17 @@ TEST(Redaction, aCutEndsOnAWholeCharacterAndBeforeARemovalMark) {
     EXPECT_EQ(diagnosis::redacted("HTTP 401: Zr8hu"), "HTTP 401: Zr8hu");  // too short to tell
 }
 
-// What a lower-case, percent-decoded reading of `text` shows of `secret`:
-// its first run of eight characters found there, or nothing.
-std::string runOf(const std::string& secret, const std::string& text) {
-    auto lower = [](std::string t) {
-        for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return t;
-    };
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            decoded += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    const std::string key = lower(secret), seen = lower(decoded);
-    for (std::size_t at = 0; at + 8 <= key.size(); ++at)
-        if (seen.find(key.substr(at, 8)) != std::string::npos) return key.substr(at, 8);
-    return {};
-}
-
-std::string percentEncoded(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) out += std::string("%") + hex[c >> 4] + hex[c & 15];
-    return out;
-}
-
 // A server may quote a held key back in pieces, in another case or escaped:
 // no run of eight of its characters is left, and the words around stay.
 TEST(Redaction, aHeldKeyGoesInPiecesInAnyCaseAndEscaped) {
     const std::string key = "Zq9Kx7-mervexSEGREDO-4471";
     diagnosis::keepSecret(key);
-    std::string upper = key;
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    const std::string forms[] = {
-        key.substr(0, 12) + " / " + key.substr(12),  // split in two
-        key.substr(0, 12),                            // its first half
-        upper,
-        percentEncoded(key),
-        "q=" + key.substr(0, 9) + percentEncoded(key.substr(9, 4)) + key.substr(13),
-    };
+    std::vector<std::string> forms = testing::quotedForms(key);
+    forms.push_back("q=" + key.substr(0, 9) + "%53%45%47%52" + key.substr(13));  // partly escaped
     for (const std::string& form : forms) {
         const std::string text = "HTTP 401: a chave " + form + " não vale.";
         for (const std::string& out : {diagnosis::redacted(text), diagnosis::redactedStart(text, 300)}) {
-            EXPECT_EQ(runOf(key, out), "") << out;
+            EXPECT_EQ(testing::runOfKey(key, out), "") << out;
             EXPECT_TRUE(out.starts_with("HTTP 401: a chave ")) << out;
             EXPECT_TRUE(out.ends_with(" não vale.")) << out;
         }
