@@ -1,8 +1,10 @@
 // --amostra-inicio picture [width] [--escuro]: the start screen over a new
 // editor, drawn offscreen at width × 1000 once its thumbnails are in, and
 // written as PNG. Nothing is printed; a picture that cannot be made or
-// written is left out and the mode still ends with status 0.
+// written is left out and the mode still ends with status 0. A width that
+// is no whole number of points from 1 to 20000 ends it with its sentence.
 #include "app/modes.h"
+#include "document/flag_text.h"
 #include "editor/editor.h"
 #include "ui/home/project_grid.h"
 #include "ui/kit/brand.h"
@@ -21,10 +23,10 @@ namespace tovik {
 
 QCoro::Task<int> runAmostraInicio(std::vector<std::string> args, std::size_t k) {
     int width = 1100;
-    if (k + 2 < args.size()) {
-        bool ok = false;
-        const double read = QString::fromStdString(args[k + 2]).toDouble(&ok);
-        if (ok && read >= 1 && read <= 20000) width = int(read);
+    if (k + 2 < args.size() && args[k + 2] != "--escuro") {
+        static constexpr FlagRange kWidth{"<largura>", 1, 20000, true, "pontos"};
+        if (!inRange(kWidth, args[k + 2])) co_return printError(rangeSentence(kWidth, args[k + 2]));
+        width = int(*wholeNumber(args[k + 2]));
     }
     // The palette is the one dark look of every screen, so "--escuro"
     // changes nothing in the picture.

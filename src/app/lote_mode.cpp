@@ -199,8 +199,15 @@ QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k) {
     ExportLog exported(*editor);
     NotDrawn notDrawn(*editor);
 
+    // An empty argument names no file: nothing can be made absolute of it.
+    if (args[k + 1].empty()) co_return printError("A pasta de --lote está vazia: escreva o caminho de uma pasta.");
     std::vector<Url> videos;
-    for (std::size_t i = k + 2; i < args.size(); ++i) videos.push_back(fileUrl(args[i]));
+    for (std::size_t i = k + 2; i < args.size(); ++i) {
+        if (args[i].empty())
+            co_return printError("O vídeo " + std::to_string(i - k - 1) +
+                                 " de --lote está vazio: escreva o caminho de um arquivo.");
+        videos.push_back(fileUrl(args[i]));
+    }
     editor->automatic().runBatch(std::move(videos), fileUrl(args[k + 1]));
 
     while (editor->busy() || editor->exports().exporting()) co_await NextChange(*editor);

@@ -26,11 +26,20 @@ struct TesteAction {
     std::optional<std::string> translateTo;   // "--traduzir": before the action
     friend bool operator==(const TesteAction&, const TesteAction&) = default;
 };
-// Throws the flag readers' TovikError for a value flag written without its value.
+// Throws the flag readers' TovikError for a value flag written without its
+// value, and TovikError naming the flag for a cover time that is no number of
+// seconds, 0 or more, or a range whose values are no numbers.
 TesteAction projectAction(const std::vector<std::string>& args);
 
+// The shortest range exported, in seconds.
+inline constexpr double kShortestRange = 0.1;
+
 // The sentence that refuses a range of a project `duration` seconds long, or
-// none when it lies inside it.
+// none when it lies inside it and lasts kShortestRange at least.
 std::optional<std::string> rangeProblem(std::pair<double, double> range, double duration);
+
+// The sentence that refuses a cover time past the end of a project
+// `duration` seconds long, or none.
+std::optional<std::string> coverProblem(double time, double duration);
 
 }  // namespace tovik

@@ -144,6 +144,12 @@ QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k) {
     try {
         Project project = readProject(input);
         const TesteAction action = projectAction(args);
+        // Before the translation: a value that cannot be used costs no work.
+        const double length = project.duration();
+        if (auto problem = action.kind == TesteAction::Kind::cover   ? coverProblem(action.time, length)
+                           : action.kind == TesteAction::Kind::range ? rangeProblem(action.range, length)
+                                                                      : std::nullopt)
+            co_return printError(*problem);
         if (action.translateTo) {
             auto translate = [project, to = *action.translateTo] {
                 return AI::translated(project, to, false, AI::Providers::standard());
@@ -169,7 +175,6 @@ QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k) {
             co_return 0;
         }
         if (action.kind == TesteAction::Kind::range) {
-            if (auto problem = rangeProblem(action.range, project.duration())) co_return printError(*problem);
             co_await makeMovie(std::move(project), action.range, to);
             co_return 0;
         }

@@ -39,10 +39,12 @@ FittedText fitText(const std::vector<TextWord>& words, draw::Font font, double k
         out.words = words;
         out.size = size;
         std::string text;
+        double widest = 0;
         for (std::size_t i = 0; i < out.words.size(); ++i) {
             std::string& t = out.words[i].text;
             t = draw::validText(t);
             const double wide = draw::lineWidth(t, font) + size * kern * double(characters(t));
+            widest = std::max(widest, wide);
             if (wide > column) t = draw::hyphenated(t, language);
             text += (i ? " " : "") + t;
         }
@@ -57,7 +59,10 @@ FittedText fitText(const std::vector<TextWord>& words, draw::Font font, double k
         out.half = (layout.used().height / 2 + margin + 8) * (pop ? 1.06 : 1);
         const bool cut = layout.cutsWords(), tall = 2 * out.half > room;
         if (!cut && !tall) break;
-        size *= tall ? std::clamp(room / (2 * out.half), 0.5, 0.95) : 0.9;
+        // A word cut where it cannot break shrinks the size at once to
+        // where it fits whole, in a step or two rather than sixteen.
+        size *= tall ? std::clamp(room / (2 * out.half), 0.5, 0.95)
+                     : std::clamp(widest > column ? column / widest : 0.9, 0.5, 0.9);
     }
     return out;
 }
@@ -107,6 +112,8 @@ CaptionPlace placeCaption(const Caption& caption, const Project& project, const 
     place.y = within(place.y * H, place.fit.half, place.room.floor, place.room.ceiling) / H;
     return place;
 }
+
+bool drawnCaption(const Caption& caption) { return caption.end - caption.start >= 1.0 / 60; }
 
 double lineCentre(double half, std::optional<double> captionsBottom, double wanted, double height) {
     const double margin = edgeMargin(height);

@@ -67,6 +67,11 @@ struct CaptionPlace {
 };
 CaptionPlace placeCaption(const Caption& caption, const Project& project, const std::vector<LineRun>& lines);
 
+// Whether a caption lasts long enough to be drawn: a caption shorter than a
+// frame at 60 fps is never seen, and leaving it out bounds the captions laid
+// out to 60 a second of video however many words it holds.
+bool drawnCaption(const Caption& caption);
+
 // The centre (from the bottom, pixels) of a line of half height `half`
 // under captions whose lowest drawn edge is `captionsBottom` (none: at
 // `wanted`), kept inside a frame `height` high.

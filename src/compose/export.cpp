@@ -171,8 +171,10 @@ private:
                 if (abort_) return;
             }
             if (!reader) {
+                // Movies on screen together share the decoding threads: each
+                // thread holds frames of its own.
                 media::VideoReader::Options options;
-                options.threads = 4;
+                options.threads = std::max(1, 4 / int(streams_.size()));
                 reader.emplace(built_.composition.assets[size_t(s.asset)].url.path(), options);
             }
             if (!last || !last->shows(r.seconds)) last = reader->frame(r.seconds);
@@ -251,7 +253,9 @@ double writeMovie(const Built& built, const Url& to, const MovieOptions& options
     }
     if (!built.missing.empty()) throw TovikError(built.missing.front(), "the sources no longer hold what the clips play");
     const std::int64_t frames = framesBefore(length, rate);
-    if (frames == 0) throw TovikError("Não deu para exportar", "nothing to write: the composition is empty");
+    if (frames == 0)
+        throw TovikError("Não deu para exportar: o que seria exportado dura menos de um quadro, e o vídeo ficaria vazio.",
+                         "nothing to write: the composition is empty");
     if (options.small && !media::MovieWriter::hevcAvailable())
         throw TovikError("Não deu para exportar", "this FFmpeg has no HEVC encoder");
 
@@ -286,7 +290,9 @@ double writeMovie(const Built& built, const Url& to, const MovieOptions& options
 void writeAudio(const Built& built, const Url& to, const Progress& progress, const std::atomic<bool>* cancel) {
     const std::filesystem::path target = localPath(to, "Não deu para exportar o áudio");
     const std::int64_t total = audioFrames(built.composition.duration());
-    if (total == 0) throw TovikError("Não deu para exportar o áudio", "nothing to write: the composition is empty");
+    if (total == 0)
+        throw TovikError("Não deu para exportar o áudio: o que seria exportado não dura nem uma amostra de som.",
+                         "nothing to write: the composition is empty");
     media::MovieWriter writer(target, {std::nullopt, media::MovieWriter::AudioSettings{kMixFormat.sampleRate, kMixFormat.channels}});
     AudioMixdown mix(built, kMixFormat);
     Reporter reporter(progress);

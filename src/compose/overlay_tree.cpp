@@ -60,7 +60,7 @@ std::vector<CaptionBottom> captionPass(const Project& project, const std::vector
     std::vector<CaptionBottom> bottoms;
     for (const Caption& caption : project.captions(std::nullopt, 0.6)) {
         // Captions give way to motion graphics.
-        if (motionActive(project, (caption.start + caption.end) * 0.5)) continue;
+        if (!drawnCaption(caption) || motionActive(project, (caption.start + caption.end) * 0.5)) continue;
         const CaptionLook look = project.look(caption);
         const CaptionStyle& style = look.style;
         CaptionPlace place = placeCaption(caption, project, lines);

@@ -5,6 +5,7 @@
 #include "compose/overlay_tree.h"
 #include "compose/services.h"
 #include "compose/text_layer.h"
+#include "document/media_kinds.h"
 #include "document/tovik_error.h"
 #include "document/unicode_text.h"
 #include "platform/draw/canvas.h"
@@ -109,15 +110,7 @@ Image readKept(const std::string& path, media::PixelSize box) {
 
 }  // namespace
 
-bool isPicture(const Url& media) {
-    static constexpr std::array<std::string_view, 11> kinds{"png", "jpg", "jpeg", "heic", "heif", "webp",
-                                                           "bmp", "tif", "tiff", "gif",  "avif"};
-    const std::string name = media.lastComponent();
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    const std::string ext = unicode::lowercased(name.substr(dot + 1));
-    return std::find(kinds.begin(), kinds.end(), ext) != kinds.end();
-}
+bool isPicture(const Url& media) { return namesPicture(media); }
 
 std::shared_ptr<const Contents> pictureContents(Image picture, Size size, Gravity gravity) {
     return std::make_shared<PlacedPictureContents>(std::move(picture), size, gravity);

@@ -1,5 +1,6 @@
 #include "compose/text_boxes.h"
 
+#include "compose/caption_fit.h"
 #include "compose/card_layer.h"
 #include "compose/onscreen_frames.h"
 #include "document/overlay_span.h"
@@ -56,7 +57,7 @@ std::optional<TextBox> overlayBox(const Project& project, std::size_t i, double 
 std::vector<TextBox> textBoxes(const Project& project) {
     std::vector<TextBox> out;
     for (const Caption& caption : project.captions(std::nullopt, 0.6))
-        if (caption.end > caption.start) out.push_back({captionFrame(caption, project), caption.start, caption.end, {}});
+        if (drawnCaption(caption)) out.push_back({captionFrame(caption, project), caption.start, caption.end, {}});
     const double total = project.duration();
     for (std::size_t i = 0; i < project.overlays.size(); ++i)
         if (std::optional<TextBox> b = overlayBox(project, i, total)) out.push_back(*b);

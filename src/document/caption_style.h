@@ -11,12 +11,17 @@
 
 namespace tovik {
 
+// The most words one caption gathers, whatever its style asks: twice what
+// the panel offers; a caption shows what fits, and laying it out costs as
+// its text.
+inline constexpr int kMaxCaptionWords = 12;
+
 struct CaptionStyle {
     bool highlight = true;
     double y = 0.3;  // caption centre, fraction of the height from the bottom
     double size = 80;
     std::string color = "#FFD400";  // highlight, glow and marker colour
-    int words = 3;
+    int words = 3;  // per caption; outside 1 to kMaxCaptionWords it reads as kMaxCaptionWords
     bool upper = true;
     bool box = false;
     bool pop = true;

@@ -182,7 +182,8 @@ CaptionLook Project::look(const Caption& caption) const {
 }
 
 std::vector<Caption> Project::captions(std::optional<int> maxWords, double maxGap) const {
-    const int limit = maxWords ? *maxWords : (captionStyle ? captionStyle->words : CaptionStyle().words);
+    const int styled = captionStyle ? captionStyle->words : CaptionStyle().words;
+    const int limit = maxWords ? *maxWords : styled >= 1 && styled <= kMaxCaptionWords ? styled : kMaxCaptionWords;
     std::vector<Caption> out;
     std::vector<Caption> parts;
     const std::vector<FileWords> groups = wordsByFile(*this);

@@ -1,5 +1,6 @@
 #include "document/flag_text.h"
 
+#include "document/number_text.h"
 #include "document/tovik_error.h"
 
 #include <algorithm>
@@ -65,6 +66,34 @@ std::optional<double> decimalNumber(std::string_view text) {
     double value = strtod_l(owned.c_str(), &end, c);
     if (end != owned.c_str() + owned.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+bool inRange(const FlagRange& range, std::string_view value) {
+    if (range.whole) {
+        const auto n = wholeNumber(value);
+        return n && double(*n) >= range.least && double(*n) <= range.most;
+    }
+    const auto x = decimalNumber(value);
+    return x && *x >= range.least && *x <= range.most;
+}
+
+std::string rangeSentence(const FlagRange& range, std::string_view given) {
+    // The value is the user's own text; a long one is cut, not repeated whole.
+    std::string shown(given.substr(0, 40));
+    if (given.size() > 40) shown += "…";
+    std::string sentence = "O valor de " + std::string(range.flag) + " precisa ser um número " +
+                           (range.whole ? "inteiro " : "") + "de " + shortDecimal(range.least) + " a " +
+                           shortDecimal(range.most);
+    if (!range.unit.empty()) sentence += " " + std::string(range.unit);
+    return sentence + "; recebeu " + (shown.empty() ? "um texto vazio" : shown) + ".";
+}
+
+void checkRanges(const std::vector<std::string>& args, std::span<const FlagRange> ranges) {
+    for (const FlagRange& range : ranges) {
+        const auto value = flagValue(args, range.flag);
+        if (value && !inRange(range, *value))
+            throw TovikError(rangeSentence(range, *value), "flag value out of range: " + *value);
+    }
 }
 
 }  // namespace tovik

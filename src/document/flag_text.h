@@ -7,6 +7,7 @@
 // but does not read counts as no value.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,5 +32,24 @@ std::optional<std::int64_t> wholeNumber(std::string_view text);
 // exponent), the whole text and nothing around it; infinities and NaN are no
 // number of seconds, so they read as none.
 std::optional<double> decimalNumber(std::string_view text);
+
+// The values a numeric flag takes, checked before any work: a value that is
+// no number, or one outside [least, most], is refused with a sentence naming
+// the flag and the range, never stored for the export to meet.
+struct FlagRange {
+    std::string_view flag;
+    double least;
+    double most;
+    bool whole = false;     // a whole number
+    std::string_view unit;  // "segundos", "graus"; empty for a bare number
+};
+// "O valor de --opacidade precisa ser um número de 0 a 1; recebeu -5."
+std::string rangeSentence(const FlagRange& range, std::string_view given);
+// Whether `value` reads as a number inside `range`.
+bool inRange(const FlagRange& range, std::string_view value);
+// Throws TovikError with rangeSentence for the first flag of `ranges`
+// written in `args` whose value is not a number inside its range; the flag
+// readers' sentence when a value is missing.
+void checkRanges(const std::vector<std::string>& args, std::span<const FlagRange> ranges);
 
 }  // namespace tovik

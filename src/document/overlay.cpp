@@ -1,8 +1,10 @@
 #include "document/overlay.h"
 
+#include "document/media_kinds.h"
 #include "document/unicode_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tovik {
@@ -163,6 +165,16 @@ void Overlay::takeStyle(const Overlay& o) {
     weight = o.weight, spacing = o.spacing, align = o.align, shadowColor = o.shadowColor, shadowBlur = o.shadowBlur;
     shadowDistance = o.shadowDistance, boxOpacity = o.boxOpacity, accent = o.accent, color2 = o.color2;
     boxRadius = o.boxRadius;
+}
+
+bool namesPicture(const Url& media) {
+    static constexpr std::array<std::string_view, 11> kinds{"png", "jpg", "jpeg", "heic", "heif", "webp",
+                                                           "bmp", "tif", "tiff", "gif",  "avif"};
+    const std::string name = media.lastComponent();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = unicode::lowercased(name.substr(dot + 1));
+    return std::find(kinds.begin(), kinds.end(), ext) != kinds.end();
 }
 
 }  // namespace tovik

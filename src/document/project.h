@@ -194,7 +194,8 @@ struct Project {
     // The style and font of one caption: its first word's look, else the
     // project's style and font.
     CaptionLook look(const Caption& caption) const;
-    // The captions in timeline order; `maxWords` absent means the style's count.
+    // The captions in timeline order; `maxWords` absent means the style's count,
+    // held to 1 to kMaxCaptionWords.
     std::vector<Caption> captions(std::optional<int> maxWords, double maxGap) const;
     // Consecutive word-index ranges [first, last) covering every word once.
     std::vector<std::pair<int, int>> sentences(int maxWords, double maxGap) const;

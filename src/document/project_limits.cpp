@@ -1,8 +1,12 @@
 #include "document/project_limits.h"
 
+#include "document/media_kinds.h"
+#include "document/number_text.h"
+#include "document/overlay_span.h"
 #include "document/project.h"
 #include "document/tovik_error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -20,6 +24,30 @@ void atMost(std::size_t count, std::size_t limit, const char* what, const std::s
 }
 
 bool drawableSize(double size) { return std::isfinite(size) && size <= kMaxTextSize; }
+
+bool decodedMovie(const Overlay& o) {
+    return o.kind == Overlay::Kind::motion || (o.kind == Overlay::Kind::media && o.media && !namesPicture(*o.media));
+}
+
+// The most movies on screen at one moment, and the first moment they are.
+void checkMoviesAtOnce(const Project& p) {
+    if (std::count_if(p.overlays.begin(), p.overlays.end(), decodedMovie) <= std::ptrdiff_t(kMaxMoviesAtOnce)) return;
+    const double total = p.duration();
+    std::vector<std::pair<double, int>> edges;  // an end sorts before a start at the same time
+    for (const Overlay& o : p.overlays)
+        if (decodedMovie(o))
+            if (auto span = overlaySpan(p, o, total); span && span->start < span->end)
+                edges.insert(edges.end(), {{span->start, 1}, {span->end, -1}});
+    std::sort(edges.begin(), edges.end());
+    std::size_t onScreen = 0;
+    for (const auto& [time, step] : edges) {
+        onScreen += std::size_t(step > 0 ? 1 : -1);
+        if (onScreen > kMaxMoviesAtOnce)
+            refuse("O projeto mostra mais de " + std::to_string(kMaxMoviesAtOnce) + " vídeos ao mesmo tempo, aos " +
+                       decimal(time, 1) + " s; deixe no máximo " + std::to_string(kMaxMoviesAtOnce) + " na tela juntos.",
+                   "more than " + std::to_string(kMaxMoviesAtOnce) + " movies on screen at " + std::to_string(time));
+    }
+}
 
 }  // namespace
 
@@ -110,6 +138,7 @@ void checkProjectBounds(const Project& p) {
             refuse("O vídeo do projeto passaria de 4 horas no trecho " + n + ".",
                    "clip " + std::to_string(i) + " ends the edit at " + std::to_string(length) + " s");
     }
+    checkMoviesAtOnce(p);
 }
 
 }  // namespace tovik

@@ -30,6 +30,10 @@ inline constexpr std::size_t kMaxOverlayTextBytes = std::size_t(256) << 10;
 inline constexpr std::size_t kMaxWordBytes = 200;
 // Text and caption sizes: the panels offer up to 300.
 inline constexpr double kMaxTextSize = 2000;
+// Movies on screen at the same moment (media layers that are no picture,
+// and motions): each is decoded apart, a decoder and its frames in flight
+// a few tens of MB at 1080 × 1920.
+inline constexpr std::size_t kMaxMoviesAtOnce = 8;
 // The edited video's length.
 inline constexpr double kMaxVideoSeconds = 4 * 3600;
 // The slowest constant speed the editor offers; a held frame (a source span

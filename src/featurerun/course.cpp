@@ -3,6 +3,8 @@
 #include "featurerun/steps.h"
 #include "featurerun/late_steps.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +68,10 @@ QCoro::Task<void> runCourse(Run& run) {
     for (const NamedStep& entry : videoCourse()) {
         const auto before = std::chrono::steady_clock::now();
         co_await entry.step(run);
+        // An engine's freed memory goes back to the system before the next
+        // step: kept by the allocator, the transcriber's and the face
+        // search's pages would stay under the export's own.
+        ::malloc_trim(0);
         if (timed) {
             const auto now = std::chrono::steady_clock::now();
             std::fprintf(stderr, "%.3f passo %.*s %.3f\n", std::chrono::duration<double>(now - started).count(),

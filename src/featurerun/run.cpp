@@ -5,6 +5,7 @@
 #include "document/tovik_error.h"
 #include "editor/lut_files.h"
 #include "featurerun/flag_names.h"
+#include "featurerun/flag_ranges.h"
 
 #include <clocale>
 #include <cmath>
@@ -168,6 +169,7 @@ Inputs readInputs(std::vector<std::string> args, std::size_t k) {
     in.args = std::move(args);
     const auto& a = in.args;
     for (std::string_view flag : valueFlags()) (void)in.arg(flag);
+    checkFlagValues(in.args);
     in.input = absolutePath(a.at(k + 1));
     in.output = absolutePath(a.at(k + 2));
     in.media = optionalPath(a, k + 3);

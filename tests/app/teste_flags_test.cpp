@@ -123,12 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"no flag: the whole project", {}, of(TesteAction::Kind::whole)},
         ActionCase{"a cover with a title", {"--capa", "2.5", "--titulo", "Oi"}, coverAt(2.5, "Oi")},
         ActionCase{"a cover wins over the others", {"--ia", "--capa-auto", "--capa", "3"}, coverAt(3)},
-        ActionCase{"a cover time that is no number falls through", {"--capa", "x"}, of(TesteAction::Kind::whole)},
         ActionCase{"the automatic cover wins over the AI", {"--ia", "--capa-auto"}, of(TesteAction::Kind::autoCover)},
         ActionCase{"the AI wins over a range", {"--intervalo", "5", "10", "--ia"}, of(TesteAction::Kind::ai)},
         ActionCase{"a range", {"--intervalo", "5", "10"}, rangeOf(5, 10)},
         ActionCase{"a reversed range is read as written", {"--intervalo", "10", "5"}, rangeOf(10, 5)},
-        ActionCase{"a range with one number falls through", {"--intervalo", "5", "x"}, of(TesteAction::Kind::whole)},
         ActionCase{"only the first range counts", {"--intervalo", "1", "2", "--intervalo", "3", "4"}, rangeOf(1, 2)},
         ActionCase{"a translation comes with any action", {"--traduzir", "en", "--intervalo", "0", "1"},
                    translated(rangeOf(0, 1), "en")}));
@@ -141,6 +139,11 @@ TEST(TesteFlags, aSavedProjectsValueFlagWithoutItsValueIsRefusedWhicheverActionA
         {{"--ia", "--traduzir", "--ia"}, "Falta o valor de --traduzir."},
         {{"--capa-auto", "--intervalo", "5"}, "Faltam os valores de --intervalo."},
         {{"--intervalo", "5", "--capa-auto"}, "Faltam os valores de --intervalo."},
+        // Values that do not read are refused rather than falling through to the whole export.
+        {{"--capa", "NaN"}, "O valor de --capa precisa ser um número de segundos, 0 ou mais; recebeu NaN."},
+        {{"--capa", "-5"}, "O valor de --capa precisa ser um número de segundos, 0 ou mais; recebeu -5."},
+        {{"--capa", "x", "--ia"}, "O valor de --capa precisa ser um número de segundos, 0 ou mais; recebeu x."},
+        {{"--intervalo", "5", "x"}, "Os valores de --intervalo precisam ser dois números de segundos; recebeu 5 e x."},
     };
     for (const auto& [flags, sentence] : cases) {
         std::vector<std::string> args{"mervex", "--teste", "a.darivuvazar", "out.mp4"};
@@ -167,6 +170,11 @@ TEST(TesteFlags, aRangeMustLieInsideTheProject) {
     EXPECT_EQ(rangeProblem({5, 10}, 2), "O intervalo de 5,00 s a 10,00 s fica fora do projeto, que tem 2,00 s.");
     EXPECT_EQ(rangeProblem({1, 1}, 2), "O intervalo precisa terminar depois de começar: de 1,00 s a 1,00 s.");
     EXPECT_EQ(rangeProblem({2, 1}, 2), "O intervalo precisa terminar depois de começar: de 2,00 s a 1,00 s.");
+    EXPECT_EQ(rangeProblem({0, 5e-324}, 2), "O intervalo precisa durar pelo menos 0,1 s: de 0,00 s a 0,00 s.");
+    EXPECT_EQ(rangeProblem({1, 1.1}, 2), std::nullopt);
+    EXPECT_EQ(coverProblem(2, 2), std::nullopt);
+    EXPECT_EQ(coverProblem(1e308, 3.2),
+              "O valor de --capa precisa ser um número de 0 a 3,2 segundos, o tamanho do projeto; recebeu 1e+308.");
 }
 
 }  // namespace

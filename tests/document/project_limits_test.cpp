@@ -27,6 +27,17 @@ Project plain() {
     return p;
 }
 
+// `count` media layers of `file` from source second 0, `seconds` long.
+std::vector<Overlay> movies(const std::string& file, std::size_t count, double seconds) {
+    Overlay o;
+    o.kind = Overlay::Kind::media;
+    o.media = Url::file("/videos/" + file);
+    o.sourceStart = 0, o.duration = seconds;
+    std::vector<Overlay> out(count, o);
+    for (Overlay& each : out) each.id = Uuid::random();
+    return out;
+}
+
 std::string refusal(const Project& p) {
     try {
         checkProjectBounds(p);
@@ -102,6 +113,17 @@ TEST(ProjectBounds, eachHostileSizeIsRefusedWithItsSentenceAndRealProjectsPass) 
          }, "O trecho 2 segura um quadro parado por mais de 1 minuto; encurte-o."},
         {"five hours of clips", [](Project& p) { p.clips.resize(300, p.clips[0]); },
          "O vídeo do projeto passaria de 4 horas no trecho 241."},
+        {"as many movies at once as may be", [](Project& p) { p.overlays = movies("b.mp4", kMaxMoviesAtOnce, 10); }, ""},
+        {"a movie more, from 12 s", [](Project& p) {
+             p.overlays = movies("b.mp4", kMaxMoviesAtOnce, 20);
+             p.overlays.push_back(movies("c.mov", 1, 10)[0]);
+             p.overlays.back().sourceStart = 12;
+         }, "O projeto mostra mais de 8 vídeos ao mesmo tempo, aos 12,0 s; deixe no máximo 8 na tela juntos."},
+        {"thirty movies one after another", [](Project& p) {
+             p.overlays = movies("b.mp4", 30, 1);
+             for (std::size_t i = 0; i < p.overlays.size(); ++i) p.overlays[i].sourceStart = double(i);
+         }, ""},
+        {"thirty pictures at once", [](Project& p) { p.overlays = movies("foto.PNG", 30, 10); }, ""},
     };
     for (const Case& c : cases) {
         Project p = plain();

@@ -3,6 +3,7 @@
 #include "app/mode_table.h"
 #include "document/checkup.h"
 #include "document/tovik_error.h"
+#include "featurerun/flag_ranges.h"
 #include "featurerun/report_lines.h"
 #include "featurerun/steps.h"
 
@@ -403,7 +404,51 @@ TEST(Inputs, AValueFlagWithoutItsValueEndsTheRunBeforeAnyStep) {
         }
     }
     // A value that begins with one dash is a value.
-    EXPECT_EQ(readInputs({"mervex", "--musica-inicio", "-2", "--teste", "i", "o"}, 3).number("--musica-inicio"), -2);
+    EXPECT_EQ(readInputs({"mervex", "--janela-girar", "-2", "--teste", "i", "o"}, 3).number("--janela-girar"), -2);
+}
+
+// Each numeric flag's value outside its range, or no number at all, ends the
+// run before any step with the flag and its range named; both ends of every
+// range are taken.
+TEST(Inputs, AValueOutsideItsFlagsRangeEndsTheRunBeforeAnyStep) {
+    auto refusal = [](const std::string& flag, const std::string& value) -> std::string {
+        try {
+            (void)readInputs({"mervex", flag, value, "--teste", "i.mp4", "o.mp4"}, 3);
+        } catch (const TovikError& e) {
+            return e.what();
+        }
+        return "";
+    };
+    const std::pair<std::pair<const char*, const char*>, const char*> refused[] = {
+        {{"--opacidade", "-5"}, "O valor de --opacidade precisa ser um número de 0 a 1; recebeu -5."},
+        {{"--forca", "1e308"}, "O valor de --forca precisa ser um número de 0 a 1; recebeu 1e308."},
+        {{"--girar", "nan"}, "O valor de --girar precisa ser um número inteiro de 0 a 3 quartos de volta; recebeu nan."},
+        {{"--girar", "1.5"}, "O valor de --girar precisa ser um número inteiro de 0 a 3 quartos de volta; recebeu 1.5."},
+        {{"--musica-inicio", "-1e308"},
+         "O valor de --musica-inicio precisa ser um número de 0 a 600 segundos; recebeu -1e308."},
+        {{"--texto-girar", "inf"}, "O valor de --texto-girar precisa ser um número de -360 a 360 graus; recebeu inf."},
+        {{"--espaco", "0,1"}, "O valor de --espaco precisa ser um número de -0,5 a 1; recebeu 0,1."},
+        {{"--tempo-entrada", "5e-324x"},
+         "O valor de --tempo-entrada precisa ser um número de 0 a 10 segundos; recebeu 5e-324x."},
+        {{"--estilo", "99"}, "O valor de --estilo precisa ser um número inteiro de 0 a 22; recebeu 99."},
+        {{"--peso", ""}, "O valor de --peso precisa ser um número inteiro de 0 a 1000; recebeu um texto vazio."},
+        {{"--formato", "0:0"}, "O valor de --formato precisa ser 9:16, 1:1, 4:5 ou 16:9; recebeu 0:0."},
+    };
+    for (const auto& [given, sentence] : refused)
+        EXPECT_EQ(refusal(given.first, given.second), sentence) << given.first << " " << given.second;
+
+    // Every flag of the table: a number past either end is refused, both ends are taken.
+    for (const FlagRange& range : flagRanges()) {
+        const std::string flag(range.flag);
+        auto text = [](double v) { return format("%.17g", v); };
+        const double step = range.whole ? 1 : 1e-6 * std::max(1.0, range.most - range.least);
+        EXPECT_EQ(refusal(flag, text(range.least)), "") << flag;
+        EXPECT_EQ(refusal(flag, text(range.most)), "") << flag;
+        EXPECT_NE(refusal(flag, text(range.least - step)), "") << flag;
+        EXPECT_NE(refusal(flag, text(range.most + step)), "") << flag;
+        EXPECT_EQ(refusal(flag, "x"), rangeSentence(range, "x")) << flag;
+        EXPECT_NE(std::find(valueFlags().begin(), valueFlags().end(), range.flag), valueFlags().end()) << flag;
+    }
 }
 
 // "mervex --help" lists what the run reads: each value flag as a whole word.

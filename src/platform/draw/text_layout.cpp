@@ -117,8 +117,9 @@ struct TextLayout::Pango {
 };
 
 TextLayout::TextLayout(StyledText styled) : styled_(std::move(styled)), pango_(new Pango) {
-    // Pango refuses invalid UTF-8; a caller's offsets into such a text were meaningless anyway.
-    if (!g_utf8_validate(styled_.text.data(), gssize(styled_.text.size()), nullptr)) styled_.text = validText(styled_.text);
+    // Pango refuses invalid UTF-8 and shapes a long stack of marks slowly; a
+    // caller's offsets into such a text were meaningless anyway.
+    styled_.text = validText(styled_.text);
     pango_->layout = makeLayout(styled_.text, styled_.font, styled_.kern, styled_.align, styled_.width);
 }
 TextLayout::~TextLayout() = default;
@@ -287,7 +288,7 @@ Image TextLayout::image(size_t from, size_t to, const Box& rect, double scale) c
 }
 
 double lineWidth(std::string_view text, const Font& font) {
-    PangoLayout* layout = makeLayout(text, font, 0, Align::left, 0);
+    PangoLayout* layout = makeLayout(validText(text), font, 0, Align::left, 0);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     g_object_unref(layout);
@@ -300,10 +301,28 @@ std::string validText(std::string_view text) {
     bare.reserve(text.size());
     for (char c : text)
         if (c != '\0') bare += c;
-    if (g_utf8_validate(bare.data(), gssize(bare.size()), nullptr)) return bare;
-    gchar* valid = g_utf8_make_valid(bare.data(), gssize(bare.size()));
-    std::string out(valid);
-    g_free(valid);
+    if (!g_utf8_validate(bare.data(), gssize(bare.size()), nullptr)) {
+        gchar* valid = g_utf8_make_valid(bare.data(), gssize(bare.size()));
+        bare = valid;
+        g_free(valid);
+    }
+    // Marks past kMostMarks on one letter are left out: shaping a cluster
+    // costs as the square of its marks, and no script stacks more.
+    std::string out;
+    std::size_t marks = 0, kept = 0;
+    for (const char* at = bare.data(); at < bare.data() + bare.size();) {
+        const char* next = g_utf8_next_char(at);
+        const bool mark = static_cast<unsigned char>(*at) >= 0xCC && g_unichar_ismark(g_utf8_get_char(at));
+        marks = mark ? marks + 1 : 0;
+        if (marks > kMostMarks) {
+            if (out.empty()) out.reserve(bare.size());
+            out.append(bare, kept, std::size_t(at - bare.data()) - kept);
+            kept = std::size_t(next - bare.data());
+        }
+        at = next;
+    }
+    if (kept == 0) return bare;
+    out.append(bare, kept);
     return out;
 }
 

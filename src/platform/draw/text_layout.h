@@ -107,8 +107,12 @@ private:
 // The width of `text` set on one line in `font`, without kerning.
 double lineWidth(std::string_view text, const Font& font);
 
-// `text` with invalid UTF-8 replaced by U+FFFD and NUL characters dropped,
-// so that every byte offset computed from it holds inside the layout.
+// The most combining marks kept on one letter: more than any script stacks.
+inline constexpr std::size_t kMostMarks = 16;
+
+// `text` with invalid UTF-8 replaced by U+FFFD, NUL characters dropped and
+// marks past kMostMarks in a row left out, so that every byte offset
+// computed from it holds inside the layout.
 std::string validText(std::string_view text);
 
 }  // namespace tovik::draw

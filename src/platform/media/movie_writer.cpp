@@ -128,9 +128,10 @@ struct MovieWriter::State {
         video->color_range = AVCOL_RANGE_MPEG;
         // x264 left to itself starts 1.5 threads a core, each holding frames,
         // and looks 40 frames ahead: near 800 MB at 1080×1920 on eight cores.
-        // Six threads and 20 frames keep it near half that on any machine;
-        // the composition, not the encoder, sets an export's pace.
-        video->thread_count = int(std::clamp(threads::usableProcessors(), 2u, 6u));
+        // Four threads and 10 frames keep it near 400 MB on any machine (six
+        // and 20 took 510 MB, most of an export's peak); the composition, not
+        // the encoder, sets an export's pace.
+        video->thread_count = int(std::clamp(threads::usableProcessors(), 2u, 4u));
         av::Dictionary options;
         std::string crf = std::to_string(v.quality);
         if (alpha) {
@@ -150,7 +151,7 @@ struct MovieWriter::State {
         // it picks its own (twice as many) threads.
         std::string lookahead = "lookahead-threads=" + std::to_string(std::max(1, video->thread_count / 3));
         if (!alpha && !hevc) {
-            options.set("rc-lookahead", "20");
+            options.set("rc-lookahead", "10");
             options.set("x264-params", lookahead.c_str());
         }
         if (hevc)

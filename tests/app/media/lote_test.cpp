@@ -104,6 +104,14 @@ TEST_F(LoteMode, aFileThatIsNotAVideoEndsWithAnErrorLineAndStatusOne) {
     EXPECT_EQ(run.out.substr(0, newline), "Lote: nenhum vídeo editado.");
     EXPECT_TRUE(run.out.substr(newline + 1).starts_with("ERRO: ")) << run.out;
     EXPECT_TRUE(fs::is_empty(out));
+
+    // An empty argument names neither a folder nor a video.
+    const Finished noFolder = mervex({"--lote", "", fake.string()});
+    EXPECT_EQ(noFolder.out, "ERRO: A pasta de --lote está vazia: escreva o caminho de uma pasta.\n");
+    EXPECT_EQ(noFolder.status, 1);
+    const Finished noVideo = mervex({"--lote", out.string(), fake.string(), ""});
+    EXPECT_EQ(noVideo.out, "ERRO: O vídeo 2 de --lote está vazio: escreva o caminho de um arquivo.\n");
+    EXPECT_EQ(noVideo.status, 1);
 }
 
 // The saved look of the batch asks for a photo-effect colour look: it is

@@ -67,10 +67,6 @@ TEST_F(TesteMode, aRangeExportsOnlyThatPartAndPrintsNothing) {
     EXPECT_EQ(probed(movie, "v:0", "width"), probed(movie, "v:0", "height"));
     EXPECT_NEAR(probedDuration(movie), 1.5, 0.15);
 
-    // A range whose end is no number exports the whole project, with its line.
-    Finished whole = mervex({"--teste", project.string(), movie.string(), "--intervalo", "1", "x"});
-    EXPECT_EQ(whole.out, "projeto exportado: 3.00s, 2 legendas, formato 1:1\n");
-    EXPECT_NEAR(probedDuration(movie), 3.0, 0.15);
 }
 
 TEST_F(TesteMode, aCoverWritesAPictureAtTheTimeAndPrintsNothing) {
@@ -134,6 +130,14 @@ TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
          "ERRO: O intervalo de 2,00 s a 5,00 s fica fora do projeto, que tem 3,00 s.\n"},
         {"a reversed range", {project.string(), movie.string(), "--intervalo", "2", "1"},
          "ERRO: O intervalo precisa terminar depois de começar: de 2,00 s a 1,00 s.\n"},
+        {"a range of no frame", {project.string(), movie.string(), "--intervalo", "0", "5e-324"},
+         "ERRO: O intervalo precisa durar pelo menos 0,1 s: de 0,00 s a 0,00 s.\n"},
+        {"a range whose end is no number", {project.string(), movie.string(), "--intervalo", "1", "x"},
+         "ERRO: Os valores de --intervalo precisam ser dois números de segundos; recebeu 1 e x.\n"},
+        {"a cover time that is no number", {project.string(), movie.string(), "--capa", "NaN"},
+         "ERRO: O valor de --capa precisa ser um número de segundos, 0 ou mais; recebeu NaN.\n"},
+        {"a cover past the end", {project.string(), movie.string(), "--capa", "1e308"},
+         "ERRO: O valor de --capa precisa ser um número de 0 a 3 segundos, o tamanho do projeto; recebeu 1e+308.\n"},
         {"a video that is not there", {(folder_ / "sumiu.mp4").string(), movie.string()},
          "ERRO: Não deu para abrir sumiu.mp4: o arquivo não existe.\n"},
         {"an upper-case project extension is a video", {(folder_ / "Aula.DARIVUVAZAR").string(), movie.string()},

@@ -327,6 +327,11 @@ TEST_F(TesteVideo, failuresEndWithOneErrorLineAndTheExportsFollowTheirFlags) {
         {"a sound that does not exist", {"--som", "naoexiste"}, "ERRO: O som naoexiste não existe"},
         {"a look table cut short", {"--lut", cutTable.string()},
          "ERRO: Não deu para usar a LUT cortada.cube: esse arquivo não é uma LUT .cube 3D que o app entenda."},
+        // Before the first step: no line of a step is printed.
+        {"an opacity out of its range", {"--opacidade", "-5"},
+         "ERRO: O valor de --opacidade precisa ser um número de 0 a 1; recebeu -5."},
+        {"a format that is none", {"--formato", "0:0"},
+         "ERRO: O valor de --formato precisa ser 9:16, 1:1, 4:5 ou 16:9; recebeu 0:0."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"--idioma", "en-US"};
@@ -337,6 +342,8 @@ TEST_F(TesteVideo, failuresEndWithOneErrorLineAndTheExportsFollowTheirFlags) {
         const auto lines = linesOf(run.out);
         ASSERT_FALSE(lines.empty()) << c.what;
         EXPECT_TRUE(lines.back().starts_with(c.last)) << c.what << ": " << run.out;
+        if (std::string_view(c.what).ends_with("range") || std::string_view(c.what).ends_with("none"))
+            EXPECT_EQ(lines.size(), 1u) << c.what << ": " << run.out;
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("ERRO"); }),
                   1)
             << c.what;

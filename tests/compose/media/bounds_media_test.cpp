@@ -9,6 +9,7 @@
 #include "document/project_file.h"
 #include "document/project_limits.h"
 #include "document/tovik_error.h"
+#include "platform/folders/atomic_file.h"
 #include "platform/media/video_reader.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -177,6 +179,123 @@ TEST_F(Bounds, hostileTextsAndHeldFramesAreRefusedOrExportInBoundedMemory) {
         const auto began = std::chrono::steady_clock::now();
         const long kilobytes = tovik::testing::childPeakKilobytes([&] {
             exportMovie(read, url(out), {.range = std::pair{1.0, 0.5}});
+            return true;
+        });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        std::fprintf(stderr, "%s: %.1f s, %.0f MB\n", c.what, seconds, double(kilobytes) / 1024);
+        EXPECT_GT(kilobytes, 0) << c.what << ": the export failed";
+        EXPECT_LT(kilobytes, 600 * 1024) << c.what;
+    }
+}
+
+// Projects inside every limit a file may hold, each the costliest of its
+// kind for one frame: the words a caption gathers, the marks stacked on one
+// letter, a run of letters with no space, the movies decoded at once. Each
+// is written to a file and read back in a child process, which is refused at
+// reading with the sentence of what is too much or exports a stretch of a
+// 3.2 s video in bounded memory; the seconds are printed, never asserted.
+// MERVEX_BOUNDS_WHOLE=1 exports the whole 3.2 s of a 1080 × 1920 video
+// instead (the benchmark bench/bounds_rows).
+TEST_F(Bounds, projectsAtEveryLimitAreRefusedAtReadingOrExportInBoundedMemory) {
+    const bool whole = std::getenv("MERVEX_BOUNDS_WHOLE") != nullptr;
+    const std::string size = whole ? "1080x1920" : "180x320";
+    const fs::path source = talking("fala.mp4", size, 3.2);
+    const fs::path movie = talking("short.mp4", size, 3.2);
+    auto syllables = [](std::size_t bytes) {
+        std::string s;
+        while (s.size() < bytes) s += "palavra";
+        s.resize(bytes);
+        return s;
+    };
+    auto accents = [](std::size_t marks) {
+        std::string s = "a";
+        for (std::size_t i = 0; i < marks; ++i) s += "\u0301";
+        return s;
+    };
+    // `count` words spread evenly over the 3.2 s the clip plays.
+    auto words = [](const std::string& text, int count) {
+        std::vector<Word> w;
+        w.reserve(std::size_t(count));
+        for (int i = 0; i < count; ++i) w.push_back(Word{text, 3.2 * i / count, 3.2 * (i + 1) / count});
+        return w;
+    };
+    auto captions = [](Project& p, int size, int words) {
+        p.captionStyle = CaptionStyle();
+        p.captionStyle->size = size;
+        p.captionStyle->words = words;
+    };
+    auto texts = [](Project& p, const std::string& text, int count) {
+        for (int i = 0; i < count; ++i) {
+            Overlay o;
+            o.text = text;
+            o.sourceStart = 0, o.duration = 3.2;
+            p.overlays.push_back(o);
+        }
+    };
+    auto movies = [&](Project& p, int count) {
+        for (int i = 0; i < count; ++i) {
+            Overlay o;
+            o.kind = Overlay::Kind::media, o.media = url(movie), o.layout = MediaLayout::window;
+            o.sourceStart = 0, o.duration = 3.2, o.mediaStart = 0;
+            o.x = 0.1 + 0.8 * (i % 10) / 9, o.y = 0.1 + 0.8 * (i / 10 % 10) / 9, o.size = 0.2;
+            p.overlays.push_back(o);
+        }
+    };
+    const std::string tooMany = "O projeto mostra mais de 8 vídeos ao mesmo tempo, aos 0,0 s; deixe no máximo 8 na tela juntos.";
+    struct Case {
+        const char* what;
+        std::function<void(Project&)> make;
+        std::string sentence;  // empty: exported
+    } cases[] = {
+        {"200,000 words of 200 B, caption size 2000", [&](Project& p) {
+             p.words = words(syllables(kMaxWordBytes), 200000);
+             captions(p, 2000, 3);
+         }, ""},
+        {"20,000 words of 100 combining accents, caption size 2000", [&](Project& p) {
+             p.words = words(accents(99), 20000);
+             captions(p, 2000, 3);
+         }, ""},
+        {"20,000 words of 200 B, the default caption style", [&](Project& p) {
+             p.words = words(syllables(kMaxWordBytes), 20000);
+         }, ""},
+        {"2,000 words of 200 B in one caption", [&](Project& p) {
+             p.words = words(syllables(kMaxWordBytes), 2000);
+             captions(p, 80, 0);
+         }, ""},
+        {"300 texts of 873 B without spaces", [&](Project& p) { texts(p, syllables(873), 300); }, ""},
+        {"13 texts of 9,999 combining accents", [&](Project& p) { texts(p, accents(9999), 13); }, ""},
+        {"8 movies on screen at once", [&](Project& p) { movies(p, int(kMaxMoviesAtOnce)); }, ""},
+        {"30 movies on screen at once", [&](Project& p) { movies(p, 30); }, tooMany},
+        {"100 movies on screen at once", [&](Project& p) { movies(p, 100); }, tooMany},
+        {"300 movies on screen at once", [&](Project& p) { movies(p, 300); }, tooMany},
+    };
+    const fs::path file = folder_ / "limite.darivuvazar";
+    for (const Case& c : cases) {
+        {
+            Project p;
+            p.source = url(source);
+            p.clips = {clip(0, 3.2)};
+            c.make(p);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << projectFileText(p);
+        }
+        std::string refused;
+        try {
+            (void)readProjectFile(readWholeFile(file));
+        } catch (const TovikError& e) {
+            refused = e.what();
+        }
+        EXPECT_EQ(refused, c.sentence) << c.what;
+        if (!refused.empty()) {
+            std::fprintf(stderr, "%s: refused at reading: %s\n", c.what, refused.c_str());
+            continue;
+        }
+        const fs::path out = folder_ / "limite.mp4";
+        fs::remove(out);
+        const auto began = std::chrono::steady_clock::now();
+        const long kilobytes = tovik::testing::childPeakKilobytes([&] {
+            Composer::MovieOptions options;
+            if (!whole) options.range = std::pair{1.0, 0.5};
+            exportMovie(readProjectFile(readWholeFile(file)), url(out), options);
             return true;
         });
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

@@ -1,6 +1,7 @@
-// Values the options store as given, with no range check, still make a
-// movie: an entrance of no length, a negative opacity, five quarter turns,
-// a heavy weight, a music start before the music's beginning.
+// Values the options store as given (the command line refuses them before
+// any step; a project file may still hold them) make a movie: an entrance of
+// no length, a negative opacity, five quarter turns, a heavy weight, a music
+// start before the music's beginning.
 #include "compose/export.h"
 #include "editor/render_services.h"
 #include "late_fixture.h"
