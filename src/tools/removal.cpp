@@ -4,6 +4,7 @@
 
 #include "document/tovik_error.h"
 #include "platform/faces/detector.h"
+#include "platform/folders/cache_check.h"
 #include "platform/folders/folders.h"
 #include "platform/media/asset.h"
 #include "platform/media/picture_file.h"
@@ -435,8 +436,7 @@ std::string copyName(const fs::path& video, const std::vector<Remocao>& removals
 std::optional<fs::path> ready(const fs::path& video, const std::vector<Remocao>& removals, const Folders& folders) {
     if (removals.empty()) return std::nullopt;
     const fs::path file = folders.copies / (copyName(video, removals) + ".mov");
-    std::error_code error;
-    if (fs::is_regular_file(file, error)) return file;
+    if (cached::intact(file)) return file;
     return std::nullopt;
 }
 
@@ -887,7 +887,8 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     const fs::path target = folders.copies / (name + ".mov");
     auto lock = renderLock(target);
     std::error_code error;
-    if (fs::is_regular_file(target, error)) return target;
+    if (cached::intact(target)) return target;
+    cached::forget(target);
     fs::create_directories(folders.copies, error);
     if (error) throw TovikError("Não deu para criar a pasta " + folders.copies.string(), error.message());
 
@@ -1022,6 +1023,7 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     } catch (const std::exception& e) {
         throw TovikError("Não deu para remover o objeto", e.what());
     }
+    cached::record(target);
     return target;
 }
 
