@@ -7,6 +7,7 @@
 // of 5 runs (RUNS=n for another count). Run under `taskset -c 0,1` for the
 // two-core figure.
 #include "editor/whole_look.h"
+#include "editor/worker.h"
 #include "ui/home/ready_made_tile.h"
 #include "window_bench.h"
 
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     }
     std::printf("the section's eight cards shown at once (worker pool of %d threads): first frame %.1f ms, "
                 "last %.1f ms, painted (median of %d)\n",
-                QThreadPool::globalInstance()->maxThreadCount(), tovik::bench::median(first),
+                tovik::workPool().maxThreadCount(), tovik::bench::median(first),
                 tovik::bench::median(last), runs);
     app.reset();
     fs::remove_all(root);

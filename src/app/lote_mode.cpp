@@ -13,6 +13,7 @@
 #include "editor/editor.h"
 #include "editor/exports.h"
 #include "editor/render_services.h"
+#include "editor/worker.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -126,8 +127,9 @@ public:
         QObject::connect(&editor.exports(), &Exports::jobsChanged, &context_, [this, &editor] {
             for (const ExportJob& job : editor.exports().jobs()) {
                 if (std::any_of(asked_.begin(), asked_.end(), [&](const Asked& a) { return a.id == job.id; })) continue;
+                auto ask = [project = job.project] { return of(project); };
                 asked_.push_back({job.id, job.audioOnly ? QFuture<std::vector<std::string>>()
-                                                        : QtConcurrent::run([project = job.project] { return of(project); })});
+                                                        : QtConcurrent::run(&workPool(), std::move(ask))});
             }
         });
     }

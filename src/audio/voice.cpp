@@ -1,6 +1,7 @@
 #include "audio/voice.h"
 
 #include "document/tovik_error.h"
+#include "platform/folders/cache_check.h"
 #include "platform/folders/folders.h"
 #include "platform/media/audio_file.h"
 #include "platform/media/audio_filter.h"
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 namespace tovik::Voice {
 
@@ -217,8 +219,12 @@ constexpr std::size_t kBlock = 16 * media::kFilterSlice;
 
 // `source`'s voice (one channel at the voice rate) through `chain` into the
 // cache file `target`, block by block, normalised in place at the end.
-void renderFile(const std::filesystem::path& source, bool keepLead, const std::string& chain,
-                const std::filesystem::path& target, const VoiceProgress& progress) {
+// What a treated file is: its record holds it, so a file of another form is made again.
+constexpr std::string_view kTreatedFormat = "caf 48000 mono f32";
+
+// The facts of the treated file written: its format and length.
+cached::Facts renderFile(const std::filesystem::path& source, bool keepLead, const std::string& chain,
+                         const std::filesystem::path& target, const VoiceProgress& progress) {
     media::AudioReader reader(source, {kVoiceRate, 1});
     const double lead = keepLead && reader.track().start > 0 ? reader.track().start : 0.0;
     const double expected = std::max(1.0, reader.track().duration * kVoiceRate);
@@ -234,6 +240,7 @@ void renderFile(const std::filesystem::path& source, bool keepLead, const std::s
     }
     writer.commit(loudnessChange(treatment.finish()));
     if (progress) progress(1.0);
+    return {{"formato", std::string(kTreatedFormat)}, {"quadros", std::to_string(writer.frames())}};
 }
 
 // Keys being rendered now: a second request for one waits for the first.
@@ -328,7 +335,7 @@ VoiceCache::VoiceCache(std::filesystem::path folder)
     : folder_(folder.empty() ? folders::cache() / "voz" : std::move(folder)) {}
 
 Url VoiceCache::treat(const std::filesystem::path& source, const std::string& text,
-                      const std::function<void(const std::filesystem::path&)>& make) {
+                      const std::function<cached::Facts(const std::filesystem::path&)>& make) {
     std::error_code ec;
     if (!std::filesystem::exists(source, ec)) throw TovikError("Não deu para abrir " + source.filename().string(), source.string());
     const std::string k = key(text);
@@ -336,7 +343,9 @@ Url VoiceCache::treat(const std::filesystem::path& source, const std::string& te
     {
         std::unique_lock hold(renderingLock);
         renderingDone.wait(hold, [&k] { return !rendering.count(k); });
-        if (std::filesystem::exists(finished, ec)) return Url::file(finished.string());
+        // A file that is not what was made (replaced, cut, emptied, grown)
+        // is made again rather than played.
+        if (cached::intact(finished, {{"formato", std::string(kTreatedFormat)}})) return Url::file(finished.string());
         rendering.insert(k);
     }
     struct Release {
@@ -350,13 +359,14 @@ Url VoiceCache::treat(const std::filesystem::path& source, const std::string& te
         }
     } release{k};
     folders::created(folder_);
-    make(finished);
+    cached::forget(finished);
+    cached::record(finished, make(finished));
     return Url::file(finished.string());
 }
 
 Url VoiceCache::cleaned(const std::filesystem::path& source, const VoiceProgress& progress) {
     return treat(source, keyText(source), [&](const std::filesystem::path& target) {
-        renderFile(source, true, cleanupChain(), target, progress);
+        return renderFile(source, true, cleanupChain(), target, progress);
     });
 }
 
@@ -364,10 +374,8 @@ Url VoiceCache::effected(const std::filesystem::path& source, VoiceEffect effect
                          const VoiceProgress& progress) {
     return treat(source, keyText(source, effect, enhance), [&](const std::filesystem::path& target) {
         // A cleaned file already starts at the source's time 0.
-        if (enhance)
-            renderFile(cleaned(source, {}).path(), false, effectChain(effect), target, progress);
-        else
-            renderFile(source, true, effectChain(effect), target, progress);
+        if (enhance) return renderFile(cleaned(source, {}).path(), false, effectChain(effect), target, progress);
+        return renderFile(source, true, effectChain(effect), target, progress);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "compose/services.h"
 #include "document/enum_table.h"
 #include "document/enums.h"
+#include "platform/folders/cache_check.h"
 
 #include <filesystem>
 #include <functional>
@@ -60,7 +61,8 @@ std::string key(const std::string& text);
 // The cache: finished files "<key>.caf" in `folder` (folders::cache()/"voz"
 // when empty). A render for a key already being rendered waits for it and
 // returns its file. Files are written under a unique partial name and moved
-// into place, so a failed render leaves no finished file.
+// into place, so a failed render leaves no finished file; a finished file
+// that no longer matches its record (cached::intact) is made again.
 class VoiceCache : public Composer::VoiceTreatment {
 public:
     explicit VoiceCache(std::filesystem::path folder = {});
@@ -80,7 +82,7 @@ public:
 
 private:
     Url treat(const std::filesystem::path& source, const std::string& text,
-              const std::function<void(const std::filesystem::path&)>& make);
+              const std::function<cached::Facts(const std::filesystem::path&)>& make);
     std::filesystem::path folder_;
 };
 

@@ -199,8 +199,8 @@ void Account::listBox(QObject* context, std::function<void(Caixa)> done) {
         auto limites = [conta] { return online::box::limites(*conta); };
         auto exportados = [conta] { return online::box::listar(*conta, "Exportados"); };
         auto originais = [conta] { return online::box::listar(*conta, "Originais"); };
-        auto l = QtConcurrent::run([limites]() mutable { return tentar(limites); });
-        auto e = QtConcurrent::run([exportados]() mutable { return tentar(exportados); });
+        auto l = QtConcurrent::run(&waitingPool(), [limites]() mutable { return tentar(limites); });
+        auto e = QtConcurrent::run(&waitingPool(), [exportados]() mutable { return tentar(exportados); });
         auto o = tentar(originais);
         return std::make_tuple(l.result(), e.result(), std::move(o));
     };

@@ -104,7 +104,7 @@ void Exports::updateExport(const Uuid& id, const std::function<void(ExportJob&)>
 
 namespace {
 
-// Exports run one at a time on a thread of their own: the global pool fills
+// Exports run one at a time on a thread of their own: the work pool fills
 // with the automatic edit's long jobs (the words heard, the faces searched),
 // and an export queued behind them waited for a free thread while it showed
 // as running (seconds, with one job per processor).

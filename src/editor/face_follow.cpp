@@ -157,7 +157,7 @@ AutoEdit::FaceStep AutoEdit::facesAhead(Project early, int niceness, std::functi
         }
         *yielding = niceness;
     };
-    QFuture<void> searched = QtConcurrent::run(std::move(job));
+    QFuture<void> searched = QtConcurrent::run(&workPool(), std::move(job));
     return [searched, search](Project project) { return framedAfter(searched, search, std::move(project)); };
 }
 

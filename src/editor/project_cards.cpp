@@ -12,6 +12,7 @@
 #include "document/project_limits.h"
 #include "editor/atomic_file.h"
 #include "editor/worker.h"
+#include "platform/folders/cache_check.h"
 #include "platform/media/picture_file.h"
 
 #include <QCryptographicHash>
@@ -39,8 +40,8 @@ std::filesystem::path cardCacheFile(const std::filesystem::path& folder, const s
 }
 
 std::optional<Image> cachedCard(const std::filesystem::path& cached) {
-    std::error_code error;
-    if (cached.empty() || !std::filesystem::is_regular_file(cached, error)) return std::nullopt;
+    // A picture replaced or grown since it was kept is made again, never read.
+    if (cached.empty() || !tovik::cached::intact(cached)) return std::nullopt;
     try {
         return media::readPicture(cached);
     } catch (const std::exception&) {
@@ -55,6 +56,7 @@ void keepCard(const std::filesystem::path& cached, const Image& thumb) {
     if (error) return;
     try {
         media::writePicture(thumb, cached);  // written aside and moved in: never half a picture
+        tovik::cached::record(cached);
     } catch (const std::exception&) {
         // no disk cache this time
     }

@@ -4,7 +4,7 @@
 //   auto job = [copies…] { return engine(copies…); };
 //   T value = co_await onWorker(std::move(job));
 //
-// runs the blocking call on Qt's global thread pool (or a pool given first)
+// runs the blocking call on the program's work pool (or a pool given first)
 // and resumes the coroutine on the main thread with its result; an
 // exception thrown there is thrown again here, unchanged. The job must
 // capture values only (never the Editor): the worker outlives nothing and
@@ -17,6 +17,8 @@
 //   co_await nextTurn();
 //
 // resumes on a later turn of the main event loop.
+#include "platform/threads/processors.h"
+
 #include <QCoreApplication>
 #include <QFuture>
 #include <QMetaObject>
@@ -25,6 +27,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <coroutine>
 #include <exception>
 #include <optional>
@@ -77,15 +80,30 @@ QCoro::Task<T> onWorker(QThreadPool& pool, F work) {
     }));
 }
 
+// The pool of the program's long work, never Qt's global pool: Qt's painter
+// hands parts of an image to the global pool and waits for them, so a long
+// job there (the words being heard, an AI answer) froze the window for its
+// whole length on one processor. One thread a processor, two at least, so
+// a short job is not queued behind a long one on one processor.
+inline QThreadPool& workPool() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;  // never destroyed: a job still running must not hold up the exit
+        made->setMaxThreadCount(int(std::max(2u, threads::usableProcessors())));
+        made->setExpiryTimeout(10'000);
+        return made;
+    }();
+    return *pool;
+}
+
 template <class F, class T = std::invoke_result_t<F>>
 QCoro::Task<T> onWorker(F work) {
-    return onWorker<F, T>(*QThreadPool::globalInstance(), std::move(work));
+    return onWorker<F, T>(workPool(), std::move(work));
 }
 
 // Short reads that wait on a peer rather than on the processor (which AI
 // answers: the local model is asked over the network). They get threads of
-// their own: on a machine of one or two cores the global pool has one or
-// two, and such a read would wait behind the words being heard, or behind
+// their own: on a machine of one or two cores the work pool has two, and
+// such a read would wait behind the words being heard, or behind
 // another read that hangs until its timeout.
 inline QThreadPool& waitingPool() {
     static QThreadPool* const pool = [] {

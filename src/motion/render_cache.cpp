@@ -3,6 +3,7 @@
 #include "motion/motion.h"
 
 #include "document/serial_line.h"
+#include "platform/folders/cache_check.h"
 #include "platform/folders/folders.h"
 
 #include <nlohmann/json.hpp>
@@ -58,23 +59,23 @@ std::filesystem::path cachePath(const Overlay& motion, CanvasSize size, double d
 
 std::optional<Url> cachedRender(const Overlay& motion, CanvasSize size, double duration) {
     auto path = cachePath(motion, size, duration);
-    std::error_code ignored;
-    if (std::filesystem::exists(path, ignored)) return Url::file(path.string());
+    if (cached::intact(path)) return Url::file(path.string());
     return std::nullopt;
 }
 
 Url rendered(const Overlay& motion, CanvasSize size, double duration, const Progress& progress) {
     const double d = roundedDuration(duration);
     const auto path = cachePath(motion, size, d);
-    std::error_code ignored;
-    if (std::filesystem::exists(path, ignored)) return Url::file(path.string());
+    if (cached::intact(path)) return Url::file(path.string());
     const std::string page = html(motion, size, d);
     const int w = int(whole(size.width)), h = int(whole(size.height));
     line().run([&] {
-        std::error_code none;
-        // An earlier job of the line may have made it meanwhile.
-        if (std::filesystem::exists(path, none)) return;
+        // An earlier job of the line may have made it meanwhile; a file that
+        // is not what was recorded (replaced, cut, grown) is recorded again.
+        if (cached::intact(path)) return;
+        cached::forget(path);
         record(page, w, h, d, path, progress);
+        cached::record(path);
     }).get();
     return Url::file(path.string());
 }

@@ -7,10 +7,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <ctime>
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace tovik::lista {
 
@@ -38,7 +40,18 @@ private:
     int fd_ = -1;
 };
 
+// A list of a few dozen records is far smaller: a larger file is not one of
+// ours, and is never read whole.
+constexpr std::uintmax_t kListMaxBytes = std::uintmax_t(16) << 20;
+
+bool grandeDemais(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    return !error && size > kListMaxBytes;
+}
+
 std::optional<std::string> texto(const std::filesystem::path& file) {
+    if (grandeDemais(file)) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::stringstream all;
@@ -82,6 +95,12 @@ void mudar(const std::filesystem::path& file, const std::function<Escrita(const 
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
     Trava trava(file, LOCK_EX);
+    if (grandeDemais(file)) {
+        // Kept aside like a damaged list, so the new one starts afresh.
+        std::error_code moved;
+        std::filesystem::rename(file, deLado(file), moved);
+        if (moved) return;
+    }
     std::optional<std::string> atual = texto(file);
     Escrita novo;
     try {

@@ -12,8 +12,8 @@
 
 namespace tovik::lista {
 
-// The text of `file` under a shared lock; nothing when it is missing or
-// cannot be read.
+// The text of `file` under a shared lock; nothing when it is missing, cannot
+// be read, or is larger than any list (16 MB: then it is not read at all).
 std::optional<std::string> ler(const std::filesystem::path& file);
 
 // What a change writes; with `guardarAntigo`, the file as it was is first
@@ -25,8 +25,8 @@ struct Escrita {
 
 // Creates the folder, takes the exclusive lock, gives `mudar` the current
 // text (nothing when missing) and writes its answer atomically. When `mudar`
-// throws on the current text (it does not decode), that file is moved aside
-// and `mudar` runs again on nothing. Failures are not reported: the old file
+// throws on the current text (it does not decode), or the file is larger than
+// any list, that file is moved aside and `mudar` runs again on nothing. Failures are not reported: the old file
 // stays.
 void mudar(const std::filesystem::path& file, const std::function<Escrita(const std::optional<std::string>&)>& mudar);
 

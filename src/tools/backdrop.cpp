@@ -3,6 +3,7 @@
 #include "document/tovik_error.h"
 #include "platform/draw/color.h"
 #include "platform/faces/detector.h"
+#include "platform/folders/cache_check.h"
 #include "platform/folders/folders.h"
 #include "platform/media/asset.h"
 #include "platform/media/picture_file.h"
@@ -295,7 +296,8 @@ fs::path renderBackdrop(const fs::path& source, const Background& background, co
                         std::pair<long, long> span, const fs::path& masks, const std::function<void(double)>& progress) {
     std::error_code error;
     auto lock = renderLock(target);
-    if (fs::is_regular_file(target, error)) return target;
+    if (cached::intact(target)) return target;
+    cached::forget(target);
     fs::create_directories(target.parent_path(), error);
     if (error) throw TovikError("Não deu para criar a pasta " + target.parent_path().string(), error.message());
     // Two backgrounds over one source at once: the second waits and reuses the masks.
@@ -350,6 +352,7 @@ fs::path renderBackdrop(const fs::path& source, const Background& background, co
     } catch (const std::exception& e) {
         throw TovikError("Não deu para trocar o fundo", e.what());
     }
+    cached::record(target, {{"quadros", std::to_string(frames)}});
     // Kept masks that already held every frame stay as they are.
     if (!found.empty() || !uncovered(kept.spans, span.first, span.second).empty()) {
         merge(kept, found, span.first, span.second);
@@ -634,8 +637,7 @@ std::shared_ptr<const Composer::FrameTreatment> blended(const fs::path& source, 
         if (auto kept = blendsKept[blendKey].lock()) return kept;
         mattes = mattesKept[part].lock();
     }
-    std::error_code error;
-    if (!mattes || !fs::is_regular_file(masks, error))
+    if (!mattes || !cached::intact(masks))
         mattes = std::make_shared<const PersonMattes>(mattesOf(source, a, b, masks, progress));
     const media::Asset asset = media::probe(source);
     if (!asset.video) throw TovikError("O vídeo não tem imagem", source.string());

@@ -2,6 +2,7 @@
 
 #include "document/tovik_error.h"
 #include "platform/folders/atomic_file.h"
+#include "platform/folders/cache_check.h"
 #include "tools/cache_names.h"
 
 #include <algorithm>
@@ -207,8 +208,9 @@ fs::path mattesFile(const fs::path& source, const std::string& segmenter, const 
 }
 
 std::optional<PersonMattes> readMattes(const fs::path& file) {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error)) return std::nullopt;
+    // Checked before it is read: a file replaced or grown is found again,
+    // never read whole.
+    if (!cached::intact(file)) return std::nullopt;
     try {
         return decodedMattes(readWholeFile(file));
     } catch (const TovikError&) {
@@ -217,6 +219,7 @@ std::optional<PersonMattes> readMattes(const fs::path& file) {
 }
 
 std::vector<std::pair<long, long>> keptSpans(const fs::path& file) {
+    if (!cached::intact(file)) return {};
     std::ifstream in(file, std::ios::binary);
     std::string head(kMattesMagic.size() + 4, '\0');
     if (!in.read(head.data(), std::streamsize(head.size())) || !std::string_view(head).starts_with(kMattesMagic))
@@ -237,6 +240,7 @@ void writeMattes(const fs::path& file, const PersonMattes& mattes) {
     fs::create_directories(file.parent_path(), error);
     if (error) throw TovikError("Não deu para criar a pasta " + file.parent_path().string(), error.message());
     writeAtomically(file, encodedMattes(mattes));
+    cached::record(file);
 }
 
 long separatedFrames() { return separatedCount.load(); }

@@ -4,6 +4,7 @@
 #include "document/tovik_error.h"
 #include "platform/draw/color.h"
 #include "platform/faces/detector.h"
+#include "platform/folders/cache_check.h"
 #include "platform/folders/folders.h"
 #include "platform/media/asset.h"
 #include "platform/media/movie_writer.h"
@@ -126,7 +127,8 @@ std::optional<PreparedCopy> findPreparedMovie(const fs::path& source, const Reci
             if (used != dash) continue;
             const long b = std::stol(body.substr(dash + 1), &used);
             if (used != body.size() - dash - 1) continue;
-            if (a / 10.0 <= start + 0.001 && b / 10.0 >= stop - 0.05) return PreparedCopy{it->path(), a / 10.0};
+            if (a / 10.0 <= start + 0.001 && b / 10.0 >= stop - 0.05 && cached::intact(it->path()))
+                return PreparedCopy{it->path(), a / 10.0};
         } catch (const std::exception&) {
         }
     }
@@ -234,6 +236,7 @@ PreparedCopy prepareNow(const fs::path& source, const Recipe& recipe, double fro
     } catch (const TovikError& e) {
         stopped(e, target);
     }
+    cached::record(target, {{"quadros", std::to_string(count)}});
     return {target, clipStart};
 }
 
@@ -253,7 +256,8 @@ fs::path preparePicture(const fs::path& source, const Recipe& recipe, const fs::
     const fs::path target = folder / (preparedDigest(source, recipe) + ".png");
     auto lock = renderLock(target);
     std::error_code error;
-    if (fs::is_regular_file(target, error)) return target;
+    if (cached::intact(target)) return target;
+    cached::forget(target);
     Image picture;
     try {
         picture = media::readPicture(source);
@@ -275,6 +279,7 @@ fs::path preparePicture(const fs::path& source, const Recipe& recipe, const fs::
     fs::create_directories(folder, error);
     if (error) throw TovikError("Não deu para criar a pasta " + folder.string(), error.message());
     media::writePicture(done, target);
+    cached::record(target);
     return target;
 }
 
@@ -285,8 +290,7 @@ std::optional<PreparedCopy> preparedFor(const Overlay& o, const fs::path& folder
     const fs::path source = o.media->path();
     if (Composer::isPicture(*o.media)) {
         const fs::path target = folder / (preparedDigest(source, recipe) + ".png");
-        std::error_code error;
-        if (fs::is_regular_file(target, error)) return PreparedCopy{target, 0};
+        if (cached::intact(target)) return PreparedCopy{target, 0};
         return std::nullopt;
     }
     return findPreparedMovie(source, recipe, o.mediaStart, o.mediaStart + o.duration, folder);

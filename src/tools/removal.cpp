@@ -6,6 +6,7 @@
 #include "tools/scene_memory.h"
 
 #include "document/tovik_error.h"
+#include "platform/folders/cache_check.h"
 #include "platform/media/asset.h"
 #include "platform/media/picture_file.h"
 #include "platform/media/video_reader.h"
@@ -53,7 +54,8 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     const fs::path target = folders.copies / (name + ".mov");
     auto lock = renderLock(target);
     std::error_code error;
-    if (fs::is_regular_file(target, error)) return target;
+    if (cached::intact(target)) return target;
+    cached::forget(target);
     fs::create_directories(folders.copies, error);
     if (error) throw TovikError("Não deu para criar a pasta " + folders.copies.string(), error.message());
 
@@ -156,6 +158,7 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     } catch (const std::exception& e) {
         throw TovikError("Não deu para remover o objeto", e.what());
     }
+    cached::record(target);
     return target;
 }
 

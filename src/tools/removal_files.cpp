@@ -3,6 +3,7 @@
 #include "tools/removal.h"
 
 #include "document/tovik_error.h"
+#include "platform/folders/cache_check.h"
 #include "platform/folders/folders.h"
 #include "platform/media/picture_file.h"
 #include "tools/cache_names.h"
@@ -76,8 +77,7 @@ std::string copyName(const fs::path& video, const std::vector<Remocao>& removals
 std::optional<fs::path> ready(const fs::path& video, const std::vector<Remocao>& removals, const Folders& folders) {
     if (removals.empty()) return std::nullopt;
     const fs::path file = folders.copies / (copyName(video, removals) + ".mov");
-    std::error_code error;
-    if (fs::is_regular_file(file, error)) return file;
+    if (cached::intact(file)) return file;
     return std::nullopt;
 }
 }  // namespace tovik::tools::removal

@@ -1,6 +1,7 @@
 #include "tools/reverse.h"
 
 #include "document/tovik_error.h"
+#include "platform/folders/cache_check.h"
 #include "platform/folders/folders.h"
 #include "platform/media/asset.h"
 #include "platform/media/movie_writer.h"
@@ -48,7 +49,8 @@ fs::path reverse(const fs::path& source, double from, double to, const fs::path&
     const fs::path target = reversedName(source, from, to, folder);
     auto lock = renderLock(target);
     std::error_code error;
-    if (fs::is_regular_file(target, error)) return target;
+    if (cached::intact(target)) return target;
+    cached::forget(target);
     fs::create_directories(folder, error);
     if (error) throw TovikError("Não deu para criar a pasta " + folder.string(), error.message());
 
@@ -107,6 +109,7 @@ fs::path reverse(const fs::path& source, double from, double to, const fs::path&
     } catch (const TovikError& e) {
         failReverse(e.what(), e.detail());
     }
+    cached::record(target, {{"quadros", std::to_string(count)}});
     return target;
 }
 
@@ -114,8 +117,7 @@ int restoreReversed(Project& project, const fs::path& folder) {
     int made = 0;
     for (Clip& c : project.clips) {
         if (!c.reverso || !c.file || !c.file->isFile()) continue;
-        std::error_code error;
-        if (fs::exists(c.file->path(), error)) continue;
+        if (cached::intact(c.file->path())) continue;
         const std::optional<Url>& source = c.reverso->file ? c.reverso->file : project.source;
         if (!source || !source->isFile()) continue;
         const fs::path copy = reverse(source->path(), c.reverso->start, c.reverso->end, folder);

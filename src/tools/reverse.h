@@ -26,7 +26,7 @@ std::filesystem::path reverse(const std::filesystem::path& source, double from, 
                               const std::function<void(double)>& progress = {});
 
 // Renders again the reversed copy of every reversed clip whose file is
-// missing (a cleared cache), from the clip's `reverso` fields, and points
+// missing or no longer the copy made (a cleared or damaged cache), from the clip's `reverso` fields, and points
 // the clip at it: the same name while the source is unchanged, so the
 // project stays as it was. Returns how many were made. Throws TovikError.
 int restoreReversed(Project& project, const std::filesystem::path& folder);

@@ -72,9 +72,11 @@ TEST_F(DravCommands, TheAnswerOfTheThirdPollEndsTheExchange) {
     ASSERT_EQ(e.account().dravLog().size(), 2u);
     EXPECT_EQ(e.account().dravLog()[0], (ChatLine{"Você", "Como ficou?"}));
     EXPECT_EQ(e.account().dravLog()[1], (ChatLine{"DRAV", "Pronto!"}));
+    ASSERT_FALSE(hub.requests("/functions/v1/drav-painel").empty());
     auto first = nlohmann::json::parse(hub.requests("/functions/v1/drav-painel")[0].body);
     EXPECT_TRUE(first["conversa_id"].is_null());
     EXPECT_EQ(first["mensagem"], "[TOVIK Mervex] Projeto \"sem nome\", 0:00,0, 9:16.\n\nComo ficou?");
+    ASSERT_FALSE(hub.requests("/rest/v1/quennel_mensagens").empty());
     EXPECT_EQ(hub.requests("/rest/v1/quennel_mensagens")[0].target,
               "/rest/v1/quennel_mensagens?select=conteudo&conversa_id=eq.c-1&role=eq.assistant&created_at=gt."
               "2025-01-01T10%3A00%3A00%2B00%3A00&order=created_at.desc&limit=1");

@@ -2,6 +2,7 @@
 // leave the queue running, what is revealed, post texts.
 #include "editor/export_fixture.h"
 #include "editor/exports.h"
+#include "editor/worker.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -119,15 +120,15 @@ TEST_F(Queue, emptyingTheListWhileAJobRunsStillFinishesItsFileAndPost) {
 }
 
 TEST_F(Queue, aJobRunsWhileEveryThreadOfTheGlobalPoolIsTaken) {
-    // The automatic edit's long jobs (words, faces) sit on the global pool;
+    // The automatic edit's long jobs (words, faces) sit on the work pool;
     // a queued export must not wait behind them.
-    QThreadPool& pool = *QThreadPool::globalInstance();
+    QThreadPool& pool = workPool();
     std::mutex mutex;
     std::condition_variable freed;
     bool free = false;
     std::vector<QFuture<void>> holding;
     for (int i = 0; i < pool.maxThreadCount(); ++i)
-        holding.push_back(QtConcurrent::run([&] {
+        holding.push_back(QtConcurrent::run(&pool, [&] {
             std::unique_lock lock(mutex);
             freed.wait(lock, [&] { return free; });
         }));

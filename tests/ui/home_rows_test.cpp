@@ -121,6 +121,8 @@ TEST_F(HomeReferences, ButtonsOpenTheAnalysisAndTheListAndTheRowFollowsTheFile) 
     auto* w = window(services());
     Editor& ed = w->editor();
     auto* section = part<ui::ReferencesSection>(w, "referencias");
+    ASSERT_EQ(section->referencias().size(), 5u);
+    ASSERT_FALSE(referenceButtons(section).empty());
     const Referencia first = section->referencias().front();
 
     // The tooltip: the first three summary rows, one a line.
@@ -235,8 +237,16 @@ protected:
             if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible()) return menu;
         return nullptr;
     }
+    // The rows shown once there are `count` of them (they appear a turn of the
+    // loop after the list, later under load); empty when they never do.
+    static std::vector<ui::PedidoRow*> rowsOnceShown(QWidget* root, std::size_t count) {
+        if (!spinUntil([&] { return rows(root).size() == count; })) return {};
+        return rows(root);
+    }
     void discardFirst(ui::RequestsSection* section) {
-        QMenu* menu = menuOf(rows(section).front());
+        const auto shown = rowsOnceShown(section, section->pedidos().size());
+        ASSERT_FALSE(shown.empty());
+        QMenu* menu = menuOf(shown.front());
         ASSERT_TRUE(menu);
         ASSERT_EQ(menu->actions().size(), 1);
         EXPECT_EQ(menu->actions().front()->text(), "Descartar o pedido");
@@ -254,7 +264,7 @@ TEST_F(HomeRequests, RowsCarryTitleSubtitleBriefingAndTheRightButton) {
     EXPECT_EQ(title->toolTip(),
               "O DRAV e os agentes mandam o vídeo bruto e o roteiro pelo TOVIK Hub: abra, edite e agende");
 
-    const auto shown = rows(section);
+    const auto shown = rowsOnceShown(section, 3);
     ASSERT_EQ(shown.size(), 3u);
     struct Expected {
         const char* titulo;
@@ -305,7 +315,9 @@ TEST_F(HomeRequests, DiscardMarksTheRequestCancelledAndReloadsEvenWhenItFails) {
     EXPECT_EQ(Json::parse(patches[0].body), Json({{"status", "cancelado"}}));
     EXPECT_EQ(listings(), before + 1);
     EXPECT_EQ(part<QLabel>(section, "tituloPedidos")->text(), "Pedidos da equipe (2)");
-    EXPECT_EQ(textOf(rows(section).front(), "tituloPedido"), "Aula de violão, parte 2");
+    const auto left = rowsOnceShown(section, 2);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(textOf(left.front(), "tituloPedido"), "Aula de violão, parte 2");
 
     // A refused discard says nothing and still lists again.
     patchStatus = 500;

@@ -5,6 +5,8 @@
 #include "editor/sheets.h"
 #include "ui_fixture.h"
 
+#include "cache_damage.h"
+
 #include "document/project_file.h"
 #include "ui/home/project_grid.h"
 #include "ui/home/ready_made_tile.h"
@@ -304,6 +306,35 @@ TEST_F(HomeScreen, ThumbnailsComeFromTheDiskCacheUntilTheProjectChanges) {
     auto* third = settled();
     EXPECT_EQ(painted->openedCount("aula.mov"), 2);
     EXPECT_DOUBLE_EQ(grid(third)->cards().at(aula).duration, 20);
+}
+
+TEST_F(HomeScreen, AKeptThumbnailChangedOnDiskIsMadeAgain) {
+    const fs::path aula = project("Aula", 1, {0, 10}, "aula.mov");
+    const fs::path kept = folder_ / "miniaturas";
+    auto read = [&] {
+        std::optional<tovik::ProjectFiles::Card> card;
+        tovik::ProjectFiles::readCards({aula}, *painted, kept, [] { return false; }, [&](tovik::ProjectFiles::Cards b) {
+            for (auto& [file, read] : b)
+                if (file == aula) card = std::move(read);
+        });
+        return card;
+    };
+    ASSERT_TRUE(read());
+    ASSERT_TRUE(read());
+    EXPECT_EQ(painted->openedCount("aula.mov"), 1);
+    fs::path picture;
+    for (const auto& entry : fs::directory_iterator(kept))
+        if (entry.path().extension() == ".png") picture = entry.path();
+    ASSERT_FALSE(picture.empty());
+    int opened = 1;
+    for (testing::Damage d : testing::kDamages) {
+        SCOPED_TRACE(testing::nameOf(d));
+        testing::damage(picture, d);
+        const auto card = read();
+        ASSERT_TRUE(card);
+        EXPECT_FALSE(card->thumb.empty());
+        EXPECT_EQ(painted->openedCount("aula.mov"), ++opened);
+    }
 }
 
 TEST_F(HomeScreen, LoaderHandsResultsOverInBatches) {

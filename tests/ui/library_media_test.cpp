@@ -234,6 +234,7 @@ TEST_F(LibrarySections, theMediaTilesCallTheirCommandsAndTheRowsFollowTheProject
     e.previews().setStrip(copy, strip);
     QApplication::processEvents();
     EXPECT_NE(thumb(0)->grab().toImage(), none);
+    ASSERT_FALSE(shownIn(s, "arquivo").empty());
     QAction* reveal = shownIn(s, "arquivo")[0]->findChild<QAction*>("mostrarArquivo");
     ASSERT_TRUE(reveal);
     EXPECT_EQ(reveal->text(), "Mostrar no gerenciador de arquivos");

@@ -414,6 +414,7 @@ TEST_F(TextAudioSections, aFailedVoiceRenderKeepsTheVoiceAndItsEffect) {
     EXPECT_TRUE(checked(w, "melhorarAVoz")) << "the switch shows the project, not the failed wish";
     EXPECT_TRUE(part<ui::CartaoDeGaleria>(w, "voz_robot")->escolhido());
     EXPECT_FALSE(part<ui::CartaoDeGaleria>(w, "voz_echo")->escolhido());
+    ASSERT_FALSE(busyTexts_.empty());
     EXPECT_EQ(busyTexts_.front(), "Aplicando o efeito na voz…");
 }
 

@@ -212,6 +212,7 @@ TEST_F(AgendarSheet, TheFormTheQueueAndTheButtonRules) {
     set(agendadosDelayMs, 0);
     EXPECT_FALSE(shown(sheet, "carregando"));
     EXPECT_FALSE(shown(sheet, "fechar"));
+    ASSERT_FALSE(hub.requests("/rest/v1/ig_conexoes").empty());
     EXPECT_EQ(hub.requests("/rest/v1/ig_conexoes")[0].target,
               "/rest/v1/ig_conexoes?select=id,username,nome_exibicao&cliente_id=eq.u-1&status=eq.conectada"
               "&username=not.is.null&order=updated_at.desc");
@@ -230,6 +231,7 @@ TEST_F(AgendarSheet, TheFormTheQueueAndTheButtonRules) {
     // The queue: a publication being published has no "Cancelar"; a failed one
     // has it, in red with its error; only https links open.
     auto list = rows(sheet);
+    ASSERT_EQ(list.size(), 4u);
     auto texts = [](QWidget* row) { return row->findChild<QLabel*>("situacao")->text().toStdString(); };
     EXPECT_EQ(list[0]->findChild<QLabel*>("legendaPublicacao")->text().toStdString(),
               "Promoção de março: tudo com 20% de desconto na loja física e");
@@ -294,6 +296,7 @@ TEST_F(AgendarSheet, TheFormTheQueueAndTheButtonRules) {
     EXPECT_EQ(nlohmann::json::parse(cancel[0].body),
               nlohmann::json::parse(R"({"acao":"cancelar","cliente_id":"u-1","publicacao_id":"r4"})"));
     set(publicarReply, R"({"error":"Essa publicação já saiu."})");
+    ASSERT_FALSE(rows(sheet).empty());
     rows(sheet)[0]->findChild<QAbstractButton*>("cancelarPublicacao")->click();
     ASSERT_TRUE(spinUntil([&] { return shown(sheet, "aviso"); }));
     EXPECT_EQ(child<QLabel>(sheet, "aviso")->text(), "Essa publicação já saiu.");
@@ -415,6 +418,7 @@ TEST_F(AgendarSheet, NoAccountConnectedOffersTheConnectionOrAsksTheClient) {
     child<QAbstractButton>(sheet, "conectar")->click();
     ASSERT_TRUE(spinUntil([&] { return !opened->source().isEmpty(); }));
     EXPECT_EQ(opened->source().toString(), "https://hub.tovik.example/ig/login?state=s");
+    ASSERT_FALSE(hub.requests("/functions/v1/ig-oauth-start").empty());
     EXPECT_EQ(nlohmann::json::parse(hub.requests("/functions/v1/ig-oauth-start")[0].body)["retorno"], "/dashboard");
     set(oauthReply, R"({"url":"http://hub.tovik.example/ig/login"})");
     child<QAbstractButton>(sheet, "conectar")->click();

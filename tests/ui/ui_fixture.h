@@ -5,6 +5,7 @@
 // build, and PNG snapshots of every screen a test drives, written into the
 // build folder for people to look at.
 #include "editor/editor_fixture.h"
+#include "editor/worker.h"
 #include "ui/kit/look.h"
 #include "ui/shell/application.h"
 #include "ui/shell/editor_window.h"
@@ -48,9 +49,12 @@ T* part(QWidget* w, const char* name) {
 }
 
 // Whether no work runs off the main thread: the editor's and the screens'
-// jobs run on Qt's global pool. What a finished job hands back is already
+// jobs run on the program's pools. What a finished job hands back is already
 // posted, and the next turn of the event loop delivers it.
-inline bool workersIdle() { return QThreadPool::globalInstance()->activeThreadCount() == 0; }
+inline bool workersIdle() {
+    return workPool().activeThreadCount() == 0 && waitingPool().activeThreadCount() == 0 &&
+           QThreadPool::globalInstance()->activeThreadCount() == 0;
+}
 
 // Every busy text the Editor shows while this lives. A job whose worker ends
 // before the coroutine that started it waits goes on at once, inside the

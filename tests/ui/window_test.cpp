@@ -25,6 +25,14 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QThreadPool>
+
+#include <sched.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace tovik::testing {
 namespace {
@@ -164,6 +172,76 @@ TEST_F(WindowScreens, BusyDisablesTheContentAndShowsTheCard) {
     w->editor().setBusy(std::nullopt);
     QApplication::processEvents();
     EXPECT_TRUE(content->isEnabled());
+}
+
+// This thread (and the threads it starts) on one processor, with Qt's global
+// pool as one processor sizes it; both restored at the end.
+class OnOneProcessor {
+public:
+    OnOneProcessor() {
+        ::sched_getaffinity(0, sizeof before_, &before_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ::sched_setaffinity(0, sizeof one, &one);
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+    }
+    ~OnOneProcessor() {
+        QThreadPool::globalInstance()->setMaxThreadCount(threads_);
+        ::sched_setaffinity(0, sizeof before_, &before_);
+    }
+
+private:
+    cpu_set_t before_{};
+    int threads_ = QThreadPool::globalInstance()->maxThreadCount();
+};
+
+// Qt's painter hands parts of a large scaled picture to its global pool and
+// waits for them: a long job on that pool froze the window on one processor.
+TEST_F(WindowScreens, ALongJobOnOneProcessorLeavesThePaintingAndTheClicksFree) {
+    OnOneProcessor pinned;
+    auto* w = window(services());
+    Editor& e = w->editor();
+    // The long job runs where every job runs and holds its thread until
+    // "Cancelar" is answered (or the test ends).
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    struct Release {
+        std::shared_ptr<std::atomic<bool>> cancel;
+        ~Release() { *cancel = true; }
+    } release{cancel};
+    e.work(
+        "Gerando legendas…",
+        [cancel, started]() -> QCoro::Task<> {
+            auto job = [cancel, started] {
+                *started = true;
+                while (!*cancel) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            };
+            co_await onWorker(std::move(job));
+        },
+        cancel);
+    auto* stop = part<QAbstractButton>(w, "cancelarTrabalho");
+    ASSERT_TRUE(stop);
+    EXPECT_TRUE(spinUntil([&] { return stop->parentWidget()->isVisible(); }, 300));
+    ASSERT_TRUE(spinUntil([&] { return started->load(); }));
+    ASSERT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "the painter's pool holds the long job";
+
+    // Painting that takes the painter's pool ends while the job runs.
+    QImage large(2400, 2400, QImage::Format_ARGB32_Premultiplied);
+    large.fill(Qt::darkCyan);
+    EXPECT_EQ(large.scaled(900, 900, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).width(), 900);
+    snapshot(w, "window-busy-long-job");
+
+    // A click on the card is answered: the window is free at once.
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_TRUE(cancel->load());
+    EXPECT_FALSE(e.busy());
+    EXPECT_FALSE(stop->parentWidget()->isVisible());
+    EXPECT_TRUE(spinUntil(workersIdle));
 }
 
 // A picture handed to the window (as the program's argument or a drop) is

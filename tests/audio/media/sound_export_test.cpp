@@ -11,13 +11,17 @@
 #include "platform/media/audio_filter.h"
 #include "platform/media/audio_reader.h"
 #include "platform/media/media_fixture.h"
+#include "cache_damage.h"
 #include "spoken_video.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace tovik {
 namespace {
@@ -37,7 +41,8 @@ protected:
     std::size_t filesIn(const std::filesystem::path& folder) {
         std::size_t n = 0;
         if (std::filesystem::exists(folder))
-            for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++n;
+            for (auto& e : std::filesystem::directory_iterator(folder))
+                if (e.path().extension() != ".feito") ++n;  // a finished file's record
         return n;
     }
 };
@@ -75,6 +80,45 @@ TEST_F(SoundExport, TheCleanedVoiceIsAtTheTargetLevelAndRenderedOnce) {
     const Url deep = cache.effected(video, VoiceEffect::deep, true, {});
     EXPECT_EQ(filesIn(folder_ / "voz"), 2u);
     EXPECT_NEAR(double(mono(deep.path()).size()), double(voice.size()), 1);
+}
+
+TEST_F(SoundExport, ATreatedVoiceChangedOnDiskIsMadeAgain) {
+    const auto tone = make("tom.wav", {"sine=frequency=300:duration=2"}, {"-c:a", "pcm_s16le"});
+    const auto longer = make("longo.wav", {"sine=frequency=500:duration=6"}, {"-c:a", "pcm_s16le"});
+    Voice::VoiceCache cache(folder_ / "voz");
+    int renders = 0;
+    auto treated = [&](const std::filesystem::path& source) {
+        bool counted = false;
+        return cache.cleaned(source, [&](double) {
+            if (!counted) counted = true, ++renders;
+        });
+    };
+    const Url made = treated(tone);
+    const std::size_t samples = mono(made.path()).size();
+    ASSERT_NEAR(double(samples) / 48000, 2, 0.05);
+    treated(tone);
+    EXPECT_EQ(renders, 1) << "an intact file is used as it is";
+
+    // Replaced by another treated voice (a longer tone), scrambled, cut,
+    // emptied or grown to 4 GiB: made again from the source, never played.
+    const Url other = treated(longer);
+    namespace fs = std::filesystem;
+    std::vector<std::function<void()>> changes = {
+        [&] { fs::copy_file(other.path(), made.path(), fs::copy_options::overwrite_existing); }};
+    std::vector<std::string> names = {"replaced"};
+    for (testing::Damage d : testing::kDamages) {
+        changes.push_back([&made, d] { testing::damage(made.path(), d); });
+        names.push_back(testing::nameOf(d));
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const int before = renders;
+        changes[i]();
+        EXPECT_EQ(treated(tone), made);
+        EXPECT_EQ(renders, before + 1);
+        EXPECT_EQ(mono(made.path()).size(), samples);
+    }
+    EXPECT_EQ(filesIn(folder_ / "voz"), 2u);
 }
 
 TEST_F(SoundExport, ALateSoundBecomesLeadingSilenceAndAQuietVoiceGainsAtMost18Decibels) {

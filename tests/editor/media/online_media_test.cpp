@@ -198,6 +198,7 @@ TEST_F(OnlineMedia, PublishingNowWithoutACoverAndARefusedMark) {
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 120000));
     ASSERT_EQ(e.error(), std::nullopt) << *e.error();
 
+    ASSERT_FALSE(hub.requests("/rest/v1/ig_publicacoes").empty());
     json row = body(hub.requests("/rest/v1/ig_publicacoes")[0]);
     EXPECT_EQ(row["status"], "rascunho");
     EXPECT_TRUE(row["agendado_para"].is_null());

@@ -37,11 +37,12 @@ protected:
             if (e.busy()) busyTexts_.push_back(*e.busy());
         });
     }
+    // The treated files (each one's record aside).
     std::size_t cached() {
         std::size_t n = 0;
         const fs::path voz = folders::cache() / "voz";
         if (fs::exists(voz))
-            for ([[maybe_unused]] auto& f : fs::directory_iterator(voz)) ++n;
+            for (auto& f : fs::directory_iterator(voz)) n += f.path().extension() != ".feito";
         return n;
     }
     void SetUp() override {

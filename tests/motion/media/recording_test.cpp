@@ -1,5 +1,6 @@
 // The motion page in the real headless browser: recordings are alpha movies
 // of the right frames, repeatable, cached once, and the page reaches no server.
+#include "cache_damage.h"
 #include "document/serial_line.h"
 #include "document/tovik_error.h"
 #include "fake_http_server.h"
@@ -235,6 +236,24 @@ TEST_F(MotionRecording, TwoRequestsAtOnceRecordTheMotionOnce) {
     other.join();
     EXPECT_EQ(a, b);
     EXPECT_EQ(frames.load(), 15);
+}
+
+TEST_F(MotionRecording, ARecordingChangedOnDiskIsRecordedAgain) {
+    Overlay cta = Motion::sample(MotionTemplate::cta);
+    cta.text = "DE NOVO";
+    int frames = 0;
+    const Url url = Motion::rendered(cta, {270, 480}, 0.5, [&](double) { ++frames; });
+    ASSERT_EQ(frames, 15);
+    const std::string digests = frameDigests(url.path());
+    for (Damage d : kDamages) {
+        SCOPED_TRACE(nameOf(d));
+        damage(url.path(), d);
+        EXPECT_FALSE(Motion::cachedRender(cta, {270, 480}, 0.5));
+        frames = 0;
+        EXPECT_EQ(Motion::rendered(cta, {270, 480}, 0.5, [&](double) { ++frames; }), url);
+        EXPECT_EQ(frames, 15);
+        EXPECT_EQ(frameDigests(url.path()), digests);
+    }
 }
 
 TEST_F(MotionRecording, APageThatFailsToLoadGivesItsOwnMessage) {

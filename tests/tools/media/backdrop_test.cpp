@@ -1,6 +1,7 @@
 // Background replacement of a talking-head still (a photograph of a person
 // in a slowly zooming video): the person's mask, its steadiness, and the
 // rendered copy.
+#include "cache_damage.h"
 #include "compose/build.h"
 #include "compose/renderer.h"
 #include "document/tovik_error.h"
@@ -146,6 +147,11 @@ TEST_F(Backdrop, AnotherBackgroundOverTheSamePartReusesThePerson) {
     const Background red = colour("#FF0000");
     processedPart(video, red, 0.2, 0.8, folder);
     EXPECT_EQ(separatedFrames() - before, twice + once);
+    // Grown to 4 GiB: found again, never read whole.
+    for (const auto& entry : fs::directory_iterator(folder / "pessoa"))
+        if (entry.path().extension() == ".mascaras") testing::damage(entry.path(), testing::Damage::grown);
+    processedPart(video, colour("#FFFF00"), 0.2, 0.8, folder);
+    EXPECT_EQ(separatedFrames() - before, twice + 2 * once);
 }
 
 // Mean difference of the colour channels of two pictures of one size.
@@ -158,9 +164,11 @@ double meanDifference(const Image& a, const Image& b) {
     return sum / (3.0 * a.width() * a.height());
 }
 
+// The files made, each one's record aside.
 int filesIn(const fs::path& folder) {
     int n = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) n += entry.is_regular_file();
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        n += entry.is_regular_file() && entry.path().extension() != ".feito";
     return n;
 }
 
@@ -247,7 +255,9 @@ TEST_F(Backdrop, ATrimInsideTheKeptPartSeparatesNothingAndWritesNoMasks) {
     const long once = separatedFrames() - before;
     EXPECT_EQ(once, 30);
     ASSERT_EQ(filesIn(folder / "pessoa"), 1);
-    const fs::path masks = fs::directory_iterator(folder / "pessoa")->path();
+    fs::path masks;
+    for (const auto& entry : fs::directory_iterator(folder / "pessoa"))
+        if (entry.path().extension() == ".mascaras") masks = entry.path();
     const auto written = fs::last_write_time(masks);
     const std::string bytes = readWholeFile(masks);
 

@@ -1,4 +1,5 @@
 // Keyed and shaped copies of media overlays over lavfi clips.
+#include "cache_damage.h"
 #include "compose/build.h"
 #include "compose/export.h"
 #include "compose/renderer.h"
@@ -52,6 +53,15 @@ TEST_F(Prepared, GreenScreenKeyedToAnAlphaMovie) {
     o.duration = 0.5;
     o.chroma = "#00FF00";
     EXPECT_EQ(preparedFor(o, folder_ / "chroma"), copy);
+
+    // A copy changed on disk is not found, and is made again.
+    for (testing::Damage d : testing::kDamages) {
+        SCOPED_TRACE(testing::nameOf(d));
+        testing::damage(copy.file, d);
+        EXPECT_EQ(preparedFor(o, folder_ / "chroma"), std::nullopt);
+        EXPECT_EQ(prepareMovie(source, recipe, 0.5, 1.0, folder_ / "chroma"), copy);
+        EXPECT_EQ(media::probe(copy.file).video.value_or(media::VideoTrack{}).codec, "prores");
+    }
     o.chroma.reset();
     EXPECT_EQ(preparedFor(o, folder_ / "chroma"), std::nullopt);  // nothing to prepare
 }
@@ -137,6 +147,11 @@ TEST_F(Prepared, ShapedPictureAndCornerColour) {
     Recipe circle;
     circle.shape = WindowShape::circle;
     const fs::path png = preparePicture(picture, circle, folder_ / "chroma");
+    for (testing::Damage d : testing::kDamages) {  // a picture changed on disk is made again
+        SCOPED_TRACE(testing::nameOf(d));
+        testing::damage(png, d);
+        EXPECT_EQ(preparePicture(picture, circle, folder_ / "chroma"), png);
+    }
     const Image shaped = media::readPicture(png);
     EXPECT_EQ(shaped.width(), 100);
     EXPECT_EQ(shaped.height(), 100);

@@ -1,4 +1,5 @@
 // Reversed copies over lavfi clips: frame order, reuse, and refusals.
+#include "cache_damage.h"
 #include "document/tovik_error.h"
 #include "platform/media/asset.h"
 #include "platform/media/media_fixture.h"
@@ -108,7 +109,7 @@ TEST_F(Reverse, NamesShortenedAndKeyedOnTheFileItself) {
 namespace tovik::tools {
 namespace {
 
-TEST_F(Reverse, AClearedCacheIsMadeAgainWithoutChangingTheProject) {
+TEST_F(Reverse, AClearedOrDamagedCacheIsMadeAgainWithoutChangingTheProject) {
     const fs::path source = counter();
     const fs::path cache = folder_ / "reverso";
     const fs::path copy = reverse(source, 1.0, 2.0, cache);
@@ -123,10 +124,18 @@ TEST_F(Reverse, AClearedCacheIsMadeAgainWithoutChangingTheProject) {
     p.clips = {c};
     const Project before = p;
     EXPECT_EQ(restoreReversed(p, cache), 0);  // present: nothing to do
+    const double length = media::probe(copy).duration;
     fs::remove_all(cache);
     EXPECT_EQ(restoreReversed(p, cache), 1);
     EXPECT_TRUE(fs::exists(copy));
     EXPECT_EQ(p, before);
+    for (testing::Damage d : testing::kDamages) {
+        SCOPED_TRACE(testing::nameOf(d));
+        testing::damage(copy, d);
+        EXPECT_EQ(restoreReversed(p, cache), 1);
+        EXPECT_NEAR(media::probe(copy).duration, length, 1e-6);
+        EXPECT_EQ(p, before);
+    }
 }
 
 }  // namespace
