@@ -2,6 +2,7 @@
 // editor, started from the script when it reads as a JSON object, drawn
 // offscreen at 640 × 720 and written as PNG. Nothing is printed.
 #include "app/modes.h"
+#include "editor/same_file.h"
 #include "document/json_coding.h"
 #include "editor/editor.h"
 #include "ui/screens.h"
@@ -20,6 +21,7 @@ namespace tovik {
 
 QCoro::Task<int> runAmostraExplicativo(std::vector<std::string> args, std::size_t k) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) co_return 0;
+    if (auto problem = overwriteProblem("A imagem", args[k + 2], {args[k + 1]})) co_return printError(*problem);
     std::optional<Json> script;
     if (std::ifstream in(args[k + 1], std::ios::binary); in) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,6 +1,7 @@
 // --explicativo-video script narration output [--sem-legenda]: the finished
 // explainer movie, its progress printed a line at a time.
 #include "app/modes.h"
+#include "editor/same_file.h"
 #include "document/json_coding.h"
 #include "document/tovik_error.h"
 #include "editor/explicativo_render.h"
@@ -30,12 +31,13 @@ Json scriptFile(const std::string& path) {
 
 QCoro::Task<int> runExplicativoVideo(std::vector<std::string> args, std::size_t k) {
     try {
+        const std::filesystem::path output = std::filesystem::absolute(args[k + 3]);
+        if (auto problem = overwriteProblem("A saída", output, {args[k + 1], args[k + 2]})) co_return printError(*problem);
         const Json script = scriptFile(args[k + 1]);
         const auto started = std::chrono::steady_clock::now();
         const bool legendas = std::find(args.begin(), args.end(), "--sem-legenda") == args.end();
         const std::filesystem::path made =
             Explicativo::fazer(script, args[k + 2], legendas, [](const std::string& line) { printLine(line); });
-        const std::filesystem::path output = std::filesystem::absolute(args[k + 3]);
         std::error_code ignored;
         std::filesystem::remove(output, ignored);
         std::error_code moved;

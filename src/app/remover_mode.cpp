@@ -1,6 +1,7 @@
 // --remover video x y w h output [seconds] [--guardar]: one object removed
 // from a whole video, from a box painted on one frame.
 #include "app/modes.h"
+#include "editor/same_file.h"
 #include "document/tovik_error.h"
 #include "platform/media/asset.h"
 #include "tools/removal.h"
@@ -64,6 +65,7 @@ int runRemover(const std::vector<std::string>& args, std::size_t k) {
         t = *at;
     }
     const bool keep = std::find(args.begin() + std::ptrdiff_t(k) + 7, args.end(), "--guardar") != args.end();
+    if (auto problem = overwriteProblem("A saída", output, {video})) return printError(*problem);
 
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };

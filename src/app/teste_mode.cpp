@@ -15,9 +15,11 @@
 #include "document/tovik_error.h"
 #include "editor/local_media.h"
 #include "editor/render_services.h"
+#include "editor/same_file.h"
 #include "editor/worker.h"
 #include "ai/ai.h"
 #include "featurerun/course.h"
+#include "featurerun/overwrites.h"
 #include "featurerun/report_lines.h"
 #include "featurerun/run.h"
 #include "platform/faces/detector.h"
@@ -114,6 +116,7 @@ QCoro::Task<void> printHooksAndCuts(Project project) {
 QCoro::Task<int> runVideo(std::vector<std::string> args, std::size_t k) {
     try {
         const featurerun::Inputs inputs = featurerun::readInputs(std::move(args), k);
+        featurerun::refuseOverwrites(inputs);  // before minutes of work
         featurerun::Run run{inputs, {}, 0, {}, false, printLine};
         co_await featurerun::runCourse(run);
     } catch (...) {
@@ -160,6 +163,10 @@ QCoro::Task<int> runTeste(std::vector<std::string> args, std::size_t k) {
             co_await printHooksAndCuts(std::move(project));
             co_return 0;
         }
+
+        std::vector<fs::path> inputs = filesOf(project);
+        inputs.push_back(input);
+        if (auto problem = overwriteProblem("A saída", output, inputs)) co_return printError(*problem);
 
         std::error_code error;
         if (!fs::is_directory(output.parent_path(), error))

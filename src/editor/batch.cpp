@@ -11,6 +11,7 @@
 #include "editor/atomic_file.h"
 #include "editor/auto_edit_engines.h"
 #include "editor/local_media.h"
+#include "editor/same_file.h"
 #include "editor/worker.h"
 #include "platform/media/asset.h"
 #include "platform/speech/speech.h"
@@ -174,11 +175,16 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             // Saved on the main thread with no replacing, so two batches never
             // take the same free name.
             std::filesystem::path file = ProjectFiles::newProjectURL(video.stem().string());
-            writeAtomically(file, projectFileText(edited, file), false);
-
             // Named after the project file, so two videos of one name ("aula",
             // "aula 2") never export over each other.
             std::string name = file.stem().string() + "-" + formatText(edited) + ".mp4";
+            // Nor over a video of the batch, which a later turn still reads.
+            for (const Url& input : videos)
+                if (sameFile(target / name, localVideo(input)))
+                    throw TovikError("O vídeo editado de " + video.filename().string() + " iria para " + name +
+                                         ", que é um dos vídeos do lote: escolha outra pasta para os editados.",
+                                     (target / name).string());
+            writeAtomically(file, projectFileText(edited, file), false);
             if (result.leftOut) {
                 batchLeftOut_[name] = *result.leftOut;
                 leftOut = std::move(result.leftOut);

@@ -37,7 +37,7 @@ void Exports::exportCover(bool withTitle) {
     // The title first (when asked for), then the picture's file.
     auto askFile = [](Editor& asking, std::optional<std::string> title) {
         auto drawTo = [title](Editor& e, Editor::ChosenPath to) {
-            if (!to) return;
+            if (!to || e.exports().refuses(e.project(), *to)) return;
             Project copy = e.project();
             double at = e.time();
             auto target = *to;

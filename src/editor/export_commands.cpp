@@ -80,17 +80,25 @@ void Exports::exportVideo() {
                                    Shell::FileTypes::movie(), editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
+void Exports::enqueueAll(std::vector<std::pair<Project, Url>> jobs) {
+    // One refused target stops them all: a set is exported whole or not at all.
+    for (const auto& [project, to] : jobs)
+        if (refuses(project, to.path())) return;
+    for (auto& [project, to] : jobs) enqueue(std::move(project), std::move(to), std::nullopt, std::nullopt, false);
+}
+
 void Exports::exportAll() {
     if (!editor_.project().source) return;
     auto chosen = [](Editor& e, Editor::ChosenPath folder) {
         if (!folder) return;
         std::string base = e.exports().documentBaseName();
+        std::vector<std::pair<Project, Url>> jobs;
         for (Format format : {Format::vertical, Format::square, Format::portrait, Format::horizontal}) {
             Project copy = e.project();
             copy.format = format;
-            e.exports().enqueue(std::move(copy), inFolder(*folder, base + "-" + formatSuffix(format) + ".mp4"),
-                                std::nullopt, std::nullopt, false);
+            jobs.emplace_back(std::move(copy), inFolder(*folder, base + "-" + formatSuffix(format) + ".mp4"));
         }
+        e.exports().enqueueAll(std::move(jobs));
     };
     editor_.shell().chooseFolder("", "Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
@@ -115,12 +123,13 @@ void Exports::exportVisuals() {
     auto chosen = [](Editor& e, Editor::ChosenPath folder) {
         if (!folder) return;
         std::string base = e.exports().documentBaseName();
+        std::vector<std::pair<Project, Url>> jobs;
         for (size_t i = 0; i < Timeline::visuals().size(); ++i) {
             Project copy = e.project();
             Timeline::apply(int(i), copy);
-            e.exports().enqueue(std::move(copy), inFolder(*folder, base + " - " + Timeline::visuals()[i].name + ".mp4"),
-                                std::nullopt, std::nullopt, false);
+            jobs.emplace_back(std::move(copy), inFolder(*folder, base + " - " + Timeline::visuals()[i].name + ".mp4"));
         }
+        e.exports().enqueueAll(std::move(jobs));
     };
     editor_.shell().chooseFolder("", "Exportar aqui", editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
@@ -141,7 +150,7 @@ void Exports::exportSRT() {
         return;
     }
     auto chosen = [](Editor& e, Editor::ChosenPath to) {
-        if (!to) return;
+        if (!to || e.exports().refuses(e.project(), *to)) return;
         try {
             writeAtomically(*to, e.project().srt());
         } catch (const std::exception& failure) {

@@ -12,12 +12,15 @@
 #include "document/tovik_error.h"
 #include "editor/atomic_file.h"
 #include "editor/main_thread.h"
+#include "editor/project_files.h"
 #include "editor/reported.h"
+#include "editor/same_file.h"
 #include "editor/worker.h"
 #include "platform/defaults/defaults.h"
 #include "tools/removal_service.h"
 
 #include <QThreadPool>
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -76,8 +79,19 @@ std::string Exports::postText(const AI::Post& post) {
     return text + "\n";
 }
 
+bool Exports::refuses(const Project& project, const std::filesystem::path& target) {
+    std::vector<std::filesystem::path> read = filesOf(project);
+    const std::vector<std::filesystem::path> open = filesOf(editor_.project());
+    read.insert(read.end(), open.begin(), open.end());
+    if (const auto& file = editor_.files().fileURL(); file && file->isFile()) read.emplace_back(file->path());
+    if (!replacedInput(target, read)) return false;
+    editor_.setError(projectFileSentence("exportar para", target));
+    return true;
+}
+
 void Exports::enqueue(Project project, Url to, std::optional<std::pair<double, double>> range,
                       std::optional<AI::Post> post, bool audioOnly) {
+    if (refuses(project, targetPath(to))) return;
     std::vector<ExportJob> jobs = jobs_;
     std::erase_if(jobs, [](const ExportJob& j) { return std::holds_alternative<ExportJob::Done>(j.state); });
     ExportJob job;
@@ -167,6 +181,27 @@ QCoro::Task<> Exports::runExports(std::shared_ptr<Editor> editor) {
     }
     queue.exporting_ = false;
     if (!finished.empty() && queue.revealsExports) editor->shell().reveal(finished);
+    emit queue.ranDry();
+}
+
+void Exports::whenDone(std::function<void()> then) {
+    if (!exporting_) {
+        then();
+        return;
+    }
+    if (waiting_ && !*waiting_) return;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    waiting_ = cancel;
+    editor_.work(
+        "Exportando… sair quando terminar",
+        [this, then = std::move(then), cancel]() -> QCoro::Task<> {
+            // Looked at and awaited in one turn: the end cannot slip between.
+            if (exporting_) co_await qCoro(this, &Exports::ranDry);
+            if (*cancel) co_return;
+            *cancel = true;  // no longer waiting
+            then();
+        },
+        cancel);
 }
 
 }  // namespace tovik

@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +38,10 @@ public:
     using Exporter = std::function<void(const ExportJob& job, const ProgressFn& progress)>;
     static void exportFile(const ExportJob& job, const ProgressFn& progress);
     Exporter exporter = &Exports::exportFile;
+    // Whether `target` is a file that `project` or the open project reads
+    // (its media, its project file): then the editor's error says so and
+    // the caller writes nothing.
+    bool refuses(const Project& project, const std::filesystem::path& target);
     // The post text written beside a movie: title, blank line, caption,
     // blank line, each hashtag with "#" in front, a closing line feed.
     static std::string postText(const AI::Post& post);
@@ -50,8 +56,16 @@ public:
     bool exporting() const { return exporting_; }
     // The finished files are shown in the file manager when the queue runs dry.
     bool revealsExports = true;
+    // Calls `then` once the queue has run dry, at once when no runner is
+    // active. Meanwhile the busy card says "Exportando… sair quando
+    // terminar" with Cancelar, which leaves the exports running and calls
+    // nothing. A second call while one waits does nothing.
+    void whenDone(std::function<void()> then);
 
     // --- The export commands (export_commands.cpp) ---
+    // Queues whole movies of each project to its file, none when one of
+    // the files is refused.
+    void enqueueAll(std::vector<std::pair<Project, Url>> jobs);
     void exportVideo();    // the project's format, with the AI post text
     void exportAll();      // the four formats into one folder
     void exportRange();    // between the marks
@@ -81,6 +95,8 @@ public:
 signals:
     void jobsChanged();
     void smallFileChanged();
+    // The runner found no waiting job and ended.
+    void ranDry();
 
 private:
     static QCoro::Task<> runExports(std::shared_ptr<Editor> editor);
@@ -90,6 +106,7 @@ private:
     std::vector<ExportJob> jobs_;
     bool smallFile_ = false;
     bool exporting_ = false;
+    std::shared_ptr<std::atomic<bool>> waiting_;  // `whenDone`'s cancel, while it waits
 };
 
 }  // namespace tovik

@@ -262,7 +262,7 @@ void ProjectFiles::stitch(const Url& url) {
 void ProjectFiles::autoCover() {
     if (!editor_.project().source) return;
     auto drawTo = [](ProjectFiles& f, ChosenPath to) {
-        if (!to) return;
+        if (!to || f.editor_.exports().refuses(f.editor_.project(), *to)) return;
         Editor& e = f.editor_;
         Project copy = e.project();
         std::optional<std::string> title;

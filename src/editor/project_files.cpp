@@ -12,6 +12,7 @@
 #include "editor/atomic_file.h"
 #include "editor/file_names.h"
 #include "editor/reported.h"
+#include "editor/same_file.h"
 #include "platform/folders/folders.h"
 
 #include <nlohmann/json.hpp>  // the chat history holds JSON values
@@ -74,6 +75,10 @@ void ProjectFiles::saveAs() {
     types.extensions = {projectExtension};
     auto chosen = [](ProjectFiles& f, ChosenPath file) {
         if (!file || file->empty()) return;
+        if (replacedInput(*file, filesOf(f.editor_.project()))) {
+            f.editor_.setError(projectFileSentence("salvar o projeto em", *file));
+            return;
+        }
         f.setFileURL(Url::file(std::filesystem::absolute(*file).string()));
         f.write(f.editor_.project());
     };

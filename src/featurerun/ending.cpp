@@ -4,6 +4,7 @@
 #include "document/project_file.h"
 #include "editor/render_services.h"
 #include "editor/worker.h"
+#include "featurerun/overwrites.h"
 #include "featurerun/report_lines.h"
 #include "featurerun/steps.h"
 #include "platform/folders/atomic_file.h"
@@ -11,6 +12,8 @@
 namespace tovik::featurerun {
 
 QCoro::Task<void> saveStep(Run& run) {
+    // The first write of the run: by now the project names every file it reads.
+    refuseOverwrites(run.in, &run.project);
     if (!run.in.save) co_return;
     // Under a partial name, renamed into place: a crash never leaves half a project.
     auto write = [project = run.project, to = *run.in.save] {

@@ -4,6 +4,7 @@
 #include "editor/timeline.h"
 #include "editor/export_fixture.h"
 #include "editor/exports.h"
+#include "editor/project_files.h"
 
 namespace tovik::testing {
 namespace {
@@ -174,6 +175,73 @@ TEST_F(ExportCommands, subRipIsWrittenAtOnceOrAsksForCaptions) {
     shell->saveAnswer = folder_ / "nao-existe" / "legendas.srt";
     e.exports().exportSRT();
     EXPECT_TRUE(e.error());
+}
+
+// A target that is one of the project's own files (its video, through a
+// link or another spelling, a picture it shows, the project file) is
+// refused with the sentence, and nothing is queued or written.
+TEST_F(ExportCommands, aTargetThatIsOneOfTheProjectsFilesIsRefused) {
+    const fs::path video = folder_ / "Aula-9x16.mp4", logo = folder_ / "logo.png";
+    writeText(video, "vídeo");
+    writeText(logo, "logo");
+    fs::create_symlink(video, folder_ / "atalho.mp4");
+    Editor& e = editorOn(true);
+    Project p = withClips({10, 10}, video.string());
+    p.words = {Word{"Olá", 0.5, 0.9}};
+    Overlay picture;
+    picture.kind = Overlay::Kind::media;
+    picture.sourceStart = 1;
+    picture.duration = 2;
+    picture.media = Url::file(logo.string());
+    p.overlays = {picture};
+    e.setProject(p);
+    const fs::path projectFile = folder_ / "Aula.darivuvazar";
+    writeText(projectFile, "projeto");
+
+    struct Case {
+        const char* what;
+        fs::path answer;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"the video", video, [&] { e.exports().exportVideo(); }},
+        {"a link to it", folder_ / "atalho.mp4", [&] { e.exports().exportVideo(); }},
+        {"another spelling", folder_ / "sub" / ".." / "Aula-9x16.mp4", [&] { e.exports().exportRange(); }},
+        {"the four formats beside it", folder_, [&] { e.exports().exportAll(); }},
+        {"the sound over the picture", logo, [&] { e.exports().exportAudio(); }},
+        {"the captions over the project file", projectFile, [&] { e.exports().exportSRT(); }},
+        {"the cover over the picture", logo, [&] { e.exports().exportCover(false); }},
+    };
+    fs::create_directories(folder_ / "sub");
+    e.timeline().setMarkIn(1);
+    e.timeline().setMarkOut(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e.setError(std::nullopt);
+        shell->saveAnswer = c.answer;
+        shell->folderAnswer = c.answer;
+        c.command();
+        settle(50);
+        ASSERT_TRUE(e.error());
+        EXPECT_TRUE(e.error()->starts_with("Não dá para exportar para ")) << *e.error();
+        EXPECT_NE(e.error()->find("é um dos arquivos do projeto"), std::string::npos) << *e.error();
+        EXPECT_TRUE(e.exports().jobs().empty());
+    }
+    EXPECT_EQ(readText(video), "vídeo");
+    EXPECT_EQ(readText(logo), "logo");
+    EXPECT_EQ(readText(projectFile), "projeto");
+
+    // Save As over the video is refused the same way; another name is not.
+    e.setError(std::nullopt);
+    shell->saveAnswer = video;
+    e.files().saveAs();
+    ASSERT_TRUE(e.error());
+    EXPECT_EQ(*e.error(), "Não dá para salvar o projeto em Aula-9x16.mp4: é um dos arquivos do projeto, e ele se "
+                          "perderia. Escolha outro nome.");
+    EXPECT_EQ(readText(video), "vídeo");
+    shell->saveAnswer = folder_ / "saida.mp4";
+    e.exports().exportVideo();
+    EXPECT_EQ(queuedNames(e), std::vector<std::string>{"saida.mp4"});
 }
 
 TEST_F(ExportCommands, suggestedClipsAreNamedByTitleAndNumberAndExportTheirRange) {

@@ -11,6 +11,7 @@
 
 #include "editor/auto_edit.h"
 #include "editor/auto_edit_engines.h"
+#include "editor/recogniser_download.h"
 #include "editor/speech_settings.h"
 #include "platform/defaults/defaults.h"
 #include "platform/media/media_fixture.h"
@@ -586,6 +587,71 @@ TEST_F(SpeechSettingsUi, theDownloadFromTheSheetStopsAtCancelarOrEscAtOnceAndASt
     }, 20000));
     snapshot(alert, "studio-recogniser-download-stalled");
     EXPECT_EQ(peer.requests(), 3);
+}
+
+// The download belongs to the program: Esc closes the settings window and
+// it goes on, the window opened again shows it with Cancelar, and its
+// failure (the peer gone) is a notice in the studio.
+TEST_F(SpeechSettingsUi, theDownloadOutlivesTheSettingsWindowAndItsFailureIsANotice) {
+    // A peer that sends the headers and 4 kB, then holds the connection silent until it ends.
+    const fs::path made = folder_ / "modelo.bin";
+    writeTinyWhisper(made);
+    std::ifstream in(made, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    auto peer = std::make_unique<fake::RawPeer>([&](const std::string&) {
+        return fake::RawPeer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bytes.size()) +
+                                         "\r\n\r\n" + bytes.substr(0, 4096),
+                                     true};
+    });
+    Recogniser recogniser(folder_, settings_);
+    {
+        Defaults defaults(settings_);
+        defaults.setText("fala/whisper/origem1", peer->url());
+        defaults.setNumber("fala/whisper/espera", 600);
+        defaults.sync();
+    }
+    const fs::path partial = recogniser.data / "TOVIK Mervex" / "fala" / "ggml-base.bin.parcial";
+    auto sizeOf = [](const fs::path& file) {
+        std::error_code error;
+        const auto size = fs::file_size(file, error);
+        return error ? std::uintmax_t(0) : size;
+    };
+    studio_ = window(services());
+    Editor& e = studio_->editor();
+    auto closeWithEsc = [](ui::SettingsWindow* w) {
+        QTest::keyClick(w, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ui::SettingsWindow::current() == nullptr;
+    };
+
+    ui::SettingsWindow* w = settingsWindow();
+    click(w, "baixarFala");
+    ASSERT_TRUE(spinUntil([&] { return sizeOf(partial) >= 4096; }, 30000));
+    ASSERT_TRUE(closeWithEsc(w));
+    ASSERT_TRUE(RecogniserDownload::shared().running());
+
+    w = settingsWindow();
+    auto* said = part<QLabel>(w, "modeloFala");
+    ASSERT_TRUE(spinUntil([&] { return said->text().startsWith("Baixando o reconhecimento de fala…"); }, 10000))
+        << said->text().toStdString();
+    EXPECT_TRUE(part<QAbstractButton>(w, "cancelarFala")->isVisible());
+    EXPECT_FALSE(part<QAbstractButton>(w, "baixarFala")->isVisible());
+    w->showSpeechSection();
+    snapshot(w, "settings-window-speech-download-reopened");
+
+    ASSERT_TRUE(closeWithEsc(w));
+    peer.reset();  // the connection is cut
+    ASSERT_TRUE(spinUntil([&] { return !RecogniserDownload::shared().running(); }, 30000));
+    ASSERT_TRUE(e.notice());
+    EXPECT_EQ(*e.notice(), RecogniserDownload::shared().said());
+    EXPECT_FALSE(e.notice()->starts_with("Baixando")) << *e.notice();
+    EXPECT_FALSE(e.error());
+    EXPECT_EQ(sizeOf(partial), 4096u) << "what came is kept";
+    snapshot(studio_, "studio-recogniser-download-failed-notice");
+
+    w = settingsWindow();
+    EXPECT_TRUE(part<QAbstractButton>(w, "baixarFala")->isVisible());
+    EXPECT_FALSE(part<QAbstractButton>(w, "cancelarFala")->isVisible());
 }
 
 TEST_F(SpeechSettingsUi, theSheetBeforeTheAutomaticEditDownloadsTheRecogniserAndTheEditGoesOnToCaptions) {

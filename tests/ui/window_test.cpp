@@ -1,6 +1,9 @@
 // The window as a whole: start screen or studio, title, close rule, busy
 // card, the "Ops" alert, sheets bound to editor flags, the menu table and
 // the keyboard map of each window.
+#include "document/project_file.h"
+#include "editor/caption_editing.h"
+#include "editor/export_fixture.h"
 #include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "editor/timeline.h"
@@ -140,6 +143,71 @@ TEST_F(WindowScreens, SairInTheStudioQuitsTheProgramAndWritesTheWaitingEdit) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive);  // the window closed with the program
     EXPECT_NE(readText(file).find("editado"), std::string::npos);
+}
+
+// Sair while an export runs, an undo just before: the window waits under
+// its card (Cancelar keeps it open and the export running), and goes with
+// the program once the export ends, the undone state written.
+TEST_F(WindowScreens, SairDuringAnExportWaitsUnderTheCardAndWritesTheNewestState) {
+    const fs::path file = folder_ / "aula.darivuvazar";
+    const fs::path movie = folder_ / "aula.mp4";
+    auto* w = window(services());
+    Editor& e = w->editor();
+    e.files().setFileURL(Url::file(file.string()));
+    Project p = withClips({2, 2});
+    p.words = {{"Oi", 0.2, 0.5}, {"gente", 0.6, 0.9}};
+    e.setProject(p);
+    e.flushPendingCommit();
+    e.captionEditing().clearCaptions();
+    e.undo();
+    ASSERT_EQ(e.project().words.size(), 2u);
+
+    StandInExporter exporter;
+    exporter.hold();
+    e.exports().exporter = exporter.function();
+    e.exports().revealsExports = false;
+    e.exports().enqueue(e.project(), Url::file(movie.string()), std::nullopt, std::nullopt, false);
+    ui::setAppCommands({.openSettings = {}, .quit = ui::quitProgram});
+    QAction* sair = menuAction(w, {"Arquivo", "Sair"});
+    ASSERT_TRUE(sair);
+
+    const std::string waiting = "Exportando… sair quando terminar";
+    QPointer<ui::EditorWindow> alive = w;
+    int stage = 0;  // 0: first Sair, 1: cancelled, 2: second Sair, 3: released
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* cancel = alive ? alive->findChild<QAbstractButton*>("cancelarTrabalho") : nullptr;
+        const bool carded = e.busy() == waiting && cancel && cancel->isVisible();
+        if (stage == 0 && carded) {
+            snapshot(w, "window-quit-waits-for-export");
+            cancel->click();  // stays: the window keeps its project, the export goes on
+            stage = 1;
+        } else if (stage == 1 && !e.busy()) {
+            EXPECT_TRUE(alive && alive->isVisible());
+            EXPECT_TRUE(e.exports().exporting());
+            sair->trigger();
+            stage = 2;
+        } else if (stage == 2 && carded) {
+            exporter.release();
+            stage = 3;
+        }
+    });
+    driver.start(20);
+    QTimer::singleShot(0, w, [sair] { sair->trigger(); });
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    hang.start(20000);
+    const int status = QCoreApplication::exec();
+    driver.stop();
+    exporter.release();
+    ui::setAppCommands({});
+    EXPECT_EQ(status, 0) << "the program did not quit once the export ended";
+    EXPECT_EQ(stage, 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(readText(movie), "aula.mp4") << "the export ran to its end";
+    EXPECT_EQ(readProjectFile(readText(file)).words.size(), 2u) << "the undone state is the one written";
 }
 
 TEST_F(WindowScreens, TheFirstSizeKeepsToTheScreenAndToTheMinimum) {

@@ -3,6 +3,7 @@
 #include "document/languages.h"
 #include "editor/account.h"
 #include "editor/ai_settings.h"
+#include "editor/recogniser_download.h"
 #include "editor/reported.h"
 #include "editor/speech_settings.h"
 #include "platform/defaults/defaults.h"
@@ -544,9 +545,8 @@ void SettingsWindow::buildSpeech(QVBoxLayout* form) {
     recogniserLine->addWidget(cancelarFala_);
     fala->addLayout(recogniserLine);
     connect(baixarFala_, &QAbstractButton::clicked, this, [this] { downloadRecogniser(); });
-    connect(cancelarFala_, &QAbstractButton::clicked, this, [this] {
-        if (cancelarDownload_) *cancelarDownload_ = true;
-    });
+    connect(cancelarFala_, &QAbstractButton::clicked, this, [] { RecogniserDownload::shared().cancel(); });
+    connect(&RecogniserDownload::shared(), &RecogniserDownload::changed, this, &SettingsWindow::downloadMoved);
 
     auto* addressLine = new QHBoxLayout;
     enderecoFala_ = new QLineEdit(this);
@@ -708,27 +708,26 @@ void SettingsWindow::refreshRecogniser() {
     const std::string size = settings.recogniserSize();
     baixarFala_->setText("Baixar o reconhecimento de fala" + (size.empty() ? QString() : " (" + qtext(size) + ")"));
     const bool installed = settings.recogniserInstalled();
-    const bool running = cancelarDownload_ != nullptr;
+    const RecogniserDownload& download = RecogniserDownload::shared();
+    const bool running = download.running();
     baixarFala_->setVisible(!installed && !running);
     cancelarFala_->setVisible(running);
-    if (installed && !running) modeloFala_->setText("O reconhecimento de fala está neste computador.");
+    // A download started before this window opened shows where it is.
+    if (running) modeloFala_->setText(QString::fromStdString(download.said()));
+    else if (installed) modeloFala_->setText("O reconhecimento de fala está neste computador.");
 }
 
-void SettingsWindow::downloadRecogniser() {
-    cancelarDownload_ = std::make_shared<std::atomic<bool>>(false);
-    modeloFala_->setText("Baixando o reconhecimento de fala… 0%");
-    refreshRecogniser();
-    speech().downloadRecogniser(
-        this, cancelarDownload_,
-        [this](const std::string& step, double fraction) {
-            modeloFala_->setText(qtext(step) + "… " + QString::number(int(fraction * 100)) + "%");
-        },
-        [this](bool ok, std::string said) {
-            cancelarDownload_.reset();
-            if (ok) refreshSpeech();
-            else refreshRecogniser();
-            modeloFala_->setText(QString::fromStdString(said));
-        });
+void SettingsWindow::downloadRecogniser() { RecogniserDownload::shared().start(speech()); }
+
+void SettingsWindow::downloadMoved() {
+    const RecogniserDownload& download = RecogniserDownload::shared();
+    if (download.running()) {
+        refreshRecogniser();
+        return;
+    }
+    if (download.installed()) refreshSpeech();
+    else refreshRecogniser();
+    modeloFala_->setText(QString::fromStdString(download.said()));
 }
 
 void SettingsWindow::refreshSpeech() {

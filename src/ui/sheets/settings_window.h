@@ -1,6 +1,4 @@
 #pragma once
-#include <atomic>
-#include <memory>
 // The settings window: one per process, raised when asked for again. It
 // shows the account of the maker's backend (sign in through its own sign-in
 // sheet, sign out), the running version and the updater (check now, the
@@ -101,6 +99,8 @@ private:
     // Downloads the in-process recogniser's model, with progress and cancel.
     void downloadRecogniser();
     void refreshRecogniser();
+    // The program's download started, moved on or ended.
+    void downloadMoved();
     // The "Fala" section: built once, its rows refreshed from the settings.
     void buildSpeech(QVBoxLayout* form);
     // "Avançado": a download address of one's own for the recogniser and
@@ -135,7 +135,6 @@ private:
     BotaoDeTexto* baixarFala_ = nullptr;
     BotaoDeTexto* cancelarFala_ = nullptr;
     QLabel* modeloFala_ = nullptr;
-    std::shared_ptr<std::atomic<bool>> cancelarDownload_;
     QLineEdit* enderecoFala_ = nullptr;
     BotaoDeTexto* guardarFala_ = nullptr;
     QComboBox* formatoFala_ = nullptr;

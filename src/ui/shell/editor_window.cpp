@@ -3,6 +3,7 @@
 #include "editor/timeline.h"
 
 #include "editor/account.h"
+#include "editor/exports.h"
 #include "editor/editor.h"
 #include "editor/keyboard_map.h"
 #include "editor/project_files.h"
@@ -20,6 +21,7 @@
 #include "ui/player/player_view.h"
 #include "ui/player/preview_player.h"
 #include "ui/screens.h"
+#include "ui/shell/application.h"
 #include "ui/shell/entries.h"
 #include "ui/shell/key_positions.h"
 #include "ui/shell/menu_table.h"
@@ -638,6 +640,19 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
     if (showsStudio() && !quitting()) {
         event->ignore();
         editor_->files().closeProject();
+        return;
+    }
+    // A running export is waited for under the busy card, and the window
+    // (or the program) goes when it ends: cut short by the exit, it would
+    // leave its movie half made and the editor behind it never ended.
+    if (editor_->exports().exporting()) {
+        event->ignore();
+        QPointer<EditorWindow> self(this);
+        const bool quit = quitting();
+        editor_->exports().whenDone([self, quit] {
+            if (quit) quitProgram();
+            else if (self) self->close();
+        });
         return;
     }
     event->accept();
