@@ -1,5 +1,6 @@
 #include "ui/kit/look.h"
 #include "ui/kit/wheel_guard.h"
+#include "ui/kit/focus_ring.h"
 
 #include "ui/kit/brand.h"
 #include "ui/kit/icons.h"
@@ -136,6 +137,7 @@ void applyLook(QApplication& app) {
     Icons::load();
     app.setStyleSheet(styleSheet());
     installWheelGuard(app);
+    installFocusRing(app);
 }
 
 }  // namespace tovik::ui
