@@ -12,6 +12,7 @@
 #include "editor/sheets.h"
 #include "platform/media/media_fixture.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/text.h"
 #include "ui/library/library.h"
 
 #include <QFileDialog>
@@ -173,7 +174,7 @@ TEST_F(TextAudioSections, eachEmojiButtonAddsItsEmojiExactlyAsListed) {
         const std::string name = "emoji" + std::to_string(i);
         // A symbol alone says nothing to a screen reader: each is named.
         auto* button = part<QWidget>(w, name.c_str());
-        EXPECT_EQ(button->accessibleName(), qtext(Overlays::emojiNames()[size_t(i)]));
+        EXPECT_EQ(button->accessibleName(), ui::qtext(Overlays::emojiNames()[size_t(i)]));
         EXPECT_EQ(button->toolTip(), button->accessibleName() + ": põe o emoji grande na tela, na linha vermelha");
         click(w, name.c_str());
     }
