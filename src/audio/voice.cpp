@@ -373,9 +373,17 @@ Url VoiceCache::cleaned(const std::filesystem::path& source, const VoiceProgress
 Url VoiceCache::effected(const std::filesystem::path& source, VoiceEffect effect, bool enhance,
                          const VoiceProgress& progress) {
     return treat(source, keyText(source, effect, enhance), [&](const std::filesystem::path& target) {
-        // A cleaned file already starts at the source's time 0.
-        if (enhance) return renderFile(cleaned(source, {}).path(), false, effectChain(effect), target, progress);
-        return renderFile(source, true, effectChain(effect), target, progress);
+        // A cleaned file already starts at the source's time 0. Its cleanup
+        // (found in the cache, or rendered) is the first half of the progress.
+        if (enhance) {
+            const auto half = [&progress](double offset) -> VoiceProgress {
+                if (!progress) return {};
+                return [&progress, offset](double f) { progress(offset + f / 2); };
+            };
+            const Url clean = cleaned(source, half(0));
+            renderFile(clean.path(), false, effectChain(effect), target, half(0.5));
+        } else
+            renderFile(source, true, effectChain(effect), target, progress);
     });
 }
 

@@ -36,23 +36,30 @@ Project withCoverTitle(Project project, double time, const std::optional<std::st
     return project;
 }
 
-void cover(const Project& project, double time, const Url& to, const std::optional<std::string>& title,
-           const Services& services) {
-    if (!to.isFile() || to.path().empty())
-        throw TovikError("Não deu para gravar a capa", "not a local file: " + to.text());
+Image coverPicture(const Project& project, double time, const std::optional<std::string>& title,
+                   const Services& services, int widest) {
     Project copy = withCoverTitle(project, time, title);
     Built built = build(copy, services);
     // Never past the last frame of a very short video.
     double at = std::clamp(coverTime(copy, time), 0.0, std::max(0.0, built.duration - 1.0 / 60));
+    const int natural = renderSize(built).width;
+    const double scale = widest > 0 && natural > widest ? double(widest) / natural : 1.0;
     ReaderFrames frames(built.composition);
-    Image picture = renderFrame(built, ticks(at), frames);
+    Image picture = scale == 1.0 ? renderFrame(built, ticks(at), frames) : renderFrame(built, ticks(at), frames, scale);
     if (picture.empty()) throw TovikError("Não deu para gravar a capa", "the renderer made no picture");
     // A cover is opaque: whatever the frame leaves uncovered shows as black.
     for (int y = 0; y < picture.height(); ++y) {
         std::uint8_t* row = picture.row(y);
         for (int x = 0; x < picture.width(); ++x) row[x * 4 + 3] = 255;
     }
-    media::writePicture(picture, to.path());
+    return picture;
+}
+
+void cover(const Project& project, double time, const Url& to, const std::optional<std::string>& title,
+           const Services& services) {
+    if (!to.isFile() || to.path().empty())
+        throw TovikError("Não deu para gravar a capa", "not a local file: " + to.text());
+    media::writePicture(coverPicture(project, time, title, services), to.path());
 }
 
 }  // namespace tovik::Composer

@@ -22,6 +22,13 @@ double coverTime(const Project& project, double time);
 // `time`; when that moment lies past the end the copy is unchanged.
 Project withCoverTitle(Project project, double time, const std::optional<std::string>& title);
 
+// The picture `cover` writes, opaque: the frame at `time` as the export
+// draws it, no wider than `widest` pixels when that is above 0 (the same
+// drawing, smaller). Fails with the build's TovikError, or "Não deu para
+// gravar a capa" when the renderer makes none.
+Image coverPicture(const Project& project, double time, const std::optional<std::string>& title,
+                   const Services& services = Services::standard(), int widest = 0);
+
 // Draws the cover of `project` at `time` into the local file `to`. Fails with
 // the build's TovikError, or "Não deu para gravar a capa".
 void cover(const Project& project, double time, const Url& to, const std::optional<std::string>& title,

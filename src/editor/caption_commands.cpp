@@ -135,7 +135,10 @@ void CaptionEditing::clearMarks() {
 }
 
 void CaptionEditing::clearCaptions() {
-    stepIfChanged(editor_, [](Project& p) { p.words.clear(); });
+    const std::size_t n = editor_.captions().size();
+    if (!stepIfChanged(editor_, [](Project& p) { p.words.clear(); })) return;
+    editor_.setNotice(n == 1 ? std::string("1 legenda tirada (Ctrl+Z desfaz)")
+                             : std::to_string(n) + " legendas tiradas (Ctrl+Z desfaz)");
 }
 
 void CaptionEditing::copyStyle() {

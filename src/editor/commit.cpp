@@ -38,6 +38,7 @@ void Editor::editProject(const std::function<void(Project&)>& body) {
 
 void Editor::projectAssigned() {
     setCaptions(project_->captions(std::nullopt, 0.6));
+    if (notice_ && noticeFor_ && !same(noticeFor_, project_)) setNotice(std::nullopt);
     emit projectChanged();
     // A video made shorter (a cut, an undo, a redo, another project) never
     // leaves the playhead past its end; the player tells the new time.

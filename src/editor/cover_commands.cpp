@@ -10,6 +10,7 @@
 #include "compose/cover.h"
 #include "editor/file_names.h"
 #include "editor/worker.h"
+#include "platform/image/image.h"
 #include "editor/render_services.h"
 
 #include <algorithm>
@@ -64,6 +65,18 @@ void Exports::exportCover(bool withTitle) {
     editor_.shell().askText("Título da capa", "Vai grande no meio da capa, no lugar da legenda.",
                             editor_.agent().post() ? editor_.agent().post()->title : "", "Continuar",
                             editor_.onAnswer<std::optional<std::string>>(titled));
+}
+
+QCoro::Task<std::optional<Image>> Exports::coverPicture(int widest) {
+    // Not a coroutine: no coroutine frame holds the job, a type of no linkage.
+    auto draw = [copy = editor_.project(), at = editor_.time(), widest]() -> std::optional<Image> {
+        try {
+            return Composer::coverPicture(copy, at, std::nullopt, renderServices(copy), widest);
+        } catch (const std::exception&) {
+            return std::nullopt;  // the sheet keeps its plain box
+        }
+    };
+    return onWorker(std::move(draw));
 }
 
 void Exports::selectCut(const AI::Cut& cut) {

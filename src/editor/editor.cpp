@@ -219,7 +219,21 @@ void Editor::setVideoSize(std::optional<Size> v) { assign(videoSize_, v, &Editor
 void Editor::setTime(double v) { assign(time_, v, &Editor::timeChanged); }
 void Editor::setBusy(std::optional<std::string> v) { assign(busy_, std::move(v), &Editor::busyChanged); }
 void Editor::setError(std::optional<std::string> v) { assign(error_, std::move(v), &Editor::errorChanged); }
-void Editor::setNotice(std::optional<std::string> v) { assign(notice_, std::move(v), &Editor::noticeChanged); }
+void Editor::setNotice(std::optional<std::string> v) {
+    noticeFor_.reset();
+    const int mine = ++notices_;
+    const bool some = v.has_value();
+    assign(notice_, std::move(v), &Editor::noticeChanged);
+    // A command may write its notice before its change: the project the
+    // notice speaks of is the one the command's turn ends with.
+    if (some)
+        QMetaObject::invokeMethod(
+            this,
+            [this, mine] {
+                if (mine == notices_ && notice_) noticeFor_ = project_;
+            },
+            Qt::QueuedConnection);
+}
 void Editor::setAba(std::optional<Aba> v) { assign(aba_, v, &Editor::abaChanged); }
 void Editor::setMyStyles(std::vector<SavedTextStyle> v) { assign(myStyles_, std::move(v), &Editor::myStylesChanged); }
 void Editor::setWordSel(std::optional<std::pair<int, int>> v) { assign(wordSel_, v, &Editor::wordSelChanged); }

@@ -211,6 +211,10 @@ public:
     void setBusy(std::optional<std::string> v);
     const std::optional<std::string>& error() const { return error_; }
     void setError(std::optional<std::string> v);
+    // The result of the last command. It speaks of the project as that
+    // command left it (taken once the command's turn of the main loop ends),
+    // and goes when the project changes from there: undone, edited further,
+    // another project opened.
     const std::optional<std::string>& notice() const { return notice_; }
     void setNotice(std::optional<std::string> v);
     std::optional<Aba> aba() const { return aba_; }
@@ -326,6 +330,8 @@ private:
     std::optional<std::string> busy_;
     std::optional<std::string> error_;
     std::optional<std::string> notice_;
+    ProjectRef noticeFor_;  // the project `notice_` speaks of, once its turn ended
+    int notices_ = 0;       // counts the notices set, so a late turn end knows its own
     std::optional<Aba> aba_ = Aba::modelos;
     std::vector<SavedTextStyle> myStyles_;
     std::optional<std::pair<int, int>> wordSel_;

@@ -21,6 +21,8 @@
 
 namespace tovik {
 
+class Image;
+
 class Exports : public Feature {
     Q_OBJECT
 
@@ -86,6 +88,9 @@ public:
     // The frame under the playhead as a picture; with `withTitle` asks for a
     // big title first (the AI post's title proposed).
     void exportCover(bool withTitle);
+    // The cover `exportCover` would draw now, without a title, no wider than
+    // `widest` pixels; nothing when it cannot be drawn.
+    QCoro::Task<std::optional<Image>> coverPicture(int widest);
     // Marks the suggested clip and seeks to its start.
     void selectCut(const AI::Cut& cut);
     void exportCut(const AI::Cut& cut);

@@ -5,6 +5,7 @@
 #include "document/project_file.h"
 #include "editor/agent.h"
 #include "editor/editor.h"
+#include "editor/exports.h"
 #include "editor/feature_answer.h"
 #include "editor/previews.h"
 #include "editor/project_files.h"
@@ -177,6 +178,15 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
         notice = movedMediaNotice(movedMedia);
     e.setNotice(std::move(notice));
     e.setProject(ref);
+    // The new project starts at its beginning, paused; the last one's
+    // finished exports say nothing of it (running ones go on).
+    e.player().pause();
+    e.player().seek(0);
+    auto jobs = e.exports().jobs();
+    const auto ended = std::erase_if(jobs, [](const ExportJob& job) {
+        return std::holds_alternative<ExportJob::Done>(job.state) || std::holds_alternative<ExportJob::Failed>(job.state);
+    });
+    if (ended > 0) e.exports().setJobs(std::move(jobs));
     previews.setLevels({});
     e.agent().setCuts({});
     e.agent().setPost(std::nullopt);

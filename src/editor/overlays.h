@@ -39,6 +39,9 @@ public:
     // The emojis the text tab offers, in its order; the heart, the warning
     // sign and the star carry the emoji presentation selector U+FE0F.
     static const std::vector<std::string>& emojis();
+    // Each of `emojis`' name in words, in the same order: what a screen
+    // reader says and a tooltip shows for a symbol that has no text.
+    static const std::vector<std::string>& emojiNames();
     // Lays the built-in text look at `position` of `TextPreset::all()` on the
     // selected text (text_looks.cpp). With no text selected, a new text is
     // added first, as its own step, so one undo takes the look off and a

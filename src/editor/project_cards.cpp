@@ -67,6 +67,8 @@ void keepCard(const std::filesystem::path& cached, const Image& thumb) {
 // frame fails.
 std::optional<ProjectFiles::Card> readCard(const std::filesystem::path& file, const MediaAccess& media,
                                            const std::filesystem::path& cached) {
+    std::error_code unknown;
+    const auto written = std::filesystem::last_write_time(file, unknown);
     std::optional<Project> project;
     try {
         project = readProjectFile(readWholeFile(file, kProjectFileMaxBytes), file);
@@ -74,7 +76,7 @@ std::optional<ProjectFiles::Card> readCard(const std::filesystem::path& file, co
         return std::nullopt;
     }
     if (project->clips.empty()) return std::nullopt;
-    ProjectFiles::Card card{{}, project->duration()};
+    ProjectFiles::Card card{{}, project->duration(), written};
     if (auto kept = cachedCard(cached)) {
         card.thumb = std::move(*kept);
         return card;

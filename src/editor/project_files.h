@@ -102,10 +102,12 @@ public:
 
     // --- Project cards of the start screen (project_cards.cpp) ---
     // What a project file shows: its first clip's frame (empty when it could
-    // not be made) and the project's length in seconds.
+    // not be made) and the project's length in seconds, as the file was
+    // when it was read (its modification time then).
     struct Card {
         Image thumb;
         double duration = 0;
+        std::filesystem::file_time_type written{};
     };
     using Cards = std::vector<std::pair<std::filesystem::path, Card>>;
     // The time at which the first clip of a project is sampled: its start plus

@@ -18,6 +18,10 @@
 
 namespace tovik {
 
+namespace {
+const std::string kCancelled = "Download cancelado: o que já veio fica guardado para a próxima vez.";
+}
+
 std::string AutoEdit::speechDownloadTitle() { return "Baixar o reconhecimento de fala?"; }
 
 std::string AutoEdit::speechDownloadMessage(const std::string& languageName, const std::string& size) {
@@ -81,6 +85,8 @@ void AutoEdit::withSpeech(std::function<void()> then) {
             // Cancelled (the card's "Cancelar", Esc), the edit does not go on:
             // the window is the person's again, and what came is kept.
             auto cancel = std::make_shared<std::atomic<bool>>(false);
+            // A new download replaces the one cancelled before.
+            if (editor->notice() == kCancelled) editor->setNotice(std::nullopt);
             editor->work(
                 "Baixando o reconhecimento de fala…",
                 [editor, then, fetch, cancel]() -> QCoro::Task<> {
@@ -102,7 +108,7 @@ void AutoEdit::withSpeech(std::function<void()> then) {
                     co_await onWorker(std::move(job));
                     if (!editor) co_return;
                     if (*cancel)
-                        editor->setNotice("Download cancelado: o que já veio fica guardado para a próxima vez.");
+                        editor->setNotice(kCancelled);
                     else
                         then();
                 },

@@ -16,6 +16,15 @@ const std::vector<std::string>& Overlays::emojis() {
     return list;
 }
 
+const std::vector<std::string>& Overlays::emojiNames() {
+    static const std::vector<std::string> names = {
+        "Fogo",    "Rindo de chorar", "Susto",    "Cabeça explodindo", "Coração", "Palmas", "Olhos",
+        "Ideia",   "Certo",           "Errado",   "Atenção",           "Dinheiro", "Foguete", "Gráfico subindo",
+        "Alvo",    "Apontando",       "Mãos para o alto", "Apaixonado", "Pensando", "Estrela",
+    };
+    return names;
+}
+
 void Overlays::applyTextLook(int position) {
     const TextPreset* look = TextPreset::at(position);
     if (!look) return;

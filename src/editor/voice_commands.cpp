@@ -9,6 +9,8 @@
 #include "editor/worker.h"
 #include "platform/media/asset.h"
 
+#include <QThreadPool>
+
 #include <string>
 
 namespace tovik {
@@ -33,25 +35,54 @@ void Recording::setVoiceEffect(std::optional<VoiceEffect> effect) {
                  [effect](Project& p) { p.voiceFX = effect; });
 }
 
+namespace {
+
+// The voices are rendered one file at a time on a thread of their own: the
+// global pool fills with the long jobs of a newly opened video (levels,
+// strips, the words heard), and a render queued behind them showed no
+// progress for as long as they ran.
+QThreadPool& voiceThread() {
+    struct One : QThreadPool {
+        One() { setMaxThreadCount(1); }
+    };
+    static One pool;
+    return pool;
+}
+
+// One file's treated voice, rendered on the voice thread. Not a coroutine:
+// no coroutine frame holds the job, a type of no linkage.
+QCoro::Task<> treatVoice(Url file, bool enhanced, std::optional<VoiceEffect> effect,
+                         std::function<void(double)> progress) {
+    auto job = [file = std::move(file), enhanced, effect, progress = std::move(progress)] {
+        if (!media::probe(file.path()).audio) return;
+        Voice::VoiceCache cache;
+        if (effect)
+            cache.effected(file.path(), *effect, enhanced, progress);
+        else
+            cache.cleaned(file.path(), progress);
+    };
+    return onWorker(voiceThread(), std::move(job));
+}
+
+}  // namespace
+
+QCoro::Task<> Recording::treatVoices(bool enhanced, std::optional<VoiceEffect> effect) {
+    Editor& ed = editor_;
+    const std::vector<Url> files = ed.project().files();
+    const std::size_t n = files.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::function<void(double)> progress =
+            ed.showProgress("Preparando a voz (" + std::to_string(i + 1) + " de " + std::to_string(n) + ")…");
+        QCoro::Task<> one = treatVoice(files[i], enhanced, effect, std::move(progress));
+        co_await std::move(one);
+    }
+}
+
 void Recording::prepareVoice(bool enhanced, std::optional<VoiceEffect> effect, std::string label,
                              std::function<void(Project&)> apply) {
     Editor& ed = editor_;
     ed.work(std::move(label), [&ed, enhanced, effect, apply = std::move(apply)]() -> QCoro::Task<> {
-        const std::vector<Url> files = ed.project().files();
-        const std::size_t n = files.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            std::function<void(double)> progress =
-                ed.showProgress("Preparando a voz (" + std::to_string(i + 1) + " de " + std::to_string(n) + ")…");
-            auto job = [file = files[i], enhanced, effect, progress] {
-                if (!media::probe(file.path()).audio) return;
-                Voice::VoiceCache cache;
-                if (effect)
-                    cache.effected(file.path(), *effect, enhanced, progress);
-                else
-                    cache.cleaned(file.path(), progress);
-            };
-            co_await onWorker(std::move(job));
-        }
+        co_await ed.recording().treatVoices(enhanced, effect);
         ed.change(apply);
     });
 }

@@ -244,11 +244,16 @@ TEST_F(CaptionCommands, clearingMarksAndCaptions) {
     EXPECT_EQ(steps(e), 1);
     EXPECT_FALSE(e.project().words[1].emphasis);
     EXPECT_FALSE(e.project().words[4].emoji);
+    const std::size_t shown = e.captions().size();
+    ASSERT_GT(shown, 1u);
     e.captionEditing().clearCaptions();
     EXPECT_TRUE(e.project().words.empty());
     EXPECT_TRUE(e.captions().empty());
-    e.captionEditing().clearCaptions();
+    EXPECT_EQ(e.notice(), std::to_string(shown) + " legendas tiradas (Ctrl+Z desfaz)");
+    e.setNotice(std::nullopt);
+    e.captionEditing().clearCaptions();  // nothing left: no step, no notice
     EXPECT_EQ(steps(e), 2);
+    EXPECT_FALSE(e.notice());
 }
 
 TEST_F(CaptionCommands, copyingAStyleNeedsATextAndShowsTheNoticeEachTime) {

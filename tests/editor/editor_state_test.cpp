@@ -4,6 +4,11 @@
 #include "editor/caption_editing.h"
 #include "editor/timeline.h"
 
+#include <QCoreApplication>
+
+#include <functional>
+#include <utility>
+
 namespace tovik::testing {
 namespace {
 
@@ -118,6 +123,37 @@ TEST_F(EditorState, saveLookKeepsOrForgetsTheProjectLook) {
     ASSERT_TRUE(e.look());
     EXPECT_EQ(e.look()->font, "Bebas Neue");
     EXPECT_TRUE(e.history().empty());
+}
+
+// A notice speaks of the project as its command left it: undone, edited
+// further or given a look, the project is another and the notice goes. One
+// written before its own change, in the same turn, speaks of that change.
+TEST_F(EditorState, aNoticeGoesWhenItsProjectIsUndoneOrChanged) {
+    const std::pair<const char*, std::function<void(Editor&)>> after[] = {
+        {"undo", [](Editor& e) { e.undo(); }},
+        {"a later edit", [](Editor& e) { e.change([](Project& p) { p.clips[0].speed = 2; }); }},
+        {"a look", [](Editor& e) { e.timeline().applyVisual(1); }},
+    };
+    for (const auto& [what, then] : after) {
+        SCOPED_TRACE(what);
+        Editor& e = opened(withClips({2, 3}));
+        e.setTime(1);
+        e.timeline().alternateZoom();
+        ASSERT_EQ(e.notice(), "Zoom alternado nos cortes (Ctrl+Z desfaz)");
+        QCoreApplication::processEvents();  // the command's turn ends
+        e.setSelectedCaption(std::nullopt);
+        EXPECT_TRUE(e.notice()) << "what is not the project leaves it";
+        then(e);
+        EXPECT_FALSE(e.notice());
+    }
+
+    Editor& e = opened(withClips({2, 3}));
+    e.setNotice("Feito (Ctrl+Z desfaz)");
+    e.change([](Project& p) { p.clips[0].speed = 2; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e.notice(), "Feito (Ctrl+Z desfaz)");
+    e.undo();
+    EXPECT_FALSE(e.notice());
 }
 
 TEST_F(EditorState, readyMadeEditsAreReadOnceAndDamageGivesNone) {

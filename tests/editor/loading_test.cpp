@@ -3,6 +3,9 @@
 #include "editor/templates.h"
 #include "editor/previews.h"
 #include "editor/project_files.h"
+#include "editor/exports.h"
+
+#include <QCoreApplication>
 
 #include "document/json_coding.h"
 #include "document/project_file.h"
@@ -161,6 +164,30 @@ TEST_F(Loading, aProjectFileOpensWithItsOwnFileAndNoHistory) {
     EXPECT_EQ(e.project(), saved);
     clock->advance(150);
     EXPECT_FALSE(fs::exists(folder_ / "Aula.darivuvazar"));
+}
+
+// Ctrl+O over an open project: the new one starts paused at its beginning,
+// and neither the last one's notice nor its finished exports stay on screen
+// (an export still to run goes on).
+TEST_F(Loading, anotherProjectOpensWithoutTheLastOnesTimeNoticeOrExports) {
+    Editor& e = opened(withClips({8}, (folder_ / "Aula.mov").string()));
+    e.player().seek(5.6);
+    e.player().play();
+    e.setNotice("Edição automática: 0:08,0 → 0:06,0 (Ctrl+Z desfaz)");
+    ExportJob done, failed, waiting;
+    done.state = ExportJob::Done{};
+    failed.state = ExportJob::Failed{"Não deu para exportar"};
+    waiting.state = ExportJob::Waiting{};
+    e.exports().setJobs({done, failed, waiting});
+    QCoreApplication::processEvents();
+
+    loadAndWait(e, at("extra2.mov"));
+    ASSERT_FALSE(e.error());
+    EXPECT_EQ(e.time(), 0);
+    EXPECT_EQ(e.player().rate(), 0);
+    EXPECT_FALSE(e.notice());
+    ASSERT_EQ(e.exports().jobs().size(), 1u);
+    EXPECT_EQ(e.exports().jobs()[0].id, waiting.id);
 }
 
 TEST_F(Loading, brokenProjectFilesFailBeforeTheDocumentChanges) {

@@ -337,6 +337,25 @@ TEST_F(HomeScreen, AKeptThumbnailChangedOnDiskIsMadeAgain) {
     }
 }
 
+// Back on the start screen of the same window, a project saved meanwhile
+// shows its saved length (and a new picture), not the one read before.
+TEST_F(HomeScreen, ACardShowsTheProjectAsLastSaved) {
+    fs::path aula = project("Aula", 5, {0, 24.9}, "aula.mov");
+    auto* w = settled();
+    auto* g = grid(w);
+    EXPECT_DOUBLE_EQ(g->cards().at(aula).duration, 24.9);
+
+    project("Aula", 0, {0, 23.4}, "aula.mov");  // saved again, shorter
+    g->reload();
+    ASSERT_TRUE(spinUntil([&] { return !g->loading(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(g->cards().count(aula));
+    EXPECT_DOUBLE_EQ(g->cards().at(aula).duration, 23.4);
+    EXPECT_TRUE(g->cardFor(aula)->hasLength());
+    EXPECT_EQ(painted->openedCount("aula.mov"), 2);
+    snapshot(w, "home-card-resaved");
+}
+
 TEST_F(HomeScreen, LoaderHandsResultsOverInBatches) {
     std::vector<fs::path> files;
     for (int i = 0; i < 12; ++i) files.push_back(project("P" + std::to_string(i), i));

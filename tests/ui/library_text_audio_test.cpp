@@ -12,6 +12,7 @@
 #include "editor/sheets.h"
 #include "platform/media/media_fixture.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/text.h"
 #include "ui/library/library.h"
 
 #include <QFileDialog>
@@ -167,10 +168,14 @@ TEST_F(TextAudioSections, eachEmojiButtonAddsItsEmojiExactlyAsListed) {
     const std::vector<std::string> listed = {"🔥", "😂", "😱", "🤯", "❤️", "👏", "👀", "💡", "✅", "❌",
                                              "⚠️", "💰", "🚀", "📈", "🎯", "👉", "🙌", "😍", "🤔", "⭐️"};
     ASSERT_EQ(listed[4].size(), 6u) << "the heart as typed here carries its selector";
+    ASSERT_EQ(Overlays::emojiNames().size(), listed.size());
     e.setTime(1);
     for (int i = 0; i < 20; ++i) {
         const std::string name = "emoji" + std::to_string(i);
-        EXPECT_EQ(part<QWidget>(w, name.c_str())->toolTip(), "Põe o emoji grande na tela, na linha vermelha");
+        // A symbol alone says nothing to a screen reader: each is named.
+        auto* button = part<QWidget>(w, name.c_str());
+        EXPECT_EQ(button->accessibleName(), ui::qtext(Overlays::emojiNames()[size_t(i)]));
+        EXPECT_EQ(button->toolTip(), button->accessibleName() + ": põe o emoji grande na tela, na linha vermelha");
         click(w, name.c_str());
     }
     ASSERT_EQ(e.project().overlays.size(), 20u);

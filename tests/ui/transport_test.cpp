@@ -8,6 +8,7 @@
 #include "ui_fixture.h"
 
 #include "editor/export_fixture.h"
+#include "platform/media/media_fixture.h"
 #include "editor/exports.h"
 #include "editor/recording.h"
 #include "ui/kit/controls.h"
@@ -330,28 +331,6 @@ public:
 };
 
 // Stills with a picture in them: an evening gradient, 9:16.
-class CoverMedia : public FakeMedia {
-public:
-    class Painted : public Frames {
-    public:
-        std::optional<Image> at(double) override {
-            Image image(270, 480);
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x) {
-                    std::uint8_t* px = image.row(y) + 4 * x;
-                    px[0] = std::uint8_t(90 + 100 * y / image.height());   // blue
-                    px[1] = std::uint8_t(60 + 50 * x / image.width());     // green
-                    px[2] = std::uint8_t(200 - 120 * y / image.height());  // red
-                    px[3] = 255;
-                }
-            return image;
-        }
-    };
-    std::unique_ptr<Frames> frames(const fs::path&, media::PixelSize) const override {
-        return std::make_unique<Painted>();
-    }
-};
-
 class ExportSheet : public WindowTest {
 protected:
     void TearDown() override {
@@ -362,6 +341,21 @@ protected:
         Editor& e = opened(std::move(p), servicesWith(shell));
         e.exports().exporter = log.function();
         return e;
+    }
+    // Clips of 4 and 3 s over a real movie: the cover is drawn by the
+    // export's renderer, which reads it.
+    Project filmed() {
+        const fs::path movie = folder_ / "capa.mp4";
+        if (!fs::exists(movie))
+            run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                 "testsrc2=size=360x640:rate=30:duration=7", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                 "yuv420p", movie.string()});
+        media->durations[movie.filename().string()] = 7;
+        return withClips({4, 3}, movie.string());
+    }
+    static QImage coverOf(ui::ExportarView& sheet) {
+        EXPECT_TRUE(spinUntil([&] { return !sheet.capa().isNull(); }, 30000));
+        return sheet.capa();
     }
     std::shared_ptr<WatchingShell> shell = std::make_shared<WatchingShell>();
     JobLog log;
@@ -391,15 +385,12 @@ TEST_F(ExportSheet, FactsFollowTheProjectFormat) {
 }
 
 TEST_F(ExportSheet, ShowsTheCoverAndPersistsTheSmallFileSwitch) {
-    media = std::make_shared<CoverMedia>();
-    media->durations["fala.mov"] = 60;
-    Editor& e = exporting(withClips({4, 3}));
+    Editor& e = exporting(filmed());
     e.files().setFileURL(Url::file((folder_ / "Aula de violão.darivuvazar").string()));
     ui::ExportarView sheet(e);
     sheet.show();
     EXPECT_EQ(sheet.nome()->text(), "Aula de violão");
-    EXPECT_TRUE(spinUntil([&] { return !sheet.capa().isNull(); }, 5000));
-    EXPECT_EQ(sheet.capa().width(), 480);
+    EXPECT_EQ(coverOf(sheet).width(), 480);
 
     EXPECT_FALSE(sheet.arquivoMenor()->isChecked());
     sheet.arquivoMenor()->click();
@@ -411,21 +402,43 @@ TEST_F(ExportSheet, ShowsTheCoverAndPersistsTheSmallFileSwitch) {
     EXPECT_FALSE(make(services()).exports().smallFile());
 }
 
-TEST_F(ExportSheet, TheCoverWearsTheVideosColourAsTheSheetOpened) {
-    media = std::make_shared<CoverMedia>();
-    media->durations["fala.mov"] = 60;
-    Project p = withClips({4, 3});
+// The cover is the exported frame under the playhead as the sheet opened:
+// its colour, and the caption spoken there.
+TEST_F(ExportSheet, TheCoverIsTheExportedFrameWithItsColourAndCaption) {
+    Project p = filmed();
     for (const ColorPreset& preset : ColorAdjust::presets())
         if (preset.name == "P&B") p.color = preset.adjust;
     ASSERT_TRUE(p.color);
-    Editor& e = exporting(std::move(p));
-    ui::ExportarView sheet(e);
+    Editor& grey = exporting(p);
+    grey.setTime(1);
+    ui::ExportarView sheet(grey);
     sheet.show();
-    e.editProject([](Project& q) { q.color.reset(); });  // too late for this opening
-    ASSERT_TRUE(spinUntil([&] { return !sheet.capa().isNull(); }, 5000));
-    const QColor mid = sheet.capa().pixelColor(sheet.capa().width() / 2, sheet.capa().height() / 4);
-    EXPECT_LE(std::abs(mid.red() - mid.blue()), 3) << "black and white, not the evening gradient";
+    grey.editProject([](Project& q) { q.color.reset(); });  // too late for this opening
+    const QImage plain = coverOf(sheet);
+    const QColor mid = plain.pixelColor(plain.width() / 2, plain.height() / 4);
+    EXPECT_LE(std::abs(mid.red() - mid.blue()), 3) << "black and white, not the test picture's colours";
     EXPECT_LE(std::abs(mid.red() - mid.green()), 3);
+
+    for (auto [text, start] : {std::pair{"LEGENDA", 0.5}, std::pair{"GRANDE", 1.2}}) {
+        Word w;
+        w.text = text;
+        w.start = start, w.end = start + 0.7;
+        p.words.push_back(w);
+    }
+    Editor& spoken = exporting(p);
+    spoken.setTime(1);
+    ui::ExportarView captioned(spoken);
+    captioned.show();
+    const QImage withCaption = coverOf(captioned);
+    ASSERT_EQ(withCaption.size(), plain.size());
+    int changed = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            const QColor a = plain.pixelColor(x, y), b = withCaption.pixelColor(x, y);
+            changed += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60;
+        }
+    EXPECT_GT(changed, 500) << "the caption is drawn on the cover";
+    snapshot(&captioned, "export-sheet-captioned-cover");
 }
 
 TEST_F(ExportSheet, SaveClosesTheSheetBeforeThePanelAndQueuesTheMovie) {

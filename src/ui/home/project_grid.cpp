@@ -291,8 +291,20 @@ void ProjectGrid::reload() {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(recent.date.time_since_epoch()).count();
         dates_.push_back(recent.date == TimePoint::min() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(ms));
     }
+    // A project saved since its card was read is read again.
+    bool changed = false;
+    for (auto it = cards_.begin(); it != cards_.end();) {
+        std::error_code gone;
+        const auto written = std::filesystem::last_write_time(it->first, gone);
+        if (!gone && written != it->second.written) {
+            it = cards_.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
     rebuild();
-    if (!loadedFor_ || *loadedFor_ != recents_.size()) restartLoader();
+    if (changed || !loadedFor_ || *loadedFor_ != recents_.size()) restartLoader();
 }
 
 void ProjectGrid::rebuild() {
@@ -364,7 +376,7 @@ void ProjectGrid::restartLoader() {
         if (!self) return;
         for (auto& [file, card] : cards) {
             if (self->cards_.count(file)) continue;
-            CardInfo info{toQImage(card.thumb), card.duration};
+            CardInfo info{toQImage(card.thumb), card.duration, card.written};
             self->cards_.emplace(file, info);
             if (ProjectCard* shown = self->cardFor(file)) shown->setInfo(info);
         }

@@ -39,10 +39,12 @@ class ProjectCard;
 class CardFlow;
 
 // What the loader found for a project file: its first clip's frame (null
-// when it could not be made) and the project's length in seconds.
+// when it could not be made) and the project's length in seconds, as the
+// file was at `written`.
 struct CardInfo {
     QImage thumb;
     double duration = 0;
+    std::filesystem::file_time_type written{};
 };
 
 // "agora", "há 5 minutos", "ontem", "há 3 semanas"… from `date` to `now`.

@@ -290,4 +290,14 @@ void Folha::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Marca::superficie);
 }
 
+void esvaziar(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
 }  // namespace tovik::ui

@@ -1,7 +1,8 @@
 #pragma once
-// Small building blocks several screens share: a wrapping row layout, a text
-// field that hands over its text only when editing ends, the hover and press
-// look of the start screen's project cards, and the frame of a small sheet.
+// Small building blocks several screens share: a wrapping row layout (and
+// emptying a layout), a text field that hands over its text only when
+// editing ends, the hover and press look of the start screen's project
+// cards, and the frame of a small sheet.
 #include <QDialog>
 #include <QLayout>
 #include <QLineEdit>
@@ -111,5 +112,8 @@ protected:
 private:
     QVBoxLayout* coluna_ = nullptr;
 };
+
+// Takes every item out of `layout`, hiding and deleting its widgets.
+void esvaziar(QLayout* layout);
 
 }  // namespace tovik::ui

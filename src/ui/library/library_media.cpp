@@ -19,6 +19,7 @@
 #include "ui/home/ready_made_tile.h"
 #include "ui/kit/brand.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/small_controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/look.h"
 #include "ui/kit/row_kit.h"

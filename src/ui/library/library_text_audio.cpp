@@ -70,12 +70,12 @@ private:
 // One emoji alone on a rounded raised ground, filling its cell's width.
 class EmojiButton : public QAbstractButton {
 public:
-    EmojiButton(const QString& emoji, QWidget* parent) : QAbstractButton(parent) {
+    EmojiButton(const QString& emoji, const QString& nome, QWidget* parent) : QAbstractButton(parent) {
         setText(emoji);
-        setAccessibleName(emoji);
+        setAccessibleName(nome);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-        setToolTip("Põe o emoji grande na tela, na linha vermelha");
+        setToolTip(nome + ": põe o emoji grande na tela, na linha vermelha");
         QFont font = sistema(22);
         // The colour emoji font first, so every emoji (selectors included)
         // draws in colour rather than as a plain symbol of the text font.
@@ -159,7 +159,7 @@ QWidget* build(Biblioteca& library, QWidget* parent) {
     QGridLayout* buttons = grid(kEmojiColumns, 6, 6);
     const auto& list = Overlays::emojis();
     for (int i = 0; i < int(list.size()); ++i) {
-        auto* button = new EmojiButton(qtext(list[size_t(i)]), body);
+        auto* button = new EmojiButton(qtext(list[size_t(i)]), qtext(Overlays::emojiNames()[size_t(i)]), body);
         button->setObjectName(QString("emoji%1").arg(i));
         QObject::connect(button, &QAbstractButton::clicked, body,
                          [&ed, emoji = list[size_t(i)]] { ed.overlays().addEmoji(emoji); });

@@ -1,13 +1,12 @@
 #include "ui/sheets/export_sheet.h"
 #include "editor/agent.h"
-#include "editor/previews.h"
 
 #include "document/number_text.h"
 #include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/exports.h"
 #include "editor/sheets.h"
-#include "editor/whole_look.h"
+#include "platform/image/image.h"
 #include "ui/kit/brand.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/look.h"
@@ -280,22 +279,13 @@ void ExportarView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (capaPedida_) return;
     capaPedida_ = true;
-    // A still of the clip under the playhead, once per opening, through the
-    // colour the video had when the sheet opened: the cover shows the look
-    // the export will have.
-    QCoro::connect(ed_.previews().quadro(std::nullopt), this,
-                   [this, color = ed_.project().color](std::optional<Image> still) {
-                       if (!still || still->empty()) return;
-                       // A LUT file is read while the chain is built: off the main thread.
-                       auto make = [frame = std::move(*still), color] {
-                           return wholeLookOf(frame, Composer::colorFilters(color), kAmostra);
-                       };
-                       QCoro::connect(imageOnWorker(std::move(make)), this, [this](std::optional<Image> made) {
-                           if (!made) return;
-                           capa_ = paraQImage(*made);
-                           capaBox_->update();
-                       });
-                   });
+    // The exported frame under the playhead, once per opening: drawn as the
+    // export draws it (colour, effects, captions, texts and pictures).
+    QCoro::connect(ed_.exports().coverPicture(kAmostra), this, [this](std::optional<Image> made) {
+        if (!made || made->empty()) return;
+        capa_ = paraQImage(*made);
+        capaBox_->update();
+    });
 }
 
 void ExportarView::keyPressEvent(QKeyEvent* event) {

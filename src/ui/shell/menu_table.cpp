@@ -145,10 +145,12 @@ std::vector<MenuItem> visualizar() {
 }
 
 std::vector<MenuItem> inserir() {
-    static constexpr const char* kEmoji[] = {"🔥", "😂", "😱", "🤯", "❤️", "👏", "👀", "💡", "✅", "❌",
-                                             "⚠️", "💰", "🚀", "📈", "🎯", "👉", "🙌", "😍", "🤔", "⭐️"};
     std::vector<MenuItem> emoji;
-    for (const char* e : kEmoji) emoji.push_back(A::action(e, "", [e](Editor& ed) { ed.overlays().addEmoji(e); }));
+    const auto& emojis = Overlays::emojis();
+    for (std::size_t i = 0; i < emojis.size(); ++i) {
+        emoji.push_back(A::action(emojis[i], "", [e = emojis[i]](Editor& ed) { ed.overlays().addEmoji(e); }));
+        emoji.back().tip = Overlays::emojiNames()[i];
+    }
     std::vector<MenuItem> motion;
     for (const auto& c : enumCases<MotionTemplate>)
         motion.push_back(A::action(std::string(c.name), "", [k = c.value](Editor& ed) { ed.motion().addMotion(k); }));

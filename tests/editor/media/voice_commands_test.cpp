@@ -6,6 +6,12 @@
 #include "editor/recording.h"
 
 #include <QObject>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace tovik::testing {
 namespace {
@@ -94,6 +100,58 @@ TEST_F(VoiceCommands, TheCleanupRendersEveryFileWithProgressThenChangesInOneStep
 
     e.undo();
     EXPECT_FALSE(e.project().voiceFX);
+}
+
+// Every thread of the global pool held by a long job (a newly opened video's
+// levels and words, on a machine of few cores): the voices still render,
+// showing their progress, and the setting changes. The effect over a
+// cleanup not yet made shows the cleanup as the first half.
+TEST_F(VoiceCommands, TheVoicesShowTheirProgressWhileTheGlobalPoolIsFull) {
+    Editor& e = opened(twoFiles());
+    watchBusy(e);
+    // Shared with the holders: they may outlive a failed check.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto holding = std::make_shared<std::atomic<int>>(0);
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int held = pool.maxThreadCount();
+    for (int i = 0; i < held; ++i)
+        pool.start([release, holding] {
+            ++*holding;
+            for (int waited = 0; !*release && waited < 60000; waited += 5) QThread::msleep(5);
+        });
+    if (!spinUntil([&] { return *holding == held; }, 10000)) *release = true;
+    ASSERT_EQ(*holding, held);
+
+    auto percents = [&](const std::string& prefix) {
+        std::vector<int> seen;
+        for (const std::string& t : busyTexts_)
+            if (t.rfind(prefix, 0) == 0 && t.back() == '%') seen.push_back(std::stoi(t.substr(prefix.size())));
+        return seen;
+    };
+    e.recording().setVoiceEffect(VoiceEffect::echo);  // the cleanup is off: the effect alone
+    bool ended = spinUntil([&] { return !e.busy(); }, 30000);
+    const std::vector<int> alone = percents("Preparando a voz (2 de 2)… ");
+    const bool firstSeen = !percents("Preparando a voz (1 de 2)… ").empty();
+    busyTexts_.clear();
+    if (ended) {
+        e.recording().setVoice(true);  // now the cleanup under the effect, made first
+        ended = spinUntil([&] { return !e.busy(); }, 30000);
+    }
+    *release = true;
+    pool.waitForDone();
+    ASSERT_TRUE(ended) << "the voices waited behind the pool's jobs";
+    ASSERT_FALSE(e.error()) << *e.error();
+    EXPECT_EQ(e.project().voiceFX, VoiceEffect::echo);
+    EXPECT_EQ(e.project().voice, true);
+    EXPECT_TRUE(firstSeen);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(alone.back(), 100);
+    const std::vector<int> both = percents("Preparando a voz (2 de 2)… ");
+    ASSERT_FALSE(both.empty());
+    EXPECT_TRUE(std::is_sorted(both.begin(), both.end()));
+    EXPECT_TRUE(std::any_of(both.begin(), both.end(), [](int p) { return p > 0 && p < 50; }))
+        << "the cleanup under the effect is the first half";
+    EXPECT_EQ(both.back(), 100);
 }
 
 TEST_F(VoiceCommands, AFailedRenderKeepsTheOldSettingAndTellsWhy) {
