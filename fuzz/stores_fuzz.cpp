@@ -67,7 +67,7 @@ void edits(std::string_view bytes) {
 void references(std::string_view bytes) {
     const fs::path file = storeFolder() / "referencias.json";
     written(file, bytes);
-    const auto list = Referencias::ler(file);
+    const auto list = Referencias::ler(file).itens;
     for (const auto& referencia : list) {
         (void)referencia.tomada();
         (void)referencia.palavrasPorMinuto();
@@ -89,7 +89,7 @@ void references(std::string_view bytes) {
     mine.nome = "minha";
     mine.duracao = 10;
     Referencias::guardar(file, mine);
-    const auto after = Referencias::ler(file);
+    const auto after = Referencias::ler(file).itens;
     require(!after.empty() && after.front() == mine, "a saved analysis comes back first");
 }
 

@@ -381,9 +381,9 @@ Url VoiceCache::effected(const std::filesystem::path& source, VoiceEffect effect
                 return [&progress, offset](double f) { progress(offset + f / 2); };
             };
             const Url clean = cleaned(source, half(0));
-            renderFile(clean.path(), false, effectChain(effect), target, half(0.5));
-        } else
-            renderFile(source, true, effectChain(effect), target, progress);
+            return renderFile(clean.path(), false, effectChain(effect), target, half(0.5));
+        }
+        return renderFile(source, true, effectChain(effect), target, progress);
     });
 }
 

@@ -41,7 +41,7 @@ std::vector<fs::path> filesOf(const Project& project) {
     auto visit = [&files](const Url& url) {
         if (url.isFile() && !url.path().empty()) files.emplace_back(url.path());
     };
-    detail::eachUrl(project, visit);
+    eachUrl(project, visit);
     return files;
 }
 

@@ -154,7 +154,9 @@ TEST(SilenceSpeech, edgesReachWhereSpeechLeavesTheFloorAndThePausesStillGo) {
             EXPECT_LE(got[i].first, c.speech[i].first + 1e-9) << "range " << i;
             EXPECT_GE(got[i].second, c.speech[i].second - 0.02) << "range " << i;
             // The pause after it goes, but for a little.
-            if (i + 1 < got.size()) EXPECT_LT(got[i].second, c.speech[i].second + 0.2) << "range " << i;
+            if (i + 1 < got.size()) {
+                EXPECT_LT(got[i].second, c.speech[i].second + 0.2) << "range " << i;
+            }
         }
     }
 }

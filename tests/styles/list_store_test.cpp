@@ -18,16 +18,16 @@ TEST(ListStore, aFileLargerThanAnyListIsNotReadAndIsKeptAsideOnTheNextSave) {
     first.id = Uuid::random();
     first.nome = "Primeira";
     Referencias::guardar(file, first);
-    ASSERT_EQ(Referencias::ler(file).size(), 1u);
+    ASSERT_EQ(Referencias::ler(file).itens.size(), 1u);
 
     testing::damage(file, testing::Damage::grown);
-    EXPECT_TRUE(Referencias::ler(file).empty());
+    EXPECT_TRUE(Referencias::ler(file).itens.empty());
 
     Referencia second = first;
     second.id = Uuid::random();
     second.nome = "Segunda";
     Referencias::guardar(file, second);
-    const auto list = Referencias::ler(file);
+    const auto list = Referencias::ler(file).itens;
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list.front().nome, "Segunda");
     int aside = 0;

@@ -438,7 +438,9 @@ TEST_F(TesteMode, aValueOfAnyLengthEndsInASentenceWithTheValueCut) {
         EXPECT_EQ(run.status, 1) << c.what << "\n" << run.err.substr(0, 2000);
         EXPECT_TRUE(run.out.starts_with("ERRO: ")) << c.what << run.out.substr(0, 300);
         EXPECT_LT(run.out.size(), 600u) << c.what << run.out.substr(0, 300);
-        if (c.cut) EXPECT_NE(run.out.find("aaaa…aaaa"), std::string::npos) << c.what << run.out;
+        if (c.cut) {
+            EXPECT_NE(run.out.find("aaaa…aaaa"), std::string::npos) << c.what << run.out;
+        }
     }
 }
 

@@ -342,8 +342,9 @@ TEST_F(TesteVideo, failuresEndWithOneErrorLineAndTheExportsFollowTheirFlags) {
         const auto lines = linesOf(run.out);
         ASSERT_FALSE(lines.empty()) << c.what;
         EXPECT_TRUE(lines.back().starts_with(c.last)) << c.what << ": " << run.out;
-        if (std::string_view(c.what).ends_with("range") || std::string_view(c.what).ends_with("none"))
+        if (std::string_view(c.what).ends_with("range") || std::string_view(c.what).ends_with("none")) {
             EXPECT_EQ(lines.size(), 1u) << c.what << ": " << run.out;
+        }
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("ERRO"); }),
                   1)
             << c.what;
