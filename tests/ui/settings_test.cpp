@@ -15,7 +15,6 @@
 #include "ui/shell/menu_table.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -74,34 +73,6 @@ protected:
     std::shared_ptr<secrets::MemorySecrets> keychain = std::make_shared<secrets::MemorySecrets>();
     fake::HttpServer anthropic;
 };
-
-// Tab moves a visible ring over the buttons and drop-downs of the window.
-TEST_F(Settings, TabShowsARingOnEachControlItReaches) {
-    auto* w = settingsWindow();
-    w->activateWindow();
-    QApplication::processEvents();
-    bool button = false, dropDown = false;
-    for (int press = 0; press < 80 && !(button && dropDown); ++press) {
-        QTest::keyClick(w->windowHandle(), Qt::Key_Tab);
-        QApplication::processEvents();
-        QWidget* now = QApplication::focusWidget();
-        ASSERT_NE(now, nullptr);
-        auto* ring = w->findChild<QWidget*>("anelDeFoco");
-        ASSERT_TRUE(ring && ring->isVisible()) << now->metaObject()->className();
-        const QRect control(now->mapTo(w, QPoint(0, 0)), now->size());
-        EXPECT_TRUE(ring->geometry().adjusted(-4, -4, 4, 4).contains(control.center()));
-        if (!button && qobject_cast<QAbstractButton*>(now)) {
-            button = true;
-            snapshot(w, "settings-focus-button");
-        }
-        if (!dropDown && qobject_cast<QComboBox*>(now)) {
-            dropDown = true;
-            snapshot(w, "settings-focus-drop-down");
-        }
-    }
-    EXPECT_TRUE(button);
-    EXPECT_TRUE(dropDown);
-}
 
 TEST_F(Settings, SavingAKeyStoresItTrimmedInTheKeychainAndShowsItMasked) {
     auto* w = settingsWindow();

@@ -413,10 +413,14 @@ TEST_F(TesteMode, aValueOfAnyLengthEndsInASentenceWithTheValueCut) {
     const fs::path saved = savedProject();
     const fs::path movie = folder_ / "saida.mp4";
     const std::string letters(30000, 'a');
-    nlohmann::json named = nlohmann::json::parse(projectBytes(saved));
-    named["overlays"] = nlohmann::json::array(
-        {{{"id", Uuid::random().text()}, {"kind", "text"}, {"sourceStart", 1}, {"duration", 1}, {"text", "Oi"},
-          {"animation", letters}}});
+    Project withText = readProjectFile(projectBytes(saved), saved);
+    Overlay text;
+    text.sourceStart = 1;
+    text.duration = 1;
+    text.text = "Oi";
+    withText.overlays = {text};
+    nlohmann::json named = nlohmann::json::parse(projectFileText(withText, saved));
+    named["overlays"][0]["animation"] = letters;
     const fs::path animation = folder_ / "Animacao.darivuvazar";
     std::ofstream(animation) << named.dump();
 

@@ -267,7 +267,7 @@ TEST_F(TesteVideo, theAiStepsPrintTheirLinesInOrderWithoutAPeersControlCharacter
                                  "--chamada-ia", "--emojis", "--broll", "broll", "--salvar", "ia.darivuvazar",
                                  "--teste", video.filename().string(), movie.filename().string()});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const Project saved = readProjectFile(bytes(folder_ / "ia.darivuvazar"));
+    const Project saved = readProjectFile(bytes(folder_ / "ia.darivuvazar"), folder_ / "ia.darivuvazar");
     for (const Overlay& o : saved.overlays) {
         if (o.kind != Overlay::Kind::media || !o.media) continue;
         EXPECT_EQ(fs::path(o.media->path()).parent_path(), broll) << o.media->text();
