@@ -3,6 +3,7 @@
 #include "app/modes.h"
 #include "editor/same_file.h"
 #include "document/tovik_error.h"
+#include "platform/folders/cache_check.h"
 #include "platform/media/asset.h"
 #include "tools/removal.h"
 
@@ -107,6 +108,7 @@ int runRemover(const std::vector<std::string>& args, std::size_t k) {
         fs::remove(rm::patchFile(removal, folders.patches), error);
         fs::remove(rm::maskFile(removal, folders.patches), error);
         fs::remove(copy, error);
+        cached::forget(copy);
     }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.0f s", elapsed());

@@ -90,6 +90,10 @@ inline QThreadPool& workPool() {
         auto* made = new QThreadPool;  // never destroyed: a job still running must not hold up the exit
         made->setMaxThreadCount(int(std::max(2u, threads::usableProcessors())));
         made->setExpiryTimeout(10'000);
+        // Its idle threads still ran when the program's statics went after
+        // the application, and crashed the exit: they end with it, a job
+        // still running given a moment.
+        qAddPostRoutine([] { workPool().waitForDone(2000); });
         return made;
     }();
     return *pool;
@@ -110,6 +114,7 @@ inline QThreadPool& waitingPool() {
         auto* made = new QThreadPool;  // never destroyed: a read still waiting must not hold up the exit
         made->setMaxThreadCount(4);
         made->setExpiryTimeout(10'000);
+        qAddPostRoutine([] { waitingPool().waitForDone(2000); });
         return made;
     }();
     return *pool;

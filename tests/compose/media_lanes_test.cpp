@@ -177,8 +177,10 @@ TEST_F(Lanes, windowKeysRampAndTurnAboutTheirCentre) {
     EXPECT_GT(r.height, r.width);  // a landscape movie stood on end
 }
 
-TEST_F(Lanes, aMissingMovieFailsTheBuild) {
-    EXPECT_THROW(built(with({video(0, 2, "sumiu.mp4")})), TovikError);
+TEST_F(Lanes, aMissingMovieIsLeftOutAndTold) {
+    const Built b = built(with({video(0, 2, "sumiu.mp4")}));
+    ASSERT_EQ(b.notDrawn.size(), 1u);
+    EXPECT_NE(b.notDrawn.front().find("sumiu.mp4"), std::string::npos);
 }
 
 }  // namespace

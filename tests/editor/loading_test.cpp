@@ -237,6 +237,8 @@ TEST_F(Loading, aProjectFollowsItsFolder) {
     for (const char* name : {"Aula.mov", "extra1.mov"}) fs::copy_file(folder_ / name, before / name);
     Project p = withClips({3, 4}, (before / "Aula.mov").string());
     p.clips[1].file = Url::file((before / "extra1.mov").string());
+    p.clips[1].start = 0;  // inside the shorter extra clip
+    p.clips[1].end = 3;
     writeText(before / "Novo.darivuvazar", projectFileText(p, before / "Novo.darivuvazar"));
     writeText(before / "Antigo.darivuvazar", projectFileText(p));  // as older programs wrote it
     fs::rename(before, after);

@@ -423,7 +423,8 @@ TEST(AtomicWrite, aFailedWriteSaysTheSystemsReasonInPortuguese) {
     };
     std::vector<Case> cases{
         {dir / "sumiu" / "a.txt", "Não deu para salvar a.txt: a pasta não existe mais."},
-        {dir / std::string(300, 'n'), "Não deu para salvar " + std::string(300, 'n') + ": o nome do arquivo é longo demais."},
+        {dir / std::string(300, 'n'), "Não deu para salvar " + std::string(60, 'n') + "…" + std::string(39, 'n') +
+                                          ": o nome do arquivo é longo demais."},
         {dir / "pasta", "Não deu para salvar pasta: já existe uma pasta com esse nome."},
     };
     if (::geteuid() != 0)  // root writes anywhere

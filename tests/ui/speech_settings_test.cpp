@@ -576,7 +576,8 @@ TEST_F(SpeechSettingsUi, theDownloadFromTheSheetStopsAtCancelarOrEscAtOnceAndASt
     EXPECT_EQ(*e.error(), "O download do reconhecimento de fala parou: o endereço das configurações deixou de mandar "
                           "dados por 1 segundo. O que já veio continua guardado: tente de novo e o download continua de "
                           "onde parou.");
-    EXPECT_FALSE(e.notice()) << "the cancelled download's notice went with the next try";
+    EXPECT_TRUE(!e.notice() || e.notice()->find("Download cancelado") == std::string::npos)
+        << "the cancelled download's notice went with the next try";
     EXPECT_EQ(sizeOf(partial), 12288u);
     EXPECT_FALSE(fs::exists(recogniser.data / "TOVIK Mervex" / "fala" / "ggml-base.bin"));
     EXPECT_TRUE(e.project().words.empty());

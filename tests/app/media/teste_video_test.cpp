@@ -193,7 +193,7 @@ TEST_F(TesteVideo, theWholeRunReportsEachStepSavesAndExportsTheEditedMovie) {
     EXPECT_GE(2 * wordCount(captions[1]), spoken) << captions[1];
 
     // The saved project holds what the steps set.
-    const Project p = readProjectFile(bytes(saved));
+    const Project p = readProjectFile(bytes(saved), saved);
     ASSERT_TRUE(p.background);
     EXPECT_EQ(p.background->kind, Background::Kind::image);
     EXPECT_EQ(p.background->image->path(), foto.string());

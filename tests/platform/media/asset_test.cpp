@@ -90,7 +90,7 @@ TEST_F(Probe, failsWithTheFileNameForWhatDoesNotOpen) {
     // Each sentence says why, in words a user can act on.
     const std::pair<const char*, const char*> cases[] = {
         {"cortado.mp4", "%s: não é um vídeo, som ou imagem que o app lê, ou está danificado."}, {"lixo.mp4", "%s: não é um vídeo, som ou imagem que o app lê, ou está danificado."},
-        {"vazio.mov", "%s: não é um vídeo, som ou imagem que o app lê, ou está danificado."}, {"pasta.mp4", "%s: é uma pasta, não um arquivo."},
+        {"vazio.mov", "%s: o arquivo está vazio."}, {"pasta.mp4", "%s: é uma pasta, não um arquivo."},
         {"sumiu.mp4", "%s: o arquivo não existe."}};
     for (const auto& [name, pattern] : cases) {
         try {
