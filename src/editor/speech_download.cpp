@@ -20,6 +20,9 @@ namespace tovik {
 
 namespace {
 const std::string kCancelled = "Download cancelado: o que já veio fica guardado para a próxima vez.";
+// Counts the tries, so a cancelled one that ends after the next has begun
+// does not speak over it.
+int tries = 0;
 }
 
 std::string AutoEdit::speechDownloadTitle() { return "Baixar o reconhecimento de fala?"; }
@@ -87,9 +90,10 @@ void AutoEdit::withSpeech(std::function<void()> then) {
             auto cancel = std::make_shared<std::atomic<bool>>(false);
             // A new download replaces the one cancelled before.
             if (editor->notice() == kCancelled) editor->setNotice(std::nullopt);
+            const int mine = ++tries;
             editor->work(
                 "Baixando o reconhecimento de fala…",
-                [editor, then, fetch, cancel]() -> QCoro::Task<> {
+                [editor, then, fetch, cancel, mine]() -> QCoro::Task<> {
                     auto show = editor->showStep();
                     auto job = [fetch, show, cancel] {
                         try {
@@ -107,9 +111,9 @@ void AutoEdit::withSpeech(std::function<void()> then) {
                     };
                     co_await onWorker(std::move(job));
                     if (!editor) co_return;
-                    if (*cancel)
-                        editor->setNotice(kCancelled);
-                    else
+                    if (*cancel) {
+                        if (mine == tries) editor->setNotice(kCancelled);
+                    } else
                         then();
                 },
                 cancel);

@@ -577,7 +577,7 @@ TEST_F(SpeechSettingsUi, theDownloadFromTheSheetStopsAtCancelarOrEscAtOnceAndASt
                           "dados por 1 segundo. O que já veio continua guardado: tente de novo e o download continua de "
                           "onde parou.");
     EXPECT_TRUE(!e.notice() || e.notice()->find("Download cancelado") == std::string::npos)
-        << "the cancelled download's notice went with the next try";
+        << "the cancelled download's notice went with the next try: " << e.notice().value_or("");
     EXPECT_EQ(sizeOf(partial), 12288u);
     EXPECT_FALSE(fs::exists(recogniser.data / "TOVIK Mervex" / "fala" / "ggml-base.bin"));
     EXPECT_TRUE(e.project().words.empty());
