@@ -2,6 +2,7 @@
 // time, in queue order, and hands each to the media engine on a worker
 // thread. Every job carries its own copy of the project, so editing goes on
 // while it runs. A failed job is marked and the runner goes on with the next.
+#include "editor/own_thread.h"
 #include "editor/exports.h"
 
 #include "editor/editor.h"
@@ -122,13 +123,8 @@ namespace {
 // with the automatic edit's long jobs (the words heard, the faces searched),
 // and an export queued behind them waited for a free thread while it showed
 // as running (seconds, with one job per processor).
-QThreadPool& exportThread() {
-    struct One : QThreadPool {
-        One() { setMaxThreadCount(1); }
-    };
-    static One pool;
-    return pool;
-}
+struct ExportsTag;
+QThreadPool& exportThread() { return ownThread<ExportsTag>(); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The voice clean-up switch and the voice effect picker. The treated voices
 // are rendered before the setting changes, so the preview never waits on a
 // render and one undo step takes the whole change back.
+#include "editor/own_thread.h"
 #include "editor/recording.h"
 
 #include "editor/editor.h"
@@ -38,16 +39,11 @@ void Recording::setVoiceEffect(std::optional<VoiceEffect> effect) {
 namespace {
 
 // The voices are rendered one file at a time on a thread of their own: the
-// global pool fills with the long jobs of a newly opened video (levels,
+// work pool fills with the long jobs of a newly opened video (levels,
 // strips, the words heard), and a render queued behind them showed no
 // progress for as long as they ran.
-QThreadPool& voiceThread() {
-    struct One : QThreadPool {
-        One() { setMaxThreadCount(1); }
-    };
-    static One pool;
-    return pool;
-}
+struct VoicesTag;
+QThreadPool& voiceThread() { return ownThread<VoicesTag>(); }
 
 // One file's treated voice, rendered on the voice thread. Not a coroutine:
 // no coroutine frame holds the job, a type of no linkage.
