@@ -34,12 +34,20 @@ void RecogniserDownload::cancel() {
 }
 
 void RecogniserDownload::ended(bool ok, const std::string& sentence) {
+    const bool cancelled = cancel_ && *cancel_;
     cancel_.reset();
     installed_ = ok;
     said_ = sentence;
     emit changed();
     // Told wherever the person is now: the settings window may be long closed.
-    for (const auto& editor : Editor::live()) editor->setNotice(sentence);
+    // A failure is an error, the one thing the start screen shows too; an end
+    // or a cancel the person asked for is a notice.
+    for (const auto& editor : Editor::live()) {
+        if (ok || cancelled)
+            editor->setNotice(sentence);
+        else
+            editor->setError(sentence);
+    }
 }
 
 }  // namespace tovik

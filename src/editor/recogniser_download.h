@@ -1,8 +1,8 @@
 #pragma once
 // The recogniser's download belongs to the program, not to the settings
 // window that started it: closing the window leaves it running, the window
-// opened again shows its progress and its Cancelar, and its end, failure or
-// cancel is told as a notice in every window of the program.
+// opened again shows its progress and its Cancelar, and its end or cancel is
+// told as a notice in every window of the program, its failure as an error.
 #include <QObject>
 
 #include <atomic>

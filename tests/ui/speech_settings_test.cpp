@@ -593,8 +593,8 @@ TEST_F(SpeechSettingsUi, theDownloadFromTheSheetStopsAtCancelarOrEscAtOnceAndASt
 
 // The download belongs to the program: Esc closes the settings window and
 // it goes on, the window opened again shows it with Cancelar, and its
-// failure (the peer gone) is a notice in the studio.
-TEST_F(SpeechSettingsUi, theDownloadOutlivesTheSettingsWindowAndItsFailureIsANotice) {
+// failure (the peer gone) is an alert on whatever screen the window shows.
+TEST_F(SpeechSettingsUi, theDownloadOutlivesTheSettingsWindowAndItsFailureIsAnAlert) {
     // A peer that sends the headers and 4 kB, then holds the connection silent until it ends.
     const fs::path made = folder_ / "modelo.bin";
     writeTinyWhisper(made);
@@ -644,12 +644,18 @@ TEST_F(SpeechSettingsUi, theDownloadOutlivesTheSettingsWindowAndItsFailureIsANot
     ASSERT_TRUE(closeWithEsc(w));
     peer.reset();  // the connection is cut
     ASSERT_TRUE(spinUntil([&] { return !RecogniserDownload::shared().running(); }, 30000));
-    ASSERT_TRUE(e.notice());
-    EXPECT_EQ(*e.notice(), RecogniserDownload::shared().said());
-    EXPECT_FALSE(e.notice()->starts_with("Baixando")) << *e.notice();
-    EXPECT_FALSE(e.error());
+    ASSERT_TRUE(e.error());
+    EXPECT_EQ(*e.error(), RecogniserDownload::shared().said());
+    EXPECT_FALSE(e.error()->starts_with("Baixando")) << *e.error();
     EXPECT_EQ(sizeOf(partial), 4096u) << "what came is kept";
-    snapshot(studio_, "studio-recogniser-download-failed-notice");
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (auto* box : studio_->findChildren<QMessageBox*>())
+            if (box->isVisible() && box->text() == QString::fromStdString(*e.error())) alert = box;
+        return alert != nullptr;
+    }, 20000));
+    snapshot(alert, "studio-recogniser-download-failed-alert");
+    alert->accept();
 
     w = settingsWindow();
     EXPECT_TRUE(part<QAbstractButton>(w, "baixarFala")->isVisible());
