@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""The studio from the keyboard, in a real X session (Xvfb and xdotool).
+
+Opens a fixture video and checks, through the test probe:
+- Tab moves the focus from the window through the top bar's controls and
+  then the tab rail, each press to a new control, with the focus ring drawn;
+- Space on a focused rail tab opens its panel, and Return on another opens
+  that one, without playing;
+- Shift+Tab from the window reaches the timeline (the end of the reading
+  order), where the single-key shortcuts still work (I marks the in point).
+PNG snapshots of the screen go to the snapshot folder.
+
+Usage: focus_window.py <mervex> <snapshot folder>
+Exit status 77 (skipped) where no X server can run.
+"""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import keys_window as kw  # noqa: E402  (the session and checks of the keys test)
+import hand_window as hw  # noqa: E402  (opening a project)
+
+check = kw.check
+
+
+class Focus(hw.Hand):
+    def snapshot(self, name):
+        self.shot += 1
+        path = os.path.join(self.snapshots, f"focus-{self.shot:02d}-{name}.png")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", "1600x1000", "-i", self.display,
+                        "-frames:v", "1", path], env=self.env(), check=False)
+
+    def step(self, key):
+        """Presses `key` and returns the state once the focus moved (None if it did not)."""
+        before = self.state().get("focus")
+        self.key(key)
+        return self.wait(lambda s: s.get("focus") != before, 3)
+
+
+def tab_to_rail(x):
+    seen = []
+    for _ in range(40):
+        s = x.step("Tab")
+        if s is None:
+            break
+        seen.append(s["focus"])
+        if s["focus"].endswith(" aba-legendas"):
+            break
+    check(seen and seen[-1].endswith(" aba-legendas"), "Tab reaches the captions tab of the rail", f"(focus went {seen})")
+    check(len(seen) == len(set(seen)), "each Tab moved to a new control", f"({seen})")
+    check(any(" projetos" in f or " desfazer" in f or " exportar" in f for f in seen),
+          "the top bar's controls come before the rail", f"({seen})")
+    x.snapshot("ring-on-tab")
+    s = x.press("space")
+    check(s.get("libraryPanel") == "painelLegendas", "Space on the focused tab opens its panel",
+          f"(panel {s.get('libraryPanel')}, focus {s.get('focus')})")
+    check(s.get("rate") == 0, "and the video did not start", f"(rate {s.get('rate')})")
+    x.snapshot("space-pressed")
+    for _ in range(12):
+        s = x.step("Tab")
+        if s is None or s["focus"].endswith(" aba-ia"):
+            break
+    check(s is not None and s["focus"].endswith(" aba-ia"), "Tab goes on down the rail", f"({s and s.get('focus')})")
+    s = x.press("Return")
+    check(s.get("libraryPanel") == "painelIA", "Return on the focused tab opens its panel",
+          f"(panel {s.get('libraryPanel')})")
+
+
+def back_to_timeline(x):
+    x.focus_window()  # the focus back on the window itself, as after a click
+    x.xdo("mousemove", "700", "120", "click", "1")
+    x.wait(lambda s: " aba-" not in s.get("focus", ""), 3)
+    s = x.step("shift+Tab")
+    check(s is not None and "TimelineView" in s.get("focus", ""), "Shift+Tab from the window reaches the timeline",
+          f"({s and s.get('focus')})")
+    x.xdo("key", "--clearmodifiers", "Right", "Right", "Right")
+    s = x.settled(0.3)
+    at = s.get("time")
+    s = x.press("i")
+    check(s.get("markIn") is not None and abs(s["markIn"] - at) < 0.01, "I marks the in point on the focused timeline",
+          f"(mark {s.get('markIn')}, time {at})")
+    x.snapshot("timeline-focused")
+
+
+def main():
+    mervex, snapshots = kw.arguments(__doc__)
+    x = Focus(mervex, snapshots)
+    try:
+        x.start_x()
+        video = os.path.join(x.work, "fala.mp4")
+        kw.make_video(video)
+        x.start_app(video)
+        hw.opened(x)
+        x.snapshot("opened")
+        tab_to_rail(x)
+        back_to_timeline(x)
+        if x.app.poll() is not None:
+            check(False, "the program still runs", f"(status {x.app.returncode})")
+        return kw.outcome(x)
+    finally:
+        x.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
