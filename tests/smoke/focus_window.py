@@ -7,7 +7,11 @@ Opens a fixture video and checks, through the test probe:
 - Space on a focused rail tab opens its panel, and Return on another opens
   that one, without playing;
 - Shift+Tab from the window reaches the timeline (the end of the reading
-  order), where the single-key shortcuts still work (I marks the in point).
+  order), where the single-key shortcuts still work (I marks the in point,
+  Space plays and pauses);
+- Shift+Tab on to the timeline's zoom button: Space presses it (the zoom
+  grows) and does not play; once the pointer clicked that same button, the
+  ring is gone and Space plays again.
 PNG snapshots of the screen go to the snapshot folder.
 
 Usage: focus_window.py <mervex> <snapshot folder>
@@ -45,9 +49,12 @@ def tab_to_rail(x):
         if s is None:
             break
         seen.append(s["focus"])
+        if not s.get("focusRing"):
+            break
         if s["focus"].endswith(" aba-legendas"):
             break
-    check(seen and seen[-1].endswith(" aba-legendas"), "Tab reaches the captions tab of the rail", f"(focus went {seen})")
+    check(seen and seen[-1].endswith(" aba-legendas"), "Tab reaches the captions tab of the rail, each with the ring",
+          f"(focus went {seen})")
     check(len(seen) == len(set(seen)), "each Tab moved to a new control", f"({seen})")
     check(any(" projetos" in f or " desfazer" in f or " exportar" in f for f in seen),
           "the top bar's controls come before the rail", f"({seen})")
@@ -81,6 +88,32 @@ def back_to_timeline(x):
     check(s.get("markIn") is not None and abs(s["markIn"] - at) < 0.01, "I marks the in point on the focused timeline",
           f"(mark {s.get('markIn')}, time {at})")
     x.snapshot("timeline-focused")
+    s = x.press("space")
+    check(s.get("rate", 0) != 0, "Space plays on the focused timeline", f"(rate {s.get('rate')})")
+    s = x.press("space")
+    check(s.get("rate") == 0, "and pauses", f"(rate {s.get('rate')})")
+
+
+def zoom_button(x):
+    s = x.step("shift+Tab")
+    check(s is not None and "BotaoIcone" in s.get("focus", "") and s.get("focusRing"),
+          "Shift+Tab from the timeline reaches the zoom button, with the ring", f"({s and s.get('focus')})")
+    if s is None or "focusAt" not in s:
+        return
+    x.snapshot("ring-on-zoom-button")
+    zoom = s["controls"]["zoomDaTimeline"]["value"]
+    s = x.press("space")
+    check(s["controls"]["zoomDaTimeline"]["value"] > zoom, "Space presses the focused zoom button",
+          f"(zoom {zoom} to {s['controls']['zoomDaTimeline']['value']})")
+    check(s.get("rate") == 0, "and does not play", f"(rate {s.get('rate')})")
+    at = s["focusAt"]
+    x.xdo("mousemove", str(at[0]), str(at[1]), "click", "1")
+    s = x.wait(lambda s: not s.get("focusRing"), 3) or x.state()
+    check(not s.get("focusRing"), "a click on it takes the ring away", f"(focus {s.get('focus')})")
+    s = x.press("space")
+    check(s.get("rate", 0) != 0, "then Space plays, whatever the click left focused", f"(rate {s.get('rate')}, focus {s.get('focus')})")
+    x.snapshot("clicked-then-space")
+    x.press("space")
 
 
 def main():
@@ -95,6 +128,7 @@ def main():
         x.snapshot("opened")
         tab_to_rail(x)
         back_to_timeline(x)
+        zoom_button(x)
         if x.app.poll() is not None:
             check(False, "the program still runs", f"(status {x.app.returncode})")
         return kw.outcome(x)
