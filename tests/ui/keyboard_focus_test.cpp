@@ -146,5 +146,47 @@ TEST_F(KeyboardFocus, SpaceAndReturnPressTheFocusedControlAndTheShortcutsStayOnT
     EXPECT_NE(ed.player().rate(), 0) << "Space played, " << focused()->metaObject()->className();
 }
 
+// Every panel of the rail: each control the walk reaches in it (rows of a
+// list, cards, fields, drop-downs, sliders) shows the ring.
+TEST_F(KeyboardFocus, EveryControlOfEachPanelShowsTheRing) {
+    for (const auto& c : kAbaCases) {
+        SCOPED_TRACE(std::string(c.raw));
+        w_->editor().setAba(c.value);
+        w_->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        int stops = 0;
+        for (int press = 0; press < 600; ++press) {
+            key(Qt::Key_Tab);
+            QWidget* now = focused();
+            ASSERT_NE(now, nullptr);
+            if (area(now) < 2) continue;
+            if (area(now) > 2) break;
+            ++stops;
+            ASSERT_TRUE(focusRingAround(now)) << now->metaObject()->className() << " " << now->objectName().toStdString();
+            if (stops == 3) snapshot(w_, "focus-panel-" + std::string(c.raw));
+        }
+        EXPECT_GE(stops, 1) << "the walk goes into the panel";
+    }
+}
+
+// A row of choices is one stop of the walk: the arrows choose within it, the
+// ring going along, and the preview's frame step waits for the walk to leave.
+TEST_F(KeyboardFocus, TheArrowsChooseWithinAFocusedRowOfChoices) {
+    Editor& ed = w_->editor();
+    auto* formats = w_->findChild<QWidget*>("areaDoInspetor")->findChild<QWidget*>("formato");
+    ASSERT_NE(formats, nullptr);
+    for (int press = 0; press < 600 && !(focused() && formats->isAncestorOf(focused())); ++press) key(Qt::Key_Tab);
+    ASSERT_TRUE(focused() && formats->isAncestorOf(focused()));
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(focused())->text(), "9:16") << "the walk stops at the chosen one";
+    const double time = ed.time();
+    key(Qt::Key_Right);
+    EXPECT_EQ(ed.project().format, Format::square);
+    EXPECT_EQ(ed.time(), time) << "no frame step";
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(focused())->text(), "1:1");
+    EXPECT_TRUE(focusRingAround(focused()));
+    snapshot(w_, "focus-format-chosen");
+}
+
 }  // namespace
 }  // namespace tovik::testing

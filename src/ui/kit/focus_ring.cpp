@@ -3,7 +3,9 @@
 #include "ui/kit/brand.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -71,8 +73,8 @@ private:
     double raio_ = 6;
 };
 
-// Which focus is the user's: Tab or Shift+Tab pressed, or a mnemonic, moves
-// it. Qt also moves the focus with the Tab reason when the focused control
+// Which focus is the user's: Tab or Shift+Tab pressed, an arrow within a row
+// of choices the walk reached, or a mnemonic, moves it. Qt also moves the focus with the Tab reason when the focused control
 // hides or is disabled, and the program sets focus of its own: neither is
 // the user's, so neither shows the ring nor lets the control take Space.
 class FocusRing : public QObject {
@@ -98,21 +100,23 @@ protected:
             break;
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            // The system hands a press to the window object first.
-            if (watched->isWindowType() && walks(*key)) tab_ = true;
+            // The system hands a press to the window object first. Tab walks;
+            // an arrow moves within a row of choices the walk reached.
+            if (watched->isWindowType() && (walks(*key) || (arrow(*key) && walked()))) userKey_ = true;
             if (watched == alvo_.data()) return apertar(key);
             break;
         }
         case QEvent::KeyRelease:
-            if (watched->isWindowType() && walks(*static_cast<QKeyEvent*>(event))) tab_ = false;
+            if (watched->isWindowType()) userKey_ = false;
             break;
         case QEvent::FocusIn: {
             auto* widget = qobject_cast<QWidget*>(watched);
             if (!widget || widget != QApplication::focusWidget()) break;
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            const bool walkedTo = ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && tab_) ||
+            const bool walkedTo = (userKey_ && reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
+                                   reason != Qt::PopupFocusReason) ||
                                   reason == Qt::ShortcutFocusReason;
-            tab_ = false;
+            userKey_ = false;
             // Back from a popup or from another window, the same control
             // keeps its ring.
             if (walkedTo) seguir(widget);
@@ -144,6 +148,10 @@ private:
     static bool walks(const QKeyEvent& key) {
         return (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) &&
                !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+    static bool arrow(const QKeyEvent& key) {
+        return key.key() == Qt::Key_Left || key.key() == Qt::Key_Right || key.key() == Qt::Key_Up ||
+               key.key() == Qt::Key_Down;
     }
 
     // Return and Enter press a focused button, as Space does; a dialog's
@@ -179,7 +187,7 @@ private:
         anel_->cercar(alvo_);
     }
 
-    bool tab_ = false;  // a Tab or Shift+Tab press is on its way
+    bool userKey_ = false;  // a press of the user's that moves the focus is on its way
     QPointer<QWidget> alvo_;
     std::vector<QObject*> cadeia_;  // the focused control and its parents below the window
     QPointer<Anel> anel_;
@@ -201,13 +209,17 @@ bool focoDoTeclado(const QWidget* widget) {
 bool controleUsaTecla(const QWidget* widget, int key) {
     if (!focoDoTeclado(widget) || !widget->isEnabled()) return false;
     const auto among = [key](std::initializer_list<int> keys) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
-    if (qobject_cast<const QAbstractButton*>(widget)) return among({Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter});
-    if (qobject_cast<const QComboBox*>(widget))
-        return among({Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp,
-                      Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End});
-    if (qobject_cast<const QAbstractSlider*>(widget))
-        return among({Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
-                      Qt::Key_Home, Qt::Key_End});
+    const bool arrow = among({Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down});
+    const bool press = among({Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter});
+    const bool page = among({Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End});
+    // One of a row of choices (the format's segments): the arrows choose the
+    // next one, as in a group of radio buttons.
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return press || (arrow && button->isCheckable() && button->autoExclusive());
+    if (qobject_cast<const QComboBox*>(widget)) return press || page || among({Qt::Key_Up, Qt::Key_Down});
+    if (qobject_cast<const QAbstractItemView*>(widget)) return press || arrow || page;
+    if (qobject_cast<const QAbstractSlider*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget))
+        return arrow || page;
     return false;
 }
 
