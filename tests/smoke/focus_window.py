@@ -18,7 +18,6 @@ Usage: focus_window.py <mervex> <snapshot folder>
 Exit status 77 (skipped) where no X server can run.
 """
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -28,12 +27,8 @@ import hand_window as hw  # noqa: E402  (opening a project)
 check = kw.check
 
 
-class Focus(hw.Hand):
-    def snapshot(self, name):
-        self.shot += 1
-        path = os.path.join(self.snapshots, f"focus-{self.shot:02d}-{name}.png")
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", "1600x1000", "-i", self.display,
-                        "-frames:v", "1", path], env=self.env(), check=False)
+class Focus(kw.Session):
+    prefix = "focus"
 
     def step(self, key):
         """Presses `key` and returns the state once the focus moved (None if it did not)."""
