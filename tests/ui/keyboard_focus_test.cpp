@@ -109,6 +109,20 @@ TEST_F(KeyboardFocus, SpaceAndReturnPressTheFocusedControlAndTheShortcutsStayOnT
     EXPECT_EQ(ed.aba(), Aba::audio) << "Return pressed the tab";
     EXPECT_EQ(ed.time(), time);
 
+    // Space opens a drop-down the walk reached; closed again, it keeps the ring.
+    ASSERT_TRUE(tabTo(named("visualPronto")));
+    QWidget* menu = focused();
+    key(Qt::Key_Space);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << "the list opened";
+    EXPECT_EQ(ed.player().rate(), 0);
+    snapshot(w_, "focus-drop-down-open");
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(focused(), menu);
+    EXPECT_TRUE(focusRingAround(menu));
+
     // The preview and the timeline keep the single keys.
     ASSERT_TRUE(tabTo([](QWidget* v) { return qobject_cast<ui::PlayerView*>(v) != nullptr; }));
     key(Qt::Key_Space);

@@ -112,6 +112,9 @@ protected:
         case QEvent::FocusIn: {
             auto* widget = qobject_cast<QWidget*>(watched);
             if (!widget || widget != QApplication::focusWidget()) break;
+            // A drop-down's list or a menu passes: the control it opened
+            // from keeps its ring for when it closes.
+            if (inPopup(widget)) break;
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             const bool walkedTo = (userKey_ && reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
                                    reason != Qt::PopupFocusReason) ||
@@ -125,7 +128,11 @@ protected:
         }
         case QEvent::FocusOut: {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (watched == alvo_.data() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            // Qt names the focus already going on; into a drop-down's list
+            // it comes back.
+            QWidget* next = QApplication::focusWidget();
+            if (watched == alvo_.data() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                !(next && inPopup(next)))
                 seguir(nullptr);
             break;
         }
@@ -166,9 +173,12 @@ private:
         return true;
     }
 
+    static bool inPopup(const QWidget* widget) {
+        return widget->window()->windowType() == Qt::Popup || qobject_cast<const QMenu*>(widget->window());
+    }
+
     void seguir(QWidget* widget) {
-        const bool mostra = widget && !widget->isWindow() && widget->window()->windowType() != Qt::Popup &&
-                            !qobject_cast<QMenu*>(widget->window());
+        const bool mostra = widget && !widget->isWindow() && !inPopup(widget);
         alvo_ = mostra ? widget : nullptr;
         cadeia_.clear();
         for (QWidget* w = alvo_; w && !w->isWindow(); w = w->parentWidget()) cadeia_.push_back(w);
