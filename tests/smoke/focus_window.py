@@ -113,22 +113,7 @@ def zoom_button(x):
 
 def main():
     mervex, snapshots = kw.arguments(__doc__)
-    x = Focus(mervex, snapshots)
-    try:
-        x.start_x()
-        video = os.path.join(x.work, "fala.mp4")
-        kw.make_video(video)
-        x.start_app(video)
-        hw.opened(x)
-        x.snapshot("opened")
-        tab_to_rail(x)
-        back_to_timeline(x)
-        zoom_button(x)
-        if x.app.poll() is not None:
-            check(False, "the program still runs", f"(status {x.app.returncode})")
-        return kw.outcome(x)
-    finally:
-        x.stop()
+    return hw.run(Focus(mervex, snapshots), hw.opened, [tab_to_rail, back_to_timeline, zoom_button])
 
 
 if __name__ == "__main__":
