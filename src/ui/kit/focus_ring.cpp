@@ -74,9 +74,10 @@ private:
 };
 
 // Which focus is the user's: Tab or Shift+Tab pressed, an arrow within a row
-// of choices the walk reached, or a mnemonic, moves it. Qt also moves the focus with the Tab reason when the focused control
-// hides or is disabled, and the program sets focus of its own: neither is
-// the user's, so neither shows the ring nor lets the control take Space.
+// of choices the walk reached, or a mnemonic, moves it. Qt also moves the
+// focus with the Tab reason when the focused control hides or is disabled,
+// and the program sets focus of its own: neither is the user's, so neither
+// shows the ring nor lets the control take Space.
 class FocusRing : public QObject {
 public:
     using QObject::QObject;
