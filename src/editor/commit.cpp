@@ -118,9 +118,17 @@ void Editor::oneStep(ProjectRef before) {
     emit historyChanged();
 }
 
+// A step back or forth is never part of the command that wrote the notice:
+// one still waiting for its command's turn to end speaks of the project as it
+// is now, so the undone or redone project that follows takes it away.
+void Editor::noticeSpeaksOfNow() {
+    if (notice_ && !noticeFor_) noticeFor_ = project_;
+}
+
 void Editor::undo() {
     flushPendingCommit();
     if (history_.empty()) return;
+    noticeSpeaksOfNow();
     ProjectRef s = history_.pop();
     future_.push(*project_, &history_);
     setProject(s);
@@ -132,6 +140,7 @@ void Editor::undo() {
 void Editor::redo() {
     flushPendingCommit();
     if (future_.empty()) return;
+    noticeSpeaksOfNow();
     ProjectRef s = future_.pop();
     history_.push(*project_, &future_);
     setProject(s);

@@ -283,6 +283,7 @@ private:
     void setCaptions(std::vector<Caption> captions);
     void commitNow();
     void commitSoonWhilePaused();
+    void noticeSpeaksOfNow();
     void closeGesture();
     void resetHistory(ProjectRef committed);
 

@@ -127,7 +127,8 @@ TEST_F(EditorState, saveLookKeepsOrForgetsTheProjectLook) {
 
 // A notice speaks of the project as its command left it: undone, edited
 // further or given a look, the project is another and the notice goes. One
-// written before its own change, in the same turn, speaks of that change.
+// written before its own change, in the same turn, speaks of that change; an
+// undo in that same turn takes it away.
 TEST_F(EditorState, aNoticeGoesWhenItsProjectIsUndoneOrChanged) {
     const std::pair<const char*, std::function<void(Editor&)>> after[] = {
         {"undo", [](Editor& e) { e.undo(); }},
@@ -154,6 +155,15 @@ TEST_F(EditorState, aNoticeGoesWhenItsProjectIsUndoneOrChanged) {
     EXPECT_EQ(e.notice(), "Feito (Ctrl+Z desfaz)");
     e.undo();
     EXPECT_FALSE(e.notice());
+
+    // An undo in the command's own turn is no part of the command.
+    Editor& f = opened(withClips({2, 3}));
+    f.setTime(1);
+    f.timeline().alternateZoom();
+    ASSERT_TRUE(f.notice());
+    f.undo();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.notice());
 }
 
 TEST_F(EditorState, readyMadeEditsAreReadOnceAndDamageGivesNone) {

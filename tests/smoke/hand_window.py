@@ -171,23 +171,28 @@ def text_then_caption_drag(x):
     x.snapshot("drag-undone")
 
 
-def main():
-    mervex, snapshots = kw.arguments(__doc__)
-    x = Hand(mervex, snapshots)
+def run(x, opening, steps):
+    """Starts the program on a fixture video, brings it up with `opening`,
+    takes the `steps` in turn and gives the outcome."""
     try:
         x.start_x()
         video = os.path.join(x.work, "fala.mp4")
         kw.make_video(video)
         x.start_app(video)
-        with_words(x)
+        opening(x)
         x.snapshot("opened")
-        wheel_everywhere(x)
-        text_then_caption_drag(x)
+        for step in steps:
+            step(x)
         if x.app.poll() is not None:
             check(False, "the program still runs", f"(status {x.app.returncode})")
         return kw.outcome(x)
     finally:
         x.stop()
+
+
+def main():
+    mervex, snapshots = kw.arguments(__doc__)
+    return run(Hand(mervex, snapshots), with_words, [wheel_everywhere, text_then_caption_drag])
 
 
 if __name__ == "__main__":

@@ -188,9 +188,11 @@ class Session:
             time.sleep(0.01)
         return self.settled(0.25)
 
+    prefix = "keys"  # of the snapshot files
+
     def snapshot(self, name):
         self.shot += 1
-        path = os.path.join(self.snapshots, f"keys-{self.shot:02d}-{name}.png")
+        path = os.path.join(self.snapshots, f"{self.prefix}-{self.shot:02d}-{name}.png")
         subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", "1600x1000", "-i", self.display,
                         "-frames:v", "1", path], env=self.env(), check=False)
 

@@ -15,6 +15,7 @@
 #include "ui/shell/menu_table.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -73,6 +74,37 @@ protected:
     std::shared_ptr<secrets::MemorySecrets> keychain = std::make_shared<secrets::MemorySecrets>();
     fake::HttpServer anthropic;
 };
+
+// Tab moves a visible ring over the buttons, drop-downs and fields of the
+// window.
+TEST_F(Settings, TabShowsARingOnEachControlItReaches) {
+    auto* w = settingsWindow();
+    w->activateWindow();
+    QApplication::processEvents();
+    bool button = false, dropDown = false, field = false;
+    for (int press = 0; press < 80 && !(button && dropDown && field); ++press) {
+        QTest::keyClick(w->windowHandle(), Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        ASSERT_TRUE(focusRingAround(now)) << now->metaObject()->className();
+        if (!button && qobject_cast<QAbstractButton*>(now)) {
+            button = true;
+            snapshot(w, "settings-focus-button");
+        }
+        if (!dropDown && qobject_cast<QComboBox*>(now)) {
+            dropDown = true;
+            snapshot(w, "settings-focus-drop-down");
+        }
+        if (!field && qobject_cast<QLineEdit*>(now)) {
+            field = true;
+            snapshot(w, "settings-focus-field");
+        }
+    }
+    EXPECT_TRUE(button);
+    EXPECT_TRUE(dropDown);
+    EXPECT_TRUE(field);
+}
 
 TEST_F(Settings, SavingAKeyStoresItTrimmedInTheKeychainAndShowsItMasked) {
     auto* w = settingsWindow();

@@ -6,6 +6,7 @@
 // build folder for people to look at.
 #include "editor/editor_fixture.h"
 #include "editor/worker.h"
+#include "ui/kit/brand.h"
 #include "ui/kit/look.h"
 #include "ui/shell/application.h"
 #include "ui/shell/editor_window.h"
@@ -13,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QThreadPool>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -83,6 +86,34 @@ inline void snapshot(QWidget* widget, const std::string& name) {
     // running program settles within a few turns, so the picture waits too.
     for (int turn = 0; turn < 12; ++turn) QApplication::processEvents();
     widget->grab().save(QString::fromStdString((dir / (name + ".png")).string()));
+}
+
+// Whether the window shows the keyboard's focus ring around `control`: the
+// ring stands around it, and its stroke in the accent colour is in the
+// window's picture on each of the four sides.
+inline bool focusRingAround(QWidget* control) {
+    QWidget* top = control->window();
+    auto* ring = top->findChild<QWidget*>("anelDeFoco");
+    if (!ring || !ring->isVisible()) return false;
+    const QRect around = ring->geometry();
+    const QRect inside(control->mapTo(top, QPoint(0, 0)), control->size());
+    if (!around.intersects(inside) || !around.adjusted(-4, -4, 4, 4).contains(inside.center())) return false;
+    const QImage picture = top->grab(around).toImage();
+    const auto accent = [&](int x, int y) {
+        const QColor c = picture.pixelColor(x, y);
+        return std::abs(c.red() - ui::Marca::cor.red()) + std::abs(c.green() - ui::Marca::cor.green()) +
+                   std::abs(c.blue() - ui::Marca::cor.blue()) < 90;
+    };
+    // Across the stroke at the middle of each side.
+    const int w = picture.width(), h = picture.height();
+    const auto side = [&](auto at) {
+        for (int d = 0; d < 4; ++d)
+            if (at(d)) return true;
+        return false;
+    };
+    return w > 8 && h > 8 && side([&](int d) { return accent(w / 2, d); }) &&
+           side([&](int d) { return accent(w / 2, h - 1 - d); }) && side([&](int d) { return accent(d, h / 2); }) &&
+           side([&](int d) { return accent(w - 1 - d, h / 2); });
 }
 
 class WindowTest : public EditorTest {

@@ -159,8 +159,11 @@ TEST_F(WindowScreens, SairDuringAnExportWaitsUnderTheCardAndWritesTheNewestState
     e.setProject(p);
     e.flushPendingCommit();
     e.captionEditing().clearCaptions();
+    ASSERT_EQ(e.notice(), "1 legenda tirada (Ctrl+Z desfaz)");
     e.undo();
     ASSERT_EQ(e.project().words.size(), 2u);
+    QApplication::processEvents();  // the turn of the command and its undo ends
+    EXPECT_FALSE(e.notice()) << "the notice went with the state it spoke of";
 
     StandInExporter exporter;
     exporter.hold();
@@ -179,6 +182,8 @@ TEST_F(WindowScreens, SairDuringAnExportWaitsUnderTheCardAndWritesTheNewestState
         auto* cancel = alive ? alive->findChild<QAbstractButton*>("cancelarTrabalho") : nullptr;
         const bool carded = e.busy() == waiting && cancel && cancel->isVisible();
         if (stage == 0 && carded) {
+            auto* aviso = alive->findChild<QWidget*>("aviso");
+            EXPECT_TRUE(aviso && !aviso->isVisible()) << "no notice under the card";
             snapshot(w, "window-quit-waits-for-export");
             cancel->click();  // stays: the window keeps its project, the export goes on
             stage = 1;

@@ -65,7 +65,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFont(sistema(13, QFont::DemiBold));
         setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus);  // a click must not take the window's keys
+        setFocusPolicy(Qt::TabFocus);  // Tab reaches it; a click must not take the window's keys
         setFixedHeight(36);
         setOpen(false);
     }

@@ -1,6 +1,7 @@
 #include "ui/kit/look.h"
 #include "ui/kit/text.h"
 #include "ui/kit/wheel_guard.h"
+#include "ui/kit/focus_ring.h"
 
 #include "ui/kit/brand.h"
 #include "ui/kit/icons.h"
@@ -138,6 +139,7 @@ void applyLook(QApplication& app) {
     app.setStyleSheet(styleSheet());
     installWheelGuard(app);
     installPlainText(app);
+    installFocusRing(app);
 }
 
 }  // namespace tovik::ui

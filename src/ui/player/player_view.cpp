@@ -24,6 +24,7 @@ const PlayerView::Zone PlayerView::kZones[3] = {
 PlayerView::PlayerView(Editor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor), player_(dynamic_cast<PreviewPlayer*>(&editor.player())) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::TabFocus);  // the shortcuts keep working while it has the focus
     setMinimumSize(120, 160);
     if (player_) {
         connect(player_, &PreviewPlayer::frameChanged, this, qOverload<>(&QWidget::update));

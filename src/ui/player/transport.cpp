@@ -80,7 +80,7 @@ public:
         setFixedSize(36, 32);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus);  // Space stays the keyboard map's
+        setFocusPolicy(Qt::TabFocus);  // Tab reaches it; after a click Space stays the keyboard map's
     }
     void setTocando(bool tocando) {
         tocando_ = tocando;

@@ -13,6 +13,7 @@
 #include "ui/inspector/inspector.h"
 #include "ui/kit/brand.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/look.h"
 #include "ui/kit/preferences.h"
@@ -44,6 +45,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -476,7 +478,8 @@ QWidget* EditorWindow::makeStudio() {
     auto* column = new QVBoxLayout(studio);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(makeTopBar(ed, studio));
+    QWidget* topBar = makeTopBar(ed, studio);
+    column->addWidget(topBar);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
@@ -490,11 +493,15 @@ QWidget* EditorWindow::makeStudio() {
     panels->addWidget(library_);
     auto* stageColumn = new QVBoxLayout;
     stageColumn->setSpacing(0);
-    stageColumn->addWidget(makeStage(), 1);
+    QWidget* stage = makeStage();
+    stage->setObjectName("palco");
+    stageColumn->addWidget(stage, 1);
     QWidget* transport = makeTransport(ed, studio);
+    transport->setObjectName("transporte");
     stageColumn->addWidget(transport);
     panels->addLayout(stageColumn, 1);
     inspector_ = new Surface(Marca::superficie, Qt::LeftEdge, studio);
+    inspector_->setObjectName("areaDoInspetor");
     inspector_->setFixedWidth(Inspector::largura);
     auto* inspectorLayout = new QVBoxLayout(inspector_);
     inspectorLayout->setContentsMargins(1, 0, 0, 0);  // the surface's left line shows
@@ -502,6 +509,7 @@ QWidget* EditorWindow::makeStudio() {
     panels->addWidget(inspector_);
     right->addLayout(panels, 1);
     timelineArea_ = new Surface(Marca::superficie, Qt::TopEdge, studio);
+    timelineArea_->setObjectName("areaDaTimeline");
     auto* timelineLayout = new QVBoxLayout(timelineArea_);
     timelineLayout->setContentsMargins(0, 0, 0, 0);
     timelineLayout->setSpacing(0);
@@ -510,6 +518,7 @@ QWidget* EditorWindow::makeStudio() {
     right->addWidget(timelineArea_);
     row->addLayout(right, 1);
     column->addLayout(row, 1);
+    areas_ = {{topBar}, {rail_}, {library_}, {stage, transport}, {inspector_}, {timelineArea_}};
 
     auto arrange = [this] {
         const Editor& e = *editor_;
@@ -673,11 +682,51 @@ void EditorWindow::dropEvent(QDropEvent* event) {
 }
 
 bool EditorWindow::handleKey(QKeyEvent* event) {
+    // A control the keyboard moved to works its own keys (Space presses a
+    // button); the preview, the timeline and a clicked control leave them
+    // to the shortcuts.
+    if (controleUsaTecla(focusWidget(), event->key())) return false;
     KeyPress press;
     press.key = usKeyAt(event->nativeScanCode(), event->key());
     press.modifiers = event->modifiers();
     press.editingText = editingText(focusWidget());
     return KeyboardMap::handle(*editor_, press);
+}
+
+std::vector<QWidget*> EditorWindow::focusOrder() const {
+    std::vector<std::pair<std::size_t, QWidget*>> ranked;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!studio_->isAncestorOf(w) || !w->isVisibleTo(this) || !w->isEnabled()) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || qobject_cast<QScrollArea*>(w)) continue;
+        std::size_t rank = areas_.size();
+        for (std::size_t i = 0; i < areas_.size() && rank == areas_.size(); ++i)
+            for (QWidget* area : areas_[i])
+                if (area == w || area->isAncestorOf(w)) rank = i;
+        ranked.emplace_back(rank, w);
+    }
+    // The focus chain keeps each area's controls in the order they were
+    // made; a panel made again later joins the chain's end, its area does not.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QWidget*> order;
+    for (const auto& [rank, w] : ranked) order.push_back(w);
+    return order;
+}
+
+bool EditorWindow::focusNextPrevChild(bool next) {
+    if (!studio_ || content_->currentWidget() != studio_ || !content_->isEnabled())
+        return QWidget::focusNextPrevChild(next);
+    const std::vector<QWidget*> order = focusOrder();
+    if (order.empty()) return false;
+    const auto n = order.size();
+    const auto at = std::find(order.begin(), order.end(), focusWidget());
+    std::size_t i = next ? 0 : n - 1;
+    if (at != order.end()) i = (std::size_t(at - order.begin()) + (next ? 1 : n - 1)) % n;
+    QWidget* target = order[i];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // A control below a panel's fold scrolls into view.
+    for (QWidget* w = target->parentWidget(); w && w != this; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) scroll->ensureWidgetVisible(target);
+    return true;
 }
 
 }  // namespace tovik::ui

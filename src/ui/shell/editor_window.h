@@ -74,6 +74,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Tab and Shift+Tab in the studio go through its areas in reading order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Sheet;
@@ -89,6 +91,8 @@ private:
     QWidget* makeStudio();
     QWidget* makeStage();
     void updateTimelineHeight();
+    // The studio's controls that Tab stops at, in reading order.
+    std::vector<QWidget*> focusOrder() const;
 
     std::shared_ptr<Editor> editor_;
     QStackedWidget* content_ = nullptr;
@@ -107,6 +111,9 @@ private:
     QWidget* library_ = nullptr;
     QWidget* inspector_ = nullptr;
     QWidget* timelineArea_ = nullptr;
+    // The studio's areas in reading order: top bar, tabs, panel, preview
+    // (with its transport), inspector, timeline.
+    std::vector<std::vector<QWidget*>> areas_;
     bool studio_shown_ = false;
 };
 

@@ -284,6 +284,12 @@ QJsonObject stateOf(EditorWindow* w) {
     }
     QWidget* focused = QApplication::focusWidget();
     s["focus"] = focused ? QString("%1 %2").arg(focused->metaObject()->className(), focused->objectName()) : QString();
+    if (focused) {
+        const QPoint centre = focused->mapToGlobal(focused->rect().center());
+        s["focusAt"] = QJsonArray{centre.x(), centre.y()};
+    }
+    auto* ring = w->findChild<QWidget*>("anelDeFoco");
+    s["focusRing"] = ring && ring->isVisible();
     // The other windows on screen (dialogs, the settings, file choosers).
     QJsonArray windows;
     for (QWidget* top : QApplication::topLevelWidgets())

@@ -59,7 +59,7 @@ public:
         setToolTip("Volta para a tela de projetos (o projeto já está salvo). Ctrl+W faz o mesmo.");
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);  // Tab reaches it; a click keeps the window's keys
     }
     QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 16 + 8, 28}; }
 
@@ -104,7 +104,7 @@ public:
         setFixedSize(48, 44);
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);  // Tab reaches it; a click keeps the window's keys
     }
     Aba aba() const { return aba_; }
 

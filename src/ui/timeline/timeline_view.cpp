@@ -192,7 +192,7 @@ TimelineView::TimelineView(Editor& ed, QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);  // the shortcuts keep working while it has the focus
     setMinimumWidth(areaLeft + 200);
     setAccessibleName("Timeline");
     // The playhead is painted with the rows; this empty child over it gives

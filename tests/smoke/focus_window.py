@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""The studio from the keyboard, in a real X session (Xvfb and xdotool).
+
+Opens a fixture video and checks, through the test probe:
+- Tab moves the focus from the window through the top bar's controls and
+  then the tab rail, each press to a new control, with the focus ring drawn;
+- Space on a focused rail tab opens its panel, and Return on another opens
+  that one, without playing;
+- Shift+Tab from the window reaches the timeline (the end of the reading
+  order), where the single-key shortcuts still work (I marks the in point,
+  Space plays and pauses);
+- Shift+Tab on to the timeline's zoom button: Space presses it (the zoom
+  grows) and does not play; once the pointer clicked that same button, the
+  ring is gone and Space plays again.
+PNG snapshots of the screen go to the snapshot folder.
+
+Usage: focus_window.py <mervex> <snapshot folder>
+Exit status 77 (skipped) where no X server can run.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import keys_window as kw  # noqa: E402  (the session and checks of the keys test)
+import hand_window as hw  # noqa: E402  (opening a project)
+
+check = kw.check
+
+
+class Focus(kw.Session):
+    prefix = "focus"
+
+    def step(self, key):
+        """Presses `key` and returns the state once the focus moved (None if it did not)."""
+        before = self.state().get("focus")
+        self.key(key)
+        return self.wait(lambda s: s.get("focus") != before, 3)
+
+
+def tab_to_rail(x):
+    seen = []
+    for _ in range(40):
+        s = x.step("Tab")
+        if s is None:
+            break
+        seen.append(s["focus"])
+        if not s.get("focusRing"):
+            break
+        if s["focus"].endswith(" aba-legendas"):
+            break
+    check(seen and seen[-1].endswith(" aba-legendas"), "Tab reaches the captions tab of the rail, each with the ring",
+          f"(focus went {seen})")
+    check(len(seen) == len(set(seen)), "each Tab moved to a new control", f"({seen})")
+    check(any(" projetos" in f or " desfazer" in f or " exportar" in f for f in seen),
+          "the top bar's controls come before the rail", f"({seen})")
+    x.snapshot("ring-on-tab")
+    s = x.press("space")
+    check(s.get("libraryPanel") == "painelLegendas", "Space on the focused tab opens its panel",
+          f"(panel {s.get('libraryPanel')}, focus {s.get('focus')})")
+    check(s.get("rate") == 0, "and the video did not start", f"(rate {s.get('rate')})")
+    x.snapshot("space-pressed")
+    for _ in range(12):
+        s = x.step("Tab")
+        if s is None or s["focus"].endswith(" aba-ia"):
+            break
+    check(s is not None and s["focus"].endswith(" aba-ia"), "Tab goes on down the rail", f"({s and s.get('focus')})")
+    s = x.press("Return")
+    check(s.get("libraryPanel") == "painelIA", "Return on the focused tab opens its panel",
+          f"(panel {s.get('libraryPanel')})")
+
+
+def back_to_timeline(x):
+    x.focus_window()  # the focus back on the window itself, as after a click
+    x.xdo("mousemove", "700", "120", "click", "1")
+    x.wait(lambda s: " aba-" not in s.get("focus", ""), 3)
+    s = x.step("shift+Tab")
+    check(s is not None and "TimelineView" in s.get("focus", ""), "Shift+Tab from the window reaches the timeline",
+          f"({s and s.get('focus')})")
+    x.xdo("key", "--clearmodifiers", "Right", "Right", "Right")
+    s = x.settled(0.3)
+    at = s.get("time")
+    s = x.press("i")
+    check(s.get("markIn") is not None and abs(s["markIn"] - at) < 0.01, "I marks the in point on the focused timeline",
+          f"(mark {s.get('markIn')}, time {at})")
+    x.snapshot("timeline-focused")
+    s = x.press("space")
+    check(s.get("rate", 0) != 0, "Space plays on the focused timeline", f"(rate {s.get('rate')})")
+    s = x.press("space")
+    check(s.get("rate") == 0, "and pauses", f"(rate {s.get('rate')})")
+
+
+def zoom_button(x):
+    s = x.step("shift+Tab")
+    check(s is not None and "BotaoIcone" in s.get("focus", "") and s.get("focusRing"),
+          "Shift+Tab from the timeline reaches the zoom button, with the ring", f"({s and s.get('focus')})")
+    if s is None or "focusAt" not in s:
+        return
+    x.snapshot("ring-on-zoom-button")
+    zoom = s["controls"]["zoomDaTimeline"]["value"]
+    s = x.press("space")
+    check(s["controls"]["zoomDaTimeline"]["value"] > zoom, "Space presses the focused zoom button",
+          f"(zoom {zoom} to {s['controls']['zoomDaTimeline']['value']})")
+    check(s.get("rate") == 0, "and does not play", f"(rate {s.get('rate')})")
+    at = s["focusAt"]
+    x.xdo("mousemove", str(at[0]), str(at[1]), "click", "1")
+    s = x.wait(lambda s: not s.get("focusRing"), 3) or x.state()
+    check(not s.get("focusRing"), "a click on it takes the ring away", f"(focus {s.get('focus')})")
+    s = x.press("space")
+    check(s.get("rate", 0) != 0, "then Space plays, whatever the click left focused", f"(rate {s.get('rate')}, focus {s.get('focus')})")
+    x.snapshot("clicked-then-space")
+    x.press("space")
+
+
+def main():
+    mervex, snapshots = kw.arguments(__doc__)
+    return hw.run(Focus(mervex, snapshots), hw.opened, [tab_to_rail, back_to_timeline, zoom_button])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,206 @@
+// The studio from the keyboard: Tab and Shift+Tab move a visible ring
+// through its areas in reading order, Space and Return press the control the
+// keyboard moved to, and the single-key shortcuts keep working while the
+// preview or the timeline has the focus.
+#include "editor/timeline.h"
+#include "ui_fixture.h"
+
+#include "ui/player/player_view.h"
+#include "ui/timeline/timeline_view.h"
+
+#include <QAbstractButton>
+
+#include <array>
+
+namespace tovik::testing {
+namespace {
+
+// The studio's areas in reading order, by the names of their containers.
+constexpr std::array<const char*, 6> kAreas = {"barraDeCima", "trilho", "biblioteca", "palco|transporte",
+                                               "areaDoInspetor", "areaDaTimeline"};
+
+class KeyboardFocus : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        w_ = window(services());
+        w_->editor().setProject(withClips({4, 3}));
+        w_->editor().flushPendingCommit();
+        w_->activateWindow();
+        QApplication::processEvents();
+    }
+    void key(int k, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(w_->windowHandle(), Qt::Key(k), modifiers);
+        QApplication::processEvents();
+    }
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    // The index in kAreas of the area holding `w`; -1 outside them.
+    int area(QWidget* w) const {
+        for (int i = 0; i < int(kAreas.size()); ++i)
+            for (const QString& name : QString(kAreas[size_t(i)]).split('|'))
+                if (auto* box = w_->findChild<QWidget*>(name); box && (box == w || box->isAncestorOf(w))) return i;
+        return -1;
+    }
+    // The ring over the window, when shown.
+    QWidget* ring() const {
+        auto* r = w_->findChild<QWidget*>("anelDeFoco");
+        return r && r->isVisible() ? r : nullptr;
+    }
+    ui::EditorWindow* w_ = nullptr;
+};
+
+TEST_F(KeyboardFocus, TabWalksTheAreasInReadingOrderWithARing) {
+    ASSERT_EQ(focused(), w_) << "the studio opens with the focus on the window";
+    EXPECT_EQ(ring(), nullptr);
+    std::vector<QWidget*> visited;
+    std::vector<int> areas;
+    for (int press = 0; press < 600; ++press) {
+        key(Qt::Key_Tab);
+        QWidget* now = focused();
+        ASSERT_NE(now, nullptr);
+        if (!visited.empty() && now == visited.front()) break;
+        visited.push_back(now);
+        areas.push_back(area(now));
+        ASSERT_TRUE(focusRingAround(now)) << press << " " << now->metaObject()->className() << " " << now->objectName().toStdString();
+        if (areas.size() == 1 || areas.back() != areas[areas.size() - 2])
+            snapshot(w_, "focus-area-" + std::to_string(areas.back()));
+    }
+    ASSERT_FALSE(visited.empty());
+    ASSERT_EQ(focused(), visited.front()) << "the walk comes back to its start";
+    EXPECT_TRUE(std::is_sorted(areas.begin(), areas.end())) << "the areas in reading order";
+    for (int i = 0; i < int(kAreas.size()); ++i)
+        EXPECT_NE(std::find(areas.begin(), areas.end(), i), areas.end()) << kAreas[size_t(i)];
+    EXPECT_NE(std::find_if(visited.begin(), visited.end(), [](QWidget* v) { return qobject_cast<ui::PlayerView*>(v); }),
+              visited.end());
+    EXPECT_NE(std::find_if(visited.begin(), visited.end(), [](QWidget* v) { return qobject_cast<ui::TimelineView*>(v); }),
+              visited.end());
+
+    // Shift+Tab steps back the same way.
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), visited[1]);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), visited[0]);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), visited.back());
+    EXPECT_TRUE(focusRingAround(visited.back()));
+
+    // A click ends the keyboard's walk: no ring.
+    QTest::mouseClick(w_->findChild<QWidget*>("areaDaTimeline"), Qt::LeftButton, {}, QPoint(5, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(ring(), nullptr);
+}
+
+TEST_F(KeyboardFocus, SpaceAndReturnPressTheFocusedControlAndTheShortcutsStayOnThePreviewAndTimeline) {
+    Editor& ed = w_->editor();
+    auto tabTo = [&](const std::function<bool(QWidget*)>& wanted) {
+        for (int press = 0; press < 600 && !(focused() && wanted(focused())); ++press) key(Qt::Key_Tab);
+        return focused() && wanted(focused());
+    };
+    auto named = [](const char* name) { return [name](QWidget* v) { return v->objectName() == name; }; };
+
+    ASSERT_TRUE(tabTo(named("aba-texto")));
+    const double time = ed.time();
+    key(Qt::Key_Space);
+    EXPECT_EQ(ed.aba(), Aba::texto) << "Space pressed the tab";
+    EXPECT_EQ(ed.player().rate(), 0) << "and did not play";
+    snapshot(w_, "focus-tab-pressed");
+    ASSERT_TRUE(tabTo(named("aba-audio")));
+    key(Qt::Key_Return);
+    EXPECT_EQ(ed.aba(), Aba::audio) << "Return pressed the tab";
+    EXPECT_EQ(ed.time(), time);
+
+    // Space opens a drop-down the walk reached; closed again, it keeps the ring.
+    ASSERT_TRUE(tabTo(named("visualPronto")));
+    QWidget* menu = focused();
+    key(Qt::Key_Space);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << "the list opened";
+    EXPECT_EQ(ed.player().rate(), 0);
+    snapshot(w_, "focus-drop-down-open");
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(focused(), menu);
+    EXPECT_TRUE(focusRingAround(menu));
+
+    // The preview and the timeline keep the single keys.
+    ASSERT_TRUE(tabTo([](QWidget* v) { return qobject_cast<ui::PlayerView*>(v) != nullptr; }));
+    key(Qt::Key_Space);
+    EXPECT_NE(ed.player().rate(), 0) << "Space plays on the preview";
+    key(Qt::Key_K);
+    EXPECT_EQ(ed.player().rate(), 0);
+    ASSERT_TRUE(tabTo([](QWidget* v) { return qobject_cast<ui::TimelineView*>(v) != nullptr; }));
+    ed.setTime(1.5);
+    key(Qt::Key_I);
+    EXPECT_EQ(ed.timeline().markIn(), 1.5) << "I marks on the timeline";
+    snapshot(w_, "focus-timeline");
+
+    // A button given the focus by a click leaves Space to the shortcuts.
+    auto* tab = w_->findChild<QAbstractButton*>("aba-texto");
+    ASSERT_NE(tab, nullptr);
+    tab->setFocusPolicy(Qt::StrongFocus);  // as a clicked control that takes the focus
+    QTest::mouseClick(tab, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(focused(), tab);
+    key(Qt::Key_Space);
+    EXPECT_NE(ed.player().rate(), 0) << "Space played";
+    EXPECT_EQ(ring(), nullptr);
+
+    // When the control the walk reached hides, Qt hands the focus on with the
+    // Tab reason: that focus is the program's, so no ring and Space plays.
+    key(Qt::Key_K);
+    ASSERT_TRUE(tabTo(named("fecharBiblioteca")));
+    QWidget* closer = focused();
+    closer->hide();
+    QApplication::processEvents();
+    ASSERT_NE(focused(), nullptr);
+    ASSERT_NE(focused(), closer);
+    EXPECT_EQ(ring(), nullptr);
+    key(Qt::Key_Space);
+    EXPECT_NE(ed.player().rate(), 0) << "Space played, " << focused()->metaObject()->className();
+}
+
+// Every panel of the rail: each control the walk reaches in it (rows of a
+// list, cards, fields, drop-downs, sliders) shows the ring.
+TEST_F(KeyboardFocus, EveryControlOfEachPanelShowsTheRing) {
+    for (const auto& c : kAbaCases) {
+        SCOPED_TRACE(std::string(c.raw));
+        w_->editor().setAba(c.value);
+        w_->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        int stops = 0;
+        for (int press = 0; press < 600; ++press) {
+            key(Qt::Key_Tab);
+            QWidget* now = focused();
+            ASSERT_NE(now, nullptr);
+            if (area(now) < 2) continue;
+            if (area(now) > 2) break;
+            ++stops;
+            ASSERT_TRUE(focusRingAround(now)) << now->metaObject()->className() << " " << now->objectName().toStdString();
+            if (stops == 3) snapshot(w_, "focus-panel-" + std::string(c.raw));
+        }
+        EXPECT_GE(stops, 1) << "the walk goes into the panel";
+    }
+}
+
+// A row of choices is one stop of the walk: the arrows choose within it, the
+// ring going along, and the preview's frame step waits for the walk to leave.
+TEST_F(KeyboardFocus, TheArrowsChooseWithinAFocusedRowOfChoices) {
+    Editor& ed = w_->editor();
+    auto* formats = w_->findChild<QWidget*>("areaDoInspetor")->findChild<QWidget*>("formato");
+    ASSERT_NE(formats, nullptr);
+    for (int press = 0; press < 600 && !(focused() && formats->isAncestorOf(focused())); ++press) key(Qt::Key_Tab);
+    ASSERT_TRUE(focused() && formats->isAncestorOf(focused()));
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(focused())->text(), "9:16") << "the walk stops at the chosen one";
+    const double time = ed.time();
+    key(Qt::Key_Right);
+    EXPECT_EQ(ed.project().format, Format::square);
+    EXPECT_EQ(ed.time(), time) << "no frame step";
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(focused())->text(), "1:1");
+    EXPECT_TRUE(focusRingAround(focused()));
+    snapshot(w_, "focus-format-chosen");
+}
+
+}  // namespace
+}  // namespace tovik::testing
