@@ -73,7 +73,10 @@ public:
         : built_(built), writer_(writer), rate_(rate), start_(start), frames_(frames) {
         unsigned cores = std::max(2u, threads::usableProcessors());
         workers_ = std::max(2u, cores / 2);
-        window_ = std::int64_t(workers_) + 2;
+        // One frame beyond the workers' own: each frame in flight holds a
+        // canvas, a decoded picture and the encoder's copy (20 MB at 1080 ×
+        // 1920), and the encoder keeps frames of its own ahead.
+        window_ = std::int64_t(workers_) + 1;
         draws_.resize(size_t(frames));
         pictures_.resize(size_t(frames));
         pending_.resize(size_t(frames));
@@ -172,9 +175,11 @@ private:
             }
             if (!reader) {
                 // Movies on screen together share the decoding threads: each
-                // thread holds frames of its own.
+                // thread holds frames of its own. Two decode a 1080 × 1920
+                // recording several times faster than it is encoded; four
+                // held 20 MB more for no gain.
                 media::VideoReader::Options options;
-                options.threads = std::max(1, 4 / int(streams_.size()));
+                options.threads = std::max(1, 2 / int(streams_.size()));
                 reader.emplace(built_.composition.assets[size_t(s.asset)].url.path(), options);
             }
             if (!last || !last->shows(r.seconds)) last = reader->frame(r.seconds);

@@ -53,6 +53,10 @@ void addText(const TextRequest& r, Layer& parent) {
     styled.kern = r.kern;
     styled.align = r.align;
     styled.width = r.width ? W * *r.width : W - 120;
+    // A text taller than the frame never shows whole where it stands: its
+    // lines stop at the frame's height, so a long run without spaces is
+    // drawn once into a picture no larger than the frame.
+    styled.height = H;
     if (r.look.outline > 0) styled.outline = r.look.outline, styled.outlineColor = r.look.outlineColor;
     styled.shadow = r.look.shadow;
     if (r.look.gradient) styled.gradient = draw::Gradient{r.color, *r.look.gradient};

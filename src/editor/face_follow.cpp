@@ -23,6 +23,14 @@ namespace tovik {
 
 namespace FaceFollow {
 
+namespace {
+
+// Searches side by side on one file: more readers than three found the
+// faces little sooner while the speech was still being heard.
+constexpr unsigned kMostReaders = 3;
+
+}  // namespace
+
 std::vector<double> sampleTimes(double start, double end) {
     const double d = end - start;
     const int n = d >= 1 ? int(std::floor(d)) : 1;  // also 1 for a broken (NaN) length
@@ -78,7 +86,9 @@ Search standardSearch(std::shared_ptr<const std::atomic<int>> yielding) {
     return [kept, yielding](const Url& file, const std::vector<double>& times) {
         if (times.empty()) return std::vector<std::optional<Reframe::FacePosition>>{};
         if (!kept->settings) kept->settings = faces::Settings::load();
-        const std::size_t readers = std::max(1u, threads::usableProcessors());
+        // Each reader decodes the whole picture and keeps a detector with its
+        // own pyramid (about 40 MB at 1080 × 1920), beside the transcription.
+        const std::size_t readers = std::clamp(threads::usableProcessors(), 1u, kMostReaders);
         const int niceness = yielding ? yielding->load() : 0;
         return Reframe::faces(file.path(), times, kept->detectors, *kept->settings, readers, 10, niceness);
     };

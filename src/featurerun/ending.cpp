@@ -8,6 +8,7 @@
 #include "featurerun/report_lines.h"
 #include "featurerun/steps.h"
 #include "platform/folders/atomic_file.h"
+#include "platform/speech/speech.h"
 
 namespace tovik::featurerun {
 
@@ -24,6 +25,11 @@ QCoro::Task<void> saveStep(Run& run) {
 }
 
 QCoro::Task<void> exportStep(Run& run) {
+    // Nothing is heard after the edit: the idle speech decoders (about 77 MB
+    // at 1080 × 1920, a sixth of the run's peak) would sit under the export's
+    // frames and encoder.
+    auto release = [] { speech::releaseKept(); };
+    co_await onWorker(std::move(release));
     const Url to = Url::file(run.in.output.string());
     if (run.in.has("--audio")) {
         auto sound = [project = run.project, to] {

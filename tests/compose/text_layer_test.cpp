@@ -90,6 +90,17 @@ TEST(TextLayers, stayThirtyPixelsInsideTheEdgesAndWrapCentredOnY) {
     EXPECT_LE(t->rect().width, 1080 - 120 + 16.01);
 }
 
+// Letters with no space between them, far more than the frame holds: the
+// text stops at the frame's height instead of drawing a picture many frames tall.
+TEST(TextLayers, aRunWithoutSpacesStopsAtTheFramesHeight) {
+    Layer root = frameRoot();
+    TextRequest r = request({{std::string(2000, 'm'), 1, false}});
+    addText(r, root);
+    const TextContents* t = text(root.sublayers[0].sublayers[0]);
+    EXPECT_LE(t->rect().height, 1920 + 16);
+    EXPECT_GT(t->rect().height, 1920 - 2 * 80);
+}
+
 TEST(TextLayers, aColumnWidthIsAFractionOfTheParent) {
     Layer root = frameRoot();
     TextRequest r = request({{"texto", 1, false}});

@@ -43,7 +43,8 @@ PangoContext* context() {
 
 double units(int pango) { return double(pango) / PANGO_SCALE; }
 
-PangoLayout* makeLayout(std::string_view text, const Font& font, double kern, Align align, double width) {
+PangoLayout* makeLayout(std::string_view text, const Font& font, double kern, Align align, double width,
+                        double height = 0) {
     PangoLayout* layout = pango_layout_new(context());
     // Plain text only: set_text never interprets markup.
     pango_layout_set_text(layout, text.data(), int(text.size()));
@@ -63,6 +64,10 @@ PangoLayout* makeLayout(std::string_view text, const Font& font, double kern, Al
     if (width > 0 && std::isfinite(width)) {
         pango_layout_set_width(layout, int(std::min(width, 1e6) * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        if (height > 0 && std::isfinite(height)) {
+            pango_layout_set_height(layout, int(std::min(height, 1e6) * PANGO_SCALE));
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        }
     }
     pango_layout_set_alignment(layout, align == Align::left    ? PANGO_ALIGN_LEFT
                                        : align == Align::right ? PANGO_ALIGN_RIGHT
@@ -120,7 +125,8 @@ TextLayout::TextLayout(StyledText styled) : styled_(std::move(styled)), pango_(n
     // Pango refuses invalid UTF-8 and shapes a long stack of marks slowly; a
     // caller's offsets into such a text were meaningless anyway.
     styled_.text = validText(styled_.text);
-    pango_->layout = makeLayout(styled_.text, styled_.font, styled_.kern, styled_.align, styled_.width);
+    pango_->layout =
+        makeLayout(styled_.text, styled_.font, styled_.kern, styled_.align, styled_.width, styled_.height);
 }
 TextLayout::~TextLayout() = default;
 TextLayout::TextLayout(TextLayout&&) noexcept = default;
@@ -343,7 +349,7 @@ std::string StyledText::key() const {
     k += '|';
     number(font.size), number(font.weight);
     colour(color);
-    number(kern), number(int(align)), number(width), number(outline);
+    number(kern), number(int(align)), number(width), number(height), number(outline);
     colour(outlineColor);
     if (shadow) {
         k += 's';

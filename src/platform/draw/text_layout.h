@@ -58,6 +58,9 @@ struct StyledText {
     double kern = 0;        // extra space after each character, pixels
     Align align = Align::center;
     double width = 0;       // column width; 0 or less: one unbounded line per paragraph
+    // The most height the lines of a column take; 0 or less: all of them. The
+    // lines past it are left out and the last one kept ends in "…".
+    double height = 0;
     double outline = 0;     // width of the outline outside the letters; 0 or less: none
     Color outlineColor = Color::black();
     std::optional<Shadow> shadow;

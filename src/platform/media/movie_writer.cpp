@@ -128,10 +128,10 @@ struct MovieWriter::State {
         video->color_range = AVCOL_RANGE_MPEG;
         // x264 left to itself starts 1.5 threads a core, each holding frames,
         // and looks 40 frames ahead: near 800 MB at 1080×1920 on eight cores.
-        // Four threads and 10 frames keep it near 400 MB on any machine (six
-        // and 20 took 510 MB, most of an export's peak); the composition, not
-        // the encoder, sets an export's pace.
-        video->thread_count = int(std::clamp(threads::usableProcessors(), 2u, 4u));
+        // Three threads and 10 frames keep it near 230 MB on any machine (six
+        // and 20 took 510 MB, four 25 MB more than three); the composition,
+        // not the encoder, sets an export's pace.
+        video->thread_count = int(std::clamp(threads::usableProcessors(), 2u, 3u));
         av::Dictionary options;
         std::string crf = std::to_string(v.quality);
         if (alpha) {
@@ -149,7 +149,12 @@ struct MovieWriter::State {
         // our six, one thread decided every frame's type alone and was the
         // busiest of the export. A third of them share it, as x264 does when
         // it picks its own (twice as many) threads.
-        std::string lookahead = "lookahead-threads=" + std::to_string(std::max(1, video->thread_count / 3));
+        // No frames buffered for a look-ahead thread of its own: the same
+        // picture (x264 decides frame types alike either way) without the
+        // threads-plus-B-frames pictures that buffer holds, 30 MB at
+        // 1080 × 1920.
+        std::string lookahead = "lookahead-threads=" + std::to_string(std::max(1, video->thread_count / 3)) +
+                                ":sync-lookahead=0";
         if (!alpha && !hevc) {
             options.set("rc-lookahead", "10");
             options.set("x264-params", lookahead.c_str());

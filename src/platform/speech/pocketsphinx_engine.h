@@ -2,11 +2,11 @@
 // Recognition in process with pocketsphinx (Debian's 0.8 library and its
 // packaged models). Audio is cut into utterances of at most 20 s and decoded
 // by one decoder per worker thread, a worker per usable processor (at most
-// 16); the words come back in audio order. Each piece is heard with 1.5 s
+// 3); the words come back in audio order. Each piece is heard with 1.5 s
 // of the audio around it and keeps the words centred in it, and every piece
 // starts from the cepstral mean of the whole audio, so a piece's words do
 // not depend on which decoder heard it or what it heard before. A decoder loads its model in under
-// a second and holds about 100 MB; decoders are kept for later calls of the
+// a second and holds about 90 MB; decoders are kept for later calls of the
 // process, so the model is loaded once per worker.
 #include "platform/speech/speech.h"
 

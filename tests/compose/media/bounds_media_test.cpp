@@ -195,7 +195,8 @@ TEST_F(Bounds, hostileTextsAndHeldFramesAreRefusedOrExportInBoundedMemory) {
 // reading with the sentence of what is too much or exports a stretch of a
 // 3.2 s video in bounded memory; the seconds are printed, never asserted.
 // MERVEX_BOUNDS_WHOLE=1 exports the whole 3.2 s of a 1080 × 1920 video
-// instead (the benchmark bench/bounds_rows).
+// instead (the benchmark bench/bounds_rows); MERVEX_BOUNDS_ROW=text keeps
+// only the rows whose name holds "text".
 TEST_F(Bounds, projectsAtEveryLimitAreRefusedAtReadingOrExportInBoundedMemory) {
     const bool whole = std::getenv("MERVEX_BOUNDS_WHOLE") != nullptr;
     const std::string size = whole ? "1080x1920" : "180x320";
@@ -270,7 +271,9 @@ TEST_F(Bounds, projectsAtEveryLimitAreRefusedAtReadingOrExportInBoundedMemory) {
         {"300 movies on screen at once", [&](Project& p) { movies(p, 300); }, tooMany},
     };
     const fs::path file = folder_ / "limite.darivuvazar";
+    const char* only = std::getenv("MERVEX_BOUNDS_ROW");  // the rows whose name holds it
     for (const Case& c : cases) {
+        if (only && std::string_view(c.what).find(only) == std::string_view::npos) continue;
         {
             Project p;
             p.source = url(source);

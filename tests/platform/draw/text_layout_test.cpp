@@ -51,6 +51,23 @@ TEST(TextLayouts, longTextWrapsInsideTheColumn) {
     EXPECT_GT(layout.used().height, 2.5 * TextLayout(plainText("palavra", 300)).used().height);
 }
 
+// A run without spaces breaks between letters; a height keeps the lines
+// that fit, and a text that fits is laid out as without one.
+TEST(TextLayouts, aHeightKeepsTheLinesThatFit) {
+    const std::string run(600, 'a');
+    StyledText capped = plainText(run, 300);
+    capped.height = 200;
+    const Box kept = TextLayout(capped).used(), whole = TextLayout(plainText(run, 300)).used();
+    EXPECT_GT(whole.height, 1000);
+    EXPECT_LE(kept.height, 200);
+    EXPECT_GT(kept.height, 100);
+    EXPECT_NE(capped.key(), plainText(run, 300).key());
+
+    StyledText fits = plainText("palavra", 300);
+    fits.height = 200;
+    EXPECT_EQ(TextLayout(fits).used().height, TextLayout(plainText("palavra", 300)).used().height);
+}
+
 TEST(TextLayouts, imageSizeIsTheRectangleRoundedUp) {
     TextLayout layout(plainText("texto"));
     EXPECT_EQ(layout.image(0, 5, {0, 0, 10.2, 20.5}).width(), 11);
