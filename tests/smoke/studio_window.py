@@ -135,6 +135,20 @@ def wheel_before_and_after_a_click(x):
     return True
 
 
+def esc_closes_only_the_list(x, at, what, name):
+    """A click at `at` opens the list `what`; Esc closes it. The state
+    after the Esc, or None when the list never opened or never closed."""
+    x.click_at(at)
+    if not check(x.wait(lambda s: s.get("popup"), 5) is not None, f"a click opens {what}"):
+        return None
+    x.snapshot(f"{name}-open")
+    x.key("Escape")
+    if not check(x.wait(lambda s: not s.get("popup"), 5) is not None, f"Esc closes {what}"):
+        return None
+    x.snapshot(f"{name}-closed")
+    return x.settled(0.3)
+
+
 def esc_on_an_inspector_list(x):
     s = x.settled(0.3)
     # The clip's drop-downs ("Som entra aos poucos" …) sit low in its inspector.
@@ -146,19 +160,11 @@ def esc_on_an_inspector_list(x):
     c = s["controls"].get("rolagemItem/somEntra")
     if not check(c is not None, "the clip's \"Som entra aos poucos\" list is on screen", f"({sorted(s['controls'])})"):
         return
-    s = x.settled(0.3)
-    history = s["history"]
-    x.click_at(c["at"])
-    if not check(x.wait(lambda s: s.get("popup"), 5) is not None, "a click opens \"Som entra aos poucos\""):
-        return
-    x.snapshot("inspector-list-open")
-    x.key("Escape")
-    s = x.wait(lambda s: not s.get("popup"), 5)
-    check(s is not None, "Esc closes the inspector's list")
-    s = x.settled(0.3)
-    check(s["selection"] and "rolagemItem" in s["scrollPanels"], "and the clip stays selected in the inspector")
-    check(s["studio"] and not s["bigPreview"] and s["history"] == history, "and nothing else changes")
-    x.snapshot("inspector-list-closed")
+    history = x.settled(0.3)["history"]
+    s = esc_closes_only_the_list(x, c["at"], "\"Som entra aos poucos\"", "inspector-list")
+    if s:
+        check(s["selection"] and "rolagemItem" in s["scrollPanels"], "and the clip stays selected in the inspector")
+        check(s["studio"] and not s["bigPreview"] and s["history"] == history, "and nothing else changes")
     x.focus_window()
 
 
@@ -168,16 +174,9 @@ def esc_on_the_export_menu(x):
     s = x.wait(lambda s: s["sheets"]["exportar"] and s.get("sheetButtons", {}).get("Outros"), 5)
     if not check(s is not None, "Ctrl+E opens the export sheet"):
         return
-    x.click_at(s["sheetButtons"]["Outros"])
-    if not check(x.wait(lambda s: s.get("popup") == "QMenu", 5) is not None, "a click on \"Outros\" opens its menu"):
-        return
-    x.snapshot("export-menu-open")
-    x.key("Escape")
-    s = x.wait(lambda s: not s.get("popup"), 5)
-    check(s is not None, "Esc closes the \"Outros\" menu")
-    s = x.settled(0.3)
-    check(s["sheets"]["exportar"], "and the export sheet stays open")
-    x.snapshot("export-menu-closed")
+    s = esc_closes_only_the_list(x, s["sheetButtons"]["Outros"], "the \"Outros\" menu", "export-menu")
+    if s:
+        check(s["sheets"]["exportar"], "and the export sheet stays open")
     x.key("Escape")
     check(x.wait(lambda s: not s["sheets"]["exportar"], 5) is not None, "a second Esc closes the export sheet")
     x.focus_window()
