@@ -61,6 +61,8 @@ def clock(seconds):
 
 
 class Session:
+    prefix = "keys"  # of the snapshots' names
+
     def __init__(self, mervex, snapshots):
         self.mervex = mervex
         self.snapshots = snapshots
@@ -190,7 +192,7 @@ class Session:
 
     def snapshot(self, name):
         self.shot += 1
-        path = os.path.join(self.snapshots, f"keys-{self.shot:02d}-{name}.png")
+        path = os.path.join(self.snapshots, f"{self.prefix}-{self.shot:02d}-{name}.png")
         subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", "1600x1000", "-i", self.display,
                         "-frames:v", "1", path], env=self.env(), check=False)
 

@@ -20,7 +20,6 @@ Exit status 77 (skipped) where no X server can run.
 """
 import os
 import shutil
-import subprocess
 import sys
 import time
 
@@ -33,11 +32,7 @@ NOTCH_PX = 48  # the timeline's scroll for one wheel notch
 
 
 class Studio(hw.Hand):
-    def snapshot(self, name):
-        self.shot += 1
-        path = os.path.join(self.snapshots, f"studio-{self.shot:02d}-{name}.png")
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", "1600x1000", "-i", self.display,
-                        "-frames:v", "1", path], env=self.env(), check=False)
+    prefix = "studio"
 
     def notches(self, at, count, down=True):
         self.xdo("mousemove", str(int(at[0])), str(int(at[1])))
