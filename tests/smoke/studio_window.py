@@ -64,8 +64,8 @@ def middle(rect):
 def on_clip_row(s):
     """A point of the clip row on screen, right of the playhead line."""
     r = s["ruler"]
-    block = s["clipBlocks"][-1]
-    return (r["left"] + r["right"]) / 2 + 120, block[1] + block[3] / 2
+    row = s.get("clipBlocks") or [[0, r["y"] + 20, 0, 34]]  # under the ruler
+    return (r["left"] + r["right"]) / 2 + 120, row[-1][1] + row[-1][3] / 2
 
 
 def zoomed_out(x):
@@ -110,7 +110,8 @@ def wheel_before_and_after_a_click(x):
     # A cut here, then the view moved on so that both clips show.
     history = s["history"]
     s = x.press("ctrl+b")
-    s = x.wait(lambda s: len(s["cutTimes"]) == 2 and s["history"] == history + 1, 5)
+    s = x.wait(lambda s: len(s["cutTimes"]) == 2 and s["history"] == history + 1 and
+               len(s.get("clipBlocks", [])) == 2, 5)
     if not check(s is not None, "Ctrl+B splits the video in two clips", f"({x.state()['cutTimes']})"):
         return False
     wheel(x, "wheel moving the view on", 8)
@@ -180,7 +181,9 @@ def esc_on_the_export_menu(x):
 def drag_a_clip(x):
     s = x.settled(0.3)
     cuts, history = s["cutTimes"], s["history"]
-    first, second = s["clipBlocks"][0], s["clipBlocks"][1]
+    if not check(len(s.get("clipBlocks", [])) == 2, "the timeline shows the two clips", f"({s.get('clipBlocks')})"):
+        return
+    first, second = s["clipBlocks"]
     # Past the middle of the second clip: the first clip goes after it.
     distance = second[0] + second[2] / 2 - (first[0] + first[2] / 2) + 60
     cx, cy = middle(first)
