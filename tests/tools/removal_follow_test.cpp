@@ -10,8 +10,6 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
-#include <utility>
-#include <vector>
 
 namespace tovik::tools::removal {
 namespace {
@@ -21,13 +19,7 @@ namespace {
 double textureAt(int x, int y) {
     std::uint32_t h = std::uint32_t(x / 5) * 73856093u ^ std::uint32_t(y / 5) * 19349663u;
     h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
-    // The waves by whole pixels, computed once: the tests make scenes by the dozen.
-    static const auto waves = [] {
-        std::vector<std::pair<double, double>> table(4096);
-        for (int i = 0; i < int(table.size()); ++i) table[std::size_t(i)] = {std::sin(i * 0.05), std::cos(i * 0.07)};
-        return table;
-    }();
-    return 70 + (h % 120) + 20 * waves.at(std::size_t(x)).first + 20 * waves.at(std::size_t(y)).second;
+    return 70 + (h % 120) + 20 * std::sin(x * 0.05) + 20 * std::cos(y * 0.07);
 }
 constexpr int kW = 480, kH = 320;
 const PixelBox kObject{200, 130, 40, 40};
