@@ -4,6 +4,7 @@
 #include "ai/ai.h"
 #include "ai/director.h"
 #include "ai/task_support.h"
+#include "document/enum_table.h"
 #include "document/number_text.h"
 
 #include <nlohmann/json.hpp>
@@ -41,21 +42,14 @@ constexpr const char* kDirectorPrompt[] = {
     "- Campo que não se aplica ao tipo: texto vazio ou lista vazia. Escreva no idioma da fala.",
 };
 
-std::optional<CardKind> cardOfType(const std::string& type) {
-    if (type == "titulo") return CardKind::title;
-    if (type == "destaque") return CardKind::highlight;
-    if (type == "lista") return CardKind::list;
-    if (type == "numero") return CardKind::number;
-    if (type == "comparacao") return CardKind::compare;
-    return std::nullopt;
-}
-
-std::optional<Transition> transitionOf(const std::string& kind) {
-    if (kind == "whip") return Transition::slide;
-    if (kind == "flash") return Transition::flash;
-    if (kind == "leak") return Transition::light;
-    return std::nullopt;
-}
+// The scene types the plan's schema offers, and the card each makes.
+constexpr WordCase<CardKind> kSceneTypes[] = {{"titulo", CardKind::title},
+                                              {"destaque", CardKind::highlight},
+                                              {"lista", CardKind::list},
+                                              {"numero", CardKind::number},
+                                              {"comparacao", CardKind::compare}};
+constexpr WordCase<Transition> kTransitionKinds[] = {
+    {"whip", Transition::slide}, {"flash", Transition::flash}, {"leak", Transition::light}};
 
 Overlay cardOverlay(CardKind kind, double duration, std::string text) {
     Overlay o;
@@ -137,7 +131,7 @@ Directed direct(const Project& original, Intensity intensity, const AI::Provider
     const std::string user = "Duração: " + clock(total) + "\n\n" + numberedTranscript(p);
     Json move = Claude::object({{"at", Claude::integer()}, {"kind", Claude::string()}});
     Json scene = Claude::object({
-        {"type", {{"type", "string"}, {"enum", {"titulo", "destaque", "lista", "numero", "comparacao"}}}},
+        {"type", {{"type", "string"}, {"enum", wordsOf(kSceneTypes)}}},
         {"from", Claude::integer()},
         {"quote", Claude::string()},
         {"seconds", Claude::number()},
@@ -161,7 +155,7 @@ Directed direct(const Project& original, Intensity intensity, const AI::Provider
 
     double prevEnd = -10;
     for (const Plan::Scene& s : plan.scenes) {
-        auto kind = cardOfType(s.type);
+        auto kind = fromWord(kSceneTypes, s.type);
         if (!kind) continue;
         const double t = spoken[size_t(snapIndex(texts, s.from, s.quote))].start;
         double d = s.seconds <= 2 ? 2 : s.seconds > 5 ? 5 : s.seconds;
@@ -205,7 +199,7 @@ Directed direct(const Project& original, Intensity intensity, const AI::Provider
     }
 
     for (const Plan::Move& m : plan.transitions) {
-        auto transition = transitionOf(m.kind);
+        auto transition = fromWord(kTransitionKinds, m.kind);
         if (!valid(m.at) || !transition) continue;
         auto cut = nearestCut(p, spoken[size_t(m.at)].start, 1.0);
         if (cut && !p.clips[size_t(*cut)].transition) p.clips[size_t(*cut)].transition = *transition;

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,29 @@ std::vector<E> allCases() {
     all.reserve(enumCases<E>.size());
     for (const auto& c : enumCases<E>) all.push_back(c.value);
     return all;
+}
+
+// A word that names a case of E where the stored text does not: a command
+// line's or an AI answer's own vocabulary. One table serves both reading a
+// word and listing the words accepted.
+template <class E>
+struct WordCase {
+    std::string_view word;
+    E value;
+};
+
+template <class E, size_t N>
+constexpr std::optional<E> fromWord(const WordCase<E> (&words)[N], std::string_view word) {
+    for (const auto& w : words)
+        if (w.word == word) return w.value;
+    return std::nullopt;
+}
+
+template <class E, size_t N>
+std::vector<std::string> wordsOf(const WordCase<E> (&words)[N]) {
+    std::vector<std::string> out;
+    for (const auto& w : words) out.emplace_back(w.word);
+    return out;
 }
 
 template <class E>

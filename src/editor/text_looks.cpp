@@ -4,24 +4,42 @@
 #include "editor/editor.h"
 #include "editor/overlays.h"
 
+#include <string_view>
+
 namespace tovik {
 
+namespace {
+
+// Each offered emoji beside its name, written with escapes: the selectors
+// are invisible in an editor.
+struct OfferedEmoji {
+    std::string_view text, name;
+};
+constexpr OfferedEmoji kOffered[] = {
+    {"\U0001F525", "Fogo"}, {"\U0001F602", "Rindo de chorar"}, {"\U0001F631", "Susto"},
+    {"\U0001F92F", "Cabeça explodindo"}, {"\u2764\uFE0F", "Coração"}, {"\U0001F44F", "Palmas"},
+    {"\U0001F440", "Olhos"}, {"\U0001F4A1", "Ideia"}, {"\u2705", "Certo"},
+    {"\u274C", "Errado"}, {"\u26A0\uFE0F", "Atenção"}, {"\U0001F4B0", "Dinheiro"},
+    {"\U0001F680", "Foguete"}, {"\U0001F4C8", "Gráfico subindo"}, {"\U0001F3AF", "Alvo"},
+    {"\U0001F449", "Apontando"}, {"\U0001F64C", "Mãos para o alto"}, {"\U0001F60D", "Apaixonado"},
+    {"\U0001F914", "Pensando"}, {"\u2B50\uFE0F", "Estrela"},
+};
+
+std::vector<std::string> offered(std::string_view OfferedEmoji::*field) {
+    std::vector<std::string> out;
+    for (const OfferedEmoji& e : kOffered) out.emplace_back(e.*field);
+    return out;
+}
+
+}  // namespace
+
 const std::vector<std::string>& Overlays::emojis() {
-    // Written with escapes: the selectors are invisible in an editor.
-    static const std::vector<std::string> list = {
-        "\U0001F525", "\U0001F602", "\U0001F631", "\U0001F92F", "\u2764\uFE0F", "\U0001F44F", "\U0001F440",
-        "\U0001F4A1", "\u2705",     "\u274C",     "\u26A0\uFE0F", "\U0001F4B0", "\U0001F680", "\U0001F4C8",
-        "\U0001F3AF", "\U0001F449", "\U0001F64C", "\U0001F60D", "\U0001F914", "\u2B50\uFE0F",
-    };
+    static const std::vector<std::string> list = offered(&OfferedEmoji::text);
     return list;
 }
 
 const std::vector<std::string>& Overlays::emojiNames() {
-    static const std::vector<std::string> names = {
-        "Fogo",    "Rindo de chorar", "Susto",    "Cabeça explodindo", "Coração", "Palmas", "Olhos",
-        "Ideia",   "Certo",           "Errado",   "Atenção",           "Dinheiro", "Foguete", "Gráfico subindo",
-        "Alvo",    "Apontando",       "Mãos para o alto", "Apaixonado", "Pensando", "Estrela",
-    };
+    static const std::vector<std::string> names = offered(&OfferedEmoji::name);
     return names;
 }
 

@@ -12,23 +12,23 @@
 
 namespace tovik::featurerun {
 
+namespace {
+
+constexpr WordCase<MediaLayout> kLayouts[] = {{"janela", MediaLayout::window}, {"dividida", MediaLayout::split}};
+constexpr WordCase<ShapeKind> kShapes[] = {
+    {"circulo", ShapeKind::circle}, {"seta", ShapeKind::arrow}, {"linha", ShapeKind::underline}};
+constexpr WordCase<MotionTheme> kThemes[] = {{"claro", MotionTheme::light}, {"preto", MotionTheme::black}};
+
+}  // namespace
+
 std::optional<MediaLayout> layoutWord(const std::optional<std::string>& word) {
-    if (word == "janela") return MediaLayout::window;
-    if (word == "dividida") return MediaLayout::split;
-    return std::nullopt;
+    return word ? fromWord(kLayouts, *word) : std::nullopt;
 }
 
-std::optional<ShapeKind> shapeWord(const std::string& word) {
-    if (word == "circulo") return ShapeKind::circle;
-    if (word == "seta") return ShapeKind::arrow;
-    if (word == "linha") return ShapeKind::underline;
-    return std::nullopt;
-}
+std::optional<ShapeKind> shapeWord(const std::string& word) { return fromWord(kShapes, word); }
 
 std::optional<MotionTheme> themeWord(const std::optional<std::string>& word) {
-    if (word == "claro") return MotionTheme::light;
-    if (word == "preto") return MotionTheme::black;
-    return std::nullopt;
+    return word ? fromWord(kThemes, *word) : std::nullopt;
 }
 
 namespace {
@@ -67,9 +67,9 @@ const std::vector<NameFlag>& nameFlags() {
         {"--voz-efeito", "O efeito de voz", rawValues<VoiceEffect>},
         {"--janela-formato", "O formato de janela", rawValues<WindowShape>},
         {"--motion", "O motion", rawValues<MotionTemplate>},
-        {"--motion-tema", "O tema", [] { return std::vector<std::string>{"claro", "preto"}; }},
-        {"--layout", "O layout", [] { return std::vector<std::string>{"janela", "dividida"}; }},
-        {"--forma", "A forma", [] { return std::vector<std::string>{"circulo", "seta", "linha"}; }},
+        {"--motion-tema", "O tema", [] { return wordsOf(kThemes); }},
+        {"--layout", "O layout", [] { return wordsOf(kLayouts); }},
+        {"--forma", "A forma", [] { return wordsOf(kShapes); }},
     };
     return table;
 }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 namespace tovik::compose_test {
 namespace {
@@ -183,6 +184,8 @@ TEST(SampleSheet, everyEffectAndLayerKind) {
     const Built plain = build(base(), services);
     frames.composition = &plain.composition;
     int unchanged = 0;
+    // The plain project's frame at each time the cells show, drawn once.
+    std::map<double, Image> plainAt;
     for (size_t i = 0; i < cells.size(); ++i) {
         SCOPED_TRACE(cells[i].label);
         Project p = cells[i].project;
@@ -190,8 +193,12 @@ TEST(SampleSheet, everyEffectAndLayerKind) {
         EXPECT_TRUE(b.notDrawn.empty()) << b.notDrawn.front();
         frames.composition = &b.composition;
         const Image drawn = renderFrame(b, ticks(cells[i].t), frames, 0.2);
-        frames.composition = &plain.composition;
-        if (drawn.samePixels(renderFrame(plain, ticks(cells[i].t), frames, 0.2))) ++unchanged;
+        auto [at, first] = plainAt.try_emplace(cells[i].t);
+        if (first) {
+            frames.composition = &plain.composition;
+            at->second = renderFrame(plain, ticks(cells[i].t), frames, 0.2);
+        }
+        if (drawn.samePixels(at->second)) ++unchanged;
         // The label over the finished frame.
         p.clips = {clip(0, 4)}, p.overlays = {label(cells[i].label)};
         Image cell = drawn.clone();

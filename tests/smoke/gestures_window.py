@@ -33,11 +33,7 @@ check = kw.check
 
 
 class Gestures(hw.Hand):
-    def snapshot(self, name):
-        self.shot += 1
-        path = os.path.join(self.snapshots, f"gestures-{self.shot:02d}-{name}.png")
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", "1600x1000", "-i", self.display,
-                        "-frames:v", "1", path], env=self.env(), check=False)
+    prefix = "gestures"
 
     def notches(self, at, count=5):
         self.xdo("mousemove", str(at[0]), str(at[1]))

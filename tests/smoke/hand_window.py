@@ -33,11 +33,7 @@ LIBRARY_PANELS = [("legendas", "painelLegendas"), ("ia", "painelIA"), ("texto", 
 
 
 class Hand(kw.Session):
-    def snapshot(self, name):
-        self.shot += 1
-        path = os.path.join(self.snapshots, f"hand-{self.shot:02d}-{name}.png")
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", "1600x1000", "-i", self.display,
-                        "-frames:v", "1", path], env=self.env(), check=False)
+    prefix = "hand"
 
     def reopen(self, path):
         """Starts the program again on `path`, with the same folders."""

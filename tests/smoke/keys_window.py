@@ -61,6 +61,8 @@ def clock(seconds):
 
 
 class Session:
+    prefix = "keys"  # of the snapshots' names
+
     def __init__(self, mervex, snapshots):
         self.mervex = mervex
         self.snapshots = snapshots

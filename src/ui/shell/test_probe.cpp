@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -203,6 +204,7 @@ QJsonObject stateOf(EditorWindow* w) {
     s["words"] = int(p.words.size());
     // An alert open over the window (a question of the Shell): its text and
     // where each of its buttons is on screen.
+    // Where it is on screen, and whether its text shows as plain text.
     for (QMessageBox* box : w->findChildren<QMessageBox*>()) {
         if (!box->isVisible()) continue;
         QJsonObject answers;
@@ -210,7 +212,11 @@ QJsonObject stateOf(EditorWindow* w) {
             const QPoint centre = button->mapToGlobal(button->rect().center());
             answers[button->text()] = QJsonArray{centre.x(), centre.y()};
         }
-        s["alert"] = QJsonObject{{"text", box->text()}, {"buttons", answers}};
+        const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        s["alert"] = QJsonObject{{"text", box->text()},
+                                 {"buttons", answers},
+                                 {"rect", globalRect(box, QRectF(box->rect()))},
+                                 {"plain", label && label->textFormat() == Qt::PlainText}};
     }
     const Sheets& sh = ed.sheets();
     QJsonObject sheets;
@@ -228,6 +234,13 @@ QJsonObject stateOf(EditorWindow* w) {
                                  {"left", origin.x() + TimelineView::areaLeft},
                                  {"right", origin.x() + view->width()},
                                  {"y", origin.y()}};
+        // The clip row's blocks as drawn, in the view's order.
+        QJsonArray clipBlocks;
+        for (const TimelineBlock& b : view->rows().clips) {
+            const double x0 = view->xOf(b.start), x1 = view->xOf(b.end);
+            clipBlocks.append(globalRect(view, QRectF(x0, TimelineView::rowTop(0), x1 - x0, TimelineView::rowHeight)));
+        }
+        s["clipBlocks"] = clipBlocks;
     }
     // The library rail's tabs on screen, and the panel the library shows.
     QJsonObject tabs;
@@ -297,6 +310,16 @@ QJsonObject stateOf(EditorWindow* w) {
             windows.append(QString("%1 %2").arg(top->metaObject()->className(), top->windowTitle()));
     s["windows"] = windows;
     if (QWidget* popup = QApplication::activePopupWidget()) s["popup"] = popup->metaObject()->className();
+    // The buttons of the open export sheet, by their text.
+    if (QDialog* sheet = w->openSheet("exportar"); sheet && sheet->isVisible()) {
+        QJsonObject buttons;
+        for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>())
+            if (button->isVisible() && !button->text().isEmpty()) {
+                const QPoint centre = button->mapToGlobal(button->rect().center());
+                buttons[button->text()] = QJsonArray{centre.x(), centre.y()};
+            }
+        s["sheetButtons"] = buttons;
+    }
     // The keys the shortcuts list shows, while it is open.
     if (QDialog* sheet = w->openSheet("shortcuts")) {
         QJsonArray keys;

@@ -23,9 +23,9 @@ protected:
     static void SetUpTestSuite() {
         folder_ = fs::temp_directory_path() / ("mervex-whisper-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
-        testing::allowTinyWhisper();
-        testing::writeTinyWhisper(model());
-        testing::TinyWhisper english;
+        testing::allowTinyWhisper(tiny());
+        testing::writeTinyWhisper(model(), tiny());
+        testing::TinyWhisper english = tiny();
         english.language = "en";
         testing::writeTinyWhisper(folder_ / "en.bin", english);
     }
@@ -34,6 +34,17 @@ protected:
         fs::remove_all(folder_);
     }
     static fs::path model() { return folder_ / "pt.bin"; }
+    // The suite's model, at a tenth of the writer's default cost. About a
+    // word a second, as in speech: at the default the end of text seldom
+    // wins and each piece is decoded to whisper's limit of tokens. One head
+    // in the encoder: its attention over 1500 frames is most of a pass, and
+    // costs by the number of heads.
+    static testing::TinyWhisper tiny() {
+        testing::TinyWhisper m;
+        m.endWeight = 8.25f;
+        m.audioHeads = 1;
+        return m;
+    }
 
     // Bursts of noise shaped like syllables, with pauses.
     static std::vector<float> speechLike(double seconds, unsigned seed = 3) {
@@ -48,13 +59,14 @@ protected:
         return out;
     }
 
-    static speech::WhisperEngine engine(int workers) {
+    static speech::WhisperEngine engine(int workers, bool checkLanguage = true) {
         speech::WhisperEngine::Options options;
         options.model = model();
         options.language = "pt-BR";
         options.workers = workers;
         options.threads = workers;
         options.fallback = false;
+        options.checkLanguage = checkLanguage;
         return speech::WhisperEngine(options);
     }
 
@@ -65,7 +77,9 @@ TEST_F(WhisperEngineTest, piecesHeardAtOnceGiveOrderedWordsInsideTheirPiecesAsOn
     const std::vector<float> samples = speechLike(24);
     const std::vector<Piece> pieces{{0, 8 * 16000}, {8 * 16000, 15 * 16000}, {16 * 16000, 24 * 16000}};
     std::vector<double> told;
-    auto together = engine(3).words(samples, pieces, [&](std::string_view, double f) { told.push_back(f); });
+    // The language check has tests of its own: here it would only add a
+    // whole encoder pass to each call.
+    auto together = engine(3, false).words(samples, pieces, [&](std::string_view, double f) { told.push_back(f); });
     ASSERT_FALSE(together.empty());
     for (const Word& w : together) {
         EXPECT_FALSE(w.text.empty());
@@ -80,7 +94,7 @@ TEST_F(WhisperEngineTest, piecesHeardAtOnceGiveOrderedWordsInsideTheirPiecesAsOn
     for (std::size_t i = 1; i < together.size(); ++i) EXPECT_LE(together[i - 1].start, together[i].start);
     EXPECT_EQ(told.back(), 1.0);
     // Each piece is heard on its own, so the worker that heard it changes nothing.
-    EXPECT_EQ(engine(1).words(samples, pieces), together);
+    EXPECT_EQ(engine(1, false).words(samples, pieces), together);
 }
 
 TEST_F(WhisperEngineTest, shortAndSilentAudioGiveAnAnswerWithoutWordsOutsideIt) {
@@ -135,9 +149,12 @@ TEST_F(WhisperEngineTest, speechPlainlyInAnotherLanguageStopsBeforeAnyWordWithOn
 }
 
 TEST_F(WhisperEngineTest, aTokenCapEndsTheWindowOfAModelThatNeverEndsItsText) {
-    // The end-of-text token never wins here: uncapped, the window runs on to whisper's own limit.
-    testing::TinyWhisper endless;
+    // The end-of-text token never wins here: uncapped, the window runs on to
+    // whisper's own limit, half the text context (a short one: 48 tokens).
+    testing::TinyWhisper endless = tiny();
     endless.endWeight = -8;
+    endless.textContext = 96;
+    testing::allowTinyWhisper(endless);
     const fs::path file = folder_ / "sem-fim.bin";
     testing::writeTinyWhisper(file, endless);
     speech::WhisperEngine::Options options;
