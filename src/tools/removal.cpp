@@ -63,53 +63,60 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     const media::PixelSize size = frameSize(asset);
     auto reader = readerAt(video, size);
     const Registration registration = phaseRegistration();
-    std::vector<Item> items;
-    std::vector<double> removalTimes;
-    for (const Remocao& r : usable(removals, folders.patches)) {
-        Image patch, mask;
-        try {
-            patch = media::readPicture(patchFile(r, folders.patches));
-            mask = media::readPicture(maskFile(r, folders.patches));
-        } catch (const TovikError&) {
-            continue;  // an undecodable patch is skipped while another remains
-        }
-        const PixelBox rect = cutTo({int(std::lround(r.x * size.width)), int(std::lround(r.y * size.height)),
-                                     int(std::lround(r.w * size.width)), int(std::lround(r.h * size.height))},
-                                    size.width, size.height);
-        if (rect.w < 1 || rect.h < 1) continue;
-        const Image placedMask = retouch::scaled(mask, rect.w, rect.h, retouch::Scaling::linear);
-        GreyPlane alpha(rect.w, rect.h);
-        for (int y = 0; y < rect.h; ++y)
-            for (int x = 0; x < rect.w; ++x) alpha.at(x, y) = placedMask.row(y)[4 * x + 1];
-        const Image removalFrame = reader.frame(std::max(r.tempo, 0.0)).image;
-        auto item = startItem(retouch::scaled(patch, rect.w, rect.h, retouch::Scaling::linear), alpha, rect,
-                              removalFrame);
-        if (!item) throw TovikError("Não deu para seguir o objeto", video.string());
-        auto memory = std::make_shared<SceneMemory>(item->caixa, removalFrame, std::max(r.tempo, 0.0));
-        // Back to the start of the video in quarter seconds.
-        for (double at = r.tempo; at > 0.05;) {
-            at = std::max(at - 0.25, 0.0);
-            const Image earlier = reader.frame(at).image;
-            follow(item->chave, earlier, false, registration);
-            memory->see(earlier, at, false);
-        }
-        item->cena = std::move(memory);
-        items.push_back(std::move(*item));
-        removalTimes.push_back(r.tempo);
-    }
-    if (items.empty())
-        throw TovikError("O remendo desta remoção não está mais no computador. Desfaça a remoção e faça de novo.",
-                         video.string());
-
     const double duration = asset.video->duration > 0 ? asset.video->duration : asset.duration;
-    const Treatment::Matte person = personMatte(
-        items, [&](double at) { return reader.frame(at).image; }, duration, registration);
-    // The scene behind each object from the frames ahead, until every part
-    // of the object's place has shown, or no more shows (for half a second
-    // while the object stands in the scene, which hides the same part
-    // throughout; for a second past the removal's frame once it has moved
-    // on its own); the render keeps the latest sight from then on.
-    {
+    // Progress never runs back: a second render goes on from where the first stopped.
+    double reached = 0, base = 0;
+    auto report = [&](double p) {
+        if (!progress) return;
+        reached = std::max(reached, base + (1 - base) * p);
+        progress(reached);
+    };
+    // The removals' items, with the scene around each seen on the frames
+    // before and after their own; made again for a second render.
+    auto prepare = [&] {
+        std::vector<Item> items;
+        std::vector<double> removalTimes;
+        for (const Remocao& r : usable(removals, folders.patches)) {
+            Image patch, mask;
+            try {
+                patch = media::readPicture(patchFile(r, folders.patches));
+                mask = media::readPicture(maskFile(r, folders.patches));
+            } catch (const TovikError&) {
+                continue;  // an undecodable patch is skipped while another remains
+            }
+            const PixelBox rect = cutTo({int(std::lround(r.x * size.width)), int(std::lround(r.y * size.height)),
+                                         int(std::lround(r.w * size.width)), int(std::lround(r.h * size.height))},
+                                        size.width, size.height);
+            if (rect.w < 1 || rect.h < 1) continue;
+            const Image placedMask = retouch::scaled(mask, rect.w, rect.h, retouch::Scaling::linear);
+            GreyPlane alpha(rect.w, rect.h);
+            for (int y = 0; y < rect.h; ++y)
+                for (int x = 0; x < rect.w; ++x) alpha.at(x, y) = placedMask.row(y)[4 * x + 1];
+            const Image removalFrame = reader.frame(std::max(r.tempo, 0.0)).image;
+            auto item = startItem(retouch::scaled(patch, rect.w, rect.h, retouch::Scaling::linear), alpha, rect,
+                                  removalFrame);
+            if (!item) throw TovikError("Não deu para seguir o objeto", video.string());
+            auto memory = std::make_shared<SceneMemory>(item->caixa, removalFrame, std::max(r.tempo, 0.0));
+            // Back to the start of the video in quarter seconds.
+            for (double at = r.tempo; at > 0.05;) {
+                at = std::max(at - 0.25, 0.0);
+                const Image earlier = reader.frame(at).image;
+                follow(item->chave, earlier, false, registration);
+                memory->see(earlier, at, false);
+            }
+            item->cena = std::move(memory);
+            items.push_back(std::move(*item));
+            removalTimes.push_back(r.tempo);
+        }
+        if (items.empty())
+            throw TovikError(
+                "O remendo desta remoção não está mais no computador. Desfaça a remoção e faça de novo.",
+                video.string());
+        // The scene behind each object from the frames ahead, until every part
+        // of the object's place has shown, or no more shows (for half a second
+        // while the object stands in the scene, which hides the same part
+        // throughout; for a second past the removal's frame once it has moved
+        // on its own); the render keeps the latest sight from then on.
         std::vector<SceneMemory::Motion> starts;
         std::vector<char> done(items.size(), 0);
         std::vector<double> best(items.size(), -1), gained(items.size(), 0);
@@ -136,11 +143,11 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
                                                      : f->time > removalTimes[i] && f->time - gained[i] > 1;
                 if (share >= 0.995 || stuck) done[i] = 1, --left;
             }
-            if (progress && duration > 0) progress(0.1 * std::min(f->time / duration, 1.0));
+            if (duration > 0) report(0.1 * std::min(f->time / duration, 1.0));
         }
         for (std::size_t i = 0; i < items.size(); ++i) items[i].cena->resume(starts[i]);
-    }
-    Treatment treatment(std::move(items), std::max(duration / 15, 0.5), configuredInpainter(), person, registration);
+        return items;
+    };
 
     PipelineOptions options;
     options.lado = kFrameSide;
@@ -148,15 +155,32 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     // The copy stands in for the video until an export encodes it again; at
     // 1.6 times the bit rate a faster preset keeps it clean.
     options.preset = "veryfast";
-    try {
-        const auto rest = progress ? std::function<void(double)>([&](double p) { progress(0.1 + 0.9 * p); })
-                                   : std::function<void(double)>();
-        runPipelineInOrder(video, target, options, rest,
-                           [&](const Image& frame, double seconds, media::PixelSize) { return treatment.step(frame, seconds); });
-    } catch (const TovikError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw TovikError("Não deu para remover o objeto", e.what());
+    // The person check looks at its samples as the render reaches them:
+    // until one shows a person over a patch, no frame is segmented; then
+    // the render starts again, segmenting every frame.
+    struct PersonSeen {};
+    const double period = 1.0 / pipelineRate(options.qps, asset.video->frameRate.value());
+    for (bool segmenting = false;; segmenting = true) {
+        std::vector<Item> items = prepare();
+        std::optional<PersonCheck> check;
+        if (!segmenting) check.emplace(items, duration, period, registration);
+        Treatment treatment(std::move(items), std::max(duration / 15, 0.5), configuredInpainter(),
+                            segmenting ? everyFrameMatte() : Treatment::Matte(), registration);
+        try {
+            runPipelineInOrder(video, target, options,
+                               [&](double p) { report(0.1 + 0.9 * p); },
+                               [&](const Image& frame, double seconds, media::PixelSize) {
+                                   if (check && check->look(frame, seconds)) throw PersonSeen{};
+                                   return treatment.step(frame, seconds);
+                               });
+            break;
+        } catch (const PersonSeen&) {
+            base = reached;
+        } catch (const TovikError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw TovikError("Não deu para remover o objeto", e.what());
+        }
     }
     cached::record(target);
     return target;

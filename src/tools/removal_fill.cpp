@@ -1,6 +1,7 @@
 // The fill: a painted object's surroundings filled into a patch, by the
 // built-in filler or the inpainting model, its tone matched to the frame.
 #include "tools/removal.h"
+#include "tools/pixel_boxes.h"
 
 #include "document/tovik_error.h"
 #include "platform/faces/detector.h"
@@ -261,8 +262,15 @@ Patch makePatch(const Image& frame, const GreyPlane& mask, Box box, Inpainter& f
     const PixelBox rect = cropAround({x0, y0, x1 - x0, y1 - y0}, {frame.width(), frame.height()});
     const double raio = holeRadius(rect);
     const retouch::Area area{rect.x, rect.y, rect.w, rect.h};
-    const GreyPlane hole = retouch::scaled(retouch::cropped(retouch::grown(mask, raio), area), kModelSide, kModelSide,
-                                           retouch::Scaling::linear);
+    // Growing and softening the mask reach no further than this past the
+    // crop: they work on the crop with that margin, not on the whole frame.
+    const int reach = int(std::ceil(raio)) + int(std::ceil(4 * std::max(raio / 5, 0.1))) + 2;
+    const PixelBox work = cutTo({rect.x - reach, rect.y - reach, rect.w + 2 * reach, rect.h + 2 * reach},
+                                frame.width(), frame.height());
+    const GreyPlane near = retouch::cropped(mask, {work.x, work.y, work.w, work.h});
+    const retouch::Area inWork{rect.x - work.x, rect.y - work.y, rect.w, rect.h};
+    const GreyPlane hole = retouch::scaled(retouch::cropped(retouch::grown(near, raio), inWork), kModelSide,
+                                           kModelSide, retouch::Scaling::linear);
     const Image picture =
         retouch::scaled(retouch::cropped(frame, area), kModelSide, kModelSide, retouch::Scaling::area);
     Image output = filler.fillAvoiding(picture, hole, facesIn(frame, area));
@@ -270,7 +278,7 @@ Patch makePatch(const Image& frame, const GreyPlane& mask, Box box, Inpainter& f
         throw TovikError("A IA de remoção não devolveu a imagem", "tamanho inesperado");
     matchTone(output, picture, hole);
     Patch patch{retouch::scaled(output, rect.w, rect.h, retouch::Scaling::lanczos),
-                retouch::cropped(retouch::blurred(retouch::grown(mask, raio * 0.5), raio / 5), area), rect};
+                retouch::cropped(retouch::blurred(retouch::grown(near, raio * 0.5), raio / 5), inWork), rect};
     // The picture is opaque; Lanczos may ring the alpha channel.
     for (int y = 0; y < patch.picture.height(); ++y)
         for (int x = 0; x < patch.picture.width(); ++x) patch.picture.row(y)[4 * x + 3] = 255;

@@ -66,43 +66,50 @@ bool placeUnchanged(const Key& key, const Image& frame) {
     return change && std::none_of(change->bytes.begin(), change->bytes.end(), [](std::uint8_t v) { return v != 0; });
 }
 
-Treatment::Matte personMatte(const std::vector<Item>& items, const std::function<Image(double)>& frameAt,
-                             double duration, const Registration& registration) {
-    // Whether a person ever stands over a patch, from 12 frames spread over
-    // the video; only then is every frame segmented.
+namespace {
+
+std::optional<GreyPlane> segmentOnce(const Image& frame) {
+    const auto found = backdrop::classicalSegmenter(1)->next(frame);
+    if (!found) return std::nullopt;
+    return retouch::scaled(*found, frame.width(), frame.height(), retouch::Scaling::linear);
+}
+
+}  // namespace
+
+PersonCheck::PersonCheck(const std::vector<Item>& items, double duration, double period, Registration registration,
+                         Treatment::Matte segment)
+    : duration_(std::max(duration, 0.0)), period_(std::max(period, 1e-6)), registration_(std::move(registration)),
+      segment_(segment ? std::move(segment) : Treatment::Matte(segmentOnce)) {
+    for (const Item& item : items) keys_.push_back(item.chave);
+}
+
+bool PersonCheck::look(const Image& frame, double seconds) {
+    if (done() || sampleTime(next_) >= seconds + period_ - 1e-6) return found_;
+    // Several samples on one frame (a very short video) look at it once.
+    while (next_ < kSamples && sampleTime(next_) < seconds + period_ - 1e-6) ++next_;
     // Each key is followed over the samples, so that a matte lying only on
     // what the key saw (the object taken for a person) sets nothing.
-    bool personFlag = false;
-    std::vector<Key> sampled;
-    for (const Item& item : items) sampled.push_back(item.chave);
-    for (int k = 0; k < 12; ++k) {
-        const Image sample = frameAt(duration * k / 12);
-        for (Key& key : sampled) follow(key, sample, false, registration);
-        if (personFlag) continue;
-        // Segmenting a frame costs a third of a second; where every key's
-        // place is as it was, no person can stand over it.
-        if (std::all_of(sampled.begin(), sampled.end(), [&](const Key& key) { return placeUnchanged(key, sample); }))
-            continue;
-        const auto found = backdrop::classicalSegmenter(1)->next(sample);
-        if (!found || personFlag) continue;
-        const GreyPlane matte = retouch::scaled(*found, sample.width(), sample.height(), retouch::Scaling::linear);
-        for (const Key& key : sampled)
-            if (planeMean(*inFront(matte, key, sample), movedBy(key.lugar, wholeAway(key.est.dx), wholeAway(key.est.dy))) >
-                0.004) {
-                personFlag = true;
-                break;
-            }
-    }
-    Treatment::Matte person;
-    if (personFlag) {
-        std::shared_ptr<backdrop::PersonSegmenter> segmenter = backdrop::classicalSegmenter();
-        person = [segmenter](const Image& frame) -> std::optional<GreyPlane> {
-            auto found = segmenter->next(frame);
-            if (!found) return std::nullopt;
-            return retouch::scaled(*found, frame.width(), frame.height(), retouch::Scaling::linear);
-        };
-    }
-    return person;
+    for (Key& key : keys_) follow(key, frame, false, registration_);
+    // Segmenting a frame costs a third of a second; where every key's place
+    // is as it was, no person can stand over it.
+    if (std::all_of(keys_.begin(), keys_.end(), [&](const Key& key) { return placeUnchanged(key, frame); }))
+        return false;
+    const std::optional<GreyPlane> matte = segment_(frame);
+    if (!matte || matte->width != frame.width() || matte->height != frame.height()) return false;
+    for (const Key& key : keys_)
+        if (planeMean(*inFront(*matte, key, frame), movedBy(key.lugar, wholeAway(key.est.dx), wholeAway(key.est.dy))) >
+            0.004)
+            return found_ = true;
+    return false;
+}
+
+Treatment::Matte everyFrameMatte() {
+    std::shared_ptr<backdrop::PersonSegmenter> segmenter = backdrop::classicalSegmenter();
+    return [segmenter](const Image& frame) -> std::optional<GreyPlane> {
+        auto found = segmenter->next(frame);
+        if (!found) return std::nullopt;
+        return retouch::scaled(*found, frame.width(), frame.height(), retouch::Scaling::linear);
+    };
 }
 
 }  // namespace tovik::tools::removal

@@ -27,10 +27,37 @@ bool placeUnchanged(const Key& key, const Image& frame);
 // was made; nothing where that is not known or the place misses the frame.
 std::optional<double> placeChange(const Key& key, const Image& frame);
 
-// The person matte of a render: a segmenter on every frame when a person
-// stands over one of the items' patches on any of 12 frames spread over the
-// `duration` (read by `frameAt`); none otherwise.
-Treatment::Matte personMatte(const std::vector<Item>& items, const std::function<Image(double)>& frameAt,
-                             double duration, const Registration& registration);
+// Whether a person ever stands over one of the items' patches, judged on 12
+// frames spread over the video (at duration × k / 12, k = 0 … 11), with each
+// key followed from sample to sample. The frames are handed in order, and a
+// sample is looked at on the frame that shows its time (`period` is how long
+// each frame shows), so a render's own frames serve and no frame is read
+// twice. `segment` gives a frame-sized person matte (none: a segmenter of
+// the built-in kind, made for each sample that needs one).
+class PersonCheck {
+public:
+    PersonCheck(const std::vector<Item>& items, double duration, double period, Registration registration,
+                Treatment::Matte segment = {});
+    // Looks at the frame shown from `seconds` when a sample falls on it;
+    // true once a sample has shown a person over a patch.
+    bool look(const Image& frame, double seconds);
+    bool found() const { return found_; }
+    // Whether every sample has been looked at (or a person found).
+    bool done() const { return found_ || next_ >= kSamples; }
+    // The time of sample k.
+    double sampleTime(int k) const { return duration_ * k / kSamples; }
+    static constexpr int kSamples = 12;
+
+private:
+    std::vector<Key> keys_;
+    double duration_, period_;
+    Registration registration_;
+    Treatment::Matte segment_;
+    int next_ = 0;
+    bool found_ = false;
+};
+
+// A segmenter on every frame, its matte frame-sized.
+Treatment::Matte everyFrameMatte();
 
 }  // namespace tovik::tools::removal

@@ -57,32 +57,38 @@ Stroke matched(Key& key, const Image& frame, const GreyPlane* person) {
     }
     s.grid = membraneGrid(s.area.w, s.area.h);
     const int N = s.grid.w * s.grid.h;
-    std::vector<double> w(N, 0);
-    std::vector<std::array<double, 3>> fp(N, {0, 0, 0}), pp(N, {0, 0, 0});
+    // Weights in 255ths (squared behind a person): whole numbers, summed exactly.
+    std::vector<std::int64_t> w(N, 0);
+    std::vector<std::array<std::int64_t, 3>> fp(N, {0, 0, 0}), pp(N, {0, 0, 0});
     std::vector<int> count(N, 0);
     const int px = key.rect.x + s.dx, py = key.rect.y + s.dy;
+    std::vector<int> column(s.area.w);
+    for (int x = 0; x < s.area.w; ++x) column[x] = std::min(x * s.grid.w / s.area.w, s.grid.w - 1);
     for (int y = s.area.y; y < s.area.y + s.area.h; ++y) {
-        const int row = std::min((y - s.area.y) * s.grid.h / s.area.h, s.grid.h - 1);
-        const std::uint8_t* f = frame.row(y);
-        const std::uint8_t* c = key.cor.row(y - py);
-        for (int x = s.area.x; x < s.area.x + s.area.w; ++x) {
-            const int i = row * s.grid.w + std::min((x - s.area.x) * s.grid.w / s.area.w, s.grid.w - 1);
-            double weight = 1 - key.alfa->at(x - px, y - py) / 255.0;
-            if (person) weight *= 1 - person->at(x, y) / 255.0;
-            w[i] += weight, ++count[i];
+        const int row = std::min((y - s.area.y) * s.grid.h / s.area.h, s.grid.h - 1) * s.grid.w;
+        const std::uint8_t* f = frame.row(y) + 4 * s.area.x;
+        const std::uint8_t* c = key.cor.row(y - py) + 4 * (s.area.x - px);
+        const std::uint8_t* a = &key.alfa->bytes[std::size_t(y - py) * key.alfa->width + (s.area.x - px)];
+        const std::uint8_t* behind = person ? &person->bytes[std::size_t(y) * person->width + s.area.x] : nullptr;
+        for (int x = 0; x < s.area.w; ++x, f += 4, c += 4) {
+            const int i = row + column[x];
+            ++count[i];
+            std::int64_t weight = 255 - a[x];
+            if (behind) weight *= 255 - behind[x];
+            if (weight == 0) continue;
+            w[i] += weight;
             // BGRA bytes; the cells hold red, green, blue.
-            for (int k = 0; k < 3; ++k) {
-                fp[i][k] += weight * f[4 * x + 2 - k] / 255.0;
-                pp[i][k] += weight * c[4 * (x - px) + 2 - k] / 255.0;
-            }
+            for (int k = 0; k < 3; ++k) fp[i][k] += weight * f[2 - k], pp[i][k] += weight * c[2 - k];
         }
     }
+    const double unit = person ? 255.0 * 255.0 : 255.0;
     std::vector<float> wc(N);
     std::vector<std::array<float, 3>> fc(N), pc(N);
     for (int i = 0; i < N; ++i) {
-        const double n = std::max(count[i], 1);
-        wc[i] = float(w[i] / n);
-        for (int k = 0; k < 3; ++k) fc[i][k] = float(fp[i][k] / n), pc[i][k] = float(pp[i][k] / n);
+        const double n = std::max(count[i], 1) * unit;
+        wc[i] = float(double(w[i]) / n);
+        for (int k = 0; k < 3; ++k)
+            fc[i][k] = float(double(fp[i][k]) / 255 / n), pc[i][k] = float(double(pp[i][k]) / 255 / n);
     }
     if (relaxMembrane(s.grid, wc, fc, pc, key.membrana)) s.offsets = *key.membrana;
     s.key = key;
@@ -100,39 +106,55 @@ void draw(Image& out, const Stroke& s) {
         const float f = std::clamp((float(p) + 0.5f) * float(cells) / float(side) - 0.5f, 0.0f, float(cells - 1));
         i0 = int(f), t = f - float(i0), i1 = std::min(i0 + 1, cells - 1);
     };
+    // What depends on the column alone, worked out once for every row.
+    const int W = s.area.w;
+    std::vector<int> ixs(W), ix1s(W), nxs(W);
+    std::vector<float> txs(W);
+    for (int i = 0; i < W; ++i) {
+        axis(i, W, g.w, ixs[i], ix1s[i], txs[i]);
+        nxs[i] = ((s.area.x + i - s.noiseAt.first) % kNoiseSide + kNoiseSide) % kNoiseSide;
+    }
+    // The matching offsets of one row, red, green, blue per column.
+    std::vector<float> rowOffsets(s.offsets.empty() ? 0 : std::size_t(3) * W);
+    const PixelBox seenBox = s.scene ? meet(s.sceneAt, s.area) : PixelBox{};
     for (int y = s.area.y; y < s.area.y + s.area.h; ++y) {
-        int iy = 0, iy1 = 0;
-        float ty = 0;
-        axis(y - s.area.y, s.area.h, g.h, iy, iy1, ty);
         std::uint8_t* o = out.row(y);
         const std::uint8_t* c = s.key.cor.row(y - py);
-        const int ny = ((y - s.noiseAt.second) % kNoiseSide + kNoiseSide) % kNoiseSide;
-        for (int x = s.area.x; x < s.area.x + s.area.w; ++x) {
-            double m = s.key.alfa->at(x - px, y - py) / 255.0 * s.opacity;
-            if (person) m *= 1 - person->at(x, y) / 255.0;
-            if (m <= 0) continue;
-            float offset[3] = {0, 0, 0};
-            if (!s.offsets.empty()) {
-                int ix = 0, ix1 = 0;
-                float tx = 0;
-                axis(x - s.area.x, s.area.w, g.w, ix, ix1, tx);
-                for (int k = 0; k < 3; ++k) {
-                    auto at = [&](int r, int q) { return s.offsets[std::size_t(r * g.w + q) * 3 + k]; };
-                    offset[k] = (1 - ty) * ((1 - tx) * at(iy, ix) + tx * at(iy, ix1)) +
-                                ty * ((1 - tx) * at(iy1, ix) + tx * at(iy1, ix1));
-                }
+        const std::uint8_t* alpha = &s.key.alfa->bytes[std::size_t(y - py) * s.key.alfa->width];
+        const std::uint8_t* behind = person ? &person->bytes[std::size_t(y) * person->width] : nullptr;
+        const float* noiseRow = &noise[std::size_t(((y - s.noiseAt.second) % kNoiseSide + kNoiseSide) % kNoiseSide) * kNoiseSide];
+        if (!s.offsets.empty()) {
+            int iy = 0, iy1 = 0;
+            float ty = 0;
+            axis(y - s.area.y, s.area.h, g.h, iy, iy1, ty);
+            auto at = [&](int r, int q, int k) { return s.offsets[std::size_t(r * g.w + q) * 3 + k]; };
+            for (int i = 0; i < W; ++i) {
+                const int ix = ixs[i], ix1 = ix1s[i];
+                const float tx = txs[i];
+                for (int k = 0; k < 3; ++k)
+                    rowOffsets[std::size_t(i) * 3 + k] = (1 - ty) * ((1 - tx) * at(iy, ix, k) + tx * at(iy, ix1, k)) +
+                                                         ty * ((1 - tx) * at(iy1, ix, k) + tx * at(iy1, ix1, k));
             }
+        }
+        const bool seenRow = !isEmpty(seenBox) && y >= seenBox.y && y < seenBox.y + seenBox.h;
+        const std::uint8_t* seenLine = seenRow ? s.scene->row(y - s.sceneAt.y) : nullptr;
+        for (int i = 0; i < W; ++i) {
+            const int x = s.area.x + i;
+            const int alfa = alpha[x - px];
+            if (alfa == 0 || s.opacity <= 0) continue;
+            double m = alfa / 255.0 * s.opacity;
+            if (behind) m *= 1 - behind[x] / 255.0;
+            if (m <= 0) continue;
             const std::uint8_t* seen = nullptr;
-            if (s.scene && x >= s.sceneAt.x && x < s.sceneAt.x + s.sceneAt.w && y >= s.sceneAt.y &&
-                y < s.sceneAt.y + s.sceneAt.h) {
-                seen = s.scene->row(y - s.sceneAt.y) + 4 * (x - s.sceneAt.x);
+            if (seenLine && x >= seenBox.x && x < seenBox.x + seenBox.w) {
+                seen = seenLine + 4 * (x - s.sceneAt.x);
                 if (seen[3] == 0) seen = nullptr;
             }
-            const int nx = ((x - s.noiseAt.first) % kNoiseSide + kNoiseSide) % kNoiseSide;
-            const double grey = 0.5 + s.amplitude * (noise[std::size_t(ny) * kNoiseSide + nx] - 0.5);
+            const double grey = 0.5 + s.amplitude * (noiseRow[nxs[i]] - 0.5);
+            const float* offset = s.offsets.empty() ? nullptr : &rowOffsets[std::size_t(i) * 3];
             for (int k = 0; k < 3; ++k) {
                 // Cells are red, green, blue; the bytes blue, green, red.
-                double v = c[4 * (x - px) + k] / 255.0 + offset[2 - k];
+                double v = c[4 * (x - px) + k] / 255.0 + (offset ? offset[2 - k] : 0.0f);
                 if (s.amplitude > 0) {
                     const double b = std::clamp(v, 0.0, 1.0);
                     v = b <= 0.5 ? 2 * grey * b : 1 - 2 * (1 - grey) * (1 - b);
@@ -140,7 +162,8 @@ void draw(Image& out, const Stroke& s) {
                 // The scene itself, as seen, over the made-up patch.
                 if (seen) v += seen[3] / 255.0 * (seen[k] / 255.0 - v);
                 const double mixed = m * std::clamp(v, 0.0, 1.0) * 255 + (1 - m) * o[4 * x + k];
-                o[4 * x + k] = std::uint8_t(std::clamp(std::lround(mixed), 0L, 255L));
+                // Never negative: rounding half up is rounding half away from zero.
+                o[4 * x + k] = std::uint8_t(std::min(int(mixed + 0.5), 255));
             }
         }
     }

@@ -2,6 +2,7 @@
 // made pictures.
 #include "document/tovik_error.h"
 #include "tools/removal.h"
+#include "tools/removal_person.h"
 
 #include <gtest/gtest.h>
 
@@ -480,6 +481,35 @@ TEST(RemovalTreatment, GrainFollowsTheFrameCount) {
     EXPECT_GT(differing, 200);  // new grain on each frame
     // Outside the patch nothing changes.
     EXPECT_EQ(first.pixel(5, 5), frame.pixel(5, 5));
+}
+
+// The person check looks at the frames that show its 12 sample times
+// (a 1 s video at 30 frames a second: frames 0, 2, 5, 7, …, 27) as a render
+// hands them over, and segments only a frame whose key place changed.
+TEST(RemovalPersonCheck, LooksAtTheFramesShowingItsSampleTimes) {
+    const Item item = ownItem();
+    const Image still = scene(0, 0);
+    const Image person = withPerson(still, 0, 215);  // over the object's left half
+    struct Case {
+        int personOn;
+        bool found;
+    };
+    for (const Case c : {Case{0, true}, Case{2, true}, Case{3, false}, Case{27, true}, Case{29, false}}) {
+        int segmented = 0;
+        PersonCheck check({item}, 1.0, 1.0 / 30, phaseRegistration(), [&](const Image& f) {
+            ++segmented;
+            GreyPlane matte(f.width(), f.height());
+            for (int y = 0; y < f.height(); ++y)
+                for (int x = 0; x < 215; ++x) matte.at(x, y) = 255;
+            return std::optional<GreyPlane>(matte);
+        });
+        int foundOn = -1;
+        for (int i = 0; i < 30 && foundOn < 0; ++i)
+            if (check.look(i == c.personOn ? person : still, i / 30.0)) foundOn = i;
+        EXPECT_EQ(foundOn, c.found ? c.personOn : -1) << c.personOn;
+        EXPECT_EQ(segmented, c.found ? 1 : 0) << c.personOn;
+        EXPECT_TRUE(check.done()) << c.personOn;
+    }
 }
 
 }  // namespace
