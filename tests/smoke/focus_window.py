@@ -11,7 +11,9 @@ Opens a fixture video and checks, through the test probe:
   Space plays and pauses);
 - Shift+Tab on to the timeline's zoom button: Space presses it (the zoom
   grows) and does not play; once the pointer clicked that same button, the
-  ring is gone and Space plays again.
+  ring is gone and Space plays again;
+- in Configurações, Tab reaches the language drop-down with the ring, Space
+  opens its list and Esc closes it with the ring still on it.
 PNG snapshots of the screen go to the snapshot folder.
 
 Usage: focus_window.py <mervex> <snapshot folder>
@@ -111,9 +113,41 @@ def zoom_button(x):
     x.press("space")
 
 
+def settings_by_keys(x):
+    x.focus_window()
+    x.key("ctrl+comma")
+    s = x.wait(lambda s: any("Configurações" in w for w in s.get("windows", [])) and
+               "rolagemConfiguracoes" in s.get("focus", ""), 10)
+    if not check(s is not None, "Ctrl+, opens Configurações, the focus on its scrolling form"):
+        return
+    check(not s.get("focusRing"), "with no ring: the window gave that focus", f"({s.get('focus')})")
+    seen = []
+    for _ in range(40):
+        s = x.step("Tab")
+        if s is None or not s.get("focusRing"):
+            break
+        seen.append(s["focus"])
+        if s["focus"].endswith(" idiomaPadrao"):
+            break
+    check(seen and seen[-1].endswith(" idiomaPadrao"), "Tab reaches the language drop-down of Configurações, each with the ring",
+          f"(focus went {seen}, ring {s and s.get('focusRing')})")
+    x.snapshot("settings-ring-on-drop-down")
+    x.key("space")
+    s = x.wait(lambda s: s.get("popup"), 5)
+    check(s is not None, "Space opens its list")
+    x.key("Escape")
+    s = x.wait(lambda s: not s.get("popup"), 5) or x.state()
+    check(s.get("focus", "").endswith(" idiomaPadrao") and s.get("focusRing"), "Esc closes the list and the ring stays",
+          f"(focus {s.get('focus')}, ring {s.get('focusRing')})")
+    x.snapshot("settings-list-closed")
+    x.key("Escape")
+    check(x.wait(lambda s: not any("Configurações" in w for w in s.get("windows", [])), 5) is not None,
+          "Esc closes Configurações")
+
+
 def main():
     mervex, snapshots = kw.arguments(__doc__)
-    return hw.run(Focus(mervex, snapshots), hw.opened, [tab_to_rail, back_to_timeline, zoom_button])
+    return hw.run(Focus(mervex, snapshots), hw.opened, [tab_to_rail, back_to_timeline, zoom_button, settings_by_keys])
 
 
 if __name__ == "__main__":

@@ -301,7 +301,8 @@ QJsonObject stateOf(EditorWindow* w) {
         const QPoint centre = focused->mapToGlobal(focused->rect().center());
         s["focusAt"] = QJsonArray{centre.x(), centre.y()};
     }
-    auto* ring = w->findChild<QWidget*>("anelDeFoco");
+    // The ring over the window that has the focus (the studio or a window of its own).
+    auto* ring = focused ? focused->window()->findChild<QWidget*>("anelDeFoco") : nullptr;
     s["focusRing"] = ring && ring->isVisible();
     // The other windows on screen (dialogs, the settings, file choosers).
     QJsonArray windows;
