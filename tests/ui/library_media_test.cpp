@@ -110,9 +110,11 @@ protected:
     }
 
     // The library panel alone over an editor that answers through `shell`,
-    // so that the file manager is never started.
+    // so that the file manager is never started. The load's preview build
+    // has landed: its end sets the shown copies, which would undo a test's own.
     QWidget* library(Project p, Editor::Aba aba) {
         Editor& e = opened(std::move(p), servicesWith(shell));
+        EXPECT_TRUE(spinUntil([&] { return !e.previews().building(); }));
         e.setAba(aba);
         panel_ = std::make_unique<ui::Biblioteca>(e);
         panel_->resize(ui::Biblioteca::largura, 900);
@@ -216,39 +218,51 @@ TEST_F(LibrarySections, theMediaTilesCallTheirCommandsAndTheRowsFollowTheProject
         for (QLabel* label : s->findChildren<QLabel*>(name)) EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
 
     // No strip yet: the film symbol; the strip arrives, the frame shows.
-    auto thumb = [&](int i) { return shownIn(s, "arquivo")[size_t(i)]->findChild<QWidget*>("miniatura"); };
-    const QImage none = thumb(0)->grab().toImage();
+    auto thumb = [&](size_t i) {
+        const auto shown = shownIn(s, "arquivo");
+        if (i >= shown.size()) {
+            ADD_FAILURE() << "no row " << i;
+            return QImage();
+        }
+        return shown[i]->findChild<QWidget*>("miniatura")->grab().toImage();
+    };
+    const QImage none = thumb(0);
     Strip strip;
     strip.frames.push_back(*GradientFrames::Painted().at(0));
     e.previews().setStrip(e.previews().visto(*p.source), strip);
     QApplication::processEvents();
-    EXPECT_NE(thumb(0)->grab().toImage(), none);
-    EXPECT_EQ(thumb(1)->grab().toImage(), none);
+    EXPECT_NE(thumb(0), none);
+    EXPECT_EQ(thumb(1), none);
     snapshot(w, "biblioteca-midia");
 
     // The cleaned copy's strip shows; the file manager still gets the project's file.
     const Url copy = Url::file("/tmp/mervex-nao-existe/fala-limpa.mov");
     e.previews().setVistos({{*p.source, copy}});
     QApplication::processEvents();
-    EXPECT_EQ(thumb(0)->grab().toImage(), none);
+    EXPECT_EQ(thumb(0), none);
     e.previews().setStrip(copy, strip);
     QApplication::processEvents();
-    EXPECT_NE(thumb(0)->grab().toImage(), none);
-    ASSERT_FALSE(shownIn(s, "arquivo").empty());
-    QAction* reveal = shownIn(s, "arquivo")[0]->findChild<QAction*>("mostrarArquivo");
+    EXPECT_NE(thumb(0), none);
+    rows = shownIn(s, "arquivo");
+    ASSERT_FALSE(rows.empty());
+    QAction* reveal = rows[0]->findChild<QAction*>("mostrarArquivo");
     ASSERT_TRUE(reveal);
     EXPECT_EQ(reveal->text(), "Mostrar no gerenciador de arquivos");
     reveal->trigger();
     ASSERT_EQ(shell->revealed.size(), 1u);
     EXPECT_EQ(shell->revealed[0], std::vector<fs::path>{"/tmp/mervex-nao-existe/fala.mov"});
 
-    // A cut adds a piece to its file's row.
+    // A cut adds a piece to its file's row. Its preview build lands first:
+    // the copies it sets redraw the rows once more.
     e.change([](Project& q) {
         q.clips.push_back(q.clips[1]);
         q.clips.back().id = Uuid::random();
     });
-    QApplication::processEvents();
-    EXPECT_EQ(countOf(shownIn(s, "arquivo")[1]), "2 trecho(s) na timeline");
+    e.flushPendingCommit();
+    ASSERT_TRUE(spinUntil([&] { return !e.previews().building(); }));
+    rows = shownIn(s, "arquivo");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(countOf(rows[1]), "2 trecho(s) na timeline");
 }
 
 TEST_F(LibrarySections, anEmptyProjectShowsOnlyItsMusicAndALongNameIsCutInTheMiddle) {
@@ -266,8 +280,11 @@ TEST_F(LibrarySections, anEmptyProjectShowsOnlyItsMusicAndALongNameIsCutInTheMid
 
     const std::string longName = "gravacao-de-quinta-feira-a-tarde-no-estudio-novo-" + std::string(40, 'x') + "-final";
     media->durations[longName + ".mov"] = 10;
-    e.setProject(withClips({2}, "/tmp/m/" + longName + ".mov"));
-    QApplication::processEvents();
+    const std::string file = "/tmp/m/" + longName + ".mov";
+    e.setProject(withClips({2}, file));
+    e.flushPendingCommit();
+    // The file reads: its strip lands and draws the row anew.
+    ASSERT_TRUE(spinUntil([&] { return e.previews().strips().count(Url::file(file)) > 0; }));
     auto rows = shownIn(s, "arquivo");
     ASSERT_EQ(rows.size(), 1u);
     const QString shown = rows[0]->findChild<QLabel*>("nomeDoArquivo")->text();
@@ -315,6 +332,8 @@ TEST(ReadyMadeCards, editsWithOneCaptionStyleAndHighlightShareOneDrawnSample) {
     b.id = Uuid::random();
     b.nome = "Outra";
     b.filtro = "Vivo";
+    // The samples live as long as the process: a repeated run starts without them.
+    for (const char* key : {"Caixa#12AB34", "Caixa#ABCDEF"}) ui::AmostraDaEdicao::legendas().erase(key);
     const size_t before = ui::AmostraDaEdicao::legendas().size();
     const QImage first = ui::AmostraDaEdicao::legenda(a);
     ASSERT_FALSE(first.isNull());
