@@ -7,6 +7,8 @@
 #include "platform/media/video_reader.h"
 #include "platform/threads/processors.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +25,7 @@ namespace {
 
 constexpr media::AudioFormat kMixFormat{48000, 2};
 constexpr auto kReportEvery = std::chrono::milliseconds(300);
+constexpr std::int64_t kTrimEvery = 30;  // frames
 
 std::int64_t audioFrames(Ticks t) { return t * kMixFormat.sampleRate / kTimescale; }
 
@@ -285,6 +288,11 @@ double writeMovie(const Built& built, const Url& to, const MovieOptions& options
         // The frames handed to the encoder so far; the last one reports no
         // more than its share before the encoder's end.
         reporter.report(double(n + 1) / double(frames + 1));
+        // Pictures are freed on other threads than the ones that made them,
+        // and each thread's heap keeps what it got back: over a minute of
+        // 1080 × 1920 that grew by 120 MB. Handing the free pages back every
+        // second keeps the export near its first seconds' size.
+        if ((n + 1) % kTrimEvery == 0) ::malloc_trim(0);
     });
     if (sound < soundTotal) writer.writeAudio(mix.read(size_t(soundTotal - sound)));
     checkCancel(cancel);

@@ -32,8 +32,10 @@ inline constexpr std::size_t kMaxWordBytes = 200;
 inline constexpr double kMaxTextSize = 2000;
 // Movies on screen at the same moment (media layers that are no picture,
 // and motions): each is decoded apart, a decoder and its frames in flight
-// a few tens of MB at 1080 × 1920.
-inline constexpr std::size_t kMaxMoviesAtOnce = 8;
+// near 45 MB at 1080 × 1920. Exporting 3.2 s of that size peaked at
+// 337–387 MB with none, 475–542 with 4, 593 with 5, 672–700 with 8 and
+// 1061–1076 with 16, as busy as the machine was: four stay under 600.
+inline constexpr std::size_t kMaxMoviesAtOnce = 4;
 // The edited video's length.
 inline constexpr double kMaxVideoSeconds = 4 * 3600;
 // The slowest constant speed the editor offers; a held frame (a source span

@@ -118,7 +118,7 @@ TEST(ProjectBounds, eachHostileSizeIsRefusedWithItsSentenceAndRealProjectsPass) 
              p.overlays = movies("b.mp4", kMaxMoviesAtOnce, 20);
              p.overlays.push_back(movies("c.mov", 1, 10)[0]);
              p.overlays.back().sourceStart = 12;
-         }, "O projeto mostra mais de 8 vídeos ao mesmo tempo, aos 12,0 s; deixe no máximo 8 na tela juntos."},
+         }, "O projeto mostra mais de 4 vídeos ao mesmo tempo, aos 12,0 s; deixe no máximo 4 na tela juntos."},
         {"thirty movies one after another", [](Project& p) {
              p.overlays = movies("b.mp4", 30, 1);
              for (std::size_t i = 0; i < p.overlays.size(); ++i) p.overlays[i].sourceStart = double(i);

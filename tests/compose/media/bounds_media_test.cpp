@@ -242,7 +242,7 @@ TEST_F(Bounds, projectsAtEveryLimitAreRefusedAtReadingOrExportInBoundedMemory) {
             p.overlays.push_back(o);
         }
     };
-    const std::string tooMany = "O projeto mostra mais de 8 vídeos ao mesmo tempo, aos 0,0 s; deixe no máximo 8 na tela juntos.";
+    const std::string tooMany = "O projeto mostra mais de 4 vídeos ao mesmo tempo, aos 0,0 s; deixe no máximo 4 na tela juntos.";
     struct Case {
         const char* what;
         std::function<void(Project&)> make;
@@ -265,7 +265,7 @@ TEST_F(Bounds, projectsAtEveryLimitAreRefusedAtReadingOrExportInBoundedMemory) {
          }, ""},
         {"300 texts of 873 B without spaces", [&](Project& p) { texts(p, syllables(873), 300); }, ""},
         {"13 texts of 9,999 combining accents", [&](Project& p) { texts(p, accents(9999), 13); }, ""},
-        {"8 movies on screen at once", [&](Project& p) { movies(p, int(kMaxMoviesAtOnce)); }, ""},
+        {"4 movies on screen at once", [&](Project& p) { movies(p, int(kMaxMoviesAtOnce)); }, ""},
         {"30 movies on screen at once", [&](Project& p) { movies(p, 30); }, tooMany},
         {"100 movies on screen at once", [&](Project& p) { movies(p, 100); }, tooMany},
         {"300 movies on screen at once", [&](Project& p) { movies(p, 300); }, tooMany},
@@ -305,6 +305,54 @@ TEST_F(Bounds, projectsAtEveryLimitAreRefusedAtReadingOrExportInBoundedMemory) {
         std::fprintf(stderr, "%s: %.1f s, %.0f MB\n", c.what, seconds, double(kilobytes) / 1024);
         EXPECT_GT(kilobytes, 0) << c.what << ": the export failed";
         EXPECT_LT(kilobytes, 600 * 1024) << c.what;
+    }
+}
+
+// Where each limit begins to cost, for the benchmark bench/bounds_rows
+// (MERVEX_BOUNDS_COSTS=1; skipped otherwise): movies on screen at once and
+// words gathered in one caption, around their limits, each exported whole
+// (3.2 s of 1080 × 1920) without the reading that refuses those past them.
+TEST_F(Bounds, whatEachLimitCostsAroundIt) {
+    if (!std::getenv("MERVEX_BOUNDS_COSTS")) GTEST_SKIP() << "a benchmark: MERVEX_BOUNDS_COSTS=1";
+    const fs::path source = talking("fala.mp4", "1080x1920", 3.2);
+    const fs::path movie = talking("short.mp4", "1080x1920", 3.2);
+    std::string word;
+    while (word.size() < kMaxWordBytes) word += "palavra ";
+    word.resize(kMaxWordBytes);
+    auto measure = [&](const std::string& what, const Project& p) {
+        const fs::path out = folder_ / "custo.mp4";
+        fs::remove(out);
+        const auto began = std::chrono::steady_clock::now();
+        const long kilobytes = tovik::testing::childPeakKilobytes([&] {
+            exportMovie(p, url(out));
+            return true;
+        });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        std::fprintf(stderr, "%s: %.1f s, %.0f MB\n", what.c_str(), seconds, double(kilobytes) / 1024);
+    };
+    auto plain = [&] {
+        Project p;
+        p.source = url(source);
+        p.clips = {clip(0, 3.2)};
+        return p;
+    };
+    for (int count : {0, 4, 8, 12, 16}) {
+        Project p = plain();
+        for (int i = 0; i < count; ++i) {
+            Overlay o;
+            o.kind = Overlay::Kind::media, o.media = url(movie), o.layout = MediaLayout::window;
+            o.sourceStart = 0, o.duration = 3.2, o.mediaStart = 0;
+            o.x = 0.1 + 0.8 * (i % 4) / 3, o.y = 0.1 + 0.8 * (i / 4) / 3, o.size = 0.2;
+            p.overlays.push_back(o);
+        }
+        measure(std::to_string(count) + " movies on screen at once", p);
+    }
+    for (int gathered : {3, 6, 9, 12}) {
+        Project p = plain();
+        p.captionStyle = CaptionStyle();
+        p.captionStyle->words = gathered;
+        for (int i = 0; i < 2000; ++i) p.words.push_back(Word{word, 3.2 * i / 2000, 3.2 * (i + 1) / 2000});
+        measure("2,000 words of 200 B, " + std::to_string(gathered) + " to a caption", p);
     }
 }
 
