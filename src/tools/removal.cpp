@@ -14,7 +14,9 @@
 #include "tools/frame_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <optional>
 
 namespace tovik::tools::removal {
@@ -155,32 +157,51 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     // The copy stands in for the video until an export encodes it again; at
     // 1.6 times the bit rate a faster preset keeps it clean.
     options.preset = "veryfast";
-    // The person check looks at its samples as the render reaches them:
-    // until one shows a person over a patch, no frame is segmented; then
-    // the render starts again, segmenting every frame.
+    // The person check reads its 12 samples on a reader of its own beside
+    // the render, which begins as if nobody stood over a patch: a person
+    // found stops it, and the render starts again segmenting every frame.
     struct PersonSeen {};
-    const double period = 1.0 / pipelineRate(options.qps, asset.video->frameRate.value());
     for (bool segmenting = false;; segmenting = true) {
         std::vector<Item> items = prepare();
-        std::optional<PersonCheck> check;
-        if (!segmenting) check.emplace(items, duration, period, registration);
+        std::atomic<bool> seen = false, stop = false;
+        std::future<void> checking;
+        if (!segmenting)
+            checking = std::async(std::launch::async,
+                                  [&, check = PersonCheck(items, duration, 1e-3, registration)]() mutable {
+                                      auto own = readerAt(video, size);
+                                      for (int k = 0; k < PersonCheck::kSamples && !stop && !seen; ++k) {
+                                          const double at = check.sampleTime(k);
+                                          if (check.look(own.frame(at).image, at)) seen = true;
+                                      }
+                                  });
+        // However the render ends, the check ends with it.
+        struct StopCheck {
+            std::atomic<bool>& stop;
+            std::future<void>& checking;
+            ~StopCheck() {
+                stop = true;
+                if (checking.valid()) checking.wait();
+            }
+        } stopCheck{stop, checking};
         Treatment treatment(std::move(items), std::max(duration / 15, 0.5), configuredInpainter(),
                             segmenting ? everyFrameMatte() : Treatment::Matte(), registration);
         try {
             runPipelineInOrder(video, target, options,
                                [&](double p) { report(0.1 + 0.9 * p); },
                                [&](const Image& frame, double seconds, media::PixelSize) {
-                                   if (check && check->look(frame, seconds)) throw PersonSeen{};
+                                   if (seen) throw PersonSeen{};
                                    return treatment.step(frame, seconds);
                                });
-            break;
+            // A sample read after the render's end still counts.
+            if (checking.valid()) checking.get();
+            if (!seen) break;
         } catch (const PersonSeen&) {
-            base = reached;
         } catch (const TovikError&) {
             throw;
         } catch (const std::exception& e) {
             throw TovikError("Não deu para remover o objeto", e.what());
         }
+        base = reached;
     }
     cached::record(target);
     return target;

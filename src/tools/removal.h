@@ -12,6 +12,7 @@
 #include "platform/retouch/retouch.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -167,7 +168,25 @@ std::optional<Item> startItem(const Image& patch, const GreyPlane& alpha, PixelB
 // kStillPlace of it changed) moves the current patch there with a reference
 // taken anew, not filling again: only a change around the object needs a fill.
 inline constexpr double kStillPlace = 0.02;
-void upkeep(Item& item, const Image& frame, double t, long n, const GreyPlane* person, double spacing,
+// A frame's person matte, segmented only when first asked for: a key whose
+// place shows what it showed when made has nobody in front of it, so a
+// frame where every key's place is as it was is never segmented.
+class LazyMatte {
+public:
+    LazyMatte(std::nullptr_t = nullptr) {}
+    LazyMatte(const GreyPlane* plane) : plane_(plane), made_(true) {}
+    explicit LazyMatte(std::function<const GreyPlane*()> make) : make_(std::move(make)) {}
+    const GreyPlane* get() const {
+        if (!made_) plane_ = make_ ? make_() : nullptr, made_ = true;
+        return plane_;
+    }
+
+private:
+    std::function<const GreyPlane*()> make_;
+    mutable const GreyPlane* plane_ = nullptr;
+    mutable bool made_ = false;
+};
+void upkeep(Item& item, const Image& frame, double t, long n, const LazyMatte& person, double spacing,
             Inpainter& filler, const Registration& registration, const std::optional<Shift>& object = std::nullopt,
             bool carry = false);
 

@@ -100,7 +100,7 @@ std::optional<Key> refilled(const Item& item, const Image& frame, Shift s, doubl
 
 }  // namespace
 
-void upkeep(Item& item, const Image& frame, double t, long n, const GreyPlane* person, double spacing,
+void upkeep(Item& item, const Image& frame, double t, long n, const LazyMatte& person, double spacing,
             Inpainter& filler, const Registration& registration, const std::optional<Shift>& object, bool carry) {
     auto place = [&](Key& key, bool damp) {
         if (object)
@@ -110,8 +110,9 @@ void upkeep(Item& item, const Image& frame, double t, long n, const GreyPlane* p
     };
     place(item.chave, n >= 2);
     const Key& c = item.chave;
+    const GreyPlane* matte = placeUnchanged(c, frame) ? nullptr : person.get();
     const bool personOver =
-        person && planeMean(*inFront(*person, c, frame), movedBy(c.lugar, wholeAway(c.est.dx), wholeAway(c.est.dy))) >= 0.01;
+        matte && planeMean(*inFront(*matte, c, frame), movedBy(c.lugar, wholeAway(c.est.dx), wholeAway(c.est.dy))) >= 0.01;
     const bool movedFar = std::hypot(c.est.dx, c.est.dy) > moveLimit(c.visivel);
     // Where other frames showed the whole scene behind the object, a new
     // patch would not be seen.

@@ -31,9 +31,9 @@ std::optional<double> placeChange(const Key& key, const Image& frame);
 // frames spread over the video (at duration × k / 12, k = 0 … 11), with each
 // key followed from sample to sample. The frames are handed in order, and a
 // sample is looked at on the frame that shows its time (`period` is how long
-// each frame shows), so a render's own frames serve and no frame is read
-// twice. `segment` gives a frame-sized person matte (none: a segmenter of
-// the built-in kind, made for each sample that needs one).
+// each frame shows), so any run of frames in order serves. `segment` gives
+// a frame-sized person matte (none: a segmenter of the built-in kind, made
+// for each sample that needs one).
 class PersonCheck {
 public:
     PersonCheck(const std::vector<Item>& items, double duration, double period, Registration registration,

@@ -227,11 +227,14 @@ Treatment::Treatment(std::vector<Item> items, double spacing, std::shared_ptr<In
 
 std::function<Image(Image frame)> Treatment::step(const Image& frame, double t) {
     const long n = ++count_;
-    std::shared_ptr<const GreyPlane> person;
-    if (person_)
-        if (auto matte = person_(frame); matte && matte->width == frame.width() && matte->height == frame.height())
-            person = std::make_shared<const GreyPlane>(std::move(*matte));
     if (items_.empty()) return [](Image f) { return f; };
+    std::optional<GreyPlane> segmented;
+    const LazyMatte person = person_ ? LazyMatte([&]() -> const GreyPlane* {
+        segmented = person_(frame);
+        if (!segmented || segmented->width != frame.width() || segmented->height != frame.height()) return nullptr;
+        return &*segmented;
+    })
+                                     : LazyMatte();
     std::vector<Stroke> strokes;
     for (Item& item : items_) {
         std::optional<Shift> object;
@@ -240,7 +243,7 @@ std::function<Image(Image frame)> Treatment::step(const Image& frame, double t) 
             // An object standing in the scene is followed as the scene.
             if (!item.cena->standing()) object = item.cena->object();
         }
-        upkeep(item, frame, t, n, person.get(), spacing_, *filler_, registration_, object, true);
+        upkeep(item, frame, t, n, person, spacing_, *filler_, registration_, object, true);
         auto withScene = [&](Stroke& s) {
             // Behind an object that never left its place nothing was seen.
             if (!item.cena || item.cena->standing() || isEmpty(s.area)) return;
@@ -248,7 +251,10 @@ std::function<Image(Image frame)> Treatment::step(const Image& frame, double t) 
             s.scene = std::make_shared<const Image>(item.cena->filled(s.sceneAt));
         };
         const double amplitude = grainAmplitude(missingGrain(item.grao, item.graoDoRemendo), item.brilho);
-        auto front = [&](const Key& key) { return person ? inFront(*person, key, frame) : nullptr; };
+        auto front = [&](const Key& key) -> std::shared_ptr<const GreyPlane> {
+            const GreyPlane* matte = placeUnchanged(key, frame) ? nullptr : person.get();
+            return matte ? inFront(*matte, key, frame) : nullptr;
+        };
         if (item.saindo) {
             auto inFrontOf = front(*item.saindo);
             strokes.push_back(matched(*item.saindo, frame, inFrontOf.get()));

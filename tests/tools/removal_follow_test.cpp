@@ -390,6 +390,30 @@ TEST(RemovalTreatment, DrawsThePatchBehindAPersonAndFadesInANewKey) {
     EXPECT_LT(int((hidden >> 16) & 0xff) - int(hidden & 0xff), 60);
 }
 
+// Segmenting is asked for only on a frame where a key's place changed:
+// elsewhere nobody can stand in front of the patch.
+TEST(RemovalTreatment, SegmentsOnlyFramesWhereAKeysPlaceChanged) {
+    int segmented = 0;
+    auto person = [&](const Image& f) {
+        ++segmented;
+        GreyPlane matte(f.width(), f.height());
+        for (int y = 0; y < f.height(); ++y)
+            for (int x = 0; x < 215; ++x) matte.at(x, y) = 255;
+        return std::optional<GreyPlane>(matte);
+    };
+    Item still = ownItem();
+    still.grao = 0;
+    Treatment treatment({still}, 100, classicalInpainter(), person, {});
+    const Image frame = scene(0, 0);
+    treatment.step(frame, 0)(frame);
+    treatment.step(frame, 0.04)(frame);
+    EXPECT_EQ(segmented, 0);
+    const Image personFrame = withPerson(frame, 0, 215);
+    const Image out = treatment.step(personFrame, 0.08)(personFrame);
+    EXPECT_EQ(segmented, 1);
+    EXPECT_EQ(out.pixel(205, 150), personFrame.pixel(205, 150));  // kept in front
+}
+
 // Counts the fills it hands on to the built-in filler.
 class CountingFiller : public Inpainter {
 public:
