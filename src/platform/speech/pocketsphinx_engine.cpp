@@ -50,10 +50,10 @@ struct FreeFrontEnd {
 constexpr double kLongestUtterance = 20.0;
 constexpr double kContext = 1.5;  // seconds heard before and after a piece
 constexpr std::size_t kBlock = 4096;  // samples handed to the decoder at once
-// About 90 MB each, loaded side by side: four keep a run's transcription
-// near 400 MB (eight took 1.1 GB for a minute of speech at once) and still
-// hear on every core of a four-core machine.
-constexpr std::size_t kMostDecoders = 4;
+// About 90 MB each, loaded side by side: three keep a run's transcription
+// near 300 MB (eight took 1.1 GB for a minute of speech at once), and a
+// minute's pieces rarely keep more busy.
+constexpr std::size_t kMostDecoders = 3;
 
 void quietLibrary() {
     static std::once_flag quiet;
