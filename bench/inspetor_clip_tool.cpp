@@ -6,7 +6,7 @@
 // (RUNS=n for another count) and the quickest.
 #include "editor/editor.h"
 #include "quiet_services.h"
-#include "ui/inspector/inspector_items.h"
+#include "ui/properties/properties_items.h"
 #include "window_bench.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 // under `taskset -c 0,1` for the two-core figure.
 #include "editor/editor.h"
 #include "quiet_services.h"
-#include "ui/inspector/inspector_groups.h"
+#include "ui/properties/properties_groups.h"
 #include "window_bench.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "document/template.h"
 #include "editor/editor.h"
 #include "editor/templates.h"
-#include "ui/inspector/inspector_groups.h"
+#include "ui/properties/properties_groups.h"
 #include "window_bench.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 // second one from the cache. Prints medians of 40 rounds.
 #include "editor/editor.h"
 #include "ui/captions/style_gallery.h"
-#include "ui/inspector/inspector.h"
+#include "ui/properties/properties.h"
 #include "window_bench.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 // music, so each step also counts the sounds note. Prints the median of 5
 // rounds of 400 steps and the quickest.
 #include "editor/editor.h"
-#include "ui/inspector/inspector_groups.h"
-#include "ui/inspector/inspector_sound_rules.h"
+#include "ui/properties/properties_groups.h"
+#include "ui/properties/properties_sound_rules.h"
 #include "window_bench.h"
 
 #include <QApplication>

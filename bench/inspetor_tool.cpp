@@ -14,7 +14,7 @@
 // `taskset -c 0,1` for the two-core figure.
 #include "editor/editor.h"
 #include "platform/defaults/defaults.h"
-#include "ui/inspector/inspector.h"
+#include "ui/properties/properties.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "window_bench.h"

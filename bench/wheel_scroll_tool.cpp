@@ -8,7 +8,7 @@
 // two-core figure.
 #include "editor/editor.h"
 #include "platform/defaults/defaults.h"
-#include "ui/inspector/inspector.h"
+#include "ui/properties/properties.h"
 #include "ui/kit/wheel_guard.h"
 #include "window_bench.h"
 

@@ -69,7 +69,7 @@ UI_PUBLIC = {
     "library": {"library.h", "motion_thumb.h"},
     "captions": {"style_gallery.h"},
     "ai": set(),
-    "inspector": {"inspector.h"},
+    "inspector": {"properties.h"},
     "sheets": {"settings_window.h", "export_sheet.h"},
     "home": {"project_grid.h", "ready_made_tile.h"},
 }

@@ -10,7 +10,7 @@
 #include "editor/sheets.h"
 #include "editor/templates.h"
 #include "ui/captions/style_gallery.h"
-#include "ui/inspector/inspector.h"
+#include "ui/properties/properties.h"
 #include "ui/kit/brand.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/focus_ring.h"
