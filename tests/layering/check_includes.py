@@ -61,7 +61,7 @@ THREADLESS = {"ui"}
 # another area only through the headers that area offers here (and the
 # index of screens, ui/screens.h). Everything else in an area is its own.
 UI_KIT = "kit"
-UI_AREAS = {"shell", "player", "timeline", "library", "captions", "ai", "inspector", "sheets", "home"}
+UI_AREAS = {"shell", "player", "timeline", "library", "captions", "ai", "properties", "sheets", "home"}
 UI_PUBLIC = {
     "shell": {"application.h", "editor_window.h", "update_ui.h", "test_probe.h"},
     "player": {"preview_player.h", "player_view.h", "canvas_layer.h"},
@@ -69,7 +69,7 @@ UI_PUBLIC = {
     "library": {"library.h", "motion_thumb.h"},
     "captions": {"style_gallery.h"},
     "ai": set(),
-    "inspector": {"properties.h"},
+    "properties": {"properties.h"},
     "sheets": {"settings_window.h", "export_sheet.h"},
     "home": {"project_grid.h", "ready_made_tile.h"},
 }
