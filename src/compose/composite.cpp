@@ -107,6 +107,17 @@ void compositeAffine(Image& canvas, const Image& picture, const AffineTransform&
     }
 }
 
+// The same with each output pixel on a texel of its own (no scale, a whole
+// pixel move): a straight run, without the indexed loads.
+[[gnu::target_clones("avx2", "default"), gnu::optimize("O3")]] void overRow(
+    const std::uint32_t* __restrict row, std::uint32_t* __restrict out, int n, std::uint32_t alpha) {
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t c = alpha < 256 ? scaled(row[i], alpha) : row[i];
+        const std::uint32_t a = c >> 24, dst = out[i];
+        out[i] = a == 0 ? dst : c + scaled(dst, 256 - (a + (a >> 7)));
+    }
+}
+
 // A map that only scales and moves (no turn, no shear): u depends on x
 // alone and v on y alone, so each row blends its two source rows once over
 // the columns it needs and then only interpolates across.
@@ -132,6 +143,9 @@ void compositeAxisAligned(Image& canvas, const Image& picture, const AffineTrans
     std::vector<std::int32_t> left, right;
     std::vector<std::uint32_t> weight;
     for (const Tap& c : columns) left.push_back(c.i0 - lo), right.push_back(c.i1 - lo), weight.push_back(c.f);
+    // Half the frames of a cut video are drawn at their own size.
+    bool straight = true;
+    for (int i = 0; i < count && straight; ++i) straight = weight[size_t(i)] == 0 && left[size_t(i)] == left[0] + i;
     std::vector<std::uint32_t> blended(size_t(hi - lo));
 
     const std::int64_t vlo = std::llround(t.y0 * kOne), vhi = std::llround(t.y1 * kOne);
@@ -141,13 +155,16 @@ void compositeAxisAligned(Image& canvas, const Image& picture, const AffineTrans
         Tap w = tap(v - kOne / 2, t.y0, t.y1);
         const std::uint32_t* upper = src + std::ptrdiff_t(w.i0) * stride + lo;
         const std::uint32_t* lower = src + std::ptrdiff_t(w.i1) * stride + lo;
-        const int n = hi - lo;
-        if (w.f == 0)
-            std::copy(upper, upper + n, blended.data());
+        const std::uint32_t* row = upper;
+        if (w.f != 0) {
+            blendRows(upper, lower, blended.data(), hi - lo, w.f);
+            row = blended.data();
+        }
+        auto* out = reinterpret_cast<std::uint32_t*>(canvas.row(y)) + first;
+        if (straight)
+            overRow(row + left[0], out, count, alpha);
         else
-            blendRows(upper, lower, blended.data(), n, w.f);
-        spreadRow(blended.data(), left.data(), right.data(), weight.data(),
-                  reinterpret_cast<std::uint32_t*>(canvas.row(y)) + first, count, alpha);
+            spreadRow(row, left.data(), right.data(), weight.data(), out, count, alpha);
     }
 }
 
