@@ -15,21 +15,14 @@ Opens a fixture video and checks, through the test probe:
 - in Configurações, Tab reaches the language drop-down with the ring, Space
   opens its list and Esc closes it with the ring still on it.
 PNG snapshots of the screen go to the snapshot folder.
-
-Usage: focus_window.py <mervex> <snapshot folder>
-Exit status 77 (skipped) where no X server can run.
 """
-import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import keys_window as kw  # noqa: E402  (the session and checks of the keys test)
-import hand_window as hw  # noqa: E402  (opening a project)
-
-check = kw.check
+import hand_window as hw  # the session, the runner and the checks
+from hand_window import check
 
 
-class Focus(kw.Session):
+class Focus(hw.Hand):
     prefix = "focus"
 
     def step(self, key):
@@ -145,10 +138,6 @@ def settings_by_keys(x):
           "Esc closes Configurações")
 
 
-def main():
-    mervex, snapshots = kw.arguments(__doc__)
-    return hw.run(Focus(mervex, snapshots), hw.opened, [tab_to_rail, back_to_timeline, zoom_button, settings_by_keys])
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(hw.main(__doc__, Focus, hw.opened,
+                     [tab_to_rail, back_to_timeline, zoom_button, settings_by_keys, hw.still_runs]))

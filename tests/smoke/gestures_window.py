@@ -14,9 +14,6 @@ as "Janela", and checks through the test probe:
   and in the stored settings, under the wheel;
 - Ctrl+Q in the studio ends the program.
 PNG snapshots of the screen go to the snapshot folder.
-
-Usage: gestures_window.py <mervex> <snapshot folder>
-Exit status 77 (skipped) where no X server can run.
 """
 import json
 import os
@@ -25,11 +22,8 @@ import sys
 import time
 import uuid
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import keys_window as kw  # noqa: E402  (the session and checks of the keys test)
-import hand_window as hw  # noqa: E402  (opening and reopening a project)
-
-check = kw.check
+import hand_window as hw  # the session, the runner and the checks
+from hand_window import check
 
 
 class Gestures(hw.Hand):
@@ -55,29 +49,18 @@ def settings_files(x):
     return found
 
 
-def with_words_and_picture(x, picture):
+def with_words_and_picture(x):
     """The fixture video's project, given words and a picture in a window, opened again."""
-    s = hw.opened(x)
-    project = s["file"]
-    if not x.wait(lambda s: os.path.exists(project), 10):
-        sys.exit(f"FAIL: the project was never written to {project}")
-    time.sleep(0.5)
-    x.app.terminate()
-    x.app.wait(30)
-    p = saved(project)
-    said = ["olá", "gente", "hoje", "vamos", "falar", "de", "roda", "e", "gestos", "no", "estúdio", "certo"]
-    p["words"] = [{"text": said[i % len(said)], "start": round(0.4 * i, 3), "end": round(0.4 * i + 0.35, 3)}
-                  for i in range(24)]
-    p["overlays"] = [{"id": str(uuid.uuid4()).upper(), "kind": "media", "sourceStart": 0, "duration": 20,
-                      "text": "", "y": 0.5, "scale": 1, "mediaStart": 0,
-                      "media": "file://" + picture, "layout": "window"}]
-    with open(project, "w") as f:
-        json.dump(p, f)
-    for name in ("state.json", "keys.log"):
-        if os.path.exists(os.path.join(x.probe, name)):
-            os.remove(os.path.join(x.probe, name))
-    x.reopen(project)
-    return hw.opened(x)
+    picture = os.path.join(x.work, "quadro.png")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180", "-frames:v", "1",
+                    picture], check=True)
+
+    def in_a_window(p):
+        p["overlays"] = [{"id": str(uuid.uuid4()).upper(), "kind": "media", "sourceStart": 0, "duration": 20,
+                          "text": "", "y": 0.5, "scale": 1, "mediaStart": 0,
+                          "media": "file://" + picture, "layout": "window"}]
+
+    return hw.with_words(x, in_a_window)
 
 
 def drag_the_window(x):
@@ -251,27 +234,6 @@ def quit_by_keys(x):
     check(x.app.poll() == 0, "Ctrl+Q ends the program", f"(status {x.app.poll()})")
 
 
-def main():
-    mervex, snapshots = kw.arguments(__doc__)
-    x = Gestures(mervex, snapshots)
-    try:
-        x.start_x()
-        video = os.path.join(x.work, "fala.mp4")
-        kw.make_video(video)
-        picture = os.path.join(x.work, "quadro.png")
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180", "-frames:v", "1",
-                        picture], check=True)
-        x.start_app(video)
-        with_words_and_picture(x, picture)
-        x.snapshot("opened")
-        drag_the_window(x)
-        captions_panel(x)
-        settings_window(x)
-        quit_by_keys(x)
-        return kw.outcome(x)
-    finally:
-        x.stop()
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(hw.main(__doc__, Gestures, with_words_and_picture,
+                     [drag_the_window, captions_panel, settings_window, quit_by_keys]))

@@ -12,8 +12,8 @@ opens the project again and checks, through the test probe:
   back and nothing more.
 PNG snapshots of the screen go to the snapshot folder.
 
-Usage: hand_window.py <mervex> <snapshot folder>
-Exit status 77 (skipped) where no X server can run.
+Its session, openings and runner serve the other studio tests (focus,
+gestures, studio), and `main` gives each its usage.
 """
 import json
 import os
@@ -43,6 +43,14 @@ class Hand(kw.Session):
     def click_at(self, at):
         self.xdo("mousemove", str(at[0]), str(at[1]), "click", "1")
 
+    def end_app(self):
+        self.app.terminate()
+        self.app.wait(30)
+        # The last run's state must not pass for the next one's.
+        for name in ("state.json", "keys.log"):
+            if os.path.exists(os.path.join(self.probe, name)):
+                os.remove(os.path.join(self.probe, name))
+
 
 def opened(x):
     s = x.wait(lambda s: s.get("studio") and not s.get("busy") and s.get("file"), 60)
@@ -53,27 +61,25 @@ def opened(x):
     return x.settled(0.5)
 
 
-def with_words(x):
-    """The project of the fixture video, given words every 0.4 s, opened again."""
+def with_words(x, change=None):
+    """The project of the fixture video, given words every 0.4 s (and what
+    `change` does to it), opened again."""
     s = opened(x)
     project = s["file"]
     # Written 150 ms after the load; the window would only close the project.
     if not x.wait(lambda s: os.path.exists(project), 10):
         sys.exit(f"FAIL: the project was never written to {project}")
     time.sleep(0.5)
-    x.app.terminate()
-    x.app.wait(30)
+    x.end_app()
     with open(project) as f:
         p = json.load(f)
     said = ["olá", "gente", "hoje", "vamos", "falar", "de", "roda", "e", "gestos", "no", "estúdio", "certo"]
     p["words"] = [{"text": said[i % len(said)], "start": round(0.4 * i, 3), "end": round(0.4 * i + 0.35, 3)}
                   for i in range(24)]
+    if change:
+        change(p)
     with open(project, "w") as f:
         json.dump(p, f)
-    # The first run's last state must not pass for the second's.
-    for name in ("state.json", "keys.log"):
-        if os.path.exists(os.path.join(x.probe, name)):
-            os.remove(os.path.join(x.probe, name))
     x.reopen(project)
     return opened(x)
 
@@ -167,29 +173,41 @@ def text_then_caption_drag(x):
     x.snapshot("drag-undone")
 
 
+def still_runs(x):
+    """A step that ends the run when the program has ended."""
+    return check(x.app.poll() is None, "the program still runs", f"(status {x.app.returncode})")
+
+
 def run(x, opening, steps):
-    """Starts the program on a fixture video, brings it up with `opening`,
-    takes the `steps` in turn and gives the outcome."""
+    """Starts the program on a fixture video (`x.video`), brings it up with
+    `opening`, takes the `steps` in turn (up to one that answers False) and
+    gives the outcome."""
     try:
         x.start_x()
-        video = os.path.join(x.work, "fala.mp4")
-        kw.make_video(video)
-        x.start_app(video)
+        x.video = os.path.join(x.work, "fala.mp4")
+        kw.make_video(x.video)
+        x.start_app(x.video)
         opening(x)
         x.snapshot("opened")
         for step in steps:
-            step(x)
-        if x.app.poll() is not None:
-            check(False, "the program still runs", f"(status {x.app.returncode})")
+            if step(x) is False:
+                break
         return kw.outcome(x)
     finally:
         x.stop()
 
 
-def main():
-    mervex, snapshots = kw.arguments(__doc__)
-    return run(Hand(mervex, snapshots), with_words, [wheel_everywhere, text_then_caption_drag])
+USAGE = """
+Usage: {} <mervex> <snapshot folder>
+Exit status 77 (skipped) where no X server can run."""
+
+
+def main(doc, session, opening, steps):
+    """A window test from its command line: a `session` on the program and
+    the snapshot folder it was given, run as `run` does."""
+    mervex, snapshots = kw.arguments(doc + USAGE.format(os.path.basename(sys.argv[0])))
+    return run(session(mervex, snapshots), opening, steps)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(__doc__, Hand, with_words, [wheel_everywhere, text_then_caption_drag, still_runs]))

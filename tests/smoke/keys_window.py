@@ -103,14 +103,14 @@ class Session:
                  MERVEX_TEST_PROBE=self.probe)
         return e
 
-    def start_app(self, video):
+    def start_app(self, *files):
         self.probe = os.path.join(self.work, "probe")
         os.makedirs(self.probe, mode=0o700)
         for d in ("home", "config", "data", "cache", "state"):
             os.makedirs(os.path.join(self.work, d))
         os.makedirs(os.path.join(self.work, "run"), mode=0o700)
         self.out = open(os.path.join(self.work, "out.txt"), "w")
-        self.app = subprocess.Popen([self.mervex, video], env=self.env(), stdout=self.out, stderr=subprocess.STDOUT)
+        self.app = subprocess.Popen([self.mervex, *files], env=self.env(), stdout=self.out, stderr=subprocess.STDOUT)
 
     def stop(self):
         for proc in (self.app, self.xvfb):

@@ -14,20 +14,15 @@ Opens a fixture video in `mervex` and checks, through the test probe:
 - a project whose video, named with HTML, is gone opens with the alert
   "O vídeo deste projeto não está mais em" and the path as plain text.
 PNG snapshots of the screen go to the snapshot folder.
-
-Usage: studio_window.py <mervex> <snapshot folder>
-Exit status 77 (skipped) where no X server can run.
 """
 import os
 import shutil
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import keys_window as kw  # noqa: E402  (the session, the probe and the checks)
-import hand_window as hw  # noqa: E402  (opening and reopening a project)
-
-check = kw.check
+import hand_window as hw  # the session, the runner and the checks
+from hand_window import check
+from keys_window import clock, readout_time
 NOTCH_PX = 48  # the timeline's scroll for one wheel notch
 
 
@@ -37,19 +32,6 @@ class Studio(hw.Hand):
     def notches(self, at, count, down=True):
         self.xdo("mousemove", str(int(at[0])), str(int(at[1])))
         self.xdo("click", "--repeat", str(count), "--delay", "50", "5" if down else "4")
-
-    def end_app(self):
-        self.app.terminate()
-        self.app.wait(30)
-        # The last run's state must not pass for the next one's.
-        for name in ("state.json", "keys.log"):
-            if os.path.exists(os.path.join(self.probe, name)):
-                os.remove(os.path.join(self.probe, name))
-
-
-def saved(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def pps(s):
@@ -82,11 +64,11 @@ def wheel(x, what, count, down=True):
     """`count` notches over the clip row: the playhead moves by them, and
     nothing else changes."""
     s = x.settled(0.3)
-    before, history, selected = saved(s["file"]), s["history"], s["selection"]
+    before, history, selected = hw.saved(s["file"]), s["history"], s["selection"]
     step = NOTCH_PX / pps(s) * (1 if down else -1)
     target = min(max(s["time"] + count * step, 0), s["duration"])
     x.notches(on_clip_row(s), count, down)
-    moved = x.wait(lambda s: abs(s["time"] - target) < 0.05 and kw.readout_time(s) == kw.clock(s["time"]), 5)
+    moved = x.wait(lambda s: abs(s["time"] - target) < 0.05 and readout_time(s) == clock(s["time"]), 5)
     s = x.settled(0.3)
     check(moved is not None, f"{what}: {count} notches {'down' if down else 'up'} move the playhead by them",
           f"(to {s['time']:.3f}, aimed at {target:.3f})")
@@ -94,7 +76,7 @@ def wheel(x, what, count, down=True):
     check(s["selection"] == selected, f"{what}: the selection stays as it was", f"({selected} → {s['selection']})")
     time.sleep(0.2)  # past the editor's pause, had anything changed
     s = x.settled(0.3)
-    check(s["history"] == history and saved(s["file"]) == before, f"{what}: the notches edit nothing",
+    check(s["history"] == history and hw.saved(s["file"]) == before, f"{what}: the notches edit nothing",
           f"(history {history} → {s['history']})")
     return s
 
@@ -210,13 +192,14 @@ def drag_a_clip(x):
     x.snapshot("clip-drag-undone")
 
 
-def lost_video_named_with_html(x, video):
+def lost_video_named_with_html(x):
     """The video's name holds markup (its folder ends in "<", so the path
     reads `…/<h1 style="font-size:200px">X</h1>.mp4`)."""
+    x.end_app()
     folder = os.path.join(x.work, '<h1 style="font-size:200px">X<')
     os.makedirs(folder)
     named = os.path.join(folder, "h1>.mp4")
-    shutil.copy(video, named)
+    shutil.copy(x.video, named)
     x.reopen(named)
     s = hw.opened(x)
     project = s["file"]
@@ -239,28 +222,14 @@ def lost_video_named_with_html(x, video):
         check(x.wait(lambda s: not s.get("alert"), 5) is not None, "its button closes the alert")
 
 
-def main():
-    mervex, snapshots = kw.arguments(__doc__)
-    x = Studio(mervex, snapshots)
-    try:
-        x.start_x()
-        video = os.path.join(x.work, "fala.mp4")
-        kw.make_video(video)
-        x.start_app(video)
-        hw.opened(x)
-        x.snapshot("opened")
-        if wheel_before_and_after_a_click(x):
-            esc_on_an_inspector_list(x)
-            drag_a_clip(x)
-        esc_on_the_export_menu(x)
-        if not check(x.app.poll() is None, "the program still runs", f"(status {x.app.returncode})"):
-            return kw.outcome(x)
-        x.end_app()
-        lost_video_named_with_html(x, video)
-        return kw.outcome(x)
-    finally:
-        x.stop()
+def clips(x):
+    """The wheel on the timeline, then, on the two clips it leaves, an
+    inspector list and a drag."""
+    if wheel_before_and_after_a_click(x):
+        esc_on_an_inspector_list(x)
+        drag_a_clip(x)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(hw.main(__doc__, Studio, hw.opened,
+                     [clips, esc_on_the_export_menu, hw.still_runs, lost_video_named_with_html]))

@@ -164,6 +164,7 @@ TEST_F(HomeScreen, WithoutProjectsTheEmptyStateBoxTakesTheGridsPlace) {
     // The window's own buttons sit in the strip the screen leaves free.
     QWidget* home = w->findChild<QWidget*>("home");
     ASSERT_TRUE(home);
+    EXPECT_TRUE(home->findChild<QLabel*>("palavraImagem")) << "the brand line is the shipped word mark";
     for (auto* b : home->findChildren<QAbstractButton*>())
         if (b->isVisibleTo(home)) { EXPECT_GE(b->mapTo(home, QPoint(0, 0)).y(), 38) << b->text().toStdString(); }
     snapshot(w, "home-empty");

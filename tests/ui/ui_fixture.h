@@ -31,6 +31,8 @@ inline QApplication& guiApp() {
     static QApplication* instance = [] {
         home();
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // The screens show the shipped word mark, as the program does.
+        ::setenv("MERVEX_RESOURCES", MERVEX_SOURCE_DIR "/resources", 0);
         static int argc = 1;
         static char name[] = "ui_tests";
         static char* argv[] = {name, nullptr};

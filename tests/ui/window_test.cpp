@@ -35,6 +35,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace tovik::testing {
@@ -544,6 +546,16 @@ namespace {
 
 TEST(WordMark, PictureWhenItReadsElseTheBoldName) {
     guiApp();
+    // The screens of the tests after this one find the pictures where the
+    // run put them, as the program does.
+    struct Restore {
+        std::optional<std::string> was;
+        ~Restore() {
+            if (was) ::setenv("MERVEX_RESOURCES", was->c_str(), 1);
+            else ::unsetenv("MERVEX_RESOURCES");
+        }
+    } restore;
+    if (const char* set = std::getenv("MERVEX_RESOURCES")) restore.was = set;
     fs::path dir = home() / "marca";
     fs::create_directories(dir);
     ::setenv("MERVEX_RESOURCES", dir.c_str(), 1);
@@ -567,7 +579,6 @@ TEST(WordMark, PictureWhenItReadsElseTheBoldName) {
     EXPECT_EQ(d->height(), 14);
     EXPECT_EQ(l->height(), 14);
     EXPECT_NE(d->pixmap().toImage(), l->pixmap().toImage());
-    ::unsetenv("MERVEX_RESOURCES");
 }
 
 TEST(Palette, HexValuesAndBordersDarkerThanFields) {

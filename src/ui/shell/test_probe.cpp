@@ -251,6 +251,12 @@ QJsonObject stateOf(EditorWindow* w) {
         tabs[name.mid(4)] = QJsonArray{centre.x(), centre.y()};
     }
     s["tabs"] = tabs;
+    // The start screen's brand line: where it is on screen, and whether it
+    // is the word-mark picture or the bold name that stands in for it.
+    for (const char* name : {"palavraImagem", "palavraTexto"})
+        if (auto* mark = w->findChild<QLabel*>(name); mark && mark->isVisible())
+            s["wordMark"] = QJsonObject{{"rect", globalRect(mark, QRectF(mark->rect()))},
+                                        {"picture", QString(name) == "palavraImagem"}};
     // The library's tiles that add an item, where they show on screen (the
     // middle of the part a scrolling panel leaves in view).
     QJsonObject buttons;
