@@ -129,8 +129,7 @@ struct MovieWriter::State {
         // x264 left to itself starts 1.5 threads a core, each holding frames,
         // and looks 40 frames ahead: near 800 MB at 1080×1920 on eight cores.
         // Three threads and 10 frames keep it near 230 MB on any machine (six
-        // and 20 took 510 MB, four 25 MB more than three); the composition,
-        // not the encoder, sets an export's pace.
+        // and 20 took 510 MB, four 25 MB more than three).
         video->thread_count = int(std::clamp(threads::usableProcessors(), 2u, 3u));
         av::Dictionary options;
         std::string crf = std::to_string(v.quality);
@@ -145,16 +144,13 @@ struct MovieWriter::State {
             options.set("crf", crf.c_str());
             options.set("preset", v.preset.c_str());
         }
-        // x264 gives its look-ahead one thread per six encoding threads: with
-        // our six, one thread decided every frame's type alone and was the
-        // busiest of the export. A third of them share it, as x264 does when
-        // it picks its own (twice as many) threads.
-        // No frames buffered for a look-ahead thread of its own: the same
-        // picture (x264 decides frame types alike either way) without the
-        // threads-plus-B-frames pictures that buffer holds, 30 MB at
-        // 1080 × 1920.
-        std::string lookahead = "lookahead-threads=" + std::to_string(std::max(1, video->thread_count / 3)) +
-                                ":sync-lookahead=0";
+        // x264 gives its look-ahead one thread per six encoding threads, and
+        // with ours that one thread decided every frame's type alone and was
+        // the busiest of the export: each encoding thread shares it. The
+        // look-ahead keeps its own thread and frames (30 MB at 1080 × 1920):
+        // run in the caller's thread instead, it held every frame back and
+        // an export took half as long again, on two cores as on four.
+        std::string lookahead = "lookahead-threads=" + std::to_string(std::max(1, video->thread_count));
         if (!alpha && !hevc) {
             options.set("rc-lookahead", "10");
             options.set("x264-params", lookahead.c_str());
