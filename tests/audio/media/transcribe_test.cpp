@@ -114,17 +114,23 @@ std::vector<std::string> textsOf(const Words& words) {
 }
 
 // Five LibriVox readings back to back: about 25 s with the reader's own
-// pauses, in `name` (its extension says the format; `extra` goes before it).
-fs::path reading(const fs::path& folder, const std::string& name, const std::vector<std::string>& extra = {}) {
+// pauses, and `pause` seconds of silence after each, in `name` (its
+// extension says the format; `extra` goes before it).
+fs::path reading(const fs::path& folder, const std::string& name, const std::vector<std::string>& extra = {},
+                 int pause = 0) {
     std::vector<std::string> command{"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
     const char* ids[] = {"0870", "0880", "0890", "0920", "0930"};
+    std::string graph;
     for (const char* id : ids) {
         fs::path part = kRecordings / "librivox" / ("sense_and_sensibility_01_austen_64kb-" + std::string(id) + ".wav");
         EXPECT_TRUE(fs::exists(part)) << part << " comes with the package pocketsphinx-testdata";
+        const std::string k = std::to_string(command.size() / 2 - 2);
         command.insert(command.end(), {"-i", part.string()});
+        graph += "[" + k + "]apad=pad_dur=" + std::to_string(pause) + "[a" + k + "];";
     }
     const fs::path book = folder / name;
-    command.insert(command.end(), {"-filter_complex", "concat=n=5:v=0:a=1"});
+    command.insert(command.end(),
+                   {"-filter_complex", pause > 0 ? graph + "[a0][a1][a2][a3][a4]concat=n=5:v=0:a=1" : "concat=n=5:v=0:a=1"});
     command.insert(command.end(), extra.begin(), extra.end());
     command.push_back(book.string());
     testing::run(command);
@@ -172,19 +178,7 @@ TEST_F(Transcription, aReadingHeardWholeAndInPiecesGivesTheSameWords) {
 }
 
 TEST_F(Transcription, theInsideOfLongPausesIsLeftUnheardAndTheWordsStay) {
-    // The five readings with 2 s of silence after each.
-    std::vector<std::string> command{"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
-    std::string graph;
-    for (const char* id : {"0870", "0880", "0890", "0920", "0930"}) {
-        const std::string k = std::to_string(command.size() / 2 - 2);
-        const std::string part = "sense_and_sensibility_01_austen_64kb-" + std::string(id) + ".wav";
-        command.insert(command.end(), {"-i", (kRecordings / "librivox" / part).string()});
-        graph += "[" + k + "]apad=pad_dur=2[a" + k + "];";
-    }
-    graph += "[a0][a1][a2][a3][a4]concat=n=5:v=0:a=1";
-    const fs::path book = folder_ / "pausas.wav";
-    command.insert(command.end(), {"-filter_complex", graph, book.string()});
-    testing::run(command);
+    const fs::path book = reading(folder_, "pausas.wav", {}, 2);
 
     // Two workers on any machine, so the pieces are the same everywhere.
     Transcribe::Options options = english();
