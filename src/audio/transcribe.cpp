@@ -77,7 +77,9 @@ std::vector<speech::Piece> pieces(const std::vector<float>& levels, const speech
     target = std::clamp(target, 0.01, longest);
 
     const auto ranges = Silence::speech(levels, kCutPause, kCutPad);
-    auto sampleAt = [n](double seconds) { return std::min(n, std::size_t(std::llround(std::max(0.0, seconds) * rate))); };
+    auto sampleAt = [n](double seconds) {
+        return std::min(n, std::size_t(std::llround(std::max(0.0, seconds) * rate)));
+    };
     // Cut candidates: the middle of each pause between two speech ranges, in samples.
     std::vector<std::size_t> cuts;
     for (std::size_t i = 1; i < ranges.size(); ++i) {
@@ -96,7 +98,8 @@ std::vector<speech::Piece> pieces(const std::vector<float>& levels, const speech
             heard.push_back({from, sampleAt(ranges[i - 1].second + kPauseHeard)});
             from = sampleAt(ranges[i].first - kPauseHeard);
         }
-        heard.push_back({from, total - ranges.back().second >= kLeftOutPause ? sampleAt(ranges.back().second + kPauseHeard) : n});
+        const bool quietEnd = total - ranges.back().second >= kLeftOutPause;
+        heard.push_back({from, quietEnd ? sampleAt(ranges.back().second + kPauseHeard) : n});
     }
 
     const auto targetSamples = std::size_t(target * rate);

@@ -90,7 +90,8 @@ TEST(TranscriptionPieces, theInsideOfLongPausesIsLeftOutWhenAsked) {
     const auto talk = spoken({-1, 3, -2, 3, -0.5, 3, -1});
     const Case cases[] = {
         {"leading, inner and trailing pauses", talk, 20, {{0.72, 4.28}, {5.72, 12.78}}},
-        {"a stretch longer than the target is still cut at a pause", talk, 4, {{0.72, 4.28}, {5.72, 9.25}, {9.25, 12.78}}},
+        {"a stretch longer than the target is still cut at a pause", talk, 4,
+         {{0.72, 4.28}, {5.72, 9.25}, {9.25, 12.78}}},
         {"pauses under 0.6 s are heard", spoken({3, -0.5, 3, -0.4}), 20, {{0, 6.9}}},
         {"silence the levels tell nothing of is heard whole", std::vector<float>(2 * kPieceRate), 20, {{0, 2}}},
     };

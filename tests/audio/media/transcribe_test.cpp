@@ -129,8 +129,8 @@ fs::path reading(const fs::path& folder, const std::string& name, const std::vec
         graph += "[" + k + "]apad=pad_dur=" + std::to_string(pause) + "[a" + k + "];";
     }
     const fs::path book = folder / name;
-    command.insert(command.end(),
-                   {"-filter_complex", pause > 0 ? graph + "[a0][a1][a2][a3][a4]concat=n=5:v=0:a=1" : "concat=n=5:v=0:a=1"});
+    const std::string concat = "concat=n=5:v=0:a=1";
+    command.insert(command.end(), {"-filter_complex", pause > 0 ? graph + "[a0][a1][a2][a3][a4]" + concat : concat});
     command.insert(command.end(), extra.begin(), extra.end());
     command.push_back(book.string());
     testing::run(command);
