@@ -46,6 +46,13 @@ std::string trimmed(std::string_view text) {
 constexpr double kCutPause = 0.25;
 constexpr double kCutPad = 0.08;
 constexpr double kShortestPiece = 8;
+// The inside of a pause this long is left unheard when the engine pays for
+// the audio it hears (a third of pocketsphinx's work on a talk): the silence
+// cut removes such a pause anyway, and the recogniser hears only silence in
+// it. The pause's first and last 0.2 s are heard, so words end and start as
+// they would in one long pass.
+constexpr double kLeftOutPause = 0.6;
+constexpr double kPauseHeard = 0.2;
 
 }  // namespace
 
@@ -54,14 +61,14 @@ double pieceTarget(double seconds, int parallel, double longest) {
     return std::clamp(even, std::min(kShortestPiece, longest), longest);
 }
 
-std::vector<speech::Piece> pieces(std::span<const float> samples, double target, double longest) {
+std::vector<speech::Piece> pieces(std::span<const float> samples, double target, double longest, bool leavePausesOut) {
     Silence::LevelMeter meter;
     meter.add(samples);
-    return pieces(meter.levels(), speech::SamplesInMemory(samples), target, longest);
+    return pieces(meter.levels(), speech::SamplesInMemory(samples), target, longest, leavePausesOut);
 }
 
 std::vector<speech::Piece> pieces(const std::vector<float>& levels, const speech::Samples& samples, double target,
-                                  double longest) {
+                                  double longest, bool leavePausesOut) {
     std::vector<speech::Piece> out;
     const std::size_t n = samples.size();
     if (n == 0) return out;
@@ -70,45 +77,68 @@ std::vector<speech::Piece> pieces(const std::vector<float>& levels, const speech
     target = std::clamp(target, 0.01, longest);
 
     const auto ranges = Silence::speech(levels, kCutPause, kCutPad);
+    auto sampleAt = [n](double seconds) {
+        return std::min(n, std::size_t(std::llround(std::max(0.0, seconds) * rate)));
+    };
     // Cut candidates: the middle of each pause between two speech ranges, in samples.
     std::vector<std::size_t> cuts;
     for (std::size_t i = 1; i < ranges.size(); ++i) {
-        const double middle = (ranges[i - 1].second + ranges[i].first) / 2;
-        const auto at = std::size_t(std::llround(middle * rate));
+        const std::size_t at = sampleAt((ranges[i - 1].second + ranges[i].first) / 2);
         if (at > 0 && at < n && (cuts.empty() || at > cuts.back())) cuts.push_back(at);
+    }
+    // The stretches heard: all of it, or all but the inside of long pauses.
+    std::vector<speech::Piece> heard;
+    if (!leavePausesOut || ranges.empty()) {
+        heard.push_back({0, n});
+    } else {
+        const double total = double(levels.size()) * Silence::window;
+        std::size_t from = ranges.front().first >= kLeftOutPause ? sampleAt(ranges.front().first - kPauseHeard) : 0;
+        for (std::size_t i = 1; i < ranges.size(); ++i) {
+            if (ranges[i].first - ranges[i - 1].second < kLeftOutPause) continue;
+            heard.push_back({from, sampleAt(ranges[i - 1].second + kPauseHeard)});
+            from = sampleAt(ranges[i].first - kPauseHeard);
+        }
+        const bool quietEnd = total - ranges.back().second >= kLeftOutPause;
+        heard.push_back({from, quietEnd ? sampleAt(ranges.back().second + kPauseHeard) : n});
     }
 
     const auto targetSamples = std::size_t(target * rate);
     const auto longestSamples = std::max<std::size_t>(1, std::size_t(longest * rate));
-    std::size_t start = 0;
-    auto next = cuts.begin();
-    while (start < n) {
-        if (n - start <= targetSamples) {
-            out.push_back({start, n});
-            break;
-        }
-        while (next != cuts.end() && *next <= start) ++next;
-        // The last pause before the target, unless it leaves a piece under
-        // half the target; else the first pause after it within the longest.
-        std::size_t cut = 0;
-        auto after = std::upper_bound(next, cuts.end(), start + targetSamples);
-        if (after != next && *(after - 1) - start >= targetSamples / 2) cut = *(after - 1);
-        else if (after != cuts.end() && *after - start <= longestSamples) cut = *after;
-        else if (after != next) cut = *(after - 1);
-        if (cut == 0) {
-            if (n - start <= longestSamples) {
-                out.push_back({start, n});
+    for (const speech::Piece& stretch : heard) {
+        const std::size_t end = stretch.end;
+        std::size_t start = stretch.begin;
+        // The cuts inside the stretch.
+        const auto first = std::upper_bound(cuts.begin(), cuts.end(), start);
+        const auto last = std::lower_bound(first, cuts.end(), end);
+        auto next = first;
+        while (start < end) {
+            if (end - start <= targetSamples) {
+                out.push_back({start, end});
                 break;
             }
-            // No pause within reach: the quietest stretch of the allowed length,
-            // which only the samples a little past that length decide.
-            const std::vector<float> ahead =
-                samples.read(start, start + longestSamples + std::size_t(speech::utterancesReach * rate));
-            auto quiet = speech::utterances(ahead, speech::sampleRate, longest);
-            cut = start + quiet.front().end;
+            while (next != last && *next <= start) ++next;
+            // The last pause before the target, unless it leaves a piece under
+            // half the target; else the first pause after it within the longest.
+            std::size_t cut = 0;
+            auto after = std::upper_bound(next, last, start + targetSamples);
+            if (after != next && *(after - 1) - start >= targetSamples / 2) cut = *(after - 1);
+            else if (after != last && *after - start <= longestSamples) cut = *after;
+            else if (after != next) cut = *(after - 1);
+            if (cut == 0) {
+                if (end - start <= longestSamples) {
+                    out.push_back({start, end});
+                    break;
+                }
+                // No pause within reach: the quietest stretch of the allowed length,
+                // which only the samples a little past that length decide.
+                const std::vector<float> ahead =
+                    samples.read(start, start + longestSamples + std::size_t(speech::utterancesReach * rate));
+                auto quiet = speech::utterances(ahead, speech::sampleRate, longest);
+                cut = start + quiet.front().end;
+            }
+            out.push_back({start, cut});
+            start = cut;
         }
-        out.push_back({start, cut});
-        start = cut;
     }
     return out;
 }
@@ -136,7 +166,7 @@ std::vector<Word> words(const std::filesystem::path& file, std::string_view loca
     const double seconds = double(samples.size()) / speech::sampleRate;
     const double longest = engine->longestPiece();
     const double target = engine->piecesCostTheLongest() ? longest : pieceTarget(seconds, engine->parallel(), longest);
-    const auto cut = pieces(samples.levels(), samples, target, longest);
+    const auto cut = pieces(samples.levels(), samples, target, longest, engine->piecesCostTheirLength());
     for (const speech::Word& heard : engine->words(samples, cut, options.progress, options.cancel)) {
         std::string text = trimmed(heard.text);
         if (text.empty()) continue;

@@ -50,15 +50,21 @@ std::vector<Word> words(const std::filesystem::path& file, std::string_view loca
 // of the speech ranges (`Silence::speech` with 0.25 s pauses), as near after
 // `target` seconds as a pause allows and never past `longest`. A stretch with
 // no pause in `longest` seconds is cut in its quietest 0.2 s
-// (`speech::utterances`). Pure.
+// (`speech::utterances`). With `leavePausesOut` the inside of every pause of
+// 0.6 s or more is left out, its first and last 0.2 s kept: pieces are apart
+// there and touch elsewhere. Pure.
 //
 //   speech   ▇▇▇▇  ▇▇▇▇▇▇   ▇▇▇  ▇▇▇▇▇▇▇   ▇▇
 //   pieces  [0 ········ a)[a ·········· b)[b ··· end)   a, b: middles of pauses
-std::vector<speech::Piece> pieces(std::span<const float> samples, double target, double longest);
+//
+//   speech   ▇▇▇▇  ▇▇▇▇▇▇          ▇▇▇  ▇▇▇▇
+//   leaving [0 ········ a)        [b ······ end)   a, b: 0.2 s into the long pause
+std::vector<speech::Piece> pieces(std::span<const float> samples, double target, double longest,
+                                  bool leavePausesOut = false);
 // The same from the samples' levels (`Silence::LevelMeter`), reading back only
 // the stretches where no pause is in reach.
 std::vector<speech::Piece> pieces(const std::vector<float>& levels, const speech::Samples& samples, double target,
-                                  double longest);
+                                  double longest, bool leavePausesOut = false);
 
 // The piece length aimed at for `seconds` of audio on an engine that takes
 // `parallel` pieces at once and `longest` seconds a piece: two pieces per

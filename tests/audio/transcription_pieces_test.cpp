@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace tovik {
@@ -76,6 +77,35 @@ TEST(TranscriptionPieces, speechWithoutAPauseIsCutInItsQuietestStretchWithinTheL
 
     EXPECT_TRUE(Transcribe::pieces({}, 8, 20).empty());
     EXPECT_EQ(Transcribe::pieces(std::vector<float>(100), 8, 20), (std::vector<speech::Piece>{{0, 100}}));
+}
+
+TEST(TranscriptionPieces, theInsideOfLongPausesIsLeftOutWhenAsked) {
+    struct Case {
+        const char* name;
+        std::vector<float> samples;
+        double target;
+        std::vector<std::pair<double, double>> pieces;  // seconds
+    };
+    // Speech ranges reach 0.08 s into a pause, and 0.2 s more of it is heard.
+    const auto talk = spoken({-1, 3, -2, 3, -0.5, 3, -1});
+    const Case cases[] = {
+        {"leading, inner and trailing pauses", talk, 20, {{0.72, 4.28}, {5.72, 12.78}}},
+        {"a stretch longer than the target is still cut at a pause", talk, 4,
+         {{0.72, 4.28}, {5.72, 9.25}, {9.25, 12.78}}},
+        {"pauses under 0.6 s are heard", spoken({3, -0.5, 3, -0.4}), 20, {{0, 6.9}}},
+        {"silence the levels tell nothing of is heard whole", std::vector<float>(2 * kPieceRate), 20, {{0, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<double, double>> pieces;
+        for (const auto& p : Transcribe::pieces(c.samples, c.target, 20, true))
+            pieces.emplace_back(double(p.begin) / kPieceRate, double(p.end) / kPieceRate);
+        ASSERT_EQ(pieces.size(), c.pieces.size()) << ::testing::PrintToString(pieces);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_NEAR(pieces[i].first, c.pieces[i].first, 0.021) << i;
+            EXPECT_NEAR(pieces[i].second, c.pieces[i].second, 0.021) << i;
+        }
+    }
 }
 
 TEST(TranscriptionPieces, twoPiecesPerWorkerWithinEightSecondsAndTheLongest) {

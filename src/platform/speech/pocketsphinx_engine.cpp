@@ -500,10 +500,14 @@ std::vector<Word> PocketsphinxEngine::words(const Samples& samples, std::span<co
         const Piece& piece = pieces[i];
         held[worker] = {};
         if (!lent.decoders[worker] || piece.end <= piece.begin || piece.end > samples.size()) return;
-        // Heard with the audio around it, so the words near a joint are
-        // heard as in one long pass; a piece keeps the words centred in it.
-        const std::size_t from = piece.begin > context ? piece.begin - context : 0;
-        held[worker] = {samples.read(from, piece.end + context, &stop), from};
+        // Heard with the audio of the pieces it touches around it, so the
+        // words near a joint are heard as in one long pass; a piece keeps
+        // the words centred in it. What lies between pieces apart is left
+        // out on purpose (a long pause), and never heard.
+        const bool after = i + 1 < pieces.size() && pieces[i + 1].begin == piece.end;
+        const bool before = i > 0 && pieces[i - 1].end == piece.begin;
+        const std::size_t from = before ? piece.begin - std::min(piece.begin, context) : piece.begin;
+        held[worker] = {samples.read(from, after ? piece.end + context : piece.end, &stop), from};
     };
     auto finish = [&](std::size_t worker, const std::atomic<bool>& stop) {
         lent.giveBack(worker);

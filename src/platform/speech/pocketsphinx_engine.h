@@ -3,7 +3,8 @@
 // packaged models). Audio is cut into utterances of at most 20 s and decoded
 // by one decoder per worker thread, a worker per usable processor (at most
 // 3); the words come back in audio order. Each piece is heard with 1.5 s
-// of the audio around it and keeps the words centred in it, and every piece
+// of the pieces it touches around it and keeps the words centred in it
+// (what lies between pieces apart is never heard), and every piece
 // starts from the cepstral mean of the whole audio, so a piece's words do
 // not depend on which decoder heard it or what it heard before. A decoder loads its model in under
 // a second and holds about 90 MB; decoders are kept for later calls of the
@@ -40,6 +41,7 @@ public:
     using Engine::words;
     double longestPiece() const override;
     int parallel() const override;
+    bool piecesCostTheirLength() const override { return true; }
     // Loads decoders for `pieces` pieces (at most one per worker) onto the
     // process-wide shelf on threads of their own; a call that finds the shelf
     // empty waits for them rather than loading its own.

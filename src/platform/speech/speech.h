@@ -73,6 +73,10 @@ public:
     // hears every piece as a whole 30 s window): pieces are best cut as long
     // as they may be. False by default.
     virtual bool piecesCostTheLongest() const { return false; }
+    // A piece costs the audio it hears and little more, and the audio
+    // between two pieces that do not touch is never heard: long pauses are
+    // best left out of the pieces. False by default.
+    virtual bool piecesCostTheirLength() const { return false; }
 
     // Starts loading, in the background, what a later call on `pieces`
     // pieces loads before it hears (pocketsphinx's decoders), so that call

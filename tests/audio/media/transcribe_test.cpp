@@ -114,17 +114,23 @@ std::vector<std::string> textsOf(const Words& words) {
 }
 
 // Five LibriVox readings back to back: about 25 s with the reader's own
-// pauses, in `name` (its extension says the format; `extra` goes before it).
-fs::path reading(const fs::path& folder, const std::string& name, const std::vector<std::string>& extra = {}) {
+// pauses, and `pause` seconds of silence after each, in `name` (its
+// extension says the format; `extra` goes before it).
+fs::path reading(const fs::path& folder, const std::string& name, const std::vector<std::string>& extra = {},
+                 int pause = 0) {
     std::vector<std::string> command{"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
     const char* ids[] = {"0870", "0880", "0890", "0920", "0930"};
+    std::string graph;
     for (const char* id : ids) {
         fs::path part = kRecordings / "librivox" / ("sense_and_sensibility_01_austen_64kb-" + std::string(id) + ".wav");
         EXPECT_TRUE(fs::exists(part)) << part << " comes with the package pocketsphinx-testdata";
+        const std::string k = std::to_string(command.size() / 2 - 2);
         command.insert(command.end(), {"-i", part.string()});
+        graph += "[" + k + "]apad=pad_dur=" + std::to_string(pause) + "[a" + k + "];";
     }
     const fs::path book = folder / name;
-    command.insert(command.end(), {"-filter_complex", "concat=n=5:v=0:a=1"});
+    const std::string concat = "concat=n=5:v=0:a=1";
+    command.insert(command.end(), {"-filter_complex", pause > 0 ? graph + "[a0][a1][a2][a3][a4]" + concat : concat});
     command.insert(command.end(), extra.begin(), extra.end());
     command.push_back(book.string());
     testing::run(command);
@@ -169,6 +175,49 @@ TEST_F(Transcription, aReadingHeardWholeAndInPiecesGivesTheSameWords) {
         EXPECT_LE(words[i].end, duration);
         if (i > 0) { EXPECT_GE(words[i].start, words[i - 1].end) << i; }
     }
+}
+
+TEST_F(Transcription, theInsideOfLongPausesIsLeftUnheardAndTheWordsStay) {
+    const fs::path book = reading(folder_, "pausas.wav", {}, 2);
+
+    // Two workers on any machine, so the pieces are the same everywhere.
+    Transcribe::Options options = english();
+    options.settings->threads = 2;
+    const std::vector<float> samples = media::readAudio(book, {speech::sampleRate, 1});
+    const double seconds = double(samples.size()) / speech::sampleRate;
+    auto engine = speech::engine(*options.settings, "en-US");
+    ASSERT_TRUE(engine->piecesCostTheirLength());
+    const double target = Transcribe::pieceTarget(seconds, engine->parallel(), 20);
+    double heard = 0;
+    for (const auto& piece : Transcribe::pieces(samples, target, 20, true))
+        heard += double(piece.end - piece.begin) / speech::sampleRate;
+    EXPECT_LT(heard, seconds - 5 * 1.2) << "of " << seconds << " s";
+
+    // As right as the words of the whole audio heard in pieces, and those
+    // heard alike are at the same times (but for an edge shared with a word
+    // heard otherwise, which may move a few frames).
+    const auto whole = engine->words(samples, Transcribe::pieces(samples, target, 20));
+    const auto words = Transcribe::words(book, "en-US", options);
+    const std::vector<std::string> truth{
+        "and", "mister", "john", "dashwood", "had", "then", "leisure", "to", "consider", "how", "much", "there",
+        "might", "be", "prudently", "in", "his", "power", "to", "do", "for", "them", "he", "was", "not", "an", "ill",
+        "disposed", "young", "man", "unless", "to", "be", "rather", "cold", "hearted", "and", "rather", "selfish",
+        "is", "to", "be", "ill", "disposed", "had", "he", "married", "a", "more", "a", "amiable", "woman", "he",
+        "might", "have", "been", "made", "still", "more", "respectable", "than", "he", "was", "he", "might", "even",
+        "have", "been", "made", "amiable", "himself"};
+    EXPECT_LE(wordError(truth, textsOf(words)), wordError(truth, textsOf(whole)) + 0.05)
+        << ::testing::PrintToString(textsOf(whole)) << "\n" << ::testing::PrintToString(textsOf(words));
+    std::size_t alike = 0;
+    for (const Word& w : words) {
+        auto same = std::find_if(whole.begin(), whole.end(), [&](const speech::Word& v) {
+            return v.text == w.text && std::abs((v.start + v.end) - (w.start + w.end)) / 2 < 0.3;
+        });
+        if (same == whole.end()) continue;
+        ++alike;
+        EXPECT_NEAR(w.start, same->start, 0.06) << w.text;
+        EXPECT_NEAR(w.end, same->end, 0.06) << w.text;
+    }
+    EXPECT_GE(double(alike), 0.85 * double(whole.size()));
 }
 
 TEST_F(Transcription, aFileReadBackAPieceAtATimeGivesTheSamplesOfOneWholePass) {

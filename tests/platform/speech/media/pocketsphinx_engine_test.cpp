@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <utility>
 
 #include <unistd.h>
 
@@ -176,6 +178,43 @@ TEST(SpeechPocketsphinx, theLexiconKeptInTheCacheHearsWhatTheWholeDictionaryHear
     if (before) ::setenv("XDG_CACHE_HOME", previous.c_str(), 1);
     else ::unsetenv("XDG_CACHE_HOME");
     fs::remove_all(cache);
+}
+
+// Samples in memory that note every read.
+class NotedReads final : public speech::Samples {
+public:
+    explicit NotedReads(std::vector<float> samples) : samples_(std::move(samples)) {}
+    std::size_t size() const override { return samples_.size(); }
+    std::vector<float> read(std::size_t begin, std::size_t end, const std::atomic<bool>* stop) const override {
+        {
+            std::lock_guard lock(mutex_);
+            reads_.emplace_back(begin, end);
+        }
+        return speech::SamplesInMemory(samples_).read(begin, end, stop);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> reads() const {
+        std::lock_guard lock(mutex_);
+        return reads_;
+    }
+
+private:
+    std::vector<float> samples_;
+    mutable std::mutex mutex_;
+    mutable std::vector<std::pair<std::size_t, std::size_t>> reads_;
+};
+
+TEST(SpeechPocketsphinx, aPieceHearsTheAudioOfThePiecesItTouchesAndNoneBetweenPiecesApart) {
+    const NotedReads samples(fiveReadings());
+    constexpr std::size_t second = 16000, context = 3 * second / 2;
+    // 6–8 s is left out; the last two pieces touch at 14 s.
+    const std::vector<speech::Piece> pieces{{0, 6 * second}, {8 * second, 14 * second}, {14 * second, 20 * second}};
+    EXPECT_FALSE(english(2).words(samples, pieces).empty());
+    const auto reads = samples.reads();
+    for (const auto& heard :
+         {std::pair{std::size_t(0), 6 * second}, std::pair{8 * second, 14 * second + context},
+          std::pair{14 * second - context, 20 * second}})
+        EXPECT_NE(std::find(reads.begin(), reads.end(), heard), reads.end())
+            << heard.first << "–" << heard.second << " not in " << ::testing::PrintToString(reads);
 }
 
 TEST(SpeechPocketsphinx, aCancelledRunStopsItsWorkersAndReturnsNoWords) {
