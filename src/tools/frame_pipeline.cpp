@@ -85,9 +85,9 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
     media::MovieWriter writer(target, {.video = video});
 
     const int batch = std::clamp(int(threads::usableProcessors()), 1, 8);
-    // While one batch is drawn and written the next is read and begun: the
-    // pictures of two batches are in flight.
-    ImagePool pool(2 * std::size_t(batch) + 1);
+    // While one batch is drawn and written the next is begun and the one
+    // after it read: the pictures of three batches are in flight.
+    ImagePool pool(3 * std::size_t(batch) + 1);
     std::mutex poolMutex;
     long index = 0;
     // The next batch in order: each frame's picture and its time in the copy.
@@ -119,7 +119,11 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
         for (const double seconds : writing.get())
             if (progress) progress(std::min(seconds / std::max(fim - first, 0.001), 1.0));
     };
-    for (auto frames = readBatch(); !frames.empty(); frames = readBatch()) {
+    // The next batch is decoded beside the in-order work on this one, which
+    // would otherwise wait for the decoder on every frame.
+    std::future<std::vector<std::pair<Image, double>>> reading = std::async(std::launch::async, readBatch);
+    for (auto frames = reading.get(); !frames.empty(); frames = reading.get()) {
+        reading = std::async(std::launch::async, readBatch);
         std::vector<std::future<Drawn>> done;
         std::vector<double> times;
         for (auto& [image, seconds] : frames) {
