@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -70,6 +71,11 @@ public:
     virtual Image fillAvoiding(const Image& picture, const GreyPlane& hole, const GreyPlane& avoid) {
         (void)avoid;
         return fill(picture, hole);
+    }
+    // The same with the faces still being found: a filler that can begin
+    // without them does, and waits for them only where it needs them.
+    virtual Image fillAvoidingLater(const Image& picture, const GreyPlane& hole, std::shared_future<GreyPlane> avoid) {
+        return fillAvoiding(picture, hole, avoid.get());
     }
 };
 // The built-in filler: the hole copied from the best-matching place of its
