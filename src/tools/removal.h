@@ -186,6 +186,9 @@ public:
         if (!made_) plane_ = make_ ? make_() : nullptr, made_ = true;
         return plane_;
     }
+    // Whether `get` may give a matte: without one, nobody asks whether a
+    // key's place changed.
+    bool possible() const { return made_ ? plane_ != nullptr : bool(make_); }
 
 private:
     std::function<const GreyPlane*()> make_;

@@ -110,7 +110,7 @@ void upkeep(Item& item, const Image& frame, double t, long n, const LazyMatte& p
     };
     place(item.chave, n >= 2);
     const Key& c = item.chave;
-    const GreyPlane* matte = placeUnchanged(c, frame) ? nullptr : person.get();
+    const GreyPlane* matte = person.possible() && !placeUnchanged(c, frame) ? person.get() : nullptr;
     const bool personOver =
         matte && planeMean(*inFront(*matte, c, frame), movedBy(c.lugar, wholeAway(c.est.dx), wholeAway(c.est.dy))) >= 0.01;
     const bool movedFar = std::hypot(c.est.dx, c.est.dy) > moveLimit(c.visivel);

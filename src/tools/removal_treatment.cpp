@@ -252,7 +252,7 @@ std::function<Image(Image frame)> Treatment::step(const Image& frame, double t) 
         };
         const double amplitude = grainAmplitude(missingGrain(item.grao, item.graoDoRemendo), item.brilho);
         auto front = [&](const Key& key) -> std::shared_ptr<const GreyPlane> {
-            const GreyPlane* matte = placeUnchanged(key, frame) ? nullptr : person.get();
+            const GreyPlane* matte = person.possible() && !placeUnchanged(key, frame) ? person.get() : nullptr;
             return matte ? inFront(*matte, key, frame) : nullptr;
         };
         if (item.saindo) {
