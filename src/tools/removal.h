@@ -173,6 +173,7 @@ std::optional<Item> startItem(const Image& patch, const GreyPlane& alpha, PixelB
 // re-key where the key's place still shows what the key saw (moved, at most
 // kStillPlace of it changed) moves the current patch there with a reference
 // taken anew, not filling again: only a change around the object needs a fill.
+// With `followed`, the current key was already followed on this frame.
 inline constexpr double kStillPlace = 0.02;
 // A frame's person matte, segmented only when first asked for: a key whose
 // place shows what it showed when made has nobody in front of it, so a
@@ -197,7 +198,7 @@ private:
 };
 void upkeep(Item& item, const Image& frame, double t, long n, const LazyMatte& person, double spacing,
             Inpainter& filler, const Registration& registration, const std::optional<Shift>& object = std::nullopt,
-            bool carry = false);
+            bool carry = false, bool followed = false);
 
 // Brightness (0–1) of the frame outside the mask within rect; the whole
 // rect's mean when the mask leaves 2 % or less of it.
