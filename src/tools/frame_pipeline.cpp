@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -85,10 +86,17 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
     media::MovieWriter writer(target, {.video = video});
 
     const int batch = std::clamp(int(threads::usableProcessors()), 1, 8);
-    // While one batch is drawn and written the next is read and begun: the
-    // pictures of two batches are in flight.
-    ImagePool pool(2 * std::size_t(batch) + 1);
+    // While a batch is begun the next one is read and the drawn ones wait
+    // for the encoder: the pictures of three batches are in flight, the
+    // encoder's own pictures apart.
+    ImagePool pool(3 * std::size_t(batch) + 1);
     std::mutex poolMutex;
+    // Batches drawn ahead of the encoder, up to about 16 frames (fewer for
+    // large frames): a long first stage on one frame (a removal filling its
+    // patch again) leaves the encoder those to work on meanwhile.
+    const double frameBytes = 4.0 * size.width * size.height;
+    const int ahead = std::clamp(int(128e6 / frameBytes), 1, 16);
+    const std::size_t depth = std::size_t((ahead + batch - 1) / batch);
     long index = 0;
     // The next batch in order: each frame's picture and its time in the copy.
     auto readBatch = [&] {
@@ -107,44 +115,47 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
         }
         return frames;
     };
-    // Each frame drawn and converted for the encoder on a core of its own.
-    struct Drawn {
-        media::MovieWriter::Picture picture;
-        Image image;
+    // The batches drawn and not yet written, oldest first. Each is written
+    // in order once the one before it is (a failure passes down the line).
+    using Writing = std::shared_future<std::vector<double>>;
+    std::deque<Writing> writing;
+    auto written = [&](std::size_t left) {
+        for (; writing.size() > left; writing.pop_front())
+            for (const double seconds : writing.front().get())
+                if (progress) progress(std::min(seconds / std::max(fim - first, 0.001), 1.0));
     };
-    // The batch before, written in order beside the reading of the next.
-    std::future<std::vector<double>> writing;
-    auto written = [&] {
-        if (!writing.valid()) return;
-        for (const double seconds : writing.get())
-            if (progress) progress(std::min(seconds / std::max(fim - first, 0.001), 1.0));
-    };
-    for (auto frames = readBatch(); !frames.empty(); frames = readBatch()) {
-        std::vector<std::future<Drawn>> done;
+    // The next batch is decoded beside the in-order work on this one, which
+    // would otherwise wait for the decoder on every frame.
+    std::future<std::vector<std::pair<Image, double>>> reading = std::async(std::launch::async, readBatch);
+    for (auto frames = reading.get(); !frames.empty(); frames = reading.get()) {
+        reading = std::async(std::launch::async, readBatch);
+        // Each frame drawn and converted for the encoder on a core of its
+        // own; its picture goes back to the pool once converted.
+        std::vector<std::future<media::MovieWriter::Picture>> done;
         std::vector<double> times;
         for (auto& [image, seconds] : frames) {
             // The frame function hears the source's time.
             FrameDrawing drawing = inOrder(image, first - track.start + seconds, size);
-            done.push_back(std::async(std::launch::async,
-                                      [&writer, image = std::move(image), drawing = std::move(drawing)]() mutable {
-                                          Image out = drawing(std::move(image));
-                                          auto picture = writer.picture(out);
-                                          return Drawn{std::move(picture), std::move(out)};
-                                      }));
+            done.push_back(std::async(std::launch::async, [&writer, &pool, &poolMutex, image = std::move(image),
+                                                           drawing = std::move(drawing)]() mutable {
+                Image out = drawing(std::move(image));
+                auto picture = writer.picture(out);
+                const std::lock_guard lock(poolMutex);
+                pool.giveBack(std::move(out));
+                return picture;
+            }));
             times.push_back(seconds);
         }
-        written();
-        writing = std::async(std::launch::async, [&, done = std::move(done), times]() mutable {
-            for (std::size_t i = 0; i < done.size(); ++i) {
-                Drawn out = done[i].get();
-                writer.writeVideo(std::move(out.picture), times[i]);
-                const std::lock_guard lock(poolMutex);
-                pool.giveBack(std::move(out.image));
-            }
-            return times;
-        });
+        written(depth - 1);
+        const Writing before = writing.empty() ? Writing() : writing.back();
+        writing.push_back(std::async(std::launch::async, [&writer, before, done = std::move(done), times]() mutable {
+                              if (before.valid()) before.get();
+                              for (std::size_t i = 0; i < done.size(); ++i)
+                                  writer.writeVideo(done[i].get(), times[i]);
+                              return times;
+                          }).share());
     }
-    written();
+    written(0);
     writer.finish();
 }
 

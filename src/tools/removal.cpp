@@ -18,6 +18,7 @@
 #include <cmath>
 #include <future>
 #include <optional>
+#include <vector>
 
 namespace tovik::tools::removal {
 
@@ -73,6 +74,8 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
         reached = std::max(reached, base + (1 - base) * p);
         progress(reached);
     };
+    // The frames of a walk back held at once: up to eight, about 64 MB.
+    const std::size_t runLength = std::size_t(std::clamp(int(64e6 / (4.0 * size.width * size.height)), 1, 8));
     // The removals' items, with the scene around each seen on the frames
     // before and after their own; made again for a second render.
     auto prepare = [&] {
@@ -94,17 +97,29 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
             GreyPlane alpha(rect.w, rect.h);
             for (int y = 0; y < rect.h; ++y)
                 for (int x = 0; x < rect.w; ++x) alpha.at(x, y) = placedMask.row(y)[4 * x + 1];
+            // Back to the start of the video in quarter seconds, followed
+            // from the removal's frame backwards. Each run of a few steps is
+            // read forward in one pass, not seeking back for every step; the
+            // first run is read on to the removal's frame.
+            std::vector<double> back;
+            for (double at = r.tempo; at > 0.05;) back.push_back(at = std::max(at - 0.25, 0.0));
+            auto readRun = [&](std::size_t from) {
+                std::vector<Image> run(std::min(runLength, back.size() - from));
+                for (std::size_t i = run.size(); i-- > 0;) run[i] = reader.frame(back[from + i]).image;
+                return run;
+            };
+            std::vector<Image> run = readRun(0);
             const Image removalFrame = reader.frame(std::max(r.tempo, 0.0)).image;
             auto item = startItem(retouch::scaled(patch, rect.w, rect.h, retouch::Scaling::linear), alpha, rect,
                                   removalFrame);
             if (!item) throw TovikError("Não deu para seguir o objeto", video.string());
             auto memory = std::make_shared<SceneMemory>(item->caixa, removalFrame, std::max(r.tempo, 0.0));
-            // Back to the start of the video in quarter seconds.
-            for (double at = r.tempo; at > 0.05;) {
-                at = std::max(at - 0.25, 0.0);
-                const Image earlier = reader.frame(at).image;
-                follow(item->chave, earlier, false, registration);
-                memory->see(earlier, at, false);
+            for (std::size_t from = 0; from < back.size(); from += runLength) {
+                if (from > 0) run = readRun(from);
+                for (std::size_t i = 0; i < run.size(); ++i) {
+                    follow(item->chave, run[i], false, registration);
+                    memory->see(run[i], back[from + i], false);
+                }
             }
             item->cena = std::move(memory);
             items.push_back(std::move(*item));

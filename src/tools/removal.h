@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -70,6 +71,11 @@ public:
     virtual Image fillAvoiding(const Image& picture, const GreyPlane& hole, const GreyPlane& avoid) {
         (void)avoid;
         return fill(picture, hole);
+    }
+    // The same with the faces still being found: a filler that can begin
+    // without them does, and waits for them only where it needs them.
+    virtual Image fillAvoidingLater(const Image& picture, const GreyPlane& hole, std::shared_future<GreyPlane> avoid) {
+        return fillAvoiding(picture, hole, avoid.get());
     }
 };
 // The built-in filler: the hole copied from the best-matching place of its
@@ -167,6 +173,7 @@ std::optional<Item> startItem(const Image& patch, const GreyPlane& alpha, PixelB
 // re-key where the key's place still shows what the key saw (moved, at most
 // kStillPlace of it changed) moves the current patch there with a reference
 // taken anew, not filling again: only a change around the object needs a fill.
+// With `followed`, the current key was already followed on this frame.
 inline constexpr double kStillPlace = 0.02;
 // A frame's person matte, segmented only when first asked for: a key whose
 // place shows what it showed when made has nobody in front of it, so a
@@ -180,6 +187,9 @@ public:
         if (!made_) plane_ = make_ ? make_() : nullptr, made_ = true;
         return plane_;
     }
+    // Whether `get` may give a matte: without one, nobody asks whether a
+    // key's place changed.
+    bool possible() const { return made_ ? plane_ != nullptr : bool(make_); }
 
 private:
     std::function<const GreyPlane*()> make_;
@@ -188,7 +198,7 @@ private:
 };
 void upkeep(Item& item, const Image& frame, double t, long n, const LazyMatte& person, double spacing,
             Inpainter& filler, const Registration& registration, const std::optional<Shift>& object = std::nullopt,
-            bool carry = false);
+            bool carry = false, bool followed = false);
 
 // Brightness (0–1) of the frame outside the mask within rect; the whole
 // rect's mean when the mask leaves 2 % or less of it.

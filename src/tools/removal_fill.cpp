@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <vector>
 
 namespace tovik::tools::removal {
 
@@ -175,6 +179,9 @@ public:
     Image fillAvoiding(const Image& picture, const GreyPlane& hole, const GreyPlane& avoid) override {
         return retouch::fillHole(picture, hole, &avoid);
     }
+    Image fillAvoidingLater(const Image& picture, const GreyPlane& hole, std::shared_future<GreyPlane> avoid) override {
+        return retouch::fillHole(picture, hole, [&avoid] { return &avoid.get(); });
+    }
 };
 
 // The network fills the whole square; a failure sets it aside.
@@ -216,20 +223,60 @@ std::shared_ptr<Inpainter> modelInpainter(neural::InpaintInstaller& installer, c
 
 namespace {
 
+// Face detectors loaded once and lent to one search at a time, whatever
+// thread it runs on; nothing when the detector does not load.
+class Detectors {
+public:
+    struct Loan {
+        Detectors* from = nullptr;
+        std::unique_ptr<faces::Detector> detector;
+        Loan() = default;
+        Loan(Detectors* d, std::unique_ptr<faces::Detector> f) : from(d), detector(std::move(f)) {}
+        Loan(Loan&&) = default;
+        Loan& operator=(Loan&&) = delete;
+        ~Loan() {
+            if (!detector) return;
+            const std::lock_guard lock(from->mutex_);
+            from->idle_.push_back(std::move(detector));
+        }
+    };
+    // Throws TovikError when the detector does not load.
+    Loan borrow() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (failed_) return {};
+            if (!idle_.empty()) {
+                Loan loan(this, std::move(idle_.back()));
+                idle_.pop_back();
+                return loan;
+            }
+        }
+        try {
+            return Loan(this, std::make_unique<faces::Detector>(faces::Settings::load()));
+        } catch (const TovikError&) {
+            const std::lock_guard lock(mutex_);
+            failed_ = true;
+            throw;
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<faces::Detector>> idle_;
+    bool failed_ = false;
+};
+
 // The faces of the frame, grown by a quarter of their size on every side
-// (hair, chin), drawn on the model square of the crop `area`. Each thread
-// keeps its own detector; without one nothing is avoided.
+// (hair, chin), drawn on the model square of the crop `area`. Without a
+// detector nothing is avoided.
 GreyPlane facesIn(const Image& frame, const retouch::Area& area) {
     GreyPlane out(kModelSide, kModelSide);
-    thread_local std::optional<faces::Detector> detector;
-    thread_local bool tried = false;
+    static Detectors detectors;
     std::vector<faces::Box> found;
     try {
-        if (!tried) {
-            tried = true;
-            detector.emplace(faces::Settings::load());
-        }
-        if (!detector) return out;
+        const Detectors::Loan loan = detectors.borrow();
+        if (!loan.detector) return out;
+        faces::Detector* const detector = loan.detector.get();
         const double scale = std::min(1.0, 960.0 / std::max(frame.width(), frame.height()));
         const Image small = scale < 1 ? retouch::scaled(frame, std::max(1, int(frame.width() * scale)),
                                                         std::max(1, int(frame.height() * scale)), retouch::Scaling::area)
@@ -273,7 +320,11 @@ Patch makePatch(const Image& frame, const GreyPlane& mask, Box box, Inpainter& f
                                            kModelSide, retouch::Scaling::linear);
     const Image picture =
         retouch::scaled(retouch::cropped(frame, area), kModelSide, kModelSide, retouch::Scaling::area);
-    Image output = filler.fillAvoiding(picture, hole, facesIn(frame, area));
+    // The faces are found beside the fill's own work, which waits for them
+    // only where it needs them.
+    std::shared_future<GreyPlane> faces =
+        std::async(std::launch::async, [&frame, &area] { return facesIn(frame, area); }).share();
+    Image output = filler.fillAvoidingLater(picture, hole, faces);
     if (output.width() != kModelSide || output.height() != kModelSide)
         throw TovikError("A IA de remoção não devolveu a imagem", "tamanho inesperado");
     matchTone(output, picture, hole);

@@ -101,16 +101,17 @@ std::optional<Key> refilled(const Item& item, const Image& frame, Shift s, doubl
 }  // namespace
 
 void upkeep(Item& item, const Image& frame, double t, long n, const LazyMatte& person, double spacing,
-            Inpainter& filler, const Registration& registration, const std::optional<Shift>& object, bool carry) {
+            Inpainter& filler, const Registration& registration, const std::optional<Shift>& object, bool carry,
+            bool followed) {
     auto place = [&](Key& key, bool damp) {
         if (object)
             key.est = {object->dx - key.andou.dx, object->dy - key.andou.dy};
         else
             follow(key, frame, damp, registration);
     };
-    place(item.chave, n >= 2);
+    if (!followed || object) place(item.chave, n >= 2);
     const Key& c = item.chave;
-    const GreyPlane* matte = placeUnchanged(c, frame) ? nullptr : person.get();
+    const GreyPlane* matte = person.possible() && !placeUnchanged(c, frame) ? person.get() : nullptr;
     const bool personOver =
         matte && planeMean(*inFront(*matte, c, frame), movedBy(c.lugar, wholeAway(c.est.dx), wholeAway(c.est.dy))) >= 0.01;
     const bool movedFar = std::hypot(c.est.dx, c.est.dy) > moveLimit(c.visivel);

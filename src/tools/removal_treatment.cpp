@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 
 namespace tovik::tools::removal {
 
@@ -238,12 +239,17 @@ std::function<Image(Image frame)> Treatment::step(const Image& frame, double t) 
     std::vector<Stroke> strokes;
     for (Item& item : items_) {
         std::optional<Shift> object;
-        if (item.cena) {
-            item.cena->see(frame, t, true);
-            // An object standing in the scene is followed as the scene.
-            if (!item.cena->standing()) object = item.cena->object();
-        }
-        upkeep(item, frame, t, n, person, spacing_, *filler_, registration_, object, true);
+        // An object standing in the scene is followed as the scene: its key
+        // is followed while the scene's memory sees the frame, which neither
+        // reads. One that parts from the scene on this frame is placed by
+        // its own move instead, which overwrites what the following found.
+        const bool standing = !item.cena || item.cena->standing();
+        std::future<void> seeing;
+        if (item.cena) seeing = std::async(std::launch::async, [&] { item.cena->see(frame, t, true); });
+        if (standing) follow(item.chave, frame, n >= 2, registration_);
+        if (seeing.valid()) seeing.get();
+        if (item.cena && !item.cena->standing()) object = item.cena->object();
+        upkeep(item, frame, t, n, person, spacing_, *filler_, registration_, object, true, standing);
         auto withScene = [&](Stroke& s) {
             // Behind an object that never left its place nothing was seen.
             if (!item.cena || item.cena->standing() || isEmpty(s.area)) return;
@@ -252,7 +258,7 @@ std::function<Image(Image frame)> Treatment::step(const Image& frame, double t) 
         };
         const double amplitude = grainAmplitude(missingGrain(item.grao, item.graoDoRemendo), item.brilho);
         auto front = [&](const Key& key) -> std::shared_ptr<const GreyPlane> {
-            const GreyPlane* matte = placeUnchanged(key, frame) ? nullptr : person.get();
+            const GreyPlane* matte = person.possible() && !placeUnchanged(key, frame) ? person.get() : nullptr;
             return matte ? inFront(*matte, key, frame) : nullptr;
         };
         if (item.saindo) {

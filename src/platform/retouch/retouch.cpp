@@ -187,14 +187,31 @@ cv::Mat harmonicMat(const cv::Mat& bgra, const cv::Mat& hole) {
 }  // namespace
 
 Image fillHole(const Image& picture, const GreyPlane& hole, const GreyPlane* avoid) {
+    return fillHole(picture, hole, [avoid] { return avoid; });
+}
+
+Image fillHole(const Image& picture, const GreyPlane& hole, const std::function<const GreyPlane*()>& later) {
     const cv::Mat pic = viewOf(picture);
     const cv::Mat holeMask = viewOf(hole) > 0;
     const cv::Rect bounds = cv::boundingRect(holeMask);
     Image out = picture.clone();
     if (bounds.area() == 0) return out;
     cv::Mat target = viewOf(out);
-    // The search runs on a quarter-size grey copy.
+    // Telea and the smooth membrane each predict a ring just outside the
+    // hole (as wide as the band the search matches) from a hole grown over
+    // the ring, and each fills the hole in case it predicts best; all four
+    // run beside the search, since a removal's re-key waits on this fill.
     constexpr int q = 4;
+    constexpr int ringWidth = 4 * q;
+    const cv::Mat grownHole = grownMat(holeMask, ringWidth);
+    auto beside = [&pic](const cv::Mat& mask, cv::Mat (*fill)(const cv::Mat&, const cv::Mat&)) {
+        return std::async(std::launch::async, [&pic, &mask, fill] { return fill(pic, mask); });
+    };
+    std::future<cv::Mat> teleaPredicted = beside(grownHole, teleaMat);
+    std::future<cv::Mat> harmonicPredicted = beside(grownHole, harmonicMat);
+    std::future<cv::Mat> teleaFill = beside(holeMask, teleaMat);
+    std::future<cv::Mat> harmonicFill = beside(holeMask, harmonicMat);
+    // The search runs on a quarter-size grey copy.
     cv::Mat greyPic, small, smallHole;
     cv::cvtColor(pic, greyPic, cv::COLOR_BGRA2GRAY);
     cv::resize(greyPic, small, {}, 1.0 / q, 1.0 / q, cv::INTER_AREA);
@@ -205,6 +222,7 @@ Image fillHole(const Image& picture, const GreyPlane& hole, const GreyPlane* avo
     const cv::Rect sb = cv::boundingRect(around);
     // Places a copy must not touch, summed for a rectangle test per shift.
     cv::Mat forbidden = cv::Mat::zeros(small.size(), CV_8U), sums;
+    const GreyPlane* avoid = later ? later() : nullptr;
     if (avoid && avoid->width == picture.width() && avoid->height == picture.height()) {
         cv::Mat smallAvoid;
         cv::resize(viewOf(*avoid), smallAvoid, small.size(), 0, 0, cv::INTER_AREA);
@@ -215,16 +233,6 @@ Image fillHole(const Image& picture, const GreyPlane& hole, const GreyPlane* avo
         return sums.at<int>(r.y + r.height, r.x + r.width) - sums.at<int>(r.y, r.x + r.width) -
                    sums.at<int>(r.y + r.height, r.x) + sums.at<int>(r.y, r.x) > 0;
     };
-    // Telea and the smooth membrane each predict a ring just outside the
-    // hole (as wide as the band the search matches) from a hole grown over
-    // the ring; they run beside the search, since a removal's re-key waits
-    // on this fill.
-    constexpr int ringWidth = 4 * q;
-    const cv::Mat grownHole = grownMat(holeMask, ringWidth);
-    auto teleaRing = [&pic, &grownHole] { return teleaMat(pic, grownHole); };
-    auto harmonicRing = [&pic, &grownHole] { return harmonicMat(pic, grownHole); };
-    std::future<cv::Mat> teleaPredicted = std::async(std::launch::async, teleaRing);
-    std::future<cv::Mat> harmonicPredicted = std::async(std::launch::async, harmonicRing);
     std::vector<cv::Point> bandPoints;
     cv::findNonZero(band, bandPoints);
     double best = std::numeric_limits<double>::max();
@@ -250,11 +258,11 @@ Image fillHole(const Image& picture, const GreyPlane& hole, const GreyPlane* avo
     const double telea = ringError(pic, teleaPredicted.get(), ring, {0, 0});
     const double harmonic = ringError(pic, harmonicPredicted.get(), ring, {0, 0});
     if (harmonic < copied && harmonic <= telea) {
-        harmonicMat(pic, holeMask).copyTo(target);
+        harmonicFill.get().copyTo(target);
         return out;
     }
     if (telea < copied) {
-        teleaMat(pic, holeMask).copyTo(target);
+        teleaFill.get().copyTo(target);
         return out;
     }
     for (int y = bounds.y; y < bounds.y + bounds.height; ++y)

@@ -6,6 +6,7 @@
 #include "platform/image/image.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,9 @@ GreyPlane grey(const Image& picture);
 // shift has room, or when it predicts a ring just outside the hole better
 // than the best shift does.
 Image fillHole(const Image& picture, const GreyPlane& hole, const GreyPlane* avoid = nullptr);
+// The same with `avoid` asked for only when the search needs it, so that the
+// fill's other work runs while the places to avoid are still being found.
+Image fillHole(const Image& picture, const GreyPlane& hole, const std::function<const GreyPlane*()>& avoid);
 
 // 255 where two grey pictures of the same size differ by more than
 // `threshold` levels once each is averaged over `blur` × `blur` pixels (so
