@@ -174,14 +174,24 @@ void tellUnplayable(const Clip& clip, std::size_t index, const Url& file, std::v
 void layMainTracks(State& s) {
     const Project& p = s.project;
     Ticks cursor = 0;
+    double timeline = 0;
     for (std::size_t index = 0; index < p.clips.size(); ++index) {
         const Clip& clip = p.clips[index];
+        // The slot lies between the ticks of the clip's edges on the
+        // timeline, where its effects, motion and stage switch; laid on from
+        // the slot before, each clip's rounding would move the cuts after it.
+        const double begins = timeline;
+        timeline += clip.duration();
+        const Ticks at = ticks(begins), until = ticks(timeline);
         const Url& file = clip.file ? *clip.file : *p.source;
         const SourceEntry* entry = s.source(file);
         if (!entry) continue;
         tellUnplayable(clip, index, file, s.missing);
         Ticks from = ticks(clip.start);
-        TimeRange want{from, clip.plays() ? std::max<Ticks>(0, ticks(clip.end) - from) : 0};
+        // At speed 1 the slot plays as much source as it lasts; a speed
+        // rescales the clip's source to its slot.
+        const bool rescaled = clip.curve || clip.speed.value_or(1) != 1;
+        TimeRange want{from, !clip.plays() ? 0 : rescaled ? std::max<Ticks>(0, ticks(clip.end) - from) : until - at};
         TimeRange range = playedRange(want, entry->videoRange, file, s.missing);
 
         std::vector<int> videoTracks{entry->track};
@@ -192,21 +202,21 @@ void layMainTracks(State& s) {
             // (empty), so the clips after it stay where the time mapping puts them.
             if (!range.empty())
                 insert({range.start - entry->videoOffset, range.duration}, entry->video, track,
-                       cursor + (range.start - want.start));
-            if (track.end() < cursor + want.duration)
-                track.insertEmpty(TimeRange::between(track.end(), cursor + want.duration));
-            speed(track, clip, cursor);
-            holdFrame(track, clip, cursor);
+                       at + (range.start - want.start));
+            if (track.end() < at + want.duration)
+                track.insertEmpty(TimeRange::between(track.end(), at + want.duration));
+            speed(track, clip, begins);
+            holdFrame(track, clip, at);
         }
 
         Track& voice = s.composition.track(s.voiceTrack);
         if (entry->audio && entry->audioRange) {
             TimeRange a = want.intersection(*entry->audioRange);
             if (!a.empty()) {
-                Ticks at = cursor + (a.start - want.start);
-                fill(voice, s.silence, at);
-                voice.insert(a, *entry->audio, at);
-                speed(voice, clip, cursor);
+                const Ticks sounds = at + (a.start - want.start);
+                fill(voice, s.silence, sounds);
+                voice.insert(a, *entry->audio, sounds);
+                speed(voice, clip, begins);
             }
         }
         cursor = s.composition.track(entry->track).end();

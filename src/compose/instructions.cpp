@@ -128,7 +128,7 @@ void instruct(State& s) {
             for (const auto& [trackID, L] : people) {
                 Track& track = s.composition.track(trackID);
                 insert({from, ticks(std::min(clip.end - clip.start, available))}, asset, track, ticks(b.start));
-                speed(track, clip, ticks(b.start));
+                speed(track, clip, b.start);
                 holdFrame(track, clip, ticks(b.start));
             }
             if (podcast) {

@@ -21,18 +21,19 @@ void insert(TimeRange range, int asset, Track& into, Ticks at) {
     if (at - end > kInsertSlack) into.insertEmpty({end, at - end});
 }
 
-void speed(Track& track, const Clip& clip, Ticks at) {
+void speed(Track& track, const Clip& clip, double start) {
     if (!clip.curve && clip.speed.value_or(1) == 1) return;
     std::vector<Clip::Piece> pieces = clip.pieces();
     if (pieces.empty()) return;
-    // Edges are rounded from the clip's own start rather than piece by piece,
-    // so twelve pieces cannot add twelve roundings to the slot.
+    // Edges are rounded from the clip's timeline start rather than piece by
+    // piece, so twelve pieces cannot add twelve roundings to the slot, nor
+    // the slot one to the clip's edges on the timeline.
     double played = 0;
-    Ticks t = at;
+    Ticks t = ticks(start);
     for (const Clip::Piece& p : pieces) {
         Ticks d = ticks(p.end) - ticks(p.start);
         played += (p.end - p.start) / (p.rate > 0 ? p.rate : 1);
-        Ticks s = at + ticks(played) - t;
+        Ticks s = ticks(start + played) - t;
         if (d > 0) track.scale({t, d}, std::max<Ticks>(s, 0));
         t += s;
     }

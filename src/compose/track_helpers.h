@@ -13,9 +13,10 @@ namespace tovik::Composer {
 // lies more than 0.001 s past the track's end.
 void insert(TimeRange range, int asset, Track& into, Ticks at);
 
-// Rescales the clip's slot starting at `at` to the clip's speed or speed
-// curve, piece by piece; a clip at speed 1 leaves the track untouched.
-void speed(Track& track, const Clip& clip, Ticks at);
+// Rescales the clip's slot, which starts at the tick of `start` seconds, to
+// the clip's speed or speed curve, piece by piece; a clip at speed 1 leaves
+// the track untouched.
+void speed(Track& track, const Clip& clip, double start);
 
 // A clip slowed below the slowest speed the editor offers, over no more
 // source than a held frame spans, shows one frame: on a picture track its

@@ -31,7 +31,7 @@ TEST(TrackSpeed, doubleSpeedHalvesTheSlotAndMovesWhatFollows) {
     t.insert({0, ticks(2)}, 0, ticks(7));
     Clip c = clip(10, 16);
     c.speed = 2;
-    speed(t, c, ticks(1));
+    speed(t, c, 1.0);
     EXPECT_EQ(spans(t), (std::vector<Span>{{0, 1, 0, 1}, {1, 4, 10, 16}, {4, 6, 0, 2}}));
 }
 
@@ -39,7 +39,7 @@ TEST(TrackSpeed, speedOneWithoutCurveLeavesTheTrackAlone) {
     Track t = withMedia(6);
     Clip c = clip(0, 6);
     c.speed = 1;
-    speed(t, c, 0);
+    speed(t, c, 0.0);
     EXPECT_EQ(spans(t), (std::vector<Span>{{0, 6, 0, 6}}));
 }
 
@@ -49,7 +49,7 @@ TEST(TrackSpeed, aCurveRescalesTwelvePiecesAndTheSlotMatchesTheClipDuration) {
         Clip c = clip(3, 9.7);
         c.curve = curve;
         t.insert({ticks(3), ticks(9.7) - ticks(3)}, 0, 0);
-        speed(t, c, 0);
+        speed(t, c, 0.0);
         EXPECT_EQ(t.end(), ticks(c.duration())) << rawValue(curve);
         ASSERT_EQ(t.segments().size(), 12u) << rawValue(curve);
         std::vector<Clip::Piece> pieces = c.pieces();

@@ -1,14 +1,17 @@
 // The exported movie shows what the edit composed, measured on its decoded
-// frames: each side of a transition in its own look, a held frame as one
-// picture, texts of a moment played twice where they belong.
+// frames or on the frames the export and the preview draw: each side of a
+// transition or a cut in its own look, a held frame as one picture, texts of
+// a moment played twice where they belong.
 #include "compose/media/compose_media_fixture.h"
 
 #include "compose/export.h"
+#include "compose/renderer.h"
 #include "platform/media/video_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace tovik::compose_test {
 namespace {
@@ -135,6 +138,69 @@ TEST_F(ComposedFrames, aCallToActionInTheHooksStretchShowsAtTheEnd) {
             EXPECT_EQ(shown, 0) << t;
         } else if (t < 9.5) {  // its end may be fading
             EXPECT_GT(shown, 1000) << t;
+        }
+    }
+}
+
+// A clip's effect is on its first frame and not on the last frame of the
+// clip before, in the export's full-size frames and the preview's small ones,
+// at 30 and 24 fps, with the cut on a frame and a first clip whose ends round
+// to a slot a tick shorter than its length rounded.
+TEST_F(ComposedFrames, aClipsEffectShowsFromItsFirstFrameAndNeverOnTheFrameBefore) {
+    // Not steady: a slow zoom and bars sliding in from nothing, flashes, pulses from their low point.
+    const std::set<VideoEffect> unsteady{VideoEffect::kenBurns, VideoEffect::letterbox,  VideoEffect::strobe,
+                                         VideoEffect::rainbow,  VideoEffect::lightBeat,  VideoEffect::focusPulse,
+                                         VideoEffect::tunnel};
+    struct Cut {
+        int rate;
+        double from, to;  // the first clip's source
+        double scale;     // 1: the export's frames; below: the preview's, drawn by the same renderer
+    };
+    // 0.00085–0.43582 s: ticks 1–261, 260 ticks, while 0.43497 s rounds to 261; frames
+    // are 20 ticks apart. At 24 fps, 25 ticks apart: ticks 1–251, and 0.4183 s is 251.
+    const Cut cuts[] = {{30, 0.00085, 0.43582, 1}, {24, 0.00085, 0.41915, 0.25}};
+    for (const Cut& cut : cuts) {
+        const std::string rate = std::to_string(cut.rate);
+        fs::path source = make("cores" + rate + ".mp4", {"testsrc2=size=160x284:rate=" + rate + ":duration=1"}, kH264);
+        Project p;
+        p.source = url(source);
+        p.clips = {clip(cut.from, cut.to), clip(0, 0.5)};  // the second goes back to the source's start
+        const Built plain = build(p);
+        const FrameRate fps = plain.video.frameRate;
+        ASSERT_EQ(fps, (FrameRate{cut.rate, 1}));
+        auto sourceAt = [&](std::int64_t n) {
+            const std::vector<Draw> draws = drawsAt(plain, frameTime(n, fps));
+            return draws.empty() ? -1.0 : draws.front().sourceSeconds;
+        };
+        std::int64_t first = 1;  // the second clip's first frame
+        while (first < 20 && sourceAt(first) > sourceAt(first - 1)) ++first;
+        ASSERT_LT(first, 20);
+        // The last frame of the first clip, the second clip's first and its second.
+        auto frames = [&](const Built& b) {
+            ReaderFrames reader(b.composition, cut.scale);
+            std::vector<Image> out;
+            for (std::int64_t n = first - 1; n <= first + 1; ++n)
+                out.push_back(renderFrame(b, frameTime(n, fps), reader, cut.scale));
+            return out;
+        };
+        const std::vector<Image> without = frames(plain);
+        for (const auto& c : kVideoEffectCases) {
+            if (unsteady.contains(c.value)) continue;
+            const std::string where = std::string(c.raw) + " at " + rate + " fps";
+            p.clips[1].effect = c.value;
+            const std::vector<Image> with = frames(build(p));
+            double changed[3], colour[3];
+            for (size_t i = 0; i < 3; ++i) {
+                changed[i] = difference(with[i], without[i]);
+                colour[i] = saturation(with[i]) / saturation(without[i]);
+            }
+            EXPECT_GT(changed[2], 0.1) << where;
+            EXPECT_GT(changed[1], 0.5 * changed[2]) << where;
+            EXPECT_LT(changed[0], 0.05 * changed[2]) << where;
+            if (std::abs(colour[2] - 1) > 0.1) {  // an effect on the colours
+                EXPECT_NEAR(colour[1], colour[2], 0.1) << where;
+                EXPECT_NEAR(colour[0], 1, 0.02) << where;
+            }
         }
     }
 }
