@@ -14,9 +14,9 @@ namespace tovik::answer {
 using Json = nlohmann::ordered_json;
 
 inline const Json& member(const Json& j, const char* key) {
-    if (!j.is_object()) throw std::runtime_error("not an object");
+    if (!j.is_object()) throw std::runtime_error("não é um objeto");
     auto it = j.find(key);
-    if (it == j.end()) throw std::runtime_error(std::string("missing ") + key);
+    if (it == j.end()) throw std::runtime_error(std::string("falta ") + key);
     return *it;
 }
 
@@ -26,7 +26,7 @@ inline long long integerValue(const Json& v) {
         double d = v.get<double>();
         if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) return static_cast<long long>(d);
     }
-    throw std::runtime_error("not an integer");
+    throw std::runtime_error("não é um número inteiro");
 }
 
 // Integers are read whole and then kept within int, so an absurd number
@@ -40,14 +40,14 @@ inline int integer(const Json& j, const char* key) {
 
 inline std::string text(const Json& j, const char* key) {
     const Json& v = member(j, key);
-    if (!v.is_string()) throw std::runtime_error(std::string(key) + " is not text");
+    if (!v.is_string()) throw std::runtime_error(std::string(key) + " não é um texto");
     return v.get<std::string>();
 }
 
 template <class Item>
 std::vector<Item> list(const Json& j, const char* key, Item (*read)(const Json&)) {
     const Json& v = member(j, key);
-    if (!v.is_array()) throw std::runtime_error(std::string(key) + " is not a list");
+    if (!v.is_array()) throw std::runtime_error(std::string(key) + " não é uma lista");
     std::vector<Item> out;
     out.reserve(v.size());
     for (const auto& item : v) out.push_back(read(item));
@@ -55,7 +55,7 @@ std::vector<Item> list(const Json& j, const char* key, Item (*read)(const Json&)
 }
 
 inline std::string textItem(const Json& v) {
-    if (!v.is_string()) throw std::runtime_error("list item is not text");
+    if (!v.is_string()) throw std::runtime_error("um item da lista não é um texto");
     return v.get<std::string>();
 }
 

@@ -45,7 +45,7 @@ struct Pairs {
 
 std::vector<Overlay> broll(const Project& project, const std::vector<Media>& media, const Providers& providers) {
     auto sentences = support::captionLines(project);
-    if (media.empty()) throw TovikError("A pasta não tem fotos nem vídeos", "no media given");
+    if (media.empty()) throw TovikError("A pasta não tem fotos nem vídeos", "nenhuma mídia");
 
     std::string mediaText;
     for (size_t m = 0; m < media.size(); ++m)

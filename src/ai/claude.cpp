@@ -144,7 +144,8 @@ void Claude::save(const std::optional<std::string>& newKey) const {
         if (secrets_) secrets_->remove(std::string(keyService), std::string(keyAccount));
         return;
     }
-    if (hasControl(value) || !validUtf8(value)) throw Failure(std::string(badKeySentence), "key refused before storing");
+    if (hasControl(value) || !validUtf8(value))
+        throw Failure(std::string(badKeySentence), "chave recusada antes de guardar");
     // Written over the old item, never after deleting it: a failed write
     // keeps the key the user had.
     secrets::Outcome outcome = secrets_ ? secrets_->write(std::string(keyService), std::string(keyAccount), value)
@@ -159,8 +160,8 @@ void Claude::save(const std::optional<std::string>& newKey) const {
 
 Claude::Json Claude::send(Json body, const std::atomic<bool>* cancel) const {
     auto apiKey = key();
-    if (!apiKey) throw Failure(std::string(noKeySentence), "no key in effect");
-    if (hasControl(*apiKey)) throw Failure(std::string(badKeySentence), "key refused before sending");
+    if (!apiKey) throw Failure(std::string(noKeySentence), "nenhuma chave em uso");
+    if (hasControl(*apiKey)) throw Failure(std::string(badKeySentence), "chave recusada antes de enviar");
 
     if (!body.contains("model")) body["model"] = std::string(defaultModel);
     body["fallbacks"] = "default";
@@ -224,7 +225,7 @@ Claude::Json Claude::typedBody(std::string_view system, std::string_view user, c
 
 Claude::Json Claude::answerJson(const Json& response) {
     Json answer = parsedAnswer(text(response));
-    if (answer.is_discarded()) throw Failure(std::string(formatSentence), "answer text is not JSON");
+    if (answer.is_discarded()) throw Failure(std::string(formatSentence), "o texto da resposta não é JSON");
     return answer;
 }
 

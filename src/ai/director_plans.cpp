@@ -14,7 +14,7 @@ using answer::Json;
 
 double numberOf(const Json& j, const char* key) {
     const Json& v = answer::member(j, key);
-    if (!v.is_number()) throw std::runtime_error(std::string(key) + " is not a number");
+    if (!v.is_number()) throw std::runtime_error(std::string(key) + " não é um número");
     return v.get<double>();
 }
 

@@ -183,7 +183,7 @@ std::optional<EdicaoPronta> modeloDaIA(std::string_view answerText) {
 
 EdicaoPronta criarModelo(std::string_view pedidoDado, const Providers& providers, const HubText* hub) {
     const std::string pedido = text::prefix(text::trimmed(pedidoDado, espaco), pedidoLimite);
-    if (pedido.empty()) throw TovikError("Descreva o vídeo que você quer.", "empty template request");
+    if (pedido.empty()) throw TovikError("Descreva o vídeo que você quer.", "pedido de modelo vazio");
     const std::string regras = regrasDeModelo();
     std::string resposta;
     if (providers.claude().enabled()) {
@@ -205,10 +205,10 @@ EdicaoPronta criarModelo(std::string_view pedidoDado, const Providers& providers
         Session session = Session::open(regras, providers);
         resposta = session.generate(pedido, "DaApple", localSchema()).dump();
     } else {
-        throw TovikError(semProvedor, "no AI provider for a template");
+        throw TovikError(semProvedor, "sem provedor de IA para o modelo");
     }
     std::optional<EdicaoPronta> made = modeloDaIA(resposta);
-    if (!made) throw TovikError(foraDoFormato, "template answer: " + text::prefix(resposta, 200));
+    if (!made) throw TovikError(foraDoFormato, "resposta do modelo: " + text::prefix(resposta, 200));
     return *made;
 }
 

@@ -90,7 +90,7 @@ struct ExplainerDraftAnswer {
         return answer::closedObject(properties);
     }
     static ExplainerDraftAnswer decode(const nlohmann::ordered_json& value) {
-        if (!value.is_object()) throw std::runtime_error("draft is not an object");
+        if (!value.is_object()) throw std::runtime_error("o rascunho não é um objeto");
         nlohmann::ordered_json out = nlohmann::ordered_json::object();
         for (const auto& f : explainerDraftFields()) {
             auto it = value.find(f.name);
@@ -98,7 +98,7 @@ struct ExplainerDraftAnswer {
             bool ok = f.list ? it->is_array() : it->is_string();
             if (ok && f.list)
                 for (const auto& item : *it) ok = ok && item.is_string();
-            if (!ok) throw std::runtime_error(std::string("draft field of the wrong kind: ") + f.name);
+            if (!ok) throw std::runtime_error(std::string("campo do rascunho de tipo errado: ") + f.name);
             out[f.name] = *it;
         }
         return {std::move(out)};
@@ -132,7 +132,7 @@ nlohmann::ordered_json explainerDraftFromReply(const std::string& reply) {
                                                                                  : reply;
     // A reply nested deeper than any draft is refused before it is built.
     if (kept.size() > kPeerJsonMaxBytes || jsonNestsDeeperThan(kept))
-        throw TovikError(std::string(explainerOffFormatSentence), "reply too large or nested too deep");
+        throw TovikError(std::string(explainerOffFormatSentence), "resposta grande demais ou aninhada fundo demais");
     nlohmann::ordered_json value = nlohmann::ordered_json::parse(kept, nullptr, false);
     try {
         return ExplainerDraftAnswer::decode(value).value;
@@ -152,7 +152,7 @@ nlohmann::ordered_json explainerDraft(const std::string& assunto, const std::str
     if (account && account->signedIn && account->signedIn() && account->reply)
         return explainerDraftFromReply(account->reply(explainerAccountSystem(), user, 3000, 120));
     if (!providers.localAvailable())
-        throw TovikError(std::string(explainerNoAISentence), "no Claude key and no local model");
+        throw TovikError(std::string(explainerNoAISentence), "sem chave do Claude e sem modelo local");
     return Session::open(explainerBase, providers).respond<ExplainerDraftAnswer>(user).value;
 }
 

@@ -41,7 +41,7 @@ bool anyAvailable(const Providers& providers) {
 Session Session::open(std::string instructions, const Providers& providers) {
     llm::Server server = providers.localServer();
     if (!llm::available(server)) 
-        throw TovikError(unavailableSentence(server.url), "no local model at " + server.url);
+        throw TovikError(unavailableSentence(server.url), "nenhum modelo local em " + server.url);
     return Session(std::move(instructions), std::move(server), providers.cancel());
 }
 

@@ -4,7 +4,7 @@
 
 namespace tovik::AI::support {
 
-void noCaptions() { throw TovikError(std::string(noCaptionsSentence), "the project has no captions"); }
+void noCaptions() { throw TovikError(std::string(noCaptionsSentence), "o projeto não tem legendas"); }
 
 SentenceLines sentenceLines(const Project& project) {
     SentenceLines out;
@@ -51,7 +51,7 @@ std::vector<Answer> askLines(const Session& session, const std::string& prompt, 
     Json value = session.generate(prompt, form.name, schema);
     try {
         const Json& lines = answer::member(value, "lines");
-        if (!lines.is_array()) throw std::runtime_error("lines is not a list");
+        if (!lines.is_array()) throw std::runtime_error("lines não é uma lista");
         std::vector<Answer> out;
         for (const auto& entry : lines) out.push_back({answer::integer(entry, "n"), answer::text(entry, form.field)});
         return out;

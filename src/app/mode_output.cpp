@@ -35,8 +35,8 @@ int printFailure(std::exception_ptr error) {
         diagnosis::note(e);
         std::fprintf(stderr, "%s\n", diagnosis::redacted(e.what()).c_str());
     } catch (...) {
-        diagnosis::note(unexpected, "an exception that is not a std::exception");
-        std::fprintf(stderr, "an exception that is not a std::exception\n");
+        diagnosis::note(unexpected, "uma exceção que não é std::exception");
+        std::fprintf(stderr, "uma exceção que não é std::exception\n");
     }
     return printError(unexpected);
 }

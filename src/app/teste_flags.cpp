@@ -38,7 +38,7 @@ TesteAction projectAction(const std::vector<std::string>& args) {
         if (!time || *time < 0)
             throw TovikError("O valor de --capa precisa ser um número de segundos, 0 ou mais; recebeu " +
                                  cover->substr(0, 40) + ".",
-                             "cover time " + *cover);
+                             "tempo da capa: " + *cover);
         action.kind = TesteAction::Kind::cover;
         action.time = *time;
         action.title = title;
@@ -58,7 +58,7 @@ TesteAction projectAction(const std::vector<std::string>& args) {
         if (!start || !end)
             throw TovikError("Os valores de --intervalo precisam ser dois números de segundos; recebeu " +
                                  (*range)[0].substr(0, 40) + " e " + (*range)[1].substr(0, 40) + ".",
-                             "range " + (*range)[0] + " " + (*range)[1]);
+                             "intervalo: " + (*range)[0] + " " + (*range)[1]);
         action.kind = TesteAction::Kind::range;
         action.range = {*start, *end};
     }

@@ -63,7 +63,7 @@ Recording record(const std::string& text, const std::optional<std::string>& voic
     // A text of blanks gives the synthesiser's pause and no speech.
     const std::u32string letters = unicode::decode(text);
     if (std::all_of(letters.begin(), letters.end(), [](char32_t c) { return unicode::isWhiteSpace(c); }))
-        throw TovikError("A voz não gerou som: escolha outra voz", "blank text");
+        throw TovikError("A voz não gerou som: escolha outra voz", "texto em branco");
     folders::created(into);
     Writer writer(into / fileName(text, Uuid::random().text()));
     synthesizer({text, voice, rate, language}, [&writer](std::span<const std::int16_t> block, int sampleRate) {

@@ -47,7 +47,7 @@ std::uint64_t effectSeed(std::string_view id) {
 
 std::vector<float> synthesize(std::string_view id, std::uint64_t seed) {
     const std::optional<Composer::SoundEffect> entry = Composer::sound(id);
-    if (!entry) throw TovikError("Som desconhecido: " + std::string(id), "no such built-in sound");
+    if (!entry) throw TovikError("Som desconhecido: " + std::string(id), "não há esse som embutido");
     const auto n = std::size_t(entry->length * kEffectRate);
     EffectNoise random(seed);
     std::array<float, 9> keys{};

@@ -66,7 +66,7 @@ std::vector<float> SpeechAudio::read(std::size_t begin, std::size_t end, const s
             reader_->read(kChunk, chunk);
             if (chunk.empty())
                 throw TovikError("Não deu para ler o áudio",
-                                 "the file gave fewer samples than when it was measured: " + file_.string());
+                                 "o arquivo deu menos amostras do que quando foi medido: " + file_.string());
             const std::size_t chunkBegin = decoded_;
             decoded_ += chunk.size();
             const std::size_t windowEnd = windowBegin_ + window_.size();

@@ -184,7 +184,7 @@ std::vector<Word> words(const std::filesystem::path& file, std::string_view loca
 
 media::TemporaryFile extractAudio(const std::filesystem::path& file, double rate) {
     if (!std::isfinite(rate) || rate < 1000 || rate > 384000)
-        throw TovikError("Não deu para ler o áudio", "unsupported sample rate " + std::to_string(rate));
+        throw TovikError("Não deu para ler o áudio", "taxa de amostragem sem suporte: " + std::to_string(rate));
     const int r = int(std::lround(rate));
     const std::vector<float> samples = media::readAudio(file, {r, 1});
     // Created empty and private first; the writer then replaces it keeping

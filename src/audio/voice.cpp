@@ -182,7 +182,7 @@ public:
                 emitCounted(std::span<const float>(zeros.data(), n));
             }
         }
-        if (length_ == 0) throw TovikError(kVoiceFailed, "the voice has no samples");
+        if (length_ == 0) throw TovikError(kVoiceFailed, "a voz não tem amostras");
         return gatedOf(levels_.finished());
     }
 

@@ -250,7 +250,7 @@ std::optional<std::pair<double, double>> usedSpan(const Project& p, const Url& f
 }
 
 Built build(const Project& project, const Services& services) {
-    if (!project.source) throw TovikError("Abra um vídeo", "the project has no source");
+    if (!project.source) throw TovikError("Abra um vídeo", "o projeto não tem vídeo de origem");
     checkSpeeds(project);
     if (!services.probe) {
         Services reading = services;

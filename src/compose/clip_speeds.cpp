@@ -12,9 +12,10 @@ void checkSpeeds(const Project& project) {
         if (clip.curve || !clip.speed) continue;
         const double speed = *clip.speed;
         if (speed > 0 && speed <= kFastestSpeed) continue;  // NaN fails both
-        throw TovikError("O trecho " + std::to_string(i + 1) +
-                             " está com uma velocidade que não dá para exportar; escolha uma entre 0,1× e 10×.",
-                         "clip " + std::to_string(i) + " (" + clip.id.text() + ") has speed " + std::to_string(speed));
+        throw TovikError(
+            "O trecho " + std::to_string(i + 1) +
+                " está com uma velocidade que não dá para exportar; escolha uma entre 0,1× e 10×.",
+            "trecho " + std::to_string(i) + " (" + clip.id.text() + ") tem velocidade " + std::to_string(speed));
     }
 }
 

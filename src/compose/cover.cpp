@@ -46,7 +46,7 @@ Image coverPicture(const Project& project, double time, const std::optional<std:
     const double scale = widest > 0 && natural > widest ? double(widest) / natural : 1.0;
     ReaderFrames frames(built.composition);
     Image picture = scale == 1.0 ? renderFrame(built, ticks(at), frames) : renderFrame(built, ticks(at), frames, scale);
-    if (picture.empty()) throw TovikError("Não deu para gravar a capa", "the renderer made no picture");
+    if (picture.empty()) throw TovikError("Não deu para gravar a capa", "o desenho não gerou imagem");
     // A cover is opaque: whatever the frame leaves uncovered shows as black.
     for (int y = 0; y < picture.height(); ++y) {
         std::uint8_t* row = picture.row(y);
@@ -58,7 +58,7 @@ Image coverPicture(const Project& project, double time, const std::optional<std:
 void cover(const Project& project, double time, const Url& to, const std::optional<std::string>& title,
            const Services& services) {
     if (!to.isFile() || to.path().empty())
-        throw TovikError("Não deu para gravar a capa", "not a local file: " + to.text());
+        throw TovikError("Não deu para gravar a capa", "não é um arquivo local: " + to.text());
     media::writePicture(coverPicture(project, time, title, services), to.path());
 }
 

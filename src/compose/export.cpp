@@ -32,16 +32,16 @@ std::int64_t audioFrames(Ticks t) { return t * kMixFormat.sampleRate / kTimescal
 // The target as a local path. A folder standing at the target fails here,
 // before anything is encoded, as the rename at the end would.
 std::filesystem::path localPath(const Url& to, const char* sentence) {
-    if (!to.isFile() || to.path().empty()) throw TovikError(sentence, "not a local file: " + to.text());
+    if (!to.isFile() || to.path().empty()) throw TovikError(sentence, "não é um arquivo local: " + to.text());
     std::filesystem::path target = to.path();
     std::error_code error;
     if (std::filesystem::is_directory(target, error))
-        throw TovikError("Não deu para gravar " + to.lastComponent(), "a folder stands at " + target.string());
+        throw TovikError("Não deu para gravar " + to.lastComponent(), "já há uma pasta em " + target.string());
     return target;
 }
 
 void checkCancel(const std::atomic<bool>* cancel) {
-    if (cancel && cancel->load()) throw TovikError("Exportação cancelada", "cancelled by the caller");
+    if (cancel && cancel->load()) throw TovikError("Exportação cancelada", "cancelada por quem pediu");
 }
 
 // Passes progress on at most every 0.3 s, the first at once: the export's
@@ -259,13 +259,14 @@ double writeMovie(const Built& built, const Url& to, const MovieOptions& options
         start = std::clamp(ticks(options.range->first), Ticks(0), total);
         length = std::clamp(ticks(options.range->first + options.range->second), start, total) - start;
     }
-    if (!built.missing.empty()) throw TovikError(built.missing.front(), "the sources no longer hold what the clips play");
+    if (!built.missing.empty())
+        throw TovikError(built.missing.front(), "as origens não têm mais o que os trechos tocam");
     const std::int64_t frames = framesBefore(length, rate);
     if (frames == 0)
         throw TovikError("Não deu para exportar: o que seria exportado dura menos de um quadro, e o vídeo ficaria vazio.",
-                         "nothing to write: the composition is empty");
+                         "nada a gravar: a composição está vazia");
     if (options.small && !media::MovieWriter::hevcAvailable())
-        throw TovikError("Não deu para exportar", "this FFmpeg has no HEVC encoder");
+        throw TovikError("Não deu para exportar", "este FFmpeg não tem codificador HEVC");
 
     media::MovieWriter::VideoSettings video;
     video.width = int(built.size.width), video.height = int(built.size.height);
@@ -305,7 +306,7 @@ void writeAudio(const Built& built, const Url& to, const Progress& progress, con
     const std::int64_t total = audioFrames(built.composition.duration());
     if (total == 0)
         throw TovikError("Não deu para exportar o áudio: o que seria exportado não dura nem uma amostra de som.",
-                         "nothing to write: the composition is empty");
+                         "nada a gravar: a composição está vazia");
     media::MovieWriter writer(target, {std::nullopt, media::MovieWriter::AudioSettings{kMixFormat.sampleRate, kMixFormat.channels}});
     AudioMixdown mix(built, kMixFormat);
     Reporter reporter(progress);

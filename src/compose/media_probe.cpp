@@ -15,7 +15,8 @@ AffineTransform uprightTransform(int clockwise, Size n) {
 }
 
 MediaInfo FileProbe::probe(const Url& file) const {
-    if (!file.isFile()) throw TovikError("Não deu para abrir " + file.lastComponent(), "not a local file: " + file.text());
+    if (!file.isFile())
+        throw TovikError("Não deu para abrir " + file.lastComponent(), "não é um arquivo local: " + file.text());
     media::Asset asset = media::probe(file.path());
     MediaInfo info;
     if (asset.video) {

@@ -24,7 +24,7 @@ std::optional<std::vector<std::string>> flagValues(const std::vector<std::string
     if (values.size() < count) {
         const std::string name(flag);
         throw TovikError(count == 1 ? "Falta o valor de " + name + "." : "Faltam os valores de " + name + ".",
-                         "the flag is last or followed by another flag");
+                         "a opção é a última ou vem seguida de outra opção");
     }
     return values;
 }
@@ -92,7 +92,7 @@ void checkRanges(const std::vector<std::string>& args, std::span<const FlagRange
     for (const FlagRange& range : ranges) {
         const auto value = flagValue(args, range.flag);
         if (value && !inRange(range, *value))
-            throw TovikError(rangeSentence(range, *value), "flag value out of range: " + *value);
+            throw TovikError(rangeSentence(range, *value), "valor da opção fora do intervalo: " + *value);
     }
 }
 

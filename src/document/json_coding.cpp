@@ -165,7 +165,7 @@ private:
     bool open(Json v) {
         if (open_.size() >= static_cast<std::size_t>(kJsonMaxDepth))
             throw DecodeError("", "tem listas ou objetos aninhados fundo demais",
-                              "deeper than " + std::to_string(kJsonMaxDepth) + " levels");
+                              "mais de " + std::to_string(kJsonMaxDepth) + " níveis");
         open_.push_back({put(std::move(v)), {}});
         return true;
     }

@@ -29,9 +29,9 @@ bool jsonNestsDeeperThan(std::string_view text, int maxDepth) {
 
 void checkPeerJson(std::string_view text, const std::string& sentence) {
     if (text.size() > kPeerJsonMaxBytes)
-        throw TovikError(sentence, "answer of " + std::to_string(text.size()) + " bytes is too large");
+        throw TovikError(sentence, "resposta de " + std::to_string(text.size()) + " bytes é grande demais");
     if (jsonNestsDeeperThan(text))
-        throw TovikError(sentence, "answer nests deeper than " + std::to_string(kJsonMaxDepth) + " levels");
+        throw TovikError(sentence, "resposta aninhada com mais de " + std::to_string(kJsonMaxDepth) + " níveis");
 }
 
 }  // namespace tovik

@@ -80,7 +80,7 @@ std::string projectFileText(const Project& original, const std::filesystem::path
 Project readProjectFile(std::string_view text, const std::filesystem::path& file) {
     if (text.size() > kProjectFileMaxBytes)
         throw TovikError("O arquivo do projeto é grande demais: passa de 64 MB.",
-                         "project file of " + std::to_string(text.size()) + " bytes");
+                         "arquivo de projeto de " + std::to_string(text.size()) + " bytes");
     Json json = parseJsonText(text);
     upgradeProject(json);
     // The counts first: a file of a million words would take far more memory

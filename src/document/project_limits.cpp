@@ -15,12 +15,12 @@ namespace tovik {
 namespace {
 
 [[noreturn]] void refuse(const std::string& sentence, const std::string& detail) {
-    throw TovikError(sentence, "project bounds: " + detail);
+    throw TovikError(sentence, "limites do projeto: " + detail);
 }
 
 void atMost(std::size_t count, std::size_t limit, const char* what, const std::string& sentence) {
     if (count > limit)
-        refuse(sentence, std::to_string(count) + " " + what + ", at most " + std::to_string(limit));
+        refuse(sentence, std::to_string(count) + " " + what + ", no máximo " + std::to_string(limit));
 }
 
 bool drawableSize(double size) { return std::isfinite(size) && size <= kMaxTextSize; }
@@ -45,7 +45,7 @@ void checkMoviesAtOnce(const Project& p) {
         if (onScreen > kMaxMoviesAtOnce)
             refuse("O projeto mostra mais de " + std::to_string(kMaxMoviesAtOnce) + " vídeos ao mesmo tempo, aos " +
                        decimal(time, 1) + " s; deixe no máximo " + std::to_string(kMaxMoviesAtOnce) + " na tela juntos.",
-                   "more than " + std::to_string(kMaxMoviesAtOnce) + " movies on screen at " + std::to_string(time));
+                   "mais de " + std::to_string(kMaxMoviesAtOnce) + " vídeos na tela aos " + std::to_string(time));
     }
 }
 
@@ -81,10 +81,10 @@ std::vector<Word> heldWords(Word heard) {
 }
 
 void checkProjectCounts(std::size_t words, std::size_t clips, std::size_t overlays, std::size_t markers) {
-    atMost(words, kMaxWords, "words", "O projeto tem palavras demais: mais de 200 mil.");
-    atMost(clips, kMaxClips, "clips", "O projeto tem trechos demais: mais de 20 mil.");
-    atMost(overlays, kMaxOverlays, "overlays", "O projeto tem camadas demais: mais de 5 mil.");
-    atMost(markers, kMaxMarkers, "markers", "O projeto tem marcadores demais: mais de 5 mil.");
+    atMost(words, kMaxWords, "palavras", "O projeto tem palavras demais: mais de 200 mil.");
+    atMost(clips, kMaxClips, "trechos", "O projeto tem trechos demais: mais de 20 mil.");
+    atMost(overlays, kMaxOverlays, "camadas", "O projeto tem camadas demais: mais de 5 mil.");
+    atMost(markers, kMaxMarkers, "marcadores", "O projeto tem marcadores demais: mais de 5 mil.");
 }
 
 void checkProjectBounds(const Project& p) {
@@ -94,29 +94,30 @@ void checkProjectBounds(const Project& p) {
         const Word& w = p.words[i];
         if (w.text.size() > kMaxWordBytes)
             refuse("A palavra " + std::to_string(i + 1) + " da transcrição é longa demais.",
-                   "word " + std::to_string(i) + " of " + std::to_string(w.text.size()) + " bytes");
+                   "palavra " + std::to_string(i) + " de " + std::to_string(w.text.size()) + " bytes");
         if (w.look && !drawableSize(w.look->style.size))
             refuse("A legenda que começa na palavra " + std::to_string(i + 1) +
                        " está com um tamanho de letra que não dá para desenhar.",
-                   "word " + std::to_string(i) + " look size " + std::to_string(w.look->style.size));
+                   "palavra " + std::to_string(i) + " com letra de tamanho " + std::to_string(w.look->style.size));
     }
     if (p.captionStyle && !drawableSize(p.captionStyle->size))
         refuse("O estilo das legendas está com um tamanho de letra que não dá para desenhar.",
-               "caption size " + std::to_string(p.captionStyle->size));
+               "tamanho da legenda " + std::to_string(p.captionStyle->size));
     std::size_t overlayText = 0;
     for (std::size_t i = 0; i < p.overlays.size(); ++i) {
         const Overlay& o = p.overlays[i];
         const std::string n = std::to_string(i + 1);
         if (o.text.size() > kMaxTextBytes)
             refuse("O texto da camada " + n + " é longo demais.",
-                   "overlay " + std::to_string(i) + " text of " + std::to_string(o.text.size()) + " bytes");
+                   "camada " + std::to_string(i) + " com texto de " + std::to_string(o.text.size()) + " bytes");
         overlayText += o.text.size();
         if (overlayText > kMaxOverlayTextBytes)
             refuse("Os textos das camadas passam de 256 KB juntos, na camada " + n + ".",
-                   "overlay texts reach " + std::to_string(overlayText) + " bytes at overlay " + std::to_string(i));
+                   "os textos das camadas chegam a " + std::to_string(overlayText) + " bytes na camada " +
+                       std::to_string(i));
         if (o.size && !drawableSize(*o.size))
             refuse("A camada " + n + " está com um tamanho que não dá para desenhar.",
-                   "overlay " + std::to_string(i) + " size " + std::to_string(*o.size));
+                   "camada " + std::to_string(i) + " de tamanho " + std::to_string(*o.size));
     }
 
     double length = 0;
@@ -126,17 +127,17 @@ void checkProjectBounds(const Project& p) {
         if (!c.curve && c.speed && std::isfinite(*c.speed) && *c.speed > 0 && *c.speed < kSlowestSpeed &&
             !(std::isfinite(c.start) && std::isfinite(c.end) && c.end - c.start <= kLongestHeldFrame))
             refuse("O trecho " + n + " está com uma velocidade que não dá para exportar; escolha uma entre 0,1× e 10×.",
-                   "clip " + std::to_string(i) + " speed " + std::to_string(*c.speed) + " over " +
-                       std::to_string(c.end - c.start) + " s of source");
+                   "trecho " + std::to_string(i) + " com velocidade " + std::to_string(*c.speed) + " sobre " +
+                       std::to_string(c.end - c.start) + " s da origem");
         if (!c.plays()) continue;  // plays nothing, takes no time
         const double d = c.duration();
         if (!c.curve && c.speed && *c.speed < kSlowestSpeed && d > kLongestHold)
             refuse("O trecho " + n + " segura um quadro parado por mais de 1 minuto; encurte-o.",
-                   "clip " + std::to_string(i) + " holds a frame for " + std::to_string(d) + " s");
+                   "trecho " + std::to_string(i) + " segura um quadro por " + std::to_string(d) + " s");
         length += std::isfinite(d) ? d : kMaxVideoSeconds * 2;
         if (length > kMaxVideoSeconds)
             refuse("O vídeo do projeto passaria de 4 horas no trecho " + n + ".",
-                   "clip " + std::to_string(i) + " ends the edit at " + std::to_string(length) + " s");
+                   "trecho " + std::to_string(i) + " termina a edição em " + std::to_string(length) + " s");
     }
     checkMoviesAtOnce(p);
 }

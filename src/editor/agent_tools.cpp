@@ -109,7 +109,7 @@ struct ToolInput {
 Project::SourcePoint anchor(const Project& p, double t) {
     const double last = std::max(p.duration() - 0.05, 0.0);
     std::optional<Project::SourcePoint> at = p.sourceTime(std::clamp(t, 0.0, last));
-    if (!at) throw TovikError("Tempo fora do vídeo", "no clip at timeline " + agent::tenths(t));
+    if (!at) throw TovikError("Tempo fora do vídeo", "nenhum trecho no tempo " + agent::tenths(t));
     return *at;
 }
 
@@ -231,7 +231,7 @@ const std::vector<Agent::Tool>& Agent::toolTable() {
              const auto& presets = CaptionStyle::presets();
              auto found =
                  std::find_if(presets.begin(), presets.end(), [&](const CaptionPreset& c) { return c.name == wanted; });
-             if (found == presets.end()) throw TovikError("Estilo desconhecido", "caption preset " + wanted);
+             if (found == presets.end()) throw TovikError("Estilo desconhecido", "estilo de legenda " + wanted);
              a.applied(edits::applyCaptionPreset, *found, Composer::fonts(), std::optional<Caption>());
              co_return "Legenda no estilo " + found->name;
          }},
@@ -263,7 +263,7 @@ const std::vector<Agent::Tool>& Agent::toolTable() {
              Overlay o = edits::freshOverlay(Overlay::Kind::sound, anchor(a.editor_.project(), in.number("inicio")));
              const std::string id = in.text("som");
              std::optional<Composer::SoundEffect> sound = Composer::sound(id);
-             if (!sound) throw TovikError("Som desconhecido", "sound " + id);
+             if (!sound) throw TovikError("Som desconhecido", "som " + id);
              o.duration = sound->length;
              o.sound = id;
              a.applied(edits::addOverlay, std::move(o));

@@ -92,7 +92,7 @@ void Agent::autoColor() {
             return std::nullopt;
         };
         std::optional<ColorAdjust> measured = co_await onWorker(std::move(job));
-        if (!measured) throw TovikError("Não deu para medir a cor do vídeo", "no frame of the video could be measured");
+        if (!measured) throw TovikError("Não deu para medir a cor do vídeo", "nenhum quadro do vídeo pôde ser medido");
         // A look or LUT the user chose stays; finer controls set by hand go.
         editor_.change([&](Project& p) {
             ColorAdjust next = *measured;

@@ -170,7 +170,7 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             if (edited.clips.empty() || !(edited.duration() >= emptyTimeline))
                 throw TovikError("Não sobrou nada do vídeo " + video.filename().string() +
                                      " depois de cortar os silêncios: não há fala nele.",
-                                 video.string() + ": timeline of " + std::to_string(edited.duration()) + " s");
+                                 video.string() + ": linha do tempo de " + std::to_string(edited.duration()) + " s");
 
             // Saved on the main thread with no replacing, so two batches never
             // take the same free name.

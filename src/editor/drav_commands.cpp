@@ -97,7 +97,7 @@ QCoro::Task<> conversar(std::shared_ptr<Editor> e, std::shared_ptr<online::Conta
     try {
         Account& a = e->account();
         std::string contexto = a.contextoParaDrav();
-        if (!conta) throw TovikError("Entre com a sua conta TOVIK.", "no account in this editor");
+        if (!conta) throw TovikError("Entre com a sua conta TOVIK.", "sem conta neste editor");
         if (comVideo) {
             std::string url = co_await exportarParaDrav(e, conta);
             contexto += "\nVídeo exportado: " + url;

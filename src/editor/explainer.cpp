@@ -122,7 +122,7 @@ void Explainer::render(Json roteiro, std::optional<std::string> audio, std::stri
         if (!problemas.empty()) {
             std::string texto;
             for (const auto& p : problemas) texto += (texto.empty() ? "" : "\n") + p;
-            throw TovikError(texto, "script problems");
+            throw TovikError(texto, "problemas no roteiro");
         }
         std::filesystem::path narracao = audio;
         if (!propria) {

@@ -39,7 +39,7 @@ const std::vector<Voz>& vozes() {
 
 std::filesystem::path narrarIA(const std::shared_ptr<online::Conta>& conta, const std::string& texto,
                                const std::string& voz) {
-    if (!conta || !conta->entrou()) throw TovikError("Entre com a sua conta TOVIK.", "signed out");
+    if (!conta || !conta->entrou()) throw TovikError("Entre com a sua conta TOVIK.", "sem conta conectada");
     const long long agora =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return online::narrarIA(*conta, texto, voz, Speech::folder(), agora);
@@ -109,7 +109,7 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
     if (!problemas.empty()) {
         std::string texto;
         for (const auto& p : problemas) texto += (texto.empty() ? "" : "\n") + p;
-        throw TovikError(texto, "script problems");
+        throw TovikError(texto, "problemas no roteiro");
     }
     std::error_code made;
     std::filesystem::create_directories(pasta(), made);
@@ -155,7 +155,7 @@ std::filesystem::path fazer(const Json& roteiro, const std::filesystem::path& au
             auto take = [&](int i, const Image& image) {
                 seCancelado(cancelar);  // ends the run; the writer drops its partial file
                 if (image.width() != 1080 || image.height() != 1920)
-                    throw TovikError("Não deu para gravar o explicativo", "frame size");
+                    throw TovikError("Não deu para gravar o explicativo", "tamanho do quadro");
                 writer.writeVideo(image, i / 30.0);
                 // Sound up to the end of this frame, cut at the picture's end.
                 const std::size_t until = std::min(som.size(), std::size_t(std::llround((i + 1) * double(kTaxa) / 30)));

@@ -31,7 +31,7 @@ std::filesystem::path pasta();
 // Thrown by `fazer` when its cancel flag is set; nothing is left behind.
 class Cancelado : public TovikError {
 public:
-    Cancelado() : TovikError("O vídeo explicativo foi cancelado.", "render cancelled") {}
+    Cancelado() : TovikError("O vídeo explicativo foi cancelado.", "gravação cancelada") {}
 };
 
 // The saved movie, named after the script's title in `pasta()`. Progress:

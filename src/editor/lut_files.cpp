@@ -70,7 +70,7 @@ std::string readCube(const std::filesystem::path& file) {
     switch (readRegular(file, maxBytes, bytes, why)) {
         case Read::ok: break;
         case Read::unreadable: throw TovikError(notACube, file.string() + ": " + why);
-        case Read::notRegular: throw TovikError(notACube, file.string() + ": not a regular file");
+        case Read::notRegular: throw TovikError(notACube, file.string() + ": não é um arquivo comum");
         case Read::tooBig:
             throw TovikError("Esse arquivo é grande demais para uma LUT .cube (o máximo é 64 MB)", file.string());
     }
@@ -79,8 +79,8 @@ std::string readCube(const std::filesystem::path& file) {
 }
 
 void checkCube(std::string_view bytes, const std::string& file) {
-    if (!isUtf8(bytes)) throw TovikError(notACube, file + ": not UTF-8");
-    if (!ColorAdjust::parseCube(bytes)) throw TovikError(notACube, file + ": no 3D table");
+    if (!isUtf8(bytes)) throw TovikError(notACube, file + ": não está em UTF-8");
+    if (!ColorAdjust::parseCube(bytes)) throw TovikError(notACube, file + ": sem tabela 3D");
 }
 
 std::filesystem::path keep(std::string_view bytes, const std::string& name, const std::filesystem::path& folder) {
@@ -108,7 +108,7 @@ std::filesystem::path keep(std::string_view bytes, const std::string& name, cons
         std::string there, why;
         if (readRegular(candidate, bytes.size(), there, why) == Read::ok && there == bytes) return candidate;
     }
-    throw TovikError("Não deu para guardar a LUT.", folder.string() + ": no free name for " + clean.string());
+    throw TovikError("Não deu para guardar a LUT.", folder.string() + ": sem nome livre para " + clean.string());
 }
 
 }  // namespace tovik::lut

@@ -12,7 +12,7 @@ std::string reported(const std::exception& error) {
 }
 
 std::string reportedUnknown() {
-    diagnosis::note(unexpectedSentence, "an exception that is not a std::exception");
+    diagnosis::note(unexpectedSentence, "uma exceção que não é std::exception");
     return unexpectedSentence;
 }
 

@@ -39,11 +39,11 @@ double StandardMedia::videoDuration(const std::filesystem::path& file) const {
     media::Asset asset = media::probe(file);
     const std::string refused = "Não deu para abrir " + file.filename().string() + ": ";
     if (asset.still)
-        throw TovikError(refused + "é uma imagem, não um vídeo.", "a still picture: " + file.string());
+        throw TovikError(refused + "é uma imagem, não um vídeo.", file.string());
     if (!asset.video)
-        throw TovikError(refused + "o arquivo não tem imagem, só som.", "no video stream: " + file.string());
+        throw TovikError(refused + "o arquivo não tem imagem, só som.", file.string());
     if (!(asset.duration > 0))
-        throw TovikError(refused + "o vídeo não tem duração.", "no duration: " + file.string());
+        throw TovikError(refused + "o vídeo não tem duração.", file.string());
     return asset.duration;
 }
 

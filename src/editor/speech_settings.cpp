@@ -114,7 +114,7 @@ const char* SpeechSettings::addressVariable() { return kSpeechAddressVariable; }
 void SpeechSettings::setAddress(const std::string& address) const {
     if (!address.empty() && !isWebAddress(address))
         throw TovikError("O endereço do servidor começa com http:// ou https://, como http://127.0.0.1:8080.",
-                         "refused speech server address \"" + address + "\"");
+                         "endereço do servidor de fala recusado: \"" + address + "\"");
     Defaults defaults = speechDefaults(settings_);
     if (address.empty()) defaults.remove(kSpeechAddressKey);
     else defaults.setText(kSpeechAddressKey, address);
@@ -154,8 +154,8 @@ void SpeechSettings::setRecogniserOrigin(const std::string& address, const std::
     if (!isDownloadAddress(address))
         throw TovikError("O endereço do reconhecimento de fala começa com https:// (ou http://127.0.0.1 neste "
                          "computador).",
-                         "refused recogniser address \"" + address + "\"");
-    if (!isDigest(digest)) throw TovikError(recogniserDigestNeeded(), "digest \"" + digest + "\"");
+                         "endereço do reconhecimento recusado: \"" + address + "\"");
+    if (!isDigest(digest)) throw TovikError(recogniserDigestNeeded(), "resumo: \"" + digest + "\"");
     std::string lower = digest;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     defaults.setText(kOriginKey, address);

@@ -178,7 +178,7 @@ std::filesystem::path ProjectFiles::duplicateProject(const std::filesystem::path
             if (!taken(candidate)) throw;  // taken meanwhile: try the next number
         }
     }
-    throw TovikError("Não deu para duplicar o projeto.", dir.string() + ": no free name for " + base);
+    throw TovikError("Não deu para duplicar o projeto.", dir.string() + ": sem nome livre para " + base);
 }
 
 std::filesystem::path ProjectFiles::renameProject(const std::filesystem::path& file, const std::string& name) {

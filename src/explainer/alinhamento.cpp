@@ -18,7 +18,7 @@ std::vector<Word> alinhadas(const Json& roteiro, std::span<const float> voz, con
     const auto modelo = speech::PocketsphinxEngine::Model::find(speech::packagedEnglishModel);
     if (!modelo)
         throw TovikError("Para acertar o tempo das cenas com a narração, instale o pacote pocketsphinx-en-us.",
-                         "no model at " + speech::packagedEnglishModel.string());
+                         "nenhum modelo em " + speech::packagedEnglishModel.string());
     const std::vector<Fala> palavras = falas(roteiro);
     std::vector<std::string> ditas;
     ditas.reserve(palavras.size());

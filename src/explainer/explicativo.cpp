@@ -48,7 +48,7 @@ js::ScriptContext& contexto() {
     static const std::unique_ptr<js::ScriptContext> shared = novoContexto();
     if (std::this_thread::get_id() != dono)
         throw TovikError(std::string(kFalhou) + "Error: chamada fora da linha do motor",
-                         "engine called from a thread without its own MotorDaThread");
+                         "motor chamado de uma linha sem o seu MotorDaThread");
     return *shared;
 }
 
@@ -67,7 +67,7 @@ Json lerPlano(const std::string& plano) {
         throw TovikError("O roteiro é grande demais para o motor do explicativo.",
                          std::to_string(plano.size()) + " bytes");
     std::optional<Json> value = answerJson(plano);
-    if (!value) throw TovikError(std::string(kFalhou) + "SyntaxError: plano ilegível", "plan JSON");
+    if (!value) throw TovikError(std::string(kFalhou) + "SyntaxError: plano ilegível", "JSON do plano");
     return std::move(*value);
 }
 
@@ -101,7 +101,7 @@ std::string planejar(const Json& roteiro, const std::vector<Word>& ouvidas, doub
     Json palavras = Json::array();
     for (const Word& w : ouvidas) {
         if (!std::isfinite(w.start) || !std::isfinite(w.end))
-            throw TovikError("A narração tem uma palavra sem tempo válido.", "word " + w.text);
+            throw TovikError("A narração tem uma palavra sem tempo válido.", "palavra " + w.text);
         palavras.push_back({{"w", w.text}, {"ini", w.start}, {"fim", w.end}});
     }
     Json d = std::isfinite(duracaoAudio) ? Json(duracaoAudio) : Json(nullptr);
@@ -124,7 +124,7 @@ std::vector<Evento> eventos(const std::string& plano) {
     for (const auto& item : *items) {
         auto e = maybeFromAnswer<Evento>(item);
         if (!e) continue;
-        if (!std::isfinite(e->t)) throw TovikError("Um som do explicativo caiu num tempo inválido.", "event time");
+        if (!std::isfinite(e->t)) throw TovikError("Um som do explicativo caiu num tempo inválido.", "tempo do evento");
         out.push_back(std::move(*e));
     }
     return out;
@@ -144,7 +144,7 @@ std::string narracao(const Json& roteiro) { return chamar("narracao", Json::arra
 std::string textoDaVoz(const Json& roteiro) { return chamar("textoDaVoz", Json::array({roteiro})); }
 
 std::string quadro(const std::string& plano, double t) {
-    if (!std::isfinite(t)) throw TovikError("Instante inválido para o quadro do explicativo.", "frame time");
+    if (!std::isfinite(t)) throw TovikError("Instante inválido para o quadro do explicativo.", "tempo do quadro");
     return chamar("quadro", Json::array({lerPlano(plano), t}));
 }
 

@@ -48,7 +48,7 @@ const std::vector<CampoDoRascunho>& camposDoRascunho() {
 }
 
 Rascunho Rascunho::decode(const Json& object) {
-    if (!object.is_object()) throw TovikError("O rascunho não é um objeto JSON.", "draft");
+    if (!object.is_object()) throw TovikError("O rascunho não é um objeto JSON.", "rascunho");
     try {
         return fromJson<Rascunho>(object);
     } catch (const DecodeError& e) {

@@ -78,7 +78,7 @@ std::vector<float> amostras(const std::filesystem::path& file) {
         if (std::string(e.what()) == "O vídeo não tem áudio") throw TovikError("A narração não tem áudio.", file.string());
         throw;
     }
-    if (out.empty()) throw TovikError("A narração não tem áudio.", file.string() + ": no samples");
+    if (out.empty()) throw TovikError("A narração não tem áudio.", file.string() + ": sem amostras");
     return out;
 }
 
@@ -100,7 +100,7 @@ std::vector<float> aparar(std::vector<float> x) {
 std::vector<float> mixar(std::span<const float> voz, const std::vector<Evento>& eventos, double duracao) {
     // An hour is far past any explainer; beyond it a length is a fault.
     if (!std::isfinite(duracao) || duracao < 0 || duracao > 3600)
-        throw TovikError("A duração do explicativo é inválida.", "duration " + std::to_string(duracao));
+        throw TovikError("A duração do explicativo é inválida.", "duração " + std::to_string(duracao));
     float soma = 0;
     for (float v : voz) soma += v * v;
     const float m = voz.empty() ? 0 : soma / float(voz.size());
@@ -110,7 +110,7 @@ std::vector<float> mixar(std::span<const float> voz, const std::vector<Evento>& 
     for (std::size_t k = 0; k < voz.size(); ++k) out[k] = voz[k] * g;
     for (const Evento& e : eventos) {
         if (!std::isfinite(e.t) || std::fabs(e.t) > 3600)
-            throw TovikError("Um som do explicativo caiu num tempo inválido.", "event at " + std::to_string(e.t));
+            throw TovikError("Um som do explicativo caiu num tempo inválido.", "evento em " + std::to_string(e.t));
         const auto& c = somDeEfeito(e.som);
         const long start = long(e.t * kTaxa);
         const float v = volume(e.som);

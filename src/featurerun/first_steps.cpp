@@ -75,7 +75,7 @@ QCoro::Task<void> autoEditStep(Run& run) {
     AutoEdited edited = co_await AutoEdit::autoEdit(run.project, std::move(fillers), 0.4, 0.1, hook, std::move(step));
     // Without words the later steps have nothing to work on: the run says
     // which engine is missing instead of going on half edited.
-    if (edited.leftOut) throw TovikError(*edited.leftOut, "no speech engine for the run's language");
+    if (edited.leftOut) throw TovikError(*edited.leftOut, "sem reconhecimento de fala para o idioma pedido");
     run.project = std::move(edited.project);
 }
 

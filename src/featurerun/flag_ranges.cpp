@@ -40,7 +40,7 @@ void checkFlagValues(const std::vector<std::string>& args) {
     if (auto format = flagValue(args, "--formato"); format && !fromRawValue<Format>(*format))
         throw TovikError("O valor de --formato precisa ser 9:16, 1:1, 4:5 ou 16:9; recebeu " +
                              std::string(format->substr(0, 40)) + ".",
-                         "unknown format " + *format);
+                         "formato desconhecido: " + *format);
 }
 
 }  // namespace tovik::featurerun

@@ -155,7 +155,7 @@ Opened& opened() {
 // `into` when that is a picture of the size nobody else holds.
 Image withRows(const Image& before, const Image& band, int top, Image&& into) {
     if (before.empty() || band.width() != before.width() || top < 0 || top + band.height() > before.height())
-        throw TovikError(kNotDrawn, "rows " + std::to_string(top) + "+" + std::to_string(band.height()) + " of " +
+        throw TovikError(kNotDrawn, "linhas " + std::to_string(top) + "+" + std::to_string(band.height()) + " de " +
                                         std::to_string(band.width()));
     Image out = into.width() == before.width() && into.height() == before.height() && into.unique()
                     ? std::move(into)
@@ -426,7 +426,7 @@ void record(std::string_view page, int width, int height, double duration, const
             const Progress& progress) {
     if (width <= 0 || height <= 0 || width % 2 || height % 2)
         throw TovikError("Não deu para gravar o motion",
-                         "canvas " + std::to_string(width) + "x" + std::to_string(height));
+                         "tela " + std::to_string(width) + "x" + std::to_string(height));
     open(page, width, height);
     std::error_code made;
     std::filesystem::create_directories(destination.parent_path(), made);
@@ -442,7 +442,7 @@ void record(std::string_view page, int width, int height, double duration, const
         const int n = frameCount(duration);
         frames(n, width, [&](int i, const Image& image) {
             if (image.width() != width || image.height() != height)
-                throw TovikError(kNotDrawn, "frame of " + std::to_string(image.width()) + "x" +
+                throw TovikError(kNotDrawn, "quadro de " + std::to_string(image.width()) + "x" +
                                                 std::to_string(image.height()));
             writer.writeVideo(image, i / 30.0);
             if (progress) progress(double(i + 1) / n);

@@ -176,7 +176,7 @@ Atualizacao::Atualizacao(Opcoes opcoes) : opcoes_(std::move(opcoes)) {}
 
 http::Response Atualizacao::enviar(const http::Request& r) const {
     if (!urlPermitida(r.url))
-        throw TovikError("O endereço da versão nova não é do TOVIK Hub.", "refused a non-https update URL");
+        throw TovikError("O endereço da versão nova não é do TOVIK Hub.", "endereço de atualização sem https recusado");
     return opcoes_.enviar ? opcoes_.enviar(r) : http::send(r);
 }
 
@@ -356,14 +356,15 @@ void Atualizacao::iniciarTroca(const std::filesystem::path& script) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw TovikError("Não consegui começar a troca de versão.", "the starting shell failed");
+        throw TovikError("Não consegui começar a troca de versão.", "o shell de início falhou");
 }
 
 std::filesystem::path Atualizacao::baixarEConferir(const Versao& versao, const Andamento& andamento) {
-    if (auto why = indisponivel()) throw TovikError(*why, "no update key in this build");
+    if (auto why = indisponivel()) throw TovikError(*why, "esta versão não tem a chave de atualização");
     if (!origem(versao.url) || hostDe(versao.url) != hostDe(opcoes_.site) ||
         (!versao.url.starts_with("https://") && !opcoes_.site.starts_with("http://127.0.0.1")))
-        throw TovikError("O endereço da versão nova não é do TOVIK Hub.", "package URL off the manifest host");
+        throw TovikError("O endereço da versão nova não é do TOVIK Hub.",
+                         "endereço do pacote fora do servidor do manifesto");
     // The package goes straight into a file of a private folder, never whole
     // into memory on the way, and no larger than an app's package can be; the
     // signature is 64 bytes or their base64.
@@ -399,26 +400,26 @@ std::filesystem::path Atualizacao::baixarEConferir(const Versao& versao, const A
 
 std::filesystem::path Atualizacao::preparar(const std::filesystem::path& zip, const std::string& assinaturaDada,
                                             const Versao& versao) const {
-    if (auto why = indisponivel()) throw TovikError(*why, "no update key in this build");
+    if (auto why = indisponivel()) throw TovikError(*why, "esta versão não tem a chave de atualização");
     std::string pacote = lerTudo(zip);
     if (sha256(std::string_view(pacote)) != lowered(versao.sha256))
-        throw TovikError("O arquivo baixado não confere (sha256). Tente de novo.", "digest mismatch");
+        throw TovikError("O arquivo baixado não confere (sha256). Tente de novo.", "o resumo não confere");
     // The signature file holds the 64 bytes, or their base64.
     std::string assinatura = assinaturaDada;
     if (assinatura.size() != 64) assinatura = base64Decodificado(assinaturaDada).value_or("");
     if (!assinado(pacote, assinatura, *base64Decodificado(opcoes_.chavePublica)))
-        throw TovikError(kNaoConfere, "Ed25519 signature does not verify");
+        throw TovikError(kNaoConfere, "a assinatura Ed25519 não confere");
 
     auto folder = pastaPrivada(opcoes_.temporaria, "darivuvazar-atualizacao-");
     desempacotar(zip, folder.path());
     auto identity = folder.path() / "tovik-mervex.json";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(identity, ec))
-        throw TovikError("O pacote da versão nova veio sem o app.", "no identity file");
+        throw TovikError("O pacote da versão nova veio sem o app.", "sem arquivo de identidade");
     auto j = answerJson(lerTudo(identity));
     auto dada = j ? maybeFromAnswer<IdentidadeDoPacote>(*j) : std::nullopt;
     if (!dada || dada->identificador != kIdentidade || dada->versao != versao.versao)
-        throw TovikError("O pacote baixado não é o TOVIK Mervex " + versao.versao + ".", "identity mismatch");
+        throw TovikError("O pacote baixado não é o TOVIK Mervex " + versao.versao + ".", "a identidade não confere");
     return folder.release();
 }
 

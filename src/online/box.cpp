@@ -26,7 +26,7 @@ const char* const kBucket = "drav-box";
 std::string dono(const Conta& conta) {
     auto e = conta.estado();
     if (!e || e->id.empty())
-        throw TovikError("Entre com a sua conta TOVIK para usar o DRAV Box.", "no account id");
+        throw TovikError("Entre com a sua conta TOVIK para usar o DRAV Box.", "sem id da conta");
     return e->id;
 }
 
@@ -116,11 +116,11 @@ void caber(const Limites& l, std::int64_t t) {
     if (l.maxArquivo < t)
         throw TovikError("O DRAV Box do seu plano aceita arquivos de até " + textoTamanho(l.maxArquivo) + "; este tem " +
                              textoTamanho(t) + ".",
-                         "file over the per-file limit");
+                         "arquivo acima do limite por arquivo");
     // Written so no sum can wrap around: usage past the quota never fits.
     if (l.uso > l.cota || t > l.cota - l.uso)
         throw TovikError("Não cabe no seu DRAV Box (" + textoTamanho(l.uso) + " de " + textoTamanho(l.cota) + " usados).",
-                         "over the quota");
+                         "acima da cota");
 }
 
 std::string url(std::string_view caminho) {
@@ -182,7 +182,7 @@ Limites limites(Conta& conta) {
 std::filesystem::path baixar(Conta& conta, const Item& item, const std::filesystem::path& cache) {
     // The name comes from the listing: one plain file name, nothing else.
     if (!plainName(item.nome))
-        throw TovikError("O DRAV Box deu um nome de arquivo inválido.", "unsafe item name");
+        throw TovikError("O DRAV Box deu um nome de arquivo inválido.", "nome de item inseguro");
     auto folder = cache / "DRAV Box";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -195,7 +195,7 @@ std::filesystem::path baixar(Conta& conta, const Item& item, const std::filesyst
     auto link = answer ? maybeFromAnswer<LinkAssinado>(*answer) : std::nullopt;
     auto signedUrl = link ? (link->signedURL ? link->signedURL : link->signedUrl) : std::nullopt;
     if (!signedUrl || !signedUrl->starts_with('/'))
-        throw TovikError("O DRAV Box não deu o link do arquivo.", "no signed URL in the answer");
+        throw TovikError("O DRAV Box não deu o link do arquivo.", "sem URL assinada na resposta");
     // The token is the secret; the path names the user's own item.
     const std::size_t query = signedUrl->find('?');
     diagnosis::keepSecret(query == std::string::npos ? std::string_view(*signedUrl)
@@ -228,7 +228,8 @@ std::string subir(Conta& conta, const std::filesystem::path& arquivo, const std:
     Json body = {{"acao", "boxSubir"}, {"nome", name}, {"pasta", "Mervex/" + pasta}, {"tamanho", size}};
     auto answer = conta.hub("POST", "functions/v1/drav-mail", &body);
     Json slot = answer.value_or(Json::object());
-    if (auto recusa = maybeFromAnswer<Recusa>(slot); recusa && recusa->error) throw TovikError(*recusa->error, "slot refused");
+    if (auto recusa = maybeFromAnswer<Recusa>(slot); recusa && recusa->error)
+        throw TovikError(*recusa->error, "vaga recusada");
     auto vaga = fromAnswer<Vaga>(slot, "O DRAV Box não deu o link de envio.");
     enviar(conta, arquivo, size, vaga.caminho, vaga.token, tipoDe(arquivo), envio);
     return vaga.caminho;
@@ -265,7 +266,7 @@ void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tam
         id = std::string(slash == std::string_view::npos ? l : l.substr(slash + 1));
     }
     if (created.status != 201 || id.empty() || id == "..")
-        throw TovikError("O DRAV Box recusou o envio (" + std::to_string(created.status) + ").", "tus creation");
+        throw TovikError("O DRAV Box recusou o envio (" + std::to_string(created.status) + ").", "criação pelo tus");
     const std::string upload = endpoint + "/" + codificado(id);
 
     std::ifstream in(arquivo, std::ios::binary);
@@ -279,13 +280,13 @@ void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tam
     auto failed = [&] {
         if (!(now() < deadline))
             throw TovikError("A internet ficou fora por muito tempo e o envio ao DRAV Box parou. Mande de novo.",
-                             "tus deadline passed");
+                             "o prazo do tus passou");
         ++failures;
         report(std::nullopt);
         double wait = std::min(std::pow(2.0, std::min(failures - 1, 4)) * envio.espera, 30.0);
         if (envio.esperar) envio.esperar(wait);
         else std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-        if (envio.cancelar && envio.cancelar->load()) throw TovikError("Cancelado.", "upload cancelled");
+        if (envio.cancelar && envio.cancelar->load()) throw TovikError("Cancelado.", "envio cancelado");
     };
     while (offset < tamanho) {
         try {
@@ -304,7 +305,8 @@ void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tam
             in.seekg(offset);
             in.read(chunk.data(), std::streamsize(chunk.size()));
             if (!in || in.gcount() != std::streamsize(chunk.size()))
-                throw TovikError("Não consegui ler " + arquivo.filename().string() + ".", "short read at " + std::to_string(offset));
+                throw TovikError("Não consegui ler " + arquivo.filename().string() + ".",
+                                 "leitura incompleta em " + std::to_string(offset));
             auto patch = conta.tus("PATCH", upload,
                                    with({{"Upload-Offset", std::to_string(offset)},
                                          {"Content-Type", "application/offset+octet-stream"}}),
@@ -315,7 +317,8 @@ void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tam
                 continue;
             }
             if (patch.status != 204 || !value)
-                throw TovikError("O DRAV Box parou de aceitar o envio (" + std::to_string(patch.status) + ").", "tus PATCH");
+                throw TovikError("O DRAV Box parou de aceitar o envio (" + std::to_string(patch.status) + ").",
+                                 "PATCH do tus");
             // An accepted part moves the offset forward, at most by its own
             // length; one that does not is a failed round, so a server that
             // keeps taking the same part runs into the deadline.

@@ -194,15 +194,16 @@ double Conta::agora() const {
 
 http::Response Conta::enviar(const http::Request& request, http::Session* sessao) const {
     if (!urlPermitida(request.url))
-        throw http::TransportError(http::TransportError::Kind::refused,
-                                   "O endereço do TOVIK Hub precisa ser https.", "refused a non-https backend URL");
+        throw http::TransportError(http::TransportError::Kind::refused, "O endereço do TOVIK Hub precisa ser https.",
+                                   "endereço do servidor sem https recusado");
     if (opcoes_.enviar) return opcoes_.enviar(request);
     return sessao ? sessao->send(request) : http::send(request);
 }
 
 std::string Conta::resolvido(const std::string& caminho) const {
     if (opcoes_.settings.hub.empty())
-        throw TovikError("O TOVIK Hub não está configurado nesta versão.", "no backend base URL in the settings");
+        throw TovikError("O TOVIK Hub não está configurado nesta versão.",
+                         "sem endereço base do servidor nas configurações");
     return opcoes_.settings.hub + (caminho.starts_with('/') ? "" : "/") + caminho;
 }
 
@@ -282,7 +283,7 @@ std::string Conta::token() {
     std::lock_guard renewing(renovando_);
     if (auto t = valido()) return *t;
     auto refresh = lerRefresh();
-    if (!refresh) throw TovikError(kEntre, "no refresh token stored");
+    if (!refresh) throw TovikError(kEntre, "nenhum token de renovação guardado");
     Json corpo = Json::object();
     corpo["refresh_token"] = *refresh;
     guardarSessao(pedir("auth/v1/token?grant_type=refresh_token", corpo, false));

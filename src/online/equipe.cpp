@@ -109,14 +109,14 @@ std::vector<Pedido> abertos(Conta& conta) {
 }
 
 Pedido pedido(Conta& conta, const std::string& id) {
-    if (!ehUuid(id)) throw TovikError("Pedido inválido.", "request id is not a UUID");
+    if (!ehUuid(id)) throw TovikError("Pedido inválido.", "o id do pedido não é um UUID");
     auto rows = lista(conta.hub("GET", std::string("rest/v1/mervex_pedidos?select=") + kColunas + "&id=eq." + codificado(id)));
-    if (rows.empty()) throw TovikError("Pedido não encontrado (ou é de outra conta).", "no row for the id");
+    if (rows.empty()) throw TovikError("Pedido não encontrado (ou é de outra conta).", "nenhuma linha para o id");
     return rows.front();
 }
 
 void marcar(Conta& conta, const std::string& id, const std::string& status, const std::optional<std::string>& publicacao) {
-    if (!ehUuid(id)) throw TovikError("Pedido inválido.", "request id is not a UUID");
+    if (!ehUuid(id)) throw TovikError("Pedido inválido.", "o id do pedido não é um UUID");
     if (status == "editando") {
         conta.pedir("rest/v1/rpc/mervex_pedido_editando", Json{{"_id", id}}, true);
     } else if (status == "pronto" && publicacao) {
@@ -128,9 +128,9 @@ void marcar(Conta& conta, const std::string& id, const std::string& status, cons
 }
 
 std::vector<std::filesystem::path> baixar(Conta& conta, const Pedido& p, const std::filesystem::path& pasta) {
-    if (p.midias.empty()) throw TovikError("O pedido não tem vídeo.", "request without media");
+    if (p.midias.empty()) throw TovikError("O pedido não tem vídeo.", "pedido sem mídia");
     // The id reaches a file name: only a UUID's characters may.
-    if (!ehUuid(p.id)) throw TovikError("Pedido inválido.", "request id is not a UUID");
+    if (!ehUuid(p.id)) throw TovikError("Pedido inválido.", "o id do pedido não é um UUID");
     std::error_code ec;
     std::filesystem::create_directories(pasta, ec);
     if (ec) throw TovikError("Não consegui criar a pasta " + pasta.filename().string() + ".", ec.message());
@@ -139,7 +139,8 @@ std::vector<std::filesystem::path> baixar(Conta& conta, const Pedido& p, const s
     for (std::size_t i = 0; i < n; ++i) {
         const auto& entry = p.midias[i];
         if (!caminhoNoHub(conta, entry))
-            throw TovikError("O vídeo do pedido não está no TOVIK Hub: " + entry, "medium outside the public storage");
+            throw TovikError("O vídeo do pedido não está no TOVIK Hub: " + entry,
+                             "mídia fora do armazenamento público");
         std::string nome = nomeDeArquivo(p.titulo) + "-" + p.id.substr(0, 8);
         if (n > 1) nome += "-" + std::to_string(i + 1);
         auto local = pasta / (nome + "." + extensao(entry));
@@ -153,7 +154,7 @@ Pergunta perguntar(Conta& conta, const std::string& mensagem, const std::optiona
     Json body = {{"mensagem", mensagem}, {"conversa_id", conversa ? Json(*conversa) : Json(nullptr)}};
     auto answer = conta.hub("POST", "functions/v1/drav-painel", &body);
     const char* const semResposta = "O TOVIK Hub não passou a mensagem ao DRAV.";
-    if (!answer) throw TovikError(semResposta, "no answer");
+    if (!answer) throw TovikError(semResposta, "sem resposta");
     if (auto recusa = maybeFromAnswer<Recusa>(*answer); recusa && recusa->error) throw TovikError(*recusa->error, "drav-painel");
     return fromAnswer<Pergunta>(*answer, semResposta);
 }

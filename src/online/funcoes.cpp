@@ -43,7 +43,7 @@ std::filesystem::path narrarIA(Conta& conta, const std::string& texto, const std
     auto answer = conta.hub("POST", "functions/v1/mervex-narrar", &body, std::nullopt, std::nullopt, {}, 180);
     std::optional<std::string> mp3;
     if (auto narrada = answer ? maybeFromAnswer<Narracao>(*answer) : std::nullopt) mp3 = base64::decoded(narrada->mp3);
-    if (!mp3) throw TovikError("O TOVIK Hub não devolveu a narração", "answer without usable mp3");
+    if (!mp3) throw TovikError("O TOVIK Hub não devolveu a narração", "resposta sem mp3 que sirva");
     std::error_code ec;
     std::filesystem::create_directories(pasta, ec);
     if (ec) throw TovikError("Não consegui criar a pasta das narrações.", ec.message());
@@ -69,7 +69,7 @@ std::filesystem::path narrarIA(Conta& conta, const std::string& texto, const std
         ::close(fd);
         return file;
     }
-    throw TovikError("Não consegui gravar a narração.", "no free name");
+    throw TovikError("Não consegui gravar a narração.", "sem nome livre");
 }
 
 }  // namespace tovik::online

@@ -16,11 +16,11 @@ namespace {
 std::string dono(const Conta& conta, const std::optional<std::string>& cliente) {
     if (cliente) {
         // An empty client would address every row the account may see.
-        if (cliente->empty()) throw TovikError("O pedido não tem cliente.", "empty client id");
+        if (cliente->empty()) throw TovikError("O pedido não tem cliente.", "id do cliente vazio");
         return *cliente;
     }
     auto e = conta.estado();
-    if (!e || e->id.empty()) throw TovikError("Entre com a sua conta TOVIK.", "no account state");
+    if (!e || e->id.empty()) throw TovikError("Entre com a sua conta TOVIK.", "sem estado da conta");
     return e->id;
 }
 
@@ -80,7 +80,7 @@ std::string conectar(Conta& conta) {
     auto answer = conta.hub("POST", "functions/v1/ig-oauth-start", &body);
     if (auto login = answer ? maybeFromAnswer<Login>(*answer) : std::nullopt; login && login->url.starts_with("https://"))
         return login->url;
-    throw TovikError("O TOVIK Hub não devolveu o login do Instagram.", "no https url in the answer");
+    throw TovikError("O TOVIK Hub não devolveu o login do Instagram.", "sem URL https na resposta");
 }
 
 std::string agendar(Conta& conta, const ContaIG& ig, const std::string& legenda, const std::string& video,
@@ -100,7 +100,7 @@ std::string agendar(Conta& conta, const ContaIG& ig, const std::string& legenda,
                             {{"Prefer", "return=representation"}}, 60);
     const char* const naoGuardou = "O TOVIK Hub não guardou a publicação.";
     auto rows = answer ? maybeFromAnswer<std::vector<Json>>(*answer) : std::nullopt;
-    if (!rows || rows->empty()) throw TovikError(naoGuardou, "row answer without an id");
+    if (!rows || rows->empty()) throw TovikError(naoGuardou, "resposta sem id");
     std::string id = fromAnswer<LinhaNova>(rows->front(), naoGuardou).id;
     if (quando) return id;
     Json now = {{"cliente_id", dono(conta, cliente)}, {"publicacao_id", id}};

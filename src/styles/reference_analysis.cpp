@@ -168,9 +168,9 @@ Servicos Servicos::padrao(std::function<std::vector<Word>(const std::filesystem:
 Referencia analisar(const std::filesystem::path& file, bool ouvir, const std::function<void(std::string)>& step,
                     const Servicos& servicos) {
     const media::Asset asset = media::probe(file);
-    if (!asset.video) throw TovikError(semVideo, file.string() + ": no video track");
+    if (!asset.video) throw TovikError(semVideo, file.string() + ": sem faixa de vídeo");
     const double duracao = asset.duration;
-    if (!(duracao > 0.5)) throw TovikError(semVideo, file.string() + ": too short");
+    if (!(duracao > 0.5)) throw TovikError(semVideo, file.string() + ": curto demais");
 
     Referencia r;
     r.id = Uuid::random();

@@ -341,6 +341,7 @@ TEST(Inputs, ALookTableThatDoesNotReadEndsTheRunBeforeAnyStep) {
             ADD_FAILURE() << path << " was taken";
         } catch (const TovikError& e) {
             EXPECT_EQ(e.what(), sentence);
+            EXPECT_EQ(e.detail().find("not "), std::string::npos) << e.detail();  // it reaches standard error
         }
     }
     const std::string good = write("boa.cube", whole);

@@ -114,12 +114,13 @@ void unpackZip(const fs::path& zip, const fs::path& folder, std::uintmax_t maxBy
         while ((r = archive_read_data_block(a.get(), &buffer, &size, &offset)) == ARCHIVE_OK) {
             if (size > maxBytes - unpacked)
                 stop(UnpackError::Kind::unreadable,
-                     "unpacked size over " + std::to_string(maxBytes) + " bytes at " + path->string());
+                     "tamanho desempacotado passa de " + std::to_string(maxBytes) + " bytes em " + path->string());
             unpacked += size;
             if (!writeAll(out.fd, static_cast<const char*>(buffer), size))
                 stop(UnpackError::Kind::unwritable, target.string() + ": " + std::strerror(errno));
         }
-        if (r != ARCHIVE_EOF) stop(UnpackError::Kind::unreadable, "data of " + path->string() + ": " + reasonOf(a.get()));
+        if (r != ARCHIVE_EOF)
+            stop(UnpackError::Kind::unreadable, "dados de " + path->string() + ": " + reasonOf(a.get()));
         ::fchmod(out.fd, mode);
     }
     if (r != ARCHIVE_EOF) stop(UnpackError::Kind::unreadable, reasonOf(a.get()));

@@ -167,7 +167,7 @@ struct Chromium::State {
 
     void start() {
         auto path = executable();
-        if (!path) throw TovikError(std::string(missingSentence), "no chromium executable");
+        if (!path) throw TovikError(std::string(missingSentence), "sem executável do chromium");
         try {
             profile.emplace("mervex-chromium-");
         } catch (const TovikError& e) {
@@ -284,7 +284,7 @@ struct Chromium::State {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 dead = true;
-                fail("write to the browser's pipe");
+                fail("escrever no canal do navegador");
             }
             done += size_t(n);
         }
@@ -339,7 +339,7 @@ struct Chromium::State {
                 if (done(*message)) return;
             }
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) fail("no answer within the time limit");
+            if (left <= 0) fail("sem resposta dentro do prazo");
             pollfd p{fromBrowser, POLLIN, 0};
             int r = ::poll(&p, 1, int(left));
             if (r < 0 && errno == EINTR) continue;
@@ -349,7 +349,7 @@ struct Chromium::State {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 dead = true;
-                fail("the browser closed its pipe");
+                fail("o navegador fechou o seu canal");
             }
             buffer.append(chunk, size_t(n));
         }
@@ -416,7 +416,7 @@ Chromium& Chromium::helper(int index) {
     static std::mutex guard;
     static std::vector<std::unique_ptr<Chromium>> helpers;
     std::lock_guard lock(guard);
-    if (index < 1) throw TovikError(kNoAnswer, "helper browser " + std::to_string(index));
+    if (index < 1) throw TovikError(kNoAnswer, "navegador auxiliar " + std::to_string(index));
     if (helpers.size() < size_t(index)) helpers.resize(size_t(index));
     auto& browser = helpers[size_t(index) - 1];
     if (browser && !browser->state_->running()) browser.reset();
@@ -466,7 +466,7 @@ void Chromium::load(std::string_view html, int width, int height) {
 std::string Chromium::evaluate(std::string_view script) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
-    if (s.session.empty()) throw TovikError("A página do motion não está aberta", "evaluate before load");
+    if (s.session.empty()) throw TovikError("A página do motion não está aberta", "avaliação antes de carregar");
     auto result = maybeFromAnswer<Evaluated>(
                       s.call("Runtime.evaluate", {{"expression", std::string(script)}, {"returnByValue", true}}))
                       .value_or(Evaluated{});
@@ -482,7 +482,7 @@ std::string Chromium::evaluate(std::string_view script) {
 std::string Chromium::capturePng(int width) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
-    if (s.session.empty()) throw TovikError("A página do motion não está aberta", "capture before load");
+    if (s.session.empty()) throw TovikError("A página do motion não está aberta", "captura antes de carregar");
     Json params = {{"format", "png"}, {"optimizeForSpeed", true}, {"captureBeyondViewport", false}};
     if (width != s.width && s.width > 0)
         params["clip"] = {{"x", 0},
@@ -496,9 +496,9 @@ std::string Chromium::capturePng(int width) {
 std::string Chromium::captureRowsPng(int top, int rows) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
-    if (s.session.empty()) throw TovikError("A página do motion não está aberta", "capture before load");
+    if (s.session.empty()) throw TovikError("A página do motion não está aberta", "captura antes de carregar");
     if (top < 0 || rows <= 0 || top + rows > s.height)
-        throw TovikError("O motion não desenhou", "rows " + std::to_string(top) + "+" + std::to_string(rows));
+        throw TovikError("O motion não desenhou", "linhas " + std::to_string(top) + "+" + std::to_string(rows));
     Json params = {{"format", "png"},
                    {"optimizeForSpeed", true},
                    {"captureBeyondViewport", false},
@@ -509,7 +509,7 @@ std::string Chromium::captureRowsPng(int top, int rows) {
 std::string screenshotPng(const Json& result) {
     auto shot = fromAnswer<Screenshot>(result, "O motion não desenhou");
     auto png = base64::decoded(shot.data);
-    if (!png) throw TovikError("A resposta do navegador veio corrompida", "not base64");
+    if (!png) throw TovikError("A resposta do navegador veio corrompida", "não é base64");
     return std::move(*png);
 }
 

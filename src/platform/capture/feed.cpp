@@ -41,7 +41,7 @@ struct Feed::State {
         deviceCalls(sentence);  // registers the device formats
         av::quietLogs();
         const AVInputFormat* format = av_find_input_format(device.format.c_str());
-        if (!format) throw TovikError(sentence, "no input format " + device.format);
+        if (!format) throw TovikError(sentence, "sem formato de entrada " + device.format);
         AVFormatContext* raw = avformat_alloc_context();
         if (!raw) throw std::bad_alloc();
         raw->interrupt_callback = {&State::interrupted, this};
@@ -59,11 +59,11 @@ struct Feed::State {
         const AVMediaType type = kind == Kind::camera ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
         const AVCodec* decoder = nullptr;
         stream = av::checked(av_find_best_stream(input.get(), type, -1, -1, &decoder, 0), sentence,
-                             "no stream in " + device.id);
+                             "nenhuma faixa em " + device.id);
         codec.reset(avcodec_alloc_context3(decoder));
         if (!codec) throw std::bad_alloc();
         av::checked(avcodec_parameters_to_context(codec.get(), input->streams[stream]->codecpar), sentence, "codec");
-        av::checked(avcodec_open2(codec.get(), decoder, nullptr), sentence, "decoder " + device.id);
+        av::checked(avcodec_open2(codec.get(), decoder, nullptr), sentence, "decodificador " + device.id);
     }
 
     void deliverPicture(const AVFrame* frame) {
@@ -84,9 +84,9 @@ struct Feed::State {
             AVChannelLayout in = frame->ch_layout;
             av::checked(swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, sampleRate, &in,
                                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr),
-                        sentence, "resampler");
+                        sentence, "reamostragem");
             swr.reset(raw);
-            av::checked(swr_init(swr.get()), sentence, "resampler");
+            av::checked(swr_init(swr.get()), sentence, "reamostragem");
         }
         std::vector<float> out(std::size_t(swr_get_out_samples(swr.get(), frame->nb_samples)) + 32);
         std::uint8_t* planes[] = {reinterpret_cast<std::uint8_t*>(out.data())};

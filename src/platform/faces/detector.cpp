@@ -82,7 +82,7 @@ struct Detector::State {
         cv::Mat result = ssd.forward();
         // [1, 1, N, 7]: image id, class, score, x0, y0, x1, y1 (fractions).
         if (result.dims != 4 || result.size[3] != 7)
-            throw TovikError("O modelo de rostos não devolveu rostos.", "unexpected SSD output shape");
+            throw TovikError("O modelo de rostos não devolveu rostos.", "formato de saída do SSD inesperado");
         cv::Mat rows(result.size[2], 7, CV_32F, result.ptr<float>());
         std::vector<Box> out;
         for (int i = 0; i < rows.rows; ++i) {
@@ -101,19 +101,19 @@ Detector::Detector(const Settings& settings) : state_(std::make_unique<State>())
     if (settings.model) {
         const fs::path& model = *settings.model;
         const std::string sentence = "Não deu para carregar o modelo de rostos " + model.filename().string();
-        if (!readable(model)) throw TovikError(sentence, "no model file at " + model.string());
+        if (!readable(model)) throw TovikError(sentence, "nenhum arquivo de modelo em " + model.string());
         if (settings.config && !readable(*settings.config))
-            throw TovikError(sentence, "no network description at " + settings.config->string());
+            throw TovikError(sentence, "nenhuma descrição de rede em " + settings.config->string());
         try {
             if (model.extension() == ".onnx") {
                 s.kind = State::Kind::yunet;
                 s.yunet = cv::FaceDetectorYN::create(model.string(), settings.config ? settings.config->string() : "",
                                                      cv::Size(320, 320), kYuNetScore);
-                if (!s.yunet) throw TovikError(sentence, "FaceDetectorYN::create gave nothing");
+                if (!s.yunet) throw TovikError(sentence, "FaceDetectorYN::create não devolveu nada");
             } else {
                 s.kind = State::Kind::ssd;
                 s.ssd = cv::dnn::readNet(model.string(), settings.config ? settings.config->string() : "");
-                if (s.ssd.empty()) throw TovikError(sentence, "readNet gave an empty network");
+                if (s.ssd.empty()) throw TovikError(sentence, "readNet devolveu uma rede vazia");
             }
         } catch (const cv::Exception& e) {
             throw TovikError(sentence, e.what());
@@ -122,7 +122,7 @@ Detector::Detector(const Settings& settings) : state_(std::make_unique<State>())
     }
     if (!readable(settings.cascade))
         throw TovikError("Falta o detector de rostos. Instale o pacote opencv-data.",
-                         "no cascade at " + settings.cascade.string());
+                         "nenhum cascade em " + settings.cascade.string());
     bool loaded = false;
     try {
         loaded = s.cascade.load(settings.cascade.string());

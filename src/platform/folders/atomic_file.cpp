@@ -155,7 +155,7 @@ std::string readWholeFile(const std::filesystem::path& file, std::uintmax_t maxB
     if (!S_ISREG(info.st_mode)) return failRead(EISDIR);
     if (maxBytes > 0 && std::uintmax_t(info.st_size) > maxBytes)
         throw TovikError("Não deu para abrir " + file.filename().string() + ": o arquivo é grande demais.",
-                         file.string() + ": " + std::to_string(info.st_size) + " bytes, at most " +
+                         file.string() + ": " + std::to_string(info.st_size) + " bytes, no máximo " +
                              std::to_string(maxBytes));
     std::string text;
     text.reserve(size_t(info.st_size));
@@ -170,7 +170,7 @@ std::string readWholeFile(const std::filesystem::path& file, std::uintmax_t maxB
         text.append(buffer, size_t(n));
         if (maxBytes > 0 && text.size() > maxBytes)  // grown since it was measured
             throw TovikError("Não deu para abrir " + file.filename().string() + ": o arquivo é grande demais.",
-                             file.string() + ": over " + std::to_string(maxBytes) + " bytes");
+                             file.string() + ": mais de " + std::to_string(maxBytes) + " bytes");
     }
     return text;
 }

@@ -270,15 +270,15 @@ Response Session::send(const Request& request) {
     auto [scheme, host] = schemeAndHost(request.url);
     if (scheme != "http" && scheme != "https")
         throw TransportError(TransportError::Kind::refused, "Endereço de servidor inválido.",
-                             "only http and https URLs are sent");
+                             "só se enviam endereços http e https");
     if (request.secureOnly && scheme == "http" && host != "127.0.0.1")
         throw TransportError(TransportError::Kind::refused, "O endereço " + host + " não é seguro (precisa de https).",
-                             "plain http is sent only to 127.0.0.1");
+                             "http sem criptografia só vai para 127.0.0.1");
     for (const auto& [name, value] : request.headers)
         if (!safeHeaderName(name) || !safeHeaderValue(value))
             throw TransportError(TransportError::Kind::refused, "Um cabeçalho do pedido tem caracteres inválidos.",
                                  "header '" + (safeHeaderName(name) ? name : std::string("?")) +
-                                     "' refused before sending");
+                                     "' recusado antes de enviar");
     keepCredentials(request.headers);
 
     if (!handle_->curl) handle_->curl = curl_easy_init();
@@ -371,10 +371,10 @@ Response Session::send(const Request& request) {
     CURLcode code = curl_easy_perform(c);
     if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         throw TransportError(TransportError::Kind::tooLarge, "O arquivo de " + host + " é grande demais.",
-                             "body over " + std::to_string(request.maxBytes) + " bytes");
+                             "corpo acima de " + std::to_string(request.maxBytes) + " bytes");
     if (watch.stalled)
         throw TransportError(TransportError::Kind::stalled, "O servidor " + host + " parou de mandar dados.",
-                             "less than " + std::to_string(kStallBytes) + " bytes in " +
+                             "menos de " + std::to_string(kStallBytes) + " bytes em " +
                                  std::to_string(request.stallTimeout) + " s (" + host + ")");
     // An answer without a body still leaves its (empty) file.
     if (request.saveTo && code == CURLE_OK && !sink.unwritable) sink.open();

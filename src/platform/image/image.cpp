@@ -24,11 +24,11 @@ Image::Image(int width, int height) {
     if (width == 0 || height == 0)
         return;
     if (width > (std::numeric_limits<int>::max() - kAlignment) / 4)
-        throw std::invalid_argument("Image: too wide");
+        throw std::invalid_argument("Image: largura demais");
     int stride = (width * 4 + kAlignment - 1) / kAlignment * kAlignment;
     std::size_t bytes = std::size_t(stride) * std::size_t(height);
     if (bytes / std::size_t(stride) != std::size_t(height) || bytes > (std::size_t(1) << 34))
-        throw std::invalid_argument("Image: too large");
+        throw std::invalid_argument("Image: grande demais");
     auto* raw = static_cast<std::uint8_t*>(::operator new[](bytes, std::align_val_t(kAlignment)));
     std::memset(raw, 0, bytes);
     pixels_ = std::shared_ptr<std::uint8_t[]>(raw, AlignedDelete{});

@@ -40,7 +40,7 @@ ScriptContext::ScriptContext(const std::string& source, std::string failure) {
     QJSValue result = impl_->engine.evaluate(QString::fromStdString(source), QStringLiteral("engine.js"));
     if (impl_->engine.hasError() || result.isError()) {
         const std::string text = exceptionText(impl_->engine.hasError() ? impl_->engine.catchError() : result);
-        throw TovikError(impl_->failure + text, "evaluating the source: " + text);
+        throw TovikError(impl_->failure + text, "avaliando o código: " + text);
     }
 }
 
@@ -50,11 +50,11 @@ std::string ScriptContext::call(const std::string& function, const std::string& 
     QJSValue fn = impl_->engine.globalObject().property(QString::fromStdString(function));
     if (!fn.isCallable())
         throw TovikError(impl_->failure + "ReferenceError: " + function + " is not defined",
-                         "no global function " + function);
+                         "nenhuma função global " + function);
     QJSValue result = fn.call({QJSValue(QString::fromStdString(argument))});
     if (impl_->engine.hasError() || result.isError()) {
         const std::string text = exceptionText(impl_->engine.hasError() ? impl_->engine.catchError() : result);
-        throw TovikError(impl_->failure + text, "calling " + function + ": " + text);
+        throw TovikError(impl_->failure + text, "chamando " + function + ": " + text);
     }
     if (result.isUndefined()) return {};
     return result.toString().toStdString();

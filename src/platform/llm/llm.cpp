@@ -107,7 +107,7 @@ nlohmann::ordered_json body(const Server& server, const Generation& generation) 
 nlohmann::ordered_json generate(const Server& server, const Generation& generation) {
     if (!isLoopback(server.url))
         throw TovikError("O modelo local precisa de um endereço neste computador (127.0.0.1).",
-                         "refused a non-loopback model server");
+                         "servidor de modelo fora deste computador recusado");
     http::Request request;
     request.method = "POST";
     request.url = root(server.url) + "/v1/chat/completions";
@@ -124,17 +124,17 @@ nlohmann::ordered_json generate(const Server& server, const Generation& generati
     if (response.status != 200) {
         auto said = answer ? errorMessage(*answer) : std::nullopt;
         throw TovikError("O modelo local respondeu " + std::to_string(response.status) + ": " + diagnosis::redactedStart(said.value_or(response.body), 300),
-                         "chat completion failed");
+                         "o chat completion falhou");
     }
-    if (!answer) throw TovikError(kFormatSentence, "the answer is not JSON");
+    if (!answer) throw TovikError(kFormatSentence, "a resposta não é JSON");
     // Only the first choice counts; the others may be of any shape.
     auto completion = fromAnswer<Completion>(*answer, kFormatSentence);
-    if (completion.choices.empty()) throw TovikError(kFormatSentence, "no choices");
+    if (completion.choices.empty()) throw TovikError(kFormatSentence, "sem choices");
     std::string content = fromAnswer<Choice>(completion.choices.front(), kFormatSentence).message.content;
     try {
-        if (jsonNestsDeeperThan(content)) throw std::runtime_error("content nests too deep");
+        if (jsonNestsDeeperThan(content)) throw std::runtime_error("o conteúdo está aninhado fundo demais");
         nlohmann::ordered_json value = nlohmann::ordered_json::parse(content);
-        if (!value.is_object()) throw std::runtime_error("not an object");
+        if (!value.is_object()) throw std::runtime_error("não é um objeto");
         return value;
     } catch (const std::exception& e) {
         throw TovikError(kFormatSentence, e.what());

@@ -20,7 +20,8 @@ Asset probe(const std::filesystem::path& path) {
     const std::string_view demuxer = input->iformat->name;
     asset.still = demuxer == "image2" || demuxer.ends_with("_pipe");
     if (!asset.video && !asset.audio)
-        throw TovikError("Não deu para abrir " + av::shownName(path), "no audio or video stream: " + path.string());
+        throw TovikError("Não deu para abrir " + av::shownName(path),
+                         "sem faixa de áudio nem de vídeo: " + path.string());
     return asset;
 }
 

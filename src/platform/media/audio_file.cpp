@@ -87,9 +87,9 @@ AudioFileWriter::AudioFileWriter(const std::filesystem::path& target, AudioForma
     const std::string ext = lowerExtension(target);
     const char* muxer = ext == ".caf" ? "caf" : ext == ".wav" ? "wav" : nullptr;
     if (!muxer)
-        throw TovikError(s.sentence, "audio files are .caf or .wav: " + target.string());
+        throw TovikError(s.sentence, "arquivos de áudio são .caf ou .wav: " + target.string());
     if (format.sampleRate <= 0 || format.channels < 1 || format.channels > 2)
-        throw TovikError(s.sentence, "bad audio format for " + target.string());
+        throw TovikError(s.sentence, "formato de áudio ruim para " + target.string());
 
     s.partial.emplace(target, s.sentence);
     AVFormatContext* raw = nullptr;
@@ -126,7 +126,7 @@ void AudioFileWriter::write(std::span<const float> interleaved) {
     State& s = *state_;
     const auto channels = std::size_t(s.format.channels);
     if (s.committed || interleaved.size() % channels)
-        throw TovikError(s.sentence, "bad audio block for " + s.target.string());
+        throw TovikError(s.sentence, "bloco de áudio ruim para " + s.target.string());
     const std::size_t frames = interleaved.size() / channels;
     const int blockAlign = s.stream->codecpar->block_align;
     for (std::size_t at = 0; at < frames; at += kFramesPerPacket) {
@@ -145,7 +145,7 @@ void AudioFileWriter::write(std::span<const float> interleaved) {
 void AudioFileWriter::commit(const std::function<void(std::span<float>)>& change) {
     State& s = *state_;
     if (s.committed)
-        throw TovikError(s.sentence, "audio file committed twice: " + s.target.string());
+        throw TovikError(s.sentence, "arquivo de áudio concluído duas vezes: " + s.target.string());
     s.committed = true;
     s.check(av_write_trailer(s.output.get()), "trailer");
     s.check(avio_closep(&s.output->pb), "close");
@@ -157,7 +157,8 @@ void AudioFileWriter::commit(const std::function<void(std::span<float>)>& change
 void writeAudioFile(const std::filesystem::path& target, std::span<const float> interleaved, AudioFormat format) {
     AudioFileWriter writer(target, format);
     if (interleaved.size() % std::size_t(format.channels))
-        throw TovikError("Não deu para gravar " + av::shownName(target), "bad audio format for " + target.string());
+        throw TovikError("Não deu para gravar " + av::shownName(target),
+                         "formato de áudio ruim para " + target.string());
     writer.write(interleaved);
     writer.commit();
 }

@@ -101,7 +101,7 @@ AudioFilter::AudioFilter(int rate, const std::string& graph, std::string sentenc
     s.calls = &filterCalls(s.sentence);
     const FilterCalls& f = *s.calls;
     s.graph = std::unique_ptr<AVFilterGraph, GraphFreer>(f.graphAlloc(), GraphFreer{s.calls});
-    if (!s.graph) throw TovikError(s.sentence, "avfilter_graph_alloc failed");
+    if (!s.graph) throw TovikError(s.sentence, "avfilter_graph_alloc falhou");
     s.graph->nb_threads = 1;
 
     char args[160];
@@ -116,7 +116,7 @@ AudioFilter::AudioFilter(int rate, const std::string& graph, std::string sentenc
     AVFilterInOut* inputs = f.inoutAlloc();
     std::unique_ptr<AVFilterInOut, InOutFreer> outputsOwner(outputs, InOutFreer{s.calls}),
         inputsOwner(inputs, InOutFreer{s.calls});
-    if (!outputs || !inputs) throw TovikError(s.sentence, "avfilter_inout_alloc failed");
+    if (!outputs || !inputs) throw TovikError(s.sentence, "avfilter_inout_alloc falhou");
     outputs->name = av_strdup("in");
     outputs->filter_ctx = s.source;
     inputs->name = av_strdup("out");
@@ -136,7 +136,7 @@ AudioFilter& AudioFilter::operator=(AudioFilter&&) noexcept = default;
 
 void AudioFilter::push(std::span<const float> mono, std::vector<float>& out) {
     State& s = *state_;
-    if (s.finished) throw TovikError(s.sentence, "audio filter fed after its finish");
+    if (s.finished) throw TovikError(s.sentence, "filtro de áudio alimentado depois do fim");
     if (!s.graph) {
         out.insert(out.end(), mono.begin(), mono.end());
         return;
@@ -190,7 +190,7 @@ std::vector<float> filterAudio(std::span<const float> mono, int rate, const std:
 
 std::string sha256Hex(std::string_view text) {
     std::unique_ptr<AVSHA, decltype(&av_free)> sha(av_sha_alloc(), &av_free);
-    if (!sha) throw TovikError("Não deu para calcular o resumo", "av_sha_alloc failed");
+    if (!sha) throw TovikError("Não deu para calcular o resumo", "av_sha_alloc falhou");
     av_sha_init(sha.get(), 256);
     av_sha_update(sha.get(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     std::uint8_t digest[32];

@@ -63,16 +63,16 @@ struct AudioReader::State {
         const int inChannels = inLayout.nb_channels;
         av_channel_layout_uninit(&inLayout);
         av_channel_layout_uninit(&outLayout);
-        av::checked(r, readSentence, "resampler " + path.string());
+        av::checked(r, readSentence, "reamostragem " + path.string());
         // FFmpeg's own matrix sums to −3 dB per side; we want a mono source
         // at full level on every side and a down-mix that averages, so
         // levels measured on the result match the file's.
         if (inChannels != format.channels && (inChannels == 1 || format.channels == 1)) {
             std::vector<double> matrix(std::size_t(format.channels) * inChannels,
                                        inChannels == 1 ? 1.0 : 1.0 / inChannels);
-            av::checked(swr_set_matrix(swr.get(), matrix.data(), inChannels), readSentence, "mix matrix");
+            av::checked(swr_set_matrix(swr.get(), matrix.data(), inChannels), readSentence, "matriz de mistura");
         }
-        av::checked(swr_init(swr.get()), readSentence, "resampler " + path.string());
+        av::checked(swr_init(swr.get()), readSentence, "reamostragem " + path.string());
     }
 
     void append(const std::uint8_t** data, int count) {
@@ -194,17 +194,17 @@ AudioReader::AudioReader(const std::filesystem::path& path, AudioFormat format) 
     State& s = *state_;
     if ((format.sampleRate != 0 && (format.sampleRate < 1000 || format.sampleRate > 384000)) || format.channels < 1 ||
         format.channels > 2)
-        throw TovikError("Não deu para ler o áudio", "unsupported output format");
+        throw TovikError("Não deu para ler o áudio", "formato de saída sem suporte");
     s.path = path;
     s.format = format;
     s.input = av::openInput(path);
     s.stream = av::audioStream(s.input.get());
     if (!s.stream)
-        throw TovikError("O vídeo não tem áudio", "no audio stream: " + path.string());
+        throw TovikError("O vídeo não tem áudio", "sem faixa de áudio: " + path.string());
     s.track = av::describeAudio(s.input.get(), s.stream);
     if (s.format.sampleRate == 0) {
         if (s.track.sampleRate < 1000 || s.track.sampleRate > 384000)
-            throw TovikError("Não deu para ler o áudio", "no usable sample rate: " + path.string());
+            throw TovikError("Não deu para ler o áudio", "sem taxa de amostragem que sirva: " + path.string());
         s.format.sampleRate = s.track.sampleRate;
     }
     for (unsigned i = 0; i < s.input->nb_streams; ++i)

@@ -113,7 +113,7 @@ Input openInput(const std::filesystem::path& path) {
     }
     Input input(raw);
     if (!av_match_list(input->iformat->name, kDemuxers, ','))
-        throw TovikError(unknownKind, std::string("demuxer not allowed: ") + input->iformat->name);
+        throw TovikError(unknownKind, std::string("demuxer não permitido: ") + input->iformat->name);
     checked(avformat_find_stream_info(input.get(), nullptr), sentence + ": o arquivo está danificado.",
             "stream info " + path.string());
     return input;
@@ -175,15 +175,16 @@ AudioTrack describeAudio(const AVFormatContext* format, const AVStream* stream) 
 Codec openDecoder(const AVStream* stream, int threads, const std::string& sentence) {
     const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder)
-        throw TovikError(sentence, std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id));
+        throw TovikError(sentence,
+                         std::string("sem decodificador para ") + avcodec_get_name(stream->codecpar->codec_id));
     Codec codec(avcodec_alloc_context3(decoder));
     if (!codec)
         throw std::bad_alloc();
-    checked(avcodec_parameters_to_context(codec.get(), stream->codecpar), sentence, "decoder parameters");
+    checked(avcodec_parameters_to_context(codec.get(), stream->codecpar), sentence, "parâmetros do decodificador");
     codec->pkt_timebase = stream->time_base;
     codec->thread_count = threads;
     codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    checked(avcodec_open2(codec.get(), decoder, nullptr), sentence, "open decoder");
+    checked(avcodec_open2(codec.get(), decoder, nullptr), sentence, "abrir o decodificador");
     return codec;
 }
 

@@ -23,14 +23,14 @@ void* LazyLibrary::function(const char* name, const std::string& sentence) {
             handle_ = ::dlopen(soname_.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!handle_) {
                 const char* why = ::dlerror();
-                failure_ = soname_ + ": " + (why ? why : "dlopen failed");
+                failure_ = soname_ + ": " + (why ? why : "o dlopen falhou");
             }
         }
         if (!handle_) throw TovikError(sentence, failure_);
         handle = handle_;
     }
     void* found = ::dlsym(handle, name);
-    if (!found) throw TovikError(sentence, soname_ + " has no " + name);
+    if (!found) throw TovikError(sentence, soname_ + " não tem " + name);
     return found;
 }
 

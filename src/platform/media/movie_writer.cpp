@@ -59,26 +59,26 @@ struct MovieWriter::State {
 
     void checkFrame(const Image& frame) {
         if (finished || !video)
-            fail("no video track to write to");
+            fail("sem faixa de vídeo para gravar");
         if (frame.width() != video->width || frame.height() != video->height)
-            fail("frame of " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
-                 " for a movie of " + std::to_string(video->width) + "x" + std::to_string(video->height));
+            fail("quadro de " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
+                 " para um vídeo de " + std::to_string(video->width) + "x" + std::to_string(video->height));
     }
 
     std::int64_t nextPts(double seconds) {
         if (!std::isfinite(seconds) || seconds < 0)
-            fail("frame time not a time");
+            fail("o tempo do quadro não é um tempo");
         const auto& rate = settings.video->frameRate;
         std::int64_t pts = std::llround(seconds * rate.num / rate.den);
         if (pts <= lastPts)
-            fail("frame at " + std::to_string(seconds) + " s does not follow the last one");
+            fail("quadro aos " + std::to_string(seconds) + " s não vem depois do anterior");
         return pts;
     }
 
     void send(AVFrame* frame, std::int64_t pts) {
         frame->pts = pts;
         lastPts = pts;
-        check(avcodec_send_frame(video.get(), frame), "encode video");
+        check(avcodec_send_frame(video.get(), frame), "codificar vídeo");
         drain(video.get(), videoStream);
     }
 
@@ -102,16 +102,16 @@ struct MovieWriter::State {
         videoStream = avformat_new_stream(output.get(), nullptr);
         if (!videoStream)
             throw std::bad_alloc();
-        check(avcodec_parameters_from_context(videoStream->codecpar, video.get()), "video parameters");
+        check(avcodec_parameters_from_context(videoStream->codecpar, video.get()), "parâmetros de vídeo");
         videoStream->time_base = video->time_base;
         videoStream->avg_frame_rate = video->framerate;
     }
 
     void addVideo(const VideoSettings& v) {
         if (v.width <= 0 || v.height <= 0 || v.width % 2 || v.height % 2)
-            fail("video size must be positive and even");
+            fail("o tamanho do vídeo precisa ser positivo e par");
         if (v.frameRate.num <= 0 || v.frameRate.den <= 0)
-            fail("frame rate must be positive");
+            fail("a taxa de quadros precisa ser positiva");
         if (v.codec == VideoCodec::qtrle)
             return addAlphaVideo(v);
         const bool hevc = v.codec == VideoCodec::hevc;
@@ -119,7 +119,7 @@ struct MovieWriter::State {
         const char* name = alpha ? "prores_ks" : hevc ? "libx265" : "libx264";
         const AVCodec* encoder = avcodec_find_encoder_by_name(name);
         if (!encoder)
-            fail(std::string("no ") + name + " encoder");
+            fail(std::string("sem o codificador ") + name);
         const AVPixelFormat format = alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV420P;
         newEncoder(encoder, format, v);
         video->color_primaries = AVCOL_PRI_BT709;
@@ -157,7 +157,7 @@ struct MovieWriter::State {
         }
         if (hevc)
             options.set("x265-params", "log-level=error");
-        check(avcodec_open2(video.get(), encoder, options.get()), "open video encoder");
+        check(avcodec_open2(video.get(), encoder, options.get()), "abrir o codificador de vídeo");
         addVideoStream();
         if (hevc)  // the tag players on phones and Macs expect for HEVC in MPEG-4
             videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
@@ -177,7 +177,7 @@ struct MovieWriter::State {
         yuv->color_primaries = AVCOL_PRI_BT709;
         yuv->color_trc = AVCOL_TRC_BT709;
         yuv->color_range = AVCOL_RANGE_MPEG;
-        check(av_frame_get_buffer(yuv.get(), 0), "frame buffer");
+        check(av_frame_get_buffer(yuv.get(), 0), "memória do quadro");
     }
 
     // QuickTime animation in 32-bit ARGB: lossless, keeps alpha, and quick
@@ -185,15 +185,15 @@ struct MovieWriter::State {
     void addAlphaVideo(const VideoSettings& v) {
         const AVCodec* encoder = avcodec_find_encoder_by_name("qtrle");
         if (!encoder)
-            fail("no qtrle encoder");
+            fail("sem o codificador qtrle");
         newEncoder(encoder, AV_PIX_FMT_ARGB, v);
-        check(avcodec_open2(video.get(), encoder, nullptr), "open video encoder");
+        check(avcodec_open2(video.get(), encoder, nullptr), "abrir o codificador de vídeo");
         addVideoStream();
         yuv = av::makeFrame();
         yuv->format = AV_PIX_FMT_ARGB;
         yuv->width = v.width;
         yuv->height = v.height;
-        check(av_frame_get_buffer(yuv.get(), 0), "frame buffer");
+        check(av_frame_get_buffer(yuv.get(), 0), "memória do quadro");
     }
 
     // Premultiplied BGRA to straight ARGB.
@@ -222,10 +222,10 @@ struct MovieWriter::State {
 
     void addAudio(const AudioSettings& a) {
         if (a.sampleRate <= 0 || a.channels < 1 || a.channels > 2 || a.bitRate <= 0)
-            fail("unsupported audio settings");
+            fail("ajustes de áudio sem suporte");
         const AVCodec* encoder = avcodec_find_encoder_by_name("aac");
         if (!encoder)
-            fail("no AAC encoder");
+            fail("sem o codificador AAC");
         audio.reset(avcodec_alloc_context3(encoder));
         if (!audio)
             throw std::bad_alloc();
@@ -236,11 +236,11 @@ struct MovieWriter::State {
         audio->time_base = AVRational{1, a.sampleRate};
         if (output->oformat->flags & AVFMT_GLOBALHEADER)
             audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(audio.get(), encoder, nullptr), "open audio encoder");
+        check(avcodec_open2(audio.get(), encoder, nullptr), "abrir o codificador de áudio");
         audioStream = avformat_new_stream(output.get(), nullptr);
         if (!audioStream)
             throw std::bad_alloc();
-        check(avcodec_parameters_from_context(audioStream->codecpar, audio.get()), "audio parameters");
+        check(avcodec_parameters_from_context(audioStream->codecpar, audio.get()), "parâmetros de áudio");
         audioStream->time_base = audio->time_base;
     }
 
@@ -250,14 +250,14 @@ struct MovieWriter::State {
             int r = avcodec_receive_packet(encoder, packet.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                 return;
-            check(r, "encode");
+            check(r, "codificar");
             // libx264 leaves durations out; without one the last frame of
             // the movie would last no time at all.
             if (encoder == video.get() && packet->duration == 0)
                 packet->duration = 1;
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            check(av_interleaved_write_frame(output.get(), packet.get()), "write");
+            check(av_interleaved_write_frame(output.get(), packet.get()), "gravar");
         }
     }
 
@@ -267,8 +267,8 @@ struct MovieWriter::State {
         frame->nb_samples = count;
         frame->format = AV_SAMPLE_FMT_FLTP;
         frame->sample_rate = audio->sample_rate;
-        check(av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout), "channel layout");
-        check(av_frame_get_buffer(frame.get(), 0), "audio buffer");
+        check(av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout), "disposição dos canais");
+        check(av_frame_get_buffer(frame.get(), 0), "memória do áudio");
         for (int c = 0; c < channels; ++c) {
             auto* plane = reinterpret_cast<float*>(frame->extended_data[c]);
             for (int i = 0; i < count; ++i)
@@ -276,7 +276,7 @@ struct MovieWriter::State {
         }
         frame->pts = audioSamples;
         audioSamples += count;
-        check(avcodec_send_frame(audio.get(), frame.get()), "encode audio");
+        check(avcodec_send_frame(audio.get(), frame.get()), "codificar áudio");
         drain(audio.get(), audioStream);
     }
 };
@@ -288,7 +288,7 @@ MovieWriter::MovieWriter(const std::filesystem::path& target, Settings settings)
     s.settings = settings;
     s.sentence = "Não deu para gravar " + av::shownName(target);
     if (!settings.video && !settings.audio)
-        s.fail("a movie needs a video or an audio track");
+        s.fail("um vídeo precisa de uma faixa de vídeo ou de áudio");
 
     s.partial.emplace(target, s.sentence);
     AVFormatContext* raw = nullptr;
@@ -300,7 +300,7 @@ MovieWriter::MovieWriter(const std::filesystem::path& target, Settings settings)
     s.check(avformat_alloc_output_context2(&raw, nullptr, muxerName, s.partial->path().c_str()),
             "output");
     s.output.reset(raw);
-    s.check(av_opt_set(s.output.get(), "protocol_whitelist", "file", 0), "protocol whitelist");
+    s.check(av_opt_set(s.output.get(), "protocol_whitelist", "file", 0), "protocolos permitidos");
     if (settings.video)
         s.addVideo(*settings.video);
     if (settings.audio)
@@ -309,10 +309,10 @@ MovieWriter::MovieWriter(const std::filesystem::path& target, Settings settings)
     av::Dictionary io;
     io.set("protocol_whitelist", "file");
     std::string url = "file:" + std::filesystem::absolute(s.partial->path()).string();
-    s.check(avio_open2(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, io.get()), "open");
+    s.check(avio_open2(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, io.get()), "abrir");
     av::Dictionary muxer;
     muxer.set("movflags", "+faststart");
-    s.check(avformat_write_header(s.output.get(), muxer.get()), "header");
+    s.check(avformat_write_header(s.output.get(), muxer.get()), "cabeçalho");
 }
 
 MovieWriter::~MovieWriter() = default;
@@ -325,7 +325,7 @@ void MovieWriter::writeVideo(const Image& frame, double seconds) {
     State& s = *state_;
     s.checkFrame(frame);
     const std::int64_t pts = s.nextPts(seconds);
-    s.check(av_frame_make_writable(s.yuv.get()), "frame buffer");
+    s.check(av_frame_make_writable(s.yuv.get()), "memória do quadro");
     if (s.settings.video->codec == VideoCodec::qtrle) {
         State::toArgb(frame, s.yuv.get());
     } else if (s.alpha) {
@@ -372,7 +372,7 @@ MovieWriter::Picture MovieWriter::picture(const Image& frame) const {
         yuv->color_primaries = s.yuv->color_primaries;
         yuv->color_trc = s.yuv->color_trc;
         yuv->color_range = s.yuv->color_range;
-        s.check(av_frame_get_buffer(yuv.get(), 0), "frame buffer");
+        s.check(av_frame_get_buffer(yuv.get(), 0), "memória do quadro");
     }
     // Same size and 4:2:0: our own converter, which keeps no state.
     av::FromBgra().convert(frame, yuv.get());
@@ -382,11 +382,11 @@ MovieWriter::Picture MovieWriter::picture(const Image& frame) const {
 void MovieWriter::writeVideo(Picture picture, double seconds) {
     State& s = *state_;
     if (!picture.data_)
-        s.fail("an empty picture");
+        s.fail("uma imagem vazia");
     if (!picture.data_->yuv)
         return writeVideo(picture.data_->image, seconds);
     if (s.finished || !s.video)
-        s.fail("no video track to write to");
+        s.fail("sem faixa de vídeo para gravar");
     s.send(picture.data_->yuv.get(), s.nextPts(seconds));
     std::lock_guard lock(s.spareMutex);
     s.spare.push_back(std::move(picture.data_->yuv));
@@ -395,10 +395,10 @@ void MovieWriter::writeVideo(Picture picture, double seconds) {
 void MovieWriter::writeAudio(std::span<const float> interleaved) {
     State& s = *state_;
     if (s.finished || !s.audio)
-        s.fail("no audio track to write to");
+        s.fail("sem faixa de áudio para gravar");
     const std::size_t channels = std::size_t(s.audio->ch_layout.nb_channels);
     if (interleaved.size() % channels)
-        s.fail("audio samples not a whole number of frames");
+        s.fail("amostras de áudio que não dão um número inteiro de quadros");
     const std::size_t block = std::size_t(s.audio->frame_size) * channels;
     s.pendingAudio.insert(s.pendingAudio.end(), interleaved.begin(), interleaved.end());
     std::size_t used = 0;
@@ -420,21 +420,21 @@ double MovieWriter::audioTime() const noexcept {
 void MovieWriter::finish() {
     State& s = *state_;
     if (s.finished)
-        s.fail("movie already finished");
+        s.fail("vídeo já concluído");
     s.finished = true;  // whatever happens next, nothing more is written
     if (s.audio) {
         if (!s.pendingAudio.empty())  // AAC takes a short last frame
             s.encodeAudio(s.pendingAudio.data(), int(s.pendingAudio.size() / s.audio->ch_layout.nb_channels));
         s.pendingAudio.clear();
-        s.check(avcodec_send_frame(s.audio.get(), nullptr), "flush audio");
+        s.check(avcodec_send_frame(s.audio.get(), nullptr), "esvaziar o áudio");
         s.drain(s.audio.get(), s.audioStream);
     }
     if (s.video) {
-        s.check(avcodec_send_frame(s.video.get(), nullptr), "flush video");
+        s.check(avcodec_send_frame(s.video.get(), nullptr), "esvaziar o vídeo");
         s.drain(s.video.get(), s.videoStream);
     }
-    s.check(av_write_trailer(s.output.get()), "trailer");
-    s.check(avio_closep(&s.output->pb), "close");
+    s.check(av_write_trailer(s.output.get()), "fim do arquivo");
+    s.check(avio_closep(&s.output->pb), "fechar");
     s.partial->commit();
 }
 

@@ -77,7 +77,7 @@ PartialFile::PartialFile(std::filesystem::path target, std::string sentence)
         if (fd < 0) {
             int error = errno;
             done_ = true;  // nothing of ours to remove
-            throw TovikError(writeFailure(sentence_, error), "create " + partial_.string() + ": " + systemText(error));
+            throw TovikError(writeFailure(sentence_, error), "criar " + partial_.string() + ": " + systemText(error));
         }
     }
     if (replacing)
@@ -102,27 +102,27 @@ void PartialFile::discard() noexcept {
 
 void PartialFile::commit() {
     if (done_)
-        throw TovikError(sentence_, "partial already finished: " + partial_.string());
+        throw TovikError(sentence_, "parcial já concluído: " + partial_.string());
     auto fail = [&](const std::string& step, int error) {
         discard();
         throw TovikError(writeFailure(sentence_, error), step + ": " + systemText(error));
     };
     if (fd_ >= 0) {
         if (::fsync(fd_) != 0)
-            fail("fsync " + partial_.string(), errno);
+            fail("fsync de " + partial_.string(), errno);
         // linkat refuses an existing name: link beside the target under a
         // partial's name, then rename over it, which replaces atomically.
         std::filesystem::path named = partials::unique(target_);
         if (::linkat(AT_FDCWD, partial_.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0)
-            fail("link " + named.string(), errno);
+            fail("link para " + named.string(), errno);
         ::close(fd_);
         fd_ = -1;
         partial_ = std::move(named);
     } else if (!synced(partial_, O_RDONLY)) {
-        fail("fsync " + partial_.string(), errno);
+        fail("fsync de " + partial_.string(), errno);
     }
     if (::rename(partial_.c_str(), target_.c_str()) != 0)
-        fail("rename onto " + target_.string(), errno);
+        fail("renomear para " + target_.string(), errno);
     done_ = true;
     synced(folderOf(target_), O_RDONLY | O_DIRECTORY);
 }

@@ -28,7 +28,7 @@ av::Packet encoded(const Image& image, bool jpeg, const std::string& sentence) {
     auto check = [&](int code, const char* what) { return av::checked(code, sentence, what); };
     const AVCodec* encoder = avcodec_find_encoder(jpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_PNG);
     if (!encoder)
-        throw TovikError(sentence, jpeg ? "no JPEG encoder" : "no PNG encoder");
+        throw TovikError(sentence, jpeg ? "sem codificador JPEG" : "sem codificador PNG");
     av::Codec codec(avcodec_alloc_context3(encoder));
     if (!codec)
         throw std::bad_alloc();
@@ -91,21 +91,21 @@ Image readPicture(const std::filesystem::path& path, PixelSize box) {
     } catch (const TovikError& e) {
         throw TovikError("Não deu para abrir " + av::shownName(path), e.detail());
     }
-    throw TovikError("Não deu para abrir " + av::shownName(path), "no picture in " + path.string());
+    throw TovikError("Não deu para abrir " + av::shownName(path), "nenhuma imagem em " + path.string());
 }
 
 void writePicture(const Image& image, const std::filesystem::path& target) {
     av::quietLogs();
     const std::string sentence = "Não deu para gravar " + av::shownName(target);
     if (image.empty())
-        throw TovikError(sentence, "empty image for " + target.string());
+        throw TovikError(sentence, "imagem vazia para " + target.string());
     av::Packet packet = encoded(image, wantsJpeg(target), sentence);
 
     av::PartialFile partial(target, sentence);
     // An unnamed partial is reached through its /proc link, which O_NOFOLLOW refuses.
     int fd = ::open(partial.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | (partial.unnamed() ? 0 : O_NOFOLLOW));
     if (fd < 0)
-        throw TovikError(sentence, "open " + partial.path().string() + ": " + std::strerror(errno));
+        throw TovikError(sentence, "abrir " + partial.path().string() + ": " + std::strerror(errno));
     const std::uint8_t* data = packet->data;
     std::size_t left = std::size_t(packet->size);
     while (left > 0) {
@@ -115,13 +115,13 @@ void writePicture(const Image& image, const std::filesystem::path& target) {
         if (n <= 0) {
             int error = errno;
             ::close(fd);
-            throw TovikError(sentence, "write " + partial.path().string() + ": " + std::strerror(error));
+            throw TovikError(sentence, "gravar " + partial.path().string() + ": " + std::strerror(error));
         }
         data += n;
         left -= std::size_t(n);
     }
     if (::close(fd) != 0)
-        throw TovikError(sentence, "close " + partial.path().string() + ": " + std::strerror(errno));
+        throw TovikError(sentence, "fechar " + partial.path().string() + ": " + std::strerror(errno));
     partial.commit();
 }
 

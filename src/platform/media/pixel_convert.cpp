@@ -110,7 +110,7 @@ Image ToBgra::convert(const AVFrame* frame, int width, int height) {
         sws_.reset(sws_getContext(frame->width, frame->height, src, width, height, AV_PIX_FMT_BGRA,
                                   flags | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
         if (!sws_)
-            throw std::runtime_error("sws_getContext failed");
+            throw std::runtime_error("sws_getContext falhou");
         const int* coefficients = sws_getCoefficients(colorspace);
         sws_setColorspaceDetails(sws_.get(), coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                                  1 << 16, 1 << 16);
@@ -164,7 +164,7 @@ void FromBgra::convert(const Image& image, AVFrame* frame) {
                                   AVPixelFormat(frame->format), SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP,
                                   nullptr, nullptr, nullptr));
         if (!sws_)
-            throw std::runtime_error("sws_getContext failed");
+            throw std::runtime_error("sws_getContext falhou");
         const int* coefficients = sws_getCoefficients(colorspace);
         sws_setColorspaceDetails(sws_.get(), coefficients, 1, coefficients, fullRange, 0, 1 << 16, 1 << 16);
         std::copy(std::begin(key), std::end(key), key_);

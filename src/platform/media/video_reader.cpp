@@ -262,10 +262,10 @@ VideoReader::VideoReader(const std::filesystem::path& path, Options options) : s
     s.input = av::openInput(path);
     s.stream = av::videoStream(s.input.get());
     if (!s.stream)
-        throw TovikError(av::shownName(path) + " não tem vídeo", "no video stream: " + path.string());
+        throw TovikError(av::shownName(path) + " não tem vídeo", "sem faixa de vídeo: " + path.string());
     s.track = av::describeVideo(s.input.get(), s.stream);
     if (s.track.width <= 0 || s.track.height <= 0)
-        throw TovikError("Não deu para abrir " + av::shownName(path), "video without a size: " + path.string());
+        throw TovikError("Não deu para abrir " + av::shownName(path), "vídeo sem tamanho: " + path.string());
     if (s.track.frameRate.num > 0)
         s.period = 1.0 / s.track.frameRate.value();
     // Other streams are never read.
@@ -319,7 +319,7 @@ VideoReader::Frame VideoReader::frame(double seconds) {
     s.seek(seconds);
     auto frame = s.next();
     if (!frame)
-        throw TovikError(s.readSentence, "no frame at " + std::to_string(seconds) + " in " + s.path.string());
+        throw TovikError(s.readSentence, "nenhum quadro em " + std::to_string(seconds) + " de " + s.path.string());
     return std::move(*frame);
 }
 

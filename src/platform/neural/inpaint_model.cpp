@@ -54,21 +54,21 @@ InpaintModel::~InpaintModel() = default;
 std::shared_ptr<InpaintModel> InpaintModel::load(const fs::path& onnx) {
     const char* sentence = "Não deu para carregar a IA de remoção";
     std::error_code error;
-    if (!fs::is_regular_file(onnx, error)) throw TovikError(sentence, "no model file at " + onnx.string());
+    if (!fs::is_regular_file(onnx, error)) throw TovikError(sentence, "nenhum arquivo de modelo em " + onnx.string());
     std::shared_ptr<InpaintModel> model(new InpaintModel());
     try {
         model->state_->net = cv::dnn::readNetFromONNX(onnx.string());
     } catch (const cv::Exception& e) {
         throw TovikError(sentence, onnx.string() + ": " + e.what());
     }
-    if (model->state_->net.empty()) throw TovikError(sentence, onnx.string() + ": an empty network");
+    if (model->state_->net.empty()) throw TovikError(sentence, onnx.string() + ": uma rede vazia");
     return model;
 }
 
 Image InpaintModel::fill(const Image& picture, const retouch::GreyPlane& hole) {
     const int n = kInpaintSide;
     if (picture.width() != n || picture.height() != n || hole.width != n || hole.height != n)
-        throw TovikError("Não deu para montar o remendo", "the model takes 800 × 800 pictures");
+        throw TovikError("Não deu para montar o remendo", "o modelo recebe imagens de 800 × 800");
     cv::Mat output;
     try {
         const cv::Mat bgra(n, n, CV_8UC4, const_cast<std::uint8_t*>(picture.data()), std::size_t(picture.stride()));
@@ -90,7 +90,7 @@ Image InpaintModel::fill(const Image& picture, const retouch::GreyPlane& hole) {
     }
     if (output.dims != 4 || output.size[0] != 1 || output.size[1] != 3 || output.size[2] != n || output.size[3] != n ||
         output.depth() != CV_32F)
-        throw TovikError("A IA de remoção não devolveu a imagem", "the output is not 1×3×800×800 floats");
+        throw TovikError("A IA de remoção não devolveu a imagem", "a saída não é de 1×3×800×800 floats");
     double largest = 0;
     cv::minMaxLoc(output.reshape(1, 1), nullptr, &largest);
     const double scale = largest <= 2 ? 255.0 : 1.0;
@@ -157,21 +157,21 @@ void InpaintInstaller::setAside(const std::shared_ptr<InpaintModel>& failed) {
 
 std::shared_ptr<InpaintModel> InpaintInstaller::install(const InpaintSettings& settings, const Step& step) {
     if (settings.origins.empty())
-        throw TovikError("A IA de remoção não tem endereço de download nas configurações.", "no remocao/origem1");
+        throw TovikError("A IA de remoção não tem endereço de download nas configurações.", "sem remocao/origem1");
     if (settings.digest.empty())
         throw TovikError("Falta o resumo SHA-256 da IA de remoção nas configurações; sem ele a IA não é instalada.",
-                         "remocao/sha256 is empty");
+                         "remocao/sha256 está vazio");
     const std::optional<std::string> digest = archive::sha256Text(settings.digest);
     if (!digest)
         throw TovikError("O resumo SHA-256 da IA de remoção nas configurações precisa de 64 dígitos hexadecimais.",
-                         "remocao/sha256 is malformed");
+                         "remocao/sha256 está malformado");
     const std::string& expected = *digest;
 
     // Removed with everything in it when the call ends.
     const PrivateFolder working(options_.temporary, "lama-");
     const fs::path zip = working.path() / "LaMa.onnx.zip";
     if (!std::ofstream(zip, std::ios::binary))
-        throw TovikError("Não consegui preparar a IA de remoção.", "cannot write " + zip.string());
+        throw TovikError("Não consegui preparar a IA de remoção.", "não dá para gravar " + zip.string());
     if (step) step(kDownloadStep);
 
     bool fetched = false;
@@ -192,7 +192,7 @@ std::shared_ptr<InpaintModel> InpaintInstaller::install(const InpaintSettings& s
         fetched = true;
         break;
     }
-    if (!fetched) throw TovikError(kDownloadFailed, "no address gave the archive with the expected digest");
+    if (!fetched) throw TovikError(kDownloadFailed, "nenhum endereço deu o arquivo com o resumo esperado");
     if (step) step(kPrepareStep);
 
     const fs::path package = working.path() / "pacote";
@@ -214,7 +214,7 @@ std::shared_ptr<InpaintModel> InpaintInstaller::install(const InpaintSettings& s
     }
     const fs::path onnx = package / kModelFile;
     if (!fs::is_regular_file(onnx, error))
-        throw TovikError("O pacote da IA de remoção veio sem o modelo.", std::string("no ") + kModelFile);
+        throw TovikError("O pacote da IA de remoção veio sem o modelo.", std::string("sem ") + kModelFile);
     // Loaded from the package, so a network that does not load is never installed.
     auto model = InpaintModel::load(onnx);
     fs::create_directories(options_.installed.parent_path(), error);

@@ -27,14 +27,14 @@ public:
 
     template <class T>
     T read(std::size_t at) const {
-        if (at > b_.size() || b_.size() - at < sizeof(T)) throw Malformed("an offset past the end");
+        if (at > b_.size() || b_.size() - at < sizeof(T)) throw Malformed("um deslocamento além do fim");
         T value;
         std::memcpy(&value, b_.data() + at, sizeof(T));
         return value;
     }
     std::size_t size() const { return b_.size(); }
     const std::uint8_t* at(std::size_t offset, std::size_t length) const {
-        if (offset > b_.size() || b_.size() - offset < length) throw Malformed("a vector past the end");
+        if (offset > b_.size() || b_.size() - offset < length) throw Malformed("um vetor além do fim");
         return b_.data() + offset;
     }
 
@@ -46,10 +46,10 @@ class Table {
 public:
     Table(const Bytes& b, std::size_t at) : b_(&b), at_(at) {
         const std::int64_t vtable = std::int64_t(at) - b.read<std::int32_t>(at);
-        if (vtable < 0) throw Malformed("a table without its vtable");
+        if (vtable < 0) throw Malformed("uma tabela sem a sua vtable");
         vtable_ = std::size_t(vtable);
         vtableSize_ = b.read<std::uint16_t>(vtable_);
-        if (vtableSize_ < 4) throw Malformed("a short vtable");
+        if (vtableSize_ < 4) throw Malformed("uma vtable curta");
     }
 
     // The field's position, or nothing when it is absent.
@@ -200,7 +200,7 @@ struct LiteNetwork::State {
     int input = 0, output = 0;
 
     Tensor& t(int index) {
-        require(index >= 0 && std::size_t(index) < tensors.size(), "a tensor index out of range");
+        require(index >= 0 && std::size_t(index) < tensors.size(), "um índice de tensor fora do intervalo");
         return tensors[std::size_t(index)];
     }
 
@@ -218,20 +218,20 @@ struct LiteNetwork::State {
 void LiteNetwork::State::prepare(Operation& op) {
     auto floats = [&](int index) -> Tensor& {
         Tensor& x = t(index);
-        require(x.type == kFloat32, "an operator on a tensor that is not float");
+        require(x.type == kFloat32, "um operador sobre um tensor que não é float");
         return x;
     };
     auto constantFloats = [&](int index, std::size_t count) -> Tensor& {
         Tensor& x = floats(index);
-        require(x.constant && x.values.size() == count, "weights of the wrong size");
+        require(x.constant && x.values.size() == count, "pesos do tamanho errado");
         return x;
     };
     const auto arity = [&](std::size_t inputs) {
-        require(op.in.size() >= inputs && op.out.size() == 1, "an operator with the wrong inputs");
+        require(op.in.size() >= inputs && op.out.size() == 1, "um operador com as entradas erradas");
     };
-    for (int o : op.out) require(!t(o).constant && o != input, "an operator writing a constant or the input");
-    for (int o : op.out) require(t(o).shape[0] == 1, "a batch of more than one");
-    if (!op.in.empty()) require(t(op.in[0]).shape[0] == 1, "a batch of more than one");
+    for (int o : op.out) require(!t(o).constant && o != input, "um operador que escreve numa constante ou na entrada");
+    for (int o : op.out) require(t(o).shape[0] == 1, "um lote de mais de um");
+    if (!op.in.empty()) require(t(op.in[0]).shape[0] == 1, "um lote de mais de um");
     switch (op.kind) {
     case kConv:
     case kDepthwise:
@@ -239,21 +239,21 @@ void LiteNetwork::State::prepare(Operation& op) {
         arity(3);
         Tensor& x = floats(op.in[0]);
         Tensor& y = floats(op.out[0]);
-        require(!y.constant, "an output that is a constant");
+        require(!y.constant, "uma saída que é constante");
         const Tensor& w = floats(op.in[1]);
-        require(w.rank == 4 && w.constant, "filters that are not constant");
+        require(w.rank == 4 && w.constant, "filtros que não são constantes");
         require(op.strideW >= 1 && op.strideH >= 1 && op.dilationW >= 1 && op.dilationH >= 1 && op.strideW <= 64 &&
                     op.strideH <= 64 && op.dilationW <= 64 && op.dilationH <= 64,
-                "a stride out of range");
+                "um passo fora do intervalo");
         const int kh = w.shape[1], kw = w.shape[2];
         op.filterH = kh, op.filterW = kw;
         const int cout = y.c();
         constantFloats(op.in[2], std::size_t(cout));
         if (op.kind == kTransposeBias) {
-            require(w.shape[0] == cout && w.shape[3] == x.c(), "transposed filters of another shape");
+            require(w.shape[0] == cout && w.shape[3] == x.c(), "filtros transpostos de outra forma");
             const int oh = op.same ? x.h() * op.strideH : (x.h() - 1) * op.strideH + kh;
             const int ow = op.same ? x.w() * op.strideW : (x.w() - 1) * op.strideW + kw;
-            require(y.h() == oh && y.w() == ow, "a transposed convolution's output of another size");
+            require(y.h() == oh && y.w() == ow, "a saída de uma convolução transposta de outro tamanho");
             op.padTop = std::max(0, (x.h() - 1) * op.strideH + kh - oh) / 2;
             op.padLeft = std::max(0, (x.w() - 1) * op.strideW + kw - ow) / 2;
             op.weights = w.values;  // [cout][kh][kw][cin]
@@ -261,17 +261,17 @@ void LiteNetwork::State::prepare(Operation& op) {
         }
         require(y.h() == windowOut(x.h(), op.strideH, kh, op.dilationH, op.same) &&
                     y.w() == windowOut(x.w(), op.strideW, kw, op.dilationW, op.same),
-                "an output of another size");
+                "uma saída de outro tamanho");
         op.padTop = op.same ? samePadding(x.h(), y.h(), op.strideH, kh, op.dilationH) : 0;
         op.padLeft = op.same ? samePadding(x.w(), y.w(), op.strideW, kw, op.dilationW) : 0;
         if (op.kind == kDepthwise) {
             require(w.shape[0] == 1 && w.shape[3] == cout && op.multiplier >= 1 && x.c() * op.multiplier == cout,
-                    "depthwise filters of another shape");
+                    "filtros depthwise de outra forma");
             op.weights = w.values;  // [kh][kw][cout] already
             return;
         }
         const int cin = x.c();
-        require(w.shape[0] == cout && w.shape[3] == cin, "filters of another shape");
+        require(w.shape[0] == cout && w.shape[3] == cin, "filtros de outra forma");
         // [cout][kh][kw][cin] → [kh][kw][cin][cout]
         op.weights.assign(w.values.size(), 0);
         for (int o = 0; o < cout; ++o)
@@ -286,10 +286,10 @@ void LiteNetwork::State::prepare(Operation& op) {
         const Tensor& y = floats(op.out[0]);
         require(op.strideW >= 1 && op.strideH >= 1 && op.filterW >= 1 && op.filterH >= 1 &&
                     op.strideW <= x.w() + 1 && op.strideH <= x.h() + 1 && op.filterW <= x.w() + 1 && op.filterH <= x.h() + 1,
-                "a pool of another size than its input");
+                "um pool de tamanho diferente da entrada");
         require(y.c() == x.c() && y.h() == windowOut(x.h(), op.strideH, op.filterH, 1, op.same) &&
                     y.w() == windowOut(x.w(), op.strideW, op.filterW, 1, op.same),
-                "a pool's output of another size");
+                "a saída de um pool de outro tamanho");
         op.padTop = op.same ? samePadding(x.h(), y.h(), op.strideH, op.filterH, 1) : 0;
         op.padLeft = op.same ? samePadding(x.w(), y.w(), op.strideW, op.filterW, 1) : 0;
         return;
@@ -301,8 +301,8 @@ void LiteNetwork::State::prepare(Operation& op) {
         const Tensor& y = floats(op.out[0]);
         std::vector<int> a(axes.ints.begin(), axes.ints.end());
         std::sort(a.begin(), a.end());
-        require(axes.type == kInt32 && a == std::vector<int>{1, 2}, "a mean over other axes");
-        require(y.h() == 1 && y.w() == 1 && y.c() == x.c(), "a mean's output of another size");
+        require(axes.type == kInt32 && a == std::vector<int>{1, 2}, "uma média sobre outros eixos");
+        require(y.h() == 1 && y.w() == 1 && y.c() == x.c(), "a saída de uma média de outro tamanho");
         return;
     }
     case kAdd:
@@ -314,7 +314,7 @@ void LiteNetwork::State::prepare(Operation& op) {
         const auto fits = [&](const Tensor& x) {
             return x.shape == y.shape || (x.count() == std::size_t(y.c()) && x.c() == y.c()) || x.count() == 1;
         };
-        require(fits(a) && fits(b), "operands that do not broadcast");
+        require(fits(a) && fits(b), "operandos que não se expandem juntos");
         return;
     }
     case kResizeBilinear: {
@@ -323,8 +323,8 @@ void LiteNetwork::State::prepare(Operation& op) {
         const Tensor& size = t(op.in[1]);
         const Tensor& y = floats(op.out[0]);
         require(size.type == kInt32 && size.ints.size() == 2 && size.ints[0] == y.h() && size.ints[1] == y.w(),
-                "a resize to another size");
-        require(y.c() == x.c() && !(op.alignCorners && op.halfPixel), "a resize of another kind");
+                "um redimensionamento para outro tamanho");
+        require(y.c() == x.c() && !(op.alignCorners && op.halfPixel), "um redimensionamento de outro tipo");
         return;
     }
     case kRelu:
@@ -332,10 +332,10 @@ void LiteNetwork::State::prepare(Operation& op) {
     case kLogistic:
     case kHardSwish: {
         arity(1);
-        require(floats(op.in[0]).count() == floats(op.out[0]).count(), "an output of another size");
+        require(floats(op.in[0]).count() == floats(op.out[0]).count(), "uma saída de outro tamanho");
         return;
     }
-    default: throw Malformed("an operator this program does not run (" + std::to_string(op.kind) + ")");
+    default: throw Malformed("um operador que o programa não roda (" + std::to_string(op.kind) + ")");
     }
 }
 
@@ -549,7 +549,7 @@ LiteNetwork::LiteNetwork(std::span<const std::uint8_t> file) : state_(std::make_
     State& s = *state_;
     try {
         const Bytes b(file);
-        require(b.size() >= 8 && std::memcmp(b.at(4, 4), "TFL3", 4) == 0, "no TFL3 mark");
+        require(b.size() >= 8 && std::memcmp(b.at(4, 4), "TFL3", 4) == 0, "sem a marca TFL3");
         const Table model(b, b.read<std::uint32_t>(0));
 
         std::vector<int> codes;
@@ -562,38 +562,38 @@ LiteNetwork::LiteNetwork(std::span<const std::uint8_t> file) : state_(std::make_
         }
         const std::vector<Table> buffers = model.tables(4);
         const std::vector<Table> subgraphs = model.tables(2);
-        require(subgraphs.size() == 1, "not one subgraph");
+        require(subgraphs.size() == 1, "não é um só subgrafo");
         const Table& graph = subgraphs[0];
 
         std::size_t total = 0;
         for (const Table& t : graph.tables(0)) {
             Tensor x;
             const std::vector<int> shape = t.ints(0);
-            require(shape.size() <= 4, "a tensor of more than four dimensions");
+            require(shape.size() <= 4, "um tensor de mais de quatro dimensões");
             x.rank = int(shape.size());
             // Shapes of lower rank fill from the channel side: [C] is 1×1×1×C.
             for (std::size_t i = 0; i < shape.size(); ++i) {
-                require(shape[i] >= 1 && shape[i] <= 1 << 16, "a dimension out of range");
+                require(shape[i] >= 1 && shape[i] <= 1 << 16, "uma dimensão fora do intervalo");
                 x.shape[4 - shape.size() + i] = shape[i];
             }
             total += x.count();
-            require(total <= std::size_t(1) << 25, "tensors too large");
+            require(total <= std::size_t(1) << 25, "tensores grandes demais");
             x.type = t.scalar<std::int8_t>(1, 0);
             const std::uint32_t buffer = t.scalar<std::uint32_t>(2, 0);
             std::span<const std::uint8_t> data;
             if (buffer != 0) {
-                require(buffer < buffers.size(), "a buffer index out of range");
+                require(buffer < buffers.size(), "um índice de buffer fora do intervalo");
                 data = buffers[buffer].bytes(0);
             }
             if (!data.empty()) {
                 x.constant = true;
                 const std::size_t n = x.count();
                 if (x.type == kFloat32) {
-                    require(data.size() == 4 * n, "a float buffer of another size");
+                    require(data.size() == 4 * n, "um buffer float de outro tamanho");
                     x.values.resize(n);
                     std::memcpy(x.values.data(), data.data(), 4 * n);
                 } else if (x.type == kFloat16) {
-                    require(data.size() == 2 * n, "a half-float buffer of another size");
+                    require(data.size() == 2 * n, "um buffer half-float de outro tamanho");
                     x.values.resize(n);
                     for (std::size_t i = 0; i < n; ++i) {
                         std::uint16_t h;
@@ -601,37 +601,37 @@ LiteNetwork::LiteNetwork(std::span<const std::uint8_t> file) : state_(std::make_
                         x.values[i] = half(h);
                     }
                 } else if (x.type == kInt32) {
-                    require(data.size() == 4 * n, "an int buffer of another size");
+                    require(data.size() == 4 * n, "um buffer int de outro tamanho");
                     x.ints.resize(n);
                     std::memcpy(x.ints.data(), data.data(), 4 * n);
                 } else {
-                    throw Malformed("a constant of type " + std::to_string(x.type));
+                    throw Malformed("uma constante do tipo " + std::to_string(x.type));
                 }
             } else {
-                require(x.type == kFloat32, "a computed tensor that is not float");
+                require(x.type == kFloat32, "um tensor calculado que não é float");
                 x.values.assign(x.count(), 0.0f);
             }
             s.tensors.push_back(std::move(x));
         }
         const std::vector<int> inputs = graph.ints(1), outputs = graph.ints(2);
-        require(!inputs.empty() && !outputs.empty(), "no input or no output");
+        require(!inputs.empty() && !outputs.empty(), "sem entrada ou sem saída");
         s.input = inputs[0], s.output = outputs[0];
-        require(s.t(s.input).type == kFloat32 && !s.t(s.input).constant, "an input that is not float");
+        require(s.t(s.input).type == kFloat32 && !s.t(s.input).constant, "uma entrada que não é float");
 
         for (const Table& o : graph.tables(3)) {
             Operation op;
             const std::uint32_t code = o.scalar<std::uint32_t>(0, 0);
-            require(code < codes.size(), "an operator code out of range");
+            require(code < codes.size(), "um código de operador fora do intervalo");
             op.kind = codes[code];
             op.in = o.ints(1);
             op.out = o.ints(2);
             if (op.kind == kDequantize) {
                 // Half-float weights were widened on reading: the step becomes a copy made now.
-                require(op.in.size() == 1 && op.out.size() == 1, "a dequantize with the wrong inputs");
+                require(op.in.size() == 1 && op.out.size() == 1, "um dequantize com as entradas erradas");
                 Tensor& from = s.t(op.in[0]);
                 Tensor& to = s.t(op.out[0]);
                 require(from.constant && from.type == kFloat16 && to.type == kFloat32 && from.count() == to.count(),
-                        "a dequantize of a computed tensor");
+                        "um dequantize de um tensor calculado");
                 to.values = from.values;
                 to.constant = true;
                 continue;
@@ -664,25 +664,26 @@ LiteNetwork::LiteNetwork(std::span<const std::uint8_t> file) : state_(std::make_
                     op.alignCorners = t.scalar<std::uint8_t>(2, 0) != 0;
                     op.halfPixel = t.scalar<std::uint8_t>(3, 0) != 0;
                     break;
-                case kMean: require(t.scalar<std::uint8_t>(0, 0) != 0, "a mean that drops its axes"); break;
+                case kMean: require(t.scalar<std::uint8_t>(0, 0) != 0, "uma média que descarta os seus eixos"); break;
                 default: break;
                 }
             }
             if (op.kind == kTransposeBias) {
                 // The custom options: padding (1 same, 2 valid), stride across, stride down.
                 const std::span<const std::uint8_t> custom = o.bytes(5);
-                require(custom.size() >= 12, "a transposed convolution without its options");
+                require(custom.size() >= 12, "uma convolução transposta sem as suas opções");
                 std::int32_t params[3];
                 std::memcpy(params, custom.data(), 12);
-                require(params[0] == 1 || params[0] == 2, "a transposed convolution's padding");
+                require(params[0] == 1 || params[0] == 2, "o preenchimento de uma convolução transposta");
                 op.same = params[0] == 1;
                 op.strideW = params[1], op.strideH = params[2];
             }
-            require(op.activation == 0 || op.activation == 1 || op.activation == 3, "a fused activation of another kind");
+            require(op.activation == 0 || op.activation == 1 || op.activation == 3,
+                    "uma ativação fundida de outro tipo");
             s.prepare(op);
             s.operations.push_back(std::move(op));
         }
-        require(s.t(s.output).type == kFloat32, "an output that is not float");
+        require(s.t(s.output).type == kFloat32, "uma saída que não é float");
     } catch (const Malformed& e) {
         throw TovikError("O arquivo não é uma rede que o programa sabe rodar", e.what());
     }

@@ -83,13 +83,13 @@ PersonModel::PersonModel(const fs::path& onnx, int side, const std::optional<std
     : state_(std::make_unique<State>()) {
     const std::string sentence = "Não deu para carregar o modelo de pessoas " + onnx.filename().string();
     std::error_code error;
-    if (!fs::is_regular_file(onnx, error)) throw TovikError(sentence, "no model file at " + onnx.string());
+    if (!fs::is_regular_file(onnx, error)) throw TovikError(sentence, "nenhum arquivo de modelo em " + onnx.string());
     if (onnx.extension() == ".tflite" || digest) {
         // The bytes checked are the bytes loaded.
         const std::vector<std::uint8_t> bytes = wholeFile(onnx, std::uintmax_t(256) << 20);
-        if (bytes.empty()) throw TovikError(sentence, "unreadable, empty or too large: " + onnx.string());
+        if (bytes.empty()) throw TovikError(sentence, "ilegível, vazio ou grande demais: " + onnx.string());
         if (digest && sha256Of(bytes) != *digest)
-            throw TovikError(sentence, onnx.string() + " has SHA-256 " + sha256Of(bytes) + ", not " + *digest);
+            throw TovikError(sentence, onnx.string() + " tem SHA-256 " + sha256Of(bytes) + ", não " + *digest);
         if (onnx.extension() == ".tflite") {
             try {
                 state_->lite.emplace(bytes);
@@ -99,7 +99,7 @@ PersonModel::PersonModel(const fs::path& onnx, int side, const std::optional<std
             if (state_->lite->inputChannels() != 3 || state_->lite->outputChannels() != 1 ||
                 state_->lite->outputHeight() != state_->lite->inputHeight() ||
                 state_->lite->outputWidth() != state_->lite->inputWidth())
-                throw TovikError(sentence, "not an H×W×3 to H×W×1 network");
+                throw TovikError(sentence, "não é uma rede de H×W×3 para H×W×1");
             return;
         }
     }
@@ -108,7 +108,7 @@ PersonModel::PersonModel(const fs::path& onnx, int side, const std::optional<std
     } catch (const cv::Exception& e) {
         throw TovikError(sentence, e.what());
     }
-    if (state_->net.empty()) throw TovikError(sentence, "an empty network");
+    if (state_->net.empty()) throw TovikError(sentence, "uma rede vazia");
     state_->side = side;
 }
 
@@ -159,7 +159,7 @@ retouch::GreyPlane PersonModel::mask(const Image& frame) {
     }
     const bool shaped = output.dims == 4 && output.size[0] == 1 && (output.size[1] == 1 || output.size[1] == 2) &&
                         output.size[2] == n && output.size[3] == n && output.depth() == CV_32F;
-    if (!shaped) throw TovikError("O modelo de pessoas falhou", "the output is not 1×1 or 1×2 × side × side floats");
+    if (!shaped) throw TovikError("O modelo de pessoas falhou", "a saída não é de 1×1 ou 1×2 × lado × lado floats");
     const std::size_t count = std::size_t(n) * n;
     const float* first = output.ptr<float>();
     std::vector<float> person(first, first + count);

@@ -23,7 +23,7 @@ Reader::Reader(const std::string& languages) : state_(std::make_unique<State>())
     if (state_->api.Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
         throw TovikError("O leitor de texto não está instalado: instale os pacotes tesseract-ocr-por, "
                          "tesseract-ocr-eng e tesseract-ocr-spa.",
-                         "tesseract init failed for " + languages);
+                         "o tesseract não iniciou para " + languages);
     state_->api.SetPageSegMode(tesseract::PSM_AUTO);
 }
 

@@ -72,7 +72,9 @@ Outcome outcomeOf(const QKeychain::Job& job) {
     return out;
 }
 
-Outcome noApplication() { return {Outcome::Kind::noService, 0, "no QCoreApplication: the keychain is not reachable"}; }
+Outcome noApplication() {
+    return {Outcome::Kind::noService, 0, "sem QCoreApplication: o chaveiro não está ao alcance"};
+}
 
 class Keychain : public Store {
 public:

@@ -111,13 +111,13 @@ std::vector<std::optional<Word>> align(const std::filesystem::path& acoustic, st
     for (auto& a : args) argv.push_back(a.data());
     std::unique_ptr<cmd_ln_t, aligning::FreeConfig> config(
         cmd_ln_parse_r(nullptr, ps_args(), int32(argv.size()), argv.data(), TRUE));
-    if (!config) throw TovikError(aligning::kAlignFailed, "pocketsphinx rejected the model " + acoustic.string());
+    if (!config) throw TovikError(aligning::kAlignFailed, "o pocketsphinx recusou o modelo " + acoustic.string());
     std::unique_ptr<ps_decoder_t, aligning::FreeDecoder> ps(ps_init(config.get()));
-    if (!ps) throw TovikError(aligning::kAlignFailed, "ps_init failed for " + acoustic.string());
+    if (!ps) throw TovikError(aligning::kAlignFailed, "ps_init falhou para " + acoustic.string());
 
     for (std::size_t i : searched)
         if (ps_add_word(ps.get(), aligning::slot(i).c_str(), phones[i].c_str(), FALSE) < 0)
-            throw TovikError(aligning::kAlignFailed, "phones the model lacks: " + phones[i]);
+            throw TovikError(aligning::kAlignFailed, "fones que faltam ao modelo: " + phones[i]);
 
     // States 0…n: word k leads from state k to k+1, or is skipped at a cost.
     logmath_t* logmath = ps_get_logmath(ps.get());
@@ -149,9 +149,9 @@ std::vector<std::optional<Word>> align(const std::filesystem::path& acoustic, st
     // The decoder takes the grammar and frees it with itself.
     if (ps_set_fsg(ps.get(), "roteiro", fsg) < 0) {
         fsg_model_free(fsg);
-        throw TovikError(aligning::kAlignFailed, "ps_set_fsg failed");
+        throw TovikError(aligning::kAlignFailed, "ps_set_fsg falhou");
     }
-    if (ps_set_search(ps.get(), "roteiro") < 0) throw TovikError(aligning::kAlignFailed, "ps_set_search failed");
+    if (ps_set_search(ps.get(), "roteiro") < 0) throw TovikError(aligning::kAlignFailed, "ps_set_search falhou");
 
     // Digital silence (the lead-in, pauses of a synthetic voice) has no
     // spectrum, and the search loses its path in it: a faint fixed noise
@@ -165,15 +165,15 @@ std::vector<std::optional<Word>> align(const std::filesystem::path& acoustic, st
         noise ^= noise << 5;
         pcm[i] = aligning::pcm16(samples[i] + floor * (float(noise) / 4294967295.0f * 2 - 1));
     }
-    if (cancel && cancel->load()) throw TovikError("Transcrição cancelada.", "cancelled before alignment");
-    if (ps_start_utt(ps.get()) < 0) throw TovikError(aligning::kAlignFailed, "ps_start_utt failed");
+    if (cancel && cancel->load()) throw TovikError("Transcrição cancelada.", "cancelada antes do alinhamento");
+    if (ps_start_utt(ps.get()) < 0) throw TovikError(aligning::kAlignFailed, "ps_start_utt falhou");
     // One call with the whole utterance: batch mean normalisation needs it all.
     if (ps_process_raw(ps.get(), pcm.data(), pcm.size(), FALSE, TRUE) < 0) {
         ps_end_utt(ps.get());
-        throw TovikError(aligning::kAlignFailed, "ps_process_raw failed");
+        throw TovikError(aligning::kAlignFailed, "ps_process_raw falhou");
     }
-    if (ps_end_utt(ps.get()) < 0) throw TovikError(aligning::kAlignFailed, "ps_end_utt failed");
-    if (cancel && cancel->load()) throw TovikError("Transcrição cancelada.", "cancelled during alignment");
+    if (ps_end_utt(ps.get()) < 0) throw TovikError(aligning::kAlignFailed, "ps_end_utt falhou");
+    if (cancel && cancel->load()) throw TovikError("Transcrição cancelada.", "cancelada durante o alinhamento");
 
     const double frameRate = double(cmd_ln_int32_r(ps_get_config(ps.get()), "-frate"));
     for (ps_seg_t* seg = ps_seg_iter(ps.get()); seg; seg = ps_seg_next(seg)) {

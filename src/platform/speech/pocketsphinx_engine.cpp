@@ -159,12 +159,12 @@ Decoder loadDecoder(const PocketsphinxEngine::Model& model, const std::atomic<bo
     std::unique_ptr<cmd_ln_t, FreeConfig> config(
         cmd_ln_parse_r(nullptr, ps_args(), int32(argv.size()), argv.data(), TRUE));
     if (!config)
-        throw TovikError("Não deu para carregar o modelo de fala.", "pocketsphinx rejected the model paths under " +
+        throw TovikError("Não deu para carregar o modelo de fala.", "o pocketsphinx recusou os caminhos do modelo em " +
                                                                          model.acoustic.parent_path().string());
     Decoder decoder(ps_init(config.get()));  // the decoder keeps its own reference to the configuration
     if (!decoder)
         throw TovikError("Não deu para carregar o modelo de fala.",
-                         "ps_init failed for " + model.acoustic.string());
+                         "ps_init falhou para " + model.acoustic.string());
     return decoder;
 }
 
@@ -312,7 +312,7 @@ std::vector<mfcc_t> cepstralMean(ps_decoder_t* ps, const Samples& samples, const
     // A front end of its own with the decoder's settings: the decoder's one
     // counts frames across calls.
     std::unique_ptr<fe_t, FreeFrontEnd> own(fe_init_auto_r(ps_get_config(ps)));
-    if (!own) throw TovikError("Não deu para reconhecer a fala.", "fe_init_auto_r failed");
+    if (!own) throw TovikError("Não deu para reconhecer a fala.", "fe_init_auto_r falhou");
     fe_t* fe = own.get();
     const int size = fe_get_output_size(fe);
     std::vector<double> sum(std::size_t(size), 0.0);
@@ -358,7 +358,7 @@ std::vector<Word> decode(ps_decoder_t* ps, std::span<const float> samples, doubl
                          std::span<const mfcc_t> mean, const std::atomic<bool>& stop) {
     // A new stream for each piece: frame numbers count from its first sample.
     if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0)
-        throw TovikError("Não deu para reconhecer a fala.", "ps_start_utt failed");
+        throw TovikError("Não deu para reconhecer a fala.", "ps_start_utt falhou");
     // Every piece starts from the same cepstral mean, so what a piece gives
     // depends on the piece alone, never on what its decoder heard before.
     cmn_live_set(ps_get_feat(ps)->cmn_struct, mean.data());
@@ -372,10 +372,10 @@ std::vector<Word> decode(ps_decoder_t* ps, std::span<const float> samples, doubl
         for (std::size_t i = 0; i < n; ++i) block[i] = pcm16(samples[at + i]);
         if (ps_process_raw(ps, block.data(), n, FALSE, FALSE) < 0) {
             ps_end_utt(ps);
-            throw TovikError("Não deu para reconhecer a fala.", "ps_process_raw failed");
+            throw TovikError("Não deu para reconhecer a fala.", "ps_process_raw falhou");
         }
     }
-    if (ps_end_utt(ps) < 0) throw TovikError("Não deu para reconhecer a fala.", "ps_end_utt failed");
+    if (ps_end_utt(ps) < 0) throw TovikError("Não deu para reconhecer a fala.", "ps_end_utt falhou");
 
     const double frameRate = double(cmd_ln_int32_r(ps_get_config(ps), "-frate"));
     logmath_t* logmath = ps_get_logmath(ps);

@@ -147,7 +147,7 @@ std::vector<Word> serverWords(std::string_view answer) {
     }
     if (!json.segments.value) {
         if (json.text) return words;  // a server that heard nothing may leave the list out
-        throw TovikError(kUnreadable, "neither words nor segments in the answer");
+        throw TovikError(kUnreadable, "nem words nem segments na resposta");
     }
     for (const auto& part : *json.segments.value) {
         if (!part.value) continue;

@@ -73,14 +73,15 @@ std::unique_ptr<Engine> server(const Settings& settings, EngineKind kind, std::s
 std::unique_ptr<Engine> pocketsphinx(const Settings& settings, std::string_view language, bool chosen) {
     const auto* folder = lookup(settings.pocketsphinxModels, language);
     if (!folder) {
-        if (chosen) unserved(language, pocketsphinxRemedy(language), "no pocketsphinx model folder for the language");
+        if (chosen)
+            unserved(language, pocketsphinxRemedy(language), "sem pasta de modelo do pocketsphinx para o idioma");
         return nullptr;
     }
     auto model = PocketsphinxEngine::Model::find(*folder);
     if (!model) {
         if (chosen || serves("en-US", language))
             unserved(language, pocketsphinxRemedy(language),
-                     "no complete pocketsphinx model in " + folder->string());
+                     "nenhum modelo completo do pocketsphinx em " + folder->string());
         return nullptr;
     }
     return std::make_unique<PocketsphinxEngine>(std::move(*model), settings.threads, settings.niceness);
@@ -89,7 +90,7 @@ std::unique_ptr<Engine> pocketsphinx(const Settings& settings, std::string_view 
 }  // namespace
 
 std::unique_ptr<Engine> engine(const Settings& settings, std::string_view language) {
-    if (canonicalLanguage(language).empty()) unserved(language, serverRemedy, "empty language");
+    if (canonicalLanguage(language).empty()) unserved(language, serverRemedy, "idioma vazio");
 
     if (const std::string* chosen = lookup(settings.engines, language)) {
         std::string name;
@@ -99,18 +100,18 @@ std::unique_ptr<Engine> engine(const Settings& settings, std::string_view langua
             if (!whisperHears(language))
                 unserved(language, "O whisper não conhece esse idioma; escolha outro motor em fala/motor/" +
                                        canonicalLanguage(language) + ".",
-                         "whisper has no such language");
-            if (!settings.whisperModel) unserved(language, downloadRemedy, "whisper-local chosen, no model", true);
+                         "o whisper não tem esse idioma");
+            if (!settings.whisperModel) unserved(language, downloadRemedy, "whisper-local escolhido, sem modelo", true);
             return whisperLocal(settings, language);
         }
         if (name == "whisper" || name == "openai") {
             if (!settings.url)
                 unserved(language, "Indique o endereço do servidor de transcrição em Configurações › Fala.",
-                         "engine " + name + " chosen without a URL");
+                         "motor " + name + " escolhido sem endereço");
             return server(settings, name == "whisper" ? EngineKind::whisper : EngineKind::openai, language);
         }
-        std::string detail = name == "nenhum" || name == "none" ? "speech turned off for the language"
-                                                                : "unknown engine \"" + *chosen + "\"";
+        std::string detail = name == "nenhum" || name == "none" ? "fala desligada para o idioma"
+                                                                : "motor desconhecido \"" + *chosen + "\"";
         unserved(language,
                  "Escolha pocketsphinx, whisper-local, whisper ou openai em " + variable("MERVEX_SPEECH_ENGINE_", language) +
                      " ou na chave fala/motor/" + canonicalLanguage(language) + " das configurações.",
@@ -128,12 +129,12 @@ std::unique_ptr<Engine> engine(const Settings& settings, std::string_view langua
         std::string remedy = downloadRemedy;
         if (serves("en-US", language))
             remedy = downloadRemedy.substr(0, downloadRemedy.size() - 1) + ", ou instale o pacote pocketsphinx-en-us.";
-        unserved(language, remedy, "the whisper model is not downloaded (fala/whisper)", true);
+        unserved(language, remedy, "o modelo do whisper não foi baixado (fala/whisper)", true);
     }
     std::string remedy = serverRemedy;
     if (serves("en-US", language))
         remedy = serverRemedy.substr(0, serverRemedy.size() - 1) + ", ou instale o pacote pocketsphinx-en-us.";
-    unserved(language, remedy, "no engine configured for the language (fala/url or MERVEX_SPEECH_URL, fala/motor)");
+    unserved(language, remedy, "nenhum motor configurado para o idioma (fala/url ou MERVEX_SPEECH_URL, fala/motor)");
 }
 
 std::string languageName(std::string_view language) {

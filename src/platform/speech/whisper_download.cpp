@@ -92,17 +92,17 @@ void WhisperDownload::install(const WhisperSource& source, const Progress& progr
                               const std::atomic<bool>* cancel) {
     std::unique_lock lock(downloading, std::defer_lock);
     while (!lock.try_lock_for(std::chrono::milliseconds(100)))
-        if (cancel && cancel->load()) throw TovikError("Download cancelado.", "while another download ran");
+        if (cancel && cancel->load()) throw TovikError("Download cancelado.", "outro download estava em curso");
     std::error_code error;
     if (fs::is_regular_file(options_.installed, error)) return;
     const std::optional<std::string> digest = archive::sha256Text(source.digest);
     if (!digest)
         throw TovikError("O resumo SHA-256 do reconhecimento de fala nas configurações (fala/whisper/sha256) precisa "
                          "de 64 dígitos hexadecimais.",
-                         "fala/whisper/sha256 is \"" + source.digest + "\"");
+                         "fala/whisper/sha256 é \"" + source.digest + "\"");
     if (source.origins.empty())
         throw TovikError("O reconhecimento de fala não tem endereço de download nas configurações.",
-                         "no fala/whisper/origem1");
+                         "sem fala/whisper/origem1");
     const std::string& expected = *digest;
 
     const fs::path folder = options_.installed.parent_path();
@@ -116,7 +116,7 @@ void WhisperDownload::install(const WhisperSource& source, const Progress& progr
         if (!error && space.available < missing + (std::uintmax_t(16) << 20))
             throw TovikError("Não há espaço no disco para o reconhecimento de fala: ele precisa de " +
                                  downloadSize(missing) + " livres em " + folder.string() + ".",
-                             std::to_string(space.available) + " bytes free");
+                             std::to_string(space.available) + " bytes livres");
     }
     // No file bigger than the model is taken, with or without a length
     // announced; of an unknown size, room for a full-precision one.

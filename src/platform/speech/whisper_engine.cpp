@@ -72,14 +72,14 @@ class WhisperModel {
 public:
     explicit WhisperModel(const fs::path& file) {
         bytes_ = checkWhisperModel(file).bytes;
-        if (!roomFor(bytes_)) noRoom("no room for the " + std::to_string(bytes_) + " bytes of " + file.string());
+        if (!roomFor(bytes_)) noRoom("sem memória para os " + std::to_string(bytes_) + " bytes de " + file.string());
         whisper_context_params params = whisper_context_default_params();
         params.use_gpu = false;
         // The encoder's attention without its 1500 × 1500 score matrices:
         // a state then holds a fraction of the memory.
         params.flash_attn = true;
         context_ = whisper_init_from_file_with_params_no_state(file.c_str(), params);
-        if (!context_) throw TovikError(kWhisperModelRefused, "whisper.cpp did not load " + file.string());
+        if (!context_) throw TovikError(kWhisperModelRefused, "o whisper.cpp não carregou " + file.string());
     }
     ~WhisperModel() { whisper_free(context_); }
     WhisperModel(const WhisperModel&) = delete;
@@ -92,9 +92,10 @@ public:
         // ask for more address space than the weights while it is made
         // (for base, some hundreds of MB, of which about 100 MB is touched).
         std::lock_guard lock(making_);
-        if (!roomFor(3 * bytes_)) noRoom("no room for a state beside " + std::to_string(bytes_) + " bytes of weights");
+        if (!roomFor(3 * bytes_))
+            noRoom("sem memória para um estado ao lado de " + std::to_string(bytes_) + " bytes de pesos");
         State s(whisper_init_state(context_));
-        if (!s) throw TovikError("Faltou memória para o reconhecimento de fala.", "whisper_init_state failed");
+        if (!s) throw TovikError("Faltou memória para o reconhecimento de fala.", "whisper_init_state falhou");
         return s;
     }
 
@@ -243,7 +244,7 @@ std::vector<Word> WhisperEngine::words(const Samples& samples, std::span<const P
             const HeardLanguage heard = whisperLanguage(options_.model, start, threadsEach_ * workers_);
             if (!heard.code.empty() && heard.code != language && heard.probability >= 0.6)
                 throw WrongLanguage(heard.code, language, wrongLanguageSentence(heard.code, language),
-                                    "whisper heard " + heard.code + " at " + std::to_string(heard.probability));
+                                    "o whisper ouviu " + heard.code + " com " + std::to_string(heard.probability));
         }
     }
     std::vector<State> states(std::min<std::size_t>(std::size_t(workers_), pieces.size()));
@@ -288,7 +289,7 @@ std::vector<Word> WhisperEngine::words(const Samples& samples, std::span<const P
         }
         if (stop.load()) return {};
         if (failed != 0)
-            throw TovikError("O reconhecimento de fala falhou.", "whisper_full returned " + std::to_string(failed));
+            throw TovikError("O reconhecimento de fala falhou.", "whisper_full devolveu " + std::to_string(failed));
         return pieceWords(model->context(), state, double(audio.size()) / sampleRate,
                           double(part.begin) / sampleRate);
     };
@@ -308,10 +309,10 @@ HeardLanguage whisperLanguage(const fs::path& file, std::span<const float> sampl
     if (window < std::size_t(sampleRate)) return {};
     State state = model->state();
     if (whisper_pcm_to_mel_with_state(model->context(), state.get(), samples.data(), int(window), n) != 0)
-        throw TovikError("O reconhecimento de fala falhou.", "whisper_pcm_to_mel failed");
+        throw TovikError("O reconhecimento de fala falhou.", "whisper_pcm_to_mel falhou");
     std::vector<float> probabilities(std::size_t(whisper_lang_max_id() + 1), 0.0f);
     const int id = whisper_lang_auto_detect_with_state(model->context(), state.get(), 0, n, probabilities.data());
-    if (id < 0) throw TovikError("O reconhecimento de fala falhou.", "whisper_lang_auto_detect failed");
+    if (id < 0) throw TovikError("O reconhecimento de fala falhou.", "whisper_lang_auto_detect falhou");
     return {whisper_lang_str(id), probabilities[std::size_t(id)]};
 }
 

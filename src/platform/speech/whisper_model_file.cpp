@@ -48,22 +48,22 @@ struct Reader {
     std::uintmax_t at = 0;
 
     [[noreturn]] void refuse(const std::string& fault) const {
-        throw TovikError(kWhisperModelRefused, fault + " at byte " + std::to_string(at));
+        throw TovikError(kWhisperModelRefused, fault + " no byte " + std::to_string(at));
     }
     std::int32_t i32(const char* what) {
-        if (size - at < 4) refuse(std::string("the file ends inside ") + what);
+        if (size - at < 4) refuse(std::string("o arquivo acaba no meio de: ") + what);
         std::int32_t v = 0;
         in.read(reinterpret_cast<char*>(&v), 4);
         at += 4;
         return v;
     }
     void skip(std::uintmax_t n, const char* what) {
-        if (size - at < n) refuse(std::string("the file ends inside ") + what);
+        if (size - at < n) refuse(std::string("o arquivo acaba no meio de: ") + what);
         in.seekg(std::streamoff(n), std::ios::cur);
         at += n;
     }
     std::string text(std::uintmax_t n, const char* what) {
-        if (size - at < n) refuse(std::string("the file ends inside ") + what);
+        if (size - at < n) refuse(std::string("o arquivo acaba no meio de: ") + what);
         std::string s(n, '\0');
         in.read(s.data(), std::streamsize(n));
         at += n;
@@ -200,72 +200,72 @@ WhisperModelFile checkWhisperModel(const std::filesystem::path& file) {
     if (error || !std::filesystem::is_regular_file(file, error))
         throw TovikError("Não encontrei o modelo do reconhecimento de fala.", file.string());
     r.in.open(file, std::ios::binary);
-    if (!r.in) throw TovikError("Não encontrei o modelo do reconhecimento de fala.", "cannot open " + file.string());
+    if (!r.in) throw TovikError("Não encontrei o modelo do reconhecimento de fala.", "não abre " + file.string());
 
-    if (std::uint32_t(r.i32("the header")) != 0x67676d6c) r.refuse("not a ggml file (magic)");
+    if (std::uint32_t(r.i32("o cabeçalho")) != 0x67676d6c) r.refuse("não é um arquivo ggml (número mágico)");
     std::array<std::int32_t, 11> h{};
-    for (auto& v : h) v = r.i32("the header");
+    for (auto& v : h) v = r.i32("o cabeçalho");
     const WhisperDimensions dimensions{h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[8], h[9]};
     const std::int32_t ftype = h[10];
     // Only the dimensions of an offered model: any others could ask the
     // library for gigabytes before it read a single weight.
-    if (!offered(dimensions)) r.refuse("dimensions of no model offered (" + described(dimensions) + ")");
+    if (!offered(dimensions)) r.refuse("dimensões de nenhum modelo oferecido (" + described(dimensions) + ")");
     const auto weightType = ftype < 0 ? std::nullopt : weightTypeOf(ftype % 1000);
-    if (!weightType) r.refuse("an unknown weight type " + std::to_string(ftype));
+    if (!weightType) r.refuse("um tipo de peso desconhecido " + std::to_string(ftype));
     auto within = [](std::int32_t v, std::int32_t low, std::int32_t high) { return v >= low && v <= high; };
     const std::int32_t vocab = dimensions.vocab;
 
-    const std::int32_t filterMels = r.i32("the mel filters"), filterBins = r.i32("the mel filters");
-    if (!within(filterMels, 1, 256) || !within(filterBins, 1, 1024)) r.refuse("mel filters of an impossible size");
-    r.skip(std::uintmax_t(filterMels) * std::uintmax_t(filterBins) * 4, "the mel filters");
+    const std::int32_t filterMels = r.i32("os filtros mel"), filterBins = r.i32("os filtros mel");
+    if (!within(filterMels, 1, 256) || !within(filterBins, 1, 1024)) r.refuse("filtros mel de tamanho impossível");
+    r.skip(std::uintmax_t(filterMels) * std::uintmax_t(filterBins) * 4, "os filtros mel");
 
-    const std::int32_t words = r.i32("the vocabulary");
-    if (!within(words, 0, vocab)) r.refuse("a vocabulary larger than the model's");
+    const std::int32_t words = r.i32("o vocabulário");
+    if (!within(words, 0, vocab)) r.refuse("um vocabulário maior que o do modelo");
     bool space = false;  // the decoder looks the lone space up by name
     for (std::int32_t i = 0; i < words; ++i) {
-        const std::int32_t length = r.i32("the vocabulary");
-        if (!within(length, 0, 1024)) r.refuse("a token of impossible length");
-        if (length == 1) space = r.text(1, "the vocabulary") == " " || space;
-        else r.skip(std::uintmax_t(length), "the vocabulary");
+        const std::int32_t length = r.i32("o vocabulário");
+        if (!within(length, 0, 1024)) r.refuse("um token de tamanho impossível");
+        if (length == 1) space = r.text(1, "o vocabulário") == " " || space;
+        else r.skip(std::uintmax_t(length), "o vocabulário");
     }
-    if (!space) r.refuse("a vocabulary without the space token");
+    if (!space) r.refuse("um vocabulário sem o token de espaço");
 
     const auto expected = expectedTensors(dimensions, *weightType);
     const auto bytes = tensorBytes(expected);
-    if (!bytes) r.refuse("dimensions that split a block of the weight type " + std::to_string(ftype));
+    if (!bytes) r.refuse("dimensões que partem um bloco do tipo de peso " + std::to_string(ftype));
     if (r.size - r.at < bytes->first || r.size - r.at > bytes->second)
-        r.refuse("a file of " + std::to_string(r.size) + " bytes, where its dimensions give " +
-                 std::to_string(r.at + bytes->first) + " to " + std::to_string(r.at + bytes->second));
+        r.refuse("um arquivo de " + std::to_string(r.size) + " bytes, onde as suas dimensões dão " +
+                 std::to_string(r.at + bytes->first) + " a " + std::to_string(r.at + bytes->second));
     std::set<std::string> seen;
     while (r.at < r.size) {
-        const std::int32_t dims = r.i32("a tensor header"), nameLength = r.i32("a tensor header"),
-                           type = r.i32("a tensor header");
-        if (!within(dims, 1, 4) || !within(nameLength, 1, 256)) r.refuse("a malformed tensor header");
-        if (!typeSize(type)) r.refuse("a tensor of unknown type " + std::to_string(type));
+        const std::int32_t dims = r.i32("um cabeçalho de tensor"), nameLength = r.i32("um cabeçalho de tensor"),
+                           type = r.i32("um cabeçalho de tensor");
+        if (!within(dims, 1, 4) || !within(nameLength, 1, 256)) r.refuse("um cabeçalho de tensor malformado");
+        if (!typeSize(type)) r.refuse("um tensor de tipo desconhecido " + std::to_string(type));
         Shape shape;
         std::uintmax_t elements = 1;
         for (std::int32_t d = 0; d < dims; ++d) {
-            const std::int32_t n = r.i32("a tensor header");
-            if (!within(n, 1, 1 << 24)) r.refuse("a tensor dimension out of range");
+            const std::int32_t n = r.i32("um cabeçalho de tensor");
+            if (!within(n, 1, 1 << 24)) r.refuse("uma dimensão de tensor fora do intervalo");
             shape.push_back(n);
             elements *= std::uintmax_t(n);
         }
-        const std::string name = r.text(std::uintmax_t(nameLength), "a tensor name");
+        const std::string name = r.text(std::uintmax_t(nameLength), "um nome de tensor");
         auto wanted = expected.find(name);
-        if (wanted == expected.end()) r.refuse("an unknown tensor \"" + name + "\"");
+        if (wanted == expected.end()) r.refuse("um tensor desconhecido \"" + name + "\"");
         const Shape& wantedShape = wanted->second.shape;
         while (shape.size() < wantedShape.size()) shape.push_back(1);
         while (wantedShape.size() < shape.size() && shape.back() == 1) shape.pop_back();
-        if (shape != wantedShape) r.refuse("tensor \"" + name + "\" of another shape");
+        if (shape != wantedShape) r.refuse("tensor \"" + name + "\" de outra forma");
         // The library takes a tensor only in the type it made it of.
-        if (type != wanted->second.type) r.refuse("tensor \"" + name + "\" of another type " + std::to_string(type));
-        if (!seen.insert(name).second) r.refuse("tensor \"" + name + "\" twice");
+        if (type != wanted->second.type) r.refuse("tensor \"" + name + "\" de outro tipo " + std::to_string(type));
+        if (!seen.insert(name).second) r.refuse("tensor \"" + name + "\" duas vezes");
         const auto values = valueBytes(elements, type);
-        if (!values) r.refuse("tensor \"" + name + "\" of a partial block");
-        r.skip(*values, "a tensor's values");
+        if (!values) r.refuse("tensor \"" + name + "\" com um bloco incompleto");
+        r.skip(*values, "os valores de um tensor");
     }
     if (seen.size() != expected.size())
-        r.refuse(std::to_string(expected.size() - seen.size()) + " tensors missing");
+        r.refuse(std::to_string(expected.size() - seen.size()) + " tensores faltando");
     return {vocab, dimensions.audioLayers, dimensions.audioState, vocab >= 51865, r.size};
 }
 

@@ -61,7 +61,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 std::string step(const std::string& mode, const std::string& text, const std::atomic<bool>* cancel) {
     FilterResult r = runFilter({"apertium", "-d", folder() + "/..", "-u", mode}, text, cancel);
     if (r.status != 0)
-        throw TovikError("o Apertium parou com erro", "apertium " + mode + " exited " + std::to_string(r.status) + ": " + r.err);
+        throw TovikError("o Apertium parou com erro",
+                         "apertium " + mode + " saiu com " + std::to_string(r.status) + ": " + r.err);
     return r.out;
 }
 

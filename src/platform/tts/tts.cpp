@@ -28,7 +28,7 @@ int startedLibrary() {
     rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) {
         rate = 0;
-        throw TovikError("Não deu para usar a voz do computador", "espeak_Initialize failed");
+        throw TovikError("Não deu para usar a voz do computador", "espeak_Initialize falhou");
     }
     return rate;
 }
@@ -132,7 +132,7 @@ std::vector<std::string> pronunciations(const std::vector<std::string>& words, c
     std::lock_guard hold(libraryLock());
     startedLibrary();
     if (!chooseLanguage(language) && espeak_SetVoiceByName("en") != EE_OK)
-        throw TovikError("Não deu para usar a voz do computador", "no espeak-ng voice loads");
+        throw TovikError("Não deu para usar a voz do computador", "nenhuma voz do espeak-ng carrega");
     std::vector<std::string> out;
     out.reserve(words.size());
     for (const std::string& word : words) {
@@ -161,7 +161,7 @@ void speak(const Request& request, const std::function<bool(std::span<const std:
     }
     if (!chosen) chosen = chooseLanguage(request.language);
     if (!chosen && espeak_SetVoiceByName("en") != EE_OK)
-        throw TovikError("Não deu para usar a voz do computador", "no espeak-ng voice loads");
+        throw TovikError("Não deu para usar a voz do computador", "nenhuma voz do espeak-ng carrega");
     espeak_SetParameter(espeakRATE, wordsPerMinute(request.rate), 0);
 
     Listener listener{&take, sampleRate};
@@ -169,7 +169,7 @@ void speak(const Request& request, const std::function<bool(std::span<const std:
     espeak_ERROR result = espeak_Synth(request.text.c_str(), request.text.size() + 1, 0, POS_CHARACTER, 0,
                                        espeakCHARS_UTF8, nullptr, &listener);
     if (result != EE_OK && !listener.stopped)
-        throw TovikError("Não deu para usar a voz do computador", "espeak_Synth failed");
+        throw TovikError("Não deu para usar a voz do computador", "espeak_Synth falhou");
     espeak_Synchronize();
     if (listener.failure) std::rethrow_exception(listener.failure);
     if (!listener.stopped) take({}, sampleRate);

@@ -146,18 +146,19 @@ private:
         if (!opened_) {
             if (ed.busy()) return;
             if (!ed.project().source) {
-                if (ed.error()) fail("the launch file did not open: " + *ed.error());
+                if (ed.error()) fail("o arquivo de abertura não abriu: " + *ed.error());
                 return;
             }
             if (!ed.player().hasItem()) return;  // the preview's first build
             opened_ = true;
         }
         if (ed.busy() || (until_ && !until_())) {
-            if (Clock::now() - since_ > kStepLimit) fail("the step " + steps_[next_ - 1].toStdString() + " did not end");
+            if (Clock::now() - since_ > kStepLimit)
+                fail("o passo " + steps_[next_ - 1].toStdString() + " não terminou");
             return;
         }
         until_ = nullptr;
-        if (ed.error()) return fail("the script ended with an error: " + *ed.error());
+        if (ed.error()) return fail("o roteiro terminou com erro: " + *ed.error());
         if (next_ == steps_.size()) {
             timer_.stop();
             // The first close closes the project (and writes it), the second the window.
@@ -175,13 +176,13 @@ private:
         if (step.startsWith('@')) {
             bool ok = false;
             const double t = step.mid(1).toDouble(&ok);
-            if (!ok) return fail("bad time step " + step.toStdString());
+            if (!ok) return fail("passo de tempo inválido " + step.toStdString());
             ed.timeline().seekClamped(t);
             ed.setTime(ed.player().currentTime());
         } else if (step.startsWith("play:")) {
             bool ok = false;
             const double seconds = step.mid(5).toDouble(&ok);
-            if (!ok) return fail("bad play step " + step.toStdString());
+            if (!ok) return fail("passo de reprodução inválido " + step.toStdString());
             const double from = ed.player().currentTime();
             until_ = [&ed, from, seconds] {
                 // A new build of the preview stops the player: play on.
@@ -202,7 +203,7 @@ private:
                 if (ed.exports().jobs().empty()) return false;
                 for (const ExportJob& job : ed.exports().jobs()) {
                     if (auto* failed = std::get_if<ExportJob::Failed>(&job.state)) {
-                        fail("the export failed: " + failed->message);
+                        fail("a exportação falhou: " + failed->message);
                         return false;
                     }
                     if (!std::holds_alternative<ExportJob::Done>(job.state)) return false;
@@ -214,7 +215,7 @@ private:
         } else if (QAction* action = buttonAction(w_, step)) {
             action->trigger();
         } else {
-            fail("no menu item " + step.toStdString());
+            fail("nenhum item de menu " + step.toStdString());
         }
     }
 

@@ -38,7 +38,7 @@ TEST_F(Modes, roteiroWithoutAProviderFailsWithAnErrorLineKeptInTheLog) {
     EXPECT_EQ(run.status, 1);
     std::ifstream log(logFile());
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("no local model at " + peer.url()), std::string::npos) << text;
+    EXPECT_NE(text.find("nenhum modelo local em " + peer.url()), std::string::npos) << text;
     EXPECT_NE(text.find(run.out.substr(0, run.out.size() - 1)), std::string::npos) << text;
 }
 

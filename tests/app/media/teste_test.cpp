@@ -113,6 +113,7 @@ TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
     std::ofstream(damaged) << "isto não é um projeto";
     fs::path folder = folder_ / "Pasta.darivuvazar";
     fs::create_directories(folder);
+    fs::path picture = make("foto.png", {"color=c=0x2a7f62:size=320x240"}, {"-frames:v", "1"});
 
     struct Case {
         const char* what;
@@ -144,6 +145,7 @@ TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
          "ERRO: Não deu para abrir Aula.DARIVUVAZAR: o arquivo não existe.\n"},
         {"a translation into the captions' language", {project.string(), movie.string(), "--traduzir", "pt-BR"},
          "ERRO: As legendas já estão nesse idioma\n"},
+        {"a picture for the video", {picture.string(), movie.string()}, "ERRO: O arquivo foto.png não é um vídeo\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"--teste"};
@@ -152,6 +154,9 @@ TEST_F(TesteMode, badInputsEndWithAnErrorLineAndWriteNothing) {
         EXPECT_EQ(run.out, c.line) << c.what;
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_FALSE(fs::exists(movie)) << c.what;
+        // The detail on standard error is Portuguese too.
+        for (const char* english : {"not ", "regular", "no video", "still picture", "cover time", "range ", "flag"})
+            EXPECT_EQ(run.err.find(english), std::string::npos) << c.what << "\n" << run.err;
     }
 
     // The AI printout with no AI: the sentence that says how to get one.
@@ -449,24 +454,31 @@ TEST_F(TesteMode, aValueOfAnyLengthEndsInASentenceWithTheValueCut) {
 }
 
 // A media file that is not there is said in Portuguese, on both outputs; a
-// kernel file that would never end is refused at once.
-TEST_F(TesteMode, aSourceThatIsNoRegularFileIsRefusedInPortuguese) {
-    const fs::path movie = folder_ / "saida.mp4";
+// kernel file that would never end is refused at once; so is a folder given
+// for a look table, before the source is read.
+TEST_F(TesteMode, aSourceOrLookTableThatIsNoRegularFileIsRefusedInPortuguese) {
+    const std::string movie = (folder_ / "saida.mp4").string();
+    const fs::path looks = folder_ / "Looks";
+    fs::create_directories(looks);
     struct Case {
-        fs::path source;
+        std::vector<std::string> args;
         std::string line;
     };
     const Case cases[] = {
-        {folder_ / "sumiu.mp4", "ERRO: Não deu para abrir sumiu.mp4: o arquivo não existe.\n"},
-        {"/proc/kmsg", "ERRO: Não deu para abrir kmsg: não é um arquivo comum.\n"},
-        {"/proc/self/status", "ERRO: Não deu para abrir status: não é um arquivo comum.\n"},
-        {"/dev/zero", "ERRO: Não deu para abrir zero: não é um arquivo comum.\n"},
+        {{"--teste", (folder_ / "sumiu.mp4").string(), movie},
+         "ERRO: Não deu para abrir sumiu.mp4: o arquivo não existe.\n"},
+        {{"--teste", "/proc/kmsg", movie}, "ERRO: Não deu para abrir kmsg: não é um arquivo comum.\n"},
+        {{"--teste", "/proc/self/status", movie}, "ERRO: Não deu para abrir status: não é um arquivo comum.\n"},
+        {{"--teste", "/dev/zero", movie}, "ERRO: Não deu para abrir zero: não é um arquivo comum.\n"},
+        {{"--lut", looks.string(), "--teste", (folder_ / "sumiu.mp4").string(), movie},
+         "ERRO: Não deu para usar a LUT Looks: esse arquivo não é uma LUT .cube 3D que o app entenda.\n"},
     };
     for (const Case& c : cases) {
-        const Finished run = mervex({"--teste", c.source.string(), movie.string()});
+        const Finished run = mervex(c.args);
         EXPECT_EQ(run.out, c.line);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err.find("regular"), std::string::npos) << run.err;
+        for (const char* english : {"regular", "not "})
+            EXPECT_EQ(run.err.find(english), std::string::npos) << c.line << run.err;
     }
 }
 

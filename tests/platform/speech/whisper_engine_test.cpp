@@ -245,9 +245,9 @@ TEST_F(WhisperEngineTest, onlyTheOfferedModelSizesPassTheCheck) {
         fs::resize_file(file, size + 1);
         EXPECT_NE(refusal(file), "") << offered.audioState;
         fs::resize_file(file, 2 * size);
-        EXPECT_NE(refusal(file).find("where its dimensions give"), std::string::npos) << offered.audioState;
+        EXPECT_NE(refusal(file).find("onde as suas dimensões dão"), std::string::npos) << offered.audioState;
         fs::resize_file(file, 70000);  // past the vocabulary, into the first tensor
-        EXPECT_NE(refusal(file).find("where its dimensions give"), std::string::npos) << offered.audioState;
+        EXPECT_NE(refusal(file).find("onde as suas dimensões dão"), std::string::npos) << offered.audioState;
     }
 
     using D = speech::WhisperDimensions;
@@ -278,7 +278,7 @@ TEST_F(WhisperEngineTest, onlyTheOfferedModelSizesPassTheCheck) {
                                    d.textContext, d.textState, d.textHeads, d.textLayers, d.mels, 1})
                 out.write(reinterpret_cast<const char*>(&v), 4);
         }
-        EXPECT_NE(refusal(file).find("dimensions of no model offered"), std::string::npos) << name;
+        EXPECT_NE(refusal(file).find("dimensões de nenhum modelo oferecido"), std::string::npos) << name;
     }
 }
 
