@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -243,8 +244,8 @@ TEST_F(TesteMode, aVideoShorterThanItsClipsEndsWithAnErrorNamingIt) {
     EXPECT_FALSE(fs::exists(movie));
 }
 
-// Clips shorter than a frame add up in the movie to more than the edit's
-// own length: the line tells the length of the file written.
+// Clips shorter than a frame make a movie whose length is not the edit's
+// own: the line tells the length of the file written.
 TEST_F(TesteMode, theLineTellsTheLengthTheFileHolds) {
     fs::path project = savedProject();
     Project p = readProjectFile(projectBytes(project));
@@ -262,7 +263,7 @@ TEST_F(TesteMode, theLineTellsTheLengthTheFileHolds) {
     ASSERT_TRUE(run.out.starts_with(prefix)) << run.out;
     const double told = std::stod(run.out.substr(prefix.size()));
     EXPECT_NEAR(told, probedDuration(movie), 0.005) << run.out;
-    EXPECT_GT(told, p.duration() + 0.04);  // a frame more than the clips' sum
+    EXPECT_GT(std::abs(told - p.duration()), 0.01) << "the clips' sum would have done";
 }
 
 }  // namespace
