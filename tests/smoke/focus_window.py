@@ -31,6 +31,14 @@ class Focus(hw.Hand):
         self.key(key)
         return self.wait(lambda s: s.get("focus") != before, 3)
 
+    def press_for(self, key, test):
+        """Presses `key` and returns the first state for which `test` holds, or
+        the state as it is after 10 s: a busy machine may take a while to
+        answer a key that opens a panel."""
+        self.key(key)
+        self.wait(test, 10)
+        return self.settled(0.25)
+
 
 def tab_to_rail(x):
     seen = []
@@ -49,7 +57,7 @@ def tab_to_rail(x):
     check(any(" projetos" in f or " desfazer" in f or " exportar" in f for f in seen),
           "the top bar's controls come before the rail", f"({seen})")
     x.snapshot("ring-on-tab")
-    s = x.press("space")
+    s = x.press_for("space", lambda s: s.get("libraryPanel") == "painelLegendas")
     check(s.get("libraryPanel") == "painelLegendas", "Space on the focused tab opens its panel",
           f"(panel {s.get('libraryPanel')}, focus {s.get('focus')})")
     check(s.get("rate") == 0, "and the video did not start", f"(rate {s.get('rate')})")
@@ -59,7 +67,7 @@ def tab_to_rail(x):
         if s is None or s["focus"].endswith(" aba-ia"):
             break
     check(s is not None and s["focus"].endswith(" aba-ia"), "Tab goes on down the rail", f"({s and s.get('focus')})")
-    s = x.press("Return")
+    s = x.press_for("Return", lambda s: s.get("libraryPanel") == "painelIA")
     check(s.get("libraryPanel") == "painelIA", "Return on the focused tab opens its panel",
           f"(panel {s.get('libraryPanel')})")
 
