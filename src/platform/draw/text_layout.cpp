@@ -18,12 +18,23 @@ namespace tovik::draw {
 
 namespace {
 
+// Cairo 1.16 (Debian 12's) races in its scaled fonts' glyph caches when two
+// threads measure or draw text at once, even through fonts of their own, and
+// corrupts the heap under load: every use of fonts holds this lock, from a
+// layout's making to its last unref.
+std::recursive_mutex& fontLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+using FontGuard = std::lock_guard<std::recursive_mutex>;
+
 // This thread's Pango context. Metrics are not hinted, so a text measures
 // the same at every size and position and layouts agree with their images.
 PangoContext* context() {
     struct Holder {
         PangoContext* context = nullptr;
         Holder() {
+            FontGuard guard(fontLock());
             PangoFontMap* map = pango_cairo_font_map_new();
             context = pango_font_map_create_context(map);
             g_object_unref(map);
@@ -35,7 +46,10 @@ PangoContext* context() {
             cairo_font_options_destroy(options);
             pango_context_set_round_glyph_positions(context, FALSE);
         }
-        ~Holder() { g_object_unref(context); }
+        ~Holder() {
+            FontGuard guard(fontLock());
+            g_object_unref(context);
+        }
     };
     thread_local Holder holder;
     return holder.context;
@@ -117,6 +131,7 @@ void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.
 struct TextLayout::Pango {
     PangoLayout* layout = nullptr;
     ~Pango() {
+        FontGuard guard(fontLock());
         if (layout) g_object_unref(layout);
     }
 };
@@ -125,6 +140,7 @@ TextLayout::TextLayout(StyledText styled) : styled_(std::move(styled)), pango_(n
     // Pango refuses invalid UTF-8 and shapes a long stack of marks slowly; a
     // caller's offsets into such a text were meaningless anyway.
     styled_.text = validText(styled_.text);
+    FontGuard guard(fontLock());
     pango_->layout =
         makeLayout(styled_.text, styled_.font, styled_.kern, styled_.align, styled_.width, styled_.height);
 }
@@ -133,6 +149,7 @@ TextLayout::TextLayout(TextLayout&&) noexcept = default;
 TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
 
 Box TextLayout::used() const {
+    FontGuard guard(fontLock());
     PangoRectangle logical;
     pango_layout_get_extents(pango_->layout, nullptr, &logical);
     return {units(logical.x), units(logical.y), units(logical.width), units(logical.height)};
@@ -141,6 +158,7 @@ Box TextLayout::used() const {
 Box TextLayout::bounds(size_t from, size_t to) const {
     to = std::min(to, styled_.text.size());
     if (from >= to) return {};
+    FontGuard guard(fontLock());
     double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
     PangoLayoutIter* it = pango_layout_get_iter(pango_->layout);
     do {
@@ -169,6 +187,7 @@ Box TextLayout::bounds(size_t from, size_t to) const {
 }
 
 bool TextLayout::cutsWords() const {
+    FontGuard guard(fontLock());
     int count = 0;
     const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(pango_->layout, &count);
     const char* text = pango_layout_get_text(pango_->layout);
@@ -187,6 +206,7 @@ Image TextLayout::image(size_t from, size_t to, const Box& rect, double scale) c
         return {};
     const int w = int(fw), h = int(fh);
     Image out(w, h);
+    FontGuard guard(fontLock());
     cairo_surface_t* surface = cairo_image_surface_create_for_data(out.data(), CAIRO_FORMAT_ARGB32, w, h, out.stride());
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
@@ -294,7 +314,9 @@ Image TextLayout::image(size_t from, size_t to, const Box& rect, double scale) c
 }
 
 double lineWidth(std::string_view text, const Font& font) {
-    PangoLayout* layout = makeLayout(validText(text), font, 0, Align::left, 0);
+    const std::string valid = validText(text);
+    FontGuard guard(fontLock());
+    PangoLayout* layout = makeLayout(valid, font, 0, Align::left, 0);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     g_object_unref(layout);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace tovik::draw {
 namespace {
@@ -187,6 +190,44 @@ TEST(TextLayouts, invalidTextIsMadeValid) {
     EXPECT_EQ(validText("a\xff"), "a\xef\xbf\xbd");
     TextLayout layout(plainText("a\xff"));
     EXPECT_GT(layout.used().width, 0);
+}
+
+}  // namespace
+}  // namespace tovik::draw
+
+namespace tovik::draw {
+namespace {
+
+// Threads that lay out and draw text at once, each in sizes and families of its own and
+// each ending when its work is done, so the fonts' glyph caches fill and give
+// way under one another and fonts go with their threads, as the preview's
+// style samples and the export's captions do: each picture is the one a lone
+// thread draws.
+TEST(TextLayouts, threadsDrawingAtOnceDrawWhatOneThreadDraws) {
+    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 çãéõâ";
+    const char* families[] = {"DejaVu Sans", "DejaVu Serif", "Bebas Neue", "Comfortaa", "Inter", "Comic Neue",
+                              "Courier Prime", "Dancing Script"};
+    const auto draw = [&](int size) {
+        StyledText s = plainText(text + " 🔥😂", 4000);
+        s.font = {families[size % 8], double(size), size % 2 ? 400 : 800};
+        s.outline = size % 3 ? 0 : 2;
+        TextLayout layout(s);
+        return opaque(layout.image(0, s.text.size(), layout.used(), 0.25));
+    };
+    constexpr int smallest = 8, largest = 120;
+    std::vector<int> alone;
+    for (int size = smallest; size < largest; ++size) alone.push_back(draw(size));
+    std::atomic<int> wrong = 0;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&, t] {
+                for (int size = smallest + t; size < largest; size += 8)
+                    if (draw(size) != alone[std::size_t(size - smallest)]) ++wrong;
+            });
+        for (auto& thread : threads) thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
