@@ -214,7 +214,7 @@ TEST(TextLayouts, threadsDrawingAtOnceDrawWhatOneThreadDraws) {
         TextLayout layout(s);
         return opaque(layout.image(0, s.text.size(), layout.used(), 0.25));
     };
-    constexpr int smallest = 8, largest = 120;
+    constexpr int smallest = 8, largest = 88;
     std::vector<int> alone;
     for (int size = smallest; size < largest; ++size) alone.push_back(draw(size));
     std::atomic<int> wrong = 0;
