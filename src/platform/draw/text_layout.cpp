@@ -206,7 +206,7 @@ Image TextLayout::image(size_t from, size_t to, const Box& rect, double scale) c
         return {};
     const int w = int(fw), h = int(fh);
     Image out(w, h);
-    FontGuard guard(fontLock());
+    std::unique_lock guard(fontLock());
     cairo_surface_t* surface = cairo_image_surface_create_for_data(out.data(), CAIRO_FORMAT_ARGB32, w, h, out.stride());
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
@@ -264,8 +264,11 @@ Image TextLayout::image(size_t from, size_t to, const Box& rect, double scale) c
         if (outlined) strokeOutline(pc);
         cairo_destroy(pc);
         cairo_surface_flush(plane);
+        // The blur touches no font: other threads' text goes on meanwhile.
+        guard.unlock();
         blurAlpha(cairo_image_surface_get_data(plane), w, h, cairo_image_surface_get_stride(plane),
                   std::max(0.0, s.blur) * scale / 2);
+        guard.lock();
         cairo_surface_mark_dirty(plane);
         cairo_save(cr);
         cairo_identity_matrix(cr);
