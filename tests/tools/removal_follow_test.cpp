@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace tovik::tools::removal {
 namespace {
@@ -25,12 +26,29 @@ double textureAt(int x, int y) {
 constexpr int kW = 480, kH = 320;
 const PixelBox kObject{200, 130, 40, 40};
 
+// The texture around the frame's place, worked out once: the tests make
+// scenes by the dozen, and the sines cost more than the rest of a scene.
+constexpr int kSceneReach = 100;
+std::uint8_t textureByte(int x, int y) {
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> t(std::size_t(kW + 2 * kSceneReach) * (kH + 2 * kSceneReach));
+        for (int y = 0; y < kH + 2 * kSceneReach; ++y)
+            for (int x = 0; x < kW + 2 * kSceneReach; ++x)
+                t[std::size_t(y) * (kW + 2 * kSceneReach) + x] = std::uint8_t(
+                    std::clamp(textureAt(x - kSceneReach + 1000, y - kSceneReach + 1000), 0.0, 255.0));
+        return t;
+    }();
+    if (x < -kSceneReach || y < -kSceneReach || x >= kW + kSceneReach || y >= kH + kSceneReach)
+        return std::uint8_t(std::clamp(textureAt(x + 1000, y + 1000), 0.0, 255.0));
+    return table[std::size_t(y + kSceneReach) * (kW + 2 * kSceneReach) + (x + kSceneReach)];
+}
+
 Image scene(int dx, int dy, bool object = true) {
     Image image(kW, kH);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             std::uint8_t* p = image.row(y) + 4 * x;
-            const auto v = std::uint8_t(std::clamp(textureAt(x - dx + 1000, y - dy + 1000), 0.0, 255.0));
+            const std::uint8_t v = textureByte(x - dx, y - dy);
             p[0] = p[1] = p[2] = v, p[3] = 255;
             if (object && x - dx >= kObject.x && x - dx < kObject.x + kObject.w && y - dy >= kObject.y &&
                 y - dy < kObject.y + kObject.h)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace tovik::tools::removal {
 namespace {
@@ -20,6 +21,23 @@ double sceneTexture(int x, int y) {
 constexpr int kDriftW = 360, kDriftH = 280;
 const PixelBox kDriftObject{140, 110, 80, 60};
 
+// The texture around the frame's place, worked out once: the cases make
+// over a hundred frames, and the sines cost more than the rest of a frame.
+constexpr int kDriftReach = 100;
+double textureNear(int x, int y) {
+    constexpr int w = kDriftW + 2 * kDriftReach, h = kDriftH + 2 * kDriftReach;
+    static const std::vector<double> table = [] {
+        std::vector<double> t(std::size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                t[std::size_t(y) * w + x] = sceneTexture(x - kDriftReach + 1000, y - kDriftReach + 1000);
+        return t;
+    }();
+    if (x < -kDriftReach || y < -kDriftReach || x >= kDriftW + kDriftReach || y >= kDriftH + kDriftReach)
+        return sceneTexture(x + 1000, y + 1000);
+    return table[std::size_t(y + kDriftReach) * w + (x + kDriftReach)];
+}
+
 // Frame n: the scene moved by n × scene, the object (red with a yellow
 // middle) by n × object; without it when `object` is false.
 Image driftFrame(int n, std::pair<int, int> scene, std::pair<int, int> object, bool withObject = true) {
@@ -30,7 +48,7 @@ Image driftFrame(int n, std::pair<int, int> scene, std::pair<int, int> object, b
     for (int y = 0; y < kDriftH; ++y)
         for (int x = 0; x < kDriftW; ++x) {
             std::uint8_t* p = image.row(y) + 4 * x;
-            const double v = sceneTexture(x - sx + 1000, y - sy + 1000);
+            const double v = textureNear(x - sx, y - sy);
             p[0] = std::uint8_t(std::clamp(v * 0.6, 0.0, 255.0));
             p[1] = std::uint8_t(std::clamp(v * 0.9, 0.0, 255.0));
             p[2] = std::uint8_t(std::clamp(v, 0.0, 255.0));
