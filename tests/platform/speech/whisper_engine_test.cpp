@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -174,30 +175,36 @@ TEST_F(WhisperEngineTest, aTokenCapEndsTheWindowOfAModelThatNeverEndsItsText) {
 }
 
 TEST_F(WhisperEngineTest, aFileThatIsNoWhisperModelIsRefusedBeforeTheLibrarySeesIt) {
-    std::string whole;
-    {
-        std::ifstream in(model(), std::ios::binary);
-        whole.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    std::string badMagic = whole;
-    badMagic[0] = 'G';
-    std::string hugeState = whole;
-    const std::int32_t huge = 1 << 20;
-    std::memcpy(hugeState.data() + 12, &huge, 4);
-    std::string extraTensor = whole + whole.substr(whole.size() - 400);
-    const std::vector<std::pair<const char*, std::string>> cases{
-        {"empty", ""},
-        {"truncated in the header", whole.substr(0, 30)},
-        {"truncated in the weights", whole.substr(0, whole.size() / 2)},
-        {"one byte short", whole.substr(0, whole.size() - 1)},
-        {"another format", "GGUF" + whole.substr(4, 2000)},
-        {"wrong magic", badMagic},
-        {"impossible dimensions", hugeState},
-        {"bytes after the last tensor", extraTensor},
+    // Each broken file is the suite's model copied and then cut, patched or
+    // lengthened where it lies: the model is megabytes, the changes a few bytes.
+    const auto size = fs::file_size(model());
+    const auto cut = [](std::uintmax_t length) { return [=](const fs::path& f) { fs::resize_file(f, length); }; };
+    const auto patch = [](std::streamoff at, std::string bytes) {
+        return [=](const fs::path& f) {
+            std::fstream(f, std::ios::binary | std::ios::in | std::ios::out).seekp(at).write(bytes.data(),
+                                                                                           std::streamsize(bytes.size()));
+        };
     };
-    for (const auto& [name, bytes] : cases) {
+    const std::int32_t huge = 1 << 20;
+    const std::string hugeBytes(reinterpret_cast<const char*>(&huge), 4);
+    std::string lastTensorEnd(400, '\0');
+    std::ifstream(model(), std::ios::binary).seekg(std::streamoff(size - 400)).read(lastTensorEnd.data(), 400);
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases{
+        {"empty", cut(0)},
+        {"truncated in the header", cut(30)},
+        {"truncated in the weights", cut(size / 2)},
+        {"one byte short", cut(size - 1)},
+        {"another format", [&](const fs::path& f) { cut(2004)(f), patch(0, "GGUF")(f); }},
+        {"wrong magic", patch(0, "G")},
+        {"impossible dimensions", patch(12, hugeBytes)},
+        {"bytes after the last tensor", [&](const fs::path& f) {
+             std::ofstream(f, std::ios::binary | std::ios::app) << lastTensorEnd;
+         }},
+    };
+    for (const auto& [name, make] : cases) {
         const fs::path file = folder_ / "broken.bin";
-        std::ofstream(file, std::ios::binary) << bytes;
+        fs::copy_file(model(), file, fs::copy_options::overwrite_existing);
+        make(file);
         auto run = [&] {
             auto e = engine(1);
             speech::WhisperEngine::Options options;
