@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -198,36 +199,50 @@ TEST(TextLayouts, invalidTextIsMadeValid) {
 namespace tovik::draw {
 namespace {
 
-// Threads that lay out and draw text at once, each in sizes and families of its own and
-// each ending when its work is done, so the fonts' glyph caches fill and give
-// way under one another and fonts go with their threads, as the preview's
-// style samples and the export's captions do: each picture is the one a lone
-// thread draws.
+// Threads that lay out and draw text at once, as the preview's style samples
+// and the export's captions do, started together so that they make fonts at
+// the same moment. At any moment each thread is in a family of its own (threads
+// in one face seldom met the fault) and every font is drawn at many scales, so
+// each picture makes its scaled font and fills its glyph cache afresh. The
+// lone thread draws after them, on fonts of its own: each picture is the one
+// it draws.
 TEST(TextLayouts, threadsDrawingAtOnceDrawWhatOneThreadDraws) {
-    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 çãéõâ";
     const char* families[] = {"DejaVu Sans", "DejaVu Serif", "Bebas Neue", "Comfortaa", "Inter", "Comic Neue",
                               "Courier Prime", "Dancing Script"};
-    const auto draw = [&](int size) {
-        StyledText s = plainText(text + " 🔥😂", 4000);
-        s.font = {families[size % 8], double(size), size % 2 ? 400 : 800};
-        s.outline = size % 3 ? 0 : 2;
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int threads = 8, fonts = 8, scales = 16;
+    const auto draw = [&](int thread, int font, int scale) {
+        const int i = thread * fonts + font;
+        std::string text;
+        for (int g = 0; g < 4; ++g) text += letters[std::size_t(i * 7 + g * 13) % letters.size()];
+        StyledText s = plainText(text, 4000);
+        s.font = {families[(thread + font) % 8], 10 + 0.25 * i, i % 2 ? 400 : 800};
+        s.outline = i % 3 ? 0 : 2;
         TextLayout layout(s);
-        return opaque(layout.image(0, s.text.size(), layout.used(), 0.25));
+        const Image image = layout.image(0, s.text.size(), layout.used(), 0.25 + 0.01 * scale);
+        std::vector<std::uint32_t> picture{std::uint32_t(image.width()), std::uint32_t(image.height())};
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) picture.push_back(image.pixel(x, y));
+        return picture;
     };
-    constexpr int smallest = 8, largest = 88;
-    std::vector<int> alone;
-    for (int size = smallest; size < largest; ++size) alone.push_back(draw(size));
-    std::atomic<int> wrong = 0;
-    for (int round = 0; round < 2; ++round) {
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 8; ++t)
-            threads.emplace_back([&, t] {
-                for (int size = smallest + t; size < largest; size += 8)
-                    if (draw(size) != alone[std::size_t(size - smallest)]) ++wrong;
-            });
-        for (auto& thread : threads) thread.join();
+    std::vector<std::vector<std::vector<std::uint32_t>>> drawn(threads);
+    std::latch start(threads);
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int f = 0; f < fonts; ++f)
+                for (int k = 0; k < scales; ++k) drawn[std::size_t(t)].push_back(draw(t, f, k));
+        });
+    for (auto& thread : running) thread.join();
+    int wrong = 0;
+    for (int t = 0; t < threads; ++t) {
+        const auto& mine = drawn[std::size_t(t)];
+        ASSERT_EQ(mine.size(), std::size_t(fonts * scales));
+        for (int f = 0; f < fonts; ++f)
+            for (int k = 0; k < scales; ++k) wrong += mine[std::size_t(f * scales + k)] != draw(t, f, k);
     }
-    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
