@@ -4,6 +4,8 @@
 #include "tools/removal.h"
 #include "tools/removal_person.h"
 
+#include "texture_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,21 +28,12 @@ double textureAt(int x, int y) {
 constexpr int kW = 480, kH = 320;
 const PixelBox kObject{200, 130, 40, 40};
 
-// The texture around the frame's place, worked out once: the tests make
-// scenes by the dozen, and the sines cost more than the rest of a scene.
-constexpr int kSceneReach = 100;
+// Tests make scenes by the dozen, and the sines cost more than the rest of a scene.
 std::uint8_t textureByte(int x, int y) {
-    static const std::vector<std::uint8_t> table = [] {
-        std::vector<std::uint8_t> t(std::size_t(kW + 2 * kSceneReach) * (kH + 2 * kSceneReach));
-        for (int y = 0; y < kH + 2 * kSceneReach; ++y)
-            for (int x = 0; x < kW + 2 * kSceneReach; ++x)
-                t[std::size_t(y) * (kW + 2 * kSceneReach) + x] = std::uint8_t(
-                    std::clamp(textureAt(x - kSceneReach + 1000, y - kSceneReach + 1000), 0.0, 255.0));
-        return t;
-    }();
-    if (x < -kSceneReach || y < -kSceneReach || x >= kW + kSceneReach || y >= kH + kSceneReach)
+    static const testing::TextureTable<std::uint8_t> table(kW, kH, 100, [](int x, int y) {
         return std::uint8_t(std::clamp(textureAt(x + 1000, y + 1000), 0.0, 255.0));
-    return table[std::size_t(y + kSceneReach) * (kW + 2 * kSceneReach) + (x + kSceneReach)];
+    });
+    return table(x, y);
 }
 
 Image scene(int dx, int dy, bool object = true) {

@@ -4,10 +4,11 @@
 #include "tools/removal.h"
 #include "tools/scene_memory.h"
 
+#include "texture_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 namespace tovik::tools::removal {
 namespace {
@@ -21,21 +22,11 @@ double sceneTexture(int x, int y) {
 constexpr int kDriftW = 360, kDriftH = 280;
 const PixelBox kDriftObject{140, 110, 80, 60};
 
-// The texture around the frame's place, worked out once: the cases make
-// over a hundred frames, and the sines cost more than the rest of a frame.
-constexpr int kDriftReach = 100;
+// The cases make over a hundred frames, and the sines cost more than the rest of a frame.
 double textureNear(int x, int y) {
-    constexpr int w = kDriftW + 2 * kDriftReach, h = kDriftH + 2 * kDriftReach;
-    static const std::vector<double> table = [] {
-        std::vector<double> t(std::size_t(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                t[std::size_t(y) * w + x] = sceneTexture(x - kDriftReach + 1000, y - kDriftReach + 1000);
-        return t;
-    }();
-    if (x < -kDriftReach || y < -kDriftReach || x >= kDriftW + kDriftReach || y >= kDriftH + kDriftReach)
-        return sceneTexture(x + 1000, y + 1000);
-    return table[std::size_t(y + kDriftReach) * w + (x + kDriftReach)];
+    static const testing::TextureTable<double> table(kDriftW, kDriftH, 100,
+                                                     [](int x, int y) { return sceneTexture(x + 1000, y + 1000); });
+    return table(x, y);
 }
 
 // Frame n: the scene moved by n × scene, the object (red with a yellow
