@@ -1,5 +1,7 @@
 #include "audio/silence.h"
 
+#include "platform/neural/voice_model.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -22,6 +24,7 @@ Section section(double q) {
 }  // namespace
 
 void LevelMeter::add(std::span<const float> samples) {
+    if (detector_) detector_->add(samples);
     static const Section sections[2] = {section(0.5411961), section(1.3065630)};
     for (float sample : samples) {
         float s = sample;

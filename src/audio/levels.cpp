@@ -4,8 +4,8 @@
 
 #include "document/tovik_error.h"
 #include "platform/media/audio_reader.h"
+#include "platform/neural/voice_model.h"
 #include "platform/threads/processors.h"
-
 
 #include <algorithm>
 #include <exception>
@@ -30,6 +30,9 @@ constexpr double kShortestStretch = 30;  // seconds; shorter sounds are read in 
 constexpr unsigned kMostStretches = 8;   // workers
 constexpr std::size_t kPiecesPerWorker = 4;
 constexpr double kShortestPiece = 15;  // seconds
+// Windows a piece after the first reads before its own for the detector,
+// whose state starts afresh there: by then it judges as in one pass.
+constexpr std::size_t kWarmWindows = 25;
 
 void cancelled(const std::atomic<bool>* cancel) {
     if (cancel && cancel->load()) throw TovikError("Medição cancelada.");
@@ -53,9 +56,28 @@ Plan planFor(const media::AudioTrack& track) {
 // decimator's history when it is primed); all that is left when `windows`
 // is 0. The first `settle` windows only settle the meter's filter and are
 // left out.
-std::vector<float> measure(media::AudioReader& reader, LevelDecimator decimator, std::size_t windows,
-                           const std::atomic<bool>* cancel, const std::atomic<bool>& stop, std::size_t settle = 0) {
+// The detector's chunks laid on the level windows: each window takes the
+// greatest probability of the chunks it overlaps; the windows after the last
+// whole chunk take that chunk's.
+std::vector<float> perWindow(const std::vector<float>& chunks, std::size_t windows) {
+    std::vector<float> out;
+    if (chunks.empty()) return out;
+    out.resize(windows);
+    constexpr auto chunk = std::size_t(neural::VoiceModel::chunk), width = std::size_t(windowSamples);
+    for (std::size_t w = 0; w < windows; ++w) {
+        const std::size_t first = std::min(w * width / chunk, chunks.size() - 1);
+        const std::size_t last = std::min((w * width + width - 1) / chunk, chunks.size() - 1);
+        out[w] = *std::max_element(chunks.begin() + std::ptrdiff_t(first), chunks.begin() + std::ptrdiff_t(last) + 1);
+    }
+    return out;
+}
+
+Sound measure(media::AudioReader& reader, LevelDecimator decimator, std::size_t windows,
+              const std::atomic<bool>* cancel, const std::atomic<bool>& stop,
+              const std::shared_ptr<const neural::VoiceModel>& model, std::size_t settle = 0) {
     LevelMeter meter(true);
+    std::optional<neural::VoiceDetector> detector;
+    if (model) meter.hear(&detector.emplace(model));
     if (windows > 0) windows += settle;
     const auto factor = std::size_t(decimator.factor());
     const auto rate = std::size_t(reader.format().sampleRate);
@@ -72,15 +94,17 @@ std::vector<float> measure(media::AudioReader& reader, LevelDecimator decimator,
         if (!toEnd) left -= chunk.size();
     }
     if (toEnd) decimator.finish(meter);
-    std::vector<float> levels = meter.take();
-    if (!toEnd && levels.size() > windows) levels.resize(windows);
-    levels.erase(levels.begin(), levels.begin() + std::ptrdiff_t(std::min(settle, levels.size())));
-    return levels;
+    Sound sound;
+    sound.levels = meter.take();
+    if (!toEnd && sound.levels.size() > windows) sound.levels.resize(windows);
+    if (detector) sound.voice = perWindow(detector->probabilities(), sound.levels.size());
+    for (std::vector<float>* series : {&sound.levels, &sound.voice})
+        series->erase(series->begin(), series->begin() + std::ptrdiff_t(std::min(settle, series->size())));
+    return sound;
 }
 
-}  // namespace
-
-std::vector<float> levels(const std::filesystem::path& file, const std::atomic<bool>* cancel) {
+Sound read(const std::filesystem::path& file, const std::atomic<bool>* cancel,
+           const std::shared_ptr<const neural::VoiceModel>& model) {
     // The reader decodes and averages the channels to one; only one second
     // of samples is held at a time per reader.
     media::AudioReader first(file, {0, 1});
@@ -91,7 +115,8 @@ std::vector<float> levels(const std::filesystem::path& file, const std::atomic<b
     const auto workers =
         std::size_t(std::min<double>({double(kMostStretches), double(cores), track.duration / kShortestStretch}));
     std::atomic<bool> stop{false};
-    if (workers < 2) return measure(first, LevelDecimator(plan.factor, false), 0, cancel, stop);
+    if (workers < 2) return measure(first, LevelDecimator(plan.factor, false), 0, cancel, stop, model);
+    const std::size_t settle = settleWindows + (model ? kWarmWindows : 0);
 
     // Piece k covers windows [edge[k], edge[k + 1]); the last reads to the end.
     const auto windows = std::size_t(track.duration / window);
@@ -100,7 +125,7 @@ std::vector<float> levels(const std::filesystem::path& file, const std::atomic<b
     std::vector<std::size_t> edge(pieces + 1);
     for (std::size_t k = 0; k <= pieces; ++k) edge[k] = k * windows / pieces;
 
-    std::vector<std::vector<float>> found(pieces);
+    std::vector<Sound> found(pieces);
     std::atomic<std::size_t> nextPiece{1};  // the first worker reads piece 0 from the start, unseeked
     std::mutex mutex;
     std::exception_ptr failure;
@@ -109,7 +134,7 @@ std::vector<float> levels(const std::filesystem::path& file, const std::atomic<b
         auto work = [&](std::size_t w) {
             try {
                 std::optional<media::AudioReader> own;
-                if (w == 0) found[0] = measure(first, LevelDecimator(plan.factor, false), edge[1], cancel, stop);
+                if (w == 0) found[0] = measure(first, LevelDecimator(plan.factor, false), edge[1], cancel, stop, model);
                 else own.emplace(file, plan.format);
                 media::AudioReader& reader = w == 0 ? first : *own;
                 for (std::size_t k; !stop.load() && (k = nextPiece++) < pieces;) {
@@ -118,8 +143,8 @@ std::vector<float> levels(const std::filesystem::path& file, const std::atomic<b
                     // piece's first window is that of one pass.
                     LevelDecimator decimator(plan.factor, true);
                     const double rate = reader.format().sampleRate;
-                    reader.seek(track.start + double(edge[k] - settleWindows) * window - decimator.halfLength() / rate);
-                    found[k] = measure(reader, std::move(decimator), count, cancel, stop, settleWindows);
+                    reader.seek(track.start + double(edge[k] - settle) * window - decimator.halfLength() / rate);
+                    found[k] = measure(reader, std::move(decimator), count, cancel, stop, model, settle);
                 }
             } catch (...) {
                 std::lock_guard lock(mutex);
@@ -136,10 +161,25 @@ std::vector<float> levels(const std::filesystem::path& file, const std::atomic<b
     }
     if (failure) std::rethrow_exception(failure);
 
-    std::vector<float> all;
-    all.reserve(windows + 1);
-    for (auto& part : found) all.insert(all.end(), part.begin(), part.end());
+    Sound all;
+    all.levels.reserve(windows + 1);
+    for (Sound& part : found) {
+        all.levels.insert(all.levels.end(), part.levels.begin(), part.levels.end());
+        all.voice.insert(all.voice.end(), part.voice.begin(), part.voice.end());
+    }
+    // A piece too short for one chunk judges nothing: the series would not line up.
+    if (all.voice.size() != all.levels.size()) all.voice.clear();
     return all;
+}
+
+}  // namespace
+
+std::vector<float> levels(const std::filesystem::path& file, const std::atomic<bool>* cancel) {
+    return read(file, cancel, nullptr).levels;
+}
+
+Sound sound(const std::filesystem::path& file, const std::atomic<bool>* cancel) {
+    return read(file, cancel, neural::VoiceModel::shipped());
 }
 
 }  // namespace tovik::Silence

@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+namespace tovik::neural {
+class VoiceDetector;
+}
+
 namespace tovik::Silence {
 
 // Windows a level meter on the speech band takes to settle.
@@ -35,6 +39,8 @@ inline constexpr int beatRate = 11025;
 class LevelMeter {
 public:
     explicit LevelMeter(bool speechBand = false) : speechBand_(speechBand) {}
+    // The samples also go to `detector` (before the speech band's filter).
+    void hear(neural::VoiceDetector* detector) noexcept { detector_ = detector; }
     void add(std::span<const float> samples);
     const std::vector<float>& levels() const noexcept { return levels_; }
     std::vector<float> take() { return std::move(levels_); }
@@ -43,6 +49,7 @@ private:
     float sum_ = 0;  // single precision, as the levels are defined
     int count_ = 0;
     bool speechBand_;
+    neural::VoiceDetector* detector_ = nullptr;
     double band_[2][4] = {};  // per section: the last two inputs and outputs
     std::vector<float> levels_;
 };
@@ -52,6 +59,12 @@ private:
 // não tem áudio", "Não deu para ler o áudio", the media layer's opening
 // error unchanged, or "Medição cancelada." once `cancel` is set.
 std::vector<float> levels(const std::filesystem::path& file, const std::atomic<bool>* cancel = nullptr);
+
+// The same levels with the voice detector's judgement of each window (the
+// greatest probability of the 32 ms chunks it overlaps), read in the same
+// pass. Without the shipped detector (not installed) `voice` stays empty
+// and the cut rests on the other signals.
+Sound sound(const std::filesystem::path& file, const std::atomic<bool>* cancel = nullptr);
 
 // The closed ranges [start, end] in seconds that hold speech: runs of windows
 // that are not `voiced` lasting at least `minSilence` seconds split it, and
@@ -64,6 +77,9 @@ std::vector<float> levels(const std::filesystem::path& file, const std::atomic<b
 //   ranges  [0 ····· a+pad]
 //                  [b−pad ··· total]
 std::vector<std::pair<double, double>> speech(const std::vector<float>& levels, double minSilence, double pad);
+// The same from every signal of a recording: its levels, the voice
+// detector's judgement and the words heard (`voiced(sound, heard)`).
+std::vector<std::pair<double, double>> speech(const Sound& sound, double minSilence, double pad, const Heard& heard = {});
 
 // Onset times in seconds of mono `samples` at `rate`: frames of 512 samples
 // every 256, the rise of their log energy over the previous frame, peaks

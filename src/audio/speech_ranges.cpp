@@ -4,7 +4,9 @@
 
 namespace tovik::Silence {
 
-std::vector<std::pair<double, double>> speech(const std::vector<float>& levels, double minSilence, double pad) {
+namespace {
+
+std::vector<std::pair<double, double>> rangesOf(const std::vector<bool>& speaking, double minSilence, double pad) {
     std::vector<std::pair<double, double>> ranges;
     // A pad wider than half a pause makes neighbours meet: they become one.
     auto keep = [&ranges](double from, double to) {
@@ -13,9 +15,8 @@ std::vector<std::pair<double, double>> speech(const std::vector<float>& levels, 
         else
             ranges.emplace_back(from, to);
     };
-    if (levels.empty()) return ranges;
-    const std::vector<bool> speaking = voiced(levels);
-    const std::size_t n = levels.size();
+    if (speaking.empty()) return ranges;
+    const std::size_t n = speaking.size();
     const double total = double(n) * window;
     double cursor = 0;
 
@@ -39,6 +40,16 @@ std::vector<std::pair<double, double>> speech(const std::vector<float>& levels, 
     }
     if (cursor < total) keep(cursor, total);
     return ranges;
+}
+
+}  // namespace
+
+std::vector<std::pair<double, double>> speech(const std::vector<float>& levels, double minSilence, double pad) {
+    return rangesOf(voiced(levels), minSilence, pad);
+}
+
+std::vector<std::pair<double, double>> speech(const Sound& sound, double minSilence, double pad, const Heard& heard) {
+    return rangesOf(voiced(sound, heard), minSilence, pad);
 }
 
 }  // namespace tovik::Silence

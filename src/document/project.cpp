@@ -11,6 +11,13 @@ bool Project::same(const std::optional<Url>& a, const std::optional<Url>& b) con
     return (a ? a : source) == (b ? b : source);
 }
 
+std::vector<std::pair<double, double>> Project::heardSpans(const Url& file) const {
+    std::vector<std::pair<double, double>> heard;
+    for (const Word& w : words)
+        if (same(w.file, file) && w.end > w.start) heard.emplace_back(w.start, w.end);
+    return heard;
+}
+
 std::string Project::normalize(std::string_view word) {
     // Fast path for plain ASCII words, the bulk of every transcript.
     bool ascii = true;

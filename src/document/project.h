@@ -82,6 +82,9 @@ struct Project {
     // Whether two file references name the same media, absent meaning `source`.
     bool same(const std::optional<Url>& a, const std::optional<Url>& b) const;
 
+    // The spans of `file`, in its seconds, where a word was heard.
+    std::vector<std::pair<double, double>> heardSpans(const Url& file) const;
+
     // The key words are compared under: lower-cased, only letters and numbers
     // kept (accents stay). "Então," gives "então"; an emoji alone gives "".
     static std::string normalize(std::string_view word);

@@ -35,17 +35,25 @@ constexpr float kFlat = 6;             // dB of contrast under which a stretch i
 constexpr float kSeen = 35;            // dB of a fading edge that should show over the floor
 constexpr double kReachPerDb = 0.008;  // seconds a stretch reaches further per dB of edge hidden
 constexpr double kMostReach = 0.3;
+constexpr float kVoiceSure = 0.5f;      // detector probability that starts a run of voice
+constexpr float kVoiceLeaning = 0.35f;  // and that keeps it going
+constexpr float kWordSupport = 0.1f;    // detector probability under a heard word that lets the word count
+constexpr std::ptrdiff_t kFadeReach = 25;  // windows an edge may follow the level down (0.5 s)
 
 struct Around {
     float floor, middle, loudest;
 };
 
-}  // namespace
+// The level's own judgement, and per window the level and the floor around it.
+struct ByLevel {
+    std::vector<bool> voiced;
+    std::vector<float> level, floor;
+};
 
-std::vector<bool> voiced(const std::vector<float>& levels) {
+ByLevel byLevel(const std::vector<float>& levels) {
     const auto n = std::ptrdiff_t(levels.size());
     std::vector<bool> out(levels.size(), false);
-    if (n == 0) return out;
+    if (n == 0) return {};
     std::vector<float> level(levels.size()), smooth(levels.size());
     for (std::ptrdiff_t i = 0; i < n; ++i) level[i] = std::isnan(levels[i]) ? -100.0f : std::max(levels[i], -100.0f);
     // 60 ms power means: a single quiet window inside a syllable is no dip.
@@ -74,10 +82,11 @@ std::vector<bool> voiced(const std::vector<float>& levels) {
     }
     auto near = [&](std::ptrdiff_t i) { return around[std::size_t(i / kStride)]; };
 
-    std::vector<float> low(levels.size());
+    std::vector<float> low(levels.size()), floor(levels.size());
     std::vector<bool> core(levels.size());
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         const Around a = near(i);
+        floor[i] = a.floor;
         low[i] = std::max(a.floor + kNearFloor, a.loudest - kAudible);
         if (a.loudest - a.floor < kFlat)
             core[i] = level[i] >= flatLevel;
@@ -106,6 +115,74 @@ std::vector<bool> voiced(const std::vector<float>& levels) {
             for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, i - more); k < i; ++k) reached[k] = true;
         if (last)
             for (std::ptrdiff_t k = i + 1; k <= std::min(n - 1, i + more); ++k) reached[k] = true;
+    }
+    return {std::move(reached), std::move(level), std::move(floor)};
+}
+
+// Runs of `on` grown on both sides over the windows where `more` holds.
+void grow(std::vector<bool>& on, const std::vector<bool>& more) {
+    const auto n = std::ptrdiff_t(on.size());
+    std::vector<bool> out = on;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        if (!on[i]) continue;
+        for (std::ptrdiff_t k = i - 1; k >= 0 && !out[k] && more[k]; --k) out[k] = true;
+        std::ptrdiff_t k = i + 1;
+        for (; k < n && !on[k] && more[k]; ++k) out[k] = true;
+        i = k - 1;
+    }
+    on = std::move(out);
+}
+
+}  // namespace
+
+std::vector<bool> voiced(const std::vector<float>& levels) { return byLevel(levels).voiced; }
+
+std::vector<bool> voiced(const Sound& sound, const Heard& heard) {
+    ByLevel rule = byLevel(sound.levels);
+    std::vector<bool>& out = rule.voiced;
+    const auto n = std::ptrdiff_t(out.size());
+    if (n == 0) return out;
+    const std::vector<float>& voice = sound.voice;
+    // The detector's last chunk may end before the last window: it holds.
+    auto chance = [&](std::ptrdiff_t i) {
+        if (voice.empty()) return 0.0f;
+        return voice[std::size_t(std::min<std::ptrdiff_t>(i, std::ptrdiff_t(voice.size()) - 1))];
+    };
+
+    // The detector: a run starts where it is sure and lasts while it leans to voice.
+    std::vector<bool> sure(out.size()), leaning(out.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        sure[i] = chance(i) >= kVoiceSure;
+        leaning[i] = chance(i) >= kVoiceLeaning;
+    }
+    grow(sure, leaning);
+
+    // A word counts where something else gives it a little support.
+    std::vector<bool> words(out.size());
+    for (const auto& [from, to] : heard) {
+        const auto a = std::clamp(std::ptrdiff_t(std::floor(from / window)), std::ptrdiff_t(0), n);
+        const auto b = std::clamp(std::ptrdiff_t(std::ceil(to / window)), std::ptrdiff_t(0), n);
+        bool supported = false;
+        for (std::ptrdiff_t i = a; i < b && !supported; ++i) supported = out[i] || sure[i] || chance(i) >= kWordSupport;
+        if (supported)
+            for (std::ptrdiff_t i = a; i < b; ++i) words[i] = true;
+    }
+    for (std::ptrdiff_t i = 0; i < n; ++i) out[i] = out[i] || sure[i] || words[i];
+
+    // Edges follow the level down while it stays over the floor, as far as
+    // a fading syllable lasts.
+    std::vector<bool> over(out.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i) over[i] = rule.level[i] > rule.floor[i] + kNearFloor;
+    std::vector<bool> reached = out;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        if (!out[i]) continue;
+        std::ptrdiff_t end = i;
+        while (end + 1 < n && out[end + 1]) ++end;
+        for (std::ptrdiff_t k = i - 1; k >= std::max<std::ptrdiff_t>(0, i - kFadeReach) && !out[k] && over[k]; --k)
+            reached[k] = true;
+        for (std::ptrdiff_t k = end + 1; k <= std::min(n - 1, end + kFadeReach) && !out[k] && over[k]; ++k)
+            reached[k] = true;
+        i = end;
     }
     return reached;
 }

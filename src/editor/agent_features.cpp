@@ -62,12 +62,12 @@ QCoro::Task<std::string> Agent::runFeature(std::string name) {
         const Project& p = editor_.project();
         // Held to the sound like the automatic edit's cuts: no missed word goes.
         const Project::KeepRanges speech =
-            speechByLevels(editor_.previews().levels(), editor_.minSilence(), editor_.silencePad());
+            speechBySound(editor_.previews().levels(), editor_.project(), editor_.minSilence(), editor_.silencePad());
         edits::FileRanges cuts;
         for (const Url& file : p.files()) {
             std::vector<std::pair<double, double>> ranges = p.fillers(fillers, file);
             auto found = editor_.previews().levels().find(file);
-            auto hesitations = p.unwrittenFillers(found == editor_.previews().levels().end() ? none : found->second, file);
+            auto hesitations = p.unwrittenFillers(found == editor_.previews().levels().end() ? none : found->second.levels, file);
             ranges.insert(ranges.end(), hesitations.begin(), hesitations.end());
             cuts.emplace_back(file, p.heldToSound(std::move(ranges), soundOf(speech, file), file));
         }
@@ -75,7 +75,7 @@ QCoro::Task<std::string> Agent::runFeature(std::string name) {
     } else if (name == "cortar_repeticoes") {
         const Project& p = editor_.project();
         const Project::KeepRanges speech =
-            speechByLevels(editor_.previews().levels(), editor_.minSilence(), editor_.silencePad());
+            speechBySound(editor_.previews().levels(), editor_.project(), editor_.minSilence(), editor_.silencePad());
         edits::FileRanges cuts;
         for (const Url& file : p.files())
             cuts.emplace_back(file, p.heldToSound(p.retakes(file, retakeWords, retakeWindow), soundOf(speech, file), file));

@@ -167,8 +167,8 @@ const std::vector<Agent::Tool>& Agent::toolTable() {
              Project::KeepRanges speech;
              for (const Url& file : e.project().files()) {
                  auto found = e.previews().levels().find(file);
-                 if (found == e.previews().levels().end() || found->second.empty()) continue;
-                 speech[file] = Silence::speech(found->second, e.minSilence(), e.silencePad());
+                 if (found == e.previews().levels().end() || found->second.levels.empty()) continue;
+                 speech[file] = Silence::speech(found->second, e.minSilence(), e.silencePad(), e.project().heardSpans(file));
              }
              a.applied(edits::keepSpeech, speech);
              co_return "Silêncios cortados: agora " + agent::tenths(e.project().duration()) + " s";

@@ -41,10 +41,10 @@ std::optional<std::vector<std::pair<double, double>>> soundOf(const Project::Kee
     return found->second;
 }
 
-Project::KeepRanges speechByLevels(const Editor::Levels& levels, double minSilence, double pad) {
+Project::KeepRanges speechBySound(const Editor::Levels& sounds, const Project& p, double minSilence, double pad) {
     Project::KeepRanges speech;
-    for (const auto& [file, values] : levels)
-        if (!values.empty()) speech[file] = Silence::speech(values, minSilence, pad);
+    for (const auto& [file, sound] : sounds)
+        if (!sound.levels.empty()) speech[file] = Silence::speech(sound, minSilence, pad, p.heardSpans(file));
     return speech;
 }
 
@@ -109,9 +109,10 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double 
     }
     Editor::Levels levels;
     Project::KeepRanges speech, voiced;
+    Project uncut = p;
     for (const Url& file : p.files()) {
         const std::filesystem::path path = file.path();
-        auto measure = [read = engines.levels, path]() -> std::optional<std::vector<float>> {
+        auto measure = [read = engines.levels, path]() -> std::optional<Silence::Sound> {
             // A file without readable sound keeps its pauses; that is no error.
             try {
                 return read(path);
@@ -119,12 +120,13 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double 
                 return std::nullopt;
             }
         };
-        std::optional<std::vector<float>> measured = co_await onWorker(std::move(measure));
-        if (!measured || measured->empty()) continue;
-        std::vector<std::pair<double, double>> kept = Silence::speech(*measured, minSilence, pad);
+        std::optional<Silence::Sound> measured = co_await onWorker(std::move(measure));
+        if (!measured || measured->levels.empty()) continue;
+        const Silence::Heard heard = p.heardSpans(file);
+        std::vector<std::pair<double, double>> kept = Silence::speech(*measured, minSilence, pad, heard);
         p.keepOnly(kept, file);
         speech[file] = std::move(kept);
-        voiced[file] = Silence::speech(*measured, minSilence, 0);
+        voiced[file] = Silence::speech(*measured, minSilence, 0, heard);
         levels[file] = std::move(*measured);
     }
     // The faces of the clips left are searched from now on, while the words
@@ -133,8 +135,31 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double 
     std::optional<AutoEdit::FaceStep> faces;
     if (engines.facesAhead) faces = engines.facesAhead(p);
     co_return SilencesCut{std::move(p),     std::move(levels), std::move(speech), std::move(voiced),
-                          std::move(words), std::move(heard),  std::move(faces)};
+                          std::move(words), std::move(heard),  std::move(faces), std::move(uncut),
+                          minSilence,       pad};
 }
+
+namespace {
+
+// The silence cut again with the words as a third sign of voice: where a
+// word heard lies in a pause the sound alone cut, that pause keeps it.
+Project heardAgain(Project p, const Editor::Levels& levels, SilencesCut& cut) {
+    Project again = cut.uncut;
+    again.words = p.words;
+    bool changed = false;
+    for (const auto& [file, sound] : levels) {
+        const Silence::Heard heard = again.heardSpans(file);
+        std::vector<std::pair<double, double>> kept = Silence::speech(sound, cut.minSilence, cut.pad, heard);
+        again.keepOnly(kept, file);
+        auto before = cut.speech.find(file);
+        if (before == cut.speech.end() || before->second != kept) changed = true;
+        cut.speech[file] = std::move(kept);
+        cut.voiced[file] = Silence::speech(sound, cut.minSilence, 0, heard);
+    }
+    return changed ? again : p;
+}
+
+}  // namespace
 
 QCoro::Task<AutoEdited> autoEditOn(AutoEditEngines engines, Project p, std::vector<std::string> fillers,
                                    double minSilence, double pad, bool hook, std::function<void(std::string)> step) {
@@ -166,6 +191,7 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
             // Words in a language nobody spoke would be worse than none.
             leftOut = wrong.what();
         }
+        if (!leftOut && !p.words.empty()) p = heardAgain(std::move(p), levels, cut);
     }
 
     // Without a transcript every clip looks wordless: the word-based cuts
@@ -182,7 +208,7 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
             std::vector<std::pair<double, double>> ranges = p.retakes(file, retakeWords, retakeWindow);
             auto more = p.fillers(fillers, file);
             ranges.insert(ranges.end(), more.begin(), more.end());
-            more = p.unwrittenFillers(found == levels.end() ? none : found->second, file);
+            more = p.unwrittenFillers(found == levels.end() ? none : found->second.levels, file);
             ranges.insert(ranges.end(), more.begin(), more.end());
             ranges = p.heldToSound(std::move(ranges), soundOf(cut.speech, file), file);
             if (!ranges.empty()) p.cutOut(std::move(ranges), file);

@@ -16,7 +16,7 @@ namespace tovik {
 
 AutoEditEngines AutoEditEngines::standard() {
     AutoEditEngines engines;
-    engines.levels = [](const std::filesystem::path& file) { return Silence::levels(file); };
+    engines.levels = [](const std::filesystem::path& file) { return Silence::sound(file); };
     engines.transcribe = &AutoEdit::transcribe;
     engines.faces = &AutoEdit::withFaces;
     // The search waits while speech decoders load: beside it, every load

@@ -27,8 +27,9 @@ inline constexpr int retakeWords = 5;
 inline constexpr int retakeWindow = 25;
 
 struct AutoEditEngines {
-    // 20 ms levels in dB of a file's first audio track. Blocking; throws.
-    std::function<std::vector<float>(const std::filesystem::path&)> levels;
+    // 20 ms levels in dB of a file's first audio track, with the voice
+    // detector's judgement of each. Blocking; throws.
+    std::function<Silence::Sound(const std::filesystem::path&)> levels;
     // Timed words of every source file with sound (`AutoEdit::transcribe`).
     std::function<QCoro::Task<std::vector<Word>>(Project)> transcribe;
     // Starts, in the background, what transcribing `seconds` of the project's
@@ -93,14 +94,19 @@ struct SilencesCut {
     std::vector<Url> heard;
     // The face search of the clips left, begun as soon as they were known.
     std::optional<AutoEdit::FaceStep> faces;
+    // The project before the cut and the cut's settings: the words heard
+    // later are one more sign of voice, and may keep what the sound alone cut.
+    Project uncut;
+    double minSilence = 0, pad = 0;
 };
 QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project project, double minSilence, double pad,
                                      bool hear = true);
 
 // A file's entry of `speech`; none when it has none (its levels are unknown).
 std::optional<std::vector<std::pair<double, double>>> soundOf(const Project::KeepRanges& speech, const Url& file);
-// Each file's speech ranges by its `levels`; a file with no levels has no entry.
-Project::KeepRanges speechByLevels(const Editor::Levels& levels, double minSilence, double pad);
+// Each file's speech ranges by its sound and the words of `p` heard in it; a
+// file with no levels has no entry.
+Project::KeepRanges speechBySound(const Editor::Levels& sounds, const Project& p, double minSilence, double pad);
 
 // The rest of the automatic edit after `cutSilences`.
 QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesCut cut, std::vector<std::string> fillers,

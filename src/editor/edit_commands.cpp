@@ -54,7 +54,7 @@ AutoEditEngines AutoEdit::autoEditEngines(int niceness) const {
         engines.facesAhead = [niceness](const Project& early) {
             return AutoEdit::facesAhead(early, niceness, speech::waitForLoads);
         };
-    engines.levels = [media = editor_.services().media](const std::filesystem::path& file) { return media->levels(file); };
+    engines.levels = [media = editor_.services().media](const std::filesystem::path& file) { return media->sound(file); };
     // Speech as this editor's settings say, read when a transcription starts
     // (on the main thread, which owns the settings object), so an address
     // just saved in the settings window counts at once.
@@ -86,14 +86,14 @@ void AutoEdit::setAutoEditEngines(AutoEditEngines engines) {
 QCoro::Task<> Editor::measureLevels(Url file) {
     if (previews().levels().count(file)) co_return;  // an empty list counts: that file has no sound
     auto measure = [read = automatic().autoEditEngines().levels, path = std::filesystem::path(file.path())]()
-        -> std::optional<std::vector<float>> {
+        -> std::optional<Silence::Sound> {
         try {
             return read(path);
         } catch (const std::exception&) {
             return std::nullopt;  // no entry, so a later command tries again
         }
     };
-    std::optional<std::vector<float>> measured = co_await onWorker(std::move(measure));
+    std::optional<Silence::Sound> measured = co_await onWorker(std::move(measure));
     if (measured && !previews().levels().count(file)) previews().setLevel(file, std::move(*measured));
 }
 
@@ -130,8 +130,9 @@ void AutoEdit::cutSilence() {
         for (const Url& file : editor_.projectRef()->files()) {
             co_await editor_.measureLevels(file);
             auto found = editor_.previews().levels().find(file);
-            if (found == editor_.previews().levels().end() || found->second.empty()) continue;  // keeps all its clips
-            speech[file] = Silence::speech(found->second, editor_.minSilence(), editor_.silencePad());
+            if (found == editor_.previews().levels().end() || found->second.levels.empty()) continue;  // keeps all its clips
+            speech[file] = Silence::speech(found->second, editor_.minSilence(), editor_.silencePad(),
+                                           editor_.projectRef()->heardSpans(file));
         }
         stepIfChanged(editor_, [&](Project& p) { edits::keepSpeech(p, speech); });
     });
@@ -144,12 +145,12 @@ void AutoEdit::cutFillers() {
         for (const Url& file : editor_.projectRef()->files()) co_await editor_.measureLevels(file);
         static const std::vector<float> none;
         const Project::KeepRanges speech =
-            speechByLevels(editor_.previews().levels(), editor_.minSilence(), editor_.silencePad());
+            speechBySound(editor_.previews().levels(), *editor_.projectRef(), editor_.minSilence(), editor_.silencePad());
         FileCuts cuts;
         for (const Url& file : editor_.projectRef()->files()) {
             Ranges ranges = editor_.projectRef()->fillers(fillers, file);
             auto found = editor_.previews().levels().find(file);
-            Ranges hesitations = editor_.projectRef()->unwrittenFillers(found == editor_.previews().levels().end() ? none : found->second, file);
+            Ranges hesitations = editor_.projectRef()->unwrittenFillers(found == editor_.previews().levels().end() ? none : found->second.levels, file);
             ranges.insert(ranges.end(), hesitations.begin(), hesitations.end());
             addHeld(cuts, *editor_.projectRef(), file, ranges, speech);
         }
@@ -166,7 +167,7 @@ void AutoEdit::cutRetakes() {
         co_await wordsFirst();
         for (const Url& file : editor_.projectRef()->files()) co_await editor_.measureLevels(file);
         const Project::KeepRanges speech =
-            speechByLevels(editor_.previews().levels(), editor_.minSilence(), editor_.silencePad());
+            speechBySound(editor_.previews().levels(), *editor_.projectRef(), editor_.minSilence(), editor_.silencePad());
         FileCuts cuts;
         for (const Url& file : editor_.projectRef()->files())
             addHeld(cuts, *editor_.projectRef(), file, editor_.projectRef()->retakes(file, retakeWords, retakeWindow),

@@ -69,7 +69,7 @@ public:
     using ExportJob = tovik::ExportJob;
     using ProjectRef = std::shared_ptr<const Project>;
     using UrlMap = std::map<Url, Url, Project::FileOrder>;
-    using Levels = std::map<Url, std::vector<float>, Project::FileOrder>;
+    using Levels = std::map<Url, Silence::Sound, Project::FileOrder>;
     using Strips = std::map<Url, Strip, Project::FileOrder>;
     using Durations = std::map<Url, double, Project::FileOrder>;
     using Operation = std::function<QCoro::Task<>()>;

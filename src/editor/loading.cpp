@@ -47,7 +47,7 @@ Clip newClip(double duration, std::optional<Url> file) {
 // What the loader learns of one media file; each part absent when it fails.
 struct Measured {
     std::optional<double> duration;
-    std::optional<std::vector<float>> levels;
+    std::optional<Silence::Sound> levels;
 };
 
 }  // namespace
@@ -201,7 +201,7 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
             } catch (const std::exception&) {
             }
             try {
-                m.levels = media->levels(filePath);
+                m.levels = media->sound(filePath);
             } catch (const std::exception&) {
             }
             return m;

@@ -234,8 +234,9 @@ QCoro::Task<> Previews::loadMusicLevels(std::weak_ptr<Editor> weak, ProjectRef p
 
 std::vector<std::pair<double, double>> Previews::silenceBands() const {
     Project::KeepRanges keep;
-    for (const auto& [url, values] : levels_)
-        if (!values.empty()) keep[url] = Silence::speech(values, editor_.minSilence(), editor_.silencePad());
+    for (const auto& [url, sound] : levels_)
+        if (!sound.levels.empty())
+            keep[url] = Silence::speech(sound, editor_.minSilence(), editor_.silencePad(), editor_.project().heardSpans(url));
     if (keep.empty()) return {};
     return editor_.project().removedBands(keep);
 }
@@ -288,7 +289,7 @@ void Previews::setPreview(std::shared_ptr<const Composer::Built> v) {
     assign(preview_, std::move(v), &Previews::previewChanged);
 }
 void Previews::setLevels(Levels v) { assign(levels_, std::move(v), &Previews::levelsChanged); }
-void Previews::setLevel(const Url& file, std::vector<float> values) {
+void Previews::setLevel(const Url& file, Silence::Sound values) {
     levels_[file] = std::move(values);
     emit levelsChanged();
 }

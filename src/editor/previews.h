@@ -7,6 +7,7 @@
 
 #include "compose/built_fwd.h"
 #include "document/project.h"
+#include "document/silence_levels.h"
 #include "document/url.h"
 #include "editor/editor_types.h"
 #include "platform/image/image.h"
@@ -30,7 +31,7 @@ class Previews : public Feature {
 public:
     using Feature::Feature;
     using UrlMap = std::map<Url, Url, Project::FileOrder>;
-    using Levels = std::map<Url, std::vector<float>, Project::FileOrder>;
+    using Levels = std::map<Url, Silence::Sound, Project::FileOrder>;
     using Strips = std::map<Url, Strip, Project::FileOrder>;
     using Durations = std::map<Url, double, Project::FileOrder>;
     using ProjectRef = std::shared_ptr<const Project>;
@@ -59,7 +60,7 @@ public:
     void setPreview(std::shared_ptr<const Composer::Built> v);
     const Levels& levels() const { return levels_; }
     void setLevels(Levels v);
-    void setLevel(const Url& file, std::vector<float> values);
+    void setLevel(const Url& file, Silence::Sound values);
     void removeLevel(const Url& file);
     const std::map<std::string, Image>& thumbs() const { return thumbs_; }
     void setThumb(const std::string& key, Image image);

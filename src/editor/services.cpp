@@ -57,6 +57,7 @@ std::optional<Size> StandardMedia::uprightSize(const std::filesystem::path& file
     }
 }
 
+Silence::Sound StandardMedia::sound(const std::filesystem::path& file) const { return Silence::sound(file); }
 std::vector<float> StandardMedia::levels(const std::filesystem::path& file) const { return Silence::levels(file); }
 
 std::unique_ptr<MediaAccess::Frames> StandardMedia::frames(const std::filesystem::path& file,

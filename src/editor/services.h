@@ -8,6 +8,7 @@
 #include "compose/built_fwd.h"
 #include "document/geometry.h"
 #include "document/project.h"
+#include "document/silence_levels.h"
 #include "platform/image/image.h"
 #include "platform/media/pixel_size.h"
 
@@ -202,7 +203,10 @@ public:
     // The first video track's size turned upright; nothing without video or
     // when the file does not read.
     virtual std::optional<Size> uprightSize(const std::filesystem::path& file) const = 0;
-    // 20 ms levels in dB of the first audio track. Throws TovikError.
+    // 20 ms levels in dB of the first audio track, with the voice
+    // detector's judgement of each. Throws TovikError.
+    virtual Silence::Sound sound(const std::filesystem::path& file) const = 0;
+    // The levels alone (music, which no pause cut reads). Throws TovikError.
     virtual std::vector<float> levels(const std::filesystem::path& file) const = 0;
     // Throws TovikError when the file does not open as a video.
     virtual std::unique_ptr<Frames> frames(const std::filesystem::path& file, media::PixelSize box) const = 0;
@@ -214,6 +218,7 @@ public:
     double duration(const std::filesystem::path& file) const override;
     double videoDuration(const std::filesystem::path& file) const override;
     std::optional<Size> uprightSize(const std::filesystem::path& file) const override;
+    Silence::Sound sound(const std::filesystem::path& file) const override;
     std::vector<float> levels(const std::filesystem::path& file) const override;
     std::unique_ptr<Frames> frames(const std::filesystem::path& file, media::PixelSize box) const override;
 };

@@ -103,7 +103,7 @@ TEST_F(EditCommands, theSilenceCutStoresWhatItMeasuredAndRecordsNothingWhenNothi
     const std::size_t steps = e.history().size();
     e.automatic().cutSilence();
     finish(e);
-    EXPECT_EQ(e.previews().levels().at(*e.project().source).size(), 100u);
+    EXPECT_EQ(e.previews().levels().at(*e.project().source).levels.size(), 100u);
     EXPECT_EQ(e.history().size(), steps);  // all speech: nothing cut, no step
 
     Editor& empty = editor(Project{});

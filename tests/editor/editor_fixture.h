@@ -122,6 +122,7 @@ public:
         if (it == levels_.end()) throw TovikError("O vídeo não tem áudio");
         return it->second;
     }
+    Silence::Sound sound(const fs::path& file) const override { return levels(file); }
     std::unique_ptr<Frames> frames(const fs::path& file, media::PixelSize box) const override {
         count("frames:" + file.filename().string());
         if (!durations.count(file.filename().string())) throw TovikError("Não deu para abrir");

@@ -58,7 +58,7 @@ TEST_F(Loading, aVideoBecomesANewProjectWithOneClipOverItsLength) {
     EXPECT_EQ(e.files().fileURL()->path(), (tovik::ProjectFiles::folder() / "Aula.darivuvazar").string());
     EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder() / "Aula.darivuvazar"));  // the first autosave makes it
     EXPECT_EQ(e.previews().durations.at(at("Aula.mov")), 30);
-    EXPECT_EQ(e.previews().levels().at(at("Aula.mov")).size(), 1500u);
+    EXPECT_EQ(e.previews().levels().at(at("Aula.mov")).levels.size(), 1500u);
     EXPECT_EQ(e.videoSize(), (Size{1080, 1920}));
     EXPECT_EQ(e.timeline().zoom(), 2.5);
     EXPECT_TRUE(e.history().empty() && e.future().empty());

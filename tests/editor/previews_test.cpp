@@ -153,7 +153,7 @@ TEST_F(Previews, unreadableMusicGetsEmptyLevelsOnce) {
     Editor& e = editing(p);
     Url music = p.music->url;
     ASSERT_TRUE(spinUntil([&] { return e.previews().levels().count(music) == 1; }));
-    EXPECT_TRUE(e.previews().levels().at(music).empty());
+    EXPECT_TRUE(e.previews().levels().at(music).levels.empty());
     p.name = "de novo";
     e.setProject(p);
     clock->advance(150);

@@ -147,7 +147,7 @@ TEST_F(PausedSeek, everySourceMovesTimeReadoutWordAndPictureTogether) {
     ed().timeline().seekClamped(3.3);
     ASSERT_TRUE(pictured());
     // (The source's levels are measured when a video is opened; this test set its project.)
-    ed().previews().setLevel(*ed().project().source, StandardMedia().levels(ed().project().source->path()));
+    ed().previews().setLevel(*ed().project().source, StandardMedia().sound(ed().project().source->path()));
     spinUntil([&] { return !ed().previews().strips().empty() && ed().previews().stripping.empty(); }, 10000);
     QApplication::processEvents();
     snapshot(w_, "studio-paused-seek");

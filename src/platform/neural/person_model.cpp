@@ -4,8 +4,7 @@
 #include "platform/defaults/defaults.h"
 #include "platform/folders/folders.h"
 #include "platform/neural/lite_network.h"
-
-#include <openssl/evp.h>
+#include "platform/neural/model_file.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
@@ -21,9 +20,7 @@ namespace tovik::neural {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> personModelPlaces() {
-    return {folders::appData() / "ia", "/usr/local/share/tovik-mervex/ia", "/usr/share/tovik-mervex/ia"};
-}
+std::vector<fs::path> personModelPlaces() { return modelPlaces(); }
 
 std::optional<fs::path> shippedPersonModel() {
     std::error_code error;
@@ -38,30 +35,6 @@ std::optional<fs::path> shippedLandscapeModel(const fs::path& square) {
     if (fs::is_regular_file(twin, error)) return twin;
     return std::nullopt;
 }
-
-namespace {
-
-std::string sha256Of(const std::vector<std::uint8_t>& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < length; ++i) out += {hex[digest[i] >> 4], hex[digest[i] & 15]};
-    return out;
-}
-
-std::vector<std::uint8_t> wholeFile(const fs::path& file, std::uintmax_t largest) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (error || size > largest) return {};
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes(size);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) return {};
-    return bytes;
-}
-
-}  // namespace
 
 PersonSettings PersonSettings::load(const Defaults& defaults) {
     PersonSettings s;

@@ -61,7 +61,7 @@ std::vector<TimelineBlock> clipBlocks(const Editor& ed) {
         const std::optional<Url> file = clip.file ? clip.file : p.source;
         if (file) {
             if (auto it = ed.previews().levels().find(*file); it != ed.previews().levels().end()) {
-                const std::vector<float>& levels = it->second;
+                const std::vector<float>& levels = it->second.levels;
                 const std::size_t from = std::min(levels.size(), index(clip.start / kLevelStep));
                 const std::size_t to = std::min(levels.size(), index(clip.end / kLevelStep));
                 b.wave.assign(levels.begin() + std::ptrdiff_t(from), levels.begin() + std::ptrdiff_t(std::max(from, to)));
@@ -218,7 +218,7 @@ TimelineRows timelineRows(const Editor& ed) {
         b.label = "♪ " + QString::fromStdString(stem(p.music->url));
         b.color = Marca::blocoMusica;
         if (auto it = ed.previews().levels().find(p.music->url); it != ed.previews().levels().end())
-            b.wave = musicWave(it->second, *p.music, total);
+            b.wave = musicWave(it->second.levels, *p.music, total);
         rows.music = std::move(b);
     }
     return rows;

@@ -55,7 +55,7 @@ TEST_F(EditorMedia, aLoadedVideoBecomesAProjectFileWithASnapshotAndANumberedTwin
     ASSERT_EQ(tovik::ProjectFiles::versions(file).size(), 1u);
     EXPECT_EQ(tovik::ProjectFiles::versions(file)[0].url.parent_path(), tovik::ProjectFiles::folder() / ".versoes" / "Aula");
     EXPECT_EQ(e.videoSize(), (Size{160, 90}));
-    EXPECT_NEAR(double(e.previews().levels().at(*saved.source).size()), 150, 2);
+    EXPECT_NEAR(double(e.previews().levels().at(*saved.source).levels.size()), 150, 2);
 
     Editor& again = make(realMedia());
     loadAndWait(again, mov);
