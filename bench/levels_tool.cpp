@@ -2,7 +2,9 @@
 // and bench/silence_vs_auto_editor:
 //   mervex_levels FILE [MIN_SILENCE PAD [RANGES_FILE]]
 // Prints a one-line summary with the seconds spent and writes the ranges as
-// "start end" lines to RANGES_FILE when given; exit 1 after "ERRO:".
+// "start end" lines to RANGES_FILE when given; exit 1 after "ERRO:". The cut
+// hears the voice detector as the editor's does; MERVEX_LEVELS_ONLY=1 leaves
+// it out, to compare the level alone.
 #include "audio/silence.h"
 #include "document/tovik_error.h"
 
@@ -21,14 +23,24 @@ int main(int argc, char** argv) {
     try {
         const double minSilence = argc > 2 ? std::atof(argv[2]) : 0.4;
         const double pad = argc > 3 ? std::atof(argv[3]) : 0.1;
-        auto levels = Silence::levels(argv[1]);
-        auto ranges = Silence::speech(levels, minSilence, pad);
+        const char* only = std::getenv("MERVEX_LEVELS_ONLY");
+        const Silence::Sound sound =
+            only && *only == '1' ? Silence::Sound(Silence::levels(argv[1])) : Silence::sound(argv[1]);
+        const std::vector<float>& levels = sound.levels;
+        auto ranges = Silence::speech(sound, minSilence, pad);
+        // MERVEX_LEVELS_DUMP=FILE: per window "level voice voiced", to look at a cut.
+        if (const char* dump = std::getenv("MERVEX_LEVELS_DUMP")) {
+            std::ofstream out(dump);
+            const std::vector<bool> voiced = Silence::voiced(sound);
+            for (std::size_t i = 0; i < levels.size(); ++i)
+                out << levels[i] << ' ' << (i < sound.voice.size() ? sound.voice[i] : -1.0f) << ' ' << voiced[i] << '\n';
+        }
         if (argc > 4) {
             std::ofstream out(argv[4]);
             for (auto [start, end] : ranges) out << start << ' ' << end << '\n';
         }
-        std::printf("levels %zu threshold %.1f ranges %zu seconds %.3f\n", levels.size(), Silence::threshold(levels),
-                    ranges.size(),
+        std::printf("levels %zu voice %zu threshold %.1f ranges %zu seconds %.3f\n", levels.size(), sound.voice.size(),
+                    Silence::threshold(levels), ranges.size(),
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     } catch (const TovikError& error) {
         std::printf("ERRO: %s\n", error.what());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace tovik::Silence {
 
@@ -37,8 +38,15 @@ constexpr double kReachPerDb = 0.008;  // seconds a stretch reaches further per 
 constexpr double kMostReach = 0.3;
 constexpr float kVoiceSure = 0.5f;      // detector probability that starts a run of voice
 constexpr float kVoiceLeaning = 0.35f;  // and that keeps it going
-constexpr float kWordSupport = 0.1f;    // detector probability under a heard word that lets the word count
-constexpr std::ptrdiff_t kFadeReach = 25;  // windows an edge may follow the level down (0.5 s)
+constexpr float kTailLeaning = 0.15f;   // and under which the level no longer carries a run on
+constexpr float kLevelSupport = 0.45f;   // somewhere in a stretch the level holds, to keep it
+constexpr float kWordSupport = 0.1f;    // under a heard word, to let the word count
+constexpr std::ptrdiff_t kFadeReach = 15;  // windows the level may carry a run on (0.3 s)
+constexpr float kClear = 20;            // dB over the floor where a sound cannot be the floor's
+// A start reaches that many times further (within kMostReach): a breath or
+// a click of the lips comes before the first word.
+constexpr double kOnsetReach = 2;
+constexpr float kSteady = 4;            // dB between the floor and the middle level of a floor that holds still
 
 struct Around {
     float floor, middle, loudest;
@@ -46,9 +54,26 @@ struct Around {
 
 // The level's own judgement, and per window the level and the floor around it.
 struct ByLevel {
-    std::vector<bool> voiced;
-    std::vector<float> level, floor;
+    std::vector<bool> voiced;               // runs grown over the floor
+    // Windows a start or an end here may lie beyond, hidden under the floor.
+    std::vector<std::ptrdiff_t> before, after;
+    std::vector<bool> clear;                // the level stands well over the floor: a sound, not the floor
+    std::vector<bool> still;                // the level is that of a floor that holds still: nothing sounds
 };
+
+// Runs of `on` reach further by `reach` at their edges.
+std::vector<bool> reachedHidden(const std::vector<bool>& on, const ByLevel& rule) {
+    const auto n = std::ptrdiff_t(on.size());
+    std::vector<bool> reached = on;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const bool first = on[i] && (i == 0 || !on[i - 1]), last = on[i] && (i + 1 == n || !on[i + 1]);
+        if (first)
+            for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, i - rule.before[i]); k < i; ++k) reached[k] = true;
+        if (last)
+            for (std::ptrdiff_t k = i + 1; k <= std::min(n - 1, i + rule.after[i]); ++k) reached[k] = true;
+    }
+    return reached;
+}
 
 ByLevel byLevel(const std::vector<float>& levels) {
     const auto n = std::ptrdiff_t(levels.size());
@@ -82,11 +107,15 @@ ByLevel byLevel(const std::vector<float>& levels) {
     }
     auto near = [&](std::ptrdiff_t i) { return around[std::size_t(i / kStride)]; };
 
-    std::vector<float> low(levels.size()), floor(levels.size());
-    std::vector<bool> core(levels.size());
+    std::vector<float> low(levels.size());
+    std::vector<bool> core(levels.size()), clear(levels.size()), still(levels.size());
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         const Around a = near(i);
-        floor[i] = a.floor;
+        // Over a steady floor (room tone, hum) any sound that rises from it
+        // is one; over a bed that moves, only what stands well over it.
+        const bool steady = a.middle - a.floor < kSteady;
+        clear[i] = level[i] >= a.floor + (steady ? kRise : kClear);
+        still[i] = steady && level[i] < a.floor + kNearFloor;
         low[i] = std::max(a.floor + kNearFloor, a.loudest - kAudible);
         if (a.loudest - a.floor < kFlat)
             core[i] = level[i] >= flatLevel;
@@ -104,87 +133,111 @@ ByLevel byLevel(const std::vector<float>& levels) {
         i = b;
     }
     // A floor too high to see an edge fade through: the edge may lie under it.
-    std::vector<bool> reached = out;
+    std::vector<std::ptrdiff_t> before(levels.size()), after(levels.size());
     for (std::ptrdiff_t i = 0; i < n; ++i) {
-        const bool first = out[i] && (i == 0 || !out[i - 1]), last = out[i] && (i + 1 == n || !out[i + 1]);
-        if (!first && !last) continue;
-        const Around a = near(i);
-        const double hidden = std::max(0.0, double(kSeen - (a.loudest - low[i])));
-        const auto more = std::ptrdiff_t(std::lround(std::min(kMostReach, hidden * kReachPerDb) / window));
-        if (first)
-            for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, i - more); k < i; ++k) reached[k] = true;
-        if (last)
-            for (std::ptrdiff_t k = i + 1; k <= std::min(n - 1, i + more); ++k) reached[k] = true;
+        const double hidden = std::max(0.0, double(kSeen - (near(i).loudest - low[i])));
+        after[i] = std::ptrdiff_t(std::lround(std::min(kMostReach, hidden * kReachPerDb) / window));
+        before[i] = std::ptrdiff_t(std::lround(std::min(kMostReach, kOnsetReach * hidden * kReachPerDb) / window));
     }
-    return {std::move(reached), std::move(level), std::move(floor)};
+    return {std::move(out), std::move(before), std::move(after), std::move(clear), std::move(still)};
 }
 
-// Runs of `on` grown on both sides over the windows where `more` holds.
-void grow(std::vector<bool>& on, const std::vector<bool>& more) {
+// Runs of `on` grown on both sides over the windows where `more` holds, by
+// at most `most` windows.
+void grow(std::vector<bool>& on, const std::vector<bool>& more, std::ptrdiff_t most = PTRDIFF_MAX) {
     const auto n = std::ptrdiff_t(on.size());
     std::vector<bool> out = on;
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         if (!on[i]) continue;
-        for (std::ptrdiff_t k = i - 1; k >= 0 && !out[k] && more[k]; --k) out[k] = true;
-        std::ptrdiff_t k = i + 1;
-        for (; k < n && !on[k] && more[k]; ++k) out[k] = true;
-        i = k - 1;
+        for (std::ptrdiff_t k = i - 1; k >= 0 && i - k <= most && !out[k] && more[k]; --k) out[k] = true;
+        std::ptrdiff_t end = i;
+        while (end + 1 < n && on[end + 1]) ++end;
+        for (std::ptrdiff_t k = end + 1; k < n && k - end <= most && !on[k] && more[k]; ++k) out[k] = true;
+        i = end;
     }
     on = std::move(out);
 }
 
 }  // namespace
 
-std::vector<bool> voiced(const std::vector<float>& levels) { return byLevel(levels).voiced; }
+std::vector<bool> voiced(const std::vector<float>& levels) {
+    const ByLevel rule = byLevel(levels);
+    return reachedHidden(rule.voiced, rule);
+}
 
 std::vector<bool> voiced(const Sound& sound, const Heard& heard) {
-    ByLevel rule = byLevel(sound.levels);
-    std::vector<bool>& out = rule.voiced;
-    const auto n = std::ptrdiff_t(out.size());
-    if (n == 0) return out;
+    const ByLevel rule = byLevel(sound.levels);
+    const std::vector<bool>& byLevel = rule.voiced;
+    const auto n = std::ptrdiff_t(byLevel.size());
+    if (n == 0) return {};
     const std::vector<float>& voice = sound.voice;
+    const bool detector = !voice.empty();
     // The detector's last chunk may end before the last window: it holds.
     auto chance = [&](std::ptrdiff_t i) {
-        if (voice.empty()) return 0.0f;
+        if (!detector) return 0.0f;
         return voice[std::size_t(std::min<std::ptrdiff_t>(i, std::ptrdiff_t(voice.size()) - 1))];
     };
 
-    // The detector: a run starts where it is sure and lasts while it leans to voice.
-    std::vector<bool> sure(out.size()), leaning(out.size());
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-        sure[i] = chance(i) >= kVoiceSure;
-        leaning[i] = chance(i) >= kVoiceLeaning;
+    // Without a detector the level decides; with one, the detector does, and
+    // the level only carries a run of voice on where the detector still
+    // leans a little to voice (a fading syllable), or holds a stretch the
+    // detector half hears (a quiet word).
+    std::vector<bool> out(byLevel.size());
+    if (!detector) out = byLevel;
+    else {
+        std::vector<bool> leaning(out.size()), tail(out.size());
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            out[i] = chance(i) >= kVoiceSure;
+            leaning[i] = chance(i) >= kVoiceLeaning;
+            tail[i] = byLevel[i] && (chance(i) >= kTailLeaning || rule.clear[i]);
+        }
+        grow(out, leaning);
+        // The detector judges 32 ms at once and holds a little after a
+        // voice: where the floor holds still, its runs end where the sound does.
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            if (!out[i]) continue;
+            std::ptrdiff_t end = i;
+            while (end + 1 < n && out[end + 1]) ++end;
+            std::ptrdiff_t a = i, b = end;
+            while (a < b && rule.still[a]) out[a++] = false;
+            while (b > a && rule.still[b]) out[b--] = false;
+            i = end;
+        }
+        grow(out, tail, kFadeReach);
+        // A stretch the level holds: kept where the detector half hears it,
+        // or where it stands clear of the floor next to a voice (a breath,
+        // a click of the lips).
+        std::vector<bool> near(out.size());
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            if (out[i])
+                for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, i - kFadeReach); k <= std::min(n - 1, i + kFadeReach); ++k)
+                    near[k] = true;
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            if (!byLevel[i] || out[i]) continue;
+            std::ptrdiff_t end = i;
+            float most = 0;
+            bool clear = false, close = false;
+            for (; end < n && byLevel[end] && !out[end]; ++end) {
+                most = std::max(most, chance(end));
+                clear = clear || rule.clear[end];
+                close = close || near[end];
+            }
+            if (most >= kLevelSupport || (clear && close))
+                for (std::ptrdiff_t k = i; k < end; ++k) out[k] = true;
+            i = end - 1;
+        }
     }
-    grow(sure, leaning);
-
     // A word counts where something else gives it a little support.
-    std::vector<bool> words(out.size());
     for (const auto& [from, to] : heard) {
         const auto a = std::clamp(std::ptrdiff_t(std::floor(from / window)), std::ptrdiff_t(0), n);
         const auto b = std::clamp(std::ptrdiff_t(std::ceil(to / window)), std::ptrdiff_t(0), n);
         bool supported = false;
-        for (std::ptrdiff_t i = a; i < b && !supported; ++i) supported = out[i] || sure[i] || chance(i) >= kWordSupport;
+        for (std::ptrdiff_t i = a; i < b && !supported; ++i)
+            supported = out[i] || byLevel[i] || chance(i) >= kWordSupport;
         if (supported)
-            for (std::ptrdiff_t i = a; i < b; ++i) words[i] = true;
+            for (std::ptrdiff_t i = a; i < b; ++i) out[i] = true;
     }
-    for (std::ptrdiff_t i = 0; i < n; ++i) out[i] = out[i] || sure[i] || words[i];
-
-    // Edges follow the level down while it stays over the floor, as far as
-    // a fading syllable lasts.
-    std::vector<bool> over(out.size());
-    for (std::ptrdiff_t i = 0; i < n; ++i) over[i] = rule.level[i] > rule.floor[i] + kNearFloor;
-    std::vector<bool> reached = out;
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-        if (!out[i]) continue;
-        std::ptrdiff_t end = i;
-        while (end + 1 < n && out[end + 1]) ++end;
-        for (std::ptrdiff_t k = i - 1; k >= std::max<std::ptrdiff_t>(0, i - kFadeReach) && !out[k] && over[k]; --k)
-            reached[k] = true;
-        for (std::ptrdiff_t k = end + 1; k <= std::min(n - 1, end + kFadeReach) && !out[k] && over[k]; ++k)
-            reached[k] = true;
-        i = end;
-    }
-    return reached;
+    return reachedHidden(out, rule);
 }
 
 }  // namespace tovik::Silence
