@@ -168,3 +168,48 @@ TEST(SilenceSpeech, aPadLargerThanMinSilenceReachesBeyondTheAudio) {
 
 }  // namespace
 }  // namespace tovik
+
+namespace tovik {
+namespace {
+
+// Two seconds of a voice, three of a bed that moves (it never holds still
+// as room tone does), two of the voice again; the detector's judgement of
+// each window beside.
+Silence::Sound overABed(float middleVoice) {
+    Silence::Sound s;
+    for (int i = 0; i < 350; ++i) {
+        const bool voice = i < 100 || i >= 250;
+        s.levels.push_back(voice ? -12.0f : (i % 3 ? -30.0f : -42.0f));
+        s.voice.push_back(voice ? 0.98f : (i >= 160 && i < 190 ? middleVoice : 0.01f));
+    }
+    return s;
+}
+
+TEST(SilenceSignals, aWordHeardWhereTheDetectorHalfHearsAVoiceKeepsItsPause) {
+    // The detector alone hears nothing sure in the bed; a word heard at 3.2–3.8 s where it leans a little to voice
+    // is kept, and one heard where it hears nothing (a recogniser's word in
+    // the music) is not.
+    struct Case {
+        const char* name;
+        float middleVoice;
+        Silence::Heard heard;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"no word", 0.15f, {}, false},
+        {"a word the detector half hears", 0.15f, {{3.2, 3.8}}, true},
+        {"a word in the music alone", 0.01f, {{3.2, 3.8}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ranges kept = Silence::speech(overABed(c.middleVoice), 0.4, 0.1, c.heard);
+        bool middle = false;
+        for (auto [a, b] : kept) middle = middle || (a <= 3.3 && b >= 3.7);
+        EXPECT_EQ(middle, c.keeps);
+        // The pauses on both sides of the middle go either way.
+        for (auto [a, b] : kept) EXPECT_FALSE(a < 2.6 && b > 2.9) << a << "–" << b;
+    }
+}
+
+}  // namespace
+}  // namespace tovik
