@@ -46,6 +46,7 @@ constexpr float kClear = 20;            // dB over the floor where a sound canno
 // A start reaches that many times further (within kMostReach): a breath or
 // a click of the lips comes before the first word.
 constexpr double kOnsetReach = 2;
+constexpr float kApart = 30;            // dB over the floor that no bed of music reaches
 constexpr float kSteady = 4;            // dB between the floor and the middle level of a floor that holds still
 
 struct Around {
@@ -59,6 +60,7 @@ struct ByLevel {
     std::vector<std::ptrdiff_t> before, after;
     std::vector<bool> clear;                // the level stands well over the floor: a sound, not the floor
     std::vector<bool> still;                // the level is that of a floor that holds still: nothing sounds
+    std::vector<bool> apart;                // the level stands so far over the floor that no bed reaches it
 };
 
 // Runs of `on` reach further by `reach` at their edges.
@@ -108,7 +110,7 @@ ByLevel byLevel(const std::vector<float>& levels) {
     auto near = [&](std::ptrdiff_t i) { return around[std::size_t(i / kStride)]; };
 
     std::vector<float> low(levels.size());
-    std::vector<bool> core(levels.size()), clear(levels.size()), still(levels.size());
+    std::vector<bool> core(levels.size()), clear(levels.size()), still(levels.size()), apart(levels.size());
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         const Around a = near(i);
         // Over a steady floor (room tone, hum) any sound that rises from it
@@ -116,6 +118,7 @@ ByLevel byLevel(const std::vector<float>& levels) {
         const bool steady = a.middle - a.floor < kSteady;
         clear[i] = level[i] >= a.floor + (steady ? kRise : kClear);
         still[i] = steady && level[i] < a.floor + kNearFloor;
+        apart[i] = level[i] >= a.floor + kApart;
         low[i] = std::max(a.floor + kNearFloor, a.loudest - kAudible);
         if (a.loudest - a.floor < kFlat)
             core[i] = level[i] >= flatLevel;
@@ -139,7 +142,7 @@ ByLevel byLevel(const std::vector<float>& levels) {
         after[i] = std::ptrdiff_t(std::lround(std::min(kMostReach, hidden * kReachPerDb) / window));
         before[i] = std::ptrdiff_t(std::lround(std::min(kMostReach, kOnsetReach * hidden * kReachPerDb) / window));
     }
-    return {std::move(out), std::move(before), std::move(after), std::move(clear), std::move(still)};
+    return {std::move(out), std::move(before), std::move(after), std::move(clear), std::move(still), std::move(apart)};
 }
 
 // Runs of `on` grown on both sides over the windows where `more` holds, by
@@ -205,8 +208,10 @@ std::vector<bool> voiced(const Sound& sound, const Heard& heard) {
         }
         grow(out, tail, kFadeReach);
         // A stretch the level holds: kept where the detector half hears it,
-        // or where it stands clear of the floor next to a voice (a breath,
-        // a click of the lips).
+        // where it stands clear of the floor next to a voice (a breath, a
+        // click of the lips), or where it stands further over the floor than
+        // any bed does (a sound the detector does not take for a voice, yet
+        // no pause either).
         std::vector<bool> near(out.size());
         for (std::ptrdiff_t i = 0; i < n; ++i)
             if (out[i])
@@ -216,13 +221,14 @@ std::vector<bool> voiced(const Sound& sound, const Heard& heard) {
             if (!byLevel[i] || out[i]) continue;
             std::ptrdiff_t end = i;
             float most = 0;
-            bool clear = false, close = false;
+            bool clear = false, close = false, apart = false;
             for (; end < n && byLevel[end] && !out[end]; ++end) {
                 most = std::max(most, chance(end));
                 clear = clear || rule.clear[end];
                 close = close || near[end];
+                apart = apart || rule.apart[end];
             }
-            if (most >= kLevelSupport || (clear && close))
+            if (most >= kLevelSupport || (clear && close) || apart)
                 for (std::ptrdiff_t k = i; k < end; ++k) out[k] = true;
             i = end - 1;
         }
