@@ -17,7 +17,7 @@ namespace tovik::testing {
 struct FakeEngines {
     struct State {
         std::mutex mutex;
-        std::map<std::string, std::vector<float>> levels;  // by file name; others throw
+        std::map<std::string, Silence::Sound> levels;  // by file name; others throw
         std::vector<Word> words;
         std::optional<std::string> transcribeError;
         std::optional<std::string> unserved;  // no engine hears pt-BR: what to do

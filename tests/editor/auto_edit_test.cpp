@@ -97,6 +97,33 @@ TEST_F(AutoEditPipeline, aGapBetweenHeardWordsOverSoundStaysAndEachFileIsCutByIt
     EXPECT_EQ(fake.state->levelCalls, 2);  // each file read once
 }
 
+TEST_F(AutoEditPipeline, aWordHeardWhereTheDetectorHalfHearsAVoiceKeepsThePauseTheSoundAloneCut) {
+    // A voice 0–1 s and 3–4 s; between them a bed the level holds whole and
+    // the detector hears nothing sure in, but leans a little to voice at
+    // 1.8–2.2 s, where the recogniser heard a word. Cut by the sound alone
+    // first, then again with the words.
+    Silence::Sound sound;
+    for (int i = 0; i < 200; ++i) {
+        const bool voice = i < 50 || i >= 150;
+        sound.levels.push_back(voice ? -12.0f : (i % 3 ? -30.0f : -42.0f));
+        sound.voice.push_back(voice ? 0.98f : (i >= 90 && i < 110 ? 0.15f : 0.01f));
+    }
+    fake.state->levels["fala.mov"] = sound;
+    fake.state->words = {word("um", 0.2, 0.8), word("baixinho", 1.8, 2.2), word("dois", 3.2, 3.8)};
+    Edited run = edit(withClips({4}));
+    ASSERT_FALSE(run.error) << *run.error;
+    bool kept = false;
+    for (auto [a, b] : rangesOf(*run.project)) kept = kept || (a <= 1.85 && b >= 2.15);
+    EXPECT_TRUE(kept);
+    EXPECT_LT(run.project->duration(), 3.5);  // the rest of the bed went
+
+    // Without the word the sound alone decides.
+    fake.state->words = {word("um", 0.2, 0.8), word("dois", 3.2, 3.8)};
+    run = edit(withClips({4}));
+    ASSERT_FALSE(run.error) << *run.error;
+    for (auto [a, b] : rangesOf(*run.project)) EXPECT_FALSE(a <= 1.85 && b >= 2.15) << a << "–" << b;
+}
+
 TEST_F(AutoEditPipeline, aFileWithoutSpeechLosesItsClipsAndTheOtherStays) {
     fake.state->levels["fala.mov"] = talk({{2, false}});
     fake.state->levels["outro.mov"] = talk({{2, true}});
