@@ -58,7 +58,6 @@ struct Project {
     std::optional<bool> fades;
     std::optional<bool> podcast;
     std::optional<Pedido> pedido;
-    std::optional<std::vector<MediaPrint>> prints;
 
     static constexpr auto fields() {
         using R = Project;
@@ -76,8 +75,7 @@ struct Project {
                           field("showHandle", &R::showHandle), field("background", &R::background),
                           field("remocoes", &R::remocoes), field("name", &R::name),
                           field("role", &R::role),         field("fades", &R::fades),
-                          field("podcast", &R::podcast),   field("pedido", &R::pedido),
-                          field("prints", &R::prints)};
+                          field("podcast", &R::podcast),   field("pedido", &R::pedido)};
     }
     friend bool operator==(const Project& a, const Project& b) { return coding::equal(a, b); }
 

@@ -136,23 +136,6 @@ struct Music {
     friend bool operator==(const Music& a, const Music& b) { return coding::equal(a, b); }
 };
 
-// What a media file of the project measured when the project last opened
-// with it: a file found elsewhere is taken as the same one only when these
-// match. `width` and `height` are the upright picture size, absent for sound.
-struct MediaPrint {
-    Url file;
-    double duration = 0;
-    std::optional<int> width;
-    std::optional<int> height;
-
-    static constexpr auto fields() {
-        using R = MediaPrint;
-        return std::tuple{coding::field("file", &R::file), coding::field("duration", &R::duration),
-                          coding::field("width", &R::width), coding::field("height", &R::height)};
-    }
-    friend bool operator==(const MediaPrint& a, const MediaPrint& b) { return coding::equal(a, b); }
-};
-
 // What stands behind the person when the background is replaced.
 struct Background {
     enum class Kind { blur, color, image };

@@ -107,6 +107,7 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
     Project loaded;
     std::vector<std::string> movedMedia;
     std::optional<FileStamp> stamp;
+    std::vector<MediaPrint> prints;
     if (projectFile) {
         // The stamp is of the file before it was read: a write meanwhile
         // shows as a change at the first save.
@@ -114,20 +115,20 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
             std::optional<FileStamp> before = stampOf(path, {});
             std::string bytes = readWholeFile(path, kProjectFileMaxBytes);
             if (before) before->digest = media::sha256Hex(bytes);
-            return std::make_pair(readProjectFile(bytes, path), std::move(before));
+            return std::make_tuple(readProjectFile(bytes, path), std::move(before), printsOf(bytes, path));
         };
-        std::tie(loaded, stamp) = co_await onWorker(std::move(read));
+        std::tie(loaded, stamp, prints) = co_await onWorker(std::move(read));
         requireLocalMedia(loaded);
         // Media moved with or inside the project's folder, or left in the
         // recording's old folder, is found by name, when it is the same file.
-        auto look = [project = loaded, path, media] {
+        auto look = [project = loaded, path, media, prints] {
             Project found = project;
             MediaSearch search;
             if (project.source && project.source->isFile())
                 search.folders.push_back(std::filesystem::path(project.source->path()).parent_path());
-            search.same = [&project, media](const std::string& named, const std::filesystem::path& candidate) {
+            search.same = [&project, &prints, media](const std::string& named, const std::filesystem::path& candidate) {
                 try {
-                    requireSameMedia(*media, project, named, candidate);
+                    requireSameMedia(*media, project, prints, named, candidate);
                     return true;
                 } catch (const std::exception&) {
                     return false;
@@ -143,7 +144,8 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
         std::vector<Missing> missing = missingFiles(loaded);
         if (!missing.empty()) {
             setMissing(std::make_shared<const MissingFiles>(
-                MissingFiles{url, std::move(loaded), std::move(missing), std::move(movedMedia), std::move(stamp)}));
+                MissingFiles{url, std::move(loaded), std::move(missing), std::move(movedMedia), std::move(stamp),
+                             std::move(prints)}));
             co_return;
         }
         // Reversed copies live in the cache: one cleared since is made again.
@@ -183,22 +185,24 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
 
     std::optional<std::string> notice;
     if (!movedMedia.empty()) notice = movedMediaNotice(movedMedia);
-    co_await abrir(std::move(loaded), std::move(url), std::move(pedido), std::move(stamp), projectFile,
-                   std::move(notice));
+    co_await abrir(std::move(loaded), std::move(url), std::move(pedido), std::move(stamp), std::move(prints),
+                   projectFile, std::move(notice));
 }
 
 QCoro::Task<> ProjectFiles::abrir(Project loaded, Url url, std::optional<Pedido> pedido,
-                                  std::optional<FileStamp> stamp, bool projectFile, std::optional<std::string> found) {
+                                  std::optional<FileStamp> stamp, std::vector<MediaPrint> known, bool projectFile,
+                                  std::optional<std::string> found) {
     Editor& e = editor_;
     Previews& previews = e.previews();
     auto media = e.services().media;
     const std::filesystem::path path = url.path();
-    // What each video measures now goes with the project, so that a file
-    // found elsewhere later can be told apart from another of its name.
-    auto measurePrints = [media, project = loaded] {
+    // What each video measures now is kept with the project's file, so that
+    // a file found elsewhere later can be told apart from another of its name.
+    auto measurePrints = [media, files = loaded.files(), known = std::move(known)] {
         std::vector<MediaPrint> prints;
-        for (const Url& file : project.files()) {
-            MediaPrint print{file, 0, std::nullopt, std::nullopt};
+        for (const Url& file : files) {
+            if (!file.isFile()) continue;
+            MediaPrint print{file.path(), 0, std::nullopt, std::nullopt};
             try {
                 print.duration = media->duration(file.path());
                 if (std::optional<Size> size = media->uprightSize(file.path())) {
@@ -207,9 +211,8 @@ QCoro::Task<> ProjectFiles::abrir(Project loaded, Url url, std::optional<Pedido>
                 }
             } catch (const std::exception&) {
                 // unreadable now: what it measured before stays
-                if (project.prints)
-                    for (const MediaPrint& old : *project.prints)
-                        if (old.file == file) prints.push_back(old);
+                for (const MediaPrint& old : known)
+                    if (old.file == print.file) prints.push_back(old);
                 continue;
             }
             prints.push_back(print);
@@ -217,10 +220,6 @@ QCoro::Task<> ProjectFiles::abrir(Project loaded, Url url, std::optional<Pedido>
         return prints;
     };
     std::vector<MediaPrint> prints = co_await onWorker(std::move(measurePrints));
-    if (prints.empty())
-        loaded.prints.reset();
-    else
-        loaded.prints = std::move(prints);
 
     // The document is replaced from here on. An edit of the old one still
     // waiting out its pause is written to the old file first.
@@ -236,6 +235,7 @@ QCoro::Task<> ProjectFiles::abrir(Project loaded, Url url, std::optional<Pedido>
     else
         setFileURL(Url::file(newProjectURL(name).string()));
     if (projectFile && !newer) stamp_ = std::move(stamp);
+    prints_ = std::move(prints);
     // The last project's result ("Edição automática: …") says nothing of this one.
     std::optional<std::string> notice = std::move(found);
     if (newer) notice = "Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.";

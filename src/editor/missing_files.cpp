@@ -1,6 +1,7 @@
 // A project whose files moved: what is missing, whether a file found is the
 // same one, and the list the window shows until each is found, left out or
 // the opening is cancelled.
+#include "document/json_coding.h"
 #include "document/number_text.h"
 #include "document/tovik_error.h"
 #include "document/url_fields.h"
@@ -40,7 +41,68 @@ std::string sizeText(const std::optional<Size>& size) {
     return sizeText(static_cast<int>(std::lround(size->width)), static_cast<int>(std::lround(size->height)));
 }
 
+void relinkPrints(std::vector<ProjectFiles::MediaPrint>& prints, const std::string& from, const fs::path& to) {
+    for (ProjectFiles::MediaPrint& print : prints)
+        if (print.file == from) print.file = to.string();
+}
+
 }  // namespace
+
+std::string ProjectFiles::withPrints(std::string text, const Project& p, const std::vector<MediaPrint>& prints,
+                                     const fs::path& file) {
+    const std::vector<Url> played = p.files();
+    const fs::path folder = file.parent_path().lexically_normal();
+    nlohmann::json list = nlohmann::json::array();
+    for (const MediaPrint& print : prints) {
+        if (std::none_of(played.begin(), played.end(), [&](const Url& u) { return u.isFile() && u.path() == print.file; }))
+            continue;
+        std::string stored = print.file;
+        if (folder.is_absolute()) {
+            const fs::path inside = fs::path(print.file).lexically_normal().lexically_relative(folder);
+            if (!inside.empty() && inside != "." && *inside.begin() != "..") stored = inside.generic_string();
+        }
+        nlohmann::json entry = {{"file", stored}, {"duration", print.duration}};
+        if (print.width && print.height) {
+            entry["width"] = *print.width;
+            entry["height"] = *print.height;
+        }
+        list.push_back(std::move(entry));
+    }
+    // The document's text is one object: the key goes in before its end.
+    if (list.empty() || text.empty() || text.back() != '}') return text;
+    text.insert(text.size() - 1, ",\"prints\":" + list.dump());
+    return text;
+}
+
+std::vector<ProjectFiles::MediaPrint> ProjectFiles::printsOf(std::string_view text, const fs::path& file) {
+    std::vector<MediaPrint> prints;
+    // The writer puts the key last: only its list is read, not the document
+    // again. (Inside a text value the quotes would be escaped.)
+    constexpr std::string_view key = ",\"prints\":[";
+    const std::size_t at = text.rfind(key);
+    if (at == std::string_view::npos || text.empty() || text.back() != '}') return prints;
+    try {
+        const Json list = parseJsonText(text.substr(at + key.size() - 1, text.size() - 1 - (at + key.size() - 1)));
+        if (!list.is_array()) return prints;
+        for (const auto& entry : list) {
+            if (!entry.is_object() || !entry.contains("file") || !entry["file"].is_string()) continue;
+            if (!entry.contains("duration") || !entry["duration"].is_number()) continue;
+            std::string path = entry["file"].get<std::string>();
+            if (path.empty() || path.find('\0') != std::string::npos) continue;
+            if (fs::path(path).is_relative()) path = (file.parent_path() / path).lexically_normal().string();
+            MediaPrint print{path, entry["duration"].get<double>(), std::nullopt, std::nullopt};
+            if (entry.contains("width") && entry["width"].is_number_integer() && entry.contains("height") &&
+                entry["height"].is_number_integer()) {
+                print.width = entry["width"].get<int>();
+                print.height = entry["height"].get<int>();
+            }
+            prints.push_back(std::move(print));
+        }
+    } catch (const std::exception&) {
+        prints.clear();  // a bonus of the file: without it, lengths alone tell
+    }
+    return prints;
+}
 
 std::vector<ProjectFiles::Missing> ProjectFiles::missingFiles(const Project& p) {
     std::vector<Missing> list;
@@ -74,16 +136,15 @@ std::vector<ProjectFiles::Missing> ProjectFiles::missingFiles(const Project& p) 
     return list;
 }
 
-void ProjectFiles::requireSameMedia(const MediaAccess& media, const Project& p, const std::string& path,
-                                    const fs::path& candidate) {
+void ProjectFiles::requireSameMedia(const MediaAccess& media, const Project& p, const std::vector<MediaPrint>& prints,
+                                    const std::string& path, const fs::path& candidate) {
     std::error_code ignored;
     if (!fs::is_regular_file(candidate, ignored))
         throw TovikError("Escolha um arquivo, não uma pasta.", candidate.string());
     const std::string name = fs::path(path).filename().string();
     const MediaPrint* print = nullptr;
-    if (p.prints)
-        for (const MediaPrint& each : *p.prints)
-            if (each.file.isFile() && each.file.path() == path) print = &each;
+    for (const MediaPrint& each : prints)
+        if (each.file == path) print = &each;
     double farthest = 0;
     bool played = false;
     for (const Clip& c : p.clips) {
@@ -164,7 +225,7 @@ void ProjectFiles::takeMissing(std::size_t index, const fs::path& file) {
             MissingFiles next = *pending;
             Missing& row = next.files[index];
             try {
-                requireSameMedia(*media, next.project, row.path, file);
+                requireSameMedia(*media, next.project, next.prints, row.path, file);
             } catch (const std::exception& error) {
                 row.refusal = reported(error);
                 return next;
@@ -172,18 +233,20 @@ void ProjectFiles::takeMissing(std::size_t index, const fs::path& file) {
             row.refusal.reset();
             row.found = file.string();
             relink(next.project, row.path, file);
+            relinkPrints(next.prints, row.path, file);
             // Files moved together are found together: the others by name beside it.
             for (Missing& other : next.files) {
                 if (other.found) continue;
                 const fs::path beside = file.parent_path() / fs::path(other.path).filename();
                 try {
-                    requireSameMedia(*media, next.project, other.path, beside);
+                    requireSameMedia(*media, next.project, next.prints, other.path, beside);
                 } catch (const std::exception&) {
                     continue;
                 }
                 other.found = beside.string();
                 other.refusal.reset();
                 relink(next.project, other.path, beside);
+                relinkPrints(next.prints, other.path, beside);
             }
             return next;
         };
@@ -229,7 +292,8 @@ QCoro::Task<> ProjectFiles::openMissing(std::shared_ptr<const MissingFiles> pend
     } else if (!pending->movedMedia.empty()) {
         notice = movedMediaNotice(pending->movedMedia);
     }
-    co_await abrir(std::move(loaded), pending->url, std::nullopt, pending->stamp, true, std::move(notice));
+    co_await abrir(std::move(loaded), pending->url, std::nullopt, pending->stamp, pending->prints, true,
+                   std::move(notice));
 }
 
 }  // namespace tovik

@@ -100,7 +100,7 @@ void ProjectFiles::write(const Project& p) {
     if (!fileURL_ || !p.source) return;
     std::filesystem::path file = fileURL_->path();
     try {
-        std::string text = projectFileText(p, file);
+        std::string text = withPrints(projectFileText(p, file), p, prints_, file);
         if (file.empty()) throw TovikError("Não deu para salvar o projeto.", fileURL_->text());
         if (stamp_ && changedSince(file, *stamp_)) {
             // Another process wrote the file since: its file stays, and this
@@ -163,6 +163,7 @@ void ProjectFiles::closeProject() {
     e.resetHistory(e.committed_);
     setFileURL(std::nullopt);
     setSavedAt(std::nullopt);
+    prints_.clear();
     e.setSelection(std::nullopt);
     e.setAlso({});
     e.setSelectedCaption(std::nullopt);

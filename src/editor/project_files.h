@@ -101,6 +101,25 @@ public:
     const std::optional<FileStamp>& stamp() const { return stamp_; }
 
     // --- Missing files (missing_files.cpp) ---
+    // What a video of the project measured when the project last opened with
+    // it: a file found elsewhere is taken as the same one only when these
+    // match. Kept in the project file under "prints", which readers of the
+    // document pass over; `width` and `height` are the upright picture size.
+    struct MediaPrint {
+        std::string file;
+        double duration = 0;
+        std::optional<int> width;
+        std::optional<int> height;
+        friend bool operator==(const MediaPrint&, const MediaPrint&) = default;
+    };
+    // `text` (a project file's text for `file`) with the prints of the
+    // videos `p` plays, each file by its path from the project's folder when
+    // inside it, as the project's own references are.
+    static std::string withPrints(std::string text, const Project& p, const std::vector<MediaPrint>& prints,
+                                  const std::filesystem::path& file);
+    // The prints a project file's text holds; nothing when they do not read.
+    static std::vector<MediaPrint> printsOf(std::string_view text, const std::filesystem::path& file);
+    const std::vector<MediaPrint>& prints() const { return prints_; }
     // One file a project names that is not at its place.
     struct Missing {
         std::string path;                     // as the project names it
@@ -116,6 +135,7 @@ public:
         std::vector<Missing> files;
         std::vector<std::string> movedMedia;  // found by name, for the notice
         std::optional<FileStamp> stamp;       // the file as it was read
+        std::vector<MediaPrint> prints;       // as the file holds them
     };
     // The files of `p` that are not at their place, each once, the recording
     // first. Reversed copies are left out: they are made again from their
@@ -125,8 +145,8 @@ public:
     // names at `path`: a video the project measured must have the same
     // length and picture size; one it never measured must be long enough for
     // what the project plays of it; music must be sound.
-    static void requireSameMedia(const MediaAccess& media, const Project& p, const std::string& path,
-                                 const std::filesystem::path& candidate);
+    static void requireSameMedia(const MediaAccess& media, const Project& p, const std::vector<MediaPrint>& prints,
+                                 const std::string& path, const std::filesystem::path& candidate);
     // Every reference of `p` to the file at `from` made a reference to `to`.
     static void relink(Project& p, const std::string& from, const std::filesystem::path& to);
     // The project waiting for its missing files; null when none waits.
@@ -234,11 +254,12 @@ private:
     void setMissing(std::shared_ptr<const MissingFiles> v);
     // The loader's second half: the read project becomes the document.
     QCoro::Task<> abrir(Project loaded, Url url, std::optional<Pedido> pedido, std::optional<FileStamp> stamp,
-                        bool projectFile, std::optional<std::string> notice);
+                        std::vector<MediaPrint> prints, bool projectFile, std::optional<std::string> notice);
     QCoro::Task<> openMissing(std::shared_ptr<const MissingFiles> pending, std::vector<std::string> leftOut);
 
     std::shared_ptr<const MissingFiles> missing_;
     std::optional<FileStamp> stamp_;
+    std::vector<MediaPrint> prints_;
     std::optional<Url> fileURL_;
     std::optional<TimePoint> savedAt_;
     TimePoint lastVersion_ = TimePoint::min();

@@ -158,8 +158,6 @@ TEST_F(Loading, aProjectFileOpensWithItsOwnFileAndNoHistory) {
     Editor& e = make();
     e.change([](Project& p) { p.name = "antes"; });
     loadAndWait(e, at("Aula.kadrel"));
-    // What its recording measures goes with it, to know the file again if it moves.
-    saved.prints = std::vector<MediaPrint>{{at("Aula.mov"), 30, 1080, 1920}};
     EXPECT_EQ(e.project(), saved);
     EXPECT_EQ(e.files().fileURL(), at("Aula.kadrel"));
     EXPECT_TRUE(e.history().empty());
@@ -240,9 +238,9 @@ protected:
         writeText(folder_ / "HD externo" / "Outra.mov", "outra gravação");
         Project p = withClips({3, 4}, (folder_ / "gravações" / "Aula.mov").string());
         p.music = Music{Url::file((folder_ / "gravações" / "trilha.m4a").string()), 0.3};
-        p.prints = std::vector<MediaPrint>{{Url::file((folder_ / "gravações" / "Aula.mov").string()), 30, 1080, 1920}};
         project_ = p;
-        writeText(file(), projectFileText(p, file()));
+        const std::vector<tovik::ProjectFiles::MediaPrint> prints{{(folder_ / "gravações" / "Aula.mov").string(), 30, 1080, 1920}};
+        writeText(file(), tovik::ProjectFiles::withPrints(projectFileText(p, file()), p, prints, file()));
     }
     fs::path file() const { return folder_ / "Curso" / "Aula.darivuvazar"; }
     Editor& withShell() {
@@ -322,12 +320,18 @@ TEST_F(MovedRecording, procurarRefusesAnotherRecordingAndTakesTheSameOneWithWhat
     EXPECT_FALSE(e.error());
     EXPECT_FALSE(e.files().missing());
     Project expected = project_;
-    ProjectFiles::relink(expected, (folder_ / "gravações" / "Aula.mov").string(), folder_ / "HD externo" / "Aula.mov");
-    ProjectFiles::relink(expected, (folder_ / "gravações" / "trilha.m4a").string(), folder_ / "HD externo" / "trilha.m4a");
+    tovik::ProjectFiles::relink(expected, (folder_ / "gravações" / "Aula.mov").string(), folder_ / "HD externo" / "Aula.mov");
+    tovik::ProjectFiles::relink(expected, (folder_ / "gravações" / "trilha.m4a").string(), folder_ / "HD externo" / "trilha.m4a");
     EXPECT_EQ(e.project(), expected);
     EXPECT_EQ(e.files().fileURL(), Url::file(file().string()));
     EXPECT_TRUE(e.history().empty());
     EXPECT_EQ(e.notice(), std::nullopt);
+    // The next save keeps what the recording measures at its new place.
+    e.editProject([](Project& p) { p.name = "editado"; });
+    clock->advance(150);
+    const std::vector<tovik::ProjectFiles::MediaPrint> prints{{(folder_ / "HD externo" / "Aula.mov").string(), 30, 1080, 1920}};
+    EXPECT_EQ(tovik::ProjectFiles::printsOf(readText(file()), file()), prints);
+    EXPECT_EQ(decode<Project>(readText(file())).name, "editado");
 }
 
 TEST_F(MovedRecording, whatCanWaitIsLeftOutAndCancellingKeepsWhatWasOpen) {

@@ -393,10 +393,9 @@ TEST_F(WindowScreens, AProjectWithMissingFilesShowsTheirListUntilCancelled) {
     media->size = Size{1080, 1920};
     Project p = withClips({3, 4}, (folder_ / "gravações" / "Aula de violão.mov").string());
     p.music = Music{Url::file((folder_ / "gravações" / "trilha <b>forte</b>.m4a").string()), 0.3};
-    p.prints = std::vector<MediaPrint>{{*p.source, 30, 1080, 1920}};
     const fs::path file = folder_ / "Projetos" / "Aula de violão.darivuvazar";
     fs::create_directories(file.parent_path());
-    writeText(file, projectFileText(p, file));
+    writeText(file, ProjectFiles::withPrints(projectFileText(p, file), p, {{p.source->path(), 30, 1080, 1920}}, file));
 
     auto* w = window(services());
     Editor& e = w->editor();
