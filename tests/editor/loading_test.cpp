@@ -238,6 +238,7 @@ protected:
         writeText(folder_ / "HD externo" / "Outra.mov", "outra gravação");
         Project p = withClips({3, 4}, (folder_ / "gravações" / "Aula.mov").string());
         p.music = Music{Url::file((folder_ / "gravações" / "trilha.m4a").string()), 0.3};
+        p.version = Project::currentVersion;  // as the file reads back
         project_ = p;
         const std::vector<tovik::ProjectFiles::MediaPrint> prints{{(folder_ / "gravações" / "Aula.mov").string(), 30, 1080, 1920}};
         writeText(file(), tovik::ProjectFiles::withPrints(projectFileText(p, file()), p, prints, file()));
