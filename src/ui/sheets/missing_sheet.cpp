@@ -109,7 +109,8 @@ QDialog* makeMissingSheet(Editor& ed, QWidget* parent) {
         if (sheet->isVisible()) {
             QVBoxLayout* column = sheet->coluna();
             column->activate();
-            sheet->setFixedHeight(column->totalHeightForWidth(sheet->width()));
+            sheet->setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(sheet->width())
+                                                              : column->totalSizeHint().height());
         }
     };
     fill();
