@@ -223,6 +223,29 @@ TEST_F(Loading, brokenProjectFilesFailBeforeTheDocumentChanges) {
     EXPECT_TRUE(e.error());
 }
 
+// What the videos measure rides after the document in its file: the
+// document reads as it did, a path inside the folder follows the folder,
+// prints of files the project no longer plays are dropped, and a list that
+// does not read is no list.
+TEST_F(Loading, printsRideAfterTheDocumentAndFollowItsFolder) {
+    using Print = tovik::ProjectFiles::MediaPrint;
+    const fs::path file = folder_ / "P.darivuvazar";
+    Project p = withClips({3}, (folder_ / "Aula.mov").string());
+    const std::vector<Print> prints{{(folder_ / "Aula.mov").string(), 30, 1080, 1920},
+                                    {"/outro/lugar/sumido.mov", 5, std::nullopt, std::nullopt}};
+    const std::string plain = projectFileText(p, file);
+    const std::string text = tovik::ProjectFiles::withPrints(plain, p, prints, file);
+    EXPECT_TRUE(text.ends_with(R"(,"prints":[{"duration":30.0,"file":"Aula.mov","height":1920,"width":1080}]})")) << text;
+    EXPECT_EQ(readProjectFile(text, file), readProjectFile(plain, file));
+    const fs::path moved = folder_ / "Curso novo" / "P.darivuvazar";
+    EXPECT_EQ(tovik::ProjectFiles::printsOf(text, moved),
+              (std::vector<Print>{{(folder_ / "Curso novo" / "Aula.mov").string(), 30, 1080, 1920}}));
+    for (const char* odd : {R"({"version":25})", R"({"version":25,"prints":[{"file":3},{"file":"a.mov"}]})",
+                            R"({"version":25,"prints":[{"file":"a.mov","duration":1})", "{"}) {
+        EXPECT_EQ(tovik::ProjectFiles::printsOf(odd, file), std::vector<Print>{}) << odd;
+    }
+}
+
 // A recording moved away: the project waits with its list of what is
 // missing while the open document stays; a file of the same name beside the
 // project is taken without a word only when it is the same recording.
