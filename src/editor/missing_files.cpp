@@ -36,10 +36,6 @@ std::string sizeText(std::optional<int> width, std::optional<int> height) {
     return std::to_string(*width) + " × " + std::to_string(*height);
 }
 
-std::string sizeText(const std::optional<Size>& size) {
-    if (!size) return "sem imagem";
-    return sizeText(static_cast<int>(std::lround(size->width)), static_cast<int>(std::lround(size->height)));
-}
 
 void relinkPrints(std::vector<ProjectFiles::MediaPrint>& prints, const std::string& from, const fs::path& to) {
     for (ProjectFiles::MediaPrint& print : prints)
@@ -165,13 +161,17 @@ void ProjectFiles::requireSameMedia(const MediaAccess& media, const Project& p, 
                          candidate.string() + ": " + error.what());
     }
     if (print) {
-        const std::optional<Size> size = print->width ? media.uprightSize(candidate) : std::nullopt;
-        const bool sameSize =
-            !print->width || (size && std::lround(size->width) == *print->width && std::lround(size->height) == *print->height);
+        std::optional<int> width, height;
+        if (print->width)
+            if (const std::optional<Size> size = media.uprightSize(candidate)) {
+                width = static_cast<int>(std::lround(size->width));
+                height = static_cast<int>(std::lround(size->height));
+            }
+        const bool sameSize = !print->width || (width == print->width && height == print->height);
         if (std::abs(length - print->duration) > kSameLength || !sameSize)
             throw TovikError("Este não é o mesmo arquivo: " + name + " tinha " + clock(print->duration) + " e " +
                                  sizeText(print->width, print->height) + "; o escolhido tem " + clock(length) + " e " +
-                                 (print->width ? sizeText(size) : sizeText(std::nullopt, std::nullopt)) + ".",
+                                 sizeText(width, height) + ".",
                              candidate.string());
     } else if (played && length + kSameLength < farthest) {
         throw TovikError("Este não é o mesmo vídeo: o projeto usa " + name + " até " + clock(farthest) +
