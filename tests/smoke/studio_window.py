@@ -229,6 +229,8 @@ def lost_video_named_with_html(x):
     if not check(s is not None, "Procurar… opens a file dialog", f"({x.state().get('windows')})"):
         return
     x.settled(0.5)
+    # Without a window manager the new dialog gets the keys only once focused.
+    x.xdo("search", "--name", "Procurar h1", "windowfocus", "--sync")
     x.xdo("type", "--delay", "20", moved)
     x.snapshot("lost-video-dialog")
     x.key("Return")
