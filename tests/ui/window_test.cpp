@@ -392,7 +392,7 @@ TEST_F(WindowScreens, AProjectWithMissingFilesShowsTheirListUntilCancelled) {
     media->durations["Outra.mov"] = 12;
     media->size = Size{1080, 1920};
     Project p = withClips({3, 4}, (folder_ / "gravações" / "Aula de violão.mov").string());
-    p.music = Music{Url::file((folder_ / "gravações" / "trilha <b>forte</b>.m4a").string()), 0.3};
+    p.music = Music{Url::file((folder_ / "gravações" / "trilha <b>forte<b>.m4a").string()), 0.3};
     const fs::path file = folder_ / "Projetos" / "Aula de violão.darivuvazar";
     fs::create_directories(file.parent_path());
     writeText(file, ProjectFiles::withPrints(projectFileText(p, file), p, {{p.source->path(), 30, 1080, 1920}}, file));
@@ -409,7 +409,7 @@ TEST_F(WindowScreens, AProjectWithMissingFilesShowsTheirListUntilCancelled) {
     const auto rows = sheet->findChildren<QWidget*>("linhaFaltando");
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(part<QLabel>(rows[0], "nome")->text(), "Gravação · Aula de violão.mov");
-    EXPECT_EQ(part<QLabel>(rows[1], "nome")->text(), "Música · trilha <b>forte</b>.m4a");
+    EXPECT_EQ(part<QLabel>(rows[1], "nome")->text(), "Música · trilha <b>forte<b>.m4a");
     EXPECT_EQ(part<QLabel>(rows[1], "nome")->textFormat(), Qt::PlainText);
     EXPECT_EQ(sheet->findChildren<QAbstractButton*>("procurar").size(), 2);
     EXPECT_FALSE(part<QAbstractButton>(sheet, "abrirSem")->isEnabled());

@@ -47,7 +47,12 @@ QWidget* linha(Editor& ed, const ProjectFiles::Missing& file, std::size_t index,
     texts->addWidget(rotulo(QString::fromStdString(file.role) + " · " + name, "nome", 13, Marca::texto, row));
     const QString where = file.found ? "Encontrado em " + QString::fromStdString(*file.found)
                                      : "Estava em " + QString::fromStdString(fs::path(file.path).parent_path().string());
-    texts->addWidget(rotulo(where, "lugar", 11, Marca::texto2, row));
+    // One line, cut at the row's edge: a deep folder must not crowd the row.
+    QLabel* place = rotulo(where, "lugar", 11, Marca::texto2, row);
+    place->setWordWrap(false);
+    place->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    place->setToolTip(where);
+    texts->addWidget(place);
     line->addLayout(texts, 1);
     if (file.found) {
         line->addWidget(rotulo("Encontrado", "encontrado", 12, Marca::texto2, row), 0, Qt::AlignVCenter);
