@@ -16,9 +16,11 @@
 #include "editor/file_names.h"
 #include "editor/local_media.h"
 #include "editor/worker.h"
+#include "platform/media/audio_filter.h"
 #include "tools/reverse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace tovik {
@@ -98,25 +100,54 @@ QCoro::Task<std::optional<Size>> ProjectFiles::uprightSize(std::shared_ptr<const
 QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std::vector<Url> extras) {
     Editor& e = editor_;
     Templates& templates = e.templates();
-    Previews& previews = e.previews();
     auto media = e.services().media;
     std::filesystem::path path = localPath(url);
     const bool projectFile = isProjectFile(path);
 
     Project loaded;
     std::vector<std::string> movedMedia;
+    std::optional<FileStamp> stamp;
+    std::vector<MediaPrint> prints;
     if (projectFile) {
-        auto read = [path] { return readProjectFile(readWholeFile(path, kProjectFileMaxBytes), path); };
-        loaded = co_await onWorker(std::move(read));
+        // The stamp is of the file before it was read: a write meanwhile
+        // shows as a change at the first save.
+        auto read = [path] {
+            std::optional<FileStamp> before = stampOf(path, {});
+            std::string bytes = readWholeFile(path, kProjectFileMaxBytes);
+            if (before) before->digest = media::sha256Hex(bytes);
+            return std::make_tuple(readProjectFile(bytes, path), std::move(before), printsOf(bytes, path));
+        };
+        std::tie(loaded, stamp, prints) = co_await onWorker(std::move(read));
         requireLocalMedia(loaded);
-        // Media moved with or inside the project's folder is found by name.
-        auto look = [project = loaded, path] {
+        // Media moved with or inside the project's folder, or left in the
+        // recording's old folder, is found by name, when it is the same file.
+        auto look = [project = loaded, path, media, prints] {
             Project found = project;
-            std::vector<std::string> places = findMovedMedia(found, path);
+            MediaSearch search;
+            if (project.source && project.source->isFile())
+                search.folders.push_back(std::filesystem::path(project.source->path()).parent_path());
+            search.same = [&project, &prints, media](const std::string& named, const std::filesystem::path& candidate) {
+                try {
+                    requireSameMedia(*media, project, prints, named, candidate);
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            };
+            std::vector<std::string> places = findMovedMedia(found, path, search);
             return std::make_pair(std::move(found), std::move(places));
         };
         std::tie(loaded, movedMedia) = co_await onWorker(std::move(look));
         if (!loaded.source) throw TovikError("Projeto sem vídeo");
+        // What is still missing waits for the person: found, left out, or
+        // the opening cancelled. The open document stays meanwhile.
+        std::vector<Missing> missing = missingFiles(loaded);
+        if (!missing.empty()) {
+            setMissing(std::make_shared<const MissingFiles>(
+                MissingFiles{url, std::move(loaded), std::move(missing), std::move(movedMedia), std::move(stamp),
+                             std::move(prints)}));
+            co_return;
+        }
         // Reversed copies live in the cache: one cleared since is made again.
         auto restore = [project = loaded] {
             Project restored = project;
@@ -124,11 +155,6 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
             return restored;
         };
         loaded = co_await onWorker(std::move(restore));
-        for (const Url& file : loaded.files()) {
-            std::error_code ignored;
-            if (!std::filesystem::exists(file.path(), ignored))
-                throw TovikError("O vídeo deste projeto não está mais em " + file.path());
-        }
     } else {
         auto measure = [media, path] { return media->videoDuration(path); };
         double duration = co_await onWorker(std::move(measure));
@@ -157,6 +183,44 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
         }
     }
 
+    std::optional<std::string> notice;
+    if (!movedMedia.empty()) notice = movedMediaNotice(movedMedia);
+    co_await abrir(std::move(loaded), std::move(url), std::move(pedido), std::move(stamp), std::move(prints),
+                   projectFile, std::move(notice));
+}
+
+QCoro::Task<> ProjectFiles::abrir(Project loaded, Url url, std::optional<Pedido> pedido,
+                                  std::optional<FileStamp> stamp, std::vector<MediaPrint> known, bool projectFile,
+                                  std::optional<std::string> found) {
+    Editor& e = editor_;
+    Previews& previews = e.previews();
+    auto media = e.services().media;
+    const std::filesystem::path path = url.path();
+    // What each video measures now is kept with the project's file, so that
+    // a file found elsewhere later can be told apart from another of its name.
+    auto measurePrints = [media, files = loaded.files(), known = std::move(known)] {
+        std::vector<MediaPrint> prints;
+        for (const Url& file : files) {
+            if (!file.isFile()) continue;
+            MediaPrint print{file.path(), 0, std::nullopt, std::nullopt};
+            try {
+                print.duration = media->duration(file.path());
+                if (std::optional<Size> size = media->uprightSize(file.path())) {
+                    print.width = static_cast<int>(std::lround(size->width));
+                    print.height = static_cast<int>(std::lround(size->height));
+                }
+            } catch (const std::exception&) {
+                // unreadable now: what it measured before stays
+                for (const MediaPrint& old : known)
+                    if (old.file == print.file) prints.push_back(old);
+                continue;
+            }
+            prints.push_back(print);
+        }
+        return prints;
+    };
+    std::vector<MediaPrint> prints = co_await onWorker(std::move(measurePrints));
+
     // The document is replaced from here on. An edit of the old one still
     // waiting out its pause is written to the old file first.
     e.flushPendingCommit();
@@ -170,12 +234,11 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
         setFileURL(url);
     else
         setFileURL(Url::file(newProjectURL(name).string()));
+    if (projectFile && !newer) stamp_ = std::move(stamp);
+    prints_ = std::move(prints);
     // The last project's result ("Edição automática: …") says nothing of this one.
-    std::optional<std::string> notice;
-    if (newer)
-        notice = "Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.";
-    else if (!movedMedia.empty())
-        notice = movedMediaNotice(movedMedia);
+    std::optional<std::string> notice = std::move(found);
+    if (newer) notice = "Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.";
     e.setNotice(std::move(notice));
     e.setProject(ref);
     // The new project starts at its beginning, paused; the last one's

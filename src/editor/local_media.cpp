@@ -1,5 +1,7 @@
 #include "editor/local_media.h"
 
+#include <algorithm>
+
 namespace tovik::detail {
 
 void requireLocalUrl(const Url& url) {
@@ -16,20 +18,30 @@ namespace tovik {
 namespace detail {
 
 std::map<std::string, std::filesystem::path> movedFiles(const std::vector<std::string>& paths,
-                                                        const std::filesystem::path& projectFile) {
+                                                        const std::filesystem::path& projectFile,
+                                                        const MediaSearch& search) {
     namespace fs = std::filesystem;
     std::map<std::string, std::filesystem::path> moved;
     const fs::path folder = projectFile.parent_path();
     if (!folder.is_absolute()) return moved;
     std::error_code error;
-    // Missing files by name; beside the project is the first place to look.
+    auto takes = [&](const std::string& path, const fs::path& candidate) {
+        std::error_code ignored;
+        return fs::is_regular_file(candidate, ignored) && (!search.same || search.same(path, candidate));
+    };
+    // Missing files by name; beside the project is the first place to look,
+    // then the folders the caller names.
+    std::vector<fs::path> places{folder};
+    for (const fs::path& extra : search.folders)
+        if (extra.is_absolute() && std::find(places.begin(), places.end(), extra) == places.end()) places.push_back(extra);
     std::map<fs::path, std::vector<std::string>> wanted;
     for (const std::string& path : paths) {
         if (path.empty() || path.find('\0') != std::string::npos || fs::exists(path, error)) continue;
         const fs::path name = fs::path(path).filename();
         if (name.empty()) continue;
-        if (fs::is_regular_file(folder / name, error))
-            moved[path] = folder / name;
+        auto near = std::find_if(places.begin(), places.end(), [&](const fs::path& place) { return takes(path, place / name); });
+        if (near != places.end())
+            moved[path] = *near / name;
         else
             wanted[name].push_back(path);
     }
@@ -54,8 +66,14 @@ std::map<std::string, std::filesystem::path> movedFiles(const std::vector<std::s
                 } else if (entry.is_regular_file(ignored)) {
                     auto found = wanted.find(entry.path().filename());
                     if (found == wanted.end()) continue;
-                    for (const std::string& path : found->second) moved[path] = entry.path();
-                    wanted.erase(found);
+                    // A file of the name that is another recording leaves the
+                    // path wanted: a deeper one may be the right one.
+                    std::erase_if(found->second, [&](const std::string& path) {
+                        if (!takes(path, entry.path())) return false;
+                        moved[path] = entry.path();
+                        return true;
+                    });
+                    if (found->second.empty()) wanted.erase(found);
                 }
             }
             error.clear();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -34,13 +35,24 @@ void requireLocalMedia(const Record& record) {
     eachUrl(record, visit);
 }
 
+// Where else a missing file is looked for, and which file of its name is
+// taken. `folders` are looked in (not below) right after the project's own
+// folder; `same` tells whether a candidate is the file the project named
+// at `path` (none: any regular file of the name).
+struct MediaSearch {
+    std::vector<std::filesystem::path> folders;
+    std::function<bool(const std::string& path, const std::filesystem::path& candidate)> same;
+};
+
 // Media that `record` names but that is not at its place, looked for by
-// file name beside the project file `projectFile` and then in the folders
-// below (the shallowest first, a bounded walk). Every URL of a file found
-// is turned to its new place; returns those places, relative to the
-// project's folder, in the order the record first names them.
+// file name beside the project file `projectFile`, in `search.folders`, and
+// then in the folders below the project's (the shallowest first, a bounded
+// walk). Every URL of a file found is turned to its new place; returns those
+// places, relative to the project's folder, in the order the record first
+// names them.
 template <class Record>
-std::vector<std::string> findMovedMedia(Record& record, const std::filesystem::path& projectFile);
+std::vector<std::string> findMovedMedia(Record& record, const std::filesystem::path& projectFile,
+                                        const MediaSearch& search = {});
 
 // The notice of the files `findMovedMedia` found elsewhere.
 std::string movedMediaNotice(const std::vector<std::string>& places);
@@ -49,18 +61,20 @@ namespace detail {
 
 // The new place of each missing file of `paths` found near `projectFile`.
 std::map<std::string, std::filesystem::path> movedFiles(const std::vector<std::string>& paths,
-                                                        const std::filesystem::path& projectFile);
+                                                        const std::filesystem::path& projectFile,
+                                                        const MediaSearch& search);
 
 }  // namespace detail
 
 template <class Record>
-std::vector<std::string> findMovedMedia(Record& record, const std::filesystem::path& projectFile) {
+std::vector<std::string> findMovedMedia(Record& record, const std::filesystem::path& projectFile,
+                                        const MediaSearch& search) {
     std::vector<std::string> paths;
     auto collect = [&](const Url& url) {
         if (url.isFile() && std::find(paths.begin(), paths.end(), url.path()) == paths.end()) paths.push_back(url.path());
     };
     eachUrl(std::as_const(record), collect);
-    const std::map<std::string, std::filesystem::path> moved = detail::movedFiles(paths, projectFile);
+    const std::map<std::string, std::filesystem::path> moved = detail::movedFiles(paths, projectFile, search);
     if (moved.empty()) return {};
     auto move = [&](Url& url) {
         if (!url.isFile()) return;

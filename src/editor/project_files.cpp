@@ -14,9 +14,13 @@
 #include "editor/reported.h"
 #include "editor/same_file.h"
 #include "platform/folders/folders.h"
+#include "platform/media/audio_filter.h"
+#include "document/project_limits.h"
 
 #include <nlohmann/json.hpp>  // the chat history holds JSON values
 
+#include <chrono>
+#include <ctime>
 #include <string>
 #include <system_error>
 
@@ -40,16 +44,78 @@ std::filesystem::path ProjectFiles::newProjectURL(const std::string& name) {
     return candidate;
 }
 
-void ProjectFiles::setFileURL(std::optional<Url> v) { assign(fileURL_, std::move(v), &ProjectFiles::fileURLChanged); }
+void ProjectFiles::setFileURL(std::optional<Url> v) {
+    // What was known of the last file says nothing of another one.
+    if (v != fileURL_) stamp_.reset();
+    assign(fileURL_, std::move(v), &ProjectFiles::fileURLChanged);
+}
+
+std::optional<ProjectFiles::FileStamp> ProjectFiles::stampOf(const std::filesystem::path& file, std::string_view bytes) {
+    std::error_code error;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(file, error);
+    if (error) return std::nullopt;
+    stamp.written = std::filesystem::last_write_time(file, error);
+    if (error) return std::nullopt;
+    stamp.taken = std::filesystem::file_time_type::clock::now();
+    stamp.digest = media::sha256Hex(bytes);
+    return stamp;
+}
+
+bool ProjectFiles::changedSince(const std::filesystem::path& file, const FileStamp& stamp) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return false;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error) return false;  // the write itself says what fails
+    const auto written = std::filesystem::last_write_time(file, error);
+    if (error) return false;
+    if (size != stamp.size || written != stamp.written) return true;
+    // Another write within the same tick of the file's clock (coarse on
+    // some file systems) leaves size and time as they were.
+    if (stamp.taken - stamp.written > std::chrono::seconds(2)) return false;
+    try {
+        return media::sha256Hex(readWholeFile(file, kProjectFileMaxBytes)) != stamp.digest;
+    } catch (const std::exception&) {
+        return true;  // it can no longer be read as this editor left it
+    }
+}
+
+std::filesystem::path ProjectFiles::copyName(const std::filesystem::path& file) const {
+    const std::time_t when = std::chrono::system_clock::to_time_t(editor_.clock().now());
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stampText[32];
+    std::strftime(stampText, sizeof stampText, "%d-%m %Hh%M", &local);
+    const std::string base = file.stem().string() + " (cópia de " + stampText + ")";
+    const std::string extension = file.extension().string();
+    std::filesystem::path candidate = file.parent_path() / (base + extension);
+    std::error_code ignored;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ignored)); ++n)
+        candidate = file.parent_path() / (base + " " + std::to_string(n) + extension);
+    return candidate;
+}
 void ProjectFiles::setSavedAt(std::optional<TimePoint> v) { assign(savedAt_, v, &ProjectFiles::savedAtChanged); }
 
 void ProjectFiles::write(const Project& p) {
     if (!fileURL_ || !p.source) return;
     std::filesystem::path file = fileURL_->path();
     try {
-        std::string text = projectFileText(p, file);
+        std::string text = withPrints(projectFileText(p, file), p, prints_, file);
         if (file.empty()) throw TovikError("Não deu para salvar o projeto.", fileURL_->text());
-        writeAtomically(file, text);
+        if (stamp_ && changedSince(file, *stamp_)) {
+            // Another process wrote the file since: its file stays, and this
+            // editor's work goes to a copy beside it, saved to from now on.
+            const std::filesystem::path copy = copyName(file);
+            writeAtomically(copy, text, /*replace=*/false);
+            const std::string theirs = file.filename().string();
+            file = copy;
+            setFileURL(Url::file(copy.string()));
+            editor_.setNotice("Outro programa salvou " + theirs + " enquanto o projeto estava aberto. O arquivo dele "
+                              "ficou como está, e o que você fez aqui foi salvo em " + copy.filename().string() + ".");
+        } else {
+            writeAtomically(file, text);
+        }
+        stamp_ = stampOf(file, text);
     } catch (const std::exception& e) {
         editor_.setError(reported(e));
         return;
@@ -97,6 +163,7 @@ void ProjectFiles::closeProject() {
     e.resetHistory(e.committed_);
     setFileURL(std::nullopt);
     setSavedAt(std::nullopt);
+    prints_.clear();
     e.setSelection(std::nullopt);
     e.setAlso({});
     e.setSelectedCaption(std::nullopt);

@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,6 +83,84 @@ public:
     // The upright size of a video's first video track; nothing on failure.
     static QCoro::Task<std::optional<Size>> uprightSize(std::shared_ptr<const MediaAccess> media,
                                                         std::optional<Url> url);
+
+    // What the open file was when this editor last read or wrote it: a save
+    // finds out from it whether another process wrote the file since.
+    struct FileStamp {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type written{};
+        std::filesystem::file_time_type taken{};  // when the stamp was made
+        std::string digest;                       // SHA-256 of the bytes
+    };
+    // The stamp of `file` as it is, holding `bytes`; nothing when it does not read.
+    static std::optional<FileStamp> stampOf(const std::filesystem::path& file, std::string_view bytes);
+    // Whether `file` is no longer what `stamp` says. Its size and time tell;
+    // its digest too when those match but another write could share the time
+    // (within 2 s of the stamp). A file gone holds nothing to keep.
+    static bool changedSince(const std::filesystem::path& file, const FileStamp& stamp);
+    const std::optional<FileStamp>& stamp() const { return stamp_; }
+
+    // --- Missing files (missing_files.cpp) ---
+    // What a video of the project measured when the project last opened with
+    // it: a file found elsewhere is taken as the same one only when these
+    // match. Kept in the project file under "prints", which readers of the
+    // document pass over; `width` and `height` are the upright picture size.
+    struct MediaPrint {
+        std::string file;
+        double duration = 0;
+        std::optional<int> width;
+        std::optional<int> height;
+        friend bool operator==(const MediaPrint&, const MediaPrint&) = default;
+    };
+    // `text` (a project file's text for `file`) with the prints of the
+    // videos `p` plays, each file by its path from the project's folder when
+    // inside it, as the project's own references are.
+    static std::string withPrints(std::string text, const Project& p, const std::vector<MediaPrint>& prints,
+                                  const std::filesystem::path& file);
+    // The prints a project file's text holds; nothing when they do not read.
+    static std::vector<MediaPrint> printsOf(std::string_view text, const std::filesystem::path& file);
+    const std::vector<MediaPrint>& prints() const { return prints_; }
+    // One file a project names that is not at its place.
+    struct Missing {
+        std::string path;                     // as the project names it
+        std::string role;                     // "Gravação", "Música", …
+        bool needed = false;                  // the project cannot open without it
+        std::optional<std::string> found;     // its new place, once found
+        std::optional<std::string> refusal;   // why the last file chosen for it was refused
+    };
+    // A project file read but not opened yet: some of its files are missing.
+    struct MissingFiles {
+        Url url;
+        Project project;                      // the files found so far at their new places
+        std::vector<Missing> files;
+        std::vector<std::string> movedMedia;  // found by name, for the notice
+        std::optional<FileStamp> stamp;       // the file as it was read
+        std::vector<MediaPrint> prints;       // as the file holds them
+    };
+    // The files of `p` that are not at their place, each once, the recording
+    // first. Reversed copies are left out: they are made again from their
+    // forward file.
+    static std::vector<Missing> missingFiles(const Project& p);
+    // Throws TovikError with the reason when `candidate` is not the file `p`
+    // names at `path`: a video the project measured must have the same
+    // length and picture size; one it never measured must be long enough for
+    // what the project plays of it; music must be sound.
+    static void requireSameMedia(const MediaAccess& media, const Project& p, const std::vector<MediaPrint>& prints,
+                                 const std::string& path, const std::filesystem::path& candidate);
+    // Every reference of `p` to the file at `from` made a reference to `to`.
+    static void relink(Project& p, const std::string& from, const std::filesystem::path& to);
+    // The project waiting for its missing files; null when none waits.
+    const std::shared_ptr<const MissingFiles>& missing() const { return missing_; }
+    // Asks for the new place of missing file `index` and takes it once it
+    // is the same file (the others missing are then looked for beside it by
+    // name); the project opens as soon as nothing is missing.
+    void procurar(std::size_t index);
+    void takeMissing(std::size_t index, const std::filesystem::path& file);
+    // Opens the waiting project as it is, when every file still missing can
+    // be left out (music, overlaid media, pictures).
+    void openWithoutMissing();
+    // Forgets the waiting project: what was open stays.
+    void cancelMissing();
 
     // --- Recent projects, duplicate and rename (template_files.cpp) ---
     struct Recent {
@@ -165,8 +245,21 @@ public:
 signals:
     void fileURLChanged();
     void savedAtChanged();
+    void missingChanged();
 
 private:
+    // The name for this editor's copy beside a file another process wrote:
+    // "<name> (cópia de 18-12 10h30).darivuvazar", a free one.
+    std::filesystem::path copyName(const std::filesystem::path& file) const;
+    void setMissing(std::shared_ptr<const MissingFiles> v);
+    // The loader's second half: the read project becomes the document.
+    QCoro::Task<> abrir(Project loaded, Url url, std::optional<Pedido> pedido, std::optional<FileStamp> stamp,
+                        std::vector<MediaPrint> prints, bool projectFile, std::optional<std::string> notice);
+    QCoro::Task<> openMissing(std::shared_ptr<const MissingFiles> pending, std::vector<std::string> leftOut);
+
+    std::shared_ptr<const MissingFiles> missing_;
+    std::optional<FileStamp> stamp_;
+    std::vector<MediaPrint> prints_;
     std::optional<Url> fileURL_;
     std::optional<TimePoint> savedAt_;
     TimePoint lastVersion_ = TimePoint::min();

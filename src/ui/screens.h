@@ -38,6 +38,8 @@ QWidget* makeExportsView(Editor& ed, QWidget* parent);
 // Sheets (sheets/versions_sheet.cpp, sheets/shortcuts_sheet.cpp).
 QDialog* makeVersionsSheet(Editor& ed, QWidget* parent);
 QDialog* makeShortcutsSheet(QWidget* parent);
+// The files of a project being opened that are not at their place (sheets/missing_sheet.cpp).
+QDialog* makeMissingSheet(Editor& ed, QWidget* parent);
 // The ways to get the finished video out (sheets/export_sheet.cpp).
 QDialog* makeExportSheet(Editor& ed, QWidget* parent);
 // The computer's voice reads a text into the video (sheets/narration_sheet.cpp).

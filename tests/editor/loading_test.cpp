@@ -1,3 +1,4 @@
+#include "answering_shell.h"
 #include "editor_fixture.h"
 #include "editor/timeline.h"
 #include "editor/templates.h"
@@ -195,10 +196,6 @@ TEST_F(Loading, brokenProjectFilesFailBeforeTheDocumentChanges) {
     noVideo.source.reset();
     noVideo.clips[0].file = at("Aula.mov");
     saveProject("SemVideo.darivuvazar", noVideo);
-    Project missing = withClips({3}, (folder_ / "Aula.mov").string());
-    missing.clips.push_back(missing.clips[0]);
-    missing.clips[1].file = Url::file((folder_ / "sumiu.mov").string());
-    saveProject("Faltando.darivuvazar", missing);
     Project remote = withClips({3}, (folder_ / "Aula.mov").string());
     remote.music = Music{*Url::parse("http://127.0.0.1:9/trilha.mp3")};
     saveProject("Remoto.darivuvazar", remote);
@@ -210,7 +207,6 @@ TEST_F(Loading, brokenProjectFilesFailBeforeTheDocumentChanges) {
     };
     for (const Case& c :
          {Case{"SemVideo.darivuvazar", "Projeto sem vídeo"},
-          Case{"Faltando.darivuvazar", "O vídeo deste projeto não está mais em " + (folder_ / "sumiu.mov").string()},
           Case{"Remoto.darivuvazar", "Este projeto aponta para um arquivo que não está neste computador."},
           Case{"Nenhum.darivuvazar", "Não deu para abrir Nenhum.darivuvazar: o arquivo não existe."}}) {
         Editor& e = make();
@@ -225,6 +221,166 @@ TEST_F(Loading, brokenProjectFilesFailBeforeTheDocumentChanges) {
     Editor& e = make();
     loadAndWait(e, at("Quebrado.darivuvazar"));
     EXPECT_TRUE(e.error());
+}
+
+// What the videos measure rides after the document in its file: the
+// document reads as it did, a path inside the folder follows the folder,
+// prints of files the project no longer plays are dropped, and a list that
+// does not read is no list.
+TEST_F(Loading, printsRideAfterTheDocumentAndFollowItsFolder) {
+    using Print = tovik::ProjectFiles::MediaPrint;
+    const fs::path file = folder_ / "P.darivuvazar";
+    Project p = withClips({3}, (folder_ / "Aula.mov").string());
+    const std::vector<Print> prints{{(folder_ / "Aula.mov").string(), 30, 1080, 1920},
+                                    {"/outro/lugar/sumido.mov", 5, std::nullopt, std::nullopt}};
+    const std::string plain = projectFileText(p, file);
+    const std::string text = tovik::ProjectFiles::withPrints(plain, p, prints, file);
+    EXPECT_TRUE(text.ends_with(R"(,"prints":[{"duration":30.0,"file":"Aula.mov","height":1920,"width":1080}]})")) << text;
+    EXPECT_EQ(readProjectFile(text, file), readProjectFile(plain, file));
+    const fs::path moved = folder_ / "Curso novo" / "P.darivuvazar";
+    EXPECT_EQ(tovik::ProjectFiles::printsOf(text, moved),
+              (std::vector<Print>{{(folder_ / "Curso novo" / "Aula.mov").string(), 30, 1080, 1920}}));
+    for (const char* odd : {R"({"version":25})", R"({"version":25,"prints":[{"file":3},{"file":"a.mov"}]})",
+                            R"({"version":25,"prints":[{"file":"a.mov","duration":1})", "{"}) {
+        EXPECT_EQ(tovik::ProjectFiles::printsOf(odd, file), std::vector<Print>{}) << odd;
+    }
+}
+
+// A recording moved away: the project waits with its list of what is
+// missing while the open document stays; a file of the same name beside the
+// project is taken without a word only when it is the same recording.
+class MovedRecording : public Loading {
+protected:
+    void SetUp() override {
+        Loading::SetUp();
+        fs::create_directories(folder_ / "Curso");
+        fs::create_directories(folder_ / "gravações");
+        fs::create_directories(folder_ / "HD externo");
+        media->durations["trilha.m4a"] = 90;
+        media->durations["Outra.mov"] = 12;
+        writeText(folder_ / "HD externo" / "Outra.mov", "outra gravação");
+        Project p = withClips({3, 4}, (folder_ / "gravações" / "Aula.mov").string());
+        p.music = Music{Url::file((folder_ / "gravações" / "trilha.m4a").string()), 0.3};
+        p.version = Project::currentVersion;  // as the file reads back
+        project_ = p;
+        const std::vector<tovik::ProjectFiles::MediaPrint> prints{{(folder_ / "gravações" / "Aula.mov").string(), 30, 1080, 1920}};
+        writeText(file(), tovik::ProjectFiles::withPrints(projectFileText(p, file()), p, prints, file()));
+    }
+    fs::path file() const { return folder_ / "Curso" / "Aula.darivuvazar"; }
+    Editor& withShell() {
+        EditorServices s = services();
+        s.shell = shell;
+        return make(s);
+    }
+
+    std::shared_ptr<AnsweringShell> shell = std::make_shared<AnsweringShell>();
+    Project project_;
+};
+
+TEST_F(MovedRecording, aFileOfItsNameBesideTheProjectIsTakenOnlyWhenItIsTheSameRecording) {
+    writeText(folder_ / "Curso" / "Aula.mov", "a gravação");
+    writeText(folder_ / "Curso" / "trilha.m4a", "a música");
+    struct Case {
+        Size size;
+        bool taken;
+    } cases[] = {{{1080, 1920}, true}, {{1920, 1080}, false}};
+    for (const Case& c : cases) {
+        media->size = c.size;
+        Editor& e = make();
+        loadAndWait(e, Url::file(file().string()));
+        ASSERT_FALSE(e.error()) << *e.error();
+        if (c.taken) {
+            EXPECT_FALSE(e.files().missing());
+            EXPECT_EQ(e.project().source, Url::file((folder_ / "Curso" / "Aula.mov").string()));
+            EXPECT_EQ(e.project().music->url, Url::file((folder_ / "Curso" / "trilha.m4a").string()));
+            EXPECT_EQ(e.notice(), "Arquivos encontrados em outro lugar: Aula.mov, trilha.m4a.");
+            EXPECT_TRUE(e.history().empty());  // part of opening, nothing to undo
+        } else {
+            // Another recording of that name: the list asks for the right one.
+            ASSERT_TRUE(e.files().missing());
+            EXPECT_EQ(e.project(), Project());
+            const auto& files = e.files().missing()->files;
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_EQ(files[0].role, "Gravação");
+            EXPECT_TRUE(files[0].needed);
+        }
+    }
+}
+
+TEST_F(MovedRecording, procurarRefusesAnotherRecordingAndTakesTheSameOneWithWhatLiesBesideIt) {
+    Editor& e = withShell();
+    e.setProject(withClips({1}));
+    const Project before = e.project();
+    loadAndWait(e, Url::file(file().string()));
+    ASSERT_TRUE(e.files().missing());
+    EXPECT_FALSE(e.error());
+    EXPECT_EQ(e.project(), before);  // the open document stays while the list waits
+    {
+        const auto& files = e.files().missing()->files;
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(files[0].path, (folder_ / "gravações" / "Aula.mov").string());
+        EXPECT_TRUE(files[0].needed);
+        EXPECT_EQ(files[1].role, "Música");
+        EXPECT_FALSE(files[1].needed);
+    }
+
+    shell->file = folder_ / "HD externo" / "Outra.mov";
+    e.files().procurar(0);
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    ASSERT_TRUE(e.files().missing());
+    EXPECT_EQ(shell->panelTitles.back(), "Procurar Aula.mov");
+    EXPECT_EQ(e.files().missing()->files[0].refusal,
+              "Este não é o mesmo arquivo: Aula.mov tinha 0:30,0 e 1080 × 1920; o escolhido tem 0:12,0 e 1080 × 1920.");
+    EXPECT_FALSE(e.files().missing()->files[0].found);
+    EXPECT_EQ(e.project(), before);
+
+    // The same recording under another folder, the music beside it: both are
+    // taken, and the project opens with nothing else changed.
+    writeText(folder_ / "HD externo" / "Aula.mov", "a gravação");
+    writeText(folder_ / "HD externo" / "trilha.m4a", "a música");
+    shell->file = folder_ / "HD externo" / "Aula.mov";
+    e.files().procurar(0);
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    EXPECT_FALSE(e.error());
+    EXPECT_FALSE(e.files().missing());
+    Project expected = project_;
+    tovik::ProjectFiles::relink(expected, (folder_ / "gravações" / "Aula.mov").string(), folder_ / "HD externo" / "Aula.mov");
+    tovik::ProjectFiles::relink(expected, (folder_ / "gravações" / "trilha.m4a").string(), folder_ / "HD externo" / "trilha.m4a");
+    EXPECT_EQ(e.project(), expected);
+    EXPECT_EQ(e.files().fileURL(), Url::file(file().string()));
+    EXPECT_TRUE(e.history().empty());
+    EXPECT_EQ(e.notice(), std::nullopt);
+    // The next save keeps what the recording measures at its new place.
+    e.editProject([](Project& p) { p.name = "editado"; });
+    clock->advance(150);
+    const std::vector<tovik::ProjectFiles::MediaPrint> prints{{(folder_ / "HD externo" / "Aula.mov").string(), 30, 1080, 1920}};
+    EXPECT_EQ(tovik::ProjectFiles::printsOf(readText(file()), file()), prints);
+    EXPECT_EQ(decode<Project>(readText(file())).name, "editado");
+}
+
+TEST_F(MovedRecording, whatCanWaitIsLeftOutAndCancellingKeepsWhatWasOpen) {
+    Editor& e = withShell();
+    e.setProject(withClips({1}));
+    const Project before = e.project();
+    loadAndWait(e, Url::file(file().string()));
+    ASSERT_TRUE(e.files().missing());
+    e.files().openWithoutMissing();  // the recording cannot wait
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    EXPECT_TRUE(e.files().missing());
+    e.files().cancelMissing();
+    EXPECT_FALSE(e.files().missing());
+    EXPECT_EQ(e.project(), before);
+    EXPECT_EQ(e.files().fileURL(), std::nullopt);
+
+    // With the recording back, only the music is missing: it can wait.
+    fs::copy_file(folder_ / "Aula.mov", folder_ / "gravações" / "Aula.mov");
+    loadAndWait(e, Url::file(file().string()));
+    ASSERT_TRUE(e.files().missing());
+    e.files().openWithoutMissing();
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    EXPECT_FALSE(e.files().missing());
+    EXPECT_EQ(e.project(), project_);  // the music keeps its place, to be found later
+    EXPECT_EQ(e.notice(), "Aberto sem o arquivo que falta: trilha.m4a.");
 }
 
 // A project folder renamed with its media inside, one file moved into a

@@ -3,6 +3,7 @@
 #include "editor/project_files.h"
 
 #include "document/json_coding.h"
+#include "document/project_file.h"
 #include "editor/agent.h"
 #include "editor/atomic_file.h"
 #include "platform/log/log.h"
@@ -111,6 +112,66 @@ TEST_F(ProjectFiles, aProjectHoldingANumberThatIsNotFiniteIsRefusedAndTheSavedFi
         if (entry.path().filename().string().starts_with("ok.darivuvazar") && entry.path().filename() != "ok.darivuvazar")
             left.push_back(entry.path());
     EXPECT_TRUE(left.empty());  // no partial file either
+}
+
+// Another process writes the open file between two saves (a command-line
+// run, another window): its file stays, this editor's work goes to a copy
+// beside it, and the saves after that go to the copy. A write that leaves
+// size and time as they were is told by its digest.
+TEST_F(ProjectFiles, aSaveFromAnotherProcessIsKeptAndOursGoesToACopy) {
+    for (bool sameSizeAndTime : {false, true}) {
+        const fs::path folder = folder_ / (sameSizeAndTime ? "mesmo tamanho" : "outro tamanho");
+        fs::create_directories(folder);
+        const fs::path file = folder / "P.darivuvazar";
+        Editor& e = editing(file, withClips({2}));
+        std::string theirs = readText(file);
+        if (sameSizeAndTime) {
+            const auto written = fs::last_write_time(file);
+            theirs.replace(theirs.find("\"end\":2"), 7, "\"end\":1");
+            writeText(file, theirs);
+            fs::last_write_time(file, written);
+        } else {
+            Project other = withClips({2});
+            other.format = Format::square;
+            theirs = projectFileText(other, file);
+            writeText(file, theirs);
+        }
+
+        e.setProject(withClips({3}));
+        clock->advance(150);
+        EXPECT_FALSE(e.error()) << e.error().value_or("");
+        EXPECT_EQ(readText(file), theirs);
+        ASSERT_TRUE(e.files().fileURL());
+        const fs::path copy = e.files().fileURL()->path();
+        const std::string name = copy.filename().string();
+        EXPECT_EQ(copy.parent_path(), folder);
+        EXPECT_TRUE(name.starts_with("P (cópia de ") && name.ends_with(").darivuvazar")) << name;
+        EXPECT_EQ(name.size(), std::string("P (cópia de 18-12 10h30).darivuvazar").size()) << name;
+        EXPECT_EQ(decode<Project>(readText(copy)).clips.at(0).end, 3);
+        EXPECT_EQ(e.notice(), "Outro programa salvou P.darivuvazar enquanto o projeto estava aberto. O arquivo dele "
+                              "ficou como está, e o que você fez aqui foi salvo em " + name + ".");
+
+        e.setProject(withClips({4}));
+        clock->advance(150);
+        EXPECT_EQ(readText(file), theirs);
+        EXPECT_EQ(decode<Project>(readText(copy)).clips.at(0).end, 4);
+        EXPECT_EQ(e.files().fileURL()->path(), copy.string());
+    }
+}
+
+// The editor's own saves in a row, within one tick of the file's clock,
+// never look like another process's.
+TEST_F(ProjectFiles, quickSavesOfItsOwnMakeNoCopy) {
+    const fs::path file = folder_ / "P.darivuvazar";
+    Editor& e = editing(file, withClips({2}));
+    for (double length : {3.0, 4.0, 5.0}) {
+        e.setProject(withClips({length}));
+        clock->advance(150);
+    }
+    EXPECT_EQ(e.files().fileURL()->path(), file.string());
+    EXPECT_EQ(decode<Project>(readText(file)).clips.at(0).end, 5);
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("P (")) << entry.path();
 }
 
 TEST_F(ProjectFiles, snapshotsAreTakenAtMostEvery120Seconds) {

@@ -11,8 +11,9 @@ Opens a fixture video in `mervex` and checks, through the test probe:
   menu and leaves the sheet open;
 - a slow drag of a clip past the next one changes the order once, at the
   release, as one undo step, and one Ctrl+Z takes the whole drag back;
-- a project whose video, named with HTML, is gone opens with the alert
-  "O vídeo deste projeto não está mais em" and the path as plain text.
+- a project whose video, named with HTML, was moved away shows the list of
+  missing files with the name as plain text; "Procurar…" and the video's new
+  place typed into the file dialog open the project in the studio.
 PNG snapshots of the screen go to the snapshot folder.
 """
 import os
@@ -194,7 +195,8 @@ def drag_a_clip(x):
 
 def lost_video_named_with_html(x):
     """The video's name holds markup (its folder ends in "<", so the path
-    reads `…/<h1 style="font-size:200px">X</h1>.mp4`)."""
+    reads `…/<h1 style="font-size:200px">X</h1>.mp4`); it is moved to
+    another folder and found again through "Procurar…"."""
     x.end_app()
     folder = os.path.join(x.work, '<h1 style="font-size:200px">X<')
     os.makedirs(folder)
@@ -203,23 +205,39 @@ def lost_video_named_with_html(x):
     x.reopen(named)
     s = hw.opened(x)
     project = s["file"]
+    # The first save writes the project with what its video measures.
+    check(x.wait(lambda s: os.path.exists(project), 10) is not None, "the new project is saved")
     x.end_app()
-    os.remove(named)
+    elsewhere = os.path.join(x.work, "HD externo")
+    os.makedirs(elsewhere)
+    moved = os.path.join(elsewhere, "h1>.mp4")
+    shutil.move(named, moved)
     x.reopen(project)
-    s = x.wait(lambda s: s.get("alert"), 30)
-    if not check(s is not None, "a project whose video is gone opens with an alert", f"({x.state().get('error')})"):
+    s = x.wait(lambda s: s.get("missing"), 30)
+    if not check(s is not None, "a project whose video moved shows the list of missing files",
+                 f"({x.state().get('error')})"):
         return
-    x.snapshot("lost-video-alert")
-    alert = s["alert"]
-    said = "O vídeo deste projeto não está mais em " + named
-    check(alert["text"] == said, "the alert names the lost video's path", f"({alert['text']!r})")
-    check(alert["plain"], "the path shows as plain text")
-    # A heading of 200 px would make the alert taller than this.
-    check(alert["rect"][3] < 300 and alert["rect"][2] <= 1600, "the markup is not drawn", f"(alert {alert['rect']})")
-    buttons = alert["buttons"]
-    if check(len(buttons) == 1, "the alert has one button", f"({list(buttons)})"):
-        x.click_at(next(iter(buttons.values())))
-        check(x.wait(lambda s: not s.get("alert"), 5) is not None, "its button closes the alert")
+    x.snapshot("lost-video-list")
+    rows = s["missing"]["rows"]
+    if not check(len(rows) == 1 and rows[0].get("name") == "Gravação · h1>.mp4", "the list names the lost video",
+                 f"({rows})"):
+        return
+    check(rows[0]["plain"], "the name shows as plain text")
+    check("abrirSem" not in s["missing"]["buttons"], "the project cannot open without its recording")
+    x.click_at(rows[0]["find"])
+    s = x.wait(lambda s: any("QFileDialog" in w for w in s.get("windows", [])), 10)
+    if not check(s is not None, "Procurar… opens a file dialog", f"({x.state().get('windows')})"):
+        return
+    x.settled(0.5)
+    # Without a window manager the new dialog gets the keys only once focused.
+    x.xdo("search", "--name", "Procurar h1", "windowfocus", "--sync")
+    x.xdo("type", "--delay", "20", moved)
+    x.snapshot("lost-video-dialog")
+    x.key("Return")
+    s = x.wait(lambda s: s.get("studio") and not s.get("busy") and not s.get("missing") and s.get("file") == project, 30)
+    if check(s is not None, "the video found again opens the project in the studio",
+             f"({x.state().get('missing')}, {x.state().get('error')})"):
+        x.snapshot("lost-video-found")
 
 
 def clips(x):

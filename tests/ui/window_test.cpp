@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <QThreadPool>
 
@@ -380,6 +381,56 @@ TEST_F(WindowScreens, TheOpsAlertShowsAnOutsideNameAsTextAndWithinTheScreen) {
     alert->adjustSize();
     EXPECT_LE(alert->width(), alert->screen()->availableGeometry().width());
     snapshot(alert, "window-ops-long-name");
+}
+
+// A project whose recording and music were moved away: one list of what is
+// missing, "Procurar…" on each row, "Abrir sem eles" only once the
+// recording is back, a refused file's reason on its row; "Cancelar" leaves
+// the start screen as it was.
+TEST_F(WindowScreens, AProjectWithMissingFilesShowsTheirListUntilCancelled) {
+    writeText(folder_ / "Outra.mov", "outra gravação");
+    media->durations["Outra.mov"] = 12;
+    media->size = Size{1080, 1920};
+    Project p = withClips({3, 4}, (folder_ / "gravações" / "Aula de violão.mov").string());
+    p.music = Music{Url::file((folder_ / "gravações" / "trilha <b>forte<b>.m4a").string()), 0.3};
+    const fs::path file = folder_ / "Projetos" / "Aula de violão.darivuvazar";
+    fs::create_directories(file.parent_path());
+    writeText(file, ProjectFiles::withPrints(projectFileText(p, file), p, {{p.source->path(), 30, 1080, 1920}}, file));
+
+    auto* w = window(services());
+    Editor& e = w->editor();
+    e.files().load(Url::file(file.string()));
+    ASSERT_TRUE(spinUntil([&] { return !e.busy() && e.files().missing(); }));
+    QApplication::processEvents();
+    QDialog* sheet = w->openSheet("faltando");
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(w->showsStudio());
+    const auto rows = sheet->findChildren<QWidget*>("linhaFaltando");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(part<QLabel>(rows[0], "nome")->text(), "Gravação · Aula de violão.mov");
+    EXPECT_EQ(part<QLabel>(rows[1], "nome")->text(), "Música · trilha <b>forte<b>.m4a");
+    EXPECT_EQ(part<QLabel>(rows[1], "nome")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(sheet->findChildren<QAbstractButton*>("procurar").size(), 2);
+    EXPECT_FALSE(part<QAbstractButton>(sheet, "abrirSem")->isEnabled());
+    snapshot(w, "window-missing-files");
+
+    e.files().takeMissing(0, folder_ / "Outra.mov");
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(w->openSheet("faltando"), sheet);
+    auto* refused = part<QLabel>(sheet->findChildren<QWidget*>("linhaFaltando").at(0), "recusado");
+    EXPECT_EQ(refused->text().toStdString(),
+              "Este não é o mesmo arquivo: Aula de violão.mov tinha 0:30,0 e 1080 × 1920; o escolhido tem 0:12,0 e "
+              "1080 × 1920.");
+    snapshot(sheet, "window-missing-files-refused");
+
+    QTest::mouseClick(part<QAbstractButton>(sheet, "cancelar"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(e.files().missing());
+    EXPECT_FALSE(w->showsStudio());
+    EXPECT_EQ(e.project(), Project());
 }
 
 TEST_F(WindowScreens, ASheetShowsWhileItsFlagIsSetAndClosingItClearsTheFlag) {

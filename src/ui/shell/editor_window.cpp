@@ -452,6 +452,31 @@ void EditorWindow::bindSheets() {
             dialog->open();
         }
     });
+    // The missing-files list is bound to the project waiting for them;
+    // closing it cancels the opening.
+    auto faltando = std::make_unique<Sheet>();
+    faltando->name = "faltando";
+    faltando->isOpen = [ed] { return ed->files().missing() != nullptr; };
+    faltando->close = [ed] {
+        if (ed->files().missing()) ed->files().cancelMissing();
+    };
+    faltando->make = [this, ed] { return makeMissingSheet(*ed, this); };
+    Sheet* missing = faltando.get();
+    sheets_.push_back(std::move(faltando));
+    connect(&ed->files(), &ProjectFiles::missingChanged, this, [this, missing] {
+        if (missing->isOpen() && !missing->dialog) {
+            QDialog* dialog = missing->make();
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setWindowModality(Qt::WindowModal);
+            missing->dialog = dialog;
+            connect(dialog, &QDialog::finished, this, [missing, dialog] {
+                if (missing->dialog == dialog) missing->close();
+            });
+            dialog->open();
+        } else if (!missing->isOpen() && missing->dialog) {
+            missing->dialog->close();
+        }
+    });
 }
 
 QDialog* EditorWindow::openSheet(const char* name) const {

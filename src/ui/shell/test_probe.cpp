@@ -327,6 +327,33 @@ QJsonObject stateOf(EditorWindow* w) {
             }
         s["sheetButtons"] = buttons;
     }
+    // The list of missing files, while it is open: each row's name (and
+    // whether it shows as plain text), where its "Procurar…" is, and the
+    // sheet's own buttons by their text.
+    if (QDialog* sheet = w->openSheet("faltando"); sheet && sheet->isVisible()) {
+        QJsonArray rows;
+        for (QWidget* row : sheet->findChildren<QWidget*>("linhaFaltando")) {
+            if (!row->isVisible()) continue;
+            QJsonObject entry;
+            if (auto* name = row->findChild<QLabel*>("nome")) {
+                entry["name"] = name->text();
+                entry["plain"] = name->textFormat() == Qt::PlainText;
+            }
+            if (auto* refused = row->findChild<QLabel*>("recusado")) entry["refused"] = refused->text();
+            if (auto* find = row->findChild<QAbstractButton*>("procurar")) {
+                const QPoint centre = find->mapToGlobal(find->rect().center());
+                entry["find"] = QJsonArray{centre.x(), centre.y()};
+            }
+            rows.append(entry);
+        }
+        QJsonObject buttons;
+        for (const char* name : {"cancelar", "abrirSem"})
+            if (auto* button = sheet->findChild<QAbstractButton*>(name); button && button->isEnabled()) {
+                const QPoint centre = button->mapToGlobal(button->rect().center());
+                buttons[name] = QJsonArray{centre.x(), centre.y()};
+            }
+        s["missing"] = QJsonObject{{"rows", rows}, {"buttons", buttons}};
+    }
     // The keys the shortcuts list shows, while it is open.
     if (QDialog* sheet = w->openSheet("shortcuts")) {
         QJsonArray keys;
