@@ -1,6 +1,7 @@
 // Opening and loading: one loader for project files and videos.
 #include "document/project_limits.h"
 #include "document/json_coding.h"
+#include "document/number_text.h"
 #include "editor/timeline.h"
 #include "document/project_file.h"
 #include "editor/agent.h"
@@ -34,6 +35,11 @@ bool isProjectFile(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     return extension == std::string(".") + ProjectFiles::projectExtension ||
            extension == std::string(".") + ProjectFiles::oldProjectExtension;
+}
+
+std::string endedEarlyNotice(const std::filesystem::path& file, double stated, double readable) {
+    return file.filename().string() + " termina antes do que o arquivo diz: só " + decimal(readable, 1) + " s de " +
+           decimal(stated, 1) + " s dão para ler (cópia incompleta ou ainda sendo gravada). A edição usa essa parte.";
 }
 
 Clip newClip(double duration, std::optional<Url> file) {
@@ -105,6 +111,7 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
 
     Project loaded;
     std::vector<std::string> movedMedia;
+    std::optional<std::string> endedEarly;
     if (projectFile) {
         auto read = [path] { return readProjectFile(readWholeFile(path, kProjectFileMaxBytes), path); };
         loaded = co_await onWorker(std::move(read));
@@ -130,8 +137,13 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
                 throw TovikError("O vídeo deste projeto não está mais em " + file.path());
         }
     } else {
-        auto measure = [media, path] { return media->videoDuration(path); };
-        double duration = co_await onWorker(std::move(measure));
+        auto measure = [media, path] { return std::make_pair(media->videoDuration(path), media->readableEnd(path)); };
+        auto [duration, readable] = co_await onWorker(std::move(measure));
+        // Only what reads is edited, and the person hears why the video is shorter.
+        if (readable) {
+            endedEarly = endedEarlyNotice(path, duration, *readable);
+            duration = *readable;
+        }
         loaded.source = url;
         loaded.clips.push_back(newClip(duration, std::nullopt));
         for (const Url& extra : extras) {
@@ -176,6 +188,8 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
         notice = "Projeto de uma versão mais nova do app: aberto sem salvar. Atualize o TOVIK Mervex.";
     else if (!movedMedia.empty())
         notice = movedMediaNotice(movedMedia);
+    else if (endedEarly)
+        notice = endedEarly;
     e.setNotice(std::move(notice));
     e.setProject(ref);
     // The new project starts at its beginning, paused; the last one's
