@@ -77,13 +77,20 @@ std::string statusSentence(long status, const Claude::Json& body, const std::str
     case 529: return "O Claude está sobrecarregado: tente de novo em instantes.";
     default: break;
     }
+    const std::string code = std::to_string(status);
+    // Never followed: the key goes only to the address configured.
+    if (status >= 300 && status < 400)
+        return "Claude respondeu " + code + ", mandando o pedido para outro endereço; o app não segue "
+               "redirecionamentos, para a chave não ir a outro lugar. Confira MERVEX_CLAUDE_URL.";
     std::string detail;
     auto refusal = maybeFromAnswer<ReplyError>(tovik::Json(body));
     if (refusal && refusal->error.value)
         detail = refusal->error.value->message;
     else if (validUtf8(raw))
         detail = raw;
-    return "Claude respondeu " + std::to_string(status) + ": " + diagnosis::redactedStart(detail, 300);
+    detail = trimmed(diagnosis::redactedStart(trimmed(detail), 300));
+    if (detail.empty()) return "Claude respondeu " + code + " sem dizer o motivo: tente de novo em instantes.";
+    return "Claude respondeu " + code + ": " + detail;
 }
 
 }  // namespace
@@ -97,9 +104,20 @@ Claude::Claude(std::shared_ptr<secrets::Store> secrets, std::optional<std::files
 std::string Claude::endpointFor(const char* variable) {
     if (!variable || !*variable) return std::string(defaultEndpoint);
     const std::string_view value(variable);
-    // No user part: "https://a@b" would send the key to b.
-    if (value.find('@') != std::string_view::npos) return std::string(defaultEndpoint);
-    if (value.substr(0, 8) == "https://") return std::string(value);
+    // The value is not repeated: it may hold a password.
+    auto refuse = [](const std::string& why) -> std::string {
+        throw Failure(std::string(badEndpointSentence), "MERVEX_CLAUDE_URL recusado: " + why);
+    };
+    for (char c : value)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return refuse("espaço ou caractere de controle");
+    // No user part: "https://a@b" would send the key to b, and a password
+    // written there would travel with it.
+    if (value.find('@') != std::string_view::npos) return refuse("usuário ou senha no endereço");
+    if (value.substr(0, 8) == "https://") {
+        const std::string_view host = value.substr(8, value.find_first_of("/?#", 8) - 8);
+        if (host.empty() || host.front() == ':') return refuse("https sem servidor");
+        return std::string(value);
+    }
     for (std::string_view host : {std::string_view("http://127.0.0.1"), std::string_view("http://localhost")}) {
         if (value.substr(0, host.size()) != host) continue;
         std::string_view rest = value.substr(host.size());
@@ -110,11 +128,19 @@ std::string Claude::endpointFor(const char* variable) {
         while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
         if (digits && (digits == rest.size() || rest[digits] == '/')) return std::string(value);
     }
-    return std::string(defaultEndpoint);
+    return refuse("nem https nem http deste computador");
 }
 
 Claude Claude::standard() {
-    return Claude(secrets::keychain(), std::nullopt, endpointFor(std::getenv("MERVEX_CLAUDE_URL")));
+    try {
+        return Claude(secrets::keychain(), std::nullopt, endpointFor(std::getenv("MERVEX_CLAUDE_URL")));
+    } catch (const Failure& refused) {
+        // Made all the same, so that what only asks whether Claude is on
+        // works; every request says why none goes out.
+        Claude c(secrets::keychain(), std::nullopt, std::string());
+        c.refusal_ = refused.detail();
+        return c;
+    }
 }
 
 std::optional<std::string> Claude::key() const {
@@ -159,6 +185,7 @@ void Claude::save(const std::optional<std::string>& newKey) const {
 }
 
 Claude::Json Claude::send(Json body, const std::atomic<bool>* cancel) const {
+    if (refusal_) throw Failure(std::string(badEndpointSentence), *refusal_);
     auto apiKey = key();
     if (!apiKey) throw Failure(std::string(noKeySentence), "nenhuma chave em uso");
     if (hasControl(*apiKey)) throw Failure(std::string(badKeySentence), "chave recusada antes de enviar");

@@ -40,6 +40,9 @@ public:
     static constexpr std::string_view badKeySentence =
         "A chave da Anthropic tem caracteres inválidos (Configurações › Claude).";
     static constexpr std::string_view formatSentence = "Resposta do Claude fora do formato esperado";
+    static constexpr std::string_view badEndpointSentence =
+        "O endereço em MERVEX_CLAUDE_URL não serve: use https://, ou http:// deste computador (127.0.0.1 ou "
+        "localhost), sem usuário nem senha. Nada foi enviado.";
 
     // `settings` is the settings file ("usarClaude"; none: the user's own).
     // `endpoint` is the scheme and host requests go to; only tests change it.
@@ -47,9 +50,12 @@ public:
            std::string endpoint = std::string(defaultEndpoint));
     // The user's keychain and settings, and Anthropic's own host, or the one
     // MERVEX_CLAUDE_URL names (https, or http on this computer only: the key
-    // never travels in clear text).
+    // never travels in clear text). With any other value set, every request
+    // throws Failure(badEndpointSentence) and nothing is sent anywhere.
     static Claude standard();
-    // The endpoint `standard()` uses for MERVEX_CLAUDE_URL's value.
+    // The endpoint `standard()` uses for MERVEX_CLAUDE_URL's value (none or
+    // empty: Anthropic's own); throws Failure(badEndpointSentence) for a value
+    // with a user part, another scheme or a host elsewhere over plain http.
     static std::string endpointFor(const char* variable);
 
     // The key in effect: ANTHROPIC_API_KEY when set and not empty (exactly as
@@ -112,6 +118,7 @@ private:
     std::shared_ptr<secrets::Store> secrets_;
     std::optional<std::filesystem::path> settings_;
     std::string endpoint_;
+    std::optional<std::string> refusal_;  // why MERVEX_CLAUDE_URL was refused
 };
 
 }  // namespace tovik

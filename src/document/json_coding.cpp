@@ -85,11 +85,15 @@ namespace {
 // Builds the value as the parser reads it. The library's own builder finds
 // each new key by searching the object's keys in order, which makes an
 // object of n keys cost n² comparisons; here an object past a few keys gets
-// an index of its keys once. A repeated key keeps its first place and its
-// last value, as the library does. Nesting past kJsonMaxDepth and every
-// parser error (a number too large for a double too) fail the read.
+// an index of its keys once. A key repeated in one object fails the read of
+// a document (which of the two the writer meant is unknown); in a peer's
+// answer it keeps its first place and its last value, as the library does.
+// Nesting past kJsonMaxDepth and every parser error (a number too large for
+// a double too) fail the read.
 class DocumentBuilder {
 public:
+    explicit DocumentBuilder(bool refuseRepeats) : refuseRepeats_(refuseRepeats) {}
+
     Json root;
 
     bool null() { put(nullptr); return true; }
@@ -120,12 +124,15 @@ public:
                     break;
                 }
         }
+        if (found && refuseRepeats_)
+            throw DecodeError(pathOf(open_.size()), "tem a chave \"" + k + "\" duas vezes");
         if (!found) {
             found = items.size();
             items.emplace_back(std::move(k), nullptr);
             if (!o.index.empty()) o.index.emplace(items.back().first, *found);
         }
         slot_ = &items[*found].second;
+        slotAt_ = *found;
         return true;
     }
 
@@ -140,9 +147,37 @@ private:
     struct Open {
         Json* value;
         std::unordered_map<std::string, std::size_t> index;  // key -> place, once the object is large
+        std::size_t at = 0;  // its place in the container it is in
     };
+    const bool refuseRepeats_;
     std::vector<Open> open_;
     Json* slot_ = nullptr;  // where the value after a key goes
+    std::size_t slotAt_ = 0;  // and its place in its object
+
+    // The path of the first `depth` open containers, as DecodeError names it
+    // ("clips[3].look"); made only for an error.
+    std::string pathOf(std::size_t depth) const {
+        std::string out;
+        for (std::size_t i = 1; i < depth; ++i) {
+            const Json& parent = *open_[i - 1].value;
+            if (parent.is_array()) {
+                out += '[' + std::to_string(open_[i].at) + ']';
+            } else {
+                if (!out.empty()) out += '.';
+                const Json::object_t::Container& items = parent.get_ref<const Json::object_t&>();
+                out += items[open_[i].at].first;
+            }
+        }
+        return out;
+    }
+
+    // The place in its container of the value put next.
+    std::size_t nextPlace() const {
+        if (open_.empty()) return 0;
+        const Json& parent = *open_.back().value;
+        if (parent.is_array()) return parent.size();
+        return slotAt_;
+    }
 
     // The new value's place: the root, after a key, or the end of a list.
     // A container's place never moves while it is open, since only its
@@ -166,7 +201,8 @@ private:
         if (open_.size() >= static_cast<std::size_t>(kJsonMaxDepth))
             throw DecodeError("", "tem listas ou objetos aninhados fundo demais",
                               "mais de " + std::to_string(kJsonMaxDepth) + " níveis");
-        open_.push_back({put(std::move(v)), {}});
+        const std::size_t at = nextPlace();
+        open_.push_back({put(std::move(v)), {}, at});
         return true;
     }
 
@@ -176,10 +212,8 @@ private:
     }
 };
 
-}  // namespace
-
-Json parseJsonText(std::string_view text) {
-    DocumentBuilder builder;
+Json parsed(std::string_view text, bool refuseRepeats) {
+    DocumentBuilder builder(refuseRepeats);
     try {
         Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const Json::exception& e) {
@@ -188,10 +222,14 @@ Json parseJsonText(std::string_view text) {
     return std::move(builder.root);
 }
 
+}  // namespace
+
+Json parseJsonText(std::string_view text) { return parsed(text, /*refuseRepeats=*/true); }
+
 Json parseAnswerText(std::string_view text, const std::string& sentence) {
     checkPeerJson(text, sentence);
     try {
-        return parseJsonText(text);
+        return parsed(text, /*refuseRepeats=*/false);
     } catch (const DecodeError& e) {
         throw TovikError(sentence, e.reason() + (e.detail().empty() ? "" : ": " + e.detail()));
     }
@@ -221,7 +259,7 @@ std::optional<std::string> errorMessage(const Json& answer) {
 std::optional<Json> answerJson(std::string_view text) {
     if (text.size() > kPeerJsonMaxBytes) return std::nullopt;
     try {
-        return parseJsonText(text);
+        return parsed(text, /*refuseRepeats=*/false);
     } catch (const DecodeError&) {
         return std::nullopt;
     }

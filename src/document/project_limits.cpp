@@ -124,6 +124,12 @@ void checkProjectBounds(const Project& p) {
     for (std::size_t i = 0; i < p.clips.size(); ++i) {
         const Clip& c = p.clips[i];
         const std::string n = std::to_string(i + 1);
+        // No edit makes one: it comes from a damaged or hand-made file, and
+        // played as nothing it would leave a video shorter than the person meant.
+        if (std::isfinite(c.start) && std::isfinite(c.end) && c.end < c.start)
+            refuse("O trecho " + n + " termina antes de começar (de " + decimal(c.start, 2) + " s a " +
+                       decimal(c.end, 2) + " s do vídeo); o arquivo do projeto está danificado.",
+                   "trecho " + std::to_string(i) + " de " + std::to_string(c.start) + " a " + std::to_string(c.end));
         if (!c.curve && c.speed && std::isfinite(*c.speed) && *c.speed > 0 && *c.speed < kSlowestSpeed &&
             !(std::isfinite(c.start) && std::isfinite(c.end) && c.end - c.start <= kLongestHeldFrame))
             refuse("O trecho " + n + " está com uma velocidade que não dá para exportar; escolha uma entre 0,1× e 10×.",

@@ -1,6 +1,7 @@
 // Opening and loading: one loader for project files and videos.
 #include "document/project_limits.h"
 #include "document/json_coding.h"
+#include "document/number_text.h"
 #include "editor/timeline.h"
 #include "document/project_file.h"
 #include "editor/agent.h"
@@ -36,6 +37,11 @@ bool isProjectFile(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     return extension == std::string(".") + ProjectFiles::projectExtension ||
            extension == std::string(".") + ProjectFiles::oldProjectExtension;
+}
+
+std::string endedEarlyNotice(const std::filesystem::path& file, double stated, double readable) {
+    return file.filename().string() + " termina antes do que o arquivo diz: só " + decimal(readable, 1) + " s de " +
+           decimal(stated, 1) + " s dão para ler (cópia incompleta ou ainda sendo gravada). A edição usa essa parte.";
 }
 
 Clip newClip(double duration, std::optional<Url> file) {
@@ -108,6 +114,7 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
     std::vector<std::string> movedMedia;
     std::optional<FileStamp> stamp;
     std::vector<MediaPrint> prints;
+    std::optional<std::string> endedEarly;
     if (projectFile) {
         // The stamp is of the file before it was read: a write meanwhile
         // shows as a change at the first save.
@@ -156,8 +163,13 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
         };
         loaded = co_await onWorker(std::move(restore));
     } else {
-        auto measure = [media, path] { return media->videoDuration(path); };
-        double duration = co_await onWorker(std::move(measure));
+        auto measure = [media, path] { return std::make_pair(media->videoDuration(path), media->readableEnd(path)); };
+        auto [duration, readable] = co_await onWorker(std::move(measure));
+        // Only what reads is edited, and the person hears why the video is shorter.
+        if (readable) {
+            endedEarly = endedEarlyNotice(path, duration, *readable);
+            duration = *readable;
+        }
         loaded.source = url;
         loaded.clips.push_back(newClip(duration, std::nullopt));
         for (const Url& extra : extras) {
@@ -185,6 +197,7 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
 
     std::optional<std::string> notice;
     if (!movedMedia.empty()) notice = movedMediaNotice(movedMedia);
+    else if (endedEarly) notice = std::move(endedEarly);
     co_await abrir(std::move(loaded), std::move(url), std::move(pedido), std::move(stamp), std::move(prints),
                    projectFile, std::move(notice));
 }

@@ -47,6 +47,10 @@ double StandardMedia::videoDuration(const std::filesystem::path& file) const {
     return asset.duration;
 }
 
+std::optional<double> StandardMedia::readableEnd(const std::filesystem::path& file) const {
+    return media::readableEnd(file);
+}
+
 std::optional<Size> StandardMedia::uprightSize(const std::filesystem::path& file) const {
     try {
         auto asset = media::probe(file);

@@ -200,6 +200,10 @@ public:
     // Length of a video a project can be made of. Throws TovikError saying
     // why not when the file is a picture or has no picture or no length.
     virtual double videoDuration(const std::filesystem::path& file) const { return duration(file); }
+    // Where the file's data ends when that is clearly before the length it
+    // states (a copy cut short, a recording still being written); nothing
+    // when it is whole or that cannot be told. Throws TovikError.
+    virtual std::optional<double> readableEnd(const std::filesystem::path&) const { return std::nullopt; }
     // The first video track's size turned upright; nothing without video or
     // when the file does not read.
     virtual std::optional<Size> uprightSize(const std::filesystem::path& file) const = 0;
@@ -217,6 +221,7 @@ class StandardMedia : public MediaAccess {
 public:
     double duration(const std::filesystem::path& file) const override;
     double videoDuration(const std::filesystem::path& file) const override;
+    std::optional<double> readableEnd(const std::filesystem::path& file) const override;
     std::optional<Size> uprightSize(const std::filesystem::path& file) const override;
     Silence::Sound sound(const std::filesystem::path& file) const override;
     std::vector<float> levels(const std::filesystem::path& file) const override;

@@ -61,6 +61,12 @@ void ProjectFiles::keepVersion(const std::filesystem::path& file, int keep, Time
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw TovikError("Não deu para guardar a versão.", folder.string() + ": " + error.message());
+    // Every snapshot has a new name, so a save killed mid-write leaves a
+    // partial no later write of its own name would remove: what was left of
+    // any snapshot here (either extension) goes now.
+    removeLeftovers(folder, [](const std::string& target) {
+        return snapshotDate(std::filesystem::path(target).stem().string()).has_value();
+    });
     std::filesystem::path snapshot = folder / (snapshotName(now) + file.extension().string());
     writeAtomically(snapshot, readWholeFile(file), /*replace=*/false);
 

@@ -1,6 +1,7 @@
 // The video course up to the B-roll matching: the new project, the
 // automatic edit, the face report, the AI review, translation and B-roll.
 #include "ai/ai.h"
+#include "document/number_text.h"
 #include "document/tovik_error.h"
 #include "editor/auto_edit.h"
 #include "editor/worker.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace tovik::featurerun {
@@ -32,12 +34,17 @@ std::string joined(const std::vector<std::string>& texts, std::string_view betwe
     return out;
 }
 
+struct Length {
+    double stated = 0;
+    std::optional<double> readable;  // when the data ends clearly before
+};
+
 // The length of a video the run edits; a picture or a file with no length is refused.
-double videoLength(const fs::path& file) {
+Length videoLength(const fs::path& file) {
     const media::Asset asset = media::probe(file);
     if (!asset.video || asset.still || !(asset.duration > 0))
         throw TovikError("O arquivo " + file.filename().string() + " não é um vídeo", file.string());
-    return asset.duration;
+    return {asset.duration, media::readableEnd(file)};
 }
 
 }  // namespace
@@ -54,10 +61,15 @@ QCoro::Task<void> loadStep(Run& run) {
     files.insert(files.end(), in.more.begin(), in.more.end());
     for (const fs::path& file : files) {
         auto probe = [file] { return videoLength(file); };
-        const double length = co_await onWorker(std::move(probe));
+        const Length length = co_await onWorker(std::move(probe));
+        // Only what reads is edited, and the run says why it is shorter.
+        if (length.readable)
+            run.print("aviso: " + file.filename().string() + " termina antes do que o arquivo diz: só " +
+                      decimal(*length.readable, 1) + " s de " + decimal(length.stated, 1) +
+                      " s dão para ler (cópia incompleta ou ainda sendo gravada).");
         Clip clip;
         clip.start = 0;
-        clip.end = length;
+        clip.end = length.readable.value_or(length.stated);
         if (file != in.input) clip.file = fileUrl(file);
         p.clips.push_back(std::move(clip));
     }

@@ -297,6 +297,12 @@ void enviar(Conta& conta, const std::filesystem::path& arquivo, std::int64_t tam
                     failed();
                     continue;
                 }
+                // More than the file holds is no upload of this file: taken as
+                // complete, a file that was never whole would stand in the box.
+                if (*value > tamanho)
+                    throw TovikError("O DRAV Box diz ter recebido mais do que " + arquivo.filename().string() +
+                                         " tem, então o envio parou. Mande de novo.",
+                                     "Upload-Offset " + std::to_string(*value) + " além de " + std::to_string(tamanho));
                 offset = *value;
                 if (offset >= tamanho) break;
             }

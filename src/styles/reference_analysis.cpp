@@ -170,7 +170,9 @@ Referencia analisar(const std::filesystem::path& file, bool ouvir, const std::fu
     const media::Asset asset = media::probe(file);
     if (!asset.video) throw TovikError(semVideo, file.string() + ": sem faixa de vídeo");
     const double duracao = asset.duration;
-    if (!(duracao > 0.5)) throw TovikError(semVideo, file.string() + ": curto demais");
+    if (!(duracao > 0.5))
+        throw TovikError("Esse vídeo é curto demais para servir de referência: escolha um de mais de meio segundo.",
+                         file.string() + ": " + std::to_string(duracao) + " s");
 
     Referencia r;
     r.id = Uuid::random();

@@ -46,8 +46,9 @@ std::vector<double> zooms(const std::vector<std::pair<double, double>>& faces, c
 std::optional<double> bpm(const std::vector<double>& beats);
 
 // The analysis of a local video. `step` gets step texts from this thread.
-// Throws TovikError "Esse arquivo não tem vídeo." for a file shorter than
-// 0.5 s or without a video track, and the media layer's errors.
+// Throws TovikError "Esse arquivo não tem vídeo." for a file without a video
+// track, its own sentence for one of half a second or less, and the media
+// layer's errors.
 Referencia analisar(const std::filesystem::path& file, bool ouvir, const std::function<void(std::string)>& step,
                     const Servicos& servicos);
 

@@ -95,7 +95,14 @@ TEST_F(ClaudeClient, StatusesAndStopReasonsGiveTheirSentences) {
         {{500, R"({"type":"error","error":{"type":"api_error","message":"Internal server error"}})"},
          "Claude respondeu 500: Internal server error"},
         {{502, "<html>Bad Gateway</html>", "text/html"}, "Claude respondeu 502: <html>Bad Gateway</html>"},
-        {{503, "\xff\xfe", "application/octet-stream"}, "Claude respondeu 503: "},
+        {{503, "\xff\xfe", "application/octet-stream"}, "Claude respondeu 503 sem dizer o motivo: tente de novo em instantes."},
+        {{502, "", "text/plain"}, "Claude respondeu 502 sem dizer o motivo: tente de novo em instantes."},
+        {{500, " \r\n", "text/plain"}, "Claude respondeu 500 sem dizer o motivo: tente de novo em instantes."},
+        {{500, R"({"error":{"message":""}})"}, "Claude respondeu 500 sem dizer o motivo: tente de novo em instantes."},
+        {{307, ""}, "Claude respondeu 307, mandando o pedido para outro endereço; o app não segue redirecionamentos, "
+                    "para a chave não ir a outro lugar. Confira MERVEX_CLAUDE_URL."},
+        {{301, "<html>Moved</html>", "text/html"}, "Claude respondeu 301, mandando o pedido para outro endereço; o app "
+                    "não segue redirecionamentos, para a chave não ir a outro lugar. Confira MERVEX_CLAUDE_URL."},
         {{400, R"({"error":"plain"})"}, "Claude respondeu 400: {\"error\":\"plain\"}"},
         {{200, messagesReply("{\"text\":\"x\"", "refusal").dump()}, "O Claude recusou este pedido."},
         {{200, messagesReply("{\"text\":\"parcial", "max_tokens").dump()},
@@ -244,18 +251,53 @@ TEST_F(ClaudeClient, SavingWhiteSpaceDeletesTheKey) {
     EXPECT_FALSE(claude().key());
 }
 
-TEST(ClaudeEndpoint, OnlyHttpsOrThisComputerMayStandInForAnthropic) {
-    const std::string standard(Claude::defaultEndpoint);
+// A value that would send the key elsewhere, or in clear text, is refused
+// with its sentence: never replaced unsaid by Anthropic's own address.
+TEST(ClaudeEndpoint, OnlyHttpsOrThisComputerMayStandInForAnthropicAndAnythingElseIsRefused) {
+    const std::string standard(Claude::defaultEndpoint), refused = "(refused)";
     const std::pair<const char*, std::string> cases[] = {
         {nullptr, standard},
         {"", standard},
         {"https://proxy.example", "https://proxy.example"},
+        {"https://proxy.example:8443/claude", "https://proxy.example:8443/claude"},
         {"http://127.0.0.1:8123", "http://127.0.0.1:8123"},
         {"http://localhost:9/", "http://localhost:9/"},
-        {"http://proxy.example", standard},          // the key in clear text
-        {"http://127.0.0.1:80@evil.example", standard},  // a user part names another host
-        {"http://127.0.0.1.evil.example", standard},
-        {"http://localhost:", standard},
+        {"http://proxy.example", refused},              // the key in clear text
+        {"http://127.0.0.1:80@evil.example", refused},  // a user part names another host
+        {"https://ana:s3nha@proxy.example", refused},   // a password in the address
+        {"https://ana@proxy.example", refused},
+        {"file:///etc/passwd", refused},
+        {"file:relativo", refused},
+        {"ftp://proxy.example", refused},
+        {"https://", refused},
+        {"https:///v1", refused},
+        {"https://proxy.example /x", refused},
+        {"http://127.0.0.1.evil.example", refused},
+        {"http://localhost:", refused},
     };
-    for (const auto& [value, want] : cases) EXPECT_EQ(Claude::endpointFor(value), want) << (value ? value : "null");
+    for (const auto& [value, want] : cases) {
+        std::string got;
+        try {
+            got = Claude::endpointFor(value);
+        } catch (const Claude::Failure& e) {
+            EXPECT_EQ(std::string(e.what()), Claude::badEndpointSentence);
+            EXPECT_EQ(std::string(e.detail()).find("s3nha"), std::string::npos);
+            got = refused;
+        }
+        EXPECT_EQ(got, want) << (value ? value : "null");
+    }
+}
+
+// A refused MERVEX_CLAUDE_URL sends nothing, to it or to Anthropic: every
+// request says why, before the key is read.
+TEST_F(ClaudeClient, ARefusedAddressSendsNothingAnywhere) {
+    useClaude();
+    anthropic.always("/v1/messages", {200, messagesReply(R"({"text":"x","n":1})").dump()});
+    for (const char* value : {"https://ana:s3nha@127.0.0.1:1", "file:///tmp/claude"}) {
+        setenv("MERVEX_CLAUDE_URL", value, 1);
+        const Claude c = Claude::standard();
+        unsetenv("MERVEX_CLAUDE_URL");
+        EXPECT_EQ(sentenceOf([&] { c.ping(); }), Claude::badEndpointSentence) << value;
+    }
+    EXPECT_TRUE(anthropic.requests("/v1/messages").empty());
 }

@@ -126,12 +126,38 @@ TEST(ProjectJson, numbersTooLargeAndNestingTooDeepFailAsDamagedText) {
                                     std::string(kJsonMaxDepth - 1, '[') + std::string(kJsonMaxDepth - 1, ']') + "}"));
 }
 
-TEST(ProjectJson, aRepeatedKeyKeepsItsLastValueInSmallAndLargeObjects) {
+// Which of two values of one key the writer meant is unknown: a document
+// with a repeated key is refused, naming where, in small and large objects.
+// A peer's answer keeps the last value, as peers' libraries do.
+TEST(ProjectJson, aRepeatedKeyFailsTheDocumentNamingWhereAndAnAnswerKeepsTheLast) {
+    auto many = [](int extra) {
+        std::string keys;
+        for (int i = 0; i < extra; ++i) keys += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+        return keys;
+    };
+    struct Case {
+        std::string document, path;
+    };
+    for (const Case& c : {
+             Case{R"({"clips":[],"words":[],"overlays":[],"language":"a","language":"b"})", ""},
+             Case{R"({"clips":[],"words":[],"overlays":[],"language":"a")" + many(40) + R"(,"language":"b"})", ""},
+             Case{R"({"clips":[],"words":[],"overlays":[],"clips":[]})", ""},
+             Case{withClips(R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","start":0,"end":1,"end":9})"), "clips[3]"},
+             Case{R"({"clips":[],"words":[],"overlays":[],"captionStyle":{"size":40)" + many(20) + R"(,"size":41}})",
+                  "captionStyle"},
+         }) {
+        try {
+            decode<Project>(c.document);
+            ADD_FAILURE() << "read: " << c.document;
+        } catch (const DecodeError& e) {
+            EXPECT_EQ(e.path(), c.path) << c.document;
+            EXPECT_NE(std::string(e.what()).find("duas vezes"), std::string::npos) << e.what();
+        }
+    }
     for (int extra : {0, 40}) {
-        std::string text = R"({"clips":[],"words":[],"overlays":[],"language":"a")";
-        for (int i = 0; i < extra; ++i) text += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
-        text += R"(,"language":"b"})";
-        EXPECT_EQ(decode<Project>(text).language, "b") << extra;
+        const std::string answer = R"({"text":"a")" + many(extra) + R"(,"text":"b"})";
+        EXPECT_EQ(answerJson(answer).value()["text"], "b") << extra;
+        EXPECT_EQ(parseAnswerText(answer, "x")["text"], "b") << extra;
     }
 }
 

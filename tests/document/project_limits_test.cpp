@@ -123,6 +123,16 @@ TEST(ProjectBounds, eachHostileSizeIsRefusedWithItsSentenceAndRealProjectsPass) 
              p.overlays = movies("b.mp4", 30, 1);
              for (std::size_t i = 0; i < p.overlays.size(); ++i) p.overlays[i].sourceStart = double(i);
          }, ""},
+        {"a clip that ends before it starts", [](Project& p) {
+             Clip backwards;
+             backwards.start = 5, backwards.end = 2;
+             p.clips.push_back(backwards);
+         }, "O trecho 2 termina antes de começar (de 5,00 s a 2,00 s do vídeo); o arquivo do projeto está danificado."},
+        {"a clip of no length", [](Project& p) {
+             Clip none;
+             none.start = 5, none.end = 5;
+             p.clips.push_back(none);
+         }, ""},
         {"thirty pictures at once", [](Project& p) { p.overlays = movies("foto.PNG", 30, 10); }, ""},
     };
     for (const Case& c : cases) {

@@ -217,6 +217,37 @@ TEST_F(ProjectFiles, snapshotNamesAreLocalDatesThatReadBack) {
     EXPECT_TRUE(tovik::ProjectFiles::versions(folder_ / "nunca.darivuvazar").empty());
 }
 
+// A snapshot's name is new at every write, so what a killed save left of one
+// is removed when the folder is next used: partials of any snapshot, of a
+// writer that is gone, older than a minute; nothing else.
+TEST_F(ProjectFiles, aKilledSnapshotsPartialIsRemovedWhenTheFolderIsNextUsed) {
+    const fs::path file = folder_ / "Aula.darivuvazar";
+    writeText(file, "{}");
+    const fs::path versions = tovik::ProjectFiles::versionsFolder(file);
+    const std::string gone = "2147483000";  // above any process number the kernel gives
+    const std::string alive = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool old, stays;
+    };
+    const Case cases[] = {
+        {"2025-03-14 09.05.07.darivuvazar." + gone + "-0.partial", true, false},
+        {"2025-03-14 09.05.08.kadrel." + gone + "-3.partial", true, false},  // the older extension's
+        {"2025-03-14 09.05.09.darivuvazar.partial", true, false},            // the name earlier versions gave
+        {"2025-03-14 09.05.10.darivuvazar." + gone + "-0.partial", false, true},   // may still be written
+        {"2025-03-14 09.05.11.darivuvazar." + alive + "-0.partial", true, true},   // its writer is here
+        {"notas.txt." + gone + "-0.partial", true, true},                          // not a snapshot
+        {"notas.txt", true, true},
+    };
+    for (const Case& c : cases) {
+        writeText(versions / c.name, "{\"pela metade");
+        if (c.old) fs::last_write_time(versions / c.name, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    }
+    tovik::ProjectFiles::keepVersion(file, 30, clock->now());
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(versions / c.name), c.stays) << c.name;
+    EXPECT_EQ(tovik::ProjectFiles::versions(file).size(), 1u);
+}
+
 TEST_F(ProjectFiles, restoringAVersionIsOneUndoableStep) {
     fs::path file = folder_ / "Aula.darivuvazar";
     Editor& e = editing(file, withClips({2}));

@@ -24,6 +24,7 @@ struct BoxPeer {
     std::vector<int> patchFaults;  // statuses answered (and data dropped) before accepting
     bool stuck = false;            // PATCH answers 204 at offset 0 and keeps nothing
     int stuckParts = 0;
+    std::optional<std::int64_t> claimed;  // HEAD's offset, in place of what it holds
     std::string listing = "[]";
     std::string limits = "{}";
 
@@ -47,7 +48,8 @@ struct BoxPeer {
             auto id = r.target.substr(tus.size() + 1);
             auto& data = uploads[id];
             if (r.method == "HEAD")
-                return {200, "", {{"Upload-Offset", std::to_string(data.size())}, {"Upload-Length", std::to_string(lengths[id])}}};
+                return {200, "", {{"Upload-Offset", std::to_string(claimed.value_or(std::int64_t(data.size())))},
+                                  {"Upload-Length", std::to_string(lengths[id])}}};
             if (r.method == "PATCH") {
                 if (!patchFaults.empty()) {
                     int status = patchFaults.front();
@@ -216,6 +218,27 @@ TEST_F(BoxTest, AServerThatNeverMovesTheOffsetRunsIntoTheDeadline) {
     EXPECT_LT(waited, 7000 + 30);
     EXPECT_EQ(waits.front(), 2);
     EXPECT_LT(hub.requests("/storage/v1/upload/resumable/sign/up1").size(), 600u);
+}
+
+// After a failed part the server's offset is where to go on from: one past
+// the file's size is no upload of it and is refused, never taken as done;
+// one at its size is a last part whose answer was lost.
+TEST_F(BoxTest, AnOffsetPastTheFileAfterAFailureIsRefused) {
+    struct Case {
+        std::int64_t claimed;
+        std::string sentence;  // empty: the upload ends
+    };
+    for (const Case& c : {Case{2501, "O DRAV Box diz ter recebido mais do que a.mp4 tem, então o envio parou. Mande de novo."},
+                          Case{1'000'000, "O DRAV Box diz ter recebido mais do que a.mp4 tem, então o envio parou. Mande de novo."},
+                          Case{2500, ""}}) {
+        peer.patchFaults = {500};
+        peer.claimed = c.claimed;
+        progress.clear();
+        EXPECT_EQ(sentenceOf([&] { box::subir(*conta, file("a.mp4", 2500), "Originais", std::nullopt, envio); }),
+                  c.sentence)
+            << c.claimed;
+        EXPECT_EQ(progress.back() == 1.0, c.sentence.empty()) << c.claimed;
+    }
 }
 
 TEST_F(BoxTest, UploadEndingsAndNames) {

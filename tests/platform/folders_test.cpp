@@ -1,4 +1,5 @@
 #include "platform/folders/folders.h"
+#include "platform/folders/atomic_file.h"
 #include "document/tovik_error.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,26 @@ TEST_F(Folders, createdMakesTheFolderOrSaysWhyNot) {
     EXPECT_TRUE(fs::is_directory(made));
     std::ofstream(root_ / "arquivo") << "x";
     EXPECT_THROW(folders::created(root_ / "arquivo" / "dentro"), TovikError);
+}
+
+// A kernel file reads as a disk that fails (/proc/self/mem) or one that
+// never ends: named for what it is, whatever name leads to it.
+TEST_F(Folders, aKernelFileIsNoFileToReadAndSaysSo) {
+    fs::create_symlink("/proc/self/mem", root_ / "projeto.darivuvazar");
+    const std::pair<fs::path, std::string> cases[] = {
+        {"/proc/self/mem", "Não deu para abrir mem: não é um arquivo comum."},
+        {root_ / "projeto.darivuvazar", "Não deu para abrir projeto.darivuvazar: não é um arquivo comum."},
+        {"/sys/kernel/mm/transparent_hugepage/enabled", "Não deu para abrir enabled: não é um arquivo comum."},
+    };
+    for (const auto& [file, sentence] : cases) {
+        if (!fs::exists(file)) continue;  // a container without that window
+        try {
+            readWholeFile(file, 64 << 20);
+            ADD_FAILURE() << file << " was read";
+        } catch (const TovikError& e) {
+            EXPECT_EQ(e.what(), sentence);
+        }
+    }
 }
 
 }  // namespace

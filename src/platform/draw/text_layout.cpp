@@ -326,6 +326,17 @@ double lineWidth(std::string_view text, const Font& font) {
     return units(logical.width);
 }
 
+namespace {
+
+// A control character: Pango draws each as a box of its hex code. Tab and
+// the line breaks lay out, so they stay.
+bool dropped(gunichar c) {
+    if (c == '\t' || c == '\n' || c == '\r') return false;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+}  // namespace
+
 std::string validText(std::string_view text) {
     // A NUL byte is never part of a longer UTF-8 sequence, so dropping it first is safe.
     std::string bare;
@@ -337,15 +348,18 @@ std::string validText(std::string_view text) {
         bare = valid;
         g_free(valid);
     }
-    // Marks past kMostMarks on one letter are left out: shaping a cluster
-    // costs as the square of its marks, and no script stacks more.
+    // Control characters are left out, as NUL is, and marks past kMostMarks
+    // on one letter: shaping a cluster costs as the square of its marks, and
+    // no script stacks more.
     std::string out;
     std::size_t marks = 0, kept = 0;
     for (const char* at = bare.data(); at < bare.data() + bare.size();) {
         const char* next = g_utf8_next_char(at);
-        const bool mark = static_cast<unsigned char>(*at) >= 0xCC && g_unichar_ismark(g_utf8_get_char(at));
+        const unsigned char lead = static_cast<unsigned char>(*at);
+        const gunichar c = lead < 0x80 ? gunichar(lead) : g_utf8_get_char(at);
+        const bool mark = lead >= 0xCC && g_unichar_ismark(c);
         marks = mark ? marks + 1 : 0;
-        if (marks > kMostMarks) {
+        if (marks > kMostMarks || dropped(c)) {
             if (out.empty()) out.reserve(bare.size());
             out.append(bare, kept, std::size_t(at - bare.data()) - kept);
             kept = std::size_t(next - bare.data());

@@ -113,8 +113,9 @@ double lineWidth(std::string_view text, const Font& font);
 // The most combining marks kept on one letter: more than any script stacks.
 inline constexpr std::size_t kMostMarks = 16;
 
-// `text` with invalid UTF-8 replaced by U+FFFD, NUL characters dropped and
-// marks past kMostMarks in a row left out, so that every byte offset
+// `text` with invalid UTF-8 replaced by U+FFFD, NUL and the other control
+// characters (C0 but tab and line breaks, DEL, C1) dropped and marks past
+// kMostMarks in a row left out, so that every byte offset
 // computed from it holds inside the layout.
 std::string validText(std::string_view text);
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <utility>
 
 namespace tovik {
@@ -46,16 +47,10 @@ bool older(const struct stat& info, std::chrono::seconds age) {
     return std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(info.st_mtime) > age;
 }
 
-// Removes what writers of `target` and its folder left behind, and never a
-// partial another writer may still be writing:
-// - a partial that is a second name of its own target (a writer killed
-//   between link() and unlink(): the target holds the bytes), any target;
-// - a partial of `target` whose writer is gone and that is older than a
-//   minute, or one with the name earlier versions gave ("<target>.partial")
-//   older than a minute.
-void removeLeftovers(const std::filesystem::path& target) noexcept {
-    const std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    const std::string own = target.filename().string();
+}  // namespace
+
+void removeLeftovers(const std::filesystem::path& folder,
+                     const std::function<bool(const std::string& target)>& ours) noexcept {
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::filesystem::path& entry = it->path();
@@ -72,9 +67,22 @@ void removeLeftovers(const std::filesystem::path& target) noexcept {
             ::unlink(entry.c_str());
             continue;
         }
-        if (of != own || !older(partial, kLeftFor)) continue;
+        try {
+            if (!ours(of) || !older(partial, kLeftFor)) continue;
+        } catch (...) {
+            continue;
+        }
         if (owner.pid == 0 || partials::gone(owner.pid)) ::unlink(entry.c_str());
     }
+}
+
+namespace {
+
+// What writers of `target` and its folder left behind.
+void removeLeftoversOf(const std::filesystem::path& target) noexcept {
+    const std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    const std::string own = target.filename().string();
+    removeLeftovers(folder, [&](const std::string& of) { return of == own; });
 }
 
 }  // namespace
@@ -89,7 +97,7 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
         mode = existing.st_mode & 07777;
     }
 
-    removeLeftovers(target);
+    removeLeftoversOf(target);
     // A partial of this writer's own: another save of the same file, in this
     // process or another, writes and renames its own.
     int created = -1;
@@ -153,6 +161,10 @@ std::string readWholeFile(const std::filesystem::path& file, std::uintmax_t maxB
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return failRead(errno);
     if (!S_ISREG(info.st_mode)) return failRead(EISDIR);
+    // A kernel file would read as a disk that fails, or never end.
+    if (kernelFile(fd.get()))
+        throw TovikError("Não deu para abrir " + file.filename().string() + ": não é um arquivo comum.",
+                         file.string() + ": arquivo do sistema (/proc, /sys)");
     if (maxBytes > 0 && std::uintmax_t(info.st_size) > maxBytes)
         throw TovikError("Não deu para abrir " + file.filename().string() + ": o arquivo é grande demais.",
                          file.string() + ": " + std::to_string(info.st_size) + " bytes, no máximo " +

@@ -9,6 +9,7 @@
 // and partials of its target whose writer is gone, older than a minute.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,16 @@ namespace tovik {
 // in Portuguese>." with the call and errno text as detail. With `replace` false an existing target is an error
 // and stays untouched.
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes, bool replace = true);
+
+// Removes what killed writers left in `folder`, and never a partial another
+// writer may still be writing: a partial that is a second name of its own
+// target (killed between link() and unlink(): the target holds the bytes),
+// and a partial of a target `ours` accepts whose writer is gone and that is
+// older than a minute, or one with the name earlier versions gave
+// ("<target>.partial") older than a minute. A folder of dated copies, whose
+// every write has a new name, passes the rule of its names.
+void removeLeftovers(const std::filesystem::path& folder,
+                     const std::function<bool(const std::string& target)>& ours) noexcept;
 
 // The whole file; throws TovikError "Não deu para abrir <file name>", also
 // when it holds more than `maxBytes` (0: any size), before reading it.

@@ -64,11 +64,23 @@ std::uint64_t gramAt(std::string_view text, std::size_t at) {
     return gram;
 }
 
+bool letterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// Only the ASCII letters and digits of `lower`: a key a peer echoes with
+// spaces, dashes or any other characters between its own reads as itself.
+std::string lettersAndDigits(std::string_view lower) {
+    std::string out;
+    for (char c : lower)
+        if (letterOrDigit(c)) out += c;
+    return out;
+}
+
 // Every kGram-byte run of the held secrets, lower case; rebuilt when a secret
 // is kept. Under secretsLock.
 struct Grams {
     bool current = false;
     std::unordered_set<std::uint64_t> runs;
+    std::unordered_set<std::uint64_t> squeezedRuns;  // of the secrets' letters and digits alone
     std::vector<std::string> lowered;  // the secrets, lower case, longest first
 };
 Grams& grams() {
@@ -79,11 +91,14 @@ const Grams& currentGrams() {
     Grams& g = grams();
     if (g.current) return g;
     g.runs.clear();
+    g.squeezedRuns.clear();
     g.lowered.clear();
     for (const std::string& secret : secrets()) {
         g.lowered.push_back(lowerCopy(secret));
         const std::string& low = g.lowered.back();
         for (std::size_t at = 0; at + kGram <= low.size(); ++at) g.runs.insert(gramAt(low, at));
+        const std::string squeezed = lettersAndDigits(low);
+        for (std::size_t at = 0; at + kGram <= squeezed.size(); ++at) g.squeezedRuns.insert(gramAt(squeezed, at));
     }
     g.current = true;
     return g;
@@ -177,6 +192,22 @@ std::string withoutSecrets(std::string text) {
                 hide(at, at + kGram);
                 any = true;
             }
+    // A run of one spelled out with anything between its characters ("s k -
+    // a n t …"): the letters and digits alone, and where each came from.
+    if (!g.squeezedRuns.empty()) {
+        std::string squeezed;
+        std::vector<std::size_t> at;  // the decoded byte of each
+        for (std::size_t i = 0; i < d.text.size(); ++i)
+            if (letterOrDigit(d.text[i])) {
+                squeezed += d.text[i];
+                at.push_back(i);
+            }
+        for (std::size_t i = 0; i + kGram <= squeezed.size(); ++i)
+            if (g.squeezedRuns.contains(gramAt(squeezed, i))) {
+                hide(at[i], at[i + kGram - 1] + 1);
+                any = true;
+            }
+    }
     for (const std::string& secret : g.lowered) {
         if (secret.size() >= kGram) continue;
         for (std::size_t at = d.text.find(secret); at != std::string::npos; at = d.text.find(secret, at + 1)) {
@@ -290,6 +321,9 @@ bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isTokenChar(char c) { return isWordChar(c) || c == '-'; }
 
+// Longer than any word of a sentence in the languages the program speaks.
+constexpr std::size_t kLongestWord = 24;
+
 // Whether a word starts at `at` (the `\b` before a word character).
 bool wordStarts(std::string_view text, std::size_t at) { return at == 0 || !isWordChar(text[at - 1]); }
 
@@ -340,6 +374,34 @@ Hit schemeValue(std::string_view text, std::size_t at) {
     return {};
 }
 
+// Whether a named value looks like a secret rather than a word of a
+// sentence ("senha: não confere", "token: inválido."): a digit or a sign in
+// it, capitals inside it, or a length no word of a sentence has. Ordinary
+// words, with their accents, a hyphen and closing punctuation, stay.
+bool looksSecret(std::string_view value) {
+    while (!value.empty() && std::string_view(".!?:)]}").find(value.back()) != std::string_view::npos)
+        value.remove_suffix(1);
+    if (value.empty()) return false;
+    std::size_t letters = 0;
+    bool upperInside = false, lowerSeen = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x80) {  // a letter of another script or with an accent
+            if ((c & 0xC0) != 0x80) ++letters;
+            continue;
+        }
+        if (std::isalpha(c)) {
+            ++letters;
+            if (std::islower(c)) lowerSeen = true;
+            else if (i > 0 && lowerSeen) upperInside = true;
+            continue;
+        }
+        const bool joiner = (c == '-' || c == '\'') && i > 0 && i + 1 < value.size();
+        if (!joiner) return true;  // a digit or a sign
+    }
+    return upperInside || letters > kLongestWord;
+}
+
 // A named value: "key=…", "\"password\": \"…\"", "token: …".
 Hit namedValue(std::string_view text, std::size_t at) {
     static constexpr std::string_view names[] = {
@@ -359,7 +421,7 @@ Hit namedValue(std::string_view text, std::size_t at) {
         if (p < text.size() && (text[p] == '"' || text[p] == '\'')) ++p;
         const std::size_t end =
             skipped(text, p, [](char c) { return !isSpace(c) && std::string_view("\"'&,;").find(c) == std::string_view::npos; });
-        if (end == p) continue;
+        if (end == p || !looksSecret(text.substr(p, end - p))) continue;
         return {end - at, std::string(text.substr(at, p - at)) + kHidden};
     }
     return {};

@@ -1,5 +1,7 @@
 #include "platform/log/system_reason.h"
 
+#include <sys/statfs.h>
+
 #include <cerrno>
 
 namespace tovik {
@@ -46,6 +48,43 @@ std::string readingReason(int error) {
 std::string writeFailure(const std::string& sentence, int error) {
     const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
     return sentence + ": " + systemReason(error) + (full ? ". Libere espaço ou escolha outra pasta." : ". Escolha outra pasta.");
+}
+
+}  // namespace tovik
+
+namespace tovik {
+
+namespace {
+
+bool kernelKind(const struct statfs& where) {
+    switch (static_cast<unsigned long>(where.f_type)) {
+    case 0x9fa0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x64626720:  // debugfs
+    case 0x74726163:  // tracefs
+    case 0x73636673:  // securityfs
+    case 0x27e0eb:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0xcafe4a11:  // bpf
+    case 0x62656570:  // configfs
+    case 0x6165676c:  // pstore
+    case 0xde5e81e4:  // efivarfs
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool kernelFile(int fd) {
+    struct statfs where {};
+    return ::fstatfs(fd, &where) == 0 && kernelKind(where);
+}
+
+bool kernelFile(const std::filesystem::path& path) {
+    struct statfs where {};
+    return ::statfs(path.c_str(), &where) == 0 && kernelKind(where);
 }
 
 }  // namespace tovik

@@ -56,4 +56,12 @@ struct Asset {
 // file is missing, unreadable, of a kind we do not open, or corrupt.
 Asset probe(const std::filesystem::path& path);
 
+// Where a movie's data ends, when that is clearly before the length its
+// container states: a copy stopped halfway, a recording still being written.
+// Nothing when the data reaches the stated end, when the file states no
+// length or is a picture, or when its end cannot be found within a small
+// read. Reads the packets of the stated last seconds only, or of the file's
+// last megabytes when nothing indexes them. Throws TovikError as probe.
+std::optional<double> readableEnd(const std::filesystem::path& path);
+
 }  // namespace tovik::media

@@ -10,11 +10,12 @@ extern "C" {
 }
 
 #include <sys/stat.h>
-#include <sys/statfs.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 namespace tovik::media::av {
 
@@ -53,26 +54,21 @@ double streamStart(const AVFormatContext* format, const AVStream* stream) {
     return secondsOf(stream->start_time, stream->time_base, format);
 }
 
-// File systems whose files are the kernel's windows (/proc, /sys and kin):
-// "regular" and empty by their size, yet a read may wait for ever.
-bool kernelFiles(const std::filesystem::path& path) {
-    struct statfs where {};
-    if (::statfs(path.c_str(), &where) != 0) return false;
-    switch (static_cast<unsigned long>(where.f_type)) {
-    case 0x9fa0:      // proc
-    case 0x62656572:  // sysfs
-    case 0x64626720:  // debugfs
-    case 0x74726163:  // tracefs
-    case 0x73636673:  // securityfs
-    case 0x27e0eb:    // cgroup
-    case 0x63677270:  // cgroup2
-    case 0xcafe4a11:  // bpf
-    case 0x62656570:  // configfs
-    case 0x6165676c:  // pstore
-    case 0xde5e81e4:  // efivarfs
-        return true;
-    default:
-        return false;
+// Whether `path` is still being written: its size or time has moved since
+// `before`, or moves in a moment when it was written just now. A file a
+// recorder or a copy is still filling has no index yet and would otherwise
+// read as something that is no video.
+bool growing(const std::filesystem::path& path, const struct stat& before) {
+    using namespace std::chrono;
+    for (int look = 0;; ++look) {
+        struct stat now {};
+        if (::stat(path.c_str(), &now) != 0) return false;
+        if (now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+            now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+            return true;
+        const auto written = system_clock::from_time_t(now.st_mtim.tv_sec) + nanoseconds(now.st_mtim.tv_nsec);
+        if (look == 5 || system_clock::now() - written > seconds(2)) return false;
+        std::this_thread::sleep_for(milliseconds(60));
     }
 }
 
@@ -85,7 +81,7 @@ std::string notMedia(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return readingReason(errno);
     if (S_ISDIR(info.st_mode)) return readingReason(EISDIR);
-    if (!S_ISREG(info.st_mode) || kernelFiles(path)) return "não é um arquivo comum";
+    if (!S_ISREG(info.st_mode) || kernelFile(path)) return "não é um arquivo comum";
     if (info.st_size == 0) return "o arquivo está vazio";
     return {};
 }
@@ -95,6 +91,9 @@ Input openInput(const std::filesystem::path& path) {
     const std::string sentence = "Não deu para abrir " + shownName(path);
     if (const std::string why = notMedia(path); !why.empty())
         throw TovikError(sentence + ": " + why + ".", path.string());
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    const std::string stillWritten = sentence + ": o arquivo ainda está sendo gravado. Espere terminar e tente de novo.";
 
     std::error_code ec;
     // "file:" in front, so a name such as "a:b.mp4" is never read as a protocol.
@@ -109,13 +108,15 @@ Input openInput(const std::filesystem::path& path) {
         // A system refusal says its reason; anything else is a kind FFmpeg did not recognise.
         const bool system = code == AVERROR(EACCES) || code == AVERROR(EPERM) || code == AVERROR(ENOENT) ||
                             code == AVERROR(EIO) || code == AVERROR(EISDIR);
-        throw error(system ? sentence + ": " + readingReason(-code) + "." : unknownKind, code, "open " + path.string());
+        if (system) throw error(sentence + ": " + readingReason(-code) + ".", code, "open " + path.string());
+        throw error(growing(path, before) ? stillWritten : unknownKind, code, "open " + path.string());
     }
     Input input(raw);
     if (!av_match_list(input->iformat->name, kDemuxers, ','))
         throw TovikError(unknownKind, std::string("demuxer não permitido: ") + input->iformat->name);
-    checked(avformat_find_stream_info(input.get(), nullptr), sentence + ": o arquivo está danificado.",
-            "stream info " + path.string());
+    if (int code = avformat_find_stream_info(input.get(), nullptr); code < 0)
+        throw error(growing(path, before) ? stillWritten : sentence + ": o arquivo está danificado.", code,
+                    "stream info " + path.string());
     return input;
 }
 

@@ -105,6 +105,31 @@ TEST_F(EditorMedia, whatIsNotAVideoIsRefusedWithItsReason) {
     EXPECT_FALSE(fs::exists(tovik::ProjectFiles::folder()) && !fs::is_empty(tovik::ProjectFiles::folder()));
 }
 
+// Half a copied video still states its whole length: the project takes only
+// what reads, and the notice says the file ended early.
+TEST_F(EditorMedia, aVideoThatEndsBeforeItsStatedLengthIsSaidAndCutThere) {
+    const fs::path whole = folder_ / "inteira.mp4";
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x90:rate=10:duration=4",
+         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-movflags", "+faststart", whole.string()});
+    const std::string bytes = readText(whole);
+    const fs::path half = folder_ / "Metade.mp4";
+    writeText(half, bytes.substr(0, bytes.size() / 2));
+    Editor& e = make(realMedia());
+    loadAndWait(e, half);
+    ASSERT_FALSE(e.error()) << *e.error();
+    ASSERT_EQ(e.project().clips.size(), 1u);
+    EXPECT_LT(e.project().clips[0].end, 3.0);
+    EXPECT_GT(e.project().clips[0].end, 1.0);
+    ASSERT_TRUE(e.notice());
+    EXPECT_TRUE(e.notice()->starts_with("Metade.mp4 termina antes do que o arquivo diz: só ")) << *e.notice();
+    EXPECT_NE(e.notice()->find(" s de 4,0 s dão para ler"), std::string::npos) << *e.notice();
+
+    Editor& full = make(realMedia());
+    loadAndWait(full, whole);
+    EXPECT_FALSE(full.notice()) << *full.notice();
+    EXPECT_NEAR(full.project().clips[0].end, 4.0, 0.05);
+}
+
 TEST_F(EditorMedia, filmStripsAndThumbnailsOfRealVideosHaveTheirCounts) {
     fs::path mov = video("Longo.mp4", 45, /*sound=*/false);
     fs::path other = video("Curto.mp4", 0.5, /*sound=*/false);

@@ -193,6 +193,26 @@ TEST(TextLayouts, invalidTextIsMadeValid) {
     EXPECT_GT(layout.used().width, 0);
 }
 
+// Control characters from a transcript or a pasted text are dropped as NUL
+// is: Pango would draw each as a box of its hex code. Tab and line breaks lay
+// out and stay.
+TEST(TextLayouts, controlCharactersAreDroppedNotDrawnAsBoxes) {
+    const Font f{"DejaVu Sans", 40, 400};
+    const double plain = lineWidth("ab", f);
+    for (const std::string& control : {std::string("\x01"), std::string("\x07"), std::string("\x08"), std::string("\x0b"),
+                                      std::string("\x0c"), std::string("\x1b"), std::string("\x1f"), std::string("\x7f"),
+                                      std::string("\xc2\x80"), std::string("\xc2\x85"), std::string("\xc2\x9b"),
+                                      std::string("\xc2\x9f"), std::string("\x1b[31m")}) {
+        const std::string text = "a" + control + "b";
+        const std::string kept = control == "\x1b[31m" ? "a[31mb" : "ab";
+        EXPECT_EQ(validText(text), kept) << int(static_cast<unsigned char>(control.back()));
+        if (kept == "ab") {
+            EXPECT_NEAR(lineWidth(text, f), plain, 0.01) << int(static_cast<unsigned char>(control.back()));
+        }
+    }
+    EXPECT_EQ(validText("a\tb\nc\r\nd \xc2\xa0\xc3\xa3"), "a\tb\nc\r\nd \xc2\xa0\xc3\xa3");
+}
+
 }  // namespace
 }  // namespace tovik::draw
 

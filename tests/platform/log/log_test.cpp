@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -171,6 +172,50 @@ TEST(Redaction, aHeldKeyGoesInPiecesInAnyCaseAndEscaped) {
     }
     // Seven characters of it tell too little to hide a word.
     EXPECT_EQ(diagnosis::redacted("zq9kx7- e -4471"), "zq9kx7- e -4471");
+}
+
+// A peer may spell a held key out with anything between its characters:
+// none of its runs is left, whatever stands between, and the words around stay.
+TEST(Redaction, aHeldKeyEchoedWithAnythingBetweenItsCharactersGoes) {
+    const std::string key = "Zq9Kx7-mervexSEGREDO-4471";
+    diagnosis::keepSecret(key);
+    auto squeezed = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            if (std::isalnum(static_cast<unsigned char>(c))) out += char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    for (const std::string between : {" ", "  \n", "-", "_", ". ", "\xC2\xA0", "%20", " | "}) {
+        std::string spelled;
+        for (char c : key) spelled += (spelled.empty() ? "" : between) + c;
+        const std::string text = "HTTP 401: a chave " + spelled + " não vale.";
+        for (const std::string& out : {diagnosis::redacted(text), diagnosis::redactedStart(text, 300)}) {
+            EXPECT_EQ(testing::runOfKey(squeezed(key), squeezed(out)), "") << out;
+            EXPECT_TRUE(out.starts_with("HTTP 401: a chave ")) << out;
+            EXPECT_TRUE(out.ends_with(" não vale.")) << out;
+        }
+    }
+}
+
+// "senha:", "passwd:" or "token:" before a word of a sentence is no secret:
+// only a value shaped like one goes, so no sentence loses its "não".
+TEST(Redaction, aNamedValueGoesOnlyWhenItLooksLikeASecret) {
+    struct Case {
+        std::string text, cleaned;
+    };
+    for (const Case& c : {
+             Case{"senha: não confere", "senha: não confere"},
+             Case{"passwd: errada.", "passwd: errada."},
+             Case{"token: inválido, peça outro", "token: inválido, peça outro"},
+             Case{"Token: NÃO", "Token: NÃO"},
+             Case{"a key: bem-vinda", "a key: bem-vinda"},
+             Case{"senha: hunter2", "senha: [removido]"},
+             Case{"passwd=s3nh@forte fim", "passwd=[removido] fim"},
+             Case{"token: AbCdEfGhIj", "token: [removido]"},
+             Case{"token: ghp_abcdefgh", "token: [removido]"},
+             Case{"{\"password\": \"correcthorsebatterystaplex\"}", "{\"password\": \"[removido]\"}"},
+         })
+        EXPECT_EQ(diagnosis::redacted(c.text), c.cleaned) << c.text;
 }
 
 // Texts of any length are cleaned in time and stack that do not grow with a

@@ -3,7 +3,10 @@
 #include "platform/media/asset.h"
 #include "document/tovik_error.h"
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace tovik::media {
 namespace {
@@ -102,6 +105,68 @@ TEST_F(Probe, failsWithTheFileNameForWhatDoesNotOpen) {
             EXPECT_EQ(std::string(e.what()), expected);
             EXPECT_FALSE(e.detail().empty());
         }
+    }
+}
+
+// A recording a program is still writing has no index yet: it is said to be
+// still written, not to be something that is no video.
+TEST_F(Probe, aFileStillBeingWrittenSaysSo) {
+    auto good = make("bom.mp4", {"testsrc2=size=320x240:rate=30:duration=2"}, kH264);
+    std::ifstream in(good, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const fs::path growing = folder_ / "gravando.mp4";
+    std::ofstream(growing, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    // The movie's data goes on and on: its index, at the end, never comes.
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        std::ofstream out(growing, std::ios::binary | std::ios::app);
+        const std::string part = bytes.substr(bytes.size() / 3, 512);
+        for (int i = 0; i < 100000 && !stop; ++i) {
+            out << part << std::flush;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::string said;
+    try {
+        probe(growing);
+    } catch (const TovikError& e) {
+        said = e.what();
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(said, "Não deu para abrir gravando.mp4: o arquivo ainda está sendo gravado. Espere terminar e tente de novo.");
+}
+
+// A copy stopped halfway still states its whole length: where its data ends
+// is found, through an MPEG-4's index or a WebM's last clusters, and a whole
+// file says nothing.
+TEST_F(Probe, aMovieCutShortTellsWhereItsDataEnds) {
+    const std::vector<std::string> tone{"testsrc2=size=96x64:rate=10:duration=4", "sine=frequency=440:duration=4"};
+    const auto mp4 = make("inteiro.mp4", tone, with(kH264, {"-c:a", "aac", "-shortest", "-movflags", "+faststart"}));
+    const auto webm = make("inteiro.webm", tone,
+                           {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "16", "-b:v", "100k", "-c:a",
+                            "libopus", "-shortest"});
+    auto half = [&](const fs::path& whole, const std::string& name) {
+        std::ifstream in(whole, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(folder_ / name, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        return folder_ / name;
+    };
+    struct Case {
+        fs::path file;
+        bool cut;
+    };
+    for (const Case& c : {Case{mp4, false}, Case{webm, false}, Case{half(mp4, "metade.mp4"), true},
+                          Case{half(webm, "metade.webm"), true}}) {
+        const std::optional<double> end = readableEnd(c.file);
+        if (!c.cut) {
+            EXPECT_FALSE(end) << c.file.filename() << " " << end.value_or(-1);
+            continue;
+        }
+        ASSERT_TRUE(end) << c.file.filename();
+        EXPECT_NEAR(probe(c.file).duration, 4.0, 0.1) << c.file.filename();
+        EXPECT_GT(*end, 1.0) << c.file.filename();
+        EXPECT_LT(*end, 3.0) << c.file.filename();
     }
 }
 

@@ -115,19 +115,23 @@ TEST_F(ReferenceVideo, aHeaderClaimingFiftyDaysEndsWithTheSixSecondsOfPicture) {
     EXPECT_NEAR(r.duracao, 6, 0.1);
 }
 
-TEST_F(ReferenceVideo, aFileWithoutPictureIsRefused) {
+TEST_F(ReferenceVideo, aFileWithoutPictureOrTooShortIsRefusedWithItsOwnSentence) {
     const fs::path sound = folder_ / "som.m4a";
     run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
          "sine=frequency=440:duration=2", "-c:a", "aac", sound.string()});
     const fs::path blink = folder_ / "curto.mp4";
     run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
          "color=c=red:s=64x64:r=30:d=0.4", "-c:v", "libx264", "-pix_fmt", "yuv420p", blink.string()});
-    for (const fs::path& file : {sound, blink}) {
+    const std::pair<fs::path, std::string> cases[] = {
+        {sound, "Esse arquivo não tem vídeo."},
+        {blink, "Esse vídeo é curto demais para servir de referência: escolha um de mais de meio segundo."},
+    };
+    for (const auto& [file, sentence] : cases) {
         try {
             analise::analisar(file, false, [](std::string) {}, {});
             ADD_FAILURE() << file;
         } catch (const TovikError& e) {
-            EXPECT_STREQ(e.what(), "Esse arquivo não tem vídeo.");
+            EXPECT_EQ(e.what(), sentence);
         }
     }
 }
