@@ -126,6 +126,7 @@ struct Watch {
     curl_off_t bytes = 0;        // at `moved`
     curl_off_t headerBytes = 0;  // of the answer's header lines so far
     bool stalled = false;
+    bool answering = false;   // the answer's first bytes came
     bool unanswered = false;  // stalled before the answer's first byte
 };
 
@@ -159,7 +160,11 @@ int checkCancel(void* data, curl_off_t total, curl_off_t received, curl_off_t, c
         // Before the answer, the clock runs from the last bytes sent.
         const double allowed =
             answered == 0 && request.answerWithin > 0 ? request.answerWithin : request.stallTimeout;
-        if (moved >= watch->bytes + kStallBytes) {
+        // The answer's first bytes start the stall clock afresh: the wait
+        // for them had a bound of its own.
+        const bool firstAnswer = answered > 0 && !watch->answering;
+        if (answered > 0) watch->answering = true;
+        if (moved >= watch->bytes + kStallBytes || firstAnswer) {
             watch->bytes = moved;
             watch->moved = now;
         } else if (now - watch->moved > std::chrono::duration<double>(allowed)) {
