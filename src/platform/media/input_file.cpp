@@ -21,6 +21,10 @@ namespace tovik::media::av {
 
 namespace {
 
+// What a decoder may allocate for the largest frame: its rows padded to the
+// decoder's alignment (a 4320-wide frame is 4352 in memory).
+constexpr long long kDecodedPixels = kLargestFramePixels + 128LL * kLargestFrameSide;
+
 // Container demuxers of ordinary local media. Left out on purpose: concat,
 // hls, dash, sdp, rtsp, ffmetadata and the other formats that name further
 // files or addresses inside them, and raw codec streams that sniff too much.
@@ -115,11 +119,16 @@ Input openInput(const std::filesystem::path& path) {
     Input input(raw);
     if (!av_match_list(input->iformat->name, kDemuxers, ','))
         throw TovikError(unknownKind, std::string("demuxer não permitido: ") + input->iformat->name);
+    // The size the container's header gives, before any frame is decoded
+    // (the stream information below would report none for a frame its
+    // decoder refused).
+    if (const AVStream* v = videoStream(input.get()))
+        checkFrameSize(path, VideoTrack{v->codecpar->width, v->codecpar->height});
     // Reading the stream information decodes a frame or two: a frame larger
     // than any we read is refused by the decoder, not allocated.
     std::vector<Dictionary> limits(input->nb_streams);
     std::vector<AVDictionary*> perStream(input->nb_streams);
-    const std::string largest = std::to_string(kLargestFramePixels);
+    const std::string largest = std::to_string(kDecodedPixels);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         limits[i].set("max_pixels", largest.c_str());
         perStream[i] = *limits[i].get();
@@ -205,7 +214,7 @@ Codec openDecoder(const AVStream* stream, int threads, const std::string& senten
     codec->thread_count = threads;
     codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // A frame larger than the stream said (a new size mid-stream) is refused too.
-    codec->max_pixels = kLargestFramePixels;
+    codec->max_pixels = kDecodedPixels;
     checked(avcodec_open2(codec.get(), decoder, nullptr), sentence, "abrir o decodificador");
     return codec;
 }

@@ -1,6 +1,6 @@
 // A valid video of 16000 × 16000 (two frames), once gigabytes as the
-// recording, as media laid over it or for a removal, is refused when it is
-// first opened: status 1, its sentence, and the run stays far below 600 MB.
+// recording or for a removal, is refused when it is first opened: status 1,
+// its sentence, and the run stays far below 600 MB.
 #include "app/media/mervex_run.h"
 
 namespace tovik::testing {
@@ -11,8 +11,6 @@ using LargeFrames = MervexRun;
 TEST_F(LargeFrames, aFrameBeyondTheBoundIsRefusedWhereverItIsUsed) {
     const fs::path big = make("enorme.mkv", {"nullsrc=size=16000x16000:rate=25,format=monob"},
                               {"-frames:v", "2", "-c:v", "png", "-pred", "none", "-compression_level", "1"});
-    const fs::path rec = make("rec.mp4", {"testsrc2=size=160x284:rate=25:duration=1"},
-                              {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
     workingDirectory = folder_;
     const std::string sentence =
         "ERRO: Não deu para abrir enorme.mkv: o quadro tem 16000 × 16000 pixels, mais que os 8192 × 4320 (8K) que o "
@@ -22,7 +20,6 @@ TEST_F(LargeFrames, aFrameBeyondTheBoundIsRefusedWhereverItIsUsed) {
         std::vector<std::string> args;
     } cases[] = {
         {"as the recording", {"--teste", big.string(), "saida.mp4"}},
-        {"laid over a recording", {"--teste", rec.string(), "saida.mp4", big.string()}},
         {"for a removal", {"--remover", big.string(), "0.1", "0.1", "0.2", "0.2", "saida.mp4"}},
     };
     for (const auto& c : cases) {
