@@ -1,9 +1,11 @@
 #include "ai/claude.h"
 
+#include "ai/claude_stream.h"
 #include "document/json_coding.h"
 #include "document/json_limits.h"
 #include "document/unicode_text.h"
 #include "platform/defaults/defaults.h"
+#include "platform/http/event_stream.h"
 #include "platform/http/http.h"
 #include "platform/log/log.h"
 #include "platform/secrets/secrets.h"
@@ -192,13 +194,16 @@ Claude::Json Claude::send(Json body, const std::atomic<bool>* cancel) const {
 
     if (!body.contains("model")) body["model"] = std::string(defaultModel);
     body["fallbacks"] = "default";
+    // Streamed, so that the answer's first bytes come at once and a peer
+    // that says nothing is told apart from one that is writing: the stall
+    // time bounds every silence, the wait for the first byte too.
+    body["stream"] = true;
 
     http::Request request;
     request.method = "POST";
     request.url = endpoint_ + "/v1/messages";
     request.timeout = 600;
     request.stallTimeout = http::peerStall();
-    request.stallOnceAnswering = true;
     request.cancel = cancel;
     request.headers = {{"content-type", "application/json"},
                        {"x-api-key", *apiKey},
@@ -208,6 +213,10 @@ Claude::Json Claude::send(Json body, const std::atomic<bool>* cancel) const {
     request.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
 
     http::Response response = http::send(request);
+    if (response.status == 200 && http::isEventStream(response.header("content-type").value_or(""))) {
+        const claude_stream::Whole whole = claude_stream::whole(response.body);
+        return reply(whole.status, whole.body);
+    }
     return reply(response.status, response.body);
 }
 

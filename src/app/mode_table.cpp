@@ -94,6 +94,17 @@ std::optional<ModeCall> chooseMode(const std::vector<std::string>& args) {
     return std::nullopt;
 }
 
+std::vector<ModeOutput> outputsOf(const ModeCall& call, const std::vector<std::string>& args) {
+    std::vector<ModeOutput> outputs;
+    for (const Row& row : kRows) {
+        if (row.mode != call.mode) continue;
+        const std::vector<std::string_view> names = requiredNames(row, row.required);
+        for (std::size_t i = 0; i < names.size() && call.k + 1 + i < args.size(); ++i)
+            if (names[i] == "<saída>" || names[i] == "<imagem>") outputs.push_back({names[i], args[call.k + 1 + i]});
+    }
+    return outputs;
+}
+
 bool wantsHugePages(Mode mode) { return mode == Mode::lote; }
 
 bool hasArgument(const std::vector<std::string>& args, std::string_view flag) {

@@ -37,6 +37,15 @@ struct ModeCall {
 // The mode the arguments ask for (index 0 is the program path), or none.
 std::optional<ModeCall> chooseMode(const std::vector<std::string>& args);
 
+// The files the mode writes, by the names its usage gives them ("<saída>",
+// "<imagem>"), each with the path written in its place: checked before any
+// work, so that a device or a FIFO is never taken for an output.
+struct ModeOutput {
+    std::string_view name;
+    std::string path;
+};
+std::vector<ModeOutput> outputsOf(const ModeCall& call, const std::vector<std::string>& args);
+
 // Whether the mode's program starts with huge pages for its heap (the
 // launcher asks for them, `startup::askForHugePages`): a batch, whose speech
 // decoders are loaded and read while the first export waits for them. It

@@ -1,5 +1,7 @@
 #include "app/modes.h"
 
+#include "editor/same_file.h"
+
 #include <exception>
 
 namespace tovik {
@@ -12,6 +14,9 @@ QCoro::Task<int> runMode(ModeCall call, std::vector<std::string> args) {
     // An exception that got past a mode would leave the event loop running
     // with nothing said.
     try {
+        for (const ModeOutput& output : outputsOf(call, args))
+            if (auto problem = overwriteProblem(output.name == "<imagem>" ? "A imagem" : "A saída", output.path, {}))
+                co_return printError(*problem);
         if (call.mode == Mode::roteiro) co_return co_await runRoteiro(std::move(args), call.k);
         if (call.mode == Mode::lote) co_return co_await runLote(std::move(args), call.k);
         if (call.mode == Mode::amostras) co_return runAmostras(args, call.k);

@@ -2,6 +2,7 @@
 
 #include "document/project.h"
 #include "editor/local_media.h"
+#include "platform/folders/output_kind.h"
 
 #include <system_error>
 
@@ -59,6 +60,8 @@ std::string projectFileSentence(std::string_view action, const fs::path& target)
 
 std::optional<std::string> overwriteProblem(std::string_view role, const fs::path& output,
                                             const std::vector<fs::path>& inputs) {
+    if (const std::string why = partials::notAnOutput(output); !why.empty())
+        return std::string(role) + " " + output.filename().string() + " " + why + ": escolha outro nome.";
     const auto replaced = replacedInput(output, inputs);
     if (!replaced) return std::nullopt;
     return overwriteSentence(role, output, *replaced);

@@ -37,7 +37,8 @@ std::string overwriteSentence(std::string_view role, const std::filesystem::path
 std::string projectFileSentence(std::string_view action, const std::filesystem::path& target);
 
 // The sentence refusing `output`, named by `role`, when it is one of
-// `inputs`; none when it is none of them.
+// `inputs` or no regular file (a device, a FIFO, a folder); none when it
+// is a regular file or a new name that is none of them.
 std::optional<std::string> overwriteProblem(std::string_view role, const std::filesystem::path& output,
                                             const std::vector<std::filesystem::path>& inputs);
 

@@ -374,6 +374,8 @@ std::filesystem::path Atualizacao::baixarEConferir(const Versao& versao, const A
         http::Request r;
         r.url = url;
         r.timeout = 1800;
+        // A whole package may take long; a silence may not.
+        r.stallTimeout = http::peerStall();
         r.cancel = &cancelar_;
         r.maxBytes = largest;
         r.saveTo = std::move(file);

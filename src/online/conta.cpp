@@ -243,6 +243,7 @@ std::optional<Json> Conta::hub(const std::string& metodo, const std::string& cam
     r.method = metodo;
     r.url = resolvido(caminho);
     r.timeout = tempo;
+    r.stallTimeout = http::peerStall();  // a silent hub is ended within the stall time
     std::map<std::string, std::string> lower;  // lower-cased name → header, so extras replace
     std::vector<std::pair<std::string, std::string>> headers = {{"apikey", opcoes_.settings.chave}};
     // The body is made before the token is asked for, so a body that cannot
@@ -299,6 +300,7 @@ http::Response Conta::tus(const std::string& metodo, const std::string& url, con
     r.url = url;
     r.timeout = 120;
     r.connectTimeout = 20;
+    r.stallTimeout = http::peerStall();
     r.cancel = cancelar;
     std::map<std::string, std::string> headers{{"apikey", opcoes_.settings.chave}, {"Tus-Resumable", "1.0.0"}};
     for (const auto& [name, value] : cabecalhos) headers[name] = value;
@@ -318,6 +320,7 @@ void Conta::baixar(const std::string& url, const std::filesystem::path& destino)
     r.url = url;
     r.timeout = 600;
     r.saveTo = partial;
+    r.stallTimeout = http::peerStall();
     std::error_code ec;
     http::Response response;
     try {

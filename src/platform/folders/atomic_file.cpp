@@ -1,6 +1,7 @@
 #include "platform/folders/atomic_file.h"
 
 #include "document/tovik_error.h"
+#include "platform/folders/output_kind.h"
 #include "platform/folders/partial_names.h"
 #include "platform/log/system_reason.h"
 
@@ -89,6 +90,9 @@ void removeLeftoversOf(const std::filesystem::path& target) noexcept {
 
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes, bool replace) {
     std::filesystem::path partial;
+    if (const std::string why = partials::notAnOutput(target); !why.empty())
+        throw TovikError("Não deu para salvar " + target.filename().string() + ": " + why + ".",
+                         target.string() + ": não é um arquivo comum");
 
     mode_t mode = 0644;
     struct stat existing {};

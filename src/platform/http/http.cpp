@@ -126,6 +126,8 @@ struct Watch {
     curl_off_t bytes = 0;        // at `moved`
     curl_off_t headerBytes = 0;  // of the answer's header lines so far
     bool stalled = false;
+    bool answering = false;   // the answer's first bytes came
+    bool unanswered = false;  // stalled before the answer's first byte
 };
 
 size_t collectHeader(char* data, size_t size, size_t count, void* out) {
@@ -155,11 +157,19 @@ int checkCancel(void* data, curl_off_t total, curl_off_t received, curl_off_t, c
         const auto now = std::chrono::steady_clock::now();
         const curl_off_t answered = received + watch->headerBytes;
         const curl_off_t moved = answered + sent;
-        if (moved >= watch->bytes + kStallBytes || (request.stallOnceAnswering && answered == 0)) {
+        // Before the answer, the clock runs from the last bytes sent.
+        const double allowed =
+            answered == 0 && request.answerWithin > 0 ? request.answerWithin : request.stallTimeout;
+        // The answer's first bytes start the stall clock afresh: the wait
+        // for them had a bound of its own.
+        const bool firstAnswer = answered > 0 && !watch->answering;
+        if (answered > 0) watch->answering = true;
+        if (moved >= watch->bytes + kStallBytes || firstAnswer) {
             watch->bytes = moved;
             watch->moved = now;
-        } else if (now - watch->moved > std::chrono::duration<double>(request.stallTimeout)) {
+        } else if (now - watch->moved > std::chrono::duration<double>(allowed)) {
             watch->stalled = true;
+            watch->unanswered = answered == 0;
             return 1;
         }
     }
@@ -372,6 +382,12 @@ Response Session::send(const Request& request) {
     if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         throw TransportError(TransportError::Kind::tooLarge, "O arquivo de " + host + " é grande demais.",
                              "corpo acima de " + std::to_string(request.maxBytes) + " bytes");
+    if (watch.stalled && watch.unanswered) {
+        const double allowed = request.answerWithin > 0 ? request.answerWithin : request.stallTimeout;
+        throw TransportError(TransportError::Kind::silent,
+                             "O servidor " + host + " não respondeu em " + std::to_string(std::lround(std::ceil(allowed))) + " s.",
+                             "nada recebido em " + std::to_string(allowed) + " s (" + host + ")");
+    }
     if (watch.stalled)
         throw TransportError(TransportError::Kind::stalled, "O servidor " + host + " parou de mandar dados.",
                              "menos de " + std::to_string(kStallBytes) + " bytes em " +

@@ -72,9 +72,11 @@ struct Request {
     // trickle) that end the request with `stalled` (0: only `timeout`
     // bounds it). Checked about once a second.
     double stallTimeout = 0;
-    // The stall clock starts with the answer's first bytes: a peer may think
-    // long before it answers, which only `timeout` bounds.
-    bool stallOnceAnswering = false;
+    // Seconds the peer may stay silent after the request went out, before
+    // the answer's first byte (0: `stallTimeout`). Only a peer that cannot
+    // show it is working (a transcription, which answers once done) gets
+    // longer; a silent wait never lasts past this.
+    double answerWithin = 0;
     // Told the bytes of the answer received so far and their total (0 while
     // unknown), now and then while the exchange runs.
     std::function<void(std::int64_t received, std::int64_t total)> progress;
@@ -96,7 +98,8 @@ public:
     // `insecureRedirect`: a redirect to a scheme the request does not take;
     // `certificate`: the peer's certificate is not trusted; `cut`: the
     // connection closed before the whole answer came; `stalled`: nothing
-    // came for `stallTimeout` seconds.
+    // came for `stallTimeout` seconds; `silent`: no answer within
+    // `answerWithin` (or the stall time) after the request went out.
     enum class Kind {
         connect,
         timeout,
@@ -108,6 +111,7 @@ public:
         certificate,
         cut,
         stalled,
+        silent,
         other
     };
     TransportError(Kind kind, std::string sentence, std::string detail)

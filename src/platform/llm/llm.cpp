@@ -2,6 +2,7 @@
 
 #include "document/json_coding.h"
 #include "document/json_limits.h"
+#include "platform/http/event_stream.h"
 #include "platform/http/http.h"
 #include "platform/log/log.h"
 
@@ -39,6 +40,49 @@ struct Completion {
     std::vector<Json> choices;
     static constexpr auto fields() { return std::tuple{coding::field("choices", &Completion::choices)}; }
 };
+
+// A streamed completion: the first choice's pieces, in order.
+struct Delta {
+    coding::IfFits<std::string> content;
+    static constexpr auto fields() { return std::tuple{coding::field("content", &Delta::content)}; }
+};
+struct StreamedChoice {
+    coding::IfFits<Delta> delta;
+    static constexpr auto fields() { return std::tuple{coding::field("delta", &StreamedChoice::delta)}; }
+};
+
+// The content a streamed answer carries, up to its "[DONE]"; a stream cut
+// before it, or an error event, is a failure.
+std::string streamedContent(std::string_view stream) {
+    std::string content;
+    for (const http::Event& event : http::events(stream)) {
+        if (event.data == "[DONE]") return content;
+        checkPeerJson(event.data, kFormatSentence);
+        auto piece = answerJson(event.data);
+        if (!piece) throw TovikError(kFormatSentence, "um evento que não é JSON");
+        if (auto said = errorMessage(*piece))
+            throw TovikError("O modelo local respondeu com um erro: " + diagnosis::redactedStart(*said, 300),
+                             "erro no meio da resposta");
+        auto chunk = fromAnswer<Completion>(*piece, kFormatSentence);
+        if (chunk.choices.empty()) continue;  // usage and timings come alone
+        auto choice = fromAnswer<StreamedChoice>(chunk.choices.front(), kFormatSentence);
+        if (choice.delta.value && choice.delta.value->content.value) content += *choice.delta.value->content.value;
+        if (content.size() > kPeerJsonMaxBytes) throw TovikError(kFormatSentence, "resposta grande demais");
+    }
+    throw TovikError(kFormatSentence, "a resposta acabou antes de [DONE]");
+}
+
+// The answer's content read as the JSON object it must be.
+nlohmann::ordered_json objectOf(const std::string& content) {
+    try {
+        if (jsonNestsDeeperThan(content)) throw std::runtime_error("o conteúdo está aninhado fundo demais");
+        nlohmann::ordered_json value = nlohmann::ordered_json::parse(content);
+        if (!value.is_object()) throw std::runtime_error("não é um objeto");
+        return value;
+    } catch (const std::exception& e) {
+        throw TovikError(kFormatSentence, e.what());
+    }
+}
 
 }  // namespace
 
@@ -100,7 +144,9 @@ nlohmann::ordered_json body(const Server& server, const Generation& generation) 
     out["response_format"] = {{"type", "json_schema"},
                               {"json_schema",
                                {{"name", generation.schemaName}, {"schema", generation.schema}, {"strict", true}}}};
-    out["stream"] = false;
+    // Streamed, so that a silent server is told apart from one that writes:
+    // the stall time bounds every silence, the wait for the first byte too.
+    out["stream"] = true;
     return out;
 }
 
@@ -115,10 +161,11 @@ nlohmann::ordered_json generate(const Server& server, const Generation& generati
     request.body = body(server, generation).dump();
     request.timeout = generation.timeout;
     request.stallTimeout = http::peerStall();
-    request.stallOnceAnswering = true;
     request.cancel = generation.cancel;
     http::Response response = http::send(request);
 
+    if (response.status == 200 && http::isEventStream(response.header("content-type").value_or("")))
+        return objectOf(streamedContent(response.body));
     checkPeerJson(response.body, kFormatSentence);
     auto answer = answerJson(response.body);
     if (response.status != 200) {
@@ -130,15 +177,7 @@ nlohmann::ordered_json generate(const Server& server, const Generation& generati
     // Only the first choice counts; the others may be of any shape.
     auto completion = fromAnswer<Completion>(*answer, kFormatSentence);
     if (completion.choices.empty()) throw TovikError(kFormatSentence, "sem choices");
-    std::string content = fromAnswer<Choice>(completion.choices.front(), kFormatSentence).message.content;
-    try {
-        if (jsonNestsDeeperThan(content)) throw std::runtime_error("o conteúdo está aninhado fundo demais");
-        nlohmann::ordered_json value = nlohmann::ordered_json::parse(content);
-        if (!value.is_object()) throw std::runtime_error("não é um objeto");
-        return value;
-    } catch (const std::exception& e) {
-        throw TovikError(kFormatSentence, e.what());
-    }
+    return objectOf(fromAnswer<Choice>(completion.choices.front(), kFormatSentence).message.content);
 }
 
 }  // namespace tovik::llm

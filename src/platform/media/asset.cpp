@@ -17,8 +17,10 @@ Asset probe(const std::filesystem::path& path) {
     asset.path = path;
     if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
         asset.duration = double(input->duration) / AV_TIME_BASE;
-    if (const AVStream* v = av::videoStream(input.get()))
+    if (const AVStream* v = av::videoStream(input.get())) {
         asset.video = av::describeVideo(input.get(), v);
+        av::checkFrameSize(path, *asset.video);
+    }
     if (const AVStream* a = av::audioStream(input.get()))
         asset.audio = av::describeAudio(input.get(), a);
     const std::string_view demuxer = input->iformat->name;

@@ -16,10 +16,15 @@ extern "C" {
 #include <cmath>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tovik::media::av {
 
 namespace {
+
+// What a decoder may allocate for the largest frame: its rows padded to the
+// decoder's alignment (a 4320-wide frame is 4352 in memory).
+constexpr long long kDecodedPixels = kLargestFramePixels + 128LL * kLargestFrameSide;
 
 // Container demuxers of ordinary local media. Left out on purpose: concat,
 // hls, dash, sdp, rtsp, ffmetadata and the other formats that name further
@@ -114,8 +119,24 @@ Input openInput(const std::filesystem::path& path) {
     Input input(raw);
     if (!av_match_list(input->iformat->name, kDemuxers, ','))
         throw TovikError(unknownKind, std::string("demuxer não permitido: ") + input->iformat->name);
-    if (int code = avformat_find_stream_info(input.get(), nullptr); code < 0)
-        throw error(growing(path, before) ? stillWritten : sentence + ": o arquivo está danificado.", code,
+    // The size the container's header gives, before any frame is decoded
+    // (the stream information below would report none for a frame its
+    // decoder refused).
+    if (const AVStream* v = videoStream(input.get()))
+        checkFrameSize(path, VideoTrack{v->codecpar->width, v->codecpar->height});
+    // Reading the stream information decodes a frame or two: a frame larger
+    // than any we read is refused by the decoder, not allocated.
+    std::vector<Dictionary> limits(input->nb_streams);
+    std::vector<AVDictionary*> perStream(input->nb_streams);
+    const std::string largest = std::to_string(kDecodedPixels);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        limits[i].set("max_pixels", largest.c_str());
+        perStream[i] = *limits[i].get();
+    }
+    const int found = avformat_find_stream_info(input.get(), perStream.empty() ? nullptr : perStream.data());
+    for (unsigned i = 0; i < perStream.size(); ++i) *limits[i].get() = perStream[i];  // FFmpeg may replace them
+    if (found < 0)
+        throw error(growing(path, before) ? stillWritten : sentence + ": o arquivo está danificado.", found,
                     "stream info " + path.string());
     return input;
 }
@@ -163,6 +184,15 @@ VideoTrack describeVideo(const AVFormatContext* format, const AVStream* stream) 
     return t;
 }
 
+void checkFrameSize(const std::filesystem::path& path, const VideoTrack& track) {
+    const long long w = track.width, h = track.height;
+    if (w <= kLargestFrameSide && h <= kLargestFrameSide && w * h <= kLargestFramePixels) return;
+    throw TovikError("Não deu para abrir " + shownName(path) + ": o quadro tem " + std::to_string(w) + " × " +
+                         std::to_string(h) + " pixels, mais que os " + std::to_string(kLargestFrameSide) + " × " +
+                         std::to_string(kLargestFramePixels / kLargestFrameSide) + " (8K) que o app lê.",
+                     "quadro grande demais: " + path.string());
+}
+
 AudioTrack describeAudio(const AVFormatContext* format, const AVStream* stream) {
     AudioTrack t;
     t.sampleRate = stream->codecpar->sample_rate;
@@ -185,6 +215,8 @@ Codec openDecoder(const AVStream* stream, int threads, const std::string& senten
     codec->pkt_timebase = stream->time_base;
     codec->thread_count = threads;
     codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // A frame larger than the stream said (a new size mid-stream) is refused too.
+    codec->max_pixels = kDecodedPixels;
     checked(avcodec_open2(codec.get(), decoder, nullptr), sentence, "abrir o decodificador");
     return codec;
 }

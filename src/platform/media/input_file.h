@@ -33,6 +33,19 @@ double secondsOf(std::int64_t ts, AVRational timeBase, const AVFormatContext* fo
 std::int64_t timestampOf(double seconds, AVRational timeBase, const AVFormatContext* format);
 
 VideoTrack describeVideo(const AVFormatContext* format, const AVStream* stream);
+// The largest frame read: 8192 pixels on a side and no more pixels than
+// 8K (8192 × 4320), standing or lying. A decoder holds several whole frames
+// at the coded size before anything is scaled: a valid file of
+// 16000 × 16000 took gigabytes.
+inline constexpr int kLargestFrameSide = 8192;
+inline constexpr long long kLargestFramePixels = 8192LL * 4320;
+
+// Throws TovikError "Não deu para abrir " + file name + why, when `track`'s
+// frame is larger than kLargestFrameSide or kLargestFramePixels. Probing
+// and every video reader ask here, and every decoder refuses such a frame
+// too (a size that changes mid-stream).
+void checkFrameSize(const std::filesystem::path& path, const VideoTrack& track);
+
 AudioTrack describeAudio(const AVFormatContext* format, const AVStream* stream);
 
 // Opens a decoder for `stream` with `threads` (0: FFmpeg chooses). Throws

@@ -1,6 +1,7 @@
 #include "platform/media/partial_file.h"
 
 #include "document/tovik_error.h"
+#include "platform/folders/output_kind.h"
 #include "platform/folders/partial_names.h"
 #include "platform/log/system_reason.h"
 
@@ -52,6 +53,10 @@ void PartialFile::removeStale(const std::filesystem::path& folder) noexcept {
 
 PartialFile::PartialFile(std::filesystem::path target, std::string sentence)
     : target_(std::move(target)), sentence_(std::move(sentence)) {
+    if (const std::string why = partials::notAnOutput(target_); !why.empty()) {
+        done_ = true;  // nothing of ours to remove
+        throw TovikError(sentence_ + ": " + why + ".", target_.string() + ": não é um arquivo comum");
+    }
     const std::filesystem::path folder = folderOf(target_);
     removeStale(folder);
     mode_t mode = 0666;  // narrowed by the umask
@@ -120,6 +125,11 @@ void PartialFile::commit() {
         partial_ = std::move(named);
     } else if (!synced(partial_, O_RDONLY)) {
         fail("fsync de " + partial_.string(), errno);
+    }
+    // Again at the end: a long export gives time for a node to take the name.
+    if (const std::string why = partials::notAnOutput(target_); !why.empty()) {
+        discard();
+        throw TovikError(sentence_ + ": " + why + ".", target_.string() + ": não é um arquivo comum");
     }
     if (::rename(partial_.c_str(), target_.c_str()) != 0)
         fail("renomear para " + target_.string(), errno);

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace tovik::media {
 
@@ -89,6 +90,8 @@ Image readPicture(const std::filesystem::path& path, PixelSize box) {
         if (auto frame = reader.next())
             return std::move(frame->image);
     } catch (const TovikError& e) {
+        // The reader's own refusal to open says why; a failure to read does not.
+        if (std::string_view(e.what()).starts_with("Não deu para abrir ")) throw;
         throw TovikError("Não deu para abrir " + av::shownName(path), e.detail());
     }
     throw TovikError("Não deu para abrir " + av::shownName(path), "nenhuma imagem em " + path.string());

@@ -266,6 +266,8 @@ VideoReader::VideoReader(const std::filesystem::path& path, Options options) : s
     s.track = av::describeVideo(s.input.get(), s.stream);
     if (s.track.width <= 0 || s.track.height <= 0)
         throw TovikError("Não deu para abrir " + av::shownName(path), "vídeo sem tamanho: " + path.string());
+    // Before the decoder opens: it allocates whole frames at the coded size.
+    av::checkFrameSize(path, s.track);
     if (s.track.frameRate.num > 0)
         s.period = 1.0 / s.track.frameRate.value();
     // Other streams are never read.

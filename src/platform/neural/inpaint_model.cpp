@@ -183,6 +183,8 @@ std::shared_ptr<InpaintModel> InpaintInstaller::install(const InpaintSettings& s
         request.secureOnly = true;
         request.timeout = options_.timeout;
         request.connectTimeout = 30;
+        // An hour for the whole model; a silent address is left for the next one.
+        request.stallTimeout = http::peerStall();
         try {
             if (http::send(request).status != 200) continue;
             if (archive::sha256(zip) != expected) continue;

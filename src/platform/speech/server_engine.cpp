@@ -42,6 +42,7 @@ std::string complaint(const std::string& body) {
     case Kind::cancelled: throw TovikError("Transcrição cancelada.", error.detail());
     case Kind::timeout: throw TovikError("O servidor de transcrição demorou demais para responder.", error.detail());
     case Kind::stalled: throw TovikError("O servidor de transcrição parou de mandar dados.", error.detail());
+    case Kind::silent: throw TovikError("O servidor de transcrição não respondeu a tempo.", error.detail());
     case Kind::connect: throw TovikError("Não deu para conectar ao servidor de transcrição.", error.detail());
     case Kind::refused: throw TovikError("O endereço do servidor de transcrição não é válido.", error.detail());
     default: throw TovikError("A conexão com o servidor de transcrição falhou.", error.detail());
@@ -124,7 +125,9 @@ std::vector<Word> ServerEngine::words(const Samples& samples, std::span<const Pi
         request.connectTimeout = 10;
         request.timeout = options_.timeout.value_or(120 + 3 * seconds);
         request.stallTimeout = http::peerStall();
-        request.stallOnceAnswering = true;
+        // A transcription server answers once the piece is heard, and says
+        // nothing before: the piece's own length sizes that silence.
+        request.answerWithin = http::peerStall() + 3 * seconds;
         // The pool's stop: set by the caller's cancel or another piece's failure.
         request.cancel = &stop;
 

@@ -204,6 +204,7 @@ void WhisperDownload::install(const WhisperSource& source, const Progress& progr
                               (kept ? kResumes : " Tente de novo.");
                     break;
                 case Kind::stalled:
+                case Kind::silent:
                     failure = "O download do reconhecimento de fala parou: o endereço das configurações deixou de mandar "
                               "dados por " +
                               seconds(source.stall) + "." + (kept ? kResumes : " Tente de novo.");

@@ -6,6 +6,8 @@
 #include "document/project.h"
 #include "document/project_file.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <map>
 
@@ -74,6 +76,53 @@ TEST_F(Overwrites, anOutputThatIsAnInputIsRefusedAndNothingIsWritten) {
         EXPECT_NE(run.out.find("o mesmo arquivo"), std::string::npos) << run.out;
         EXPECT_EQ(files(), before) << "something was written";
     }
+}
+
+// Only a regular file or a new name can be an output: a FIFO, a device
+// (/dev/null through a link, judged by stat and never written) or a folder
+// named as the output or the saved project is refused before any work,
+// status 1, and each node stays what it was.
+TEST_F(Overwrites, anOutputThatIsNoRegularFileIsRefusedAndLeftAsItWas) {
+    const fs::path rec = make("rec.mp4", {"testsrc2=size=160x284:rate=25:duration=1"},
+                              {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    Project p;
+    p.source = Url::file(rec.string());
+    Clip clip;
+    clip.end = 1;
+    p.clips = {clip};
+    std::ofstream(folder_ / "p.darivuvazar") << projectFileText(p);
+    ASSERT_EQ(::mkfifo((folder_ / "myfifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", folder_ / "mynull");
+    fs::create_directories(folder_ / "pasta");
+    workingDirectory = folder_;
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {"a project onto a device", {"--teste", "p.darivuvazar", "mynull"}, "A saída mynull é um dispositivo"},
+        {"a project onto a FIFO", {"--teste", "p.darivuvazar", "myfifo"}, "A saída myfifo é uma fila (FIFO)"},
+        {"a recording onto a FIFO", {"--teste", "rec.mp4", "myfifo"}, "A saída myfifo é uma fila (FIFO)"},
+        {"a recording onto a folder", {"--teste", "rec.mp4", "pasta"}, "A saída pasta é uma pasta"},
+        {"--salvar onto a device", {"--salvar", "mynull", "--teste", "rec.mp4", "x.mp4"},
+         "O projeto de --salvar mynull é um dispositivo"},
+        {"a removal onto a FIFO", {"--remover", "rec.mp4", "0.1", "0.1", "0.2", "0.2", "myfifo"},
+         "A saída myfifo é uma fila (FIFO)"},
+        {"a sample sheet onto a device", {"--amostras-legenda", "mynull"}, "A imagem mynull é um dispositivo"},
+    };
+    const auto before = files();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Finished run = mervex(c.args);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_TRUE(run.out.starts_with(std::string("ERRO: ") + c.said)) << run.out;
+        EXPECT_EQ(files(), before) << "something was written";
+        EXPECT_TRUE(fs::is_fifo(folder_ / "myfifo"));
+        EXPECT_TRUE(fs::is_symlink(folder_ / "mynull"));
+        EXPECT_TRUE(fs::is_directory(folder_ / "pasta"));
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 }  // namespace

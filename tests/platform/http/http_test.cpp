@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -120,9 +122,9 @@ TEST(Http, SlowAnswerTimesOutAndCancelStopsTheRequest) {
 }
 
 // A peer that trickles less than a little per stretch ends as stalled; one
-// that thinks in silence before it answers is waited for when the stall
-// clock starts with the answer.
-TEST(Http, ATrickleStallsAndSilenceBeforeTheAnswerIsWaitedForWhenAsked) {
+// that thinks in silence before it answers is waited for only within
+// `answerWithin`, else within the stall time.
+TEST(Http, ATrickleStallsAndSilenceBeforeTheAnswerIsBounded) {
     fake::RawPeer trickle([](const std::string&) {
         return fake::RawPeer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", true, std::string(600, 'x')};
     });
@@ -131,7 +133,7 @@ TEST(Http, ATrickleStallsAndSilenceBeforeTheAnswerIsWaitedForWhenAsked) {
     http::Request request;
     request.timeout = 60;
     request.stallTimeout = 0.5;
-    request.stallOnceAnswering = true;
+    request.answerWithin = 5;
     request.url = trickle.url("/");
     try {
         http::send(request);
@@ -142,13 +144,39 @@ TEST(Http, ATrickleStallsAndSilenceBeforeTheAnswerIsWaitedForWhenAsked) {
     }
     request.url = thinking.url() + "/think";
     EXPECT_EQ(http::send(request).body, "{}");
-    request.stallOnceAnswering = false;
+    request.answerWithin = 0;
     try {
         http::send(request);
         FAIL();
     } catch (const http::TransportError& e) {
-        EXPECT_EQ(e.kind(), http::TransportError::Kind::stalled);
+        EXPECT_EQ(e.kind(), http::TransportError::Kind::silent);
+        EXPECT_STREQ(e.what(), "O servidor 127.0.0.1 não respondeu em 1 s.");
     }
+}
+
+// A server that takes the request and says nothing, for ever: the stall
+// time ends the wait for the first byte, long before the exchange's bound.
+TEST(Http, ASilentServerIsEndedWithinTheStallTime) {
+    std::atomic<bool> released{false};
+    fake::HttpServer silent;
+    silent.answer([&](const fake::Recorded&) {
+        while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fake::Reply{200, "{}"};
+    });
+    http::Request request;
+    request.method = "POST";
+    request.body = "{}";
+    request.url = silent.url() + "/v1/messages";
+    request.timeout = 600;
+    request.stallTimeout = 1;
+    try {
+        http::send(request);
+        ADD_FAILURE() << "answered";
+    } catch (const http::TransportError& e) {
+        EXPECT_EQ(e.kind(), http::TransportError::Kind::silent);
+        EXPECT_STREQ(e.what(), "O servidor 127.0.0.1 não respondeu em 1 s.");
+    }
+    released = true;
 }
 
 TEST(Http, BodySavedToAFileAndBoundedInSize) {

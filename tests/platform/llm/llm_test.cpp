@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using namespace tovik;
 using nlohmann::json;
@@ -72,7 +75,7 @@ TEST(LocalModel, RequestCarriesInstructionsPromptAndJsonSchema) {
                        {"content", g.prompt + "\n\nResponda só com JSON neste esquema:\n" + g.schema.dump()}}})},
         {"response_format",
          {{"type", "json_schema"}, {"json_schema", {{"name", "Fixes"}, {"schema", g.schema}, {"strict", true}}}}},
-        {"stream", false}};
+        {"stream", true}};
     EXPECT_EQ(sent, expected);
     EXPECT_FALSE(sent.contains("temperature"));
     EXPECT_FALSE(sent.contains("max_tokens"));
@@ -125,6 +128,60 @@ TEST(LocalModel, ATrickleEndsAfterTheStallTime) {
         EXPECT_STREQ(e.what(), "O servidor 127.0.0.1 parou de mandar dados.");
     }
     unsetenv("MERVEX_PEER_STALL");
+}
+
+// The answer comes as a stream of chunks (llama-server, Ollama): their
+// pieces are joined up to "[DONE]"; a stream cut before it, or an error
+// chunk, is a failure with its sentence.
+TEST(LocalModel, AStreamedAnswerIsJoinedFromItsPieces) {
+    auto chunk = [](const json& delta) {
+        return "data: " + json{{"choices", json::array({{{"index", 0}, {"delta", delta}}})}}.dump() + "\n\n";
+    };
+    const std::string pieces = chunk({{"role", "assistant"}}) + chunk({{"content", "{\"n\""}}) +
+                               chunk({{"content", ": 1}"}}) + "data: {\"choices\":[],\"usage\":{}}\n\n";
+    const struct {
+        const char* what;
+        std::string stream;
+        std::string sentence;
+    } cases[] = {
+        {"whole", pieces + "data: [DONE]\n\n", ""},
+        {"cut before [DONE]", pieces, "Resposta do modelo local fora do formato esperado"},
+        {"an error chunk", pieces + "data: {\"error\":{\"message\":\"sem memória\"}}\n\n",
+         "O modelo local respondeu com um erro: sem memória"},
+    };
+    fake::HttpServer server;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.always("/v1/chat/completions", {200, c.stream, "text/event-stream"});
+        try {
+            EXPECT_EQ(llm::generate({server.url(), ""}, generation()), json({{"n", 1}}));
+            EXPECT_EQ(c.sentence, "");
+        } catch (const TovikError& e) {
+            EXPECT_EQ(std::string(e.what()), c.sentence);
+        }
+    }
+}
+
+// A model server that takes the request and says nothing is ended within
+// the stall time, not after the generation's whole bound.
+TEST(LocalModel, ASilentServerEndsWithinTheStallTime) {
+    std::atomic<bool> released{false};
+    fake::HttpServer silent;
+    silent.answer([&](const fake::Recorded&) {
+        while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fake::Reply{200, completion("{}")};
+    });
+    setenv("MERVEX_PEER_STALL", "1", 1);
+    llm::Generation g = generation();
+    g.timeout = 600;
+    try {
+        llm::generate({silent.url(), ""}, g);
+        ADD_FAILURE();
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "O servidor 127.0.0.1 não respondeu em 1 s.");
+    }
+    unsetenv("MERVEX_PEER_STALL");
+    released = true;
 }
 
 TEST(LocalModel, NonLoopbackServerIsNeverSentTheTranscript) {

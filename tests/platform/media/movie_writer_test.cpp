@@ -3,6 +3,7 @@
 #include "platform/media/asset.h"
 #include "platform/media/audio_reader.h"
 #include "platform/media/movie_writer.h"
+#include "platform/media/picture_file.h"
 #include "platform/media/temporary_file.h"
 #include "platform/media/video_reader.h"
 #include "document/tovik_error.h"
@@ -245,6 +246,33 @@ TEST_F(MovieWriting, aFailedWriteLeavesTheOldTargetAndNoPartial) {
         }
     }
     EXPECT_FALSE(fs::exists(folder_ / "nao-existe"));
+}
+
+// A FIFO or a device (here /dev/null through a link, judged by stat and
+// never written) named as the target is refused before anything is made,
+// and stays what it was.
+TEST_F(MovieWriting, aFifoOrADeviceIsNeverWrittenOver) {
+    ASSERT_EQ(::mkfifo((folder_ / "fila.mp4").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", folder_ / "nulo.png");
+    MovieWriter::Settings settings;
+    settings.video = MovieWriter::VideoSettings{64, 64, {30, 1}};
+    const std::pair<fs::path, const char*> refused[] = {
+        {folder_ / "fila.mp4", "Não deu para gravar fila.mp4: é uma fila (FIFO), não um arquivo comum."},
+        {folder_ / "nulo.png", "Não deu para gravar nulo.png: é um dispositivo, não um arquivo comum."},
+    };
+    for (const auto& [path, sentence] : refused) {
+        try {
+            if (path.extension() == ".png") writePicture(solid(8, 8, 0), path);
+            else MovieWriter writer(path, settings);
+            ADD_FAILURE() << "opened " << path;
+        } catch (const TovikError& e) {
+            EXPECT_STREQ(e.what(), sentence);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(folder_ / "fila.mp4"));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "nulo.png"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(names(folder_), (std::set<std::string>{"fila.mp4", "nulo.png"}));
 }
 
 TEST_F(MovieWriting, aKilledWriterLeavesNothingPastTheNextWriteIntoItsFolder) {
