@@ -5,11 +5,16 @@
 // what its edit left out (a language no engine hears: no captions, fillers,
 // retakes or hook, and how to get them).
 //
+// "--qualidade alta" written before --lote exports at the high quality (no
+// rate cap), for this run only; the user's setting is left as it was.
+//
 // MERVEX_TIMING=1 prints, on standard error, the seconds since the start at
 // every busy text and every change of an export's state (benchmarks).
 #include "app/modes.h"
 #include "editor/auto_edit.h"
 #include "compose/build.h"
+#include "document/flag_text.h"
+#include "document/tovik_error.h"
 #include "editor/editor.h"
 #include "editor/exports.h"
 #include "editor/render_services.h"
@@ -201,6 +206,12 @@ QCoro::Task<int> runLote(std::vector<std::string> args, std::size_t k) {
     ExportLog exported(*editor);
     NotDrawn notDrawn(*editor);
 
+    // Every argument after --lote is a video.
+    try {
+        editor->exports().useHighQuality(highQualityFlag({args.begin(), args.begin() + std::ptrdiff_t(k)}));
+    } catch (const TovikError& e) {
+        co_return printError(e.what());
+    }
     // An empty argument names no file: nothing can be made absolute of it.
     if (args[k + 1].empty()) co_return printError("A pasta de --lote está vazia: escreva o caminho de uma pasta.");
     std::vector<Url> videos;

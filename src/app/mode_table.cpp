@@ -140,6 +140,8 @@ std::vector<std::string> usageText() {
                                    "     mervex --help | -h              mostra este texto",
                                    "Modos sem janela:"};
     for (const std::string& line : usageLines()) lines.push_back("     mervex " + line);
+    lines.emplace_back("Opção de --lote (escrita antes de --lote):");
+    lines.emplace_back("     --qualidade alta|normal   alta guarda todo o detalhe da câmera, num arquivo várias vezes maior");
     // The flags of --teste, grouped; a value follows its flag as the next argument.
     static constexpr std::string_view kTesteFlags[] = {
         "Opções de --teste num projeto salvo (uma ação, a primeira que valer):",
@@ -147,7 +149,7 @@ std::vector<std::string> usageText() {
         "     --traduzir <idioma>   traduz as legendas antes da ação",
         "Opções de --teste numa gravação (escritas antes de --teste):",
         "  geral:    --idioma <código, ex. en-US> --salvar <projeto> --formato 9:16|1:1|4:5|16:9",
-        "            --desfocado --efeitos --audio --menor",
+        "            --desfocado --efeitos --audio --menor --qualidade alta|normal",
         "  IA:       --ia --destaques --titulo-ia --chamada-ia --emojis --broll <pasta>",
         "            --bilingue <idioma> --traduzir <idioma>",
         "  tela:     --fundo desfocar|cor:<cor>|imagem:<arquivo> --tela-final <@perfil> --marca --zoom-chave",

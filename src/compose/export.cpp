@@ -26,6 +26,15 @@ namespace {
 constexpr media::AudioFormat kMixFormat{48000, 2};
 constexpr auto kReportEvery = std::chrono::milliseconds(300);
 constexpr std::int64_t kTrimEvery = 30;  // frames
+// The file sized for an upload (bench/export_rate, on a phone-like talking
+// head with grain, a picture moving whole and captions): the platforms
+// encode again, and ask for about 8–16 Mb/s at 1080p. The quality target
+// keeps plain pictures and captions as today's; the cap, with a two-second
+// buffer, stops grain from taking several times that. Under the cap,
+// veryfast keeps medium's SSIM in 40 % of its processor time.
+constexpr int kUploadQuality = 20;
+constexpr const char* kUploadPreset = "veryfast";
+constexpr long kUploadMaxRate = 10'000'000;  // bits per second
 
 std::int64_t audioFrames(Ticks t) { return t * kMixFormat.sampleRate / kTimescale; }
 
@@ -273,6 +282,11 @@ double writeMovie(const Built& built, const Url& to, const MovieOptions& options
     video.frameRate = {int(rate.num), int(rate.den)};
     video.codec = options.small ? media::MovieWriter::VideoCodec::hevc : media::MovieWriter::VideoCodec::h264;
     video.quality = options.small ? 22 : 18;
+    if (!options.small && !options.high) {
+        video.quality = kUploadQuality;
+        video.preset = kUploadPreset;
+        video.maxRate = kUploadMaxRate;
+    }
     media::MovieWriter writer(target, {video, media::MovieWriter::AudioSettings{kMixFormat.sampleRate, kMixFormat.channels}});
 
     AudioMixdown mix(built, kMixFormat);

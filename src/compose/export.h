@@ -26,6 +26,12 @@ struct MovieOptions {
     std::optional<std::pair<double, double>> range;
     // The smaller file: HEVC at 30 frames per second.
     bool small = false;
+    // The high quality for keeping or editing again: H.264 at constant
+    // quality with no rate cap, so camera grain is kept as detail (twice an
+    // upload's rate from a phone's 1080 × 1920). Without it, the file is
+    // sized for an upload: a rate cap over a quality target, and a faster
+    // preset (see platform/media/README.md for the measurements).
+    bool high = false;
 };
 
 // Builds `project` and writes it to the local file `to`; returns the seconds

@@ -35,6 +35,13 @@ std::optional<std::string> flagValue(const std::vector<std::string>& args, std::
     return std::move(values->front());
 }
 
+bool highQualityFlag(const std::vector<std::string>& args) {
+    const std::optional<std::string> value = flagValue(args, "--qualidade");
+    if (!value || *value == "normal") return false;
+    if (*value == "alta") return true;
+    throw TovikError("O valor de --qualidade precisa ser alta ou normal; recebeu " + *value + ".");
+}
+
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {

@@ -26,6 +26,12 @@ std::optional<std::string> flagValue(const std::vector<std::string>& args, std::
 std::optional<std::vector<std::string>> flagValues(const std::vector<std::string>& args, std::string_view flag,
                                                    std::size_t count);
 
+// Whether `args` ask for the high-quality export: "--qualidade alta" (or
+// "--qualidade normal", the file sized for an upload). Throws TovikError
+// naming both values for any other value, and the flag readers' sentence
+// when it is missing.
+bool highQualityFlag(const std::vector<std::string>& args);
+
 // An optional "+" or "-" and decimal digits, the whole text, in the 64-bit range.
 std::optional<std::int64_t> wholeNumber(std::string_view text);
 // A number as the C library reads it in the C locale (point, optional

@@ -71,6 +71,7 @@ struct ExportJob {
     std::optional<std::pair<double, double>> range;  // timeline seconds: start, duration
     std::optional<AI::Post> post;
     bool small = false;
+    bool high = false;  // the high quality (ignored for the smaller file)
     bool audioOnly = false;
     double progress = 0;
     // The step running: "Exportando", or the making of a derived movie first

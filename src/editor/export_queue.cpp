@@ -31,6 +31,7 @@ namespace tovik {
 namespace {
 
 constexpr const char* kSmallFile = "arquivoMenor";
+constexpr const char* kHighQuality = "altaQualidade";
 
 std::filesystem::path targetPath(const Url& url) { return url.isFile() ? url.path() : url.text(); }
 
@@ -49,6 +50,7 @@ void writePost(const ExportJob& job) {
 
 Exports::Exports(Editor& editor) : Feature(editor) {
     smallFile_ = editor.services().defaults->flag(kSmallFile).value_or(false);
+    highQuality_ = !smallFile_ && editor.services().defaults->flag(kHighQuality).value_or(false);
 }
 
 void Exports::setJobs(std::vector<ExportJob> v) { assign(jobs_, std::move(v), &Exports::jobsChanged); }
@@ -56,7 +58,16 @@ void Exports::setJobs(std::vector<ExportJob> v) { assign(jobs_, std::move(v), &E
 void Exports::setSmallFile(bool v) {
     assign(smallFile_, v, &Exports::smallFileChanged);
     editor_.services().defaults->setFlag(kSmallFile, smallFile_);
+    if (v && highQuality_) setHighQuality(false);
 }
+
+void Exports::setHighQuality(bool v) {
+    useHighQuality(v);
+    editor_.services().defaults->setFlag(kHighQuality, highQuality_);
+    if (v && smallFile_) setSmallFile(false);
+}
+
+void Exports::useHighQuality(bool v) { assign(highQuality_, v, &Exports::highQualityChanged); }
 
 void Exports::exportFile(const ExportJob& job, const ProgressFn& progress) {
     Composer::Progress report;
@@ -71,6 +82,7 @@ void Exports::exportFile(const ExportJob& job, const ProgressFn& progress) {
     Composer::MovieOptions options;
     options.range = job.range;
     options.small = job.small;
+    options.high = job.high;
     Composer::exportMovie(job.project, job.url, options, report, nullptr, services);
 }
 
@@ -101,6 +113,7 @@ void Exports::enqueue(Project project, Url to, std::optional<std::pair<double, d
     job.range = range;
     job.post = std::move(post);
     job.small = smallFile_;
+    job.high = highQuality_;
     job.audioOnly = audioOnly;
     jobs.push_back(std::move(job));
     setJobs(std::move(jobs));

@@ -54,6 +54,14 @@ public:
     // Movies exported in the smaller size; stored in the user defaults.
     bool smallFile() const { return smallFile_; }
     void setSmallFile(bool v);
+    // Movies exported at the high quality (no rate cap: files several times
+    // larger, for keeping or editing again); stored in the user defaults.
+    // It and the smaller file turn each other off.
+    bool highQuality() const { return highQuality_; }
+    void setHighQuality(bool v);
+    // The same for this editor's exports alone, the defaults untouched (a
+    // command-line run).
+    void useHighQuality(bool v);
     // A runner is taking jobs.
     bool exporting() const { return exporting_; }
     // The finished files are shown in the file manager when the queue runs dry.
@@ -100,6 +108,7 @@ public:
 signals:
     void jobsChanged();
     void smallFileChanged();
+    void highQualityChanged();
     // The runner found no waiting job and ended.
     void ranDry();
 
@@ -110,6 +119,7 @@ private:
 
     std::vector<ExportJob> jobs_;
     bool smallFile_ = false;
+    bool highQuality_ = false;
     bool exporting_ = false;
     std::shared_ptr<std::atomic<bool>> waiting_;  // `whenDone`'s cancel, while it waits
 };

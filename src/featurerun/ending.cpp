@@ -1,6 +1,7 @@
 // The end of a video run: the project saved when asked, the audio alone or
 // the movie exported, and the summary of what the edit made.
 #include "compose/export.h"
+#include "document/flag_text.h"
 #include "document/project_file.h"
 #include "editor/render_services.h"
 #include "editor/worker.h"
@@ -40,6 +41,7 @@ QCoro::Task<void> exportStep(Run& run) {
     }
     Composer::MovieOptions options;
     options.small = run.in.has("--menor");
+    options.high = highQualityFlag(run.in.args);
     auto movie = [project = run.project, to, options] {
         Composer::exportMovie(project, to, options, {}, nullptr, renderServices(project));
     };

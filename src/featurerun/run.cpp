@@ -89,6 +89,7 @@ const std::vector<std::string_view>& valueFlags() {
         "--idioma",       "--janela-formato", "--janela-girar",   "--layout",       "--legenda-entrada",
         "--legenda-peso", "--legenda-saida",  "--loop",           "--lut",          "--motion",
         "--motion-tema",  "--musica-inicio",  "--narrar",         "--opacidade",    "--peso",
+        "--qualidade",
         "--saida",        "--salvar",         "--som",            "--sombra-cor",   "--tela-final",
         "--tempo-entrada", "--tempo-saida",   "--texto-girar",    "--texto-x",      "--traduzir",
         "--transicao",    "--visual",         "--voz-efeito",
@@ -179,6 +180,7 @@ Inputs readInputs(std::vector<std::string> args, std::size_t k) {
     in.blur = in.has("--desfocado");
     in.sfx = in.has("--efeitos");
     in.save = in.path("--salvar");
+    (void)highQualityFlag(in.args);  // a wrong value ends the run before any work
     if (auto table = in.path("--lut")) checkLut(*table);
     checkNames(in);
     return in;

@@ -42,6 +42,19 @@ TEST(TesteFlags, aValueFlagLastOrFollowedByAFlagIsRefused) {
     }
 }
 
+TEST(TesteFlags, theQualityIsAltaOrNormalAndNormalWhenUnsaid) {
+    EXPECT_FALSE(highQualityFlag({"mervex", "--lote", "pasta", "v.mp4"}));
+    EXPECT_FALSE(highQualityFlag({"mervex", "--qualidade", "normal"}));
+    EXPECT_TRUE(highQualityFlag({"mervex", "--qualidade", "alta", "--lote"}));
+    try {
+        (void)highQualityFlag({"mervex", "--qualidade", "Alta"});
+        ADD_FAILURE() << "a value that is neither was taken";
+    } catch (const TovikError& e) {
+        EXPECT_STREQ(e.what(), "O valor de --qualidade precisa ser alta ou normal; recebeu Alta.");
+    }
+    EXPECT_THROW((void)highQualityFlag({"mervex", "--qualidade", "--lote"}), TovikError);
+}
+
 TEST(TesteFlags, wholeNumbersAreASignAndDigitsInTheSixtyFourBitRange) {
     const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
         {"42", 42},

@@ -400,6 +400,17 @@ TEST_F(ExportSheet, ShowsTheCoverAndPersistsTheSmallFileSwitch) {
     EXPECT_TRUE(later.exports().smallFile()) << "kept in the user's settings";
     sheet.arquivoMenor()->click();
     EXPECT_FALSE(make(services()).exports().smallFile());
+
+    // The high quality and the smaller file turn each other off.
+    sheet.arquivoMenor()->click();
+    sheet.altaQualidade()->click();
+    EXPECT_TRUE(e.exports().highQuality());
+    EXPECT_FALSE(sheet.arquivoMenor()->isChecked());
+    EXPECT_TRUE(make(services()).exports().highQuality()) << "kept in the user's settings";
+    EXPECT_FALSE(make(services()).exports().smallFile());
+    sheet.arquivoMenor()->click();
+    EXPECT_FALSE(sheet.altaQualidade()->isChecked());
+    EXPECT_FALSE(e.exports().highQuality());
 }
 
 // The cover is the exported frame under the playhead as the sheet opened:

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -143,6 +144,10 @@ struct MovieWriter::State {
         } else {
             options.set("crf", crf.c_str());
             options.set("preset", v.preset.c_str());
+            if (v.maxRate && *v.maxRate > 0) {
+                video->rc_max_rate = *v.maxRate;
+                video->rc_buffer_size = int(std::min<long>(v.bufferBits > 0 ? v.bufferBits : 2 * *v.maxRate, INT_MAX));
+            }
         }
         // x264 gives its look-ahead one thread per six encoding threads, and
         // with ours that one thread decided every frame's type alone and was

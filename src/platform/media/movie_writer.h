@@ -47,6 +47,12 @@ public:
         // An average bit rate in bits per second in place of the constant
         // quality (H.264 and HEVC).
         std::optional<long> bitRate;
+        // With the constant quality, the most bits per second the file may
+        // take over `bufferBits` of any stretch (the encoder's VBV): grain
+        // that the constant quality keeps as detail stays within an upload's
+        // rate, and plain pictures stay at their quality. H.264 and HEVC.
+        std::optional<long> maxRate;
+        long bufferBits = 0;              // 0: two seconds at `maxRate`
         // The encoder's speed for H.264 and HEVC: "medium" for exports,
         // faster ones for working copies kept at a low `quality` number.
         std::string preset = "medium";

@@ -111,6 +111,9 @@ private:
     std::vector<rows::Row*> rows_;
 };
 
+constexpr const char* kHighQualityTip =
+    "Guarda todo o detalhe e o grão da câmera, num arquivo várias vezes maior; para guardar ou editar de novo";
+
 class ExportGroup : public QWidget {
 public:
     ExportGroup(Editor& ed, QWidget* parent) : QWidget(parent) {
@@ -124,11 +127,23 @@ public:
         small.write = [&ed](bool on) { ed.exports().setSmallFile(on); };
         rows::Row* row = oneLine(rows::toggle(small, this));
         column->addWidget(row);
+        rows::Switch high;
+        high.label = "Alta qualidade";
+        high.tooltip = kHighQualityTip;
+        high.name = "altaQualidade";
+        high.read = [&ed] { return ed.exports().highQuality(); };
+        high.write = [&ed](bool on) { ed.exports().setHighQuality(on); };
+        rows::Row* highRow = oneLine(rows::toggle(high, this));
+        column->addWidget(highRow);
         column->addWidget(groupNote("Exportar fica em cima, à direita (ou Ctrl+E). A exportação roda por trás: dá para "
                                     "continuar editando.",
                                     this));
-        connect(&ed.exports(), &Exports::smallFileChanged, row, &rows::Row::refresh);
-        row->refresh();
+        // Each switch turns the other off.
+        for (rows::Row* r : {row, highRow}) {
+            connect(&ed.exports(), &Exports::smallFileChanged, r, &rows::Row::refresh);
+            connect(&ed.exports(), &Exports::highQualityChanged, r, &rows::Row::refresh);
+            r->refresh();
+        }
     }
 };
 

@@ -170,6 +170,14 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed)
     });
     arquivoMenor_ = small;
     facts->addWidget(small);
+    auto* high = new Interruptor(this, "Alta qualidade", {28, 16});
+    high->setToolTip("Guarda todo o detalhe e o grão da câmera, num arquivo várias vezes maior; para guardar ou "
+                     "editar de novo");
+    connect(high, &QAbstractButton::toggled, this, [this](bool on) {
+        if (ed_.exports().highQuality() != on) ed_.exports().setHighQuality(on);
+    });
+    altaQualidade_ = high;
+    facts->addWidget(high);
     facts->addStretch(1);
     top->addLayout(facts, 1);
     column->addLayout(top);
@@ -247,6 +255,7 @@ ExportarView::ExportarView(Editor& ed, QWidget* parent) : Folha(parent), ed_(ed)
     connect(&ed_, &Editor::projectChanged, this, &ExportarView::atualizar);
     connect(&ed_.files(), &ProjectFiles::fileURLChanged, this, &ExportarView::atualizar);
     connect(&ed_.exports(), &Exports::smallFileChanged, this, &ExportarView::atualizar);
+    connect(&ed_.exports(), &Exports::highQualityChanged, this, &ExportarView::atualizar);
     atualizar();
 }
 
@@ -273,6 +282,8 @@ void ExportarView::atualizar() {
     static_cast<Dado*>(dados_[2])->setValor(QString("%1×%2").arg(size.width()).arg(size.height()));
 
     if (arquivoMenor_->isChecked() != ed_.exports().smallFile()) arquivoMenor_->setChecked(ed_.exports().smallFile());
+    if (altaQualidade_->isChecked() != ed_.exports().highQuality())
+        altaQualidade_->setChecked(ed_.exports().highQuality());
 }
 
 void ExportarView::showEvent(QShowEvent* event) {

@@ -40,6 +40,7 @@ public:
     QLabel* nome() const { return nome_; }
     QString dado(const QString& rotulo) const;
     QAbstractButton* arquivoMenor() const { return arquivoMenor_; }
+    QAbstractButton* altaQualidade() const { return altaQualidade_; }
     BotaoPrincipal* salvar() const { return salvar_; }
     BotaoDoPainel* box() const { return box_; }
     BotaoDoPainel* instagram() const { return instagram_; }
@@ -63,6 +64,7 @@ private:
     QLabel* nome_ = nullptr;
     std::vector<QWidget*> dados_;
     QAbstractButton* arquivoMenor_ = nullptr;
+    QAbstractButton* altaQualidade_ = nullptr;
     BotaoPrincipal* salvar_ = nullptr;
     BotaoDoPainel* box_ = nullptr;
     BotaoDoPainel* instagram_ = nullptr;

@@ -5,6 +5,7 @@
 #include "app/media/mervex_run.h"
 #include "document/project.h"
 #include "document/project_file.h"
+#include "encoder_settings.h"
 #include "key_forms.h"
 #include "spoken_video.h"
 
@@ -332,6 +333,8 @@ TEST_F(TesteVideo, failuresEndWithOneErrorLineAndTheExportsFollowTheirFlags) {
          "ERRO: O valor de --opacidade precisa ser um número de 0 a 1; recebeu -5."},
         {"a format that is none", {"--formato", "0:0"},
          "ERRO: O valor de --formato precisa ser 9:16, 1:1, 4:5 ou 16:9; recebeu 0:0."},
+        {"a quality that is none", {"--qualidade", "máxima"},
+         "ERRO: O valor de --qualidade precisa ser alta ou normal; recebeu máxima."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"--idioma", "en-US"};
@@ -364,6 +367,13 @@ TEST_F(TesteVideo, failuresEndWithOneErrorLineAndTheExportsFollowTheirFlags) {
     ASSERT_EQ(small.status, 0) << small.out << small.err;
     EXPECT_EQ(probed(movie, "v:0", "codec_name"), "hevc");
     EXPECT_NE(small.out.find("\noriginal "), std::string::npos);
+
+    // --qualidade alta: constant quality with no rate cap.
+    const Finished high = mervex({"--idioma", "en-US", "--qualidade", "alta", "--teste", video.string(), movie.string()});
+    ASSERT_EQ(high.status, 0) << high.out << high.err;
+    const std::string settings = fixture::x264Settings(movie);
+    EXPECT_EQ(fixture::x264Setting(settings, "crf"), "18.0") << settings;
+    EXPECT_EQ(fixture::x264Setting(settings, "vbv_maxrate"), "") << settings;
 }
 
 // Paths given from a sub-folder through "..": the saved project names each

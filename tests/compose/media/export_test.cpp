@@ -6,6 +6,7 @@
 #include "platform/media/asset.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/video_reader.h"
+#include "encoder_settings.h"
 #include "project_fixture.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,40 @@ TEST_F(Export, theSmallerFileIsHevcAtThirtyFramesASecond) {
     fs::path full = folder_ / "normal.mp4";
     exportMovie(p, url(full));
     EXPECT_EQ(probed(full, "v:0", "r_frame_rate"), "60/1");
+}
+
+// The file for an upload holds the quality target under a rate cap with its
+// buffer; the high quality is today's constant quality with no cap.
+TEST_F(Export, theQualityChosenIsWhatTheEncoderWasGiven) {
+    fs::path source = make("grao.mp4", {"testsrc2=size=270x480:rate=30:duration=1"}, kH264);
+    Project p;
+    p.source = url(source);
+    p.clips = {clip(0, 1)};
+    struct Case {
+        const char* what;
+        bool high;
+        const char* crf;
+        const char* maxRate;  // kb/s, empty for none
+        const char* buffer;
+        const char* subme;  // the preset's sub-pixel search: medium 7, veryfast 2
+    };
+    const Case cases[] = {
+        {"for an upload", false, "20.0", "10000", "20000", "2"},
+        {"high quality", true, "18.0", "", "", "7"},
+    };
+    for (const Case& c : cases) {
+        fs::path out = folder_ / "qualidade.mp4";
+        MovieOptions options;
+        options.high = c.high;
+        exportMovie(p, url(out), options);
+        const std::string settings = fixture::x264Settings(out);
+        ASSERT_FALSE(settings.empty()) << c.what;
+        EXPECT_EQ(fixture::x264Setting(settings, "rc"), "crf") << c.what << ": " << settings;
+        EXPECT_EQ(fixture::x264Setting(settings, "crf"), c.crf) << c.what << ": " << settings;
+        EXPECT_EQ(fixture::x264Setting(settings, "vbv_maxrate"), c.maxRate) << c.what << ": " << settings;
+        EXPECT_EQ(fixture::x264Setting(settings, "vbv_bufsize"), c.buffer) << c.what << ": " << settings;
+        EXPECT_EQ(fixture::x264Setting(settings, "subme"), c.subme) << c.what << ": " << settings;
+    }
 }
 
 TEST_F(Export, aCompletedExportReplacesTheOldFile) {
