@@ -117,12 +117,15 @@ def high_passed(s, fc=80.0):
     return array.array("f", out)
 
 
-def recorded(s):
-    """A recorded phrase trimmed to its speech, and how far under its loudest frame speech reaches (dB)."""
+def recorded(s, over_quiet=12.0):
+    """A recorded phrase trimmed to its speech, and how far under its loudest frame speech reaches (dB):
+    35 dB, or less where the recording's quiet tenth plus OVER_QUIET dB is higher (None: 35 dB)."""
     # The recordings carry microphone rumble and pops under 80 Hz: not speech.
     s = high_passed(s)
     levels = frame_levels(s)
-    cut = max(max(levels) - 35, sorted(levels)[len(levels) // 10] + 12)
+    cut = max(levels) - 35
+    if over_quiet is not None:
+        cut = max(cut, sorted(levels)[len(levels) // 10] + over_quiet)
     loud = [k for k, v in enumerate(levels) if v >= cut]
     a0, b0 = max(0, (loud[0] - 5) * FRAME), min(len(s), (loud[-1] + 6) * FRAME)
     s = s[a0:b0]

@@ -11,9 +11,9 @@ Phrases: the five book readings of pocketsphinx-testdata (one reader, 3 to
 noise file left out), each as recorded, slowed and sped by 15 % (tempo) and
 pitched 15 % down and up (same length), all with their loudest 20 ms at
 -10 dBFS, laid end to end with pauses of 1.4 to 2.2 s. A 10 ms frame of a
-phrase is speech when it is within 35 dB of the phrase's loudest frame and
-12 dB over the phrase's own quiet tenth (the recording's room), with the
-rumble under 80 Hz filtered out first.
+phrase is speech when it is within 35 dB of the phrase's loudest frame, the
+rumble under 80 Hz filtered out first (the readings' own room, some 40 dB
+down, then counts where it comes within 35 dB: a strict judge).
 
 Floors: digital silence, pink and brown room tone at -60 to -45 dBFS, a
 50 Hz hum at -40 dBFS, and a music bed of real instruments and drums
@@ -79,7 +79,7 @@ def main():
     pieces = []
     for change in VARIANTS:
         for path in sources:
-            s, below = recorded(variant(path, change))
+            s, below = recorded(variant(path, change), None)
             pieces.append(([scaled(s, PEAK - peak20(s))], -below))
     speech, sentences = laid_out(pieces, list(range(len(pieces))), PAUSES)
     write_truth(os.path.join(out, "talk.truth"), speech, sentences)
