@@ -117,13 +117,15 @@ def high_passed(s, fc=80.0):
     return array.array("f", out)
 
 
-def human(name):
-    a = array.array("h")
-    a.frombytes(open(os.path.join(HUMAN_DIR, name + ".raw"), "rb").read())
+def recorded(s, over_quiet=12.0):
+    """A recorded phrase trimmed to its speech, and how far under its loudest frame speech reaches (dB):
+    35 dB, or less where the recording's quiet tenth plus OVER_QUIET dB is higher (None: 35 dB)."""
     # The recordings carry microphone rumble and pops under 80 Hz: not speech.
-    s = high_passed(array.array("f", (v / 32768 for v in a)))
+    s = high_passed(s)
     levels = frame_levels(s)
-    cut = max(max(levels) - 35, sorted(levels)[len(levels) // 10] + 12)
+    cut = max(levels) - 35
+    if over_quiet is not None:
+        cut = max(cut, sorted(levels)[len(levels) // 10] + over_quiet)
     loud = [k for k, v in enumerate(levels) if v >= cut]
     a0, b0 = max(0, (loud[0] - 5) * FRAME), min(len(s), (loud[-1] + 6) * FRAME)
     s = s[a0:b0]
@@ -132,6 +134,12 @@ def human(name):
         s[k] *= k / ramp
         s[len(s) - 1 - k] *= k / ramp
     return s, cut - max(levels)
+
+
+def human(name):
+    a = array.array("h")
+    a.frombytes(open(os.path.join(HUMAN_DIR, name + ".raw"), "rb").read())
+    return recorded(array.array("f", (v / 32768 for v in a)))
 
 
 def noise(color, seconds, seed):
@@ -159,34 +167,23 @@ def at_rms(s, db):
     return scaled(s, db - 20 * math.log10(rms + 1e-12))
 
 
-def main():
-    out = sys.argv[1]
-    target = float(sys.argv[2]) if len(sys.argv) > 2 else 0
-    os.makedirs(out, exist_ok=True)
-    pieces = []  # (samples, truth spans relative, breath gap or None)
-    for voice, speed, text, kind in SENTENCES:
-        parts = [espeak(out, voice, speed, p.strip()) for p in text.split("|")]
-        gain = PEAK - max(peak20(p) for p in parts) - (QUIET if kind == "quiet" else 0)
-        parts = [scaled(p, gain) for p in parts]
-        if kind == "fade":
-            parts[-1] = faded(parts[-1])
-        pieces.append((parts, 35.0))
-    for i, name in enumerate(HUMAN):
-        s, below = human(name)
-        gain = PEAK - peak20(s) - (QUIET if i == 2 else 0)
-        pieces.append(([scaled(s, gain)], -below))
-    order = list(range(len(pieces)))
-    # Human phrases spread among the synthetic ones.
-    order = [k for k in order if k < len(SENTENCES)]
-    for i, h in enumerate(range(len(SENTENCES), len(pieces))):
-        order.insert(3 + i * 5, h)
+FLOORS = {
+    "silencio": None,
+    "rosa60": ("pink", -60), "rosa50": ("pink", -50), "marrom45": ("brown", -45), "rosa40": ("pink", -40),
+    "zumbido40": ("hum", -40), "musica30": ("music", -30),
+}
+
+
+def laid_out(pieces, order, pauses, target=0):
+    """The pieces (parts, dB under the loudest that still counts as speech) end to end in ORDER with the
+    pauses in turn, repeated until TARGET seconds: the samples and per sentence (start, end, speech spans)."""
     speech = array.array("f", [0.0] * RATE)
     sentences = []
     i = 0
     while True:
         parts, below = pieces[order[i % len(order)]]
         if i:
-            speech.extend([0.0] * int(PAUSES[(i - 1) % len(PAUSES)] * RATE))
+            speech.extend([0.0] * int(pauses[(i - 1) % len(pauses)] * RATE))
         start = len(speech) / RATE
         spans = []
         top = max(max(frame_levels(p)) for p in parts)
@@ -208,31 +205,61 @@ def main():
         if i >= len(order) and len(speech) / RATE >= target - 3:
             break
     speech.extend([0.0] * RATE)
-    seconds = len(speech) / RATE + 0.1
-    with open(os.path.join(out, "talk.truth"), "w") as f:
+    return speech, sentences
+
+
+def write_truth(path, speech, sentences):
+    with open(path, "w") as f:
         for a, b, spans in sentences:
             f.write(f"sentence {a:.4f} {b:.4f}\n")
             for x, y in spans:
                 f.write(f"speech {x:.4f} {y:.4f}\n")
         f.write(f"length {len(speech) / RATE:.4f}\n")
-    floors = {
-        "silencio": None,
-        "rosa60": ("pink", -60), "rosa50": ("pink", -50), "marrom45": ("brown", -45), "rosa40": ("pink", -40),
-        "zumbido40": ("hum", -40), "musica30": ("music", -30),
-    }
+
+
+def write_floors(out, speech, floors, chosen, beds=None):
+    """OUT/NAME.wav: the speech over each floor named in CHOSEN (all when empty); BEDS maps a bed kind
+    of our own to a function of the seconds that makes it."""
+    seconds = len(speech) / RATE + 0.1
+    makers = {"hum": hum, "music": music, "pink": lambda t: noise("pink", t, 7), "brown": lambda t: noise("brown", t, 7)}
+    makers.update(beds or {})
     for name, spec in floors.items():
-        if len(sys.argv) > 3 and name not in sys.argv[3:]:
+        if chosen and name not in chosen:
             continue
         if spec is None:
             mixed = speech
         else:
             kind, db = spec
-            bed = hum(seconds) if kind == "hum" else music(seconds) if kind == "music" else noise(kind, seconds, 7)
-            bed = at_rms(bed[:len(speech)], db)
+            bed = at_rms(makers[kind](seconds)[:len(speech)], db)
             mixed = array.array("f", (a + b for a, b in zip(speech, bed)))
         pcm = array.array("h", (max(-32768, min(32767, int(round(v * 32767)))) for v in mixed))
         subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "s16le", "-ar", str(RATE), "-ac", "1",
                         "-i", "-", os.path.join(out, name + ".wav")], input=pcm.tobytes(), check=True)
+
+
+def main():
+    out = sys.argv[1]
+    target = float(sys.argv[2]) if len(sys.argv) > 2 else 0
+    os.makedirs(out, exist_ok=True)
+    pieces = []  # (parts, dB under the loudest frame that counts as speech)
+    for voice, speed, text, kind in SENTENCES:
+        parts = [espeak(out, voice, speed, p.strip()) for p in text.split("|")]
+        gain = PEAK - max(peak20(p) for p in parts) - (QUIET if kind == "quiet" else 0)
+        parts = [scaled(p, gain) for p in parts]
+        if kind == "fade":
+            parts[-1] = faded(parts[-1])
+        pieces.append((parts, 35.0))
+    for i, name in enumerate(HUMAN):
+        s, below = human(name)
+        gain = PEAK - peak20(s) - (QUIET if i == 2 else 0)
+        pieces.append(([scaled(s, gain)], -below))
+    # Human phrases spread among the synthetic ones.
+    order = list(range(len(SENTENCES)))
+    for i, h in enumerate(range(len(SENTENCES), len(pieces))):
+        order.insert(3 + i * 5, h)
+    speech, sentences = laid_out(pieces, order, PAUSES, target)
+    write_truth(os.path.join(out, "talk.truth"), speech, sentences)
+    write_floors(out, speech, FLOORS, sys.argv[3:])
     os.remove(os.path.join(out, "s.wav"))
 
 
