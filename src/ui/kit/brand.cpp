@@ -15,8 +15,13 @@ namespace tovik::ui::Marca {
 
 std::filesystem::path resources() {
     if (const char* set = std::getenv("MERVEX_RESOURCES"); set && *set) return set;
+    // Beside the program's folder: build/src/share/tovik-mervex in a build,
+    // /usr/share/tovik-mervex once installed in /usr/bin.
     std::filesystem::path program = QCoreApplication::applicationDirPath().toStdString();
-    return program.parent_path() / "share" / "mervex";
+    std::filesystem::path beside = program.parent_path() / "share" / "tovik-mervex";
+    std::error_code ignored;
+    if (std::filesystem::is_directory(beside, ignored)) return beside;
+    return "/usr/share/tovik-mervex";
 }
 
 QWidget* palavra(bool escuro, double altura, QWidget* parent) {

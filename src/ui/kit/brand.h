@@ -43,8 +43,8 @@ double contraste(QColor a, QColor b);
 QColor legivel(QColor cor, QColor fundo, double razao);
 
 // Where the word-mark pictures ("marca-palavra-escuro.png", "…-claro.png")
-// are looked up: MERVEX_RESOURCES when set, else share/mervex beside the
-// program's folder.
+// and the window's icon are looked up: MERVEX_RESOURCES when set, else
+// share/tovik-mervex beside the program's folder, else /usr/share/tovik-mervex.
 std::filesystem::path resources();
 
 // The word mark at `altura` pixels high: the dark or light picture, or the

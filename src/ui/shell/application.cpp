@@ -7,6 +7,7 @@
 #include "editor/account.h"
 #include "editor/editor.h"
 #include "editor/project_files.h"
+#include "ui/kit/brand.h"
 #include "ui/kit/look.h"
 #include "ui/screens.h"
 #include "ui/sheets/settings_window.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -279,6 +281,9 @@ int runWindows(int& argc, char** argv, const std::vector<std::string>& args) {
     QApplication::setApplicationName("TOVIK Mervex");
     QApplication::setApplicationDisplayName("TOVIK Mervex");
     QApplication::setDesktopFileName("mervex");
+    // The installed theme's icon; a build's own copy where none is installed.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme("mervex", QIcon(QString::fromStdString((Marca::resources() / "mervex.png").string()))));
     applyLook(app);
     installKeyboardMap();
     probe::startFromEnvironment();
