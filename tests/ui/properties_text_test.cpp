@@ -694,6 +694,35 @@ TEST_F(InspectorText, eachKindShowsItsSectionsAndASoftEdgeDragStartsOneJob) {
     EXPECT_EQ(e.busy().value_or("").rfind("Preparando a mídia…", 0), 0u);
 }
 
+TEST_F(InspectorText, aWindowBorderNoEntryNamesShowsItsWidthAndItsBound) {
+    Project p = fixture();
+    Overlay window;
+    window.kind = Overlay::Kind::media;
+    window.media = Url::file("/tmp/tela.mp4");
+    window.layout = MediaLayout::window;
+    window.borderColor = "#FFFFFF";
+    window.sourceStart = 1, window.duration = 2;
+    p.overlays.push_back(window);
+    Editor& e = opened(p);
+    const struct {
+        double width;
+        const char* shown;
+    } cases[] = {{2.5, "10%, o máximo (o projeto pede 250%)"}, {1, "10%, o máximo (o projeto pede 100%)"},
+                 {0.03, "3%"}, {0.012, "Fina"}};
+    for (const auto& c : cases) {
+        e.editProject([&](Project& q) { q.overlays.back().borderWidth = c.width; });
+        const Overlay o = e.project().overlays.back();
+        EXPECT_EQ(o.drawnBorderWidth(), std::min(c.width, Overlay::kMaxBorderWidth));
+        e.setSelection(o.id);
+        QWidget* w = host(ui::makeOverlaySections(e, o, nullptr));
+        auto* menu = part<QComboBox>(w, "espessura");
+        ASSERT_TRUE(menu) << c.width;
+        EXPECT_EQ(menu->currentText(), QString::fromUtf8(c.shown)) << c.width;
+        EXPECT_EQ(menu->count(), c.width == 0.012 ? 3 : 4) << c.width;
+        if (c.width == 2.5) snapshot(w, "inspetor-borda-larga");
+    }
+}
+
 TEST_F(InspectorText, wordChipsShowWholeWordsAndWrapInsideTheColumn) {
     Project p = fixture();
     p.overlays[0].text = "Promoção relâmpago *imperdível* só hoje na loja física e no site";

@@ -361,9 +361,17 @@ public:
 protected:
     void showValue() override {
         const int index = d_.read();
-        if (index == control_->currentIndex()) return;
+        const int named = int(d_.texts.size());
+        const QString other = index < 0 && d_.unnamed ? d_.unnamed() : QString();
         QSignalBlocker quiet(control_);
-        control_->setCurrentIndex(index);
+        if (!other.isEmpty()) {
+            if (control_->count() == named) control_->addItem(other);
+            control_->setItemText(named, other);
+            control_->setCurrentIndex(named);
+            return;
+        }
+        if (control_->count() > named) control_->removeItem(named);
+        if (index != control_->currentIndex()) control_->setCurrentIndex(index);
     }
 
 private:
