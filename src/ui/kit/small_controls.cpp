@@ -268,8 +268,13 @@ void Folha::fecharNoRodape() {
     coluna_->addLayout(rodape);
 }
 
+void Folha::alturaFixa(int altura) {
+    altura_ = altura;
+    setFixedHeight(altura);
+}
+
 void Folha::showEvent(QShowEvent* event) {
-    if (!coluna_) return QDialog::showEvent(event);
+    if (!coluna_ || altura_ > 0) return QDialog::showEvent(event);
     // A fixed width, and the height the wrapped texts need at that width.
     const int height = coluna_->hasHeightForWidth() ? coluna_->totalHeightForWidth(width()) : coluna_->totalSizeHint().height();
     setFixedHeight(height);

@@ -103,6 +103,8 @@ public:
     // A caption line in the secondary colour.
     void nota(const QString& texto);
     void fecharNoRodape();
+    // A height of its own, kept when shown (otherwise the column's).
+    void alturaFixa(int altura);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -111,6 +113,7 @@ protected:
 
 private:
     QVBoxLayout* coluna_ = nullptr;
+    int altura_ = 0;
 };
 
 // Takes every item out of `layout`, hiding and deleting its widgets.
