@@ -2,8 +2,10 @@
 
 #include "ui/kit/text.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -210,9 +212,15 @@ void WindowShell::reveal(const std::vector<std::filesystem::path>& files) {
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
     call << uris << QString();
-    QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    if (reply.type() == QDBusMessage::ReplyMessage) return;
-    QProcess::startDetached("xdg-open", {qtext(files.front().parent_path().string())});
+    // Asked without waiting: a file manager slow to start must not hold the
+    // window; its answer (or its silence for 2 s) decides the fallback.
+    const QString folder = qtext(files.front().parent_path().string());
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, QCoreApplication::instance(), [folder](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        if (!done->isError()) return;
+        QProcess::startDetached("xdg-open", {folder});
+    });
 }
 
 void WindowShell::closeWindow() {
