@@ -14,6 +14,10 @@
 #include "ui/shell/menu_table.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -389,6 +393,7 @@ TEST_F(Studio, ExportStatusFollowsTheQueue) {
         EXPECT_EQ(find(view, "progresso")->isVisible(), c.progress);
         EXPECT_EQ(text(view, "resumo"), c.summary);
         EXPECT_EQ(find(view, "mostrar")->isVisible(), c.reveal);
+        EXPECT_EQ(find(view, "compartilhar")->isVisible(), c.reveal);
         EXPECT_EQ(find(view, "limpar")->isVisible(), !c.progress);
         if (std::string(c.name) == "running") { EXPECT_EQ(find<QProgressBar>(view, "progresso")->value(), 456); }
         if (std::string(c.name) == "failed") {
@@ -396,6 +401,26 @@ TEST_F(Studio, ExportStatusFollowsTheQueue) {
         }
         snapshot(bar, std::string("studio-exports-") + c.name);
     }
+    // Sharing: the done files (only) go to the clipboard as files, for a
+    // chat, a browser or the file manager to paste.
+    ed.exports().setJobs({job(ExportJob::Done{}, 1, "a.mp4"), job(ExportJob::Failed{"x"}, 0, "b.mp4"),
+                          job(ExportJob::Done{}, 1, "c.mp4")});
+    QApplication::processEvents();
+    auto* share = find<QMenu>(view, "menuCompartilhar");
+    ASSERT_TRUE(share);
+    emit share->aboutToShow();
+    QAction* copy = share->findChild<QAction*>("copiarArquivo");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->text(), "Copiar os arquivos");
+    EXPECT_EQ(share->findChildren<QAction*>("abrirCom").size(), 2);
+    copy->trigger();
+    const QMimeData* pasted = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->urls(), (QList<QUrl>{QUrl("file:///tmp/exportados/a.mp4"), QUrl("file:///tmp/exportados/c.mp4")}));
+    EXPECT_EQ(pasted->data("x-special/gnome-copied-files"),
+              "copy\nfile:///tmp/exportados/a.mp4\nfile:///tmp/exportados/c.mp4");
+    EXPECT_EQ(ed.notice().value_or(""), "Vídeos copiados: cole numa conversa, no navegador ou numa pasta.");
+
     // "Limpar" takes every entry away, failed ones too.
     click(find(view, "limpar"));
     EXPECT_TRUE(ed.exports().jobs().empty());
