@@ -3,6 +3,7 @@
 #include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "editor/timeline.h"
+#include "ui/home/project_grid.h"
 #include "ui_fixture.h"
 
 #include "editor/exports.h"
@@ -507,32 +508,31 @@ TEST(EstiloCartao, PressedIsDarkerThanRestingEvenWhileHovered) {
     EXPECT_DOUBLE_EQ(brilho(true, false), -0.05);
 }
 
-TEST_F(Studio, CardLookBrightensUnderThePointerAndDarkensWhilePressed) {
-    // A card whose own drawing never changes: only the look moves it.
-    struct Card : QAbstractButton {
-        using QAbstractButton::QAbstractButton;
-        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(60, 60, 60)); }
-    };
+TEST_F(Studio, TheProjectCardBrightensUnderThePointerAndDarkensWhilePressed) {
     QWidget box;
-    box.resize(160, 48);
-    auto* card = new Card(&box);
-    card->setGeometry(10, 10, 140, 28);
-    ui::EstiloCartao::aplicar(card);
+    box.resize(170, 300);
+    auto* card = new ui::ProjectCard("/tmp/aula.darivuvazar", "Aula de violão", "há 5 minutos", &box);
+    card->setGeometry(10, 10, 140, ui::ProjectCard::heightFor(140));
     box.show();
     auto grey = [&] {
         QApplication::processEvents();
-        return qGray(card->grab().toImage().pixel(8, 14));
+        return qGray(card->grab().toImage().pixel(12, 16));  // the placeholder's fill
     };
     const int rest = grey();
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(card, &enter);
     auto* ease = card->findChild<QVariantAnimation*>();  // the 0.12 s ease
     ASSERT_NE(ease, nullptr);
+    EXPECT_EQ(ease->duration(), 120);
     ASSERT_TRUE(spinUntil([&] { return ease->state() == QAbstractAnimation::Stopped; }));
-    EXPECT_GT(grey(), rest);
-    card->setDown(true);
-    emit card->pressed();
+    const int hovered = grey();
+    EXPECT_GT(hovered, rest);
+    snapshot(&box, "project-card-hover");
+    QTest::mousePress(card, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_LT(grey(), rest);  // pressed wins over the pointer
+    snapshot(&box, "project-card-pressed");
+    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(grey(), hovered);
 }
 
 }  // namespace

@@ -82,8 +82,10 @@ private:
 namespace EstiloCartao {
 // The brightness step for a state: pressed wins over hovered.
 double brilho(bool pressed, bool hovered);
-// Puts the look on `card` (it owns what is installed).
-void aplicar(QAbstractButton* card);
+// Puts the look on `card` (it owns what is installed). A button's own
+// pressed state counts (a key press too); any other widget is pressed from a
+// left press to its release or the pointer leaving.
+void aplicar(QWidget* card);
 }  // namespace EstiloCartao
 
 // Every sheet: a dialog on the panel surface. The small sheet is a column
