@@ -95,7 +95,7 @@ TEST_F(BoxScreens, AHundredCharacterNameIsCutInTheMiddleAndEveryOpenButtonStaysI
         EXPECT_TRUE(sheet->rect().contains(inSheet)) << inSheet.x() << "+" << inSheet.width();
         EXPECT_TRUE(open->visibleRegion().boundingRect().width() == open->width());
     }
-    for (ui::LinhaCortada* name : sheet->findChildren<ui::LinhaCortada*>("nome")) {
+    for (ui::rows::LinhaCortada* name : sheet->findChildren<ui::rows::LinhaCortada*>("nome")) {
         if (name->full().size() < 100) continue;
         EXPECT_TRUE(name->text().contains(QChar(0x2026))) << name->text().toStdString();
         EXPECT_TRUE(name->text().endsWith(".mp4") || name->text().endsWith(".MOV")) << "the end of the name stays";

@@ -197,7 +197,7 @@ private:
             names->setSpacing(1);
             // A long name is cut in the middle, so the row never widens the
             // list and its "Abrir no Mervex" stays in sight.
-            auto* nome = new LinhaCortada(row, 40, false);
+            auto* nome = new rows::LinhaCortada(row, 40, false);
             nome->setFont(sistema(13));
             nome->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
             nome->setFull(QString::fromStdString(item.nome));
