@@ -355,7 +355,10 @@ public:
         // The entries never change, so the default policy (sized to them when
         // first shown) gives the same width without building the list now.
         sideBySide(this, control_);
-        connect(control_, &QComboBox::activated, this, [this](int index) { d_.write(index); });
+        // The entry of an unnamed value only shows it: picking it writes nothing.
+        connect(control_, &QComboBox::activated, this, [this](int index) {
+            if (index >= 0 && index < int(d_.texts.size())) d_.write(index);
+        });
     }
 
 protected:
