@@ -74,7 +74,7 @@ TEST_F(BoxScreens, TheSheetListsBothFoldersWithTheQuota) {
 
 TEST_F(BoxScreens, AHundredCharacterNameIsCutInTheMiddleAndEveryOpenButtonStaysInSight) {
     exportedName = "Entrevista com a equipe de produto sobre o lançamento da nova linha de cosméticos veganos - corte final.mp4";
-    originalName = "GRAVACAO_BRUTA_camera_A_entrevista_com_a_equipe_de_produto_sobre_o_lancamento_da_nova_linha_V2.MOV";
+    originalName = "GRAVACAO_BRUTA_camera_A_entrevista_com_a_equipe_de_produto_sobre_o_lancamento_da_nova_linha_V2_final.MOV";
     ASSERT_GE(exportedName.size(), 100u);
     ASSERT_GE(originalName.size(), 100u);
     auto s = services();
