@@ -707,8 +707,7 @@ TEST_F(InspectorText, aWindowBorderNoEntryNamesShowsItsWidthAndItsBound) {
     const struct {
         double width;
         const char* shown;
-    } cases[] = {{2.5, "10%, o máximo (o projeto pede 250%)"}, {1, "10%, o máximo (o projeto pede 100%)"},
-                 {0.03, "3%"}, {0.012, "Fina"}};
+    } cases[] = {{2.5, "10% (o máximo)"}, {1, "10% (o máximo)"}, {0.03, "3%"}, {0.012, "Fina"}};
     for (const auto& c : cases) {
         e.editProject([&](Project& q) { q.overlays.back().borderWidth = c.width; });
         const Overlay o = e.project().overlays.back();

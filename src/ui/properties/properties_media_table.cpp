@@ -49,15 +49,16 @@ std::string removalChoice(const Overlay& o) {
 namespace {
 
 // A border width no entry of "Espessura" names, as a share of the window's
-// shorter side: "3%"; one past the bound says what is drawn in its place.
+// shorter side: "3%"; one past the bound shows what is drawn in its place,
+// short enough for the picker's box.
 QString borderWidthText(const Overlay& o) {
     const auto percent = [](double w) {
         return QString::fromStdString(shortDecimal(std::round(w * 1000) / 10)) + "%";
     };
     const double drawn = o.drawnBorderWidth(), asked = o.borderWidth.value_or(0.025);
     if (asked == drawn) return percent(drawn);
-    if (!std::isfinite(asked)) return percent(drawn) + " (o projeto tinha um valor inválido)";
-    return percent(drawn) + (asked > drawn ? ", o máximo" : "") + " (o projeto pede " + percent(asked) + ")";
+    if (!std::isfinite(asked)) return percent(drawn) + " (padrão)";
+    return percent(drawn) + (asked > drawn ? " (o máximo)" : "");
 }
 
 // A change of the media's processed copy, run as an editor job; a late
