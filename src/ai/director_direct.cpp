@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 
 namespace tovik::Director {
 
@@ -104,9 +103,7 @@ std::string numberedTranscript(const Project& project) {
     std::string lines;
     int n = 0;
     for (const Caption& caption : project.captions(30, 1.0)) {
-        char start[32];
-        std::snprintf(start, sizeof start, "%.1f", caption.start);
-        std::string line = "[" + std::string(start) + " s]";
+        std::string line = "[" + pointDecimal(caption.start, 1) + " s]";
         for (const Caption& part : caption.parts) line += " " + std::to_string(n++) + ":" + part.text;
         lines += (lines.empty() ? "" : "\n") + line;
     }

@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tovik::Director {
 
@@ -171,9 +170,7 @@ std::vector<Wish> deviceWishes(Project& p, const AI::Providers& providers) {
     if (lines.empty()) AI::support::noCaptions();
     std::string transcript;
     for (size_t n = 0; n < lines.size(); ++n) {
-        char start[32];
-        std::snprintf(start, sizeof start, "%.0f", lines[n].start);
-        std::string line = "[" + std::to_string(n + 1) + "] (" + start + " s) " + lines[n].text + "\n";
+        std::string line = "[" + std::to_string(n + 1) + "] (" + pointDecimal(lines[n].start, 0) + " s) " + lines[n].text + "\n";
         if (transcript.size() + line.size() >= 3201) break;
         transcript += line;
     }

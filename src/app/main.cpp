@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // As in the window: Qt set the desktop's locale, numbers keep the point.
+    std::setlocale(LC_NUMERIC, "C");
     runThenQuit(*call, args);
     const int status = app->exec();
     if (tovik::leavesAtOnce(call->mode)) {

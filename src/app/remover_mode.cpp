@@ -2,6 +2,7 @@
 // from a whole video, from a box painted on one frame.
 #include "app/modes.h"
 #include "editor/same_file.h"
+#include "document/number_text.h"
 #include "document/tovik_error.h"
 #include "platform/folders/cache_check.h"
 #include "platform/media/asset.h"
@@ -40,9 +41,7 @@ std::string shortest(double value) {
 
 // Seconds for a sentence: "4 s", "2,5 s".
 std::string secondsText(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", std::floor(value * 10 + 1e-9) / 10);
-    std::string text = buffer;
+    std::string text = pointDecimal(std::floor(value * 10 + 1e-9) / 10, 1);
     if (text.ends_with(".0")) text.resize(text.size() - 2);
     std::replace(text.begin(), text.end(), '.', ',');
     return text + " s";

@@ -34,8 +34,12 @@ struct AudioMixdown::TrackPlayer {
 
     media::AudioReader& reader(int asset) {
         auto it = readers.find(asset);
-        if (it == readers.end())
-            it = readers.emplace(asset, media::AudioReader(composition.assets[size_t(asset)].url.path(), format)).first;
+        if (it == readers.end()) {
+            const Asset& a = composition.assets[size_t(asset)];
+            media::AudioFormat own = format;
+            own.fullLevelMono = a.fullLevelMono;
+            it = readers.emplace(asset, media::AudioReader(a.url.path(), own)).first;
+        }
         return it->second;
     }
 

@@ -110,7 +110,11 @@ void loadSources(State& s) {
 
         for (const Url& u : chain) entry.assets.push_back(s.composition.assetIndex({u, false}));
         entry.video = s.composition.assetIndex({current, false, {}, treatment});
-        if (sound) entry.audio = s.composition.assetIndex({*sound, false});
+        if (sound) {
+            Asset heard{*sound, false};
+            heard.fullLevelMono = sound != played;
+            entry.audio = s.composition.assetIndex(heard);
+        }
         entry.audioRange = soundRange;
 
         if (p.podcast.value_or(false)) {

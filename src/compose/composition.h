@@ -38,6 +38,9 @@ struct Asset {
     bool silent = false;
     std::shared_ptr<const std::vector<float>> samples;
     std::shared_ptr<const FrameTreatment> treatment;
+    // A mono sound we made at its playback level (the treated voice): it goes
+    // to both sides at full level instead of keeping its measured loudness.
+    bool fullLevelMono = false;
     friend bool operator==(const Asset&, const Asset&) = default;
 };
 

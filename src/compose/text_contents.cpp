@@ -1,7 +1,8 @@
 #include "compose/text_contents.h"
 
+#include "document/number_text.h"
+
 #include <atomic>
-#include <cstdio>
 #include <list>
 #include <optional>
 #include <mutex>
@@ -72,16 +73,12 @@ std::shared_ptr<const TextSource> TextSource::make(draw::StyledText styled) {
 TextContents::TextContents(std::shared_ptr<const TextSource> source, std::size_t from, std::size_t to,
                            const draw::Box& rect)
     : source_(std::move(source)), from_(from), to_(to), rect_(rect) {
-    char place[160];
-    std::snprintf(place, sizeof place, "#%zu,%zu,%.4f,%.4f,%.4f,%.4f", from, to, rect.x, rect.y, rect.width,
-                  rect.height);
-    key_ = source_->key + place;
+    key_ = source_->key + "#" + std::to_string(from) + "," + std::to_string(to) + "," + pointDecimal(rect.x, 4) +
+           "," + pointDecimal(rect.y, 4) + "," + pointDecimal(rect.width, 4) + "," + pointDecimal(rect.height, 4);
 }
 
 Image TextContents::image(double scale) const {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "@%.4f", scale);
-    std::string key = key_ + suffix;
+    std::string key = key_ + "@" + pointDecimal(scale, 4);
     if (auto hit = cache().find(key)) return *hit;
     Image image = draw::TextLayout(source_->styled).image(from_, to_, rect_, scale);
     ++drawn;

@@ -1,25 +1,35 @@
 #include "document/number_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace tovik {
 
-std::string decimal(double value, int decimals) {
-    decimals = std::clamp(decimals, 0, 17);
+std::string pointDecimal(double value, int decimals) {
+    // to_chars ignores the C locale; printf would write the desktop's comma.
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text(buffer);
-    // printf writes "." in the C locale we run in; only that character changes.
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                   std::clamp(decimals, 0, 17)).ptr;
+    return std::string(buffer, end);
+}
+
+std::string pointNumber(double value) {
+    char buffer[400];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+std::string decimal(double value, int decimals) {
+    std::string text = pointDecimal(value, decimals);
     std::replace(text.begin(), text.end(), '.', ',');
     return text;
 }
 
 std::string shortDecimal(double value) {
+    // "%g" as the C locale writes it, then the Brazilian comma.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g", value);
-    std::string text(buffer);
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6).ptr;
+    std::string text(buffer, end);
     std::replace(text.begin(), text.end(), '.', ',');
     return text;
 }

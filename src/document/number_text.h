@@ -21,4 +21,11 @@ std::string shortDecimal(double value);
 // A speed or scale factor: 0.25 reads "0,25×".
 std::string factorText(double value);
 
+// Numbers a machine reads (prompts, keys, file names, filter options) are
+// written with a point whatever locale the desktop gave the process.
+// `value` with exactly `decimals` decimals: pointDecimal(12.44, 1) is "12.4".
+std::string pointDecimal(double value, int decimals);
+// The shortest text that reads back as `value`: 0.1 is "0.1", 2 is "2".
+std::string pointNumber(double value);
+
 }  // namespace tovik

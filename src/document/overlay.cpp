@@ -158,6 +158,11 @@ void Overlay::setKey(const Keyframe& key) {
     keys = std::move(kept);
 }
 
+double Overlay::drawnBorderWidth() const {
+    const double width = borderWidth.value_or(0.025);
+    return std::isfinite(width) ? std::clamp(width, 0.0, kMaxBorderWidth) : 0.025;
+}
+
 void Overlay::takeStyle(const Overlay& o) {
     color = o.color, size = o.size, box = o.box, boxColor = o.boxColor, font = o.font;
     outline = o.outline, outlineColor = o.outlineColor, shadow = o.shadow, glow = o.glow, exit = o.exit;

@@ -184,6 +184,13 @@ struct Overlay {
 
     // Copies the 25 text-styling fields of `other`, absent ones as absent.
     void takeStyle(const Overlay& other);
+
+    // The widest window border, as a fraction of the window's shorter side: a
+    // file may say 1 or 2.5, which would paint the whole window over its picture.
+    static constexpr double kMaxBorderWidth = 0.1;
+    // `borderWidth` as drawn: 0.025 when absent or not a number, else bounded
+    // to 0 … kMaxBorderWidth. The stored value is left as the file has it.
+    double drawnBorderWidth() const;
 };
 
 inline constexpr EnumCase<Overlay::Kind> kOverlayKindCases[] = {

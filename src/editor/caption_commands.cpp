@@ -123,7 +123,9 @@ void CaptionEditing::cutSelectedWords() {
     auto [low, high] = *editor_.wordSel();
     auto pieces = editor_.spoken();
     if (low < 0 || low > high || high >= int(pieces.size())) return;
-    const double from = pieces[size_t(low)].start, to = pieces[size_t(high)].end;
+    // Cutting the first words takes the lead-in before them too: a sliver of
+    // silence left at the start would delay the speech it was cut to reach.
+    const double from = low == 0 ? 0.0 : pieces[size_t(low)].start, to = pieces[size_t(high)].end;
     stepIfChanged(editor_, [&](Project& p) { p.removeRange(from, to); });
     editor_.setWordSel(std::nullopt);
 }

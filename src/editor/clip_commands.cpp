@@ -130,6 +130,12 @@ void Timeline::trimClip(const Uuid& id, double by, bool start) {
 void Timeline::moveClip(const Uuid& id, double by) {
     auto i = indexOf(editor_.project().clips, id);
     if (!i) return;
+    // The only piece has no other place in the order: say so rather than
+    // let it snap back unexplained.
+    if (editor_.project().clips.size() == 1 && std::abs(by) > 0) {
+        editor_.setNotice("Só há um trecho: divida o vídeo na agulha (Ctrl+B) para mudar a ordem das partes.");
+        return;
+    }
     stepIfChanged(editor_, [&](Project& p) { p.moveClip(*i, by); });
 }
 

@@ -91,8 +91,8 @@ void Exports::exportCut(const AI::Cut& cut) {
         if (!to) return;
         e.exports().enqueue(e.project(), Url::file(to->string()), range, std::nullopt, false);
     };
-    editor_.shell().chooseSaveFile(ProjectFiles::folder(), documentBaseName() + " - " + titlePiece(cut) + ".mp4",
-                                   Shell::FileTypes::movie(), editor_.onAnswer<Editor::ChosenPath>(chosen));
+    editor_.shell().chooseCheckedSaveFile(ProjectFiles::folder(), documentBaseName() + " - " + titlePiece(cut) + ".mp4",
+                                          Shell::FileTypes::movie(), panelRefusal(), editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 void Exports::exportAllCuts() {

@@ -75,9 +75,9 @@ void Exports::exportVideo() {
         if (!to) return;
         e.exports().enqueue(e.project(), Url::file(to->string()), std::nullopt, e.agent().post(), false);
     };
-    editor_.shell().chooseSaveFile(ProjectFiles::folder(),
-                                   sourceBaseName() + "-" + formatSuffix(editor_.project().format) + ".mp4",
-                                   Shell::FileTypes::movie(), editor_.onAnswer<Editor::ChosenPath>(chosen));
+    editor_.shell().chooseCheckedSaveFile(ProjectFiles::folder(),
+                                          sourceBaseName() + "-" + formatSuffix(editor_.project().format) + ".mp4",
+                                          Shell::FileTypes::movie(), panelRefusal(), editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 void Exports::enqueueAll(std::vector<std::pair<Project, Url>> jobs) {
@@ -114,8 +114,8 @@ void Exports::exportRange() {
         if (!target) return;
         e.exports().enqueue(e.project(), Url::file(target->string()), std::pair{from, to - from}, std::nullopt, false);
     };
-    editor_.shell().chooseSaveFile(ProjectFiles::folder(), documentBaseName() + "-trecho.mp4", Shell::FileTypes::movie(),
-                                   editor_.onAnswer<Editor::ChosenPath>(chosen));
+    editor_.shell().chooseCheckedSaveFile(ProjectFiles::folder(), documentBaseName() + "-trecho.mp4",
+                                          Shell::FileTypes::movie(), panelRefusal(), editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 void Exports::exportVisuals() {
@@ -140,8 +140,8 @@ void Exports::exportAudio() {
         if (!to) return;
         e.exports().enqueue(e.project(), Url::file(to->string()), std::nullopt, std::nullopt, true);
     };
-    editor_.shell().chooseSaveFile(ProjectFiles::folder(), documentBaseName() + ".m4a", kAudio,
-                                   editor_.onAnswer<Editor::ChosenPath>(chosen));
+    editor_.shell().chooseCheckedSaveFile(ProjectFiles::folder(), documentBaseName() + ".m4a", kAudio, panelRefusal(),
+                                          editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 void Exports::exportSRT() {
@@ -157,8 +157,8 @@ void Exports::exportSRT() {
             e.setError(reported(failure));
         }
     };
-    editor_.shell().chooseSaveFile(ProjectFiles::folder(), sourceBaseName() + ".srt", kSubRip,
-                                   editor_.onAnswer<Editor::ChosenPath>(chosen));
+    editor_.shell().chooseCheckedSaveFile(ProjectFiles::folder(), sourceBaseName() + ".srt", kSubRip, panelRefusal(),
+                                          editor_.onAnswer<Editor::ChosenPath>(chosen));
 }
 
 }  // namespace tovik

@@ -92,14 +92,28 @@ std::string Exports::postText(const AI::Post& post) {
     return text + "\n";
 }
 
-bool Exports::refuses(const Project& project, const std::filesystem::path& target) {
+std::optional<std::string> Exports::refusal(const Project& project, const std::filesystem::path& target) const {
     std::vector<std::filesystem::path> read = filesOf(project);
     const std::vector<std::filesystem::path> open = filesOf(editor_.project());
     read.insert(read.end(), open.begin(), open.end());
     if (const auto& file = editor_.files().fileURL(); file && file->isFile()) read.emplace_back(file->path());
-    if (!replacedInput(target, read)) return false;
-    editor_.setError(projectFileSentence("exportar para", target));
+    if (!replacedInput(target, read)) return std::nullopt;
+    return projectFileSentence("exportar para", target);
+}
+
+bool Exports::refuses(const Project& project, const std::filesystem::path& target) {
+    auto sentence = refusal(project, target);
+    if (!sentence) return false;
+    editor_.setError(std::move(sentence));
     return true;
+}
+
+std::function<std::optional<std::string>(const std::filesystem::path&)> Exports::panelRefusal() const {
+    return [weak = editor_.weak_from_this()](const std::filesystem::path& target) -> std::optional<std::string> {
+        auto editor = weak.lock();
+        if (!editor) return std::nullopt;
+        return editor->exports().refusal(editor->project(), target);
+    };
 }
 
 void Exports::enqueue(Project project, Url to, std::optional<std::pair<double, double>> range,

@@ -44,6 +44,11 @@ public:
     // (its media, its project file): then the editor's error says so and
     // the caller writes nothing.
     bool refuses(const Project& project, const std::filesystem::path& target);
+    // The sentence of that refusal, or nothing; the error is left alone.
+    std::optional<std::string> refusal(const Project& project, const std::filesystem::path& target) const;
+    // The check a save panel runs on the file chosen for the open project,
+    // before it asks whether to replace it.
+    std::function<std::optional<std::string>(const std::filesystem::path&)> panelRefusal() const;
     // The post text written beside a movie: title, blank line, caption,
     // blank line, each hashtag with "#" in front, a closing line feed.
     static std::string postText(const AI::Post& post);

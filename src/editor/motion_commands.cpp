@@ -159,15 +159,14 @@ const std::vector<Motions::IntensityChoice>& Motions::intensities() {
 
 Director::Intensity Motions::startingIntensity() { return Director::Intensity::balanced; }
 
-QCoro::Task<std::optional<Image>> Motions::still(MotionTemplate kind, MotionTheme theme, double at, int width) {
+QCoro::Task<Motions::Still> Motions::still(MotionTemplate kind, MotionTheme theme, double at, int width) {
     Overlay sample = Motion::sample(kind);
     sample.theme = theme;
-    auto take = [sample, at, width]() -> std::optional<Image> {
+    auto take = [sample, at, width]() -> Still {
         try {
-            return Motion::still(sample, {1080, 1920}, at, width);
+            return {Motion::still(sample, {1080, 1920}, at, width), {}};
         } catch (const std::exception& e) {
-            reported(e);
-            return std::nullopt;
+            return {std::nullopt, reported(e)};
         }
     };
     co_return co_await onWorker(std::move(take));

@@ -55,10 +55,14 @@ public:
     MotionEngines motionEngines() const;
     void setMotionEngines(MotionEngines engines);
 
+    // A still, or the sentence that says why none could be drawn.
+    struct Still {
+        std::optional<Image> image;
+        std::string failure;  // empty when `image` is there
+    };
     // A still of a template's sample in `theme` at `at` seconds, `width`
-    // pixels wide, taken on the motion line off the main thread; nothing
-    // when it could not be drawn.
-    static QCoro::Task<std::optional<Image>> still(MotionTemplate kind, MotionTheme theme, double at, int width);
+    // pixels wide, taken on the motion line off the main thread.
+    static QCoro::Task<Still> still(MotionTemplate kind, MotionTheme theme, double at, int width);
 
 private:
     // Renders one motion overlay into the motion cache with progress under

@@ -148,8 +148,14 @@ void ProjectFiles::saveAs() {
         f.setFileURL(Url::file(std::filesystem::absolute(*file).string()));
         f.write(f.editor_.project());
     };
-    editor_.shell().chooseSaveFile(video.parent_path(), named.stem().string() + "." + projectExtension, types,
-                                   answerTo<ChosenPath>(*this, chosen));
+    // The panel refuses a file the project reads before it asks to replace it.
+    auto refused = [weak = editor_.weak_from_this()](const std::filesystem::path& file) -> std::optional<std::string> {
+        auto editor = weak.lock();
+        if (!editor || !replacedInput(file, filesOf(editor->project()))) return std::nullopt;
+        return projectFileSentence("salvar o projeto em", file);
+    };
+    editor_.shell().chooseCheckedSaveFile(video.parent_path(), named.stem().string() + "." + projectExtension, types,
+                                          refused, answerTo<ChosenPath>(*this, chosen));
 }
 
 void ProjectFiles::closeProject() {

@@ -98,9 +98,9 @@ private:
     void prepareVoice(bool enhanced, std::optional<VoiceEffect> effect, std::string label,
                       std::function<void(Project&)> apply);
     // Renders (or finds in the cache) the treated voice of each source file
-    // that has sound, in turn, on a thread of its own, showing "Preparando a
-    // voz (i de n)… NN%" while the editor is busy.
-    QCoro::Task<> treatVoices(bool enhanced, std::optional<VoiceEffect> effect);
+    // that has sound, in turn, on a thread of its own, showing the job's
+    // `label` ("Tratando a voz (i de n)… NN%") while the editor is busy.
+    QCoro::Task<> treatVoices(bool enhanced, std::optional<VoiceEffect> effect, std::string label);
 
     std::optional<TimePoint> voiceOverSince_;
 };

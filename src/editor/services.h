@@ -68,6 +68,17 @@ public:
                               ShellAnswer<std::optional<std::filesystem::path>> answer) = 0;
     virtual void chooseSaveFile(const std::filesystem::path& folder, const std::string& proposedName,
                                 const FileTypes& types, ShellAnswer<std::optional<std::filesystem::path>> answer) = 0;
+    // A sentence when the chosen file may not be written (the project reads
+    // it), nothing when it may.
+    using SaveRefusal = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+    // The same panel, which refuses such a file before it asks whether to
+    // replace it, and stays open for another name. A shell without a panel
+    // of its own checks nothing: the caller still refuses after the answer.
+    virtual void chooseCheckedSaveFile(const std::filesystem::path& folder, const std::string& proposedName,
+                                       const FileTypes& types, SaveRefusal /*refused*/,
+                                       ShellAnswer<std::optional<std::filesystem::path>> answer) {
+        chooseSaveFile(folder, proposedName, types, std::move(answer));
+    }
     // True when the user confirms.
     virtual void confirm(const std::string& title, const std::string& message, const std::string& action,
                          ShellAnswer<bool> answer) = 0;

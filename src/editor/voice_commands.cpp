@@ -62,13 +62,17 @@ QCoro::Task<> treatVoice(Url file, bool enhanced, std::optional<VoiceEffect> eff
 
 }  // namespace
 
-QCoro::Task<> Recording::treatVoices(bool enhanced, std::optional<VoiceEffect> effect) {
+QCoro::Task<> Recording::treatVoices(bool enhanced, std::optional<VoiceEffect> effect, std::string label) {
     Editor& ed = editor_;
     const std::vector<Url> files = ed.project().files();
     const std::size_t n = files.size();
+    // The job's own words ("Aplicando o efeito na voz…"), counted when
+    // there are several files.
+    const std::string ellipsis = "…";
+    const std::string stem = label.ends_with(ellipsis) ? label.substr(0, label.size() - ellipsis.size()) : label;
     for (std::size_t i = 0; i < n; ++i) {
-        std::function<void(double)> progress =
-            ed.showProgress("Preparando a voz (" + std::to_string(i + 1) + " de " + std::to_string(n) + ")…");
+        std::function<void(double)> progress = ed.showProgress(
+            n == 1 ? label : stem + " (" + std::to_string(i + 1) + " de " + std::to_string(n) + ")…");
         QCoro::Task<> one = treatVoice(files[i], enhanced, effect, std::move(progress));
         co_await std::move(one);
     }
@@ -77,8 +81,8 @@ QCoro::Task<> Recording::treatVoices(bool enhanced, std::optional<VoiceEffect> e
 void Recording::prepareVoice(bool enhanced, std::optional<VoiceEffect> effect, std::string label,
                              std::function<void(Project&)> apply) {
     Editor& ed = editor_;
-    ed.work(std::move(label), [&ed, enhanced, effect, apply = std::move(apply)]() -> QCoro::Task<> {
-        co_await ed.recording().treatVoices(enhanced, effect);
+    ed.work(label, [&ed, enhanced, effect, label, apply = std::move(apply)]() -> QCoro::Task<> {
+        co_await ed.recording().treatVoices(enhanced, effect, label);
         ed.change(apply);
     });
 }

@@ -1,5 +1,7 @@
 #include "tools/cover_frame.h"
 
+#include "document/number_text.h"
+
 #include "platform/ocr/ocr.h"
 
 #include "compose/picture_layer.h"
@@ -133,9 +135,10 @@ std::optional<Description> describe(const fs::path& file, faces::Detector* detec
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    std::string about = name + ": ";
-    const auto labels = labelsOf(picture, detector, words);
-    for (std::size_t i = 0; i < labels.size(); ++i) about += (i ? ", " : "") + labels[i];
+    // What the file is comes first, so a plain clip with nothing to label
+    // still tells the AI something: "praia: vídeo de 4 s".
+    std::string about = name + ": " + (std::isfinite(length) ? "vídeo de " + decimal(length, 0) + " s" : "foto");
+    for (const std::string& label : labelsOf(picture, detector, words)) about += ", " + label;
     return Description{about, length};
 }
 

@@ -40,10 +40,7 @@ Recipe recipeOf(const Overlay& o) {
         r.border = o.borderColor;
         r.feather = o.feather.value_or(0);
     }
-    // A ring is never wider than the window's radius, half its shorter
-    // side: a wider one (or one of no width) would stroke past the shape.
-    const double width = o.borderWidth.value_or(0.025);
-    r.borderWidth = std::isfinite(width) ? std::clamp(width, 0.0, kMaxBorderWidth) : 0.025;
+    r.borderWidth = o.drawnBorderWidth();
     return r;
 }
 

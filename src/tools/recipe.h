@@ -13,16 +13,13 @@
 
 namespace tovik::tools {
 
-// The widest border: the window's radius, as a fraction of its shorter side.
-inline constexpr double kMaxBorderWidth = 0.5;
-
 struct Recipe {
     std::optional<std::string> key;  // "#RRGGBB"; absent: no keying
     double tolerance = 0.15;         // the keyed hue window is ±2.5 × tolerance radians
     bool person = false;
     std::optional<WindowShape> shape;
     std::optional<std::string> border;
-    double borderWidth = 0.025;      // fraction of the output's shorter side, 0 … kMaxBorderWidth
+    double borderWidth = 0.025;      // fraction of the output's shorter side, 0 … Overlay::kMaxBorderWidth
     double feather = 0;
 
     // Nothing to do: no key, no person, no shape, no border, feather 0.

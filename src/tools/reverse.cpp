@@ -1,5 +1,6 @@
 #include "tools/reverse.h"
 
+#include "document/number_text.h"
 #include "document/tovik_error.h"
 #include "platform/folders/cache_check.h"
 #include "platform/folders/folders.h"
@@ -9,7 +10,6 @@
 #include "tools/cache_names.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -22,11 +22,7 @@ namespace {
 // Room for the suffix and a margin under the usual 255-byte name limit.
 constexpr std::size_t kStemBytes = 200;
 
-std::string keyTime(double t) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", t);
-    return text;
-}
+std::string keyTime(double t) { return pointDecimal(t, 3); }
 
 [[noreturn]] void failReverse(const std::string& reason, const std::string& detail = {}) {
     throw TovikError("Não deu para inverter: " + reason, detail);
@@ -38,7 +34,7 @@ fs::path reversedFolder() { return folders::cache() / "reverso"; }
 
 fs::path reversedName(const fs::path& source, double from, double to, const fs::path& folder) {
     const FileStamp stamp = stampOf(source);
-    const std::string key = source.string() + "|" + std::to_string(stamp.size) + "|" + std::to_string(stamp.modified) +
+    const std::string key = source.string() + "|" + std::to_string(stamp.size) + "|" + pointDecimal(stamp.modified, 6) +
                             "|" + keyTime(from) + "|" + keyTime(to);
     const std::string tag = sha256Hex(key).substr(0, 8);
     return folder / (safeStem(source.stem().string(), kStemBytes) + " (reverso " + tag + ").mov");

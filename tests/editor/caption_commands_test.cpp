@@ -234,6 +234,18 @@ TEST_F(CaptionCommands, cuttingPickedPiecesRemovesFromTheFirstStartToTheLastEnd)
     EXPECT_EQ(steps(e), 1);
 }
 
+TEST_F(CaptionCommands, cuttingTheFirstWordsTakesTheLeadInBeforeThemToo) {
+    Editor& e = editing();
+    e.editProject([](Project& p) { p.words[0].start = 0.24; });
+    e.flushPendingCommit();
+    stepsFromHere(e);
+    e.setWordSel(std::pair{0, 1});  // "Oi" 0.24 … "gente." 1.0
+    e.captionEditing().cutSelectedWords();
+    EXPECT_EQ(steps(e), 1);
+    EXPECT_NEAR(e.project().duration(), 9 - 1.0, 1e-9);
+    EXPECT_FALSE(e.project().timelineTime(0.1, std::nullopt)) << "no sliver of the lead-in is left";
+}
+
 TEST_F(CaptionCommands, clearingMarksAndCaptions) {
     Editor& e = editing();
     e.captionEditing().clearMarks();

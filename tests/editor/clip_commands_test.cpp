@@ -175,6 +175,15 @@ TEST_F(ClipCommands, moveClipReordersByTheDraggedMidpoint) {
     EXPECT_EQ(steps(e), 1);
 }
 
+TEST_F(ClipCommands, draggingTheOnlyClipSaysWhyItStaysAndRecordsNothing) {
+    Project p = withClips({4});
+    Editor& e = editing(p);
+    e.timeline().moveClip(p.clips[0].id, 3);
+    EXPECT_EQ(steps(e), 0);
+    ASSERT_TRUE(e.notice());
+    EXPECT_NE(e.notice()->find("Só há um trecho"), std::string::npos);
+}
+
 // Clips 0–4 and 4–10 of one file; a spoken piece starts at 2.
 class Dragging : public ClipCommands {
 protected:

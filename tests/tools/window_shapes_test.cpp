@@ -77,7 +77,7 @@ TEST(WindowShapes, EveryBorderWidthDrawsARingWithinTheRadius) {
     const struct {
         double width;
         int ring;  // pixels inked from the left along the middle row of a 400 × 400 circle
-    } cases[] = {{0.05, 20}, {0.2, 80}, {0.5, 400}, {1, 400}, {2, 400}, {8, 400}};  // from 0.5 on, the whole disc
+    } cases[] = {{0.05, 20}, {0.1, 40}, {0.2, 40}, {1, 40}, {2.5, 40}, {8, 40}};  // bounded at a tenth
     for (const auto& c : cases) {
         Overlay o;
         o.kind = Overlay::Kind::media;

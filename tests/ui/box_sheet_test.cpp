@@ -1,5 +1,6 @@
 // The cloud box sheet against a backend on 127.0.0.1.
 #include "editor/sheets.h"
+#include "ui/kit/row_kit.h"
 #include "ui_fixture.h"
 
 #include "online/conta.h"
@@ -20,6 +21,7 @@ protected:
     fake::Hub hub;
     std::shared_ptr<online::Conta> conta;
     int limitsStatus = 200;
+    std::string exportedName = "Aula final.mp4", originalName = "BRUTO.MOV";
 
     void SetUp() override {
         WindowTest::SetUp();
@@ -32,9 +34,10 @@ protected:
                 return {limitsStatus, R"({"uso":734003200,"cota":1073741824,"max_arquivo":104857600,"message":"cota fora do ar"})"};
             if (r.target == "/storage/v1/object/list/drav-box") {
                 if (r.body.find("Exportados") != std::string::npos)
-                    return {200, R"([{"name":"Aula final.mp4","id":"1","metadata":{"size":52400000},"updated_at":"2025-03-01T10:00:00Z"},
+                    return {200, R"([{"name":")" + exportedName +
+                                     R"(","id":"1","metadata":{"size":52400000},"updated_at":"2025-03-01T10:00:00Z"},
                                     {"name":"roteiro.txt","id":"2","metadata":{"size":1200}}])"};
-                return {200, R"([{"name":"BRUTO.MOV","id":"3","metadata":{"size":83000000}}])"};
+                return {200, R"([{"name":")" + originalName + R"(","id":"3","metadata":{"size":83000000}}])"};
             }
             return {404, "{}"};
         });
@@ -67,6 +70,37 @@ TEST_F(BoxScreens, TheSheetListsBothFoldersWithTheQuota) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(sheet->findChildren<QWidget*>("item").size(), 3);  // the earlier lists stay
     snapshot(sheet, "box_sheet_error");
+}
+
+TEST_F(BoxScreens, AHundredCharacterNameIsCutInTheMiddleAndEveryOpenButtonStaysInSight) {
+    exportedName = "Entrevista com a equipe de produto sobre o lançamento da nova linha de cosméticos veganos - corte final.mp4";
+    originalName = "GRAVACAO_BRUTA_camera_A_entrevista_com_a_equipe_de_produto_sobre_o_lancamento_da_nova_linha_V2_final.MOV";
+    ASSERT_GE(exportedName.size(), 100u);
+    ASSERT_GE(originalName.size(), 100u);
+    auto s = services();
+    s.conta = conta;
+    auto* w = window(s);
+    w->editor().sheets().setBoxOpen(true);
+    QApplication::processEvents();
+    QDialog* sheet = w->openSheet("box");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(spinUntil([&] { return sheet->findChildren<QWidget*>("item").size() == 3; }));
+    settle(5);
+    EXPECT_EQ(sheet->height(), 520);
+    const QList<QAbstractButton*> buttons = sheet->findChildren<QAbstractButton*>("abrir");
+    ASSERT_EQ(buttons.size(), 2);
+    for (QAbstractButton* open : buttons) {
+        // Wholly inside the sheet, not pushed past the list's right edge.
+        const QRect inSheet(open->mapTo(sheet, QPoint(0, 0)), open->size());
+        EXPECT_TRUE(sheet->rect().contains(inSheet)) << inSheet.x() << "+" << inSheet.width();
+        EXPECT_TRUE(open->visibleRegion().boundingRect().width() == open->width());
+    }
+    for (ui::rows::LinhaCortada* name : sheet->findChildren<ui::rows::LinhaCortada*>("nome")) {
+        if (name->full().size() < 100) continue;
+        EXPECT_TRUE(name->text().contains(QChar(0x2026))) << name->text().toStdString();
+        EXPECT_TRUE(name->text().endsWith(".mp4") || name->text().endsWith(".MOV")) << "the end of the name stays";
+    }
+    snapshot(sheet, "box_sheet_long_names");
 }
 
 }  // namespace

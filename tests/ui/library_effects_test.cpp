@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QSlider>
 
+#include <algorithm>
 #include <memory>
 
 namespace tovik::testing {
@@ -457,6 +458,31 @@ TEST_F(LibraryElements, AMotionNearTheEndLastsWhatRemainsButAtLeastOneSecond) {
         EXPECT_EQ(added.kind, Overlay::Kind::motion);
         EXPECT_DOUBLE_EQ(added.duration, length) << at;
     }
+}
+
+TEST_F(LibraryElements, MotionTilesWhoseStillsCannotBeTakenSayWhyAndStillAddTheirMotions) {
+    // As when the browser that draws the stills refuses to start.
+    const ui::MotionThumb::Taker real = ui::MotionThumb::taker();
+    ui::MotionThumb::taker() = [](MotionTemplate, MotionTheme, double, int) -> QCoro::Task<Motions::Still> {
+        co_return Motions::Still{std::nullopt, "O navegador que desenha os motions parou de responder"};
+    };
+    ui::MotionThumb::cache().clear();
+    Editor& e = withMotions(withClips({10}, "/tmp/mervex-nao-existe/fala.mov"));
+    library(e, Aba::elementos);
+    const bool said = spinUntil([&] { return shown("motionSemPrevia"); });
+    const auto thumbs = library_->findChildren<ui::MotionThumb*>();
+    const bool allMarked = spinUntil([&] {
+        return std::all_of(thumbs.begin(), thumbs.end(), [](auto* t) { return !t->failure().isEmpty(); });
+    });
+    ui::MotionThumb::taker() = real;
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(allMarked);
+    EXPECT_EQ(thumbs.size(), 6);
+    EXPECT_EQ(text("motionSemPrevia"), "Sem prévia dos motions: O navegador que desenha os motions parou de responder");
+    snapshot(library_.get(), "biblioteca-motions-sem-previa");
+    click(library_->findChild<ui::CartaoDeGaleria*>("motion_title"));
+    ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
+    EXPECT_EQ(e.project().overlays.size(), 1u);
 }
 
 // --- Snapshots over a real frame ---

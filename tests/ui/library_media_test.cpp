@@ -208,9 +208,9 @@ TEST_F(LibrarySections, theMediaTilesCallTheirCommandsAndTheRowsFollowTheProject
     auto nameOf = [](QWidget* row) { return row->findChild<QLabel*>("nomeDoArquivo")->text(); };
     auto countOf = [](QWidget* row) { return row->findChild<QLabel*>("trechos")->text(); };
     EXPECT_EQ(nameOf(rows[0]), "fala");
-    EXPECT_EQ(countOf(rows[0]), "3 trecho(s) na timeline");
+    EXPECT_EQ(countOf(rows[0]), "3 trechos na timeline");
     EXPECT_EQ(nameOf(rows[1]), "outro");
-    EXPECT_EQ(countOf(rows[1]), "1 trecho(s) na timeline");
+    EXPECT_EQ(countOf(rows[1]), "1 trecho na timeline");
     auto music = shownIn(s, "musica");
     ASSERT_EQ(music.size(), 1u);
     EXPECT_EQ(music[0]->findChild<QLabel*>("nomeDaMusica")->text(), "trilha calma");
@@ -262,7 +262,7 @@ TEST_F(LibrarySections, theMediaTilesCallTheirCommandsAndTheRowsFollowTheProject
     ASSERT_TRUE(spinUntil([&] { return !e.previews().building(); }));
     rows = shownIn(s, "arquivo");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(countOf(rows[1]), "2 trecho(s) na timeline");
+    EXPECT_EQ(countOf(rows[1]), "2 trechos na timeline");
 }
 
 TEST_F(LibrarySections, anEmptyProjectShowsOnlyItsMusicAndALongNameIsCutInTheMiddle) {

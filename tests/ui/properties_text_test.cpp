@@ -694,6 +694,86 @@ TEST_F(InspectorText, eachKindShowsItsSectionsAndASoftEdgeDragStartsOneJob) {
     EXPECT_EQ(e.busy().value_or("").rfind("Preparando a mídia…", 0), 0u);
 }
 
+TEST_F(InspectorText, aWindowBorderNoEntryNamesShowsItsWidthAndItsBound) {
+    Project p = fixture();
+    Overlay window;
+    window.kind = Overlay::Kind::media;
+    window.media = Url::file("/tmp/tela.mp4");
+    window.layout = MediaLayout::window;
+    window.borderColor = "#FFFFFF";
+    window.sourceStart = 1, window.duration = 2;
+    p.overlays.push_back(window);
+    Editor& e = opened(p);
+    const struct {
+        double width;
+        const char* shown;
+    } cases[] = {{2.5, "10% (o máximo)"}, {1, "10% (o máximo)"}, {0.03, "3%"}, {0.012, "Fina"}};
+    for (const auto& c : cases) {
+        e.editProject([&](Project& q) { q.overlays.back().borderWidth = c.width; });
+        const Overlay o = e.project().overlays.back();
+        EXPECT_EQ(o.drawnBorderWidth(), std::min(c.width, Overlay::kMaxBorderWidth));
+        e.setSelection(o.id);
+        QWidget* w = host(ui::makeOverlaySections(e, o, nullptr));
+        auto* menu = part<QComboBox>(w, "espessura");
+        ASSERT_TRUE(menu) << c.width;
+        EXPECT_EQ(menu->currentText(), QString::fromUtf8(c.shown)) << c.width;
+        EXPECT_EQ(menu->count(), c.width == 0.012 ? 3 : 4) << c.width;
+        if (c.width == 2.5) snapshot(w, "inspetor-borda-larga");
+    }
+}
+
+TEST_F(InspectorText, theBackgroundRowsKeyAColourTuneHowMuchGoesAndTakeItOff) {
+    // A small green picture, keyed for real on the worker.
+    const fs::path picture = folder_ / "verde.png";
+    QImage green(64, 64, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(green.save(QString::fromStdString(picture.string())));
+    Project p = fixture();
+    Overlay media;
+    media.kind = Overlay::Kind::media;
+    media.media = Url::file(picture.string());
+    media.sourceStart = 1, media.duration = 2;
+    p.overlays.push_back(media);
+    Editor& e = opened(p);
+    e.setSelection(e.project().overlays.back().id);
+    QWidget* w = host(ui::makeOverlaySections(e, e.project().overlays.back(), nullptr));
+    auto* fundo = part<QComboBox>(w, "tirarOFundo");
+    ASSERT_TRUE(fundo);
+    EXPECT_EQ(fundo->currentText(), "Não");
+    auto* quanto = w->findChild<QWidget*>("quantoSome");
+    EXPECT_TRUE(!quanto || !quanto->isVisible());
+    const auto choose = [](QComboBox* menu, const QString& text) {
+        const int index = menu->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        menu->setCurrentIndex(index);
+        emit menu->activated(index);
+        QApplication::processEvents();
+    };
+
+    choose(fundo, "Fundo verde");
+    idle(e);
+    EXPECT_EQ(e.project().overlays.back().chroma, "#00FF00");
+    EXPECT_FALSE(e.project().overlays.back().chromaTolerance);  // "Normal" is stored absent
+    EXPECT_FALSE(e.error());
+    auto* amount = part<QComboBox>(w, "quantoSome");
+    ASSERT_TRUE(amount);
+    EXPECT_TRUE(amount->isVisible());
+    EXPECT_EQ(amount->currentText(), "Normal");
+    snapshot(w, "inspetor-tirar-o-fundo");
+
+    choose(amount, "Muito");
+    idle(e);
+    EXPECT_EQ(e.project().overlays.back().chroma, "#00FF00");
+    EXPECT_EQ(e.project().overlays.back().chromaTolerance, 0.24);
+
+    choose(fundo, "Não");
+    idle(e);
+    EXPECT_FALSE(e.project().overlays.back().chroma);
+    EXPECT_FALSE(e.project().overlays.back().chromaTolerance);
+    EXPECT_FALSE(amount->isVisible());
+    EXPECT_EQ(steps(e), 3);
+}
+
 TEST_F(InspectorText, wordChipsShowWholeWordsAndWrapInsideTheColumn) {
     Project p = fixture();
     p.overlays[0].text = "Promoção relâmpago *imperdível* só hoje na loja física e no site";

@@ -24,6 +24,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimeZone>
 
@@ -321,6 +323,36 @@ TEST_F(AgendarSheet, TheFormTheQueueAndTheButtonRules) {
     QTest::keyClick(sheet, Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(e.sheets().instagramOpen());
+}
+
+TEST_F(AgendarSheet, TwelvePublicationsScrollWithinTheWindow) {
+    // The backend's limit, each with a caption of two lines.
+    nlohmann::json queue = nlohmann::json::array();
+    for (int i = 0; i < 12; ++i)
+        queue.push_back({{"id", "q" + std::to_string(i)},
+                         {"legenda", "Publicação " + std::to_string(i + 1) +
+                                         ": uma legenda comprida o bastante para ocupar duas linhas da fila"},
+                         {"agendado_para", "2025-03-01T15:00:00Z"}, {"publicado_em", nullptr},
+                         {"status", "agendado"}, {"erro", nullptr}, {"permalink", nullptr}});
+    agendadosBody = queue.dump();
+    auto* w = open(video());
+    w->resize(w->width(), 900);
+    QApplication::processEvents();
+    QDialog* sheet = w->openSheet("instagram");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(spinUntil([&] { return rows(sheet).size() == 12; }));
+    settle(5);
+    EXPECT_LE(sheet->height(), w->height() - 40);
+    auto* scroll = child<QScrollArea>(sheet, "rolagem");
+    ASSERT_TRUE(scroll);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the rest is reached by scrolling";
+    // The last row is reached by scrolling to the end.
+    QWidget* last = rows(sheet).back();
+    scroll->ensureWidgetVisible(last);
+    QApplication::processEvents();
+    const QRect inView(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inView));
+    snapshot(sheet, "instagram_twelve");
 }
 
 TEST_F(AgendarSheet, TheChosenAccountSurvivesAReloadByItsId) {

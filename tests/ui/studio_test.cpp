@@ -3,6 +3,7 @@
 #include "editor/project_files.h"
 #include "editor/sheets.h"
 #include "editor/timeline.h"
+#include "ui/home/project_grid.h"
 #include "ui_fixture.h"
 
 #include "editor/exports.h"
@@ -14,6 +15,10 @@
 #include "ui/shell/menu_table.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -389,6 +394,7 @@ TEST_F(Studio, ExportStatusFollowsTheQueue) {
         EXPECT_EQ(find(view, "progresso")->isVisible(), c.progress);
         EXPECT_EQ(text(view, "resumo"), c.summary);
         EXPECT_EQ(find(view, "mostrar")->isVisible(), c.reveal);
+        EXPECT_EQ(find(view, "compartilhar")->isVisible(), c.reveal);
         EXPECT_EQ(find(view, "limpar")->isVisible(), !c.progress);
         if (std::string(c.name) == "running") { EXPECT_EQ(find<QProgressBar>(view, "progresso")->value(), 456); }
         if (std::string(c.name) == "failed") {
@@ -396,6 +402,26 @@ TEST_F(Studio, ExportStatusFollowsTheQueue) {
         }
         snapshot(bar, std::string("studio-exports-") + c.name);
     }
+    // Sharing: the done files (only) go to the clipboard as files, for a
+    // chat, a browser or the file manager to paste.
+    ed.exports().setJobs({job(ExportJob::Done{}, 1, "a.mp4"), job(ExportJob::Failed{"x"}, 0, "b.mp4"),
+                          job(ExportJob::Done{}, 1, "c.mp4")});
+    QApplication::processEvents();
+    auto* share = find<QMenu>(view, "menuCompartilhar");
+    ASSERT_TRUE(share);
+    emit share->aboutToShow();
+    QAction* copy = share->findChild<QAction*>("copiarArquivo");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->text(), "Copiar os arquivos");
+    EXPECT_EQ(share->findChildren<QAction*>("abrirCom").size(), 2);
+    copy->trigger();
+    const QMimeData* pasted = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->urls(), (QList<QUrl>{QUrl("file:///tmp/exportados/a.mp4"), QUrl("file:///tmp/exportados/c.mp4")}));
+    EXPECT_EQ(pasted->data("x-special/gnome-copied-files"),
+              "copy\nfile:///tmp/exportados/a.mp4\nfile:///tmp/exportados/c.mp4");
+    EXPECT_EQ(ed.notice().value_or(""), "Vídeos copiados: cole numa conversa, no navegador ou numa pasta.");
+
     // "Limpar" takes every entry away, failed ones too.
     click(find(view, "limpar"));
     EXPECT_TRUE(ed.exports().jobs().empty());
@@ -482,32 +508,31 @@ TEST(EstiloCartao, PressedIsDarkerThanRestingEvenWhileHovered) {
     EXPECT_DOUBLE_EQ(brilho(true, false), -0.05);
 }
 
-TEST_F(Studio, CardLookBrightensUnderThePointerAndDarkensWhilePressed) {
-    // A card whose own drawing never changes: only the look moves it.
-    struct Card : QAbstractButton {
-        using QAbstractButton::QAbstractButton;
-        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(60, 60, 60)); }
-    };
+TEST_F(Studio, TheProjectCardBrightensUnderThePointerAndDarkensWhilePressed) {
     QWidget box;
-    box.resize(160, 48);
-    auto* card = new Card(&box);
-    card->setGeometry(10, 10, 140, 28);
-    ui::EstiloCartao::aplicar(card);
+    box.resize(170, 300);
+    auto* card = new ui::ProjectCard("/tmp/aula.darivuvazar", "Aula de violão", "há 5 minutos", &box);
+    card->setGeometry(10, 10, 140, ui::ProjectCard::heightFor(140));
     box.show();
     auto grey = [&] {
         QApplication::processEvents();
-        return qGray(card->grab().toImage().pixel(8, 14));
+        return qGray(card->grab().toImage().pixel(12, 16));  // the placeholder's fill
     };
     const int rest = grey();
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(card, &enter);
     auto* ease = card->findChild<QVariantAnimation*>();  // the 0.12 s ease
     ASSERT_NE(ease, nullptr);
+    EXPECT_EQ(ease->duration(), 120);
     ASSERT_TRUE(spinUntil([&] { return ease->state() == QAbstractAnimation::Stopped; }));
-    EXPECT_GT(grey(), rest);
-    card->setDown(true);
-    emit card->pressed();
+    const int hovered = grey();
+    EXPECT_GT(hovered, rest);
+    snapshot(&box, "project-card-hover");
+    QTest::mousePress(card, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_LT(grey(), rest);  // pressed wins over the pointer
+    snapshot(&box, "project-card-pressed");
+    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(grey(), hovered);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <cmath>
 #include <mutex>
@@ -270,6 +272,43 @@ TEST_F(SpeedPanel, CopyToEveryClipIsOneStepAndSkipsTheEndCard) {
     ui::VelocidadeDoTrecho alone(single, single.project().clips[0].id);
     alone.show();
     EXPECT_FALSE(alone.usarEmTodos()->isVisible());
+}
+
+TEST_F(SpeedPanel, ASlowDragOfThePopoversSliderIsOneUndoStep) {
+    auto* w = window(services());
+    Editor& ed = w->editor();
+    ed.setProject(withClips({4, 3}));
+    ed.flushPendingCommit();
+    QApplication::processEvents();
+    ed.setSelection(ed.project().clips[0].id);
+    ed.timeline().abrirVelocidade();
+    QApplication::processEvents();
+    QWidget* popover = ui::openSpeedPopover(ed);
+    ASSERT_TRUE(popover);
+    auto* panel = popover->findChild<ui::VelocidadeDoTrecho*>();
+    ASSERT_TRUE(panel);
+    QSlider* slider = panel->slider();
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.minimum = slider->minimum(), option.maximum = slider->maximum();
+    option.sliderPosition = option.sliderValue = slider->value();
+    option.orientation = Qt::Horizontal;
+    QPoint at = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+
+    stepsFromHere(ed);
+    QTest::mousePress(slider, Qt::LeftButton, {}, at);
+    for (int move = 0; move < 4; ++move) {
+        at.rx() += 12;
+        QTest::mouseMove(slider, at);
+        QApplication::processEvents();
+        ed.flushPendingCommit();  // the hand rests: the pause that ends a burst of edits
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    ed.flushPendingCommit();
+    EXPECT_GT(ed.project().clips[0].speed.value_or(1), 1.0) << "the drag sped the clip up";
+    EXPECT_EQ(steps(ed), 1);
+    snapshot(popover, "speed-popover-drag");
 }
 
 TEST_F(SpeedPanel, PopoverFollowsTheFlagAndTheSelectedClip) {

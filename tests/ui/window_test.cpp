@@ -15,9 +15,13 @@
 #include "ui/shell/application.h"
 #include "ui/shell/key_positions.h"
 #include "ui/shell/menu_table.h"
+#include "ui/shell/window_shell.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +29,7 @@
 #include <QWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
@@ -35,6 +40,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -638,6 +644,94 @@ TEST(Palette, HexValuesAndBordersDarkerThanFields) {
     EXPECT_EQ(ui::Marca::blocoMusica.name(), "#2f4a3a");
     EXPECT_EQ(ui::Marca::cor, QColor(59, 130, 245));  // 0.23, 0.51, 0.96 rounded
     EXPECT_LT(ui::Marca::borda.lightness(), ui::Marca::campo.lightness());
+}
+
+
+// The save panel of an export: a file the project reads is refused before
+// any question to replace it, and the panel stays open for another name; an
+// ordinary file that exists is replaced only when asked.
+class SavePanel : public EditorTest {
+protected:
+    void SetUp() override {
+        guiApp();
+        EditorTest::SetUp();
+        for (const char* name : {"fala.mp4", "antigo.mp4"}) std::ofstream(folder_ / name) << "video";
+    }
+
+    // Types `name` into the panel and presses its save button.
+    static void save(QFileDialog* panel, const QString& name) {
+        auto* typed = panel->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(typed, nullptr);
+        // The field never holds the keyboard offscreen, so the panel keeps
+        // the list's earlier pick, which it reads before the typed name; a
+        // person's typing drops it.
+        if (auto* list = panel->findChild<QAbstractItemView*>("listView")) list->clearSelection();
+        typed->selectAll();
+        QTest::keyClicks(typed, name);
+        auto* buttons = panel->findChild<QDialogButtonBox*>("buttonBox");
+        ASSERT_NE(buttons, nullptr);
+        for (QAbstractButton* b : buttons->buttons())
+            if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) QTest::mouseClick(b, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    static QMessageBox* shownBox(QFileDialog* panel, const char* name) {
+        auto* box = panel->findChild<QMessageBox*>(name);
+        return box && box->isVisible() ? box : nullptr;
+    }
+    static void press(QMessageBox* box, const QString& text) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == text) QTest::mouseClick(b, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(SavePanel, AFileTheProjectReadsIsRefusedBeforeAnyQuestionToReplaceIt) {
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    Editor& e = opened(withClips({4}, (folder_ / "fala.mp4").string()),
+                       servicesWith(std::make_shared<ui::WindowShell>(&window)));
+    e.exports().revealsExports = false;
+    std::vector<fs::path> written;
+    e.exports().exporter = [&written](const ExportJob& job, const ProgressFn&) { written.push_back(job.url.path()); };
+
+    e.exports().exportVideo();
+    QApplication::processEvents();
+    auto* panel = window.findChild<QFileDialog*>();
+    ASSERT_NE(panel, nullptr);
+    panel->setDirectory(QString::fromStdString(folder_.string()));
+
+    // The video being edited: refused at once, the panel stays for another name.
+    QPointer<QFileDialog> alive(panel);
+    save(panel, "fala.mp4");
+    ASSERT_TRUE(alive);
+    QMessageBox* refusal = shownBox(panel, "recusa");
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(shownBox(panel, "substituir"), nullptr);
+    EXPECT_TRUE(refusal->text().contains("fala.mp4")) << refusal->text().toStdString();
+    snapshot(refusal, "painel-salvar-recusa");
+    press(refusal, "OK");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(e.exports().jobs().empty());
+
+    // Another file that exists: asked first; "Cancelar" keeps the panel.
+    save(panel, "antigo.mp4");
+    QMessageBox* question = shownBox(panel, "substituir");
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->text().contains("antigo.mp4"));
+    snapshot(question, "painel-salvar-substituir");
+    press(question, "Cancelar");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(e.exports().jobs().empty());
+
+    save(panel, "antigo.mp4");
+    question = shownBox(panel, "substituir");
+    ASSERT_NE(question, nullptr);
+    press(question, "Substituir");
+    ASSERT_TRUE(spinUntil([&] { return !e.exports().exporting(); }));
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].filename(), "antigo.mp4");
+    EXPECT_FALSE(e.error());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -374,9 +375,10 @@ std::string validText(std::string_view text) {
 std::string StyledText::key() const {
     std::string k;
     auto number = [&](double v) {
+        // "%.6g" as the C locale writes it: a desktop comma would run into the separator.
         char b[32];
-        std::snprintf(b, sizeof b, "%.6g,", v);
-        k += b;
+        k.append(b, std::to_chars(b, b + sizeof b, v, std::chars_format::general, 6).ptr);
+        k += ',';
     };
     auto colour = [&](const Color& c) {
         number(c.red), number(c.green), number(c.blue), number(c.alpha);

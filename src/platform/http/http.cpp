@@ -1,5 +1,6 @@
 #include "platform/http/http.h"
 
+#include "document/flag_text.h"
 #include "platform/log/log.h"
 
 #include <curl/curl.h>
@@ -263,9 +264,9 @@ void keepCredentials(const Headers& headers) {
 double peerStall() {
     const char* given = std::getenv("MERVEX_PEER_STALL");
     if (given && *given) {
-        char* end = nullptr;
-        const double seconds = std::strtod(given, &end);
-        if (end && *end == '\0' && seconds > 0 && std::isfinite(seconds)) return seconds;
+        // Read with a point whatever the desktop's locale.
+        const std::optional<double> seconds = decimalNumber(given);
+        if (seconds && *seconds > 0) return *seconds;
     }
     return kPeerStall;
 }

@@ -64,12 +64,14 @@ struct AudioReader::State {
         av_channel_layout_uninit(&inLayout);
         av_channel_layout_uninit(&outLayout);
         av::checked(r, readSentence, "reamostragem " + path.string());
-        // FFmpeg's own matrix sums to −3 dB per side; we want a mono source
-        // at full level on every side and a down-mix that averages, so
-        // levels measured on the result match the file's.
+        // A down-mix averages, so levels measured on the result match the
+        // file's. An up-mix of one channel puts it at −3 dB on each side: the
+        // two sides' power adds up to the file's loudness, as a stereo
+        // recording of the same speech measures (unless asked at full level).
         if (inChannels != format.channels && (inChannels == 1 || format.channels == 1)) {
+            const double up = format.fullLevelMono ? 1.0 : std::sqrt(0.5);
             std::vector<double> matrix(std::size_t(format.channels) * inChannels,
-                                       inChannels == 1 ? 1.0 : 1.0 / inChannels);
+                                       inChannels == 1 ? up : 1.0 / inChannels);
             av::checked(swr_set_matrix(swr.get(), matrix.data(), inChannels), readSentence, "matriz de mistura");
         }
         av::checked(swr_init(swr.get()), readSentence, "reamostragem " + path.string());

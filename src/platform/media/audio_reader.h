@@ -3,7 +3,8 @@
 // libswresample to interleaved 32-bit float at the rate and channel count
 // the caller asks for (16 kHz mono for levels and speech, 48 kHz stereo for
 // mixing). Going from more channels to one averages them, so a tone at the
-// same level on both sides keeps its level.
+// same level on both sides keeps its level; one channel goes to two at −3 dB
+// each, so the loudness stays the file's (see AudioFormat).
 //
 // Positions are seconds on the file's timeline. Reading starts at the
 // track's first sample; after `seek(t)` the first sample read is the one at
@@ -23,6 +24,9 @@ namespace tovik::media {
 struct AudioFormat {
     int sampleRate = 48000; // 0: the track's own rate (no resampling)
     int channels = 2;       // 1 or 2
+    // Mono to stereo: each side at −3 dB, so the loudness (which adds the
+    // sides' power) stays the file's; or the channel copied at full level.
+    bool fullLevelMono = false;
     friend bool operator==(const AudioFormat&, const AudioFormat&) = default;
 };
 

@@ -6,6 +6,7 @@
 #include "ui/kit/brand.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/look.h"
+#include "ui/kit/small_controls.h"
 #include "ui/kit/text.h"
 #include "ui/player/preview_player.h"
 
@@ -66,6 +67,7 @@ ProjectCard::ProjectCard(std::filesystem::path file, QString name, QString when,
     setAccessibleName(name_);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    EstiloCartao::aplicar(this);
 }
 
 void ProjectCard::setInfo(std::optional<CardInfo> info) {
@@ -133,14 +135,6 @@ void ProjectCard::paintEvent(QPaintEvent*) {
     p.setPen(Marca::texto3);
     p.drawText(QRectF(0, y, width(), dateMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                dateMetrics.elidedText(when_, Qt::ElideRight, width()));
-
-    // The card style: a little darker while pressed, brighter under the pointer.
-    if (pressed_) {
-        p.fillRect(rect(), QColor(0, 0, 0, 13));
-    } else if (underMouse()) {
-        p.setCompositionMode(QPainter::CompositionMode_Plus);
-        p.fillRect(rect(), QColor(15, 15, 15));
-    }
 }
 
 void ProjectCard::mousePressEvent(QMouseEvent* event) {

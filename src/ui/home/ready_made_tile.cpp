@@ -224,10 +224,18 @@ QString CartaoDeModelo::dica(const EdicaoPronta& m) {
 
 int CartaoDeModelo::alturaDaAmostra(int width) const { return int(std::lround(width / proporcao_)); }
 
+// The summary wraps onto a second line rather than losing its last parts
+// ("Natural · Cinema · Fai…"); only past two lines is it cut.
+int CartaoDeModelo::alturaDoResumo(int width) const {
+    const QFontMetrics metrics(cartao_de_modelo::fonteDoResumo());
+    const int wrapped = metrics.boundingRect(QRect(0, 0, std::max(width, 1), 1000), Qt::TextWordWrap, resumo(m_)).height();
+    return std::min(wrapped, 2 * metrics.lineSpacing());
+}
+
 int CartaoDeModelo::heightForWidth(int width) const {
     using namespace cartao_de_modelo;
     return alturaDaAmostra(width) + entreLinhas + QFontMetrics(fonteDoNome()).height() + entreLinhas +
-           QFontMetrics(fonteDoResumo()).height();
+           alturaDoResumo(width);
 }
 
 QSize CartaoDeModelo::sizeHint() const { return {120, heightForWidth(120)}; }
@@ -252,8 +260,16 @@ void CartaoDeModelo::paintEvent(QPaintEvent*) {
     y += nameMetrics.height() + cartao_de_modelo::entreLinhas;
     p.setFont(summaryFont);
     p.setPen(Marca::texto3);
-    p.drawText(QRect(0, y, width(), summaryMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               summaryMetrics.elidedText(resumo(m_), Qt::ElideRight, width()));
+    const int room = alturaDoResumo(width());
+    QString summary = resumo(m_);
+    if (summaryMetrics.boundingRect(QRect(0, 0, width(), 1000), Qt::TextWordWrap, summary).height() > room) {
+        // Past two lines: the second ends in an ellipsis.
+        while (summary.size() > 1 &&
+               summaryMetrics.boundingRect(QRect(0, 0, width(), 1000), Qt::TextWordWrap, summary + "…").height() > room)
+            summary.chop(1);
+        summary += "…";
+    }
+    p.drawText(QRect(0, y, width(), room), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, summary);
 }
 
 }  // namespace tovik::ui

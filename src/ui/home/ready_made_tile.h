@@ -106,6 +106,7 @@ protected:
 
 private:
     int alturaDaAmostra(int width) const;
+    int alturaDoResumo(int width) const;
     EdicaoPronta m_;
     double proporcao_;
     AmostraDaEdicao* amostra_;

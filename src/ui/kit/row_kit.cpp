@@ -355,15 +355,26 @@ public:
         // The entries never change, so the default policy (sized to them when
         // first shown) gives the same width without building the list now.
         sideBySide(this, control_);
-        connect(control_, &QComboBox::activated, this, [this](int index) { d_.write(index); });
+        // The entry of an unnamed value only shows it: picking it writes nothing.
+        connect(control_, &QComboBox::activated, this, [this](int index) {
+            if (index >= 0 && index < int(d_.texts.size())) d_.write(index);
+        });
     }
 
 protected:
     void showValue() override {
         const int index = d_.read();
-        if (index == control_->currentIndex()) return;
+        const int named = int(d_.texts.size());
+        const QString other = index < 0 && d_.unnamed ? d_.unnamed() : QString();
         QSignalBlocker quiet(control_);
-        control_->setCurrentIndex(index);
+        if (!other.isEmpty()) {
+            if (control_->count() == named) control_->addItem(other);
+            control_->setItemText(named, other);
+            control_->setCurrentIndex(named);
+            return;
+        }
+        if (control_->count() > named) control_->removeItem(named);
+        if (index != control_->currentIndex()) control_->setCurrentIndex(index);
     }
 
 private:

@@ -125,6 +125,9 @@ struct IndexPicker : Common {
     QStringList texts;
     std::function<int()> read;  // -1: none chosen
     std::function<void(int)> write;
+    // What a value no entry carries shows as, in an entry of its own after
+    // the named ones (a file's own value); none, or an empty text: blank.
+    std::function<QString()> unnamed;
 };
 
 // --- Rows on screen ---

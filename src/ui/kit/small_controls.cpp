@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -185,14 +186,16 @@ private:
 // Follows the card's pointer and press and moves the step.
 class Seguidor : public QObject {
 public:
-    Seguidor(QAbstractButton* card, Brilho* efeito) : QObject(card), card_(card), efeito_(efeito) {
+    Seguidor(QWidget* card, Brilho* efeito) : QObject(card), botao_(qobject_cast<QAbstractButton*>(card)), efeito_(efeito) {
         animacao_ = new QVariantAnimation(this);
         animacao_->setDuration(120);
         animacao_->setEasingCurve(QEasingCurve::OutCubic);
         connect(animacao_, &QVariantAnimation::valueChanged, this,
                 [this](const QVariant& v) { efeito_->setPasso(v.toDouble()); });
-        connect(card, &QAbstractButton::pressed, this, [this] { mostrar(false); });
-        connect(card, &QAbstractButton::released, this, [this] { mostrar(false); });
+        if (botao_) {
+            connect(botao_, &QAbstractButton::pressed, this, [this] { mostrar(false); });
+            connect(botao_, &QAbstractButton::released, this, [this] { mostrar(false); });
+        }
         card->installEventFilter(this);
     }
 
@@ -200,31 +203,38 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
             em_ = event->type() == QEvent::Enter;
+            if (!em_) apertado_ = false;
             mostrar(true);
+        }
+        if (!botao_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            apertado_ = event->type() == QEvent::MouseButtonPress;
+            mostrar(false);
         }
         return false;
     }
 
 private:
     void mostrar(bool animado) {
-        const double alvo = brilho(card_->isDown(), em_);
+        const double alvo = brilho(botao_ ? botao_->isDown() : apertado_, em_);
         animacao_->stop();
         if (!animado) return efeito_->setPasso(alvo);
         animacao_->setStartValue(efeito_->passo());
         animacao_->setEndValue(alvo);
         animacao_->start();
     }
-    QAbstractButton* card_;
+    QAbstractButton* botao_;
     Brilho* efeito_;
     QVariantAnimation* animacao_;
     bool em_ = false;
+    bool apertado_ = false;
 };
 
 }  // namespace
 
 double brilho(bool pressed, bool hovered) { return pressed ? -0.05 : hovered ? 0.06 : 0.0; }
 
-void aplicar(QAbstractButton* card) {
+void aplicar(QWidget* card) {
     auto* efeito = new Brilho(card);
     card->setGraphicsEffect(efeito);
     new Seguidor(card, efeito);
@@ -268,8 +278,13 @@ void Folha::fecharNoRodape() {
     coluna_->addLayout(rodape);
 }
 
+void Folha::alturaFixa(int altura) {
+    altura_ = altura;
+    setFixedHeight(altura);
+}
+
 void Folha::showEvent(QShowEvent* event) {
-    if (!coluna_) return QDialog::showEvent(event);
+    if (!coluna_ || altura_ > 0) return QDialog::showEvent(event);
     // A fixed width, and the height the wrapped texts need at that width.
     const int height = coluna_->hasHeightForWidth() ? coluna_->totalHeightForWidth(width()) : coluna_->totalSizeHint().height();
     setFixedHeight(height);

@@ -82,8 +82,10 @@ private:
 namespace EstiloCartao {
 // The brightness step for a state: pressed wins over hovered.
 double brilho(bool pressed, bool hovered);
-// Puts the look on `card` (it owns what is installed).
-void aplicar(QAbstractButton* card);
+// Puts the look on `card` (it owns what is installed). A button's own
+// pressed state counts (a key press too); any other widget is pressed from a
+// left press to its release or the pointer leaving.
+void aplicar(QWidget* card);
 }  // namespace EstiloCartao
 
 // Every sheet: a dialog on the panel surface. The small sheet is a column
@@ -103,6 +105,8 @@ public:
     // A caption line in the secondary colour.
     void nota(const QString& texto);
     void fecharNoRodape();
+    // A height of its own, kept when shown (otherwise the column's).
+    void alturaFixa(int altura);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -111,6 +115,7 @@ protected:
 
 private:
     QVBoxLayout* coluna_ = nullptr;
+    int altura_ = 0;
 };
 
 // Takes every item out of `layout`, hiding and deleting its widgets.

@@ -13,12 +13,14 @@
 #include "editor/timeline.h"
 #include "ui/kit/brand.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/look.h"
 #include "ui/kit/row_kit.h"
 #include "ui/kit/text.h"
 #include "ui/library/library.h"
 #include "ui/library/library_effects_pieces.h"
 #include "ui/library/motion_thumb.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tovik::ui {
@@ -63,8 +65,24 @@ public:
         motionColumn->setContentsMargins(0, 0, 0, 0);
         motionColumn->setSpacing(10);
         std::vector<QWidget*> tiles;
+        // When the page that draws the stills cannot start, the tiles stay
+        // grey: this line says why (the tiles still add their motions).
+        auto* why = new QLabel(motions);
+        why->setObjectName("motionSemPrevia");
+        why->setTextFormat(Qt::PlainText);
+        why->setWordWrap(true);
+        why->setFont(sistema(11));
+        why->setStyleSheet(QString("color: %1;").arg(Marca::texto3.name()));
+        why->hide();
         for (const auto& kind : enumCases<MotionTemplate>) {
             auto* thumb = new MotionThumb(kind.value, MotionTheme::night);
+            const auto say = [why](const QString& sentence) {
+                why->setText("Sem prévia dos motions: " + sentence);
+                why->show();
+            };
+            connect(thumb, &MotionThumb::failed, why, say);
+            // An answer may have come while the thumb was made.
+            if (!thumb->failure().isEmpty()) say(thumb->failure());
             // The tile holds the sample to its own shape.
             thumb->setMinimumHeight(0);
             thumb->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -75,6 +93,7 @@ public:
             tiles.push_back(tile);
         }
         motionColumn->addWidget(galerias::grade(tiles, Biblioteca::colunasDuas, motions));
+        motionColumn->addWidget(why);
         auto* explain = new BotaoDoPainel("Montar pela fala", motions);
         explain->setObjectName("montarPelaFala");
         explain->setSimbolo("wand.and.stars");

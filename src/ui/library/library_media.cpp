@@ -209,7 +209,7 @@ QWidget* linhaDeArquivo(Editor& ed, const Url& file, int count, QImage frame, QW
     name->setFont(sistema(12, QFont::Medium));
     name->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
     texts->addWidget(name);
-    auto* pieces = linhaDeTexto(QString::number(count) + " trecho(s) na timeline", sistema(11), Marca::texto3, row);
+    auto* pieces = linhaDeTexto(QString::number(count) + (count == 1 ? " trecho na timeline" : " trechos na timeline"), sistema(11), Marca::texto3, row);
     pieces->setObjectName("trechos");
     texts->addWidget(pieces);
     line->addLayout(texts, 1);

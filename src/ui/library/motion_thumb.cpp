@@ -68,6 +68,7 @@ void MotionThumb::setLook(MotionTemplate kind, MotionTheme theme) {
     kind_ = kind;
     theme_ = theme;
     image_ = {};
+    failure_.clear();
     update();
     start();
 }
@@ -86,6 +87,11 @@ double MotionThumb::moment(MotionTemplate kind) {
 
 std::string MotionThumb::key(MotionTemplate kind, MotionTheme theme) {
     return std::string(rawValue(kind)) + "-" + std::string(rawValue(theme));
+}
+
+MotionThumb::Taker& MotionThumb::taker() {
+    static Taker take = &Motions::still;
+    return take;
 }
 
 std::map<std::string, QImage>& MotionThumb::cache() {
@@ -118,11 +124,11 @@ void MotionThumb::takeNext() {
     if (queue.waiting.empty()) return;
     // The still waits its turn on the motion line off the main thread; the
     // answer comes back to the main thread, where the cache lives. A failed
-    // still leaves the grey area and caches nothing.
+    // still leaves the grey area, says why and caches nothing.
     queue.taking = true;
     const StillQueue::Want next = queue.waiting.front();
-    QCoro::connect(Motions::still(next.kind, next.theme, moment(next.kind), 180), qApp,
-                   [k = key(next.kind, next.theme)](std::optional<Image> taken) {
+    QCoro::connect(taker()(next.kind, next.theme, moment(next.kind), 180), qApp,
+                   [k = key(next.kind, next.theme)](Motions::Still taken) {
                        StillQueue& queue = stillQueue();
                        queue.taking = false;
                        auto done = std::find_if(queue.waiting.begin(), queue.waiting.end(),
@@ -132,8 +138,16 @@ void MotionThumb::takeNext() {
                            thumbs = std::move(done->thumbs);
                            queue.waiting.erase(done);
                        }
-                       if (taken) {
-                           const QImage still = ownedImage(*taken);
+                       if (!taken.image) {
+                           const QString why = QString::fromStdString(taken.failure);
+                           for (const QPointer<MotionThumb>& thumb : thumbs)
+                               if (thumb && key(thumb->kind_, thumb->theme_) == k) {
+                                   thumb->failure_ = why;
+                                   thumb->update();
+                                   emit thumb->failed(why);
+                               }
+                       } else {
+                           const QImage still = ownedImage(*taken.image);
                            cache()[k] = still;
                            // A thumb that has turned to another look since keeps that one.
                            for (const QPointer<MotionThumb>& thumb : thumbs)
@@ -156,6 +170,12 @@ void MotionThumb::paintEvent(QPaintEvent*) {
     p.setClipPath(shape);
     if (image_.isNull()) {
         p.fillRect(rect(), QColor::fromRgbF(0.2, 0.2, 0.2));
+        if (!failure_.isEmpty()) {
+            // The reason is said under the tiles; the tile only marks itself.
+            p.setPen(Marca::texto3);
+            p.setFont(sistema(10));
+            p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, "sem prévia");
+        }
         return;
     }
     QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);

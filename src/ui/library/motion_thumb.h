@@ -7,6 +7,7 @@
 // the current video frame through each look's own filters.
 #include "compose/filters.h"
 #include "document/enums.h"
+#include "editor/motions.h"
 #include "platform/image/image.h"
 
 #include <QImage>
@@ -38,8 +39,19 @@ public:
     static std::map<std::string, QImage>& cache();
 
     bool hasStill() const { return !image_.isNull(); }
+    // Why the still could not be taken, the last time it was asked for
+    // (empty while it is on its way or shown).
+    const QString& failure() const { return failure_; }
+
+    // Where the stills come from (the motion line); tests put in their own.
+    using Taker = std::function<QCoro::Task<Motions::Still>(MotionTemplate, MotionTheme, double, int)>;
+    static Taker& taker();
     QSize sizeHint() const override { return {54, 96}; }
     QSize minimumSizeHint() const override { return {20, 96}; }
+
+signals:
+    // The still could not be taken: the sentence says why.
+    void failed(const QString& why);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,6 +63,7 @@ private:
     MotionTemplate kind_;
     MotionTheme theme_;
     QImage image_;
+    QString failure_;
 };
 
 class GaleriaQuadro : public QWidget {

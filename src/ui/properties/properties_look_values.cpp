@@ -1,12 +1,12 @@
 #include "ui/properties/properties_look_values.h"
 
+#include "document/number_text.h"
 #include "editor/caption_editing.h"
 #include "editor/templates.h"
 #include "ui/kit/text.h"
 
 #include <QRegularExpression>
 
-#include <cstdio>
 #include <set>
 
 namespace tovik::ui::look {
@@ -18,9 +18,7 @@ const std::vector<double>& speeds() {
 
 QString speedLabel(double speed) {
     if (speed == 1) return "Normal";
-    char printed[32];
-    std::snprintf(printed, sizeof printed, "%g", speed);  // the C locale: a point, made a comma below
-    return QString::fromLatin1(printed).replace('.', ',') + QChar(0x00D7);
+    return QString::fromStdString(factorText(speed));
 }
 
 std::vector<rows::Choice<double>> speedChoices() {

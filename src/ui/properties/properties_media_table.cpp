@@ -19,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <cmath>
+
 namespace tovik::ui::table {
 
 PreparedOrder& PreparedOrder::shared() {
@@ -45,6 +47,19 @@ std::string removalChoice(const Overlay& o) {
 }
 
 namespace {
+
+// A border width no entry of "Espessura" names, as a share of the window's
+// shorter side: "3%"; one past the bound shows what is drawn in its place,
+// short enough for the picker's box.
+QString borderWidthText(const Overlay& o) {
+    const auto percent = [](double w) {
+        return QString::fromStdString(shortDecimal(std::round(w * 1000) / 10)) + "%";
+    };
+    const double drawn = o.drawnBorderWidth(), asked = o.borderWidth.value_or(0.025);
+    if (asked == drawn) return percent(drawn);
+    if (!std::isfinite(asked)) return percent(drawn) + " (padrão)";
+    return percent(drawn) + (asked > drawn ? " (o máximo)" : "");
+}
 
 // A change of the media's processed copy, run as an editor job; a late
 // result of an older change of the same field is dropped.
@@ -282,7 +297,11 @@ Table mediaTable(const OverlayBinding& b) {
                      [width](Overlay& o) { o.borderWidth = stored::absentAt(width, 0.025); });
         };
         d.shown = [b, window] { return window(b.get()) && b.get().borderColor.has_value(); };
-        rows.push_back(rows::byIndex(std::move(d)));
+        rows::IndexPicker picker = rows::byIndex(std::move(d));
+        // A file's own width shows as a share of the window, and a width past
+        // the bound says what is drawn instead.
+        picker.unnamed = [b] { return borderWidthText(b.get()); };
+        rows.push_back(std::move(picker));
     }
     rows.push_back(make::shared("girar", &rotationSlider, b, window));
 

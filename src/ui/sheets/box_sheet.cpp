@@ -7,6 +7,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/look.h"
+#include "ui/kit/row_kit.h"
 #include "ui/kit/small_controls.h"
 #include "ui/screens.h"
 
@@ -50,7 +51,7 @@ class FolhaDaCaixa : public Folha {
 public:
     FolhaDaCaixa(Editor& ed, QWidget* parent) : Folha("DRAV Box", 560, parent), ed_(ed), link_(ed.account().linkRef()) {
         setObjectName("box");
-        setFixedHeight(520);
+        alturaFixa(520);
         auto* col = coluna();
         col->setContentsMargins(22, 22, 22, 22);
         col->setSpacing(12);
@@ -194,8 +195,12 @@ private:
             line->addWidget(symbol);
             auto* names = new QVBoxLayout;
             names->setSpacing(1);
-            auto* nome = texto(QString::fromStdString(item.nome), 13, Marca::texto, row);
-            nome->setWordWrap(false);
+            // A long name is cut in the middle, so the row never widens the
+            // list and its "Abrir no Mervex" stays in sight.
+            auto* nome = new rows::LinhaCortada(row, 40, false);
+            nome->setFont(sistema(13));
+            nome->setStyleSheet(QString("color: %1;").arg(Marca::texto.name()));
+            nome->setFull(QString::fromStdString(item.nome));
             nome->setObjectName("nome");
             names->addWidget(nome);
             QString detail = tamanho(item.tamanho);

@@ -28,11 +28,14 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -134,7 +137,22 @@ public:
         setObjectName("instagram");
         setWindowTitle("Agendar no Instagram");
         setFixedWidth(520);
-        coluna_ = new QVBoxLayout(this);
+        // Twelve publications are taller than a laptop's screen: the sheet
+        // stops at the screen and its column scrolls.
+        auto* moldura = new QVBoxLayout(this);
+        moldura->setContentsMargins(0, 0, 0, 0);
+        rolagem_ = new QScrollArea(this);
+        rolagem_->setObjectName("rolagem");
+        rolagem_->setFrameShape(QFrame::NoFrame);
+        rolagem_->setWidgetResizable(true);
+        rolagem_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        rolagem_->viewport()->setAutoFillBackground(false);
+        auto* conteudo = new QWidget;
+        conteudo->setObjectName("conteudo");
+        conteudo->setStyleSheet("QWidget#conteudo { background: transparent; }");
+        coluna_ = new QVBoxLayout(conteudo);
+        rolagem_->setWidget(conteudo);
+        moldura->addWidget(rolagem_);
         coluna_->setContentsMargins(22, 22, 22, 22);
         coluna_->setSpacing(12);
         const QDateTime agora = this->agora();
@@ -651,17 +669,28 @@ private:
         }
     }
 
-    // The fixed width, and the height its visible parts need at that width.
+    // The fixed width, and the height its visible parts need at that width,
+    // up to the room on the screen and in the window under it.
     void ajustarAltura() {
         coluna_->activate();
         const int height = coluna_->hasHeightForWidth() ? coluna_->totalHeightForWidth(width())
                                                          : coluna_->totalSizeHint().height();
-        setFixedHeight(height);
+        setFixedHeight(std::min(height, alturaPossivel()));
+    }
+
+    int alturaPossivel() const {
+        constexpr int folga = 40;
+        int room = QWIDGETSIZE_MAX;
+        if (const QScreen* tela = (parentWidget() ? parentWidget() : this)->screen())
+            room = tela->availableGeometry().height() - folga;
+        if (parentWidget()) room = std::min(room, parentWidget()->window()->height() - folga);
+        return std::max(room, 240);
     }
 
     Editor& ed_;
     std::shared_ptr<AccountLink> conta_;
     QVBoxLayout* coluna_;
+    QScrollArea* rolagem_;
     QWidget* entrar_;
     QWidget* carregandoBloco_;
     QLabel* semContaCliente_;

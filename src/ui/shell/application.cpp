@@ -31,6 +31,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -277,6 +278,9 @@ bool installQtTranslations() {
 
 int runWindows(int& argc, char** argv, const std::vector<std::string>& args) {
     QApplication app(argc, argv);
+    // Qt takes the desktop's locale for C too; numbers for FFmpeg, files and
+    // prompts keep the point (FFmpeg reads "0.5" with strtod).
+    std::setlocale(LC_NUMERIC, "C");
     installQtTranslations();
     QApplication::setApplicationName("TOVIK Mervex");
     QApplication::setApplicationDisplayName("TOVIK Mervex");

@@ -6,9 +6,11 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/look.h"
 #include "ui/screens.h"
+#include "ui/shell/desktop_share.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -50,6 +52,18 @@ public:
         mostrar_->setObjectName("mostrar");
         mostrar_->setToolTip("Abre a pasta com o vídeo exportado");
         connect(mostrar_, &QAbstractButton::clicked, this, [this] { ed_.shell().reveal(feitos()); });
+        // The share sheet of the Mac becomes the desktop's own two ways to
+        // hand a file on: another application's "open", and a paste.
+        compartilhar_ = new Atalho("Compartilhar…", this);
+        compartilhar_->setObjectName("compartilhar");
+        compartilhar_->setToolTip("Abre o vídeo em outro aplicativo ou copia o arquivo para colar numa conversa, "
+                                  "no navegador ou numa pasta");
+        menu_ = new QMenu(compartilhar_);
+        menu_->setObjectName("menuCompartilhar");
+        connect(menu_, &QMenu::aboutToShow, this, [this] { montarMenu(); });
+        connect(compartilhar_, &QAbstractButton::clicked, this, [this] {
+            menu_->popup(compartilhar_->mapToGlobal(QPoint(0, compartilhar_->height())));
+        });
         limpar_ = new Atalho("Limpar", this);
         limpar_->setObjectName("limpar");
         limpar_->setToolTip("Tira este aviso das exportações");
@@ -58,6 +72,7 @@ public:
         row->addWidget(barra_);
         row->addWidget(texto_);
         row->addWidget(mostrar_);
+        row->addWidget(compartilhar_);
         row->addWidget(limpar_);
         connect(&ed.exports(), &Exports::jobsChanged, this, [this] { mostrarFila(); });
         mostrarFila();
@@ -70,6 +85,26 @@ private:
         for (const ExportJob& job : ed_.exports().jobs())
             if (is<ExportJob::Done>(job)) files.emplace_back(job.url.path());
         return files;
+    }
+
+    void montarMenu() {
+        menu_->clear();
+        const std::vector<std::filesystem::path> files = feitos();
+        const auto failed = [this](const QString& sentence) { ed_.setNotice(sentence.toStdString()); };
+        for (const auto& file : files) {
+            const QString name = QString::fromStdString(file.filename().string());
+            QAction* open = menu_->addAction(files.size() == 1 ? "Abrir com outro aplicativo…" : "Abrir " + name + " com…");
+            open->setObjectName("abrirCom");
+            connect(open, &QAction::triggered, this, [this, file, failed] { openWithChooser(file, window(), failed); });
+        }
+        menu_->addSeparator();
+        QAction* copy = menu_->addAction(files.size() == 1 ? "Copiar o arquivo" : "Copiar os arquivos");
+        copy->setObjectName("copiarArquivo");
+        connect(copy, &QAction::triggered, this, [this, files] {
+            copyFiles(files);
+            ed_.setNotice(files.size() == 1 ? "Vídeo copiado: cole numa conversa, no navegador ou numa pasta."
+                                            : "Vídeos copiados: cole numa conversa, no navegador ou numa pasta.");
+        });
     }
 
     void mostrarFila() {
@@ -97,6 +132,7 @@ private:
                                    : QString("Exportando %1 de %2 · %3%").arg(position).arg(total).arg(percent));
             texto_->setToolTip({});
             mostrar_->hide();
+            compartilhar_->hide();
             limpar_->hide();
             return;
         }
@@ -110,6 +146,7 @@ private:
         texto_->setToolTip(problems.join("\n"));
         texto_->setStyleSheet(QString("color: %1;").arg(Marca::texto2.name()));
         mostrar_->setVisible(done > 0);
+        compartilhar_->setVisible(done > 0);
         limpar_->show();
     }
 
@@ -117,6 +154,8 @@ private:
     QProgressBar* barra_;
     QLabel* texto_;
     Atalho* mostrar_;
+    Atalho* compartilhar_;
+    QMenu* menu_;
     Atalho* limpar_;
 };
 

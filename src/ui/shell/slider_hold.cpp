@@ -15,6 +15,14 @@
 namespace tovik::ui {
 namespace {
 
+// The editor window a slider belongs to, also from a pop-up or a sheet of
+// it: each is a window of its own whose parent lies in the editor window.
+EditorWindow* editorWindowOf(QWidget* widget) {
+    for (QWidget* top = widget->window(); top; top = top->parentWidget() ? top->parentWidget()->window() : nullptr)
+        if (auto* window = qobject_cast<EditorWindow*>(top)) return window;
+    return nullptr;
+}
+
 class SliderHold : public QObject {
 public:
     using QObject::QObject;
@@ -28,7 +36,7 @@ protected:
             if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
             auto* slider = qobject_cast<QAbstractSlider*>(watched);
             if (!slider || qobject_cast<QScrollBar*>(slider) || !slider->isEnabled()) return false;
-            auto* window = qobject_cast<EditorWindow*>(slider->window());
+            EditorWindow* window = editorWindowOf(slider);
             if (!window) return false;
             let();
             window_ = window;

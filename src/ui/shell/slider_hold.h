@@ -1,5 +1,6 @@
 #pragma once
-// A slider held in the studio is one undo step from press to release,
+// A slider held in the studio, or in one of its pop-ups and sheets, is one
+// undo step from press to release,
 // however long the hand rests on it: the press opens the window's editor
 // gesture, the release (anywhere) closes it once the slider has written its
 // last value. One filter on the application serves every panel's sliders.

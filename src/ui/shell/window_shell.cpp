@@ -2,12 +2,15 @@
 
 #include "ui/kit/text.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +69,60 @@ std::filesystem::path& savePanelAnswer() {
 }
 
 using ChosenOnce = Once<std::optional<std::filesystem::path>>;
+
+// A save panel that refuses a file the project reads before it asks whether
+// to replace one, and stays open for another name after either.
+class SavePanel : public QFileDialog {
+public:
+    SavePanel(QWidget* window, Shell::SaveRefusal refused)
+        : QFileDialog(window, "Salvar", lastFolder()), refused_(std::move(refused)) {
+        // The replace question is ours, asked after the refusal.
+        setOption(QFileDialog::DontConfirmOverwrite);
+    }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.isEmpty() || QFileInfo(files.front()).isDir()) return QFileDialog::accept();
+        if (auto why = refused_(pathOf(files.front()))) {
+            auto* box = plainWarning("Escolha outro arquivo", *why, this);
+            box->setObjectName("recusa");
+            box->addButton("OK", QMessageBox::AcceptRole);
+            QObject::connect(box, &QMessageBox::finished, this, [this] { again(); });
+            box->open();
+            return;
+        }
+        if (!QFileInfo::exists(files.front())) return QFileDialog::accept();
+        auto* box = plainWarning("Substituir?",
+                                 "\"" + QFileInfo(files.front()).fileName().toStdString() +
+                                     "\" já existe. Substituir apaga o arquivo que está lá.",
+                                 this);
+        box->setObjectName("substituir");
+        QPushButton* replace = box->addButton("Substituir", QMessageBox::AcceptRole);
+        box->addButton("Cancelar", QMessageBox::RejectRole);
+        box->setDefaultButton(replace);
+        QObject::connect(box, &QMessageBox::finished, this, [this, box, replace] {
+            if (box->clickedButton() == replace) return QFileDialog::accept();
+            again();
+        });
+        box->open();
+    }
+
+private:
+    // The desktop's own panel has closed by now: it opens again for another name.
+    void again() {
+        if (!isVisible()) open();
+    }
+
+    Shell::SaveRefusal refused_;
+};
+
+QFileDialog* savePanel(QWidget* window, Shell::SaveRefusal refused) {
+    QFileDialog* dialog = refused ? new SavePanel(window, std::move(refused)) : new QFileDialog(window, "Salvar", lastFolder());
+    QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [](const QString& folder) { lastFolder() = folder; });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    return dialog;
+}
 
 // Opens `dialog` and answers with its first chosen file, or nothing.
 void answerWithOneFile(QFileDialog* dialog, std::shared_ptr<ChosenOnce> once) {
@@ -140,10 +197,16 @@ void WindowShell::answerSavePanelsWith(const std::filesystem::path& path) { save
 
 void WindowShell::chooseSaveFile(const std::filesystem::path& folder, const std::string& proposedName,
                                  const FileTypes& types, ShellAnswer<std::optional<std::filesystem::path>> answer) {
+    chooseCheckedSaveFile(folder, proposedName, types, {}, std::move(answer));
+}
+
+void WindowShell::chooseCheckedSaveFile(const std::filesystem::path& folder, const std::string& proposedName,
+                                        const FileTypes& types, SaveRefusal refused,
+                                        ShellAnswer<std::optional<std::filesystem::path>> answer) {
     if (!window_) return answer(std::nullopt);
     if (!savePanelAnswer().empty()) return answer(savePanelAnswer());
     auto once = std::make_shared<ChosenOnce>(ChosenOnce{std::move(answer)});
-    QFileDialog* dialog = panel(window_, "Salvar");
+    QFileDialog* dialog = savePanel(window_, std::move(refused));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDirectory(qtext(folder.string()));
@@ -210,9 +273,15 @@ void WindowShell::reveal(const std::vector<std::filesystem::path>& files) {
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
     call << uris << QString();
-    QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    if (reply.type() == QDBusMessage::ReplyMessage) return;
-    QProcess::startDetached("xdg-open", {qtext(files.front().parent_path().string())});
+    // Asked without waiting: a file manager slow to start must not hold the
+    // window; its answer (or its silence for 2 s) decides the fallback.
+    const QString folder = qtext(files.front().parent_path().string());
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, QCoreApplication::instance(), [folder](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        if (!done->isError()) return;
+        QProcess::startDetached("xdg-open", {folder});
+    });
 }
 
 void WindowShell::closeWindow() {

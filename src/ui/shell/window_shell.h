@@ -23,6 +23,9 @@ public:
                       ShellAnswer<std::optional<std::filesystem::path>> answer) override;
     void chooseSaveFile(const std::filesystem::path& folder, const std::string& proposedName, const FileTypes& types,
                         ShellAnswer<std::optional<std::filesystem::path>> answer) override;
+    void chooseCheckedSaveFile(const std::filesystem::path& folder, const std::string& proposedName,
+                               const FileTypes& types, SaveRefusal refused,
+                               ShellAnswer<std::optional<std::filesystem::path>> answer) override;
     void confirm(const std::string& title, const std::string& message, const std::string& action,
                  ShellAnswer<bool> answer) override;
     void askText(const std::string& title, const std::string& message, const std::string& initial,

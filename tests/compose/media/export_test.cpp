@@ -275,5 +275,43 @@ TEST_F(Export, aCompletedExportReplacesTheOldFile) {
     EXPECT_FALSE(partialsLeft());
 }
 
+// Integrated loudness (LUFS) of a file's sound, as ffmpeg's ebur128 measures it.
+double loudness(const fs::path& file, const fs::path& folder) {
+    const fs::path log = folder / (file.stem().string() + ".r128");
+    testing::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", file.string(), "-vn", "-af",
+                  "ebur128=metadata=1,ametadata=mode=print:key=lavfi.r128.I:file=" + log.string(), "-f", "null",
+                  "-"});
+    // The last value printed is the whole file's.
+    std::ifstream in(log);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (line.starts_with("lavfi.r128.I=")) last = line.substr(13);
+    return last.empty() ? NAN : std::stod(last);
+}
+
+TEST_F(Export, aMonoRecordingExportsAsLoudAsTheSameSpeechInStereo) {
+    // The same warbling voice, once on one channel and once spread over two
+    // at −3 dB a side: both files measure the same loudness.
+    const std::string voice = "aevalsrc=0.3*sin(2*PI*(220+60*sin(2*PI*3*t))*t)*(0.6+0.4*sin(2*PI*2*t)):"
+                              "s=48000:d=4";
+    std::vector<std::string> picture = kH264;
+    picture.insert(picture.end(), {"-c:a", "aac", "-b:a", "192k", "-shortest"});
+    std::vector<std::string> mono = picture, stereo = picture;
+    mono.insert(mono.end() - 1, {"-ac", "1"});
+    stereo.insert(stereo.end() - 1, {"-af", "pan=stereo|c0=0.70711*c0|c1=0.70711*c0"});
+    const fs::path one = make("mono.mp4", {"testsrc2=size=270x480:rate=30:duration=4", voice}, mono);
+    const fs::path two = make("estereo.mp4", {"testsrc2=size=270x480:rate=30:duration=4", voice}, stereo);
+    const double source = loudness(two, folder_);
+    ASSERT_NEAR(loudness(one, folder_), source, 0.2) << "the two recordings must start equally loud";
+    for (const fs::path& recording : {one, two}) {
+        Project p;
+        p.source = url(recording);
+        p.clips = {clip(0, 4)};
+        const fs::path out = folder_ / ("exportado-" + recording.filename().string());
+        exportMovie(p, url(out));
+        EXPECT_NEAR(loudness(out, folder_), source, 0.5) << recording.filename();
+    }
+}
+
 }  // namespace
 }  // namespace tovik::compose_test

@@ -86,15 +86,20 @@ TEST_F(VoiceCommands, TheCleanupRendersEveryFileWithProgressThenChangesInOneStep
     EXPECT_EQ(cached(), 2u);
     bool first = false, second = false;
     for (const std::string& t : busyTexts_) {
-        first |= t.rfind("Preparando a voz (1 de 2)… ", 0) == 0 && t.back() == '%';
-        second |= t.rfind("Preparando a voz (2 de 2)… ", 0) == 0;
+        first |= t.rfind("Tratando a voz (1 de 2)… ", 0) == 0 && t.back() == '%';
+        second |= t.rfind("Tratando a voz (2 de 2)… ", 0) == 0;
     }
     EXPECT_TRUE(first && second);
 
-    // An effect on top of the cleanup: the cleaned files are reused.
+    // An effect on top of the cleanup: the cleaned files are reused, and the
+    // progress says the effect's own words.
+    busyTexts_.clear();
     e.recording().setVoiceEffect(VoiceEffect::echo);
     EXPECT_EQ(*e.busy(), "Aplicando o efeito na voz…");
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }, 60000));
+    EXPECT_TRUE(std::any_of(busyTexts_.begin(), busyTexts_.end(), [](const std::string& t) {
+        return t.rfind("Aplicando o efeito na voz (2 de 2)… ", 0) == 0;
+    }));
     EXPECT_EQ(e.project().voiceFX, VoiceEffect::echo);
     EXPECT_EQ(cached(), 4u);
 
@@ -130,8 +135,8 @@ TEST_F(VoiceCommands, TheVoicesShowTheirProgressWhileTheGlobalPoolIsFull) {
     };
     e.recording().setVoiceEffect(VoiceEffect::echo);  // the cleanup is off: the effect alone
     bool ended = spinUntil([&] { return !e.busy(); }, 30000);
-    const std::vector<int> alone = percents("Preparando a voz (2 de 2)… ");
-    const bool firstSeen = !percents("Preparando a voz (1 de 2)… ").empty();
+    const std::vector<int> alone = percents("Aplicando o efeito na voz (2 de 2)… ");
+    const bool firstSeen = !percents("Aplicando o efeito na voz (1 de 2)… ").empty();
     busyTexts_.clear();
     if (ended) {
         e.recording().setVoice(true);  // now the cleanup under the effect, made first
@@ -146,7 +151,7 @@ TEST_F(VoiceCommands, TheVoicesShowTheirProgressWhileTheGlobalPoolIsFull) {
     EXPECT_TRUE(firstSeen);
     ASSERT_FALSE(alone.empty());
     EXPECT_EQ(alone.back(), 100);
-    const std::vector<int> both = percents("Preparando a voz (2 de 2)… ");
+    const std::vector<int> both = percents("Aplicando o efeito na voz (2 de 2)… ");
     ASSERT_FALSE(both.empty());
     EXPECT_TRUE(std::is_sorted(both.begin(), both.end()));
     EXPECT_TRUE(std::any_of(both.begin(), both.end(), [](int p) { return p > 0 && p < 50; }))

@@ -27,7 +27,7 @@ std::string tone(int rate, int channels, double seconds = 1.0) {
     return "aevalsrc=" + expr + ":s=" + std::to_string(rate) + ":d=" + std::to_string(seconds);
 }
 
-TEST_F(AudioReading, resamplesToTheAskedRateAndChannelsKeepingTheLevel) {
+TEST_F(AudioReading, resamplesToTheAskedRateAndChannelsKeepingTheLoudness) {
     struct Case {
         const char* name;
         int rate;
@@ -40,6 +40,7 @@ TEST_F(AudioReading, resamplesToTheAskedRateAndChannelsKeepingTheLevel) {
         {"estereo.wav", 44100, 2, {"-c:a", "pcm_s16le"}, {16000, 1}, 2},
         {"estereo.wav", 44100, 2, {"-c:a", "pcm_s16le"}, {48000, 2}, 2},
         {"mono.wav", 48000, 1, {"-c:a", "pcm_f32le"}, {48000, 2}, 0},
+        {"mono.wav", 48000, 1, {"-c:a", "pcm_f32le"}, {48000, 2, true}, 0},  // our treated voice
         {"mono.wav", 48000, 1, {"-c:a", "pcm_f32le"}, {11025, 1}, 2},
         {"estereo.m4a", 44100, 2, {"-c:a", "aac", "-b:a", "192k"}, {16000, 1}, 24},
         {"video.mp4", 48000, 2, {"-c:a", "aac", "-b:a", "192k"}, {48000, 2}, 24},
@@ -52,8 +53,11 @@ TEST_F(AudioReading, resamplesToTheAskedRateAndChannelsKeepingTheLevel) {
                             std::to_string(c.out.channels);
         EXPECT_EQ(samples.size() % c.out.channels, 0u) << label;
         EXPECT_NEAR(double(frames), double(c.out.sampleRate), double(c.slack)) << label;
-        for (int ch = 0; ch < c.out.channels; ++ch)  // 0.5 / √2, whatever the channels were
-            EXPECT_NEAR(rms(samples, c.out.channels, ch, 200), 0.5 / std::sqrt(2.0), 0.01) << label << " side " << ch;
+        // 0.5 / √2, but one channel spread over two goes −3 dB a side, so
+        // the two sides' power (what loudness adds up) is the file's.
+        const double level = 0.5 / std::sqrt(2.0) * (c.channels == 1 && c.out.channels == 2 && !c.out.fullLevelMono ? std::sqrt(0.5) : 1.0);
+        for (int ch = 0; ch < c.out.channels; ++ch)
+            EXPECT_NEAR(rms(samples, c.out.channels, ch, 200), level, 0.01) << label << " side " << ch;
     }
 }
 
