@@ -126,7 +126,7 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
     double pad = editor_.silencePad();
     std::optional<Look> look = editor_.look();
     editor_.work("Lote…", [this, videos = std::move(videos), folder = std::move(folder), fillers = std::move(fillers),
-                   minSilence, pad, look = std::move(look)]() -> QCoro::Task<> {
+                   minSilence, pad, look = std::move(look)](CancelToken cancel) -> QCoro::Task<> {
         const std::size_t n = videos.size();
         batchLeftOut_.clear();
         std::filesystem::path target = n ? exportFolder(folder) : std::filesystem::path();
@@ -155,13 +155,16 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             QCoro::Task<SilencesCut> current = std::move(*ahead);
             ahead.reset();
             SilencesCut cut = co_await current;
+            if (cancel.cancelled()) co_return;
             if (i + 1 < n) ahead.emplace(silencesCutOf(yielding, videos[i + 1], look, minSilence, pad, true));
             AutoEdited result =
                 co_await autoEditAfterSilences(i == 0 ? engines : yielding, std::move(cut), fillers, true, std::move(step));
+            if (cancel.cancelled()) co_return;
             if (i + 1 == n) {
                 // Nothing more to hear: the decoders' memory goes to the exports.
                 auto release = [] { speech::releaseKept(); };
                 co_await onWorker(std::move(release));
+                if (cancel.cancelled()) co_return;
             }
             Project edited = std::move(result.project);
 

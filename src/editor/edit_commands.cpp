@@ -108,9 +108,10 @@ void AutoEdit::autoEdit() {
     withSpeech([this] {
     std::vector<std::string> fillers = fillerWords(editor_.fillerList());
     editor_.work("Edição automática…", [this, input = editor_.projectRef(), fillers, minSilence = editor_.minSilence(), pad = editor_.silencePad(),
-                                engines = autoEditEngines()]() -> QCoro::Task<> {
+                                engines = autoEditEngines()](CancelToken cancel) -> QCoro::Task<> {
         auto step = editor_.showStep();
         AutoEdited edited = co_await autoEditOn(engines, *input, fillers, minSilence, pad, true, step);
+        if (cancel.cancelled()) co_return;
         const double after = edited.project.duration();
         const std::string leftOut = edited.leftOut ? ". " + *edited.leftOut : "";
         // Nothing changed: no step to undo, but the user still hears the outcome.
@@ -125,10 +126,11 @@ void AutoEdit::autoEdit() {
 }
 
 void AutoEdit::cutSilence() {
-    editor_.work("Procurando silêncios…", [this]() -> QCoro::Task<> {
+    editor_.work("Procurando silêncios…", [this](CancelToken cancel) -> QCoro::Task<> {
         Project::KeepRanges speech;
         for (const Url& file : editor_.projectRef()->files()) {
             co_await editor_.measureLevels(file);
+            if (cancel.cancelled()) co_return;
             auto found = editor_.previews().levels().find(file);
             if (found == editor_.previews().levels().end() || found->second.empty()) continue;  // keeps all its clips
             speech[file] = Silence::speech(found->second, editor_.minSilence(), editor_.silencePad());
@@ -139,9 +141,11 @@ void AutoEdit::cutSilence() {
 
 void AutoEdit::cutFillers() {
     std::vector<std::string> fillers = fillerWords(editor_.fillerList());
-    editor_.work("Procurando vícios…", [this, fillers]() -> QCoro::Task<> {
+    editor_.work("Procurando vícios…", [this, fillers](CancelToken cancel) -> QCoro::Task<> {
         co_await wordsFirst();
+        if (cancel.cancelled()) co_return;
         for (const Url& file : editor_.projectRef()->files()) co_await editor_.measureLevels(file);
+        if (cancel.cancelled()) co_return;
         static const std::vector<float> none;
         const Project::KeepRanges speech =
             speechByLevels(editor_.previews().levels(), editor_.minSilence(), editor_.silencePad());
@@ -162,9 +166,11 @@ void AutoEdit::cutFillers() {
 }
 
 void AutoEdit::cutRetakes() {
-    editor_.work("Procurando repetições…", [this]() -> QCoro::Task<> {
+    editor_.work("Procurando repetições…", [this](CancelToken cancel) -> QCoro::Task<> {
         co_await wordsFirst();
+        if (cancel.cancelled()) co_return;
         for (const Url& file : editor_.projectRef()->files()) co_await editor_.measureLevels(file);
+        if (cancel.cancelled()) co_return;
         const Project::KeepRanges speech =
             speechByLevels(editor_.previews().levels(), editor_.minSilence(), editor_.silencePad());
         FileCuts cuts;
@@ -180,8 +186,9 @@ void AutoEdit::cutRetakes() {
 }
 
 void AutoEdit::followFaces() {
-    editor_.work("Procurando o rosto…", [this, input = editor_.projectRef(), faces = autoEditEngines().faces]() -> QCoro::Task<> {
+    editor_.work("Procurando o rosto…", [this, input = editor_.projectRef(), faces = autoEditEngines().faces](CancelToken cancel) -> QCoro::Task<> {
         Faced faced = co_await faces(*input);
+        if (cancel.cancelled()) co_return;
         // Changes made while the search ran are replaced by its result. The
         // notice counts the clips a face was found in: those are the ones
         // that moved.
@@ -197,12 +204,13 @@ void AutoEdit::followFaces() {
 
 void AutoEdit::autoCaptions() {
     withSpeech([this] {
-    editor_.work("Gerando legendas no computador…", [this]() -> QCoro::Task<> {
+    editor_.work("Gerando legendas no computador…", [this](CancelToken cancel) -> QCoro::Task<> {
         auto transcribe = autoEditEngines().transcribe;
         std::vector<Word> words;
         std::optional<std::pair<std::string, std::string>> wrong;  // heard language, sentence
         try {
             words = co_await transcribe(editor_.project());
+            if (cancel.cancelled()) co_return;
         } catch (const speech::WrongLanguage& e) {
             wrong.emplace(e.heard(), e.what());
         }

@@ -63,7 +63,7 @@ public:
 private:
     // Renders one motion overlay into the motion cache with progress under
     // `label`; an overlay off the timeline or with no length left is skipped.
-    QCoro::Task<> draw(Overlay overlay, std::string label, std::optional<Project> in);
+    QCoro::Task<> draw(Overlay overlay, std::string label, std::optional<Project> in, CancelToken cancel = {});
 
     std::shared_ptr<const MotionEngines> motionEngines_;
 };

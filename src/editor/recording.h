@@ -100,7 +100,7 @@ private:
     // Renders (or finds in the cache) the treated voice of each source file
     // that has sound, in turn, on a thread of its own, showing "Preparando a
     // voz (i de n)… NN%" while the editor is busy.
-    QCoro::Task<> treatVoices(bool enhanced, std::optional<VoiceEffect> effect);
+    QCoro::Task<> treatVoices(bool enhanced, std::optional<VoiceEffect> effect, CancelToken cancel = {});
 
     std::optional<TimePoint> voiceOverSince_;
 };

@@ -62,13 +62,13 @@ QCoro::Task<> treatVoice(Url file, bool enhanced, std::optional<VoiceEffect> eff
 
 }  // namespace
 
-QCoro::Task<> Recording::treatVoices(bool enhanced, std::optional<VoiceEffect> effect) {
+QCoro::Task<> Recording::treatVoices(bool enhanced, std::optional<VoiceEffect> effect, CancelToken cancel) {
     Editor& ed = editor_;
     const std::vector<Url> files = ed.project().files();
     const std::size_t n = files.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n && !cancel.cancelled(); ++i) {
         std::function<void(double)> progress =
-            ed.showProgress("Preparando a voz (" + std::to_string(i + 1) + " de " + std::to_string(n) + ")…");
+            ed.showProgress("Preparando a voz (" + std::to_string(i + 1) + " de " + std::to_string(n) + ")…", cancel);
         QCoro::Task<> one = treatVoice(files[i], enhanced, effect, std::move(progress));
         co_await std::move(one);
     }
@@ -77,8 +77,9 @@ QCoro::Task<> Recording::treatVoices(bool enhanced, std::optional<VoiceEffect> e
 void Recording::prepareVoice(bool enhanced, std::optional<VoiceEffect> effect, std::string label,
                              std::function<void(Project&)> apply) {
     Editor& ed = editor_;
-    ed.work(std::move(label), [&ed, enhanced, effect, apply = std::move(apply)]() -> QCoro::Task<> {
-        co_await ed.recording().treatVoices(enhanced, effect);
+    ed.work(std::move(label), [&ed, enhanced, effect, apply = std::move(apply)](CancelToken cancel) -> QCoro::Task<> {
+        co_await ed.recording().treatVoices(enhanced, effect, cancel);
+        if (cancel.cancelled()) co_return;
         ed.change(apply);
     });
 }

@@ -2,6 +2,7 @@
 // the newest one owns `busy`, an older one that ends later leaves it alone.
 #include "editor/editor.h"
 
+#include "editor/previews.h"
 #include "editor/reported.h"
 #include "editor/worker.h"
 
@@ -18,6 +19,7 @@ namespace {
 QCoro::Task<> runWork(std::shared_ptr<Editor> editor, Uuid id, Editor::Operation op,
                       std::shared_ptr<std::atomic<bool>> cancel) {
     co_await nextTurn();  // `work` returns before the operation starts
+    const Editor::ProjectRef before = editor->projectRef();
     // A cancelled operation's error is its cancel: nothing to tell.
     try {
         co_await op();
@@ -26,6 +28,9 @@ QCoro::Task<> runWork(std::shared_ptr<Editor> editor, Uuid id, Editor::Operation
     } catch (...) {
         if (!cancel || !*cancel) editor->setError(reportedUnknown());
     }
+    // What it changed may draw differently (a derived movie, a background):
+    // the paused picture is drawn again, not left as it was before the job.
+    if (editor->projectRef() != before && (!cancel || !*cancel)) editor->previews().showAgain();
     editor->workEnded(id);
 }
 
@@ -38,10 +43,20 @@ void Editor::work(std::string label, Operation op, std::shared_ptr<std::atomic<b
     trabalho_ = id;
     cancel_ = cancel;
     setBusy(std::move(label));  // after the flag: the card asks `cancellable`
+    ++working_;
+    emit workingChanged();
     runWork(shared_from_this(), id, std::move(op), std::move(cancel));
 }
 
+void Editor::work(std::string label, CancellableOperation op) {
+    CancelToken token;
+    Operation run = [op = std::move(op), token]() { return op(token); };
+    work(std::move(label), std::move(run), token.shared());
+}
+
 void Editor::workEnded(const Uuid& id) {
+    --working_;
+    emit workingChanged();
     if (trabalho_ != id) return;
     cancel_.reset();
     setBusy(std::nullopt);
@@ -60,16 +75,25 @@ void Editor::cancelWork() {
 
 std::function<void(std::string)> Editor::showStep() {
     // The callback may outlive the editor: the queued call then goes nowhere.
+    // It speaks for the job running when it was made: a cancelled job's late
+    // steps never cover the next job's card.
     QPointer<Editor> self(this);
-    return [self](std::string text) {
+    return [self, job = trabalho_](std::string text) {
         Editor* target = self.data();
         if (!target) return;
         QMetaObject::invokeMethod(
             target,
-            [self, text = std::move(text)]() mutable {
-                if (self && self->busy()) self->setBusy(std::move(text));
+            [self, job, text = std::move(text)]() mutable {
+                if (self && self->busy() && self->trabalho_ == job) self->setBusy(std::move(text));
             },
             Qt::QueuedConnection);
+    };
+}
+
+std::function<void(double)> Editor::showProgress(std::string prefix, const CancelToken& cancel) {
+    return [show = showProgress(std::move(prefix)), cancel](double fraction) {
+        cancel.check();
+        show(fraction);
     };
 }
 
