@@ -3,6 +3,7 @@
 // into the motion cache before they reach the project, so the composition
 // finds their movies; the directors' results are applied as one step.
 #include "document/enums.h"
+#include "document/progress.h"
 #include "document/project.h"
 #include "editor/feature.h"
 #include "platform/image/image.h"
