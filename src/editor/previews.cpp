@@ -84,12 +84,6 @@ QCoro::Task<> Previews::rebuild(std::weak_ptr<Editor> weak, ProjectRef p) {
     editor->player().seek(std::max(0.0, std::min(time, duration)));
 }
 
-void Previews::showAgain() {
-    ++shownAgain_;
-    if (building() || !editor_.player().hasItem()) return;  // the build's own seek draws it
-    editor_.player().seek(std::max(0.0, std::min(editor_.time(), editor_.project().duration())));
-}
-
 void Previews::tellNotDrawn(const Composer::Built& built) {
     // Told once per different list, so an edit elsewhere does not repeat it.
     if (built.notDrawn == notDrawnTold_) return;

@@ -40,11 +40,6 @@ public:
     // editor weakly across its waits, so a closed window's editor goes at
     // once and its late results go nowhere.
     void refresh(ProjectRef p);
-    // Draws the frame under the playhead again: at once, or when the build
-    // under way lands (its seek draws it).
-    void showAgain();
-    // How many times `showAgain` drew at once or left it to the build.
-    int shownAgain() const { return shownAgain_; }
 
     // "<displayed file path>#<start × 10, truncated>".
     std::string thumbKey(const Clip& clip, const Project& p) const;
@@ -98,7 +93,6 @@ private:
     void tellNotDrawn(const Composer::Built& built);
 
     std::vector<std::string> notDrawnTold_;
-    int shownAgain_ = 0;
     std::uint64_t buildsStarted_ = 0;
     std::uint64_t buildShown_ = 0;
     std::uint64_t buildsEnded_ = 0;

@@ -2,7 +2,6 @@
 // the newest one owns `busy`, an older one that ends later leaves it alone.
 #include "editor/editor.h"
 
-#include "editor/previews.h"
 #include "editor/reported.h"
 #include "editor/worker.h"
 
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tovik {
 
@@ -19,7 +19,6 @@ namespace {
 QCoro::Task<> runWork(std::shared_ptr<Editor> editor, Uuid id, Editor::Operation op,
                       std::shared_ptr<std::atomic<bool>> cancel) {
     co_await nextTurn();  // `work` returns before the operation starts
-    const Editor::ProjectRef before = editor->projectRef();
     // A cancelled operation's error is its cancel: nothing to tell.
     try {
         co_await op();
@@ -28,9 +27,6 @@ QCoro::Task<> runWork(std::shared_ptr<Editor> editor, Uuid id, Editor::Operation
     } catch (...) {
         if (!cancel || !*cancel) editor->setError(reportedUnknown());
     }
-    // What it changed may draw differently (a derived movie, a background):
-    // the paused picture is drawn again, not left as it was before the job.
-    if (editor->projectRef() != before && (!cancel || !*cancel)) editor->previews().showAgain();
     editor->workEnded(id);
 }
 
@@ -75,16 +71,18 @@ void Editor::cancelWork() {
 
 std::function<void(std::string)> Editor::showStep() {
     // The callback may outlive the editor: the queued call then goes nowhere.
-    // It speaks for the job running when it was made: a cancelled job's late
-    // steps never cover the next job's card.
+    // Made inside a job, it speaks for that job only: a cancelled job's late
+    // steps never cover the next job's card. Made outside, for any job.
     QPointer<Editor> self(this);
-    return [self, job = trabalho_](std::string text) {
+    std::optional<Uuid> job;
+    if (busy()) job = trabalho_;
+    return [self, job](std::string text) {
         Editor* target = self.data();
         if (!target) return;
         QMetaObject::invokeMethod(
             target,
             [self, job, text = std::move(text)]() mutable {
-                if (self && self->busy() && self->trabalho_ == job) self->setBusy(std::move(text));
+                if (self && self->busy() && (!job || self->trabalho_ == *job)) self->setBusy(std::move(text));
             },
             Qt::QueuedConnection);
     };

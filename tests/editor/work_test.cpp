@@ -1,6 +1,5 @@
 #include "document/tovik_error.h"
 #include "editor/keyboard_map.h"
-#include "editor/previews.h"
 #include "editor/worker.h"
 #include "editor_fixture.h"
 #include "platform/log/log.h"
@@ -188,22 +187,6 @@ TEST_F(LongOperations, aCancelledJobStopsAtItsNextReportAndCommitsNothing) {
     EXPECT_NE(e.project().handle, std::optional<std::string>("meio feito"));
     EXPECT_EQ(int(e.history().size()), before);
     EXPECT_FALSE(e.error());
-    EXPECT_EQ(e.previews().shownAgain(), 0);
-}
-
-// The paused picture is drawn again after a job that changed the project
-// (a derived movie, a background), and not after one that changed nothing.
-TEST_F(LongOperations, aJobThatChangedTheProjectDrawsThePausedFrameAgain) {
-    Editor& e = make();
-    e.work("Medindo a cor…", [](CancelToken) -> QCoro::Task<> { co_return; });
-    ASSERT_TRUE(spinUntil([&] { return e.working() == 0; }));
-    EXPECT_EQ(e.previews().shownAgain(), 0);
-    e.work("Tirando o fundo…", [&e](CancelToken) -> QCoro::Task<> {
-        co_await nextTurn();
-        e.change([](Project& p) { p.handle = "fundo novo"; });
-    });
-    ASSERT_TRUE(spinUntil([&] { return e.working() == 0; }));
-    EXPECT_EQ(e.previews().shownAgain(), 1);
 }
 
 }  // namespace
