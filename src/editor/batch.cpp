@@ -131,8 +131,9 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
         batchLeftOut_.clear();
         std::filesystem::path target = n ? exportFolder(folder) : std::filesystem::path();
         // The editor's engines: the standard ones unless a test set others.
-        const AutoEditEngines engines = autoEditEngines();
-        const AutoEditEngines yielding = autoEditEngines(besideExports);
+        AutoEditEngines engines = autoEditEngines();
+        AutoEditEngines yielding = autoEditEngines(besideExports);
+        engines.cancel = yielding.cancel = cancel;
         // The next video's levels and silence cut run while this one is
         // transcribed and framed; the exports still queue in the videos' order.
         // A later video is heard from then on too, at the lowest priority and

@@ -97,7 +97,9 @@ void Templates::editLike(const Referencia& reference) {
             if (cancel.cancelled()) co_return;
             const Ritmo& ritmo = reference.ritmo();
             const Editor::ProjectRef opened = e.projectRef();
-            AutoEdited edited = co_await autoEditOn(engines, *opened, fillers, ritmo.minSilence, ritmo.pad, true, e.showStep());
+            AutoEditEngines stoppable = engines;
+            stoppable.cancel = cancel;
+            AutoEdited edited = co_await autoEditOn(std::move(stoppable), *opened, fillers, ritmo.minSilence, ritmo.pad, true, e.showStep());
             if (cancel.cancelled()) co_return;
             Project p = std::move(edited.project);
             auto measure = [engines, p] { return engines.medidas(p); };
