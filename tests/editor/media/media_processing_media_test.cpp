@@ -8,6 +8,7 @@
 #include "editor/media_processing.h"
 
 #include <fstream>
+#include <set>
 
 namespace tovik::testing {
 namespace {
@@ -199,6 +200,15 @@ TEST_F(MediaProcessingMedia, AReverseCancelledHalfWayLeavesNoFileAndNoStep) {
     p.clips[0].end = 39;
     Editor& e = opened(p, realMedia());
     const Uuid id = e.project().clips[0].id;
+    // Copies other tests of this process made stay; nothing new may join them.
+    const auto namesNow = [] {
+        std::set<fs::path> names;
+        std::error_code ec;
+        if (fs::exists(tools::reversedFolder(), ec))
+            for (const auto& entry : fs::directory_iterator(tools::reversedFolder())) names.insert(entry.path());
+        return names;
+    };
+    const std::set<fs::path> before = namesNow();
     e.processing().toggleReverse(id);
     ASSERT_TRUE(spinUntil([&] { return e.busy() && e.busy()->find('%') != std::string::npos; }, 30000));
     ASSERT_TRUE(e.cancellable());
@@ -208,10 +218,8 @@ TEST_F(MediaProcessingMedia, AReverseCancelledHalfWayLeavesNoFileAndNoStep) {
     EXPECT_FALSE(e.project().clips[0].reverso);
     EXPECT_EQ(steps(e), 0);
     EXPECT_FALSE(e.error());
-    std::error_code ec;
-    if (fs::exists(tools::reversedFolder(), ec))
-        for (const auto& entry : fs::directory_iterator(tools::reversedFolder()))
-            ADD_FAILURE() << "left behind: " << entry.path();
+    for (const fs::path& left : namesNow())
+        if (!before.contains(left)) ADD_FAILURE() << "left behind: " << left;
 }
 
 }  // namespace
