@@ -37,6 +37,12 @@ public:
 
     const Claude& claude() const noexcept { return claude_; }
     const std::atomic<bool>* cancel() const noexcept { return cancel_; }
+    // The same providers stopped by `cancel` (it must outlive the copy).
+    Providers stoppedBy(const std::atomic<bool>* cancel) const {
+        Providers copy = *this;
+        copy.cancel_ = cancel;
+        return copy;
+    }
     // The local model server from MERVEX_LOCAL_MODEL_URL or the settings
     // (default http://127.0.0.1:8080).
     llm::Server localServer() const;

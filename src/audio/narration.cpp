@@ -1,5 +1,7 @@
 #include "audio/narration.h"
 
+#include "document/progress.h"
+
 #include "document/tovik_error.h"
 #include "document/unicode_text.h"
 #include "document/uuid.h"
@@ -54,22 +56,25 @@ void Writer::write() const {
 }
 
 Recording record(const std::string& text, const std::optional<std::string>& voice, double rate,
-                 const std::string& language) {
-    return record(text, voice, rate, language, folder());
+                 const std::string& language, const std::atomic<bool>* cancel) {
+    return record(text, voice, rate, language, folder(), tts::speak, cancel);
 }
 
 Recording record(const std::string& text, const std::optional<std::string>& voice, double rate,
-                 const std::string& language, const std::filesystem::path& into, const Synthesizer& synthesizer) {
+                 const std::string& language, const std::filesystem::path& into, const Synthesizer& synthesizer,
+                 const std::atomic<bool>* cancel) {
     // A text of blanks gives the synthesiser's pause and no speech.
     const std::u32string letters = unicode::decode(text);
     if (std::all_of(letters.begin(), letters.end(), [](char32_t c) { return unicode::isWhiteSpace(c); }))
         throw TovikError("A voz não gerou som: escolha outra voz", "texto em branco");
     folders::created(into);
     Writer writer(into / fileName(text, Uuid::random().text()));
-    synthesizer({text, voice, rate, language}, [&writer](std::span<const std::int16_t> block, int sampleRate) {
+    const auto stopped = [cancel] { return cancel && cancel->load(); };
+    synthesizer({text, voice, rate, language}, [&writer, &stopped](std::span<const std::int16_t> block, int sampleRate) {
         writer.take(block, sampleRate);
-        return !writer.finished();
+        return !writer.finished() && !stopped();
     });
+    if (stopped()) throw JobCancelled();
     if (!writer.finished()) writer.finish(std::nullopt);
     if (writer.failure()) throw TovikError(*writer.failure());
     if (writer.frames() <= 0 || writer.sampleRate() <= 0)

@@ -5,6 +5,7 @@
 #include "platform/tts/tts.h"
 
 #include <cstdint>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,16 +32,17 @@ std::string fileName(const std::string& text, const std::string& uuid);
 // `voice` not installed: the default voice of `language`. Throws
 // TovikError "A voz não gerou som: escolha outra voz" when the voice gives
 // no sound or the text is only blanks (no file is left then), or the
-// writing's sentence.
+// writing's sentence; once `cancel` is set the voice stops, nothing is
+// written and `JobCancelled` is thrown.
 Recording record(const std::string& text, const std::optional<std::string>& voice, double rate,
-                 const std::string& language);
+                 const std::string& language, const std::atomic<bool>* cancel = nullptr);
 // The same into a given folder, through a given synthesiser (`tts::speak`
 // unless a test stands in for it).
 using Synthesizer = std::function<void(const tts::Request&,
                                        const std::function<bool(std::span<const std::int16_t>, int)>&)>;
 Recording record(const std::string& text, const std::optional<std::string>& voice, double rate,
                  const std::string& language, const std::filesystem::path& folder,
-                 const Synthesizer& synthesizer = tts::speak);
+                 const Synthesizer& synthesizer = tts::speak, const std::atomic<bool>* cancel = nullptr);
 
 // The installed voices of `language`, exactly that code ("pt-BR" keeps no
 // voice of Portugal), best quality first and, within one quality, names in

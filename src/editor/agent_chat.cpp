@@ -70,10 +70,11 @@ void Agent::chat(const std::string& text) {
     Editor::ProjectRef before = editor_.projectRef();
     editor_.setBatching(true);
     chatting_ = true;
-    editor_.work(chatLabel, [this, text, before]() -> QCoro::Task<> {
+    editor_.work(chatLabel, [this, text, before](CancelToken cancel) -> QCoro::Task<> {
         bool kept = true;
         try {
             kept = co_await chatTurn(text);
+            if (cancel.cancelled()) co_return;
         } catch (...) {
             chatting_ = false;
             if (chatHistory.empty()) editor_.setBatching(false);

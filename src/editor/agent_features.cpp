@@ -34,7 +34,7 @@ std::string featureDone(std::string name) {
 QCoro::Task<std::string> Agent::runFeature(std::string name) {
     if (name == "seguir_rosto") {
         auto faces = editor_.automatic().autoEditEngines().faces;
-        AutoEdit::Faced faced = co_await faces(editor_.project());
+        AutoEdit::Faced faced = co_await faces(editor_.project(), CancelToken{});
         editor_.setProject(std::move(faced.project));
     } else if (name == "zoom_alternado") {
         applied(&Project::alternateZoom, true);

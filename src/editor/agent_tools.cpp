@@ -176,7 +176,7 @@ const std::vector<Agent::Tool>& Agent::toolTable() {
         {"gerar_legendas", "Reconhece a fala e gera as legendas.", [] { return Schema(); },
          [](Agent& a, ToolInput) -> Result {
              auto transcribe = a.editor_.automatic().autoEditEngines().transcribe;
-             std::vector<Word> words = co_await transcribe(a.editor_.project());
+             std::vector<Word> words = co_await transcribe(a.editor_.project(), CancelToken{});
              a.applied(edits::setWords, std::move(words));
              co_return std::to_string(a.editor_.project().words.size()) + " palavras reconhecidas";
          }},

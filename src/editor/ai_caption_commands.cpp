@@ -23,11 +23,12 @@ std::string captionPlural(int n) { return n == 1 ? "" : "s"; }
 }  // namespace
 
 void Agent::reviewCaptions() {
-    editor_.work("A IA está revisando as legendas…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
+    editor_.work("A IA está revisando as legendas…", [this](CancelToken cancel) -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers().stoppedBy(cancel.flag()), cancel, copy = editor_.project()] {
             return AI::review(copy, providers);
         };
         AI::Reviewed reviewed = co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         const int n = reviewed.fixed;
         if (n < 1) {
             editor_.setNotice("Legendas revisadas: nada a corrigir");
@@ -41,11 +42,12 @@ void Agent::reviewCaptions() {
 }
 
 void Agent::aiKeywords() {
-    editor_.work("A IA está escolhendo as palavras-chave…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
+    editor_.work("A IA está escolhendo as palavras-chave…", [this](CancelToken cancel) -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers().stoppedBy(cancel.flag()), cancel, copy = editor_.project()] {
             return AI::keywords(copy, providers);
         };
         AI::Marked marked = co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         const int n = marked.count;
         editor_.change([&](Project& p) { p = std::move(marked.project); });
         editor_.setNotice(std::to_string(n) + " palavra" + captionPlural(n) + "-chave em destaque (Ctrl+Z desfaz)");
@@ -53,11 +55,12 @@ void Agent::aiKeywords() {
 }
 
 void Agent::aiEmojis() {
-    editor_.work("A IA está escolhendo os emojis…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
+    editor_.work("A IA está escolhendo os emojis…", [this](CancelToken cancel) -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers().stoppedBy(cancel.flag()), cancel, copy = editor_.project()] {
             return AI::emojis(copy, providers);
         };
         AI::Marked marked = co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         const int n = marked.count;
         editor_.change([&](Project& p) { p = std::move(marked.project); });
         editor_.setNotice(std::to_string(n) + " emoji" + captionPlural(n) + " na legenda (Ctrl+Z desfaz)");
@@ -65,11 +68,12 @@ void Agent::aiEmojis() {
 }
 
 void Agent::translate(const std::string& to, bool keepOriginal) {
-    editor_.work("Traduzindo as legendas…", [this, to, keepOriginal]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = editor_.project(), to, keepOriginal] {
+    editor_.work("Traduzindo as legendas…", [this, to, keepOriginal](CancelToken cancel) -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers().stoppedBy(cancel.flag()), cancel, copy = editor_.project(), to, keepOriginal] {
             return AI::translated(copy, to, keepOriginal, providers);
         };
         Project result = co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         editor_.change([&](Project& p) { p = std::move(result); });
         editor_.setNotice(keepOriginal ? "Legenda em 2 idiomas (Ctrl+Z desfaz)"
                                        : "Legendas traduzidas (Ctrl+Z desfaz)");

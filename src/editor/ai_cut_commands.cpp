@@ -61,10 +61,11 @@ void Agent::followProject() {
 }
 
 void Agent::findCuts() {
-    editor_.work("A IA está lendo a fala…", [this]() -> QCoro::Task<> {
+    editor_.work("A IA está lendo a fala…", [this](CancelToken cancel) -> QCoro::Task<> {
         const auto asked = editor_.projectRef();
-        auto job = [providers = aiEngines().providers(), asked] { return AI::moments(*asked, {}, std::nullopt, providers); };
+        auto job = [providers = aiEngines().providers().stoppedBy(cancel.flag()), cancel, asked] { return AI::moments(*asked, {}, std::nullopt, providers); };
         std::vector<AI::Cut> found = co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         const std::size_t n = found.size();
         setCuts(std::move(found), asked);
         editor_.setNotice(n == 0 ? std::string("Nenhum trecho bom achado")
@@ -73,14 +74,15 @@ void Agent::findCuts() {
 }
 
 void Agent::moreCuts(const std::string& topic) {
-    editor_.work("A IA está procurando mais cortes…", [this, topic]() -> QCoro::Task<> {
+    editor_.work("A IA está procurando mais cortes…", [this, topic](CancelToken cancel) -> QCoro::Task<> {
         std::optional<std::string> focus;
         if (!topic.empty()) focus = topic;
         const auto asked = editor_.projectRef();
-        auto job = [providers = aiEngines().providers(), asked, existing = cuts(), focus] {
+        auto job = [providers = aiEngines().providers().stoppedBy(cancel.flag()), cancel, asked, existing = cuts(), focus] {
             return AI::moments(*asked, existing, focus, providers);
         };
         std::vector<AI::Cut> found = co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         const std::size_t n = found.size();
         std::vector<AI::Cut> all = cuts();
         for (const AI::Cut& c : carriedCuts(found, *asked, editor_.project())) all.push_back(c);
@@ -91,10 +93,11 @@ void Agent::moreCuts(const std::string& topic) {
 }
 
 void Agent::aiHook() {
-    editor_.work("A IA está escolhendo o gancho…", [this]() -> QCoro::Task<> {
+    editor_.work("A IA está escolhendo o gancho…", [this](CancelToken cancel) -> QCoro::Task<> {
         Project asked = editor_.project();
-        auto job = [providers = aiEngines().providers(), asked] { return AI::hooks(asked, providers); };
+        auto job = [providers = aiEngines().providers().stoppedBy(cancel.flag()), cancel, asked] { return AI::hooks(asked, providers); };
         std::vector<std::pair<double, double>> hooks = co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         // The times were found on the project the job started with; edits
         // made meanwhile move them.
         std::optional<std::pair<double, double>> hook;
@@ -115,11 +118,12 @@ void Agent::exportHooks() {
         if (!folder) return;
         std::string base = e.exports().documentBaseName();
         e.work("A IA está escolhendo os ganchos…",
-               [&e, snapshot = e.project(), base, folder = *folder]() -> QCoro::Task<> {
-                   auto job = [providers = e.agent().aiEngines().providers(), snapshot] {
+               [&e, snapshot = e.project(), base, folder = *folder](CancelToken cancel) -> QCoro::Task<> {
+                   auto job = [providers = e.agent().aiEngines().providers().stoppedBy(cancel.flag()), cancel, snapshot] {
                        return AI::hooks(snapshot, providers);
                    };
                    std::vector<std::pair<double, double>> hooks = co_await onWorker(std::move(job));
+                   if (cancel.cancelled()) co_return;
                    if (hooks.empty()) throw TovikError(noHookSentence);
                    for (std::size_t i = 0; i < hooks.size(); ++i) {
                        Project version = snapshot;

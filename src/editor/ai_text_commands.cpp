@@ -47,11 +47,12 @@ std::optional<Overlay> closingCall(const Project& p, std::string text) {
 }
 
 void Agent::aiTitle() {
-    editor_.work("A IA está escrevendo o título…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
+    editor_.work("A IA está escrevendo o título…", [this](CancelToken cancel) -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers().stoppedBy(cancel.flag()), cancel, copy = editor_.project()] {
             return AI::headline(copy, providers);
         };
         std::string title = co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         std::optional<Overlay> o = openingTitle(editor_.project(), std::move(title));
         if (!o) co_return;
         editor_.change([&](Project& p) { layAiText(p, std::move(*o)); });
@@ -60,9 +61,10 @@ void Agent::aiTitle() {
 }
 
 void Agent::aiCallToAction() {
-    editor_.work("A IA está escrevendo a chamada…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = editor_.project()] { return AI::ask(copy, providers); };
+    editor_.work("A IA está escrevendo a chamada…", [this](CancelToken cancel) -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers().stoppedBy(cancel.flag()), cancel, copy = editor_.project()] { return AI::ask(copy, providers); };
         std::string call = co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         std::optional<Overlay> o = closingCall(editor_.project(), std::move(call));
         if (!o) co_return;
         editor_.change([&](Project& p) { layAiText(p, std::move(*o)); });
@@ -71,11 +73,12 @@ void Agent::aiCallToAction() {
 }
 
 void Agent::writePost() {
-    editor_.work("A IA está escrevendo o post…", [this]() -> QCoro::Task<> {
-        auto job = [providers = aiEngines().providers(), copy = editor_.project()] {
+    editor_.work("A IA está escrevendo o post…", [this](CancelToken cancel) -> QCoro::Task<> {
+        auto job = [providers = aiEngines().providers().stoppedBy(cancel.flag()), cancel, copy = editor_.project()] {
             return AI::post(copy, providers);
         };
         AI::Post written = co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         setPost(std::move(written));
     });
 }

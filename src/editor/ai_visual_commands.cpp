@@ -55,7 +55,7 @@ std::vector<std::filesystem::path> mediaIn(const std::filesystem::path& folder) 
 void Agent::autoBroll() {
     auto chosen = [](Editor& e, Editor::ChosenPath folder) {
         if (!folder || folder->empty()) return;
-        e.work("Olhando as fotos e vídeos…", [&e, folder = *folder]() -> QCoro::Task<> {
+        e.work("Olhando as fotos e vídeos…", [&e, folder = *folder](CancelToken cancel) -> QCoro::Task<> {
             auto look = [folder] {
                 std::vector<AI::Media> media;
                 faces::Detector detector(faces::Settings::load());
@@ -66,11 +66,13 @@ void Agent::autoBroll() {
                 return media;
             };
             std::vector<AI::Media> media = co_await onWorker(std::move(look));
+            if (cancel.cancelled()) co_return;
             e.setBusy("A IA está escolhendo o B-roll…");
-            auto choose = [providers = e.agent().aiEngines().providers(), copy = e.project(), media] {
+            auto choose = [providers = e.agent().aiEngines().providers().stoppedBy(cancel.flag()), cancel, copy = e.project(), media] {
                 return AI::broll(copy, media, providers);
             };
             std::vector<Overlay> placed = co_await onWorker(std::move(choose));
+            if (cancel.cancelled()) co_return;
             if (placed.empty()) {
                 e.setNotice(std::string("Nenhuma mídia combinou com a fala"));
                 co_return;
@@ -85,13 +87,14 @@ void Agent::autoBroll() {
 }
 
 void Agent::autoColor() {
-    editor_.work("Medindo a cor…", [this]() -> QCoro::Task<> {
+    editor_.work("Medindo a cor…", [this](CancelToken cancel) -> QCoro::Task<> {
         auto job = [medidas = editor_.automatic().autoEditEngines().medidas,
                     copy = editor_.project()]() -> std::optional<ColorAdjust> {
             if (auto m = medidas(copy)) return tools::autoColor(*m);
             return std::nullopt;
         };
         std::optional<ColorAdjust> measured = co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         if (!measured) throw TovikError("Não deu para medir a cor do vídeo", "nenhum quadro do vídeo pôde ser medido");
         // A look or LUT the user chose stays; finer controls set by hand go.
         editor_.change([&](Project& p) {
@@ -111,9 +114,10 @@ void Agent::beatZooms() {
         editor_.setError(std::string("Escolha uma música antes"));
         return;
     }
-    editor_.work("Ouvindo a música…", [this, music = *editor_.project().music]() -> QCoro::Task<> {
+    editor_.work("Ouvindo a música…", [this, music = *editor_.project().music](CancelToken cancel) -> QCoro::Task<> {
         auto job = [beats = aiEngines().beats, file = std::filesystem::path(music.url.path())] { return beats(file); };
         Silence::Beats found = co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         std::vector<Overlay> zooms = editor_.project().beatZooms(found.beats, found.length, 1.5);
         if (zooms.empty()) {
             editor_.setNotice(std::string("Não achei batidas fortes na música"));

@@ -64,21 +64,23 @@ std::vector<std::string> AutoEdit::fillerWords(const std::string& list) {
     return words;
 }
 
-QCoro::Task<std::vector<Word>> AutoEdit::transcribe(Project project) {
+QCoro::Task<std::vector<Word>> AutoEdit::transcribe(Project project, CancelToken cancel) {
     auto load = [] { return speech::Settings::load(Defaults()); };
     speech::Settings settings = co_await onWorker(std::move(load));
-    co_return co_await transcribeWith(std::move(project), std::move(settings));
+    co_return co_await transcribeWith(std::move(project), std::move(settings), std::move(cancel));
 }
 
-QCoro::Task<std::vector<Word>> AutoEdit::transcribeWith(Project project, speech::Settings settings) {
+QCoro::Task<std::vector<Word>> AutoEdit::transcribeWith(Project project, speech::Settings settings,
+                                                        CancelToken cancel) {
     const std::string locale = Transcribe::language(project.language, settings);
     std::vector<Word> all;
     for (const Url& file : project.files()) {
         const std::filesystem::path path = file.path();
-        auto hear = [path, locale, settings]() -> std::vector<Word> {
+        auto hear = [path, locale, settings, cancel]() -> std::vector<Word> {
             if (!media::probe(path).audio) return {};  // a silent video adds no words
             Transcribe::Options options;
             options.settings = settings;
+            options.cancel = cancel.flag();
             return Transcribe::words(path, locale, options);
         };
         std::vector<Word> words = co_await onWorker(std::move(hear));
@@ -94,8 +96,9 @@ namespace {
 
 // The transcription outlives the call that starts it: the engine (a lambda
 // coroutine may read its captures) is kept in this frame until it ends.
-QCoro::Task<std::vector<Word>> heardBy(std::function<QCoro::Task<std::vector<Word>>(Project)> transcribe, Project p) {
-    co_return co_await transcribe(std::move(p));
+QCoro::Task<std::vector<Word>> heardBy(std::function<QCoro::Task<std::vector<Word>>(Project, CancelToken)> transcribe,
+                                       Project p, CancelToken cancel) {
+    co_return co_await transcribe(std::move(p), std::move(cancel));
 }
 
 }  // namespace
@@ -105,7 +108,7 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double 
     std::vector<Url> heard;
     if (hear && p.words.empty()) {
         heard = p.files();
-        words.emplace(heardBy(engines.transcribe, p));
+        words.emplace(heardBy(engines.transcribe, p, engines.cancel));
     }
     Editor::Levels levels;
     Project::KeepRanges speech, voiced;
@@ -133,7 +136,7 @@ QCoro::Task<SilencesCut> cutSilences(AutoEditEngines engines, Project p, double 
     // are heard (and, for a batch's later video, while the video before it
     // is still edited); the face step reads only what the word cuts make new.
     std::optional<AutoEdit::FaceStep> faces;
-    if (engines.facesAhead) faces = engines.facesAhead(p);
+    if (engines.facesAhead) faces = engines.facesAhead(p, engines.cancel);
     co_return SilencesCut{std::move(p),     std::move(levels), std::move(speech), std::move(voiced),
                           std::move(words), std::move(heard),  std::move(faces), std::move(uncut),
                           minSilence,       pad};
@@ -175,7 +178,10 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
     Project p = std::move(cut.project);
     const Editor::Levels levels = std::move(cut.levels);
     std::optional<std::string> leftOut;
-    AutoEdit::FaceStep faces = cut.faces ? std::move(*cut.faces) : engines.faces;
+    AutoEdit::FaceStep faces = cut.faces ? std::move(*cut.faces)
+                                         : AutoEdit::FaceStep([search = engines.faces, cancel = engines.cancel](Project q) {
+                                               return search(std::move(q), cancel);
+                                           });
 
     if (p.words.empty()) {
         step("Gerando legendas…");
@@ -184,7 +190,7 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
         if (cut.words && cut.heard == p.files()) early = std::move(cut.words);
         try {
             if (early) p.words = co_await std::move(*early);
-            else p.words = co_await engines.transcribe(p);
+            else p.words = co_await engines.transcribe(p, engines.cancel);
         } catch (const speech::Unserved& unserved) {
             leftOut = speechLeftOut(unserved.language(), unserved.remedy());
         } catch (const speech::WrongLanguage& wrong) {

@@ -4,6 +4,7 @@
 // pipeline edits a copy and reads no editor state; the commands run it on
 // the editor's engines as long operations, one undo step each when they
 // change the project.
+#include "document/progress.h"
 #include "document/project.h"
 #include "document/url.h"
 #include "document/word.h"
@@ -49,7 +50,8 @@ public:
     };
     // Finds the face in about one frame per second of every clip and frames
     // each clip on it. Throws TovikError when a file's frames cannot be read.
-    static QCoro::Task<Faced> withFaces(Project project);
+    // Once `cancel` is set the search throws at its next frame.
+    static QCoro::Task<Faced> withFaces(Project project, CancelToken cancel = {});
     // A step that frames a project's clips, like `withFaces`.
     using FaceStep = std::function<QCoro::Task<Faced>(Project)>;
     // The face search started early: the clips of `early` are searched at
@@ -61,17 +63,20 @@ public:
     // of the search runs that much nicer than the caller (the early part
     // nicer still); the frames found are the same. `first`, when given, runs
     // on the search's thread before it reads anything.
-    static FaceStep facesAhead(Project early, int niceness = 0, std::function<void()> first = {});
+    static FaceStep facesAhead(Project early, int niceness = 0, std::function<void()> first = {},
+                               CancelToken cancel = {});
 
     // --- Automatic edit (auto_edit.cpp) ---
     // The filler words of a comma-separated list: empty pieces dropped, each trimmed.
     static std::vector<std::string> fillerWords(const std::string& list);
     // Timed words of every source file with sound, in the project's language,
     // through the user's speech settings. Throws speech::Unserved when no
-    // engine hears that language and some file has sound.
-    static QCoro::Task<std::vector<Word>> transcribe(Project project);
+    // engine hears that language and some file has sound. Once `cancel` is
+    // set the engine stops between pieces and throws its sentence.
+    static QCoro::Task<std::vector<Word>> transcribe(Project project, CancelToken cancel = {});
     // The same through the given speech settings.
-    static QCoro::Task<std::vector<Word>> transcribeWith(Project project, speech::Settings settings);
+    static QCoro::Task<std::vector<Word>> transcribeWith(Project project, speech::Settings settings,
+                                                         CancelToken cancel = {});
     // The whole automatic edit on a copy; reports Portuguese step texts.
     static QCoro::Task<AutoEdited> autoEdit(Project project, std::vector<std::string> fillers, double minSilence,
                                          double pad, bool hook, std::function<void(std::string)> step);
@@ -139,7 +144,7 @@ private:
     std::shared_ptr<const AutoEditEngines> autoEditEngines_;
     std::map<std::string, std::string> batchLeftOut_;
     // Transcribes the project as a step of its own when it has no words.
-    QCoro::Task<> wordsFirst();
+    QCoro::Task<> wordsFirst(CancelToken cancel = {});
 };
 
 }  // namespace tovik

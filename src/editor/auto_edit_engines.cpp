@@ -17,11 +17,13 @@ namespace tovik {
 AutoEditEngines AutoEditEngines::standard() {
     AutoEditEngines engines;
     engines.levels = [](const std::filesystem::path& file) { return Silence::sound(file); };
-    engines.transcribe = &AutoEdit::transcribe;
-    engines.faces = &AutoEdit::withFaces;
+    engines.transcribe = [](Project p, CancelToken cancel) { return AutoEdit::transcribe(std::move(p), cancel); };
+    engines.faces = [](Project p, CancelToken cancel) { return AutoEdit::withFaces(std::move(p), cancel); };
     // The search waits while speech decoders load: beside it, every load
     // and so the words took longer.
-    engines.facesAhead = [](const Project& early) { return AutoEdit::facesAhead(early, 0, speech::waitForLoads); };
+    engines.facesAhead = [](const Project& early, CancelToken cancel) {
+        return AutoEdit::facesAhead(early, 0, speech::waitForLoads, cancel);
+    };
     engines.aiAvailable = [] {
         // The availability probe asks the keychain and the local server; any
         // trouble there means no provider, not a failed edit.

@@ -30,8 +30,11 @@ struct AutoEditEngines {
     // 20 ms levels in dB of a file's first audio track, with the voice
     // detector's judgement of each. Blocking; throws.
     std::function<Silence::Sound(const std::filesystem::path&)> levels;
+    // The stop of the job these engines run for: the transcription and the
+    // face search are handed it and end within a second of it being set.
+    CancelToken cancel;
     // Timed words of every source file with sound (`AutoEdit::transcribe`).
-    std::function<QCoro::Task<std::vector<Word>>(Project)> transcribe;
+    std::function<QCoro::Task<std::vector<Word>>(Project, CancelToken)> transcribe;
     // Starts, in the background, what transcribing `seconds` of the project's
     // sound loads before it hears (`Transcribe::prepare`), so the
     // transcription that follows hears sooner. Called on the main thread;
@@ -48,12 +51,12 @@ struct AutoEditEngines {
     std::function<void(const std::function<void(std::string_view, double)>&, const std::atomic<bool>*)>
         fetchRecogniser;
     // Each clip framed on the face found in it (`AutoEdit::withFaces`).
-    std::function<QCoro::Task<AutoEdit::Faced>(Project)> faces;
+    std::function<QCoro::Task<AutoEdit::Faced>(Project, CancelToken)> faces;
     // The automatic edit's face step, started on the clips the silence cut
     // left while the words are still heard (`AutoEdit::facesAhead`). Unset,
     // the edit frames with `faces` after its cuts; a set that swaps `faces`
     // for another search clears this too.
-    std::function<AutoEdit::FaceStep(const Project&)> facesAhead;
+    std::function<AutoEdit::FaceStep(const Project&, CancelToken)> facesAhead;
     // Whether some AI provider can answer now. Blocking; never throws.
     std::function<bool()> aiAvailable;
     // Up to three timeline ranges of opening lines, best first. Blocking; throws.

@@ -126,13 +126,14 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
     double pad = editor_.silencePad();
     std::optional<Look> look = editor_.look();
     editor_.work("Lote…", [this, videos = std::move(videos), folder = std::move(folder), fillers = std::move(fillers),
-                   minSilence, pad, look = std::move(look)]() -> QCoro::Task<> {
+                   minSilence, pad, look = std::move(look)](CancelToken cancel) -> QCoro::Task<> {
         const std::size_t n = videos.size();
         batchLeftOut_.clear();
         std::filesystem::path target = n ? exportFolder(folder) : std::filesystem::path();
         // The editor's engines: the standard ones unless a test set others.
-        const AutoEditEngines engines = autoEditEngines();
-        const AutoEditEngines yielding = autoEditEngines(besideExports);
+        AutoEditEngines engines = autoEditEngines();
+        AutoEditEngines yielding = autoEditEngines(besideExports);
+        engines.cancel = yielding.cancel = cancel;
         // The next video's levels and silence cut run while this one is
         // transcribed and framed; the exports still queue in the videos' order.
         // A later video is heard from then on too, at the lowest priority and
@@ -155,13 +156,16 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             QCoro::Task<SilencesCut> current = std::move(*ahead);
             ahead.reset();
             SilencesCut cut = co_await current;
+            if (cancel.cancelled()) co_return;
             if (i + 1 < n) ahead.emplace(silencesCutOf(yielding, videos[i + 1], look, minSilence, pad, true));
             AutoEdited result =
                 co_await autoEditAfterSilences(i == 0 ? engines : yielding, std::move(cut), fillers, true, std::move(step));
+            if (cancel.cancelled()) co_return;
             if (i + 1 == n) {
                 // Nothing more to hear: the decoders' memory goes to the exports.
                 auto release = [] { speech::releaseKept(); };
                 co_await onWorker(std::move(release));
+                if (cancel.cancelled()) co_return;
             }
             Project edited = std::move(result.project);
 

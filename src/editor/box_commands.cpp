@@ -24,10 +24,12 @@ void Account::openFromBox(const BoxItem& item) {
     auto conta = signedIn();
     if (!conta) return;
     Editor& e = editor_;
-    e.work("Baixando do DRAV Box…", [&e, conta, item]() -> QCoro::Task<> {
+    e.work("Baixando do DRAV Box…", [&e, conta, item](CancelToken cancel) -> QCoro::Task<> {
         auto download = [conta, item] { return online::box::baixar(*conta, item, folders::cache()); };
         std::filesystem::path local = co_await onWorker(std::move(download));
+        if (cancel.cancelled()) co_return;
         co_await e.files().carregar(Url::file(local.string()), std::nullopt, {});
+        if (cancel.cancelled()) co_return;
     });
 }
 
@@ -47,7 +49,7 @@ void Account::saveToBox() {
     if (!conta) return;
     Project copy = e.project();
     std::string name = e.exports().documentBaseName() + ".mp4";
-    e.work("Exportando para o DRAV Box…", [&e, conta, copy, name]() -> QCoro::Task<> {
+    e.work("Exportando para o DRAV Box…", [&e, conta, copy, name](CancelToken cancel) -> QCoro::Task<> {
         auto show = e.showStep();
         auto job = [conta, copy, name, show] {
             PrivateFolder folder("darivuvazar-box-");
@@ -60,6 +62,7 @@ void Account::saveToBox() {
             return online::box::subir(*conta, movie, "Exportados", std::nullopt, envio);
         };
         co_await onWorker(std::move(job));
+        if (cancel.cancelled()) co_return;
         e.setNotice(std::string("Salvo no DRAV Box (Mervex/Exportados), sem cópia no computador"));
     });
 }
@@ -69,7 +72,7 @@ void Account::sendToBox() {
     if (!conta) return;
     auto chosen = [conta](Editor& e, std::vector<std::filesystem::path> files) {
         if (files.empty()) return;
-        e.work("Subindo para o DRAV Box…", [&e, conta, files]() -> QCoro::Task<> {
+        e.work("Subindo para o DRAV Box…", [&e, conta, files](CancelToken cancel) -> QCoro::Task<> {
             const auto show = e.showStep();
             for (std::size_t i = 0; i < files.size(); ++i) {
                 const std::string part =
@@ -80,6 +83,7 @@ void Account::sendToBox() {
                     return online::box::subir(*conta, file, "Originais", std::nullopt, envio);
                 };
                 co_await onWorker(std::move(upload));
+                if (cancel.cancelled()) co_return;
             }
             e.setNotice(files.size() == 1 ? files[0].filename().string() + " está no DRAV Box"
                                           : std::to_string(files.size()) + " vídeos no DRAV Box");

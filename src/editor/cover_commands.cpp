@@ -43,11 +43,12 @@ void Exports::exportCover(bool withTitle) {
             double at = e.time();
             auto target = *to;
             std::weak_ptr<Editor> weak = e.weak_from_this();
-            e.work("Gerando a capa…", [copy, at, target, title, weak]() -> QCoro::Task<> {
+            e.work("Gerando a capa…", [copy, at, target, title, weak](CancelToken cancel) -> QCoro::Task<> {
                 auto draw = [copy, at, target, title] {
                     Composer::cover(copy, at, Url::file(target.string()), title, renderServices(copy));
                 };
                 co_await onWorker(std::move(draw));
+                if (cancel.cancelled()) co_return;
                 if (auto editor = weak.lock()) editor->shell().reveal({target});
             });
         };

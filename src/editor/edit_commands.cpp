@@ -51,17 +51,17 @@ AutoEditEngines AutoEdit::autoEditEngines(int niceness) const {
     if (autoEditEngines_) return *autoEditEngines_;
     AutoEditEngines engines = AutoEditEngines::standard();
     if (niceness > 0)
-        engines.facesAhead = [niceness](const Project& early) {
-            return AutoEdit::facesAhead(early, niceness, speech::waitForLoads);
+        engines.facesAhead = [niceness](const Project& early, CancelToken cancel) {
+            return AutoEdit::facesAhead(early, niceness, speech::waitForLoads, cancel);
         };
     engines.levels = [media = editor_.services().media](const std::filesystem::path& file) { return media->sound(file); };
     // Speech as this editor's settings say, read when a transcription starts
     // (on the main thread, which owns the settings object), so an address
     // just saved in the settings window counts at once.
-    engines.transcribe = [defaults = editor_.services().defaults, niceness](Project p) {
+    engines.transcribe = [defaults = editor_.services().defaults, niceness](Project p, CancelToken cancel) {
         speech::Settings settings = speech::Settings::load(*defaults);
         settings.niceness = niceness;
-        return AutoEdit::transcribeWith(std::move(p), std::move(settings));
+        return AutoEdit::transcribeWith(std::move(p), std::move(settings), std::move(cancel));
     };
     engines.prepareWords = [defaults = editor_.services().defaults, niceness](const Project& p, double seconds) {
         speech::Settings settings = speech::Settings::load(*defaults);
@@ -97,10 +97,11 @@ QCoro::Task<> Editor::measureLevels(Url file) {
     if (measured && !previews().levels().count(file)) previews().setLevel(file, std::move(*measured));
 }
 
-QCoro::Task<> AutoEdit::wordsFirst() {
+QCoro::Task<> AutoEdit::wordsFirst(CancelToken cancel) {
     if (!editor_.projectRef()->words.empty()) co_return;
     auto transcribe = autoEditEngines().transcribe;
-    std::vector<Word> words = co_await transcribe(editor_.project());
+    std::vector<Word> words = co_await transcribe(editor_.project(), cancel);
+    if (cancel.cancelled()) co_return;
     stepIfChanged(editor_, [&](Project& p) { p.words = std::move(words); });
 }
 
@@ -108,9 +109,12 @@ void AutoEdit::autoEdit() {
     withSpeech([this] {
     std::vector<std::string> fillers = fillerWords(editor_.fillerList());
     editor_.work("Edição automática…", [this, input = editor_.projectRef(), fillers, minSilence = editor_.minSilence(), pad = editor_.silencePad(),
-                                engines = autoEditEngines()]() -> QCoro::Task<> {
+                                engines = autoEditEngines()](CancelToken cancel) -> QCoro::Task<> {
+        AutoEditEngines stoppable = engines;
+        stoppable.cancel = cancel;
         auto step = editor_.showStep();
-        AutoEdited edited = co_await autoEditOn(engines, *input, fillers, minSilence, pad, true, step);
+        AutoEdited edited = co_await autoEditOn(std::move(stoppable), *input, fillers, minSilence, pad, true, step);
+        if (cancel.cancelled()) co_return;
         const double after = edited.project.duration();
         const std::string leftOut = edited.leftOut ? ". " + *edited.leftOut : "";
         // Nothing changed: no step to undo, but the user still hears the outcome.
@@ -125,10 +129,11 @@ void AutoEdit::autoEdit() {
 }
 
 void AutoEdit::cutSilence() {
-    editor_.work("Procurando silêncios…", [this]() -> QCoro::Task<> {
+    editor_.work("Procurando silêncios…", [this](CancelToken cancel) -> QCoro::Task<> {
         Project::KeepRanges speech;
         for (const Url& file : editor_.projectRef()->files()) {
             co_await editor_.measureLevels(file);
+            if (cancel.cancelled()) co_return;
             auto found = editor_.previews().levels().find(file);
             if (found == editor_.previews().levels().end() || found->second.levels.empty()) continue;  // keeps all its clips
             speech[file] = Silence::speech(found->second, editor_.minSilence(), editor_.silencePad(),
@@ -140,9 +145,11 @@ void AutoEdit::cutSilence() {
 
 void AutoEdit::cutFillers() {
     std::vector<std::string> fillers = fillerWords(editor_.fillerList());
-    editor_.work("Procurando vícios…", [this, fillers]() -> QCoro::Task<> {
-        co_await wordsFirst();
+    editor_.work("Procurando vícios…", [this, fillers](CancelToken cancel) -> QCoro::Task<> {
+        co_await wordsFirst(cancel);
+        if (cancel.cancelled()) co_return;
         for (const Url& file : editor_.projectRef()->files()) co_await editor_.measureLevels(file);
+        if (cancel.cancelled()) co_return;
         static const std::vector<float> none;
         const Project::KeepRanges speech =
             speechBySound(editor_.previews().levels(), *editor_.projectRef(), editor_.minSilence(), editor_.silencePad());
@@ -163,9 +170,11 @@ void AutoEdit::cutFillers() {
 }
 
 void AutoEdit::cutRetakes() {
-    editor_.work("Procurando repetições…", [this]() -> QCoro::Task<> {
-        co_await wordsFirst();
+    editor_.work("Procurando repetições…", [this](CancelToken cancel) -> QCoro::Task<> {
+        co_await wordsFirst(cancel);
+        if (cancel.cancelled()) co_return;
         for (const Url& file : editor_.projectRef()->files()) co_await editor_.measureLevels(file);
+        if (cancel.cancelled()) co_return;
         const Project::KeepRanges speech =
             speechBySound(editor_.previews().levels(), *editor_.projectRef(), editor_.minSilence(), editor_.silencePad());
         FileCuts cuts;
@@ -181,8 +190,9 @@ void AutoEdit::cutRetakes() {
 }
 
 void AutoEdit::followFaces() {
-    editor_.work("Procurando o rosto…", [this, input = editor_.projectRef(), faces = autoEditEngines().faces]() -> QCoro::Task<> {
-        Faced faced = co_await faces(*input);
+    editor_.work("Procurando o rosto…", [this, input = editor_.projectRef(), faces = autoEditEngines().faces](CancelToken cancel) -> QCoro::Task<> {
+        Faced faced = co_await faces(*input, cancel);
+        if (cancel.cancelled()) co_return;
         // Changes made while the search ran are replaced by its result. The
         // notice counts the clips a face was found in: those are the ones
         // that moved.
@@ -198,12 +208,13 @@ void AutoEdit::followFaces() {
 
 void AutoEdit::autoCaptions() {
     withSpeech([this] {
-    editor_.work("Gerando legendas no computador…", [this]() -> QCoro::Task<> {
+    editor_.work("Gerando legendas no computador…", [this](CancelToken cancel) -> QCoro::Task<> {
         auto transcribe = autoEditEngines().transcribe;
         std::vector<Word> words;
         std::optional<std::pair<std::string, std::string>> wrong;  // heard language, sentence
         try {
-            words = co_await transcribe(editor_.project());
+            words = co_await transcribe(editor_.project(), cancel);
+            if (cancel.cancelled()) co_return;
         } catch (const speech::WrongLanguage& e) {
             wrong.emplace(e.heard(), e.what());
         }

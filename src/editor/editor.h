@@ -17,6 +17,7 @@
 #include "document/json_fwd.h"
 #include "document/checkup.h"
 #include "document/look.h"
+#include "document/progress.h"
 #include "document/project.h"
 #include "document/text_presets.h"
 #include "editor/clock.h"
@@ -73,6 +74,9 @@ public:
     using Strips = std::map<Url, Strip, Project::FileOrder>;
     using Durations = std::map<Url, double, Project::FileOrder>;
     using Operation = std::function<QCoro::Task<>()>;
+    // An operation that can be stopped: it is handed its job's token, passes
+    // it to the engines it calls and commits nothing once it is set.
+    using CancellableOperation = std::function<QCoro::Task<>(CancelToken)>;
 
     // The debounce of the commit point.
     static constexpr int commitDelayMs = 150;
@@ -163,9 +167,20 @@ public:
     // it ends. `cancelWork` sets `cancel` and frees the window at once; the
     // operation, told by the flag, ends on its own later and says nothing.
     void work(std::string label, Operation op, std::shared_ptr<std::atomic<bool>> cancel);
+    // The same with a token of its own, handed to `op`: every job that can
+    // run longer than a moment is started so.
+    void work(std::string label, CancellableOperation op);
     bool cancellable() const;
     void cancelWork();
-    // An operation's end: `busy` goes when it is still the newest.
+    // Operations started and not yet ended, a cancelled one included until
+    // its engine has stopped; `workingChanged` on each change.
+    int working() const { return working_; }
+    // Progress of the job `cancel` belongs to, shown as "<prefix> NN%"; once
+    // the token is set it throws `Cancelled` instead, so an engine that
+    // reports as it goes stops at its next report.
+    std::function<void(double)> showProgress(std::string prefix, const CancelToken& cancel);
+    // An operation's end: `busy` goes when it is still the newest. Called
+    // once per operation, by the runner only.
     void workEnded(const Uuid& id);
     // Step texts from any thread: each replaces `busy` while an operation runs.
     std::function<void(std::string)> showStep();
@@ -255,6 +270,7 @@ signals:
     void videoSizeChanged();
     void timeChanged();
     void busyChanged();
+    void workingChanged();
     void errorChanged();
     void noticeChanged();
     void abaChanged();
@@ -322,6 +338,7 @@ private:
 
     Uuid trabalho_ = Uuid::random();
     std::shared_ptr<std::atomic<bool>> cancel_;  // of `trabalho_`, when it has one
+    int working_ = 0;
 
     std::optional<Uuid> selection_;
     std::set<Uuid> also_;

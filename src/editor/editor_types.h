@@ -4,6 +4,7 @@
 #include "ai/ai_types.h"
 #include "document/enum_table.h"
 #include "document/overlay.h"
+#include "document/progress.h"
 #include "document/project.h"
 #include "document/url.h"
 #include "document/uuid.h"
@@ -78,6 +79,9 @@ struct ExportJob {
     // ("Desenhando o motion…"); empty until the first report.
     std::string step;
     State state = Waiting{};
+    // Its own stop, shared by every copy of the job: the queue's Cancelar
+    // and Esc set it, the writer polls it.
+    CancelToken cancel;
 };
 
 // The state's case name as the command line prints it: waiting, running,

@@ -73,17 +73,22 @@ void Exports::exportFile(const ExportJob& job, const ProgressFn& progress) {
     Composer::Progress report;
     if (progress)
         report = [&progress](std::string_view step, double fraction) { progress({std::string(step), fraction}); };
-    // Derived movies missing from the cache are made first, each a step of its own.
-    Composer::Services services = renderServices(job.project, progress);
+    // Derived movies missing from the cache are made first, each a step of
+    // its own; their reports are where a cancel stops them.
+    ProgressFn making = [progress, cancel = job.cancel](const Progress& at) {
+        cancel.check();
+        if (progress) progress(at);
+    };
+    Composer::Services services = renderServices(job.project, std::move(making));
     if (job.audioOnly) {
-        Composer::exportAudio(job.project, job.url, report, nullptr, services);
+        Composer::exportAudio(job.project, job.url, report, job.cancel.flag(), services);
         return;
     }
     Composer::MovieOptions options;
     options.range = job.range;
     options.small = job.small;
     options.high = job.high;
-    Composer::exportMovie(job.project, job.url, options, report, nullptr, services);
+    Composer::exportMovie(job.project, job.url, options, report, job.cancel.flag(), services);
 }
 
 std::string Exports::postText(const AI::Post& post) {
@@ -193,7 +198,17 @@ QCoro::Task<> Exports::runExports(std::shared_ptr<Editor> editor) {
         } catch (...) {
             failure = reportedUnknown();
         }
-        if (failure) {
+        if (job.cancel.cancelled()) {
+            // Asked for: no error, and the job leaves the list. A job that
+            // finished before it saw the cancel is kept as done.
+            if (failure) {
+                std::vector<ExportJob> jobs = queue.jobs_;
+                std::erase_if(jobs, [&](const ExportJob& j) { return j.id == job.id; });
+                queue.setJobs(std::move(jobs));
+                editor->setNotice("Exportação cancelada");
+                continue;
+            }
+        } else if (failure) {
             queue.updateExport(job.id, [&](ExportJob& j) { j.state = ExportJob::Failed{*failure}; });
             editor->setError(job.url.lastComponent() + ": " + *failure);
             continue;
@@ -225,6 +240,21 @@ void Exports::whenDone(std::function<void()> then) {
             then();
         },
         cancel);
+}
+
+bool Exports::cancelExports() {
+    std::vector<ExportJob> jobs = jobs_;
+    bool any = false;
+    for (const ExportJob& j : jobs)
+        if (std::holds_alternative<ExportJob::Running>(j.state) || std::holds_alternative<ExportJob::Waiting>(j.state)) {
+            j.cancel.cancel();
+            any = true;
+        }
+    if (!any) return false;
+    // The waiting ones go at once; the running one when its writer stops.
+    std::erase_if(jobs, [](const ExportJob& j) { return std::holds_alternative<ExportJob::Waiting>(j.state); });
+    setJobs(std::move(jobs));
+    return true;
 }
 
 }  // namespace tovik

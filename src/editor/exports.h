@@ -76,6 +76,10 @@ public:
     // terminar" with Cancelar, which leaves the exports running and calls
     // nothing. A second call while one waits does nothing.
     void whenDone(std::function<void()> then);
+    // Stops the running export and drops the waiting ones: the running one
+    // ends within a moment with no file left, and leaves the list without
+    // an error. Whether there was one to stop.
+    bool cancelExports();
 
     // --- The export commands (export_commands.cpp) ---
     // Queues whole movies of each project to its file, none when one of

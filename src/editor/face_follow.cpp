@@ -77,20 +77,21 @@ AutoEdit::Faced reframed(Project project, const Search& search) {
     return out;
 }
 
-Search standardSearch(std::shared_ptr<const std::atomic<int>> yielding) {
+Search standardSearch(std::shared_ptr<const std::atomic<int>> yielding, CancelToken cancel) {
     struct Kept {
         std::optional<faces::Settings> settings;
         std::vector<faces::Detector> detectors;  // one per reader, kept across files
     };
     auto kept = std::make_shared<Kept>();
-    return [kept, yielding](const Url& file, const std::vector<double>& times) {
+    return [kept, yielding, cancel](const Url& file, const std::vector<double>& times) {
         if (times.empty()) return std::vector<std::optional<Reframe::FacePosition>>{};
         if (!kept->settings) kept->settings = faces::Settings::load();
         // Each reader decodes the whole picture and keeps a detector with its
         // own pyramid (about 40 MB at 1080 × 1920), beside the transcription.
         const std::size_t readers = std::clamp(threads::usableProcessors(), 1u, kMostReaders);
         const int niceness = yielding ? yielding->load() : 0;
-        return Reframe::faces(file.path(), times, kept->detectors, *kept->settings, readers, 10, niceness);
+        return Reframe::faces(file.path(), times, kept->detectors, *kept->settings, readers, 10, niceness,
+                              cancel.flag());
     };
 }
 
@@ -129,9 +130,9 @@ Search remembering(Search search) {
 
 }  // namespace FaceFollow
 
-QCoro::Task<AutoEdit::Faced> AutoEdit::withFaces(Project project) {
-    auto job = [project = std::move(project)]() mutable {
-        return FaceFollow::reframed(std::move(project), FaceFollow::standardSearch());
+QCoro::Task<AutoEdit::Faced> AutoEdit::withFaces(Project project, CancelToken cancel) {
+    auto job = [project = std::move(project), cancel]() mutable {
+        return FaceFollow::reframed(std::move(project), FaceFollow::standardSearch(nullptr, cancel));
     };
     co_return co_await onWorker(std::move(job));
 }
@@ -152,13 +153,14 @@ QCoro::Task<AutoEdit::Faced> framedAfter(QFuture<void> early, FaceFollow::Search
 
 }  // namespace
 
-AutoEdit::FaceStep AutoEdit::facesAhead(Project early, int niceness, std::function<void()> first) {
+AutoEdit::FaceStep AutoEdit::facesAhead(Project early, int niceness, std::function<void()> first,
+                                        CancelToken cancel) {
     // The early search yields the processors to the words, which are waited
     // for first; the later step is waited for itself and reads at full speed
     // (the caller's `niceness` aside).
     niceness = std::max(0, niceness);
     auto yielding = std::make_shared<std::atomic<int>>(aheadNiceness + niceness);
-    FaceFollow::Search search = FaceFollow::remembering(FaceFollow::standardSearch(yielding));
+    FaceFollow::Search search = FaceFollow::remembering(FaceFollow::standardSearch(yielding, cancel));
     auto job = [search, yielding, niceness, first = std::move(first), early = std::move(early)] {
         try {
             if (first) first();

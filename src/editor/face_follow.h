@@ -5,6 +5,7 @@
 #include "document/project.h"
 #include "editor/auto_edit.h"
 #include "editor/editor.h"
+#include "document/progress.h"
 #include "platform/faces/faces.h"
 
 #include <atomic>
@@ -39,7 +40,8 @@ Search remembering(Search search);
 // The search of the user's settings: samples far apart are read by several
 // readers at once, each with its own detector; the detectors, loaded at the
 // first file that has samples, serve every file of the call. The readers
-// run at the niceness `yielding` holds at each call (none: at the caller's).
-Search standardSearch(std::shared_ptr<const std::atomic<int>> yielding = nullptr);
+// run at the niceness `yielding` holds at each call (none: at the caller's);
+// once `cancel` is set a search throws at its next frame.
+Search standardSearch(std::shared_ptr<const std::atomic<int>> yielding = nullptr, CancelToken cancel = {});
 
 }  // namespace tovik::FaceFollow

@@ -3,6 +3,7 @@
 #include "editor/timeline.h"
 
 #include "editor/editor.h"
+#include "editor/exports.h"
 
 #include <algorithm>
 
@@ -103,7 +104,10 @@ const std::vector<KeyBinding>& table() {
         {Qt::Key_Delete, Qt::NoModifier, "deleteSelection", onTimeline<&Timeline::deleteSelection>},
         {Qt::Key_Escape, Qt::NoModifier, "leaveBigPreview",
          // Esc during a drag cancels the drag: nothing changes, no step.
-         [](Editor& e, const KeyPress&) { return e.cancelGesture() || e.timeline().leaveBigPreview(); }},
+         // With nothing else to leave, it stops the running export.
+         [](Editor& e, const KeyPress&) {
+             return e.cancelGesture() || e.timeline().leaveBigPreview() || e.exports().cancelExports();
+         }},
         // With Ctrl a press goes on to the menus when there was nothing to do,
         // so Ctrl+C still copies text elsewhere.
         {Qt::Key_C, Qt::ControlModifier, "copyOverlay", [](Editor& e, const KeyPress&) { return e.overlays().copyOverlay(); }},

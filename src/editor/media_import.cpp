@@ -122,13 +122,14 @@ void ProjectFiles::addVideos() {
 }
 
 void ProjectFiles::addVideos(const std::vector<Url>& urls) {
-    editor_.work("Adicionando vídeos…", [this, urls]() -> QCoro::Task<> {
+    editor_.work("Adicionando vídeos…", [this, urls](CancelToken cancel) -> QCoro::Task<> {
         std::vector<Clip> clips;
         for (const Url& url : urls) {
             auto read = [media = editor_.services().media, path = std::filesystem::path(url.path())] {
                 return media->duration(path);
             };
             const double length = co_await onWorker(std::move(read));
+            if (cancel.cancelled()) co_return;
             editor_.previews().durations[url] = length;
             Clip c;
             c.id = Uuid::random();
@@ -137,6 +138,7 @@ void ProjectFiles::addVideos(const std::vector<Url>& urls) {
             c.file = url;
             clips.push_back(std::move(c));
             co_await editor_.measureLevels(url);
+            if (cancel.cancelled()) co_return;
         }
         editor_.change([&](Project& p) { p.clips.insert(p.clips.end(), clips.begin(), clips.end()); });
     });
@@ -152,13 +154,14 @@ void ProjectFiles::addMedia() {
 void ProjectFiles::addMedia(const Url& url) {
     auto at = editor_.project().sourceTime(editor_.time());
     if (!at) return;
-    editor_.work("Adicionando…", [this, url, at = *at]() -> QCoro::Task<> {
+    editor_.work("Adicionando…", [this, url, at = *at](CancelToken cancel) -> QCoro::Task<> {
         double length = 3;
         if (!Composer::isPicture(url)) {
             auto read = [media = editor_.services().media, path = std::filesystem::path(url.path())] {
                 return media->duration(path);
             };
             length = std::min(co_await onWorker(std::move(read)), 5.0);
+            if (cancel.cancelled()) co_return;
         }
         Overlay o = mediaOverlay(at, Overlay::Kind::media, url, length);
         editor_.change([&](Project& p) { p.overlays.push_back(o); });
@@ -173,11 +176,12 @@ void ProjectFiles::addSoundFile() {
         auto at = e.project().sourceTime(e.time());
         if (!at) return;
         const Url url = urlOf(*file);
-        e.work("Adicionando o som…", [&e, url, at = *at]() -> QCoro::Task<> {
+        e.work("Adicionando o som…", [&e, url, at = *at](CancelToken cancel) -> QCoro::Task<> {
             auto read = [media = e.services().media, path = std::filesystem::path(url.path())] {
                 return media->duration(path);
             };
             const double length = std::min(co_await onWorker(std::move(read)), 60.0);
+            if (cancel.cancelled()) co_return;
             Overlay o = mediaOverlay(at, Overlay::Kind::sound, url, length);
             e.change([&](Project& p) { p.overlays.push_back(o); });
             e.setSelection(o.id);
@@ -214,7 +218,7 @@ void ProjectFiles::addRemix(const Url& url, std::optional<MediaLayout> layout) {
     auto at = editor_.project().sourceTime(editor_.time());
     if (!at) return;
     const double rest = std::max(editor_.project().duration() - editor_.time(), 0.5);
-    editor_.work("Adicionando…", [this, url, layout, rest, at = *at]() -> QCoro::Task<> {
+    editor_.work("Adicionando…", [this, url, layout, rest, at = *at](CancelToken cancel) -> QCoro::Task<> {
         double length = rest;
         bool sound = false;
         if (!Composer::isPicture(url)) {
@@ -222,6 +226,7 @@ void ProjectFiles::addRemix(const Url& url, std::optional<MediaLayout> layout) {
                 return std::pair{media->duration(path), hasAudioTrack(path)};
             };
             auto [video, withSound] = co_await onWorker(std::move(read));
+            if (cancel.cancelled()) co_return;
             length = std::min(video, rest);
             sound = withSound;
         }
@@ -241,13 +246,15 @@ void ProjectFiles::stitch() {
 }
 
 void ProjectFiles::stitch(const Url& url) {
-    editor_.work("Costurando…", [this, url]() -> QCoro::Task<> {
+    editor_.work("Costurando…", [this, url](CancelToken cancel) -> QCoro::Task<> {
         auto read = [media = editor_.services().media, path = std::filesystem::path(url.path())] {
             return media->duration(path);
         };
         const double length = co_await onWorker(std::move(read));
+        if (cancel.cancelled()) co_return;
         editor_.previews().durations[url] = length;
         co_await editor_.measureLevels(url);
+        if (cancel.cancelled()) co_return;
         Clip c;
         c.id = Uuid::random();
         c.start = 0;
@@ -269,12 +276,13 @@ void ProjectFiles::autoCover() {
         if (e.agent().post() && !e.agent().post()->title.empty()) title = e.agent().post()->title;
         auto target = *to;
         std::weak_ptr<Editor> weak = e.weak_from_this();
-        e.work("Procurando o melhor quadro…", [copy, target, title, weak]() -> QCoro::Task<> {
+        e.work("Procurando o melhor quadro…", [copy, target, title, weak](CancelToken cancel) -> QCoro::Task<> {
             auto find = [copy] {
                 faces::Detector detector(faces::Settings::load());
                 return tools::bestFrame(copy, detector);
             };
             const double at = co_await onWorker(std::move(find));
+            if (cancel.cancelled()) co_return;
             std::optional<std::string> written = title;
             if (!copy.words.empty()) {
                 if (auto editor = weak.lock()) editor->setBusy("Escrevendo o título…");
@@ -288,12 +296,14 @@ void ProjectFiles::autoCover() {
                     return std::nullopt;
                 };
                 if (auto text = co_await onWorker(std::move(headline))) written = std::move(text);
+                if (cancel.cancelled()) co_return;
             }
             if (auto editor = weak.lock()) editor->setBusy("Gerando a capa…");
             auto draw = [copy, at, target, written] {
                 Composer::cover(copy, at, Url::file(target.string()), written, renderServices(copy));
             };
             co_await onWorker(std::move(draw));
+            if (cancel.cancelled()) co_return;
             if (auto editor = weak.lock()) editor->shell().reveal({target});
         });
     };

@@ -37,14 +37,15 @@ void MediaProcessing::toggleReverse(const Uuid& id) {
     if (!source) return;
     const Clip kept = *it;
     Editor& ed = editor_;
-    ed.work("Invertendo o trecho…", [&ed, kept, source = *source]() -> QCoro::Task<> {
-        auto render = [source, kept, progress = ed.showProgress("Invertendo o trecho… ")] {
+    ed.work("Invertendo o trecho…", [&ed, kept, source = *source](CancelToken cancel) -> QCoro::Task<> {
+        auto render = [source, kept, progress = ed.showProgress("Invertendo o trecho… ", cancel)] {
             return tools::reverse(source.path(), kept.start, kept.end, tools::reversedFolder(), progress);
         };
         const std::filesystem::path copy = co_await onWorker(std::move(render));
         const Url copyUrl = Url::file(copy.string());
         auto read = [media = ed.services().media, copy] { return media->duration(copy); };
         const double length = co_await onWorker(std::move(read));
+        if (cancel.cancelled()) co_return;
         ed.previews().durations[copyUrl] = length;
         ed.previews().setLevel(copyUrl, {});
         const auto& now = ed.project().clips;
@@ -74,11 +75,12 @@ void MediaProcessing::setChroma(const Uuid& id, std::optional<std::string> key, 
     if (it == overlays.end() || !it->media) return;
     const double fixed = tolerance.value_or(it->chromaTolerance.value_or(0.15));
     const Url media = *it->media;
-    editor_.work("Tirando o fundo…", [this, id, key, fixed, media]() -> QCoro::Task<> {
+    editor_.work("Tirando o fundo…", [this, id, key, fixed, media](CancelToken cancel) -> QCoro::Task<> {
         std::optional<std::string> k = key;
         if (k && *k == "canto") {
             auto sample = [media] { return tools::cornerColor(media.path()); };
             k = co_await onWorker(std::move(sample));
+            if (cancel.cancelled()) co_return;
         }
         // Named, not temporaries inside the co_await: GCC 12 destroys such
         // temporaries twice.
@@ -88,15 +90,18 @@ void MediaProcessing::setChroma(const Uuid& id, std::optional<std::string> key, 
             if (k) o.cutPerson.reset();
         };
         std::string label = "Tirando o fundo…";
-        co_await updateMedia(id, std::move(label), std::move(edit));
+        co_await updateMedia(id, std::move(label), std::move(edit), cancel);
     });
 }
 
 void MediaProcessing::setMedia(const Uuid& id, const std::string& label, std::function<void(Overlay&)> edit) {
-    editor_.work(label, [this, id, label, edit]() -> QCoro::Task<> { co_await updateMedia(id, label, edit); });
+    editor_.work(label, [this, id, label, edit](CancelToken cancel) -> QCoro::Task<> {
+        co_await updateMedia(id, label, edit, cancel);
+    });
 }
 
-QCoro::Task<> MediaProcessing::updateMedia(Uuid id, std::string label, std::function<void(Overlay&)> edit) {
+QCoro::Task<> MediaProcessing::updateMedia(Uuid id, std::string label, std::function<void(Overlay&)> edit,
+                                           CancelToken cancel) {
     const auto& overlays = editor_.project().overlays;
     auto it = std::find_if(overlays.begin(), overlays.end(), [&](const Overlay& o) { return o.id == id; });
     if (it == overlays.end() || !it->media) co_return;
@@ -104,9 +109,11 @@ QCoro::Task<> MediaProcessing::updateMedia(Uuid id, std::string label, std::func
     edit(copy);
     auto unreadable = std::make_shared<bool>(false);
     if (!tools::recipeOf(copy).isEmpty()) {
-        auto prepare = [copy, unreadable, progress = editor_.showProgress(label + " ")] {
+        auto prepare = [copy, unreadable, progress = editor_.showProgress(label + " ", cancel)] {
             try {
                 tools::prepareFor(copy, tools::preparedFolder(), progress);
+            } catch (const JobCancelled&) {
+                throw;
             } catch (const TovikError&) {
                 // A picture that does not read does not stop the change
                 // (saved projects keep such settings), but it is no success.
@@ -116,6 +123,7 @@ QCoro::Task<> MediaProcessing::updateMedia(Uuid id, std::string label, std::func
         };
         co_await onWorker(std::move(prepare));
     }
+    if (cancel.cancelled()) co_return;
     const auto& now = editor_.project().overlays;
     if (std::none_of(now.begin(), now.end(), [&](const Overlay& o) { return o.id == id; })) co_return;
     editor_.change([&](Project& p) {

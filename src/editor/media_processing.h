@@ -4,6 +4,7 @@
 // copies are made on a worker before the change enters the project, so the
 // preview rebuilt after the commit finds them ready in the cache.
 #include "compose/filters.h"
+#include "document/progress.h"
 #include "document/project.h"
 #include "editor/feature.h"
 #include "platform/image/image.h"
@@ -66,7 +67,7 @@ public:
 private:
     // Prepares the changed overlay's processed media, then applies `edit`
     // as one step to the overlay as it is by then.
-    QCoro::Task<> updateMedia(Uuid id, std::string label, std::function<void(Overlay&)> edit);
+    QCoro::Task<> updateMedia(Uuid id, std::string label, std::function<void(Overlay&)> edit, CancelToken cancel);
 };
 
 }  // namespace tovik

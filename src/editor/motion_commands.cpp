@@ -55,13 +55,13 @@ void Motions::setMotionEngines(MotionEngines engines) {
     motionEngines_ = std::make_shared<const MotionEngines>(std::move(engines));
 }
 
-QCoro::Task<> Motions::draw(Overlay overlay, std::string label, std::optional<Project> in) {
+QCoro::Task<> Motions::draw(Overlay overlay, std::string label, std::optional<Project> in, CancelToken cancel) {
     const Project p = in ? std::move(*in) : editor_.project();
     // Cut out of the timeline, or nothing of it left to show: no movie.
     auto length = motionLength(p, overlay);
     if (!length) co_return;
     auto render = [render = motionEngines().render, overlay, size = motionCanvas(p), length = *length,
-                   progress = editor_.showProgress(std::move(label))] { render(overlay, size, length, progress); };
+                   progress = editor_.showProgress(std::move(label), cancel)] { render(overlay, size, length, progress); };
     co_await onWorker(std::move(render));
 }
 
@@ -76,8 +76,9 @@ void Motions::addMotion(MotionTemplate kind) {
     motion.sourceStart = at->time;
     motion.file = at->file;
     motion.duration = std::max(std::min(motion.duration, ed.project().duration() - playhead), 1.0);
-    ed.work("Desenhando o motion…", [this, &ed, motion, playhead]() -> QCoro::Task<> {
-        co_await draw(motion, "Desenhando o motion…", std::nullopt);
+    ed.work("Desenhando o motion…", [this, &ed, motion, playhead](CancelToken cancel) -> QCoro::Task<> {
+        co_await draw(motion, "Desenhando o motion…", std::nullopt, cancel);
+        if (cancel.cancelled()) co_return;
         ed.change([&](Project& p) { p.overlays.push_back(motion); });
         ed.setSelection(motion.id);
         ed.setSelectedCaption(std::nullopt);
@@ -95,8 +96,9 @@ void Motions::setMotion(const Uuid& id, std::function<void(Overlay&)> edit) {
     if (found == overlays.end()) return;
     Overlay changed = *found;
     edit(changed);
-    ed.work("Desenhando o motion…", [this, &ed, changed, id, edit]() -> QCoro::Task<> {
-        co_await draw(changed, "Desenhando o motion…", std::nullopt);
+    ed.work("Desenhando o motion…", [this, &ed, changed, id, edit](CancelToken cancel) -> QCoro::Task<> {
+        co_await draw(changed, "Desenhando o motion…", std::nullopt, cancel);
+        if (cancel.cancelled()) co_return;
         const auto& now = ed.project().overlays;
         auto still = std::find_if(now.begin(), now.end(), [&](const Overlay& o) { return o.id == id; });
         if (still == now.end()) co_return;  // deleted while it rendered
@@ -113,9 +115,10 @@ void Motions::setMotion(const Uuid& id, std::function<void(Overlay&)> edit) {
 void Motions::explain() {
     Editor& ed = editor_;
     ed.work("A IA está montando os motions…",
-            [this, &ed, input = ed.projectRef(), engines = motionEngines()]() -> QCoro::Task<> {
+            [this, &ed, input = ed.projectRef(), engines = motionEngines()](CancelToken cancel) -> QCoro::Task<> {
                 auto job = [explain = engines.explain, input] { return explain(*input); };
                 Director::Directed result = co_await onWorker(std::move(job));
+                if (cancel.cancelled()) co_return;
                 // No card placed: the captions' new style and zooms alone
                 // are not what was asked for, so nothing changes.
                 if (result.count == 0) {
@@ -129,7 +132,8 @@ void Motions::explain() {
                     co_await draw(motions[i],
                                   "Desenhando os motions (" + std::to_string(i + 1) + " de " +
                                       std::to_string(motions.size()) + ")…",
-                                  result.project);
+                                  result.project, cancel);
+                if (cancel.cancelled()) co_return;
                 ed.change([&](Project& p) { p = std::move(result.project); });
                 ed.setNotice("Explicativo: " + std::to_string(result.count) + " motion" +
                              (result.count != 1 ? "s" : "") + " (Ctrl+Z desfaz)");
@@ -139,9 +143,10 @@ void Motions::explain() {
 void Motions::advanced(Director::Intensity intensity) {
     Editor& ed = editor_;
     ed.work("A IA diretora está planejando as cenas…",
-            [&ed, input = ed.projectRef(), intensity, engines = motionEngines()]() -> QCoro::Task<> {
+            [&ed, input = ed.projectRef(), intensity, engines = motionEngines()](CancelToken cancel) -> QCoro::Task<> {
                 auto job = [direct = engines.direct, input, intensity] { return direct(*input, intensity); };
                 Director::Directed result = co_await onWorker(std::move(job));
+                if (cancel.cancelled()) co_return;
                 ed.change([&](Project& p) { p = std::move(result.project); });
                 ed.setNotice("Edição avançada: " + std::to_string(result.count) + " cena" +
                              (result.count != 1 ? "s" : "") + " (Ctrl+Z desfaz)");

@@ -3,6 +3,7 @@
 // into the motion cache before they reach the project, so the composition
 // finds their movies; the directors' results are applied as one step.
 #include "document/enums.h"
+#include "document/progress.h"
 #include "document/project.h"
 #include "editor/feature.h"
 #include "platform/image/image.h"
@@ -67,7 +68,7 @@ public:
 private:
     // Renders one motion overlay into the motion cache with progress under
     // `label`; an overlay off the timeline or with no length left is skipped.
-    QCoro::Task<> draw(Overlay overlay, std::string label, std::optional<Project> in);
+    QCoro::Task<> draw(Overlay overlay, std::string label, std::optional<Project> in, CancelToken cancel = {});
 
     std::shared_ptr<const MotionEngines> motionEngines_;
 };

@@ -32,11 +32,19 @@ void Recording::addNarration(const std::string& text, std::optional<std::string>
     if (!where) return;
     std::string language = editor_.project().language.value_or("pt-BR");
     std::weak_ptr<Editor> weak = editor_.weak_from_this();
-    editor_.work("Gravando a narração…", [weak, spoken, voice, rate, language, where = *where]() -> QCoro::Task<> {
-        auto speak = [spoken, voice, rate, language] { return Speech::record(spoken, voice, rate, language); };
+    editor_.work("Gravando a narração…",
+                 [weak, spoken, voice, rate, language, where = *where](CancelToken cancel) -> QCoro::Task<> {
+        auto speak = [spoken, voice, rate, language, cancel] {
+            return Speech::record(spoken, voice, rate, language, cancel.flag());
+        };
         Speech::Recording made = co_await onWorker(std::move(speak));
         auto self = weak.lock();
-        if (!self) co_return;
+        if (!self || cancel.cancelled()) {
+            // Stopped after the voice was written: the file is no one's.
+            std::error_code ignored;
+            if (cancel.cancelled()) std::filesystem::remove(made.url, ignored);
+            co_return;
+        }
         Overlay sound;
         sound.kind = Overlay::Kind::sound;
         sound.sourceStart = where.time;

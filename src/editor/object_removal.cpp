@@ -46,10 +46,11 @@ Painted paintedOf(const Image& picture) {
 
 void MediaProcessing::removerObjeto(const Url& video, std::optional<Url> file, double tempo, const Image& mascara) {
     Editor& ed = editor_;
-    ed.work("Removendo o objeto…", [&ed, video, file, tempo, mascara]() -> QCoro::Task<> {
-        auto makePatch = [video, file, tempo, mascara, step = ed.showStep()] {
+    ed.work("Removendo o objeto…", [&ed, video, file, tempo, mascara](CancelToken cancel) -> QCoro::Task<> {
+        auto makePatch = [video, file, tempo, mascara, cancel, step = ed.showStep()] {
             // The model comes first: its one-time download shows its own steps.
             auto filler = rm::configuredInpainter(step);
+            cancel.check();
             step("Reconstruindo o fundo…");
             const Image frame = rm::frameAt(video.path(), tempo);
             const Image sized = mascara.width() == frame.width() && mascara.height() == frame.height()
@@ -60,21 +61,24 @@ void MediaProcessing::removerObjeto(const Url& video, std::optional<Url> file, d
             const Painted painted = paintedOf(sized);
             if (!painted.any) throw TovikError("Não deu para montar o remendo", "nada pintado");
             const rm::Patch patch = rm::makePatch(frame, painted.mask, painted.box, *filler);
+            cancel.check();
             Remocao removal = rm::recordFor(patch, {frame.width(), frame.height()}, tempo, rm::grain(frame, painted.box));
             removal.file = file;
             rm::savePatch(patch, removal, rm::defaultFolders().patches);
             return removal;
         };
         const Remocao removal = co_await onWorker(std::move(makePatch));
+        if (cancel.cancelled()) co_return;
         std::vector<Remocao> all = ed.project().remocoes.value_or(std::vector<Remocao>{});
         all.push_back(removal);
         std::vector<Remocao> ofFile;
         for (const Remocao& r : all)
             if (ed.project().same(r.file, removal.file)) ofFile.push_back(r);
-        auto render = [video, ofFile, progress = ed.showProgress("Tirando o objeto de todos os quadros… ")] {
+        auto render = [video, ofFile, progress = ed.showProgress("Tirando o objeto de todos os quadros… ", cancel)] {
             return rm::processed(video.path(), ofFile, rm::defaultFolders(), progress);
         };
         co_await onWorker(std::move(render));
+        if (cancel.cancelled()) co_return;
         std::function<void(Project&)> edit = [all](Project& p) {
             std::vector<Remocao> now = p.remocoes.value_or(std::vector<Remocao>{});
             now.push_back(all.back());
@@ -146,13 +150,14 @@ void MediaProcessing::setBackground(std::optional<Background> background) {
         return;
     }
     Editor& ed = editor_;
-    ed.work("Separando a pessoa do fundo…", [&ed, chosen = *background]() -> QCoro::Task<> {
+    ed.work("Separando a pessoa do fundo…", [&ed, chosen = *background](CancelToken cancel) -> QCoro::Task<> {
         const Project project = ed.project();
         const std::vector<Url> files = project.files();
         for (std::size_t i = 0; i < files.size(); ++i) {
             // Only what the clips play, the part the build asks for.
             const auto span = Composer::usedSpan(project, files[i]);
             if (!span) continue;
+            if (cancel.cancelled()) co_return;
             // The person is found once per part; another background only blends.
             const bool found =
                 tools::backdrop::separated(files[i].path(), span->first, span->second, tools::backdrop::defaultFolder());
@@ -164,13 +169,14 @@ void MediaProcessing::setBackground(std::optional<Background> background) {
             // No copy is made: the background is drawn over the clips as they
             // play. The masks are read (found first when missing) and held
             // for the build that follows.
-            auto render = [file = files[i], chosen, span = *span, progress = ed.showProgress(text)] {
+            auto render = [file = files[i], chosen, span = *span, progress = ed.showProgress(text, cancel)] {
                 (void)tools::backdrop::blended(file.path(), chosen, span.first, span.second,
                                                tools::backdrop::defaultFolder(), progress);
                 progress(1);  // kept masks report nothing on their way
             };
             co_await onWorker(std::move(render));
         }
+        if (cancel.cancelled()) co_return;
         // Cut by GrabCut because the person network is missing or damaged: said once.
         if (auto notice = tools::backdrop::takeSegmenterNotice()) ed.setNotice(std::move(notice));
         std::function<void(Project&)> edit = [chosen](Project& p) { p.background = chosen; };

@@ -83,10 +83,12 @@ void Account::openPedido(const std::string& id) {
     auto conta = signedIn();
     if (!conta) return;
     Editor& e = editor_;
-    e.work("Abrindo o pedido…", [&e, conta, id]() -> QCoro::Task<> {
+    e.work("Abrindo o pedido…", [&e, conta, id](CancelToken cancel) -> QCoro::Task<> {
         auto fetch = [conta, id] { return online::equipe::pedido(*conta, id); };
         Pedido pedido = co_await onWorker(std::move(fetch));
+        if (cancel.cancelled()) co_return;
         co_await abrirPedido(e, conta, std::move(pedido));
+        if (cancel.cancelled()) co_return;
     });
 }
 

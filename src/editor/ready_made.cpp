@@ -62,9 +62,12 @@ void Templates::aplicar(const EdicaoPronta& edit) {
     const Ritmo& ritmo = EdicaoPronta::ritmoDe(edit.ritmo);
     std::vector<std::string> fillers = AutoEdit::fillerWords(e.fillerList());
     e.work("Edição " + edit.nome + "…", [&e, input = e.projectRef(), edit, fillers, minSilence = ritmo.minSilence,
-                                         pad = ritmo.pad, engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
+                                         pad = ritmo.pad, engines = e.automatic().autoEditEngines()](CancelToken cancel) -> QCoro::Task<> {
         auto step = e.showStep();
-        AutoEdited edited = co_await autoEditOn(engines, *input, fillers, minSilence, pad, true, step);
+        AutoEditEngines stoppable = engines;
+        stoppable.cancel = cancel;
+        AutoEdited edited = co_await autoEditOn(std::move(stoppable), *input, fillers, minSilence, pad, true, step);
+        if (cancel.cancelled()) co_return;
         Project result = std::move(edited.project);
         edit.aplicar(result, Composer::fonts());
         const double after = result.duration();

@@ -100,7 +100,8 @@ private:
     // Renders (or finds in the cache) the treated voice of each source file
     // that has sound, in turn, on a thread of its own, showing the job's
     // `label` ("Tratando a voz (i de n)… NN%") while the editor is busy.
-    QCoro::Task<> treatVoices(bool enhanced, std::optional<VoiceEffect> effect, std::string label);
+    QCoro::Task<> treatVoices(bool enhanced, std::optional<VoiceEffect> effect, std::string label,
+                              CancelToken cancel = {});
 
     std::optional<TimePoint> voiceOverSince_;
 };

@@ -43,16 +43,16 @@ void Account::scheduleReels(const ContaIG& ig, const std::string& legenda, std::
     const double at = e.time();
     std::optional<std::string> cliente;
     if (e.project().pedido) cliente = e.project().pedido->cliente_id;
-    e.work("Preparando o Reels…", [this, &e, conta, copy, at, cliente, ig, legenda, quando, teste]() -> QCoro::Task<> {
+    e.work("Preparando o Reels…", [this, &e, conta, copy, at, cliente, ig, legenda, quando, teste](CancelToken cancel) -> QCoro::Task<> {
         auto show = e.showStep();
-        auto job = [conta, copy, at, cliente, ig, legenda, quando, teste, show] {
+        auto job = [conta, copy, at, cliente, ig, legenda, quando, teste, show, cancel] {
             PrivateFolder folder("darivuvazar-reels-");
             auto movie = folder.path() / "reels.mp4";
             show("Exportando o Reels… 0%");  // a short export may report no progress of its own
             const Composer::Services services = renderServices(copy, shownSteps(show));
             Composer::exportMovie(copy, Url::file(movie.string()), {}, [show](std::string_view, double f) {
                 if (std::isfinite(f)) show("Exportando o Reels… " + std::to_string(int(std::clamp(f, 0.0, 1.0) * 100)) + "%");
-            }, nullptr, services);
+            }, cancel.flag(), services);
             std::error_code ec;
             auto size = std::filesystem::file_size(movie, ec);
             if (!ec && size > 280'000'000) {
@@ -60,7 +60,7 @@ void Account::scheduleReels(const ContaIG& ig, const std::string& legenda, std::
                 std::filesystem::remove(movie, ec);
                 Composer::MovieOptions small;
                 small.small = true;
-                Composer::exportMovie(copy, Url::file(movie.string()), small, {}, nullptr, services);
+                Composer::exportMovie(copy, Url::file(movie.string()), small, {}, cancel.flag(), services);
             }
             auto cover = folder.path() / "capa.jpg";
             Composer::cover(copy, at, Url::file(cover.string()), std::nullopt, services);
@@ -73,6 +73,8 @@ void Account::scheduleReels(const ContaIG& ig, const std::string& legenda, std::
             } catch (const std::exception&) {
                 // The Reel goes out without a cover.
             }
+            // The last moment a cancel leaves nothing behind on the peer.
+            cancel.check();
             show(quando ? "Agendando…" : "Mandando para o Instagram…");
             return online::instagram::agendar(*conta, ig, legenda, video, capa, quando, teste, cliente);
         };

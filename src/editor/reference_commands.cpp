@@ -42,10 +42,11 @@ void Templates::analyzeReference() {
         if (!file || file->empty()) return;
         const std::filesystem::path path = std::filesystem::absolute(*file).lexically_normal();
         Editor& e = t.editor_;
-        e.work("Lendo a referência…", [&e, &t, path, engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
+        e.work("Lendo a referência…", [&e, &t, path, engines = e.automatic().autoEditEngines()](CancelToken cancel) -> QCoro::Task<> {
             auto step = e.showStep();
             auto read = [engines, path, step] { return engines.analisar(path, step); };
             Referencia reference = co_await onWorker(std::move(read));
+            if (cancel.cancelled()) co_return;
             e.setBusy("A IA está lendo a referência…");
             try {
                 auto explain = [engines, reference] { return engines.leitura(reference); };
@@ -65,9 +66,10 @@ void Templates::analyzeReference() {
 
 void Templates::applyReference(const Referencia& reference) {
     Editor& e = editor_;
-    e.work("Aplicando a referência…", [&e, reference, copy = e.projectRef(), engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
+    e.work("Aplicando a referência…", [&e, reference, copy = e.projectRef(), engines = e.automatic().autoEditEngines()](CancelToken cancel) -> QCoro::Task<> {
         auto measure = [engines, copy] { return engines.medidas(*copy); };
         std::optional<Medidas> own = co_await onWorker(std::move(measure));
+        if (cancel.cancelled()) co_return;
         e.change([&](Project& p) { reference.aplicar(p, own); });
         e.setNotice("Jeito de " + reference.nome + " aplicado: formato, legenda, zoom e cor (Ctrl+Z desfaz)");
     });
@@ -90,19 +92,25 @@ void Templates::editLike(const Referencia& reference) {
         std::vector<std::string> fillers = AutoEdit::fillerWords(e.fillerList());
         t.setReferencia(nullptr);
         e.work("Editando como a referência…", [&e, video, reference, fillers,
-                                                engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
+                                                engines = e.automatic().autoEditEngines()](CancelToken cancel) -> QCoro::Task<> {
             co_await e.files().carregar(video, std::nullopt, {});
+            if (cancel.cancelled()) co_return;
             const Ritmo& ritmo = reference.ritmo();
             const Editor::ProjectRef opened = e.projectRef();
-            AutoEdited edited = co_await autoEditOn(engines, *opened, fillers, ritmo.minSilence, ritmo.pad, true, e.showStep());
+            AutoEditEngines stoppable = engines;
+            stoppable.cancel = cancel;
+            AutoEdited edited = co_await autoEditOn(std::move(stoppable), *opened, fillers, ritmo.minSilence, ritmo.pad, true, e.showStep());
+            if (cancel.cancelled()) co_return;
             Project p = std::move(edited.project);
             auto measure = [engines, p] { return engines.medidas(p); };
             std::optional<Medidas> own = co_await onWorker(std::move(measure));
+            if (cancel.cancelled()) co_return;
             reference.aplicar(p, own);
             if (reference.titulo() && !p.words.empty()) {
                 try {
                     auto title = [engines, p] { return engines.titulo(p); };
                     std::string text = co_await onWorker(std::move(title));
+                    if (cancel.cancelled()) co_return;
                     addOpeningTitle(p, text);
                 } catch (const std::exception&) {
                     // the edit stands without a title
@@ -119,7 +127,7 @@ void Templates::editLike(const Referencia& reference) {
 
 void Templates::scriptLike(const Referencia& reference, const std::string& assunto) {
     Editor& e = editor_;
-    e.work("Escrevendo o roteiro…", [this, &e, reference, assunto, engines = e.automatic().autoEditEngines()]() -> QCoro::Task<> {
+    e.work("Escrevendo o roteiro…", [this, &e, reference, assunto, engines = e.automatic().autoEditEngines()](CancelToken cancel) -> QCoro::Task<> {
         const std::u32string speech = unicode::decode(reference.fala());
         const auto pieces = unicode::graphemes(speech);
         std::string style;
@@ -130,6 +138,7 @@ void Templates::scriptLike(const Referencia& reference, const std::string& assun
         }
         auto write = [engines, assunto, style] { return engines.roteiro(assunto, style); };
         std::string script = co_await onWorker(std::move(write));
+        if (cancel.cancelled()) co_return;
         e.services().defaults->setText("roteiro", script);
         setReferencia(nullptr);
         e.sheets().setRecorderOpen(true);

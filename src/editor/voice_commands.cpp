@@ -62,7 +62,8 @@ QCoro::Task<> treatVoice(Url file, bool enhanced, std::optional<VoiceEffect> eff
 
 }  // namespace
 
-QCoro::Task<> Recording::treatVoices(bool enhanced, std::optional<VoiceEffect> effect, std::string label) {
+QCoro::Task<> Recording::treatVoices(bool enhanced, std::optional<VoiceEffect> effect, std::string label,
+                                     CancelToken cancel) {
     Editor& ed = editor_;
     const std::vector<Url> files = ed.project().files();
     const std::size_t n = files.size();
@@ -70,9 +71,9 @@ QCoro::Task<> Recording::treatVoices(bool enhanced, std::optional<VoiceEffect> e
     // there are several files.
     const std::string ellipsis = "…";
     const std::string stem = label.ends_with(ellipsis) ? label.substr(0, label.size() - ellipsis.size()) : label;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n && !cancel.cancelled(); ++i) {
         std::function<void(double)> progress = ed.showProgress(
-            n == 1 ? label : stem + " (" + std::to_string(i + 1) + " de " + std::to_string(n) + ")…");
+            n == 1 ? label : stem + " (" + std::to_string(i + 1) + " de " + std::to_string(n) + ")…", cancel);
         QCoro::Task<> one = treatVoice(files[i], enhanced, effect, std::move(progress));
         co_await std::move(one);
     }
@@ -81,8 +82,9 @@ QCoro::Task<> Recording::treatVoices(bool enhanced, std::optional<VoiceEffect> e
 void Recording::prepareVoice(bool enhanced, std::optional<VoiceEffect> effect, std::string label,
                              std::function<void(Project&)> apply) {
     Editor& ed = editor_;
-    ed.work(label, [&ed, enhanced, effect, label, apply = std::move(apply)]() -> QCoro::Task<> {
-        co_await ed.recording().treatVoices(enhanced, effect, label);
+    ed.work(label, [&ed, enhanced, effect, label, apply = std::move(apply)](CancelToken cancel) -> QCoro::Task<> {
+        co_await ed.recording().treatVoices(enhanced, effect, label, cancel);
+        if (cancel.cancelled()) co_return;
         ed.change(apply);
     });
 }

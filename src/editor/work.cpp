@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tovik {
 
@@ -38,10 +39,20 @@ void Editor::work(std::string label, Operation op, std::shared_ptr<std::atomic<b
     trabalho_ = id;
     cancel_ = cancel;
     setBusy(std::move(label));  // after the flag: the card asks `cancellable`
+    ++working_;
+    emit workingChanged();
     runWork(shared_from_this(), id, std::move(op), std::move(cancel));
 }
 
+void Editor::work(std::string label, CancellableOperation op) {
+    CancelToken token;
+    Operation run = [op = std::move(op), token]() { return op(token); };
+    work(std::move(label), std::move(run), token.shared());
+}
+
 void Editor::workEnded(const Uuid& id) {
+    --working_;
+    emit workingChanged();
     if (trabalho_ != id) return;
     cancel_.reset();
     setBusy(std::nullopt);
@@ -60,16 +71,27 @@ void Editor::cancelWork() {
 
 std::function<void(std::string)> Editor::showStep() {
     // The callback may outlive the editor: the queued call then goes nowhere.
+    // Made inside a job, it speaks for that job only: a cancelled job's late
+    // steps never cover the next job's card. Made outside, for any job.
     QPointer<Editor> self(this);
-    return [self](std::string text) {
+    std::optional<Uuid> job;
+    if (busy()) job = trabalho_;
+    return [self, job](std::string text) {
         Editor* target = self.data();
         if (!target) return;
         QMetaObject::invokeMethod(
             target,
-            [self, text = std::move(text)]() mutable {
-                if (self && self->busy()) self->setBusy(std::move(text));
+            [self, job, text = std::move(text)]() mutable {
+                if (self && self->busy() && (!job || self->trabalho_ == *job)) self->setBusy(std::move(text));
             },
             Qt::QueuedConnection);
+    };
+}
+
+std::function<void(double)> Editor::showProgress(std::string prefix, const CancelToken& cancel) {
+    return [show = showProgress(std::move(prefix)), cancel](double fraction) {
+        cancel.check();
+        show(fraction);
     };
 }
 

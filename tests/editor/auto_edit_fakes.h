@@ -72,7 +72,7 @@ struct FakeEngines {
             if (it == s->levels.end()) throw TovikError("O vídeo não tem áudio");
             return it->second;
         };
-        e.transcribe = [s](Project p) {
+        e.transcribe = [s](Project p, CancelToken) {
             {
                 std::lock_guard lock(s->mutex);
                 s->heard.push_back(p.files());
@@ -88,7 +88,7 @@ struct FakeEngines {
             progress("Baixando", 0.5);
             s->fetched = true;
         };
-        e.faces = [s](Project p) { return framed(s, std::move(p)); };
+        e.faces = [s](Project p, CancelToken) { return framed(s, std::move(p)); };
         e.aiAvailable = [s] {
             std::this_thread::sleep_for(std::chrono::milliseconds(s->workerMs));
             return s->ai;

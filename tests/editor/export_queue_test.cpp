@@ -2,13 +2,17 @@
 // leave the queue running, what is revealed, post texts.
 #include "editor/export_fixture.h"
 #include "editor/exports.h"
+#include "editor/keyboard_map.h"
 #include "editor/worker.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace tovik::testing {
 namespace {
@@ -156,6 +160,41 @@ TEST(ExportJobState, printsTheCaseNamesTheCommandLineShows) {
                                            {ExportJob::Failed{"Não deu"}, "failed(\"Não deu\")"},
                                            {ExportJob::Failed{"a \"b\" \\ c"}, "failed(\"a \\\"b\\\" \\\\ c\")"}})
         EXPECT_EQ(stateText(c.state), c.text);
+}
+
+
+// Cancelar (and Esc with nothing else to leave) stops the running export at
+// its next look at the token and drops the waiting ones: no file, no error,
+// the jobs gone from the list, a short notice.
+TEST_F(Queue, aCancelStopsTheRunningExportAndDropsTheWaitingOnes) {
+    for (const bool byEsc : {false, true}) {
+        Editor& e = makeExporting();
+        auto running = std::make_shared<std::atomic<bool>>(false);
+        e.exports().exporter = [running](const ExportJob& job, const ProgressFn& progress) {
+            *running = true;
+            for (int i = 0;; ++i) {  // a writer that only a cancel ends
+                if (job.cancel.cancelled()) throw TovikError("Exportação cancelada", "cancelada");
+                if (progress) progress({{}, double(i % 100) / 100});
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        };
+        e.exports().revealsExports = false;
+        e.exports().enqueue(withClips({2}), target("a.mp4"), {}, {}, false);
+        e.exports().enqueue(withClips({2}), target("b.mp4"), {}, {}, false);
+        ASSERT_TRUE(spinUntil([&] { return running->load(); }));
+        if (byEsc)
+            EXPECT_TRUE(KeyboardMap::handle(e, {Qt::Key_Escape}));
+        else
+            EXPECT_TRUE(e.exports().cancelExports());
+        EXPECT_EQ(states(e), (std::vector<std::string>{"a.mp4: running"}));
+        ASSERT_TRUE(spinUntil([&] { return idle(e); }, 5000));
+        EXPECT_TRUE(e.exports().jobs().empty());
+        EXPECT_FALSE(e.error());
+        EXPECT_EQ(e.notice(), "Exportação cancelada");
+        EXPECT_FALSE(fs::exists(folder_ / "a.mp4"));
+        EXPECT_FALSE(fs::exists(folder_ / "b.mp4"));
+        EXPECT_FALSE(e.exports().cancelExports()) << "nothing left to stop";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "document/tovik_error.h"
+#include "editor/keyboard_map.h"
+#include "editor/worker.h"
 #include "editor_fixture.h"
 #include "platform/log/log.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace tovik::testing {
 namespace {
@@ -152,6 +158,35 @@ TEST_F(LongOperations, theOperationKeepsItsEditorAlive) {
     EXPECT_FALSE(weak.expired());
     gate->open = true;
     ASSERT_TRUE(spinUntil([&] { return weak.expired(); }));
+}
+
+
+// A job started with its own token: its engine reports as it goes until it
+// is stopped, then it would commit. Esc (as the card's Cancelar) stops it:
+// the engine ends at its next report, nothing is committed, nothing is said.
+TEST_F(LongOperations, aCancelledJobStopsAtItsNextReportAndCommitsNothing) {
+    Editor& e = make();
+    const int before = int(e.history().size());
+    auto reports = std::make_shared<std::atomic<int>>(0);
+    e.work("Invertendo o trecho…", [&e, reports](CancelToken cancel) -> QCoro::Task<> {
+        auto engine = [reports, progress = e.showProgress("Invertendo o trecho… ", cancel)] {
+            for (int i = 0;; ++i) {  // never ends by itself
+                progress(double(i % 100) / 100);
+                ++*reports;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        };
+        co_await onWorker(std::move(engine));
+        e.change([](Project& p) { p.handle = "meio feito"; });
+    });
+    ASSERT_TRUE(e.cancellable());
+    ASSERT_TRUE(spinUntil([&] { return *reports > 3; }));
+    EXPECT_TRUE(KeyboardMap::handle(e, {Qt::Key_Escape}));
+    EXPECT_FALSE(e.busy()) << "the window is free at once";
+    ASSERT_TRUE(spinUntil([&] { return e.working() == 0; }, 5000)) << "the engine went on after the cancel";
+    EXPECT_NE(e.project().handle, std::optional<std::string>("meio feito"));
+    EXPECT_EQ(int(e.history().size()), before);
+    EXPECT_FALSE(e.error());
 }
 
 }  // namespace

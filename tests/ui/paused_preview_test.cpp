@@ -1,9 +1,11 @@
 // The paused preview over a real build: whatever is added while the player
 // stands still is in the picture as soon as its build is, on the playhead's
 // own moment, with and without captions on screen.
+#include "editor/media_processing.h"
 #include "editor/overlays.h"
 #include "editor/previews.h"
 #include "editor/project_files.h"
+#include "editor/render_services.h"
 #include "editor/timeline.h"
 #include "ui_fixture.h"
 
@@ -28,23 +30,26 @@ protected:
                  out.string()});
         return out;
     }
-    static bool waitFor(const std::function<bool()>& done) {
+    static bool waitFor(const std::function<bool()>& done, int ms = 60000) {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }
     Editor& ed() { return w_->editor(); }
     ui::PreviewPlayer& preview() { return static_cast<ui::PreviewPlayer&>(ed().player()); }
 
-    // A 4 s grey video, paused at `at`; with captions, one is on screen there.
-    void open(bool captions, double at) {
+    // A 4 s grey video (or `video`), paused at `at`; with captions, one is
+    // on screen there.
+    void open(bool captions, double at, std::optional<fs::path> video = std::nullopt) {
         for (ui::EditorWindow* w : ui::EditorWindow::windows()) delete w;
         EditorServices s = services();
         s.player = std::make_shared<ui::PreviewPlayer>(ui::PreviewPlayer::Options{.workers = 2, .scale = 0.5, .sound = false});
         s.media = std::make_shared<StandardMedia>();
-        s.build = [](const Project& p) { return Composer::build(p); };
-        Project p = withClips({4}, make("fala.mp4", "color=c=0x303030:size=360x640:rate=30:duration=4").string());
+        // As the program builds: derived media (masks, removals) drawn too.
+        s.build = [](const Project& p) { return Composer::build(p, renderServices(p)); };
+        if (!video) video = make("fala.mp4", "color=c=0x303030:size=360x640:rate=30:duration=4");
+        Project p = withClips({4}, video->string());
         if (captions) p.words = {Word{"Oi", 2.0, 2.4}, Word{"gente,", 2.5, 2.9}, Word{"tudo", 3.0, 3.4}};
         w_ = window(s);
         w_->resize(1280, 900);
@@ -111,6 +116,34 @@ TEST_F(PausedPreview, whatIsAddedWhilePausedIsInThePictureAtOnce) {
                 if (at == 2.3456 && captions)
                     snapshot(w_, std::string("paused-preview-added-") + kind.name);
             }
+}
+
+// A job that makes what a frame draws from (the masks behind the person)
+// ends with the paused picture drawn anew: after "Desfocar" reaches 100 %
+// the blurred frame is on screen without moving the playhead. The person is
+// a face (Debian's python3-skimage astronaut) over a busy pattern, which
+// the blur turns into a wash.
+TEST_F(PausedPreview, theBackgroundJobEndsWithItsFrameOnScreen) {
+    const fs::path astronaut = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+    ASSERT_TRUE(fs::exists(astronaut)) << "install python3-skimage (scripts/setup)";
+    const fs::path video = folder_ / "pessoa.mp4";
+    run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+         "testsrc2=size=360x640:rate=30:duration=4", "-loop", "1", "-i", astronaut.string(), "-filter_complex",
+         "[1:v]scale=240:240[a];[0:v][a]overlay=60:200:shortest=1", "-pix_fmt", "yuv420p", video.string()});
+    open(false, 1.5, video);
+    const QImage before = preview().frame().copy();
+    Background blur;
+    blur.kind = Background::Kind::blur;
+    ed().processing().setBackground(blur);
+    ASSERT_TRUE(waitFor([&] { return ed().working() == 0; }));
+    ASSERT_FALSE(ed().error()) << *ed().error();
+    ASSERT_EQ(ed().project().background, blur);
+    ed().flushPendingCommit();
+    ASSERT_TRUE(waitFor([&] { return !ed().previews().building() && preview().frameExact() && changed(before) > 2000; },
+                        20000))
+        << "the paused picture stayed as it was before the background";
+    EXPECT_EQ(preview().frameTime(), 1.5);
+    snapshot(w_, "paused-preview-background-blurred");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/faces/faces.h"
 
+#include "document/tovik_error.h"
+
 #include "platform/media/video_reader.h"
 #include "platform/threads/niceness.h"
 #include "platform/threads/processors.h"
@@ -30,17 +32,23 @@ constexpr std::size_t kTimesPerReader = 3;
 // Times this far apart cost a seek each, whichever reader reads them.
 constexpr double kSeekApart = 2;
 
+bool stopped(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+
+void throwIfStopped(const std::atomic<bool>* cancel) {
+    if (stopped(cancel)) throw TovikError("Busca de rostos cancelada.", "cancelada por quem pediu");
+}
+
 // The answers for `times[order[i]]`, i in [from, to), read forward by one reader.
 void searchStretch(const std::filesystem::path& file, std::span<const double> times,
                    const std::vector<std::size_t>& order, std::size_t from, std::size_t to,
                    faces::Detector& detector, int decoderThreads, std::vector<std::optional<FacePosition>>& out,
-                   const std::atomic<bool>& stop) {
+                   const std::atomic<bool>& stop, const std::atomic<bool>* cancel) {
     media::VideoReader::Options options;
     options.maxSize = kSearchBox;
     options.upright = true;
     options.threads = decoderThreads;
     media::VideoReader reader(file, options);
-    for (std::size_t i = from; i < to && !stop.load(); ++i) {
+    for (std::size_t i = from; i < to && !stop.load() && !stopped(cancel); ++i) {
         media::VideoReader::Frame frame = reader.frame(onGrid(times[order[i]]));
         std::vector<faces::Box> boxes = detector.faces(frame.image);
         out[order[i]] = largestFaceCentre(boxes, frame.image.width(), frame.image.height());
@@ -95,7 +103,7 @@ std::optional<FacePosition> largestFaceCentre(std::span<const faces::Box> boxes,
 }
 
 std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times,
-                                               faces::Detector& detector) {
+                                               faces::Detector& detector, const std::atomic<bool>* cancel) {
     if (times.empty()) return {};
     media::VideoReader::Options options;
     options.maxSize = kSearchBox;
@@ -104,6 +112,7 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
     std::vector<std::optional<FacePosition>> out;
     out.reserve(times.size());
     for (double t : times) {
+        throwIfStopped(cancel);
         media::VideoReader::Frame frame = reader.frame(onGrid(t));
         std::vector<faces::Box> boxes = detector.faces(frame.image);
         out.push_back(largestFaceCentre(boxes, frame.image.width(), frame.image.height()));
@@ -114,7 +123,8 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
 std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times,
                                                std::vector<faces::Detector>& detectors,
                                                const faces::Settings& settings, std::size_t readers,
-                                               double spanPerReader, int niceness) {
+                                               double spanPerReader, int niceness,
+                                               const std::atomic<bool>* cancel) {
     if (times.empty()) return {};
     std::vector<std::size_t> order(times.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -151,7 +161,7 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
     }
     while (detectors.size() < k) detectors.emplace_back(settings);
     // A yielding search never lowers the caller's thread: it could not rise again.
-    if (k == 1 && niceness <= 0) return faces(file, times, detectors.front());
+    if (k == 1 && niceness <= 0) return faces(file, times, detectors.front(), cancel);
 
     std::vector<std::optional<FacePosition>> out(times.size());
     std::atomic<bool> stop{false};
@@ -166,7 +176,7 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
                 // Per thread on Linux, and inherited by the decoder's own threads.
                 threads::lowerThisThread(niceness);
                 try {
-                    searchStretch(file, times, order, from, to, detectors[s], decoderThreads, out, stop);
+                    searchStretch(file, times, order, from, to, detectors[s], decoderThreads, out, stop, cancel);
                 } catch (...) {
                     std::lock_guard lock(mutex);
                     if (!failure) failure = std::current_exception();
@@ -176,6 +186,7 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
         }
     }
     if (failure) std::rethrow_exception(failure);
+    throwIfStopped(cancel);  // the stretches stopped short: their answers are not all there
     return out;
 }
 

@@ -4,6 +4,7 @@
 // largest face's centre is the answer. Knows nothing of projects.
 #include "platform/faces/detector.h"
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <cstddef>
@@ -29,9 +30,10 @@ std::optional<FacePosition> largestFaceCentre(std::span<const faces::Box> boxes,
 // the frame has no face. Frames come from one reader, decoded forward while
 // the times rise. An empty list opens nothing. Throws TovikError when the
 // file does not open, has no video or a frame cannot be read, or the
-// detector fails; never a partial list.
+// detector fails, or "Busca de rostos cancelada." once `cancel` is set
+// (checked before each frame); never a partial list.
 std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times,
-                                               faces::Detector& detector);
+                                               faces::Detector& detector, const std::atomic<bool>* cancel = nullptr);
 // The same on up to `readers` threads when the times are far apart
 // (`spanPerReader` seconds or more per reader, at least 3 times each; a
 // reader's first frame costs the decoding from the key frame before it, so
@@ -49,7 +51,8 @@ std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file
 std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times,
                                                std::vector<faces::Detector>& detectors,
                                                const faces::Settings& settings, std::size_t readers,
-                                               double spanPerReader = 10, int niceness = 0);
+                                               double spanPerReader = 10, int niceness = 0,
+                                               const std::atomic<bool>* cancel = nullptr);
 // The same with the detector of the user's settings (`faces::Settings::load`).
 std::vector<std::optional<FacePosition>> faces(const std::filesystem::path& file, std::span<const double> times);
 

@@ -69,8 +69,15 @@ public:
         limpar_->setToolTip("Tira este aviso das exportações");
         connect(limpar_, &QAbstractButton::clicked, this, [this] { ed_.exports().setJobs({}); });
 
+        // The running export's stop, as Esc in the studio.
+        cancelar_ = new Atalho("Cancelar", this);
+        cancelar_->setObjectName("cancelar");
+        cancelar_->setToolTip("Para a exportação (Esc); nenhum arquivo fica pela metade");
+        connect(cancelar_, &QAbstractButton::clicked, this, [this] { ed_.exports().cancelExports(); });
+
         row->addWidget(barra_);
         row->addWidget(texto_);
+        row->addWidget(cancelar_);
         row->addWidget(mostrar_);
         row->addWidget(compartilhar_);
         row->addWidget(limpar_);
@@ -117,6 +124,7 @@ private:
         const bool exporting = current != jobs.end();
         setVisible(total > 0);
         barra_->setVisible(exporting);
+        cancelar_->setVisible(exporting);
         if (exporting) {
             const double progress = std::clamp(current->progress, 0.0, 1.0);
             const int position = static_cast<int>(current - jobs.begin()) + 1;
@@ -157,6 +165,7 @@ private:
     Atalho* compartilhar_;
     QMenu* menu_;
     Atalho* limpar_;
+    Atalho* cancelar_;
 };
 
 }  // namespace estado_das_exportacoes

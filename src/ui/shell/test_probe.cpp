@@ -1,5 +1,7 @@
 #include "ui/shell/test_probe.h"
 
+#include "editor/exports.h"
+
 #include "editor/editor.h"
 #include "compose/onscreen_frames.h"
 #include "editor/previews.h"
@@ -274,6 +276,21 @@ QJsonObject stateOf(EditorWindow* w) {
         buttons[name] = QJsonArray{centre.x(), centre.y()};
     }
     s["buttons"] = buttons;
+    // The top bar's Exportar and the export queue's status with its Cancelar.
+    if (auto* exportar = w->findChild<QAbstractButton*>("exportar"); exportar && exportar->isVisible()) {
+        const QPoint centre = exportar->mapToGlobal(exportar->rect().center());
+        s["exportar"] = QJsonArray{centre.x(), centre.y()};
+    }
+    if (QWidget* strip = w->findChild<QWidget*>("exportacoes"); strip && strip->isVisible()) {
+        QJsonObject shown;
+        if (auto* text = strip->findChild<QLabel*>("resumo")) shown["text"] = text->text();
+        if (auto* cancel = strip->findChild<QAbstractButton*>("cancelar"); cancel && cancel->isVisible()) {
+            const QPoint centre = cancel->mapToGlobal(cancel->rect().center());
+            shown["cancelar"] = QJsonArray{centre.x(), centre.y()};
+        }
+        s["exportStrip"] = shown;
+    }
+    s["exports"] = int(ed.exports().jobs().size());
     // The picture of the preview on screen.
     if (auto* view = w->findChild<PlayerView*>(); view && view->isVisible()) {
         const QRect r = view->videoRect().toRect();

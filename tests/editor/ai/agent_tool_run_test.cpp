@@ -180,7 +180,7 @@ TEST_F(AgentToolRun, CaptionsLeaveTheGhostsOutAndSilencesAreCut) {
     ghost.confidence = 0.1;
     std::vector<Word> heard = {Word{"olá", 0, 0.3}, Word{"gente", 0.4, 0.6}, ghost, Word{"tchau", 9, 9.2}};
     AutoEditEngines engines = e.automatic().autoEditEngines();
-    engines.transcribe = [heard](Project) -> QCoro::Task<std::vector<Word>> { co_return heard; };
+    engines.transcribe = [heard](Project, CancelToken) -> QCoro::Task<std::vector<Word>> { co_return heard; };
     e.automatic().setAutoEditEngines(engines);
     EXPECT_EQ(tool(e, "gerar_legendas", json::object()), "3 palavras reconhecidas");
     EXPECT_EQ(e.project().words.size(), 3u);
@@ -225,7 +225,7 @@ TEST_F(AgentToolRun, FillerAndRetakeCutsAndTheFaceFeature) {
     EXPECT_LT(e.project().duration(), 9.5);
 
     AutoEditEngines engines = e.automatic().autoEditEngines();
-    engines.faces = [](Project q) -> QCoro::Task<AutoEdit::Faced> {
+    engines.faces = [](Project q, CancelToken) -> QCoro::Task<AutoEdit::Faced> {
         for (Clip& c : q.clips) c.scale = 1.3;
         co_return AutoEdit::Faced{q, int(q.clips.size())};
     };

@@ -38,8 +38,8 @@ protected:
         AutoEditEngines engines = e.automatic().autoEditEngines();
         engines.aiAvailable = [] { return false; };
         if (!realSpeech) {
-            engines.transcribe = [](Project) -> QCoro::Task<std::vector<Word>> { co_return std::vector<Word>{}; };
-            engines.faces = [](Project p) -> QCoro::Task<AutoEdit::Faced> { co_return AutoEdit::Faced{std::move(p), 0}; };
+            engines.transcribe = [](Project, CancelToken) -> QCoro::Task<std::vector<Word>> { co_return std::vector<Word>{}; };
+            engines.faces = [](Project p, CancelToken) -> QCoro::Task<AutoEdit::Faced> { co_return AutoEdit::Faced{std::move(p), 0}; };
             engines.facesAhead = nullptr;
             engines.prepareWords = nullptr;
         }
@@ -147,7 +147,7 @@ TEST_F(Batch, theNextVideosSilencesAreMeasuredWhileOneIsTranscribed) {
     // The first transcription lasts until the second video is measured, or
     // for many turns of the loop when nothing measures it meanwhile.
     auto seen = std::make_shared<std::vector<int>>();
-    engines.transcribe = [measured, seen](Project) -> QCoro::Task<std::vector<Word>> {
+    engines.transcribe = [measured, seen](Project, CancelToken) -> QCoro::Task<std::vector<Word>> {
         for (int turn = 0; turn < 20000 && seen->empty() && measured->load() < 2; ++turn) co_await nextTurn();
         seen->push_back(measured->load());
         co_return std::vector<Word>{};

@@ -58,7 +58,7 @@ std::vector<Word> missingEveryThird(const KnownTalk& talk) {
 }
 
 QCoro::Task<std::vector<Word>> said(std::vector<Word> words) { co_return words; }
-QCoro::Task<AutoEdit::Faced> unframed(Project p) { co_return AutoEdit::Faced{std::move(p), 0}; }
+QCoro::Task<AutoEdit::Faced> unframed(Project p, CancelToken) { co_return AutoEdit::Faced{std::move(p), 0}; }
 
 QCoro::Task<> into(QCoro::Task<AutoEdited> task, std::optional<AutoEdited>& out, std::optional<std::string>& error) {
     try {
@@ -72,7 +72,7 @@ class KnownSpans : public EditorTest {
 protected:
     // The whole automatic edit on `talk` with the real levels and `transcribe`.
     AutoEdited edit(const KnownTalk& talk, const std::string& language,
-                    std::function<QCoro::Task<std::vector<Word>>(Project)> transcribe) {
+                    std::function<QCoro::Task<std::vector<Word>>(Project, CancelToken)> transcribe) {
         AutoEditEngines engines = AutoEditEngines::standard();
         engines.transcribe = std::move(transcribe);
         engines.prepareWords = {};
@@ -111,7 +111,7 @@ TEST_F(KnownSpans, aRecogniserThatMissesWordsCutsNoSentenceAndThePausesGo) {
         SCOPED_TRACE(c.language);
         const KnownTalk talk = knownTalk(folder_, std::string("fala-") + c.language + ".mp4", c.voice, *c.sentences);
         const std::vector<Word> heard = missingEveryThird(talk);
-        AutoEdited edited = edit(talk, c.language, [heard](Project) { return said(heard); });
+        AutoEdited edited = edit(talk, c.language, [heard](Project, CancelToken) { return said(heard); });
         ASSERT_FALSE(edited.leftOut) << *edited.leftOut;
         EXPECT_EQ(edited.project.words.size(), heard.size());  // the word steps ran
         const TalkKept k = kept(edited.project, talk);
@@ -128,7 +128,7 @@ TEST_F(KnownSpans, pocketsphinxOnSyntheticSpeechCutsNoSentenceAndThePausesGo) {
     settings.engines["en-US"] = "pocketsphinx";
     settings.pocketsphinxModels["en-US"] = speech::packagedEnglishModel;
     settings.threads = 2;
-    AutoEdited edited = edit(talk, "en-US", [settings](Project p) { return AutoEdit::transcribeWith(std::move(p), settings); });
+    AutoEdited edited = edit(talk, "en-US", [settings](Project p, CancelToken) { return AutoEdit::transcribeWith(std::move(p), settings); });
     ASSERT_FALSE(edited.leftOut) << *edited.leftOut;
     EXPECT_FALSE(edited.project.words.empty());
     const TalkKept k = kept(edited.project, talk);

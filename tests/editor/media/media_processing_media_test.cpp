@@ -4,9 +4,11 @@
 #include "editor/project_files.h"
 #include "platform/media/media_fixture.h"
 #include "tools/prepared_media.h"
+#include "tools/reverse.h"
 #include "editor/media_processing.h"
 
 #include <fstream>
+#include <set>
 
 namespace tovik::testing {
 namespace {
@@ -186,6 +188,38 @@ TEST_F(AutoCoverMedia, TheCoverIsWrittenAndShown) {
     EXPECT_TRUE(fs::exists(folder_ / "capa.png"));
     EXPECT_EQ(shell->revealed, std::vector<fs::path>{folder_ / "capa.png"});
     EXPECT_EQ(steps(e), 0);  // the project is not changed
+}
+
+
+// A reverse stopped half way: the window is free at once, the render ends
+// within a second, and neither its copy nor a partial of it is left; the
+// project is as it was.
+TEST_F(MediaProcessingMedia, AReverseCancelledHalfWayLeavesNoFileAndNoStep) {
+    const fs::path video = clipFile("longa.mp4", "testsrc2=size=640x360:rate=30:duration=40");
+    Project p = speaker(video);
+    p.clips[0].end = 39;
+    Editor& e = opened(p, realMedia());
+    const Uuid id = e.project().clips[0].id;
+    // Copies other tests of this process made stay; nothing new may join them.
+    const auto namesNow = [] {
+        std::set<fs::path> names;
+        std::error_code ec;
+        if (fs::exists(tools::reversedFolder(), ec))
+            for (const auto& entry : fs::directory_iterator(tools::reversedFolder())) names.insert(entry.path());
+        return names;
+    };
+    const std::set<fs::path> before = namesNow();
+    e.processing().toggleReverse(id);
+    ASSERT_TRUE(spinUntil([&] { return e.busy() && e.busy()->find('%') != std::string::npos; }, 30000));
+    ASSERT_TRUE(e.cancellable());
+    e.cancelWork();
+    EXPECT_FALSE(e.busy());
+    ASSERT_TRUE(spinUntil([&] { return e.working() == 0; }, 5000));
+    EXPECT_FALSE(e.project().clips[0].reverso);
+    EXPECT_EQ(steps(e), 0);
+    EXPECT_FALSE(e.error());
+    for (const fs::path& left : namesNow())
+        if (!before.contains(left)) ADD_FAILURE() << "left behind: " << left;
 }
 
 }  // namespace
