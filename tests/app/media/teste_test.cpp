@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <functional>
 
 namespace tovik::testing {
@@ -390,11 +391,17 @@ TEST_F(TesteMode, hostileSizesEndInTheirSentenceWithinBoundedMemory) {
     for (const Case& c : cases) {
         const fs::path file = folder_ / "Hostil.darivuvazar", movie = folder_ / "hostil.mp4";
         {
-            // The later of two equal keys wins: the hostile field replaces the project's own.
+            // The hostile field stands in place of the project's own (a
+            // repeated key would be refused before anything is read).
+            std::ostringstream fields;
+            c.fields(fields);
+            const std::string extra = fields.str();
+            const std::string key = extra.substr(2, extra.find('"', 2) - 2);
+            nlohmann::json without = nlohmann::json::parse(base);
+            without.erase(key);
+            const std::string rest = without.dump();
             std::ofstream out(file, std::ios::binary | std::ios::trunc);
-            out << base.substr(0, base.size() - 1);
-            c.fields(out);
-            out << "}";
+            out << rest.substr(0, rest.size() - 1) << extra << "}";
         }
         Finished run = mervex({"--teste", file.string(), movie.string()});
         EXPECT_EQ(run.status, 1) << c.what;
