@@ -101,9 +101,15 @@ const std::vector<KeyBinding>& table() {
          }},
         {Qt::Key_Backspace, Qt::NoModifier, "deleteSelection", onTimeline<&Timeline::deleteSelection>},
         {Qt::Key_Delete, Qt::NoModifier, "deleteSelection", onTimeline<&Timeline::deleteSelection>},
-        {Qt::Key_Escape, Qt::NoModifier, "leaveBigPreview",
+        {Qt::Key_Escape, Qt::NoModifier, "escape",
          // Esc during a drag cancels the drag: nothing changes, no step.
-         [](Editor& e, const KeyPress&) { return e.cancelGesture() || e.timeline().leaveBigPreview(); }},
+         // Otherwise it leaves the enlarged preview, then the selection.
+         [](Editor& e, const KeyPress&) {
+             if (e.cancelGesture() || e.timeline().leaveBigPreview()) return true;
+             if (!e.selection() && !e.selectedCaption() && e.also().empty()) return false;
+             e.select(std::nullopt, std::nullopt);
+             return true;
+         }},
         // With Ctrl a press goes on to the menus when there was nothing to do,
         // so Ctrl+C still copies text elsewhere.
         {Qt::Key_C, Qt::ControlModifier, "copyOverlay", [](Editor& e, const KeyPress&) { return e.overlays().copyOverlay(); }},

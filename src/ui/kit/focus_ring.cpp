@@ -1,6 +1,7 @@
 #include "ui/kit/focus_ring.h"
 
 #include "ui/kit/brand.h"
+#include "ui/kit/gallery_keys.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -8,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -90,6 +93,13 @@ public:
     // The control the user walked to, while it has the focus.
     QWidget* walked() const { return alvo_ && alvo_ == QApplication::focusWidget() ? alvo_.data() : nullptr; }
 
+    // `widget` takes the focus as the user's: the ring stands around it,
+    // also when its window takes the focus back later.
+    void devolver(QWidget* widget) {
+        seguir(widget);
+        widget->setFocus(Qt::OtherFocusReason);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
@@ -117,9 +127,15 @@ protected:
             // from keeps its ring for when it closes.
             if (inPopup(widget)) break;
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            // A sheet has no single-key shortcuts: the control that has its
+            // focus works the keys (Space presses its button), so a focus
+            // there that no click gave, its first control's included, shows.
+            // A scrolling form that holds the focus is no control.
+            const bool inSheet = qobject_cast<QDialog*>(widget->window()) && !qobject_cast<QScrollArea*>(widget) &&
+                                 reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason;
             const bool walkedTo = (userKey_ && reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
                                    reason != Qt::PopupFocusReason) ||
-                                  reason == Qt::ShortcutFocusReason;
+                                  reason == Qt::ShortcutFocusReason || inSheet;
             userKey_ = false;
             // Back from a popup or from another window, the same control
             // keeps its ring.
@@ -212,6 +228,12 @@ void installFocusRing(QApplication& app) {
     app.installEventFilter(FocusRing::instance());
 }
 
+void devolverFoco(QWidget* widget, bool anel) {
+    if (!widget || !widget->isVisible() || !widget->isEnabled()) return;
+    if (anel && FocusRing::instance()) FocusRing::instance()->devolver(widget);
+    else widget->setFocus(Qt::OtherFocusReason);
+}
+
 bool focoDoTeclado(const QWidget* widget) {
     const FocusRing* ring = FocusRing::instance();
     return ring && widget && ring->walked() == widget;
@@ -224,7 +246,9 @@ bool controleUsaTecla(const QWidget* widget, int key) {
     const bool press = among({Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter});
     const bool page = among({Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End});
     // One of a row of choices (the format's segments): the arrows choose the
-    // next one, as in a group of radio buttons.
+    // next one, as in a group of radio buttons; in a gallery they move
+    // between its tiles.
+    if (ladrilhoDeGaleria(widget)) return press || arrow || among({Qt::Key_Home, Qt::Key_End});
     if (auto* button = qobject_cast<const QAbstractButton*>(widget))
         return press || (arrow && button->isCheckable() && button->autoExclusive());
     if (qobject_cast<const QComboBox*>(widget)) return press || page || among({Qt::Key_Up, Qt::Key_Down});

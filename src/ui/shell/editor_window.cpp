@@ -400,6 +400,7 @@ void EditorWindow::bindSheets() {
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
                 dialog->setWindowModality(Qt::WindowModal);
                 raw->dialog = dialog;
+                returnFocusAfter(dialog);
                 connect(dialog, &QDialog::finished, this, [raw] { raw->close(); });
                 dialog->open();
             } else if (!raw->isOpen() && raw->dialog) {
@@ -446,12 +447,22 @@ void EditorWindow::bindSheets() {
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setWindowModality(Qt::WindowModal);
             raw->dialog = dialog;
+            returnFocusAfter(dialog);
             connect(dialog, &QDialog::finished, this, [this, raw, dialog] {
                 if (raw->dialog == dialog) raw->close();
             });
             dialog->open();
         }
     });
+}
+
+void EditorWindow::returnFocusAfter(QDialog* dialog) {
+    // The control that opened the sheet (a button the keyboard pressed, or
+    // the one that had the focus when a menu key did) takes it back, with
+    // its ring when the keyboard had walked to it.
+    QPointer<QWidget> opener = focusWidget();
+    const bool ring = focoDoTeclado(opener);
+    connect(dialog, &QDialog::finished, this, [opener, ring] { devolverFoco(opener, ring); });
 }
 
 QDialog* EditorWindow::openSheet(const char* name) const {
@@ -563,7 +574,17 @@ void EditorWindow::showContent() {
 
 void EditorWindow::showBusy() {
     const auto& busy = editor_->busy();
+    // The greyed content lets go of the focus; when the work ends, the
+    // control that started it takes it back.
+    if (busy && content_->isEnabled()) {
+        busyOpener_ = focusWidget();
+        busyOpenerRing_ = focoDoTeclado(busyOpener_);
+    }
     content_->setEnabled(!busy);
+    if (!busy && busyOpener_) {
+        devolverFoco(busyOpener_, busyOpenerRing_);
+        busyOpener_ = nullptr;
+    }
     busyCard_->setVisible(busy.has_value());
     busyCancel_->setVisible(editor_->cancellable());
     // The greyed content lets go of the keys: Esc reaches the window's map.
@@ -589,6 +610,7 @@ void EditorWindow::showError() {
     auto* box = plainWarning("Ops", *error, this);
     box->addButton(QMessageBox::Ok);
     alert_ = box;
+    returnFocusAfter(box);
     std::weak_ptr<Editor> weak = editor_;
     connect(box, &QMessageBox::finished, this, [weak] {
         if (auto ed = weak.lock(); ed && ed->error()) ed->setError(std::nullopt);

@@ -93,6 +93,8 @@ private:
     void updateTimelineHeight();
     // The studio's controls that Tab stops at, in reading order.
     std::vector<QWidget*> focusOrder() const;
+    // When `dialog` closes, the focus goes back to what had it when it opened.
+    void returnFocusAfter(QDialog* dialog);
 
     std::shared_ptr<Editor> editor_;
     QStackedWidget* content_ = nullptr;
@@ -103,6 +105,8 @@ private:
     QLabel* busyLabel_ = nullptr;
     QAbstractButton* busyCancel_ = nullptr;
     QPointer<QMessageBox> alert_;
+    QPointer<QWidget> busyOpener_;  // had the focus when the content was greyed for work
+    bool busyOpenerRing_ = false;
     QMenu* appMenu_ = nullptr;
     std::vector<QWidget*> grips_;
     std::vector<std::unique_ptr<Sheet>> sheets_;

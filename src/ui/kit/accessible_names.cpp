@@ -1,0 +1,64 @@
+#include "ui/kit/accessible_names.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+
+namespace tovik::ui {
+
+namespace {
+
+constexpr const char* kDaDica = "nomeDaDica";  // the name came from the tooltip
+
+bool worked(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || (w->focusPolicy() & Qt::TabFocus);
+}
+
+// What the control shows as its own name: a button's title.
+bool showsItsName(const QWidget* w) {
+    auto* button = qobject_cast<const QAbstractButton*>(w);
+    return button && !button->text().trimmed().isEmpty();
+}
+
+void nomear(QWidget* w) {
+    const bool ours = w->property(kDaDica).toBool();
+    if ((!w->accessibleName().isEmpty() && !ours) || !worked(w) || showsItsName(w)) return;
+    // Tooltips may be rich text; a name is read, so it is plain.
+    const QString tip = QTextDocumentFragment::fromHtml(w->toolTip()).toPlainText().simplified();
+    if (tip.isEmpty() && !ours) return;
+    w->setAccessibleName(tip);
+    w->setProperty(kDaDica, !tip.isEmpty());
+}
+
+class Names : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Polish || event->type() == QEvent::ToolTipChange) && watched->isWidgetType())
+            nomear(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+}  // namespace
+
+void installAccessibleNames(QApplication& app) {
+    static Names* names = nullptr;
+    if (names) return;
+    names = new Names(&app);
+    app.installEventFilter(names);
+}
+
+}  // namespace tovik::ui
