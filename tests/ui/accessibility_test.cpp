@@ -88,6 +88,13 @@ protected:
     // Every kind of item the inspector shows, one of each.
     static Project everyKind() {
         Project p = withClips({4, 3});
+        for (const char* said : {"um", "dois", "três", "quatro"}) {
+            Word w;
+            w.text = said;
+            w.start = 0.4 * double(p.words.size());
+            w.end = w.start + 0.4;
+            p.words.push_back(w);
+        }
         const Overlay::Kind kinds[] = {Overlay::Kind::text,  Overlay::Kind::zoom,  Overlay::Kind::media, Overlay::Kind::shape,
                                        Overlay::Kind::card,  Overlay::Kind::sound, Overlay::Kind::motion};
         for (Overlay::Kind kind : kinds) {

@@ -217,17 +217,42 @@ TEST_F(KeyboardFocus, TheFocusComesBackToTheControlThatWorkedOrOpenedASheet) {
     ASSERT_NE(legendar, nullptr);
     for (int press = 0; press < 600 && focused() != legendar; ++press) key(Qt::Key_Tab);
     ASSERT_EQ(focused(), legendar);
+    // Legendar first asks to fetch the speech model: the question's button
+    // shows the ring, and Esc gives the focus back to Legendar.
     key(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ed.busy() && workersIdle(); }, 60000));
+    QWidget* question = QApplication::activeModalWidget();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+    QApplication::processEvents();
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_TRUE(focusRingAround(focused())) << "the question's focused button shows the ring";
+    snapshot(question, "focus-legendar-question");
+    QTest::keyClick(question->windowHandle(), Qt::Key_Escape);
+    // Declined, the fetch is said not done in an alert; Esc closes that too.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ed.error() && QApplication::activeModalWidget() != question; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+    QWidget* alert = QApplication::activeModalWidget();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
+    QTest::keyClick(alert->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ed.error() && !QApplication::activeModalWidget(); }, 5000));
+    w_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w_));
+    QApplication::processEvents();
+    EXPECT_EQ(focused(), legendar) << "the focus is back on Legendar";
+    EXPECT_TRUE(focusRingAround(legendar));
+    // Work greys the window and takes the focus; when it ends, the control
+    // that started it has it back.
+    ed.setBusy("Legendando…");
+    QApplication::processEvents();
+    EXPECT_NE(focused(), legendar);
+    ed.setBusy(std::nullopt);
     QApplication::processEvents();
     EXPECT_EQ(focused(), legendar) << "the focus stays on Legendar";
     EXPECT_TRUE(focusRingAround(legendar));
     snapshot(w_, "focus-after-legendar");
     key(Qt::Key_Tab);
     ASSERT_NE(focused(), nullptr);
-    EXPECT_NE(focused()->objectName(), "projetos") << "the walk goes on from Legendar";
-    EXPECT_TRUE(legendar->parentWidget()->isAncestorOf(focused()) ||
-                w_->findChild<QWidget*>("areaDaTimeline")->isAncestorOf(focused()));
+    EXPECT_TRUE(w_->findChild<QWidget*>("areaDaTimeline")->isAncestorOf(focused())) << "the walk goes on from Legendar";
 
     // Return on Exportar opens the sheet with a ring on its focused control;
     // Esc closes it and Exportar has the focus and the ring again.
@@ -262,6 +287,16 @@ TEST_F(KeyboardFocus, TheFocusComesBackToTheControlThatWorkedOrOpenedASheet) {
 // Return applies the tile reached.
 TEST_F(KeyboardFocus, AGalleryIsOneStopAndTheArrowsMoveInIt) {
     Editor& ed = w_->editor();
+    ed.editProject([](Project& p) {
+        for (const char* said : {"um", "dois", "três", "quatro"}) {
+            Word w;
+            w.text = said;
+            w.start = 0.4 * double(p.words.size());
+            w.end = w.start + 0.4;
+            p.words.push_back(w);
+        }
+    });
+    ed.flushPendingCommit();
     ed.setAba(Aba::legendas);
     QApplication::processEvents();
     auto* gallery = w_->findChild<QWidget*>("galeriaDeLegendas");

@@ -21,6 +21,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace tovik::ui {
@@ -93,6 +94,8 @@ public:
     // The control the user walked to, while it has the focus.
     QWidget* walked() const { return alvo_ && alvo_ == QApplication::focusWidget() ? alvo_.data() : nullptr; }
 
+    QWidget* ringed() const { return alvo_; }
+
     // `widget` takes the focus as the user's: the ring stands around it,
     // also when its window takes the focus back later.
     void devolver(QWidget* widget) {
@@ -157,10 +160,12 @@ protected:
         case QEvent::MouseButtonDblClick:
             if (alvo_) seguir(nullptr);
             break;
-        case QEvent::Move:
-        case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
+            if (auto* dialog = qobject_cast<QDialog*>(watched)) lembrarOuDevolver(dialog, event->type() == QEvent::Show);
+            [[fallthrough]];
+        case QEvent::Move:
+        case QEvent::Resize:
             if (alvo_ && std::find(cadeia_.begin(), cadeia_.end(), watched) != cadeia_.end()) recolocar();
             break;
         default: break;
@@ -214,6 +219,31 @@ private:
         anel_->cercar(alvo_);
     }
 
+    // A sheet or question gives the focus back, when it goes, to the control
+    // of the window under it that had the focus when it came (the button
+    // that opened it), with the ring if that control had it.
+    struct Abridor {
+        QPointer<QWidget> controle;
+        bool anel;
+    };
+    void lembrarOuDevolver(QDialog* dialog, bool shown) {
+        if (shown) {
+            QWidget* under = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+            // The control with the ring, else the window's focus (which a
+            // window that another sheet just left may not hold yet); the
+            // window itself holding the focus is no control to go back to.
+            QWidget* control = alvo_ && alvo_->window() == under ? alvo_.data() : under ? under->focusWidget() : nullptr;
+            if (control && control != under) abridores_[dialog] = {control, control == alvo_.data()};
+            return;
+        }
+        const auto it = abridores_.find(dialog);
+        if (it == abridores_.end()) return;
+        const Abridor abridor = it->second;
+        abridores_.erase(it);
+        devolverFoco(abridor.controle, abridor.anel);
+    }
+
+    std::map<QObject*, Abridor> abridores_;
     bool userKey_ = false;  // a press of the user's that moves the focus is on its way
     QPointer<QWidget> alvo_;
     std::vector<QObject*> cadeia_;  // the focused control and its parents below the window
@@ -232,6 +262,10 @@ void devolverFoco(QWidget* widget, bool anel) {
     if (!widget || !widget->isVisible() || !widget->isEnabled()) return;
     if (anel && FocusRing::instance()) FocusRing::instance()->devolver(widget);
     else widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool comAnel(const QWidget* widget) {
+    return widget && FocusRing::instance() && FocusRing::instance()->ringed() == widget;
 }
 
 bool focoDoTeclado(const QWidget* widget) {

@@ -400,7 +400,6 @@ void EditorWindow::bindSheets() {
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
                 dialog->setWindowModality(Qt::WindowModal);
                 raw->dialog = dialog;
-                returnFocusAfter(dialog);
                 connect(dialog, &QDialog::finished, this, [raw] { raw->close(); });
                 dialog->open();
             } else if (!raw->isOpen() && raw->dialog) {
@@ -447,22 +446,12 @@ void EditorWindow::bindSheets() {
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setWindowModality(Qt::WindowModal);
             raw->dialog = dialog;
-            returnFocusAfter(dialog);
             connect(dialog, &QDialog::finished, this, [this, raw, dialog] {
                 if (raw->dialog == dialog) raw->close();
             });
             dialog->open();
         }
     });
-}
-
-void EditorWindow::returnFocusAfter(QDialog* dialog) {
-    // The control that opened the sheet (a button the keyboard pressed, or
-    // the one that had the focus when a menu key did) takes it back, with
-    // its ring when the keyboard had walked to it.
-    QPointer<QWidget> opener = focusWidget();
-    const bool ring = focoDoTeclado(opener);
-    connect(dialog, &QDialog::finished, this, [opener, ring] { devolverFoco(opener, ring); });
 }
 
 QDialog* EditorWindow::openSheet(const char* name) const {
@@ -578,7 +567,7 @@ void EditorWindow::showBusy() {
     // control that started it takes it back.
     if (busy && content_->isEnabled()) {
         busyOpener_ = focusWidget();
-        busyOpenerRing_ = focoDoTeclado(busyOpener_);
+        busyOpenerRing_ = comAnel(busyOpener_);
     }
     content_->setEnabled(!busy);
     if (!busy && busyOpener_) {
@@ -610,7 +599,6 @@ void EditorWindow::showError() {
     auto* box = plainWarning("Ops", *error, this);
     box->addButton(QMessageBox::Ok);
     alert_ = box;
-    returnFocusAfter(box);
     std::weak_ptr<Editor> weak = editor_;
     connect(box, &QMessageBox::finished, this, [weak] {
         if (auto ed = weak.lock(); ed && ed->error()) ed->setError(std::nullopt);

@@ -93,8 +93,6 @@ private:
     void updateTimelineHeight();
     // The studio's controls that Tab stops at, in reading order.
     std::vector<QWidget*> focusOrder() const;
-    // When `dialog` closes, the focus goes back to what had it when it opened.
-    void returnFocusAfter(QDialog* dialog);
 
     std::shared_ptr<Editor> editor_;
     QStackedWidget* content_ = nullptr;
