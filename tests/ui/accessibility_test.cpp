@@ -14,6 +14,10 @@
 
 #include <QAccessible>
 #include <QDialog>
+#include <QLineEdit>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QScrollArea>
 
 #include <functional>
@@ -52,8 +56,9 @@ std::string describe(QAccessibleInterface* a) {
     return "role " + std::to_string(int(a->role())) + " at " + (path.empty() ? "(item)" : path);
 }
 
-// The controls of `top` with no accessible name, and whether the screen has a title.
-std::vector<std::string> unnamed(QWidget* top) {
+// The controls of `top` with no accessible name, and whether the screen has
+// a title; `controls` counts the controls walked.
+std::vector<std::string> unnamed(QWidget* top, int* controls = nullptr) {
     std::vector<std::string> found;
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(top);
     if (!root) return {"no accessible interface for the window"};
@@ -65,8 +70,10 @@ std::vector<std::string> unnamed(QWidget* top) {
         auto* widget = qobject_cast<QWidget*>(a->object());
         const bool tabStop = widget && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
                              !qobject_cast<QScrollArea*>(widget) && !widget->focusProxy();
-        if ((worked(a->role()) || tabStop) && a->text(QAccessible::Name).trimmed().isEmpty())
-            found.push_back(describe(a));
+        if (worked(a->role()) || tabStop) {
+            if (controls) ++*controls;
+            if (a->text(QAccessible::Name).trimmed().isEmpty()) found.push_back(describe(a));
+        }
         for (int i = 0; i < a->childCount(); ++i) walk(a->child(i), depth + 1);
     };
     walk(root, 0);
@@ -109,10 +116,38 @@ protected:
     }
     static void expectNamed(QWidget* screen, const std::string& what) {
         for (int turn = 0; turn < 6; ++turn) QApplication::processEvents();
-        const auto missing = unnamed(screen);
+        int controls = 0;
+        const auto missing = unnamed(screen, &controls);
         EXPECT_TRUE(missing.empty()) << what << ":" << joined(missing);
+        EXPECT_GE(controls, 1) << what << ": the walk reached its controls";
     }
 };
+
+// The walk finds a control with nothing to name it by; a symbol button or a
+// slider takes its tooltip as plain text, and a field its placeholder.
+TEST_F(Accessibility, AControlWithNoTextTakesItsTooltipOrPlaceholderAsItsName) {
+    guiApp();
+    QDialog sheet;
+    sheet.setWindowTitle("Folha");
+    auto* slider = new QSlider(Qt::Horizontal, &sheet);
+    auto* symbol = new QToolButton(&sheet);
+    auto* field = new QLineEdit(&sheet);
+    auto* layout = new QVBoxLayout(&sheet);
+    for (QWidget* w : {static_cast<QWidget*>(slider), static_cast<QWidget*>(symbol), static_cast<QWidget*>(field)})
+        layout->addWidget(w);
+    field->setPlaceholderText("Nome do projeto");
+    sheet.show();
+    QApplication::processEvents();
+    EXPECT_EQ(unnamed(&sheet).size(), 2u) << joined(unnamed(&sheet));
+    slider->setToolTip("<p>Volume da <b>música</b></p>");
+    symbol->setToolTip("Desfazer");
+    QApplication::processEvents();
+    const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    EXPECT_EQ(name(slider), "Volume da música");
+    EXPECT_EQ(name(symbol), "Desfazer");
+    EXPECT_EQ(name(field), "Nome do projeto");
+    EXPECT_TRUE(unnamed(&sheet).empty()) << joined(unnamed(&sheet));
+}
 
 TEST_F(Accessibility, TheStartScreenNamesEveryControl) {
     auto* w = window(services());

@@ -34,7 +34,13 @@ void nomear(QWidget* w) {
     const bool ours = w->property(kDaDica).toBool();
     if ((!w->accessibleName().isEmpty() && !ours) || !worked(w) || showsItsName(w)) return;
     // Tooltips may be rich text; a name is read, so it is plain.
-    const QString tip = QTextDocumentFragment::fromHtml(w->toolTip()).toPlainText().simplified();
+    QString tip = QTextDocumentFragment::fromHtml(w->toolTip()).toPlainText().simplified();
+    // A field with no tooltip says what it takes in its placeholder.
+    if (tip.isEmpty()) {
+        if (auto* line = qobject_cast<QLineEdit*>(w)) tip = line->placeholderText();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) tip = plain->placeholderText();
+        else if (auto* rich = qobject_cast<QTextEdit*>(w)) tip = rich->placeholderText();
+    }
     if (tip.isEmpty() && !ours) return;
     w->setAccessibleName(tip);
     w->setProperty(kDaDica, !tip.isEmpty());
