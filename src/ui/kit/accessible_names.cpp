@@ -15,7 +15,7 @@ namespace tovik::ui {
 
 namespace {
 
-constexpr const char* kDaDica = "nomeDaDica";  // the name came from the tooltip
+constexpr const char* kDaDica = "nomeDaDica";  // the name this filter gave, from the tooltip
 
 bool worked(const QWidget* w) {
     return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
@@ -31,7 +31,8 @@ bool showsItsName(const QWidget* w) {
 }
 
 void nomear(QWidget* w) {
-    const bool ours = w->property(kDaDica).toBool();
+    // A name the screen set since is the screen's.
+    const bool ours = !w->accessibleName().isEmpty() && w->property(kDaDica).toString() == w->accessibleName();
     if ((!w->accessibleName().isEmpty() && !ours) || !worked(w) || showsItsName(w)) return;
     // Tooltips may be rich text; a name is read, so it is plain.
     QString tip = QTextDocumentFragment::fromHtml(w->toolTip()).toPlainText().simplified();
@@ -43,7 +44,7 @@ void nomear(QWidget* w) {
     }
     if (tip.isEmpty() && !ours) return;
     w->setAccessibleName(tip);
-    w->setProperty(kDaDica, !tip.isEmpty());
+    w->setProperty(kDaDica, tip);
 }
 
 class Names : public QObject {
@@ -52,8 +53,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if ((event->type() == QEvent::Polish || event->type() == QEvent::ToolTipChange) && watched->isWidgetType())
-            nomear(static_cast<QWidget*>(watched));
+        // A tooltip changed while the control is being made waits for its
+        // polish, when the screen has given the names it gives.
+        if (!watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Polish ||
+            (event->type() == QEvent::ToolTipChange && w->testAttribute(Qt::WA_WState_Polished)))
+            nomear(w);
         return false;
     }
 };
