@@ -17,7 +17,8 @@ Opens a fixture video and checks, through the test probe:
 - Return on Exportar opens the sheet with a ring on its focused control, Esc
   closes it and Exportar has the focus and the ring again, the next Tab going
   on from there; a gallery of the elements tab is one Tab stop whose tiles
-  the arrows walk; T adds a text, selected, and Esc deselects it.
+  the arrows walk; T adds a text, Return keeps it selected, and Esc
+  deselects it.
 PNG snapshots of the screen go to the snapshot folder.
 """
 import sys
@@ -206,6 +207,10 @@ def sheet_gallery_and_escape(x):
     s = x.press("t")
     s = x.wait(lambda s: s.get("selection"), 5) or s
     check(s.get("selection"), "T adds a text, selected")
+    # Return keeps its first typing; the text stays selected.
+    x.key("Return")
+    s = x.settled(0.3)
+    check(s.get("selection"), "Return keeps the new text, selected")
     x.snapshot("text-selected")
     s = x.press("Escape")
     check(not s.get("selection"), "Esc deselects it")

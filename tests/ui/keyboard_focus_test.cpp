@@ -235,7 +235,6 @@ TEST_F(KeyboardFocus, TheFocusComesBackToTheControlThatWorkedOrOpenedASheet) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
     QTest::keyClick(alert->windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ed.error() && !QApplication::activeModalWidget(); }, 5000));
-    w_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w_));
     QApplication::processEvents();
     EXPECT_EQ(focused(), legendar) << "the focus is back on Legendar";
@@ -270,8 +269,7 @@ TEST_F(KeyboardFocus, TheFocusComesBackToTheControlThatWorkedOrOpenedASheet) {
     snapshot(sheet, "focus-export-sheet");
     QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w_->openSheet("exportar"); }, 5000));
-    w_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w_));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w_)) << "the window under the sheet takes the keys back";
     QApplication::processEvents();
     EXPECT_FALSE(ed.sheets().exportarOpen());
     EXPECT_EQ(focused(), exportar) << "the sheet gives the focus back to its opener";

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -241,6 +242,20 @@ private:
         const Abridor abridor = it->second;
         abridores_.erase(it);
         devolverFoco(abridor.controle, abridor.anel);
+        // The window under a sheet the user was in takes the keys back, also
+        // where no window manager hands them on (the sheet may already have
+        // let go of them when it says it hides). Once the hiding is done: a
+        // sheet's answer may open another in its place, which keeps them.
+        const QWidget* active = QApplication::activeWindow();
+        if (!abridor.controle || (active && active != dialog)) return;
+        QTimer::singleShot(0, abridor.controle, [controle = abridor.controle, anel = abridor.anel] {
+            QWidget* window = controle->window();
+            const QWidget* modal = QApplication::activeModalWidget();
+            const QWidget* now = QApplication::activeWindow();
+            if (!controle->isVisible() || (modal && modal != window) || (now && now != window)) return;
+            window->activateWindow();
+            if (window->focusWidget() != controle) devolverFoco(controle, anel);
+        });
     }
 
     std::map<QObject*, Abridor> abridores_;
