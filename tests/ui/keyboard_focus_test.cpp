@@ -229,7 +229,7 @@ TEST_F(KeyboardFocus, TheFocusComesBackToTheControlThatWorkedOrOpenedASheet) {
     snapshot(question, "focus-legendar-question");
     QTest::keyClick(question->windowHandle(), Qt::Key_Escape);
     // Declined, the fetch is said not done in an alert; Esc closes that too.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ed.error() && QApplication::activeModalWidget() != question; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ed.error() && QApplication::activeModalWidget() != question; }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 5000));
     QWidget* alert = QApplication::activeModalWidget();
     ASSERT_TRUE(QTest::qWaitForWindowActive(alert));

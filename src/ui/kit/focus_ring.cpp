@@ -97,6 +97,10 @@ public:
 
     QWidget* ringed() const { return alvo_; }
 
+    // `widget` takes the focus back once its window is active and it is
+    // enabled again (greyed by the work a sheet's answer started).
+    void adiar(QWidget* widget, bool anel) { volta_ = {widget, anel}; }
+
     // `widget` takes the focus as the user's: the ring stands around it,
     // also when its window takes the focus back later.
     void devolver(QWidget* widget) {
@@ -121,6 +125,16 @@ protected:
             if (watched == alvo_.data()) return apertar(key);
             break;
         }
+        case QEvent::EnabledChange:
+        case QEvent::WindowActivate:
+            if (volta_.controle && watched == (event->type() == QEvent::WindowActivate ? volta_.controle->window()
+                                                                                      : volta_.controle.data()) &&
+                volta_.controle->isEnabled()) {
+                const Abridor volta = volta_;
+                volta_ = {};
+                if (volta.controle->window()->focusWidget() != volta.controle) devolverFoco(volta.controle, volta.anel);
+            }
+            break;
         case QEvent::KeyRelease:
             if (watched->isWindowType()) userKey_ = false;
             break;
@@ -225,16 +239,20 @@ private:
     // that opened it), with the ring if that control had it.
     struct Abridor {
         QPointer<QWidget> controle;
-        bool anel;
+        bool anel = false;
     };
     void lembrarOuDevolver(QDialog* dialog, bool shown) {
         if (shown) {
             QWidget* under = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-            // The control with the ring, else the window's focus (which a
-            // window that another sheet just left may not hold yet); the
-            // window itself holding the focus is no control to go back to.
-            QWidget* control = alvo_ && alvo_->window() == under ? alvo_.data() : under ? under->focusWidget() : nullptr;
-            if (control && control != under) abridores_[dialog] = {control, control == alvo_.data()};
+            // The control with the ring, else the one a sheet that just went
+            // is giving the focus back to (a question's answer may open an
+            // alert before that window takes it), else the window's focus;
+            // the window itself holding the focus is no control to go back to.
+            Abridor abridor;
+            if (alvo_ && alvo_->window() == under) abridor = {alvo_, true};
+            else if (volta_.controle && volta_.controle->window() == under) abridor = volta_;
+            else if (under) abridor = {under->focusWidget(), false};
+            if (abridor.controle && abridor.controle != under) abridores_[dialog] = abridor;
             return;
         }
         const auto it = abridores_.find(dialog);
@@ -242,23 +260,26 @@ private:
         const Abridor abridor = it->second;
         abridores_.erase(it);
         devolverFoco(abridor.controle, abridor.anel);
+        // A window under a modal sheet may not take a focus yet: it takes it
+        // again when it is active.
+        volta_ = abridor;
         // The window under a sheet the user was in takes the keys back, also
         // where no window manager hands them on (the sheet may already have
         // let go of them when it says it hides). Once the hiding is done: a
         // sheet's answer may open another in its place, which keeps them.
         const QWidget* active = QApplication::activeWindow();
         if (!abridor.controle || (active && active != dialog)) return;
-        QTimer::singleShot(0, abridor.controle, [controle = abridor.controle, anel = abridor.anel] {
+        QTimer::singleShot(0, abridor.controle, [controle = abridor.controle] {
             QWidget* window = controle->window();
             const QWidget* modal = QApplication::activeModalWidget();
             const QWidget* now = QApplication::activeWindow();
             if (!controle->isVisible() || (modal && modal != window) || (now && now != window)) return;
             window->activateWindow();
-            if (window->focusWidget() != controle) devolverFoco(controle, anel);
         });
     }
 
     std::map<QObject*, Abridor> abridores_;
+    Abridor volta_;  // takes the focus when its window is next active
     bool userKey_ = false;  // a press of the user's that moves the focus is on its way
     QPointer<QWidget> alvo_;
     std::vector<QObject*> cadeia_;  // the focused control and its parents below the window
@@ -274,7 +295,11 @@ void installFocusRing(QApplication& app) {
 }
 
 void devolverFoco(QWidget* widget, bool anel) {
-    if (!widget || !widget->isVisible() || !widget->isEnabled()) return;
+    if (!widget || !widget->isVisible()) return;
+    if (!widget->isEnabled()) {
+        if (FocusRing::instance()) FocusRing::instance()->adiar(widget, anel);
+        return;
+    }
     if (anel && FocusRing::instance()) FocusRing::instance()->devolver(widget);
     else widget->setFocus(Qt::OtherFocusReason);
 }

@@ -21,8 +21,9 @@ bool focoDoTeclado(const QWidget* widget);
 bool comAnel(const QWidget* widget);
 
 // Gives the focus back to `widget`, the control that opened a sheet or
-// started work that took the focus away, when it is still shown and enabled.
-// With `anel` the focus is the user's again: the ring stands around it.
+// started work that took the focus away, when it is still shown; a greyed
+// one takes it when it is enabled again. With `anel` the focus is the
+// user's again: the ring stands around it.
 void devolverFoco(QWidget* widget, bool anel);
 
 // Whether the focused `widget` works `key` itself (Space and Return press a

@@ -566,7 +566,9 @@ void EditorWindow::showBusy() {
     // The greyed content lets go of the focus; when the work ends, the
     // control that started it takes it back.
     if (busy && content_->isEnabled()) {
-        busyOpener_ = focusWidget();
+        // Only a control of the content: none may have the focus while a
+        // sheet's answer starts the work.
+        busyOpener_ = content_->isAncestorOf(focusWidget()) ? focusWidget() : nullptr;
         busyOpenerRing_ = comAnel(busyOpener_);
     }
     content_->setEnabled(!busy);
