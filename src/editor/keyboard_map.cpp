@@ -102,11 +102,15 @@ const std::vector<KeyBinding>& table() {
          }},
         {Qt::Key_Backspace, Qt::NoModifier, "deleteSelection", onTimeline<&Timeline::deleteSelection>},
         {Qt::Key_Delete, Qt::NoModifier, "deleteSelection", onTimeline<&Timeline::deleteSelection>},
-        {Qt::Key_Escape, Qt::NoModifier, "leaveBigPreview",
+        {Qt::Key_Escape, Qt::NoModifier, "escape",
          // Esc during a drag cancels the drag: nothing changes, no step.
-         // With nothing else to leave, it stops the running export.
+         // Otherwise it leaves the enlarged preview, then the selection, and
+         // with nothing else to leave it stops the running export.
          [](Editor& e, const KeyPress&) {
-             return e.cancelGesture() || e.timeline().leaveBigPreview() || e.exports().cancelExports();
+             if (e.cancelGesture() || e.timeline().leaveBigPreview()) return true;
+             if (!e.selection() && !e.selectedCaption() && e.also().empty()) return e.exports().cancelExports();
+             e.select(std::nullopt, std::nullopt);
+             return true;
          }},
         // With Ctrl a press goes on to the menus when there was nothing to do,
         // so Ctrl+C still copies text elsewhere.

@@ -157,7 +157,7 @@ TEST_F(Keys, pressesGoThroughWhileBusyWhileTypingAndWithOtherModifiers) {
     e.setBusy(std::nullopt);
 }
 
-TEST_F(Keys, escapeLeavesTheBigPreviewOrGoesThrough) {
+TEST_F(Keys, escapeCancelsTheDragThenLeavesTheBigPreviewThenTheSelection) {
     Editor& e = editing();
     EXPECT_FALSE(key(e, Qt::Key_Escape));
     e.timeline().setBigPreview(true);
@@ -176,6 +176,19 @@ TEST_F(Keys, escapeLeavesTheBigPreviewOrGoesThrough) {
     EXPECT_TRUE(e.timeline().bigPreview());
     e.flushPendingCommit();
     EXPECT_EQ(e.history().size(), steps);
+
+    // Then it takes the selection away, the enlarged preview first.
+    e.select(e.project().clips.front().id, std::nullopt);
+    EXPECT_TRUE(key(e, Qt::Key_Escape));
+    EXPECT_FALSE(e.timeline().bigPreview());
+    ASSERT_TRUE(e.selection());
+    EXPECT_TRUE(key(e, Qt::Key_Escape));
+    EXPECT_FALSE(e.selection());
+    e.select(std::nullopt, 0);
+    EXPECT_TRUE(key(e, Qt::Key_Escape));
+    EXPECT_FALSE(e.selectedCaption());
+    EXPECT_FALSE(key(e, Qt::Key_Escape)) << "nothing left: the press goes on";
+    EXPECT_EQ(e.project(), before);
 }
 
 TEST_F(Keys, ctrlCWithNoOverlaySelectedGoesOnToTheMenus) {

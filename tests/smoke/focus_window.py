@@ -13,7 +13,12 @@ Opens a fixture video and checks, through the test probe:
   grows) and does not play; once the pointer clicked that same button, the
   ring is gone and Space plays again;
 - in Configurações, Tab reaches the language drop-down with the ring, Space
-  opens its list and Esc closes it with the ring still on it.
+  opens its list and Esc closes it with the ring still on it;
+- Return on Exportar opens the sheet with a ring on its focused control, Esc
+  closes it and Exportar has the focus and the ring again, the next Tab going
+  on from there; a gallery of the elements tab is one Tab stop whose tiles
+  the arrows walk; T adds a text, Return keeps it selected, and Esc
+  deselects it.
 PNG snapshots of the screen go to the snapshot folder.
 """
 import sys
@@ -146,6 +151,72 @@ def settings_by_keys(x):
           "Esc closes Configurações")
 
 
+def sheet_gallery_and_escape(x):
+    x.focus_window()
+    seen = []
+    for _ in range(20):
+        s = x.step("Tab")
+        if s is None:
+            break
+        seen.append(s["focus"])
+        if s["focus"].endswith(" exportar"):
+            break
+    check(seen and seen[-1].endswith(" exportar") and s.get("focusRing"), "Tab reaches Exportar with the ring",
+          f"({seen})")
+    x.key("Return")
+    s = x.wait(lambda s: s.get("sheets", {}).get("exportar") and s.get("focus") and
+               not s["focus"].endswith(" exportar"), 10)
+    check(s is not None and s.get("focusRing"), "Return opens the export sheet, its focused control with the ring",
+          f"({s and s.get('focus')}, ring {s and s.get('focusRing')})")
+    x.snapshot("export-sheet-ring")
+    x.key("Escape")
+    s = x.wait(lambda s: not s.get("sheets", {}).get("exportar") and s.get("focus", "").endswith(" exportar"), 10)
+    s = x.settled(0.3)
+    check(s.get("focus", "").endswith(" exportar") and s.get("focusRing"),
+          "Esc closes the sheet and Exportar has the focus and the ring again",
+          f"(focus {s.get('focus')}, ring {s.get('focusRing')})")
+    x.snapshot("export-sheet-closed")
+    s = x.step("Tab")
+    check(s is not None and " projetos" not in s.get("focus", "") and " aba-" in s.get("focus", ""),
+          "the next Tab goes on to the rail", f"({s and s.get('focus')})")
+
+    # The elements tab: its first gallery is one stop, the arrows walk it.
+    for _ in range(12):
+        if s is None or s["focus"].endswith(" aba-elementos"):
+            break
+        s = x.step("Tab")
+    x.press_for("Return", lambda s: s.get("libraryPanel") == "secaoElementos")
+    tiles = []
+    for _ in range(12):
+        s = x.step("Tab")
+        if s is None or "CartaoDeGaleria" in s["focus"]:
+            break
+    check(s is not None and s["focus"].endswith(" elementoZoom") and s.get("focusRing"),
+          "Tab reaches the first tile of the gallery with the ring", f"({s and s.get('focus')})")
+    tiles.append(s and s["focus"])
+    s = x.step("Right")
+    check(s is not None and s["focus"].endswith(" elementoForma") and s.get("focusRing"),
+          "Right moves to the next tile with the ring", f"({s and s.get('focus')})")
+    x.snapshot("gallery-arrow")
+    s = x.step("Tab")
+    check(s is not None and not s["focus"].endswith((" elementoZoom", " elementoCongelar")),
+          "one Tab leaves the gallery", f"({s and s.get('focus')})")
+
+    # Esc takes the selection away.
+    x.focus_window()
+    s = x.press("t")
+    s = x.wait(lambda s: s.get("selection"), 5) or s
+    check(s.get("selection"), "T adds a text, selected")
+    # Return keeps its first typing; the text stays selected.
+    x.key("Return")
+    s = x.settled(0.3)
+    check(s.get("selection"), "Return keeps the new text, selected")
+    x.snapshot("text-selected")
+    s = x.press("Escape")
+    check(not s.get("selection"), "Esc deselects it")
+    x.snapshot("text-deselected")
+
+
 if __name__ == "__main__":
     sys.exit(hw.main(__doc__, Focus, hw.opened,
-                     [tab_to_rail, back_to_timeline, zoom_button, settings_by_keys, hw.still_runs]))
+                     [tab_to_rail, back_to_timeline, zoom_button, settings_by_keys, sheet_gallery_and_escape, hw.still_runs]))

@@ -9,6 +9,7 @@
 #include "ui/timeline/timeline_view.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 
 #include <array>
 
@@ -200,6 +201,157 @@ TEST_F(KeyboardFocus, TheArrowsChooseWithinAFocusedRowOfChoices) {
     EXPECT_EQ(qobject_cast<QAbstractButton*>(focused())->text(), "1:1");
     EXPECT_TRUE(focusRingAround(focused()));
     snapshot(w_, "focus-format-chosen");
+}
+
+// The keyboard never loses its place: a control that greys the window for
+// its work, or opens a sheet, has the focus back with its ring when the work
+// ends or the sheet closes, and the next Tab goes on from there; the sheet's
+// own first control shows the ring meanwhile.
+TEST_F(KeyboardFocus, TheFocusComesBackToTheControlThatWorkedOrOpenedASheet) {
+    Editor& ed = w_->editor();
+    auto tabTo = [&](const char* name) {
+        for (int press = 0; press < 600 && !(focused() && focused()->objectName() == name); ++press) key(Qt::Key_Tab);
+        return focused() && focused()->objectName() == name;
+    };
+    auto* legendar = w_->findChild<QAbstractButton*>("legendar");
+    ASSERT_NE(legendar, nullptr);
+    for (int press = 0; press < 600 && focused() != legendar; ++press) key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), legendar);
+    // Legendar first asks to fetch the speech model: the question's button
+    // shows the ring, and Esc gives the focus back to Legendar.
+    key(Qt::Key_Return);
+    QWidget* question = QApplication::activeModalWidget();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+    QApplication::processEvents();
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_TRUE(focusRingAround(focused())) << "the question's focused button shows the ring";
+    snapshot(question, "focus-legendar-question");
+    QTest::keyClick(question->windowHandle(), Qt::Key_Escape);
+    // Declined, the fetch is said not done in an alert; Esc closes that too.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ed.error() && QApplication::activeModalWidget() != question; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+    QWidget* alert = QApplication::activeModalWidget();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
+    QTest::keyClick(alert->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ed.error() && !QApplication::activeModalWidget(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w_));
+    QApplication::processEvents();
+    EXPECT_EQ(focused(), legendar) << "the focus is back on Legendar";
+    EXPECT_TRUE(focusRingAround(legendar));
+    // Work greys the window and takes the focus; when it ends, the control
+    // that started it has it back.
+    ed.setBusy("Legendando…");
+    QApplication::processEvents();
+    EXPECT_NE(focused(), legendar);
+    ed.setBusy(std::nullopt);
+    QApplication::processEvents();
+    EXPECT_EQ(focused(), legendar) << "the focus stays on Legendar";
+    EXPECT_TRUE(focusRingAround(legendar));
+    snapshot(w_, "focus-after-legendar");
+    key(Qt::Key_Tab);
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_TRUE(w_->findChild<QWidget*>("areaDaTimeline")->isAncestorOf(focused())) << "the walk goes on from Legendar";
+
+    // Return on Exportar opens the sheet with a ring on its focused control;
+    // Esc closes it and Exportar has the focus and the ring again.
+    ASSERT_TRUE(tabTo("exportar"));
+    QWidget* exportar = focused();
+    key(Qt::Key_Return);
+    QDialog* sheet = w_->openSheet("exportar");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QApplication::processEvents();
+    QWidget* inSheet = QApplication::focusWidget();
+    ASSERT_NE(inSheet, nullptr);
+    ASSERT_EQ(inSheet->window(), sheet);
+    EXPECT_TRUE(focusRingAround(inSheet)) << inSheet->metaObject()->className();
+    snapshot(sheet, "focus-export-sheet");
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w_->openSheet("exportar"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w_)) << "the window under the sheet takes the keys back";
+    QApplication::processEvents();
+    EXPECT_FALSE(ed.sheets().exportarOpen());
+    EXPECT_EQ(focused(), exportar) << "the sheet gives the focus back to its opener";
+    EXPECT_TRUE(focusRingAround(exportar));
+    snapshot(w_, "focus-after-export-sheet");
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(area(focused()), 0) << "Shift+Tab goes back within the top bar";
+}
+
+// A gallery of tiles is one stop: Tab lands on its chosen tile and leaves
+// it in one press, the arrows move between the tiles by their places, and
+// Return applies the tile reached.
+TEST_F(KeyboardFocus, AGalleryIsOneStopAndTheArrowsMoveInIt) {
+    Editor& ed = w_->editor();
+    ed.editProject([](Project& p) {
+        for (const char* said : {"um", "dois", "três", "quatro"}) {
+            Word w;
+            w.text = said;
+            w.start = 0.4 * double(p.words.size());
+            w.end = w.start + 0.4;
+            p.words.push_back(w);
+        }
+    });
+    ed.flushPendingCommit();
+    ed.setAba(Aba::legendas);
+    QApplication::processEvents();
+    auto* gallery = w_->findChild<QWidget*>("galeriaDeLegendas");
+    ASSERT_NE(gallery, nullptr);
+    auto inGallery = [&](QWidget* v) { return v && gallery->isAncestorOf(v); };
+    for (int press = 0; press < 600 && !inGallery(focused()); ++press) key(Qt::Key_Tab);
+    ASSERT_TRUE(inGallery(focused()));
+    QWidget* entry = focused();
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(inGallery(focused())) << "one Tab leaves the gallery, not one per tile";
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focused(), entry);
+
+    const auto at = [&] { return focused()->objectName().mid(QString("estilo").size()).toInt(); };
+    const int first = at();
+    const double time = ed.time();
+    key(Qt::Key_Right);
+    ASSERT_TRUE(inGallery(focused()));
+    EXPECT_EQ(at(), first + 1);
+    key(Qt::Key_Down);
+    EXPECT_EQ(at(), first + 3) << "Down goes to the tile under, two to a row";
+    key(Qt::Key_Left);
+    EXPECT_EQ(at(), first + 2);
+    key(Qt::Key_Up);
+    EXPECT_EQ(at(), first);
+    key(Qt::Key_Down);
+    EXPECT_EQ(ed.time(), time) << "the arrows moved no frame";
+    EXPECT_TRUE(focusRingAround(focused()));
+    snapshot(w_, "focus-gallery-arrows");
+    const int chosen = at();
+    key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(focused()->objectName(), QString("estilo%1").arg(chosen)) << "the focus stays on the tile pressed";
+    EXPECT_TRUE(focused()->property("escolhido").toBool()) << "Return applied its style";
+
+    // Away and back, Tab lands on the chosen tile.
+    key(Qt::Key_Tab);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused()->objectName(), QString("estilo%1").arg(chosen));
+}
+
+// Esc takes the selection away, as a click on an empty place does.
+TEST_F(KeyboardFocus, EscapeDeselects) {
+    Editor& ed = w_->editor();
+    Overlay text;
+    text.kind = Overlay::Kind::text;
+    text.text = "Olá";
+    text.sourceStart = 1;
+    text.duration = 2;
+    ed.editProject([&](Project& p) { p.overlays.push_back(text); });
+    ed.flushPendingCommit();
+    ed.select(text.id, std::nullopt);
+    QApplication::processEvents();
+    snapshot(w_, "focus-text-selected");
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(ed.selection()) << "Esc deselected the text";
+    snapshot(w_, "focus-text-deselected");
 }
 
 }  // namespace

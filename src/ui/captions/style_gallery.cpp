@@ -5,6 +5,7 @@
 #include "editor/caption_editing.h"
 #include "editor/editor.h"
 #include "ui/kit/brand.h"
+#include "ui/kit/gallery_keys.h"
 #include "ui/kit/look.h"
 #include "ui/kit/text.h"
 #include "ui/player/preview_player.h"
@@ -97,6 +98,7 @@ PresetTile::PresetTile(int position, const QString& name, QWidget* parent)
     setToolTip("Legenda no estilo " + name +
                " (Ctrl+Z desfaz). Depois dá para mudar cor, fonte e o resto aqui embaixo.");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setProperty("ladrilho", true);
 }
 
 QSize PresetTile::sizeHint() const { return {110, kTileStrip + 2 * kTileInsetY + kTileGap + kTileName}; }
@@ -105,6 +107,8 @@ QSize PresetTile::minimumSizeHint() const { return {10, sizeHint().height()}; }
 void PresetTile::setCurrent(bool current) {
     if (current == current_) return;
     current_ = current;
+    setProperty("escolhido", current);
+    setAccessibleDescription(current ? "selecionado" : "");
     update();
 }
 
@@ -179,6 +183,7 @@ CaptionPresetGallery::CaptionPresetGallery(Editor& ed, QWidget* parent) : QWidge
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
+    galeriaDeUmaParada(this);
 }
 
 void CaptionPresetGallery::showLook(const CaptionLook& look) {

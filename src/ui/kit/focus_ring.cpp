@@ -1,6 +1,7 @@
 #include "ui/kit/focus_ring.h"
 
 #include "ui/kit/brand.h"
+#include "ui/kit/gallery_keys.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -8,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,9 +17,12 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace tovik::ui {
@@ -90,6 +95,19 @@ public:
     // The control the user walked to, while it has the focus.
     QWidget* walked() const { return alvo_ && alvo_ == QApplication::focusWidget() ? alvo_.data() : nullptr; }
 
+    QWidget* ringed() const { return alvo_; }
+
+    // `widget` takes the focus back once its window is active and it is
+    // enabled again (greyed by the work a sheet's answer started).
+    void adiar(QWidget* widget, bool anel) { volta_ = {widget, anel}; }
+
+    // `widget` takes the focus as the user's: the ring stands around it,
+    // also when its window takes the focus back later.
+    void devolver(QWidget* widget) {
+        seguir(widget);
+        widget->setFocus(Qt::OtherFocusReason);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
@@ -107,6 +125,16 @@ protected:
             if (watched == alvo_.data()) return apertar(key);
             break;
         }
+        case QEvent::EnabledChange:
+        case QEvent::WindowActivate:
+            if (volta_.controle && watched == (event->type() == QEvent::WindowActivate ? volta_.controle->window()
+                                                                                      : volta_.controle.data()) &&
+                volta_.controle->isEnabled()) {
+                const Abridor volta = volta_;
+                volta_ = {};
+                if (volta.controle->window()->focusWidget() != volta.controle) devolverFoco(volta.controle, volta.anel);
+            }
+            break;
         case QEvent::KeyRelease:
             if (watched->isWindowType()) userKey_ = false;
             break;
@@ -117,9 +145,15 @@ protected:
             // from keeps its ring for when it closes.
             if (inPopup(widget)) break;
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            // A sheet has no single-key shortcuts: the control that has its
+            // focus works the keys (Space presses its button), so a focus
+            // there that no click gave, its first control's included, shows.
+            // A scrolling form that holds the focus is no control.
+            const bool inSheet = qobject_cast<QDialog*>(widget->window()) && !qobject_cast<QScrollArea*>(widget) &&
+                                 reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason;
             const bool walkedTo = (userKey_ && reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
                                    reason != Qt::PopupFocusReason) ||
-                                  reason == Qt::ShortcutFocusReason;
+                                  reason == Qt::ShortcutFocusReason || inSheet;
             userKey_ = false;
             // Back from a popup or from another window, the same control
             // keeps its ring.
@@ -141,10 +175,12 @@ protected:
         case QEvent::MouseButtonDblClick:
             if (alvo_) seguir(nullptr);
             break;
-        case QEvent::Move:
-        case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
+            if (auto* dialog = qobject_cast<QDialog*>(watched)) lembrarOuDevolver(dialog, event->type() == QEvent::Show);
+            [[fallthrough]];
+        case QEvent::Move:
+        case QEvent::Resize:
             if (alvo_ && std::find(cadeia_.begin(), cadeia_.end(), watched) != cadeia_.end()) recolocar();
             break;
         default: break;
@@ -198,6 +234,52 @@ private:
         anel_->cercar(alvo_);
     }
 
+    // A sheet or question gives the focus back, when it goes, to the control
+    // of the window under it that had the focus when it came (the button
+    // that opened it), with the ring if that control had it.
+    struct Abridor {
+        QPointer<QWidget> controle;
+        bool anel = false;
+    };
+    void lembrarOuDevolver(QDialog* dialog, bool shown) {
+        if (shown) {
+            QWidget* under = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+            // The control with the ring, else the one a sheet that just went
+            // is giving the focus back to (a question's answer may open an
+            // alert before that window takes it), else the window's focus;
+            // the window itself holding the focus is no control to go back to.
+            Abridor abridor;
+            if (alvo_ && alvo_->window() == under) abridor = {alvo_, true};
+            else if (volta_.controle && volta_.controle->window() == under) abridor = volta_;
+            else if (under) abridor = {under->focusWidget(), false};
+            if (abridor.controle && abridor.controle != under) abridores_[dialog] = abridor;
+            return;
+        }
+        const auto it = abridores_.find(dialog);
+        if (it == abridores_.end()) return;
+        const Abridor abridor = it->second;
+        abridores_.erase(it);
+        devolverFoco(abridor.controle, abridor.anel);
+        // A window under a modal sheet may not take a focus yet: it takes it
+        // again when it is active.
+        volta_ = abridor;
+        // The window under a sheet the user was in takes the keys back, also
+        // where no window manager hands them on (the sheet may already have
+        // let go of them when it says it hides). Once the hiding is done: a
+        // sheet's answer may open another in its place, which keeps them.
+        const QWidget* active = QApplication::activeWindow();
+        if (!abridor.controle || (active && active != dialog)) return;
+        QTimer::singleShot(0, abridor.controle, [controle = abridor.controle] {
+            QWidget* window = controle->window();
+            const QWidget* modal = QApplication::activeModalWidget();
+            const QWidget* now = QApplication::activeWindow();
+            if (!controle->isVisible() || (modal && modal != window) || (now && now != window)) return;
+            window->activateWindow();
+        });
+    }
+
+    std::map<QObject*, Abridor> abridores_;
+    Abridor volta_;  // takes the focus when its window is next active
     bool userKey_ = false;  // a press of the user's that moves the focus is on its way
     QPointer<QWidget> alvo_;
     std::vector<QObject*> cadeia_;  // the focused control and its parents below the window
@@ -212,6 +294,20 @@ void installFocusRing(QApplication& app) {
     app.installEventFilter(FocusRing::instance());
 }
 
+void devolverFoco(QWidget* widget, bool anel) {
+    if (!widget || !widget->isVisible()) return;
+    if (!widget->isEnabled()) {
+        if (FocusRing::instance()) FocusRing::instance()->adiar(widget, anel);
+        return;
+    }
+    if (anel && FocusRing::instance()) FocusRing::instance()->devolver(widget);
+    else widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool comAnel(const QWidget* widget) {
+    return widget && FocusRing::instance() && FocusRing::instance()->ringed() == widget;
+}
+
 bool focoDoTeclado(const QWidget* widget) {
     const FocusRing* ring = FocusRing::instance();
     return ring && widget && ring->walked() == widget;
@@ -224,7 +320,9 @@ bool controleUsaTecla(const QWidget* widget, int key) {
     const bool press = among({Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter});
     const bool page = among({Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End});
     // One of a row of choices (the format's segments): the arrows choose the
-    // next one, as in a group of radio buttons.
+    // next one, as in a group of radio buttons; in a gallery they move
+    // between its tiles.
+    if (ladrilhoDeGaleria(widget)) return press || arrow || among({Qt::Key_Home, Qt::Key_End});
     if (auto* button = qobject_cast<const QAbstractButton*>(widget))
         return press || (arrow && button->isCheckable() && button->autoExclusive());
     if (qobject_cast<const QComboBox*>(widget)) return press || page || among({Qt::Key_Up, Qt::Key_Down});

@@ -16,6 +16,16 @@ void installFocusRing(QApplication& app);
 // it, and it takes the keys that work it (Space and Return on a button).
 bool focoDoTeclado(const QWidget* widget);
 
+// Whether the ring stands around `widget`, or will when its window takes
+// the focus back.
+bool comAnel(const QWidget* widget);
+
+// Gives the focus back to `widget`, the control that opened a sheet or
+// started work that took the focus away, when it is still shown; a greyed
+// one takes it when it is enabled again. With `anel` the focus is the
+// user's again: the ring stands around it.
+void devolverFoco(QWidget* widget, bool anel);
+
 // Whether the focused `widget` works `key` itself (Space and Return press a
 // button, the arrows move a slider or a list): the window's single-key
 // shortcuts leave such a key to a control the keyboard moved to.

@@ -2,6 +2,7 @@
 
 #include "ui/kit/text.h"
 #include "ui/kit/brand.h"
+#include "ui/kit/gallery_keys.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/look.h"
@@ -45,11 +46,20 @@ CartaoDeGaleria::CartaoDeGaleria(const QString& nome, double proporcao, QWidget*
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    setProperty("ladrilho", true);
+    galeriaDeUmaParada(parent);
+}
+
+bool CartaoDeGaleria::event(QEvent* event) {
+    // The tiles laid out in one box are one stop of the keyboard's walk.
+    if (event->type() == QEvent::ParentChange) galeriaDeUmaParada(parentWidget());
+    return QAbstractButton::event(event);
 }
 
 void CartaoDeGaleria::setEscolhido(bool escolhido) {
     escolhido_ = escolhido;
     setAccessibleDescription(escolhido ? "selecionado" : "");
+    setProperty("escolhido", escolhido);
     update();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/kit/look.h"
 #include "ui/kit/text.h"
 #include "ui/kit/wheel_guard.h"
+#include "ui/kit/accessible_names.h"
 #include "ui/kit/focus_ring.h"
 
 #include "ui/kit/brand.h"
@@ -140,6 +141,7 @@ void applyLook(QApplication& app) {
     installWheelGuard(app);
     installPlainText(app);
     installFocusRing(app);
+    installAccessibleNames(app);
 }
 
 }  // namespace tovik::ui

@@ -108,6 +108,18 @@ Row::Row(const Common& common, QWidget* parent) : QWidget(parent), shown_(common
     }
 }
 
+bool Row::event(QEvent* event) {
+    // Polished before its children: the label's name comes before the
+    // tooltip's, which then describes the control.
+    if (event->type() == QEvent::Polish && label_ && !label_->text().isEmpty())
+        for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (control != label_ && control->accessibleName().isEmpty()) {
+                control->setAccessibleName(label_->text());
+                if (control->accessibleDescription().isEmpty()) control->setAccessibleDescription(toolTip());
+            }
+    return QWidget::event(event);
+}
+
 void Row::refresh() {
     if (shown_) setVisible(shown_());
     if (enabled_) setEnabled(enabled_());

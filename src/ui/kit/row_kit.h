@@ -143,6 +143,8 @@ public:
 
 protected:
     virtual void showValue() = 0;
+    // The control takes the label as its name for a screen reader.
+    bool event(QEvent* event) override;
     QLabel* label_ = nullptr;
 
 private:

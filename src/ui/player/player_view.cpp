@@ -25,6 +25,7 @@ PlayerView::PlayerView(Editor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor), player_(dynamic_cast<PreviewPlayer*>(&editor.player())) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::TabFocus);  // the shortcuts keep working while it has the focus
+    setAccessibleName("Prévia do vídeo");
     setMinimumSize(120, 160);
     if (player_) {
         connect(player_, &PreviewPlayer::frameChanged, this, qOverload<>(&QWidget::update));

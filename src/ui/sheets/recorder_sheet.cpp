@@ -239,6 +239,7 @@ public:
         auto* roteiro = new Secao("Roteiro", formulario);
         script_ = new QPlainTextEdit(roteiro);
         script_->setObjectName("roteiro");
+        script_->setAccessibleName("Roteiro");
         script_->setFixedHeight(170);
         script_->setFont(sistema(13));
         script_->setPlainText(QString::fromStdString(defaults.text("roteiro").value_or("")));

@@ -588,7 +588,19 @@ void EditorWindow::showContent() {
 
 void EditorWindow::showBusy() {
     const auto& busy = editor_->busy();
+    // The greyed content lets go of the focus; when the work ends, the
+    // control that started it takes it back.
+    if (busy && content_->isEnabled()) {
+        // Only a control of the content: none may have the focus while a
+        // sheet's answer starts the work.
+        busyOpener_ = content_->isAncestorOf(focusWidget()) ? focusWidget() : nullptr;
+        busyOpenerRing_ = comAnel(busyOpener_);
+    }
     content_->setEnabled(!busy);
+    if (!busy && busyOpener_) {
+        devolverFoco(busyOpener_, busyOpenerRing_);
+        busyOpener_ = nullptr;
+    }
     busyCard_->setVisible(busy.has_value());
     busyCancel_->setVisible(editor_->cancellable());
     // The greyed content lets go of the keys: Esc reaches the window's map.

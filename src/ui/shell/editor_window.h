@@ -103,6 +103,8 @@ private:
     QLabel* busyLabel_ = nullptr;
     QAbstractButton* busyCancel_ = nullptr;
     QPointer<QMessageBox> alert_;
+    QPointer<QWidget> busyOpener_;  // had the focus when the content was greyed for work
+    bool busyOpenerRing_ = false;
     QMenu* appMenu_ = nullptr;
     std::vector<QWidget*> grips_;
     std::vector<std::unique_ptr<Sheet>> sheets_;

@@ -202,6 +202,7 @@ QWidget* makeToolStrip(Editor& ed, QWidget* parent) {
     row->addWidget(cortes);
     auto* legendar = new BotaoSimples("captions.bubble", "Legendar",
                                       "Reconhece a fala e escreve a legenda (no computador, ou no servidor de Configurações › Fala)", strip);
+    legendar->setObjectName("legendar");
     QObject::connect(legendar, &QAbstractButton::clicked, strip, [e] { e->automatic().autoCaptions(); });
     row->addWidget(legendar);
     row->addWidget(new Separador(strip));
