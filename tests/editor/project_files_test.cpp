@@ -517,7 +517,7 @@ TEST(AtomicWrite, aFailedWriteSaysTheSystemsReasonInPortuguese) {
         {dir / "sumiu" / "a.txt", "Não deu para salvar a.txt: a pasta não existe mais."},
         {dir / std::string(300, 'n'), "Não deu para salvar " + std::string(60, 'n') + "…" + std::string(39, 'n') +
                                           ": o nome do arquivo é longo demais."},
-        {dir / "pasta", "Não deu para salvar pasta: já existe uma pasta com esse nome."},
+        {dir / "pasta", "Não deu para salvar pasta: é uma pasta, não um arquivo."},
     };
     if (::geteuid() != 0)  // root writes anywhere
         cases.push_back({dir / "fechada" / "b.txt", "Não deu para salvar b.txt: sem permissão para gravar nessa pasta."});

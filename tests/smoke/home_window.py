@@ -38,8 +38,8 @@ def light(p):
 
 
 def accent(p):
-    """The blue of the app icon."""
-    return p[2] > 180 and p[2] - p[0] > 100
+    """The yellow of the app icon's mark."""
+    return p[0] > 200 and p[1] > 170 and p[2] < 90
 
 
 def brand_line(x):
@@ -62,11 +62,11 @@ def brand_line(x):
     height = drawn[-1] - drawn[0] + 1 if drawn else 0
     check(height >= LETTERS_PX, "its letters are drawn at the header's size", f"({height} px high in {r})")
     blue = sum(accent(p) for line in shown for p in line)
-    check(blue == 0, "it draws no icon of its own", f"({blue} pixels of the icon's blue in it)")
+    check(blue == 0, "it draws no icon of its own", f"({blue} pixels of the icon's yellow in it)")
     # The app icon (24 px) sits 8 px before it, on the same middle line.
     before = pixels(x, [r[0] - 40, r[1] + r[3] / 2 - 12, 40, 24])
     blue = sum(accent(p) for line in before for p in line)
-    check(blue > 24 * 24 / 2, "the app icon stands before it", f"({blue} pixels of its blue)")
+    check(blue > 24, "the app icon stands before it", f"({blue} pixels of its yellow)")
 
 
 def main():

@@ -1,12 +1,12 @@
 #include "platform/http/http.h"
 
-#include "document/flag_text.h"
 #include "platform/log/log.h"
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -265,8 +265,10 @@ double peerStall() {
     const char* given = std::getenv("MERVEX_PEER_STALL");
     if (given && *given) {
         // Read with a point whatever the desktop's locale.
-        const std::optional<double> seconds = decimalNumber(given);
-        if (seconds && *seconds > 0) return *seconds;
+        double seconds = 0;
+        const std::string_view text(given);
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (error == std::errc() && end == text.data() + text.size() && seconds > 0) return seconds;
     }
     return kPeerStall;
 }

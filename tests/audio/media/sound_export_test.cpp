@@ -197,8 +197,9 @@ TEST_F(SoundExport, MusicFillsThePausesAndDucksUnderTheVoice) {
     const double lowered = 20 * std::log10(3.0);  // 0.6 in the pauses, 0.2 under speech
     for (double u : under)
         for (double q : pauses) EXPECT_NEAR(q - u, lowered, 1.0) << "pause " << q << " dB, speech " << u << " dB";
-    // The pause level is the tone's (−21.07 dB) at gain 0.6, less the band filters' ripple.
-    for (double q : pauses) EXPECT_NEAR(q, -21.07 + 20 * std::log10(0.6), 1.5);
+    // The pause level is the tone's (−21.07 dB) at gain 0.6, less the band
+    // filters' ripple; the tone is mono, so each side carries it 3 dB down.
+    for (double q : pauses) EXPECT_NEAR(q, -21.07 + 20 * std::log10(0.6) - 3.01, 1.5);
 }
 
 }  // namespace

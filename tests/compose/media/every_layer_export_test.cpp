@@ -61,7 +61,9 @@ TEST_F(EveryLayer, theExportedFrameMatchesTheRenderersFullSizeFrame) {
     const Built built = build(p, services);
     ASSERT_TRUE(built.notDrawn.empty()) << built.notDrawn.front();
     fs::path out = folder_ / "saida.mp4";
-    exportMovie(p, url(out), MovieOptions{std::pair{1.0, 1.5}, false}, {}, nullptr, services);
+    // At the high quality the encoder's own loss stays under what the test
+    // measures: the frames compared are the renderer's, not the codec's.
+    exportMovie(p, url(out), MovieOptions{std::pair{1.0, 1.5}, false, true}, {}, nullptr, services);
 
     media::VideoReader written(out);
     ReaderFrames sources(built.composition);

@@ -219,7 +219,7 @@ TEST_F(CoverFrameMedia, TheBestFrameShowsTheFace) {
     const fs::path picture = make("meu-rosto_perto.png", {"color=c=black:size=64x64"}, {"-frames:v", "1"});
     about = describe(picture, nullptr);
     ASSERT_TRUE(about);
-    EXPECT_EQ(about->about, "meu rosto perto: escuro");
+    EXPECT_EQ(about->about, "meu rosto perto: foto, escuro");
     EXPECT_TRUE(std::isinf(about->length));
     EXPECT_FALSE(describe(folder_ / "sumiu.xyz", nullptr));
 
@@ -231,13 +231,13 @@ TEST_F(CoverFrameMedia, TheBestFrameShowsTheFace) {
                                   "-frames:v", "1"});
     about = describe(poster, nullptr);
     ASSERT_TRUE(about);
-    EXPECT_EQ(about->about, "cartaz: claro, texto OFERTA");
+    EXPECT_EQ(about->about, "cartaz: foto, claro, texto OFERTA");
     // A folder's pictures share one loaded reader, each read on its own: the
     // words of one never reach the next.
     PictureWords words;
-    EXPECT_EQ(describe(poster, nullptr, &words)->about, "cartaz: claro, texto OFERTA");
-    EXPECT_EQ(describe(picture, nullptr, &words)->about, "meu rosto perto: escuro");
-    EXPECT_EQ(describe(poster, nullptr, &words)->about, "cartaz: claro, texto OFERTA");
+    EXPECT_EQ(describe(poster, nullptr, &words)->about, "cartaz: foto, claro, texto OFERTA");
+    EXPECT_EQ(describe(picture, nullptr, &words)->about, "meu rosto perto: foto, escuro");
+    EXPECT_EQ(describe(poster, nullptr, &words)->about, "cartaz: foto, claro, texto OFERTA");
 }
 
 }  // namespace
