@@ -12,15 +12,9 @@ and the medians of the sound kept before and after each sentence.
 import statistics
 import sys
 
-sentences, length = [], 0.0
-for line in open(sys.argv[1]):
-    p = line.split()
-    if p[0] == "sentence":
-        sentences.append((float(p[1]), float(p[2]), []))
-    elif p[0] == "speech":
-        sentences[-1][2].append((float(p[1]), float(p[2])))
-    elif p[0] == "length":
-        length = float(p[1])
+import talk_truth
+
+sentences, length = talk_truth.read(sys.argv[1])
 kept = sorted(tuple(map(float, l.split()[:2])) for l in open(sys.argv[2]) if l.strip())
 
 

@@ -10,15 +10,9 @@ from any sentence (what is left once a detector's hang-over is past).
 """
 import sys
 
-sentences, length = [], 0.0
-for line in open(sys.argv[1]):
-    p = line.split()
-    if p[0] == "sentence":
-        sentences.append((float(p[1]), float(p[2]), []))
-    elif p[0] == "speech":
-        sentences[-1][2].append((float(p[1]), float(p[2])))
-    elif p[0] == "length":
-        length = float(p[1])
+import talk_truth
+
+sentences, length = talk_truth.read(sys.argv[1])
 voice = open(sys.argv[2]).readline().strip()
 speech = set()
 for _, _, spans in sentences:
