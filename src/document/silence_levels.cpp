@@ -233,15 +233,14 @@ std::vector<bool> voiced(const Sound& sound, const Heard& heard) {
             i = end - 1;
         }
     }
-    // A word counts where something else gives it a little support.
+    // A word counts where something else gives it a little support, window
+    // by window: a recogniser also hears words in music, and stretches a
+    // word it heard at a pause's edge over the silence after it.
     for (const auto& [from, to] : heard) {
         const auto a = std::clamp(std::ptrdiff_t(std::floor(from / window)), std::ptrdiff_t(0), n);
         const auto b = std::clamp(std::ptrdiff_t(std::ceil(to / window)), std::ptrdiff_t(0), n);
-        bool supported = false;
-        for (std::ptrdiff_t i = a; i < b && !supported; ++i)
-            supported = out[i] || byLevel[i] || chance(i) >= kWordSupport;
-        if (supported)
-            for (std::ptrdiff_t i = a; i < b; ++i) out[i] = true;
+        for (std::ptrdiff_t i = a; i < b; ++i)
+            if (byLevel[i] || chance(i) >= kWordSupport) out[i] = true;
     }
     return reachedHidden(out, rule);
 }
