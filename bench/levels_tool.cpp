@@ -1,6 +1,6 @@
 // Levels and speech ranges of a file as a command, for bench/speech_vs_ffmpeg
 // and bench/silence_vs_auto_editor:
-//   mervex_levels FILE [MIN_SILENCE PAD [RANGES_FILE]]
+//   mervex_levels FILE [MIN_SILENCE PAD [RANGES_FILE]]   (env MERVEX_LEVELS_WORDS, _ONLY, _DUMP)
 // Prints a one-line summary with the seconds spent and writes the ranges as
 // "start end" lines to RANGES_FILE when given; exit 1 after "ERRO:". The cut
 // hears the voice detector as the editor's does; MERVEX_LEVELS_ONLY=1 leaves
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 int main(int argc, char** argv) {
     using namespace tovik;
@@ -27,11 +28,21 @@ int main(int argc, char** argv) {
         const Silence::Sound sound =
             only && *only == '1' ? Silence::Sound(Silence::levels(argv[1])) : Silence::sound(argv[1]);
         const std::vector<float>& levels = sound.levels;
-        auto ranges = Silence::speech(sound, minSilence, pad);
+        // MERVEX_LEVELS_WORDS=FILE: "start end word" lines (mervex_words' output)
+        // heard by a recogniser, the third signal the automatic edit hears.
+        Silence::Heard heard;
+        if (const char* words = std::getenv("MERVEX_LEVELS_WORDS")) {
+            std::ifstream in(words);
+            double start = 0, end = 0;
+            std::string text;
+            while (in >> start >> end && std::getline(in, text))
+                if (end > start) heard.emplace_back(start, end);
+        }
+        auto ranges = Silence::speech(sound, minSilence, pad, heard);
         // MERVEX_LEVELS_DUMP=FILE: per window "level voice voiced", to look at a cut.
         if (const char* dump = std::getenv("MERVEX_LEVELS_DUMP")) {
             std::ofstream out(dump);
-            const std::vector<bool> voiced = Silence::voiced(sound);
+            const std::vector<bool> voiced = Silence::voiced(sound, heard);
             for (std::size_t i = 0; i < levels.size(); ++i)
                 out << levels[i] << ' ' << (i < sound.voice.size() ? sound.voice[i] : -1.0f) << ' ' << voiced[i] << '\n';
         }

@@ -41,6 +41,7 @@ constexpr float kVoiceLeaning = 0.35f;  // and that keeps it going
 constexpr float kTailLeaning = 0.15f;   // and under which the level no longer carries a run on
 constexpr float kLevelSupport = 0.45f;   // somewhere in a stretch the level holds, to keep it
 constexpr float kWordSupport = 0.1f;    // under a heard word, to let the word count
+constexpr float kWordHeard = 0.2f;      // on average over a heard word, to let it count at all
 constexpr std::ptrdiff_t kFadeReach = 15;  // windows the level may carry a run on (0.3 s)
 constexpr float kClear = 20;            // dB over the floor where a sound cannot be the floor's
 // A start reaches that many times further (within kMostReach): a breath or
@@ -48,6 +49,8 @@ constexpr float kClear = 20;            // dB over the floor where a sound canno
 constexpr double kOnsetReach = 2;
 constexpr float kApart = 30;            // dB over the floor that no bed of music reaches
 constexpr float kSteady = 4;            // dB between the floor and the middle level of a floor that holds still
+constexpr float kOnsetRise = 5;         // dB over a still floor that a sound just before a voice needs
+constexpr std::ptrdiff_t kStillBefore = 20;  // windows of still floor before it (0.4 s)
 
 struct Around {
     float floor, middle, loudest;
@@ -61,18 +64,28 @@ struct ByLevel {
     std::vector<bool> clear;                // the level stands well over the floor: a sound, not the floor
     std::vector<bool> still;                // the level is that of a floor that holds still: nothing sounds
     std::vector<bool> apart;                // the level stands so far over the floor that no bed reaches it
+    std::vector<bool> rising;               // the level rises a little from a floor that holds still
+    std::vector<bool> steady;               // the floor around holds still (room tone, hum), not a bed that moves
 };
 
 // Runs of `on` reach further by `reach` at their edges.
 std::vector<bool> reachedHidden(const std::vector<bool>& on, const ByLevel& rule) {
     const auto n = std::ptrdiff_t(on.size());
     std::vector<bool> reached = on;
+    // The reach is the greatest over the run's edge, so that a run that grows
+    // by a window never ends up reaching less far.
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         const bool first = on[i] && (i == 0 || !on[i - 1]), last = on[i] && (i + 1 == n || !on[i + 1]);
-        if (first)
-            for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, i - rule.before[i]); k < i; ++k) reached[k] = true;
-        if (last)
-            for (std::ptrdiff_t k = i + 1; k <= std::min(n - 1, i + rule.after[i]); ++k) reached[k] = true;
+        if (first) {
+            std::ptrdiff_t reach = 0;
+            for (std::ptrdiff_t k = i; k < std::min(n, i + kStride) && on[k]; ++k) reach = std::max(reach, rule.before[k] - (k - i));
+            for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, i - reach); k < i; ++k) reached[k] = true;
+        }
+        if (last) {
+            std::ptrdiff_t reach = 0;
+            for (std::ptrdiff_t k = i; k > std::max<std::ptrdiff_t>(-1, i - kStride) && on[k]; --k) reach = std::max(reach, rule.after[k] - (i - k));
+            for (std::ptrdiff_t k = i + 1; k <= std::min(n - 1, i + reach); ++k) reached[k] = true;
+        }
     }
     return reached;
 }
@@ -110,7 +123,8 @@ ByLevel byLevel(const std::vector<float>& levels) {
     auto near = [&](std::ptrdiff_t i) { return around[std::size_t(i / kStride)]; };
 
     std::vector<float> low(levels.size());
-    std::vector<bool> core(levels.size()), clear(levels.size()), still(levels.size()), apart(levels.size());
+    std::vector<bool> core(levels.size()), clear(levels.size()), still(levels.size()), apart(levels.size()),
+        rising(levels.size()), steadyAt(levels.size());
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         const Around a = near(i);
         // Over a steady floor (room tone, hum) any sound that rises from it
@@ -119,6 +133,8 @@ ByLevel byLevel(const std::vector<float>& levels) {
         clear[i] = level[i] >= a.floor + (steady ? kRise : kClear);
         still[i] = steady && level[i] < a.floor + kNearFloor;
         apart[i] = level[i] >= a.floor + kApart;
+        steadyAt[i] = steady;
+        rising[i] = steady && level[i] >= std::max(a.floor + kOnsetRise, a.loudest - kAudible);
         low[i] = std::max(a.floor + kNearFloor, a.loudest - kAudible);
         if (a.loudest - a.floor < kFlat)
             core[i] = level[i] >= flatLevel;
@@ -142,7 +158,8 @@ ByLevel byLevel(const std::vector<float>& levels) {
         after[i] = std::ptrdiff_t(std::lround(std::min(kMostReach, hidden * kReachPerDb) / window));
         before[i] = std::ptrdiff_t(std::lround(std::min(kMostReach, kOnsetReach * hidden * kReachPerDb) / window));
     }
-    return {std::move(out), std::move(before), std::move(after), std::move(clear), std::move(still), std::move(apart)};
+    return {std::move(out),   std::move(before), std::move(after), std::move(clear),
+            std::move(still), std::move(apart),  std::move(rising), std::move(steadyAt)};
 }
 
 // Runs of `on` grown on both sides over the windows where `more` holds, by
@@ -192,7 +209,8 @@ std::vector<bool> voiced(const Sound& sound, const Heard& heard) {
         for (std::ptrdiff_t i = 0; i < n; ++i) {
             out[i] = chance(i) >= kVoiceSure;
             leaning[i] = chance(i) >= kVoiceLeaning;
-            tail[i] = byLevel[i] && (chance(i) >= kTailLeaning || rule.clear[i]);
+            // Over a bed the level cannot tell a fading syllable from the bed.
+            tail[i] = byLevel[i] && (rule.steady[i] || rule.clear[i]) && (chance(i) >= kTailLeaning || rule.clear[i]);
         }
         grow(out, leaning);
         // The detector judges 32 ms at once and holds a little after a
@@ -228,21 +246,65 @@ std::vector<bool> voiced(const Sound& sound, const Heard& heard) {
                 close = close || near[end];
                 apart = apart || rule.apart[end];
             }
-            if (most >= kLevelSupport || (clear && close) || apart)
+            // Next to a voice only what lies within reach of it: over a bed
+            // a stretch the level holds can run on for a whole pause.
+            if (most >= kLevelSupport || apart)
                 for (std::ptrdiff_t k = i; k < end; ++k) out[k] = true;
+            else if (clear && close)
+                for (std::ptrdiff_t k = i; k < end; ++k) out[k] = near[k];
             i = end - 1;
+        }
+        // A sound just before a voice that rises out of a floor holding
+        // still (a click of the lips, an intake of breath) needs to rise less
+        // to be one.
+        // The sound's first window, where the floor before it held still.
+        auto risesFromStill = [&](std::ptrdiff_t k) -> std::ptrdiff_t {
+            const std::ptrdiff_t reach = k - kFadeReach;
+            while (k > 0 && k > reach && !rule.still[k - 1] && !out[k - 1]) --k;
+            if (k < kStillBefore) return -1;
+            for (std::ptrdiff_t j = k - kStillBefore; j < k; ++j)
+                if (!rule.still[j] || out[j]) return -1;
+            return k;
+        };
+        for (std::ptrdiff_t i = 1; i < n; ++i) {
+            if (!out[i] || out[i - 1]) continue;
+            std::ptrdiff_t first = i;
+            for (std::ptrdiff_t k = i - 1; k >= std::max<std::ptrdiff_t>(0, i - kFadeReach) && !out[k]; --k)
+                if (rule.rising[k])
+                    if (const std::ptrdiff_t from = risesFromStill(k); from >= 0) first = std::min(first, from);
+            for (std::ptrdiff_t k = first; k < i; ++k) out[k] = true;
         }
     }
     // A word counts where something else gives it a little support, window
     // by window: a recogniser also hears words in music, and stretches a
     // word it heard at a pause's edge over the silence after it.
+    // A word counts where something else gives it a little support, window
+    // by window: a recogniser also hears words in music, and stretches a
+    // word it heard at a pause's edge over the silence after it. With the
+    // detector a word needs some of its voice too: under a bed a fifth of the
+    // words heard lay in the pauses, all but a few with the detector near 0.
     for (const auto& [from, to] : heard) {
         const auto a = std::clamp(std::ptrdiff_t(std::floor(from / window)), std::ptrdiff_t(0), n);
         const auto b = std::clamp(std::ptrdiff_t(std::ceil(to / window)), std::ptrdiff_t(0), n);
-        for (std::ptrdiff_t i = a; i < b; ++i)
-            if (byLevel[i] || chance(i) >= kWordSupport) out[i] = true;
+        if (a >= b) continue;
+        if (detector) {
+            float sum = 0;
+            for (std::ptrdiff_t i = a; i < b; ++i) sum += chance(i);
+            if (sum < kWordHeard * float(b - a)) continue;
+        }
+        for (std::ptrdiff_t i = a; i < b; ++i) {
+            // Over a bed the level holds everywhere: it supports nothing.
+            const bool level = byLevel[i] && (!detector || rule.steady[i] || rule.clear[i]);
+            if (level || chance(i) >= kWordSupport) out[i] = true;
+        }
     }
-    return reachedHidden(out, rule);
+    if (!detector) return reachedHidden(out, rule);
+    // Under a bed the detector hears a voice fade out and holds a little
+    // after it: an end needs less reach into what the level hid.
+    ByLevel reach = rule;
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+        if (!reach.steady[i]) reach.after[i] /= 2;
+    return reachedHidden(out, reach);
 }
 
 }  // namespace tovik::Silence

@@ -186,9 +186,10 @@ Silence::Sound overABed(float middleVoice) {
 }
 
 TEST(SilenceSignals, aWordHeardWhereTheDetectorHalfHearsAVoiceKeepsItsPause) {
-    // The detector alone hears nothing sure in the bed; a word heard at 3.2–3.8 s where it leans a little to voice
-    // is kept, and one heard where it hears nothing (a recogniser's word in
-    // the music) is not.
+    // The detector alone hears nothing sure in the bed; a word heard at
+    // 3.2–3.8 s where it half hears a voice is kept, and one heard where it
+    // hardly leans to one or hears nothing (a recogniser's word in the music)
+    // is not.
     struct Case {
         const char* name;
         float middleVoice;
@@ -196,8 +197,9 @@ TEST(SilenceSignals, aWordHeardWhereTheDetectorHalfHearsAVoiceKeepsItsPause) {
         bool keeps;
     };
     const Case cases[] = {
-        {"no word", 0.15f, {}, false},
-        {"a word the detector half hears", 0.15f, {{3.2, 3.8}}, true},
+        {"no word", 0.3f, {}, false},
+        {"a word the detector half hears", 0.3f, {{3.2, 3.8}}, true},
+        {"a word the detector hardly leans to", 0.12f, {{3.2, 3.8}}, false},
         {"a word in the music alone", 0.01f, {{3.2, 3.8}}, false},
     };
     for (const Case& c : cases) {
@@ -208,6 +210,50 @@ TEST(SilenceSignals, aWordHeardWhereTheDetectorHalfHearsAVoiceKeepsItsPause) {
         EXPECT_EQ(middle, c.keeps);
         // The pauses on both sides of the middle go either way.
         for (auto [a, b] : kept) EXPECT_FALSE(a < 2.6 && b > 2.9) << a << "–" << b;
+    }
+}
+
+}  // namespace
+}  // namespace tovik
+
+namespace tovik {
+namespace {
+
+// A floor held still at -43 dB (a hum), a voice at 2–3 s, and a short sound
+// 0.2 s before it that rises `rise` dB out of the floor; or, with `beats`, a
+// bed that rises that much every 0.5 s.
+Silence::Sound clickBeforeAVoice(float rise, bool beats) {
+    Silence::Sound s;
+    for (int i = 0; i < 200; ++i) {
+        const bool voice = i >= 100 && i < 150;
+        const bool click = beats ? i % 25 < 3 : (i >= 87 && i < 90);
+        s.levels.push_back(voice ? -14.0f : click ? -43.0f + rise : -43.0f + 0.3f * float(i % 3));
+        s.voice.push_back(voice ? 0.98f : 0.01f);
+    }
+    return s;
+}
+
+TEST(SilenceSignals, aSoundRisingOutOfAStillFloorJustBeforeAVoiceIsKept) {
+    // A click of the lips 6 dB over a hum is too little for a sound of its
+    // own, but right before a voice it is one; a bed that rises as much on
+    // every beat is not held still, so its beats are not.
+    struct Case {
+        const char* name;
+        float rise;
+        bool beats;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a click 6 dB over the hum", 6, false, true},
+        {"the hum alone", 0, false, false},
+        {"a beat every 0.5 s", 6, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<bool> voiced = Silence::voiced(clickBeforeAVoice(c.rise, c.beats));
+        ASSERT_EQ(voiced.size(), 200u);
+        EXPECT_EQ(voiced[87] && voiced[88] && voiced[89], c.kept);
+        EXPECT_TRUE(voiced[100] && voiced[149]);
     }
 }
 

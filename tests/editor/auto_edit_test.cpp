@@ -106,7 +106,7 @@ TEST_F(AutoEditPipeline, aWordHeardWhereTheDetectorHalfHearsAVoiceKeepsThePauseT
     for (int i = 0; i < 200; ++i) {
         const bool voice = i < 50 || i >= 150;
         sound.levels.push_back(voice ? -12.0f : (i % 3 ? -30.0f : -42.0f));
-        sound.voice.push_back(voice ? 0.98f : (i >= 90 && i < 110 ? 0.15f : 0.01f));
+        sound.voice.push_back(voice ? 0.98f : (i >= 90 && i < 110 ? 0.3f : 0.01f));
     }
     fake.state->levels["fala.mov"] = sound;
     fake.state->words = {word("um", 0.2, 0.8), word("baixinho", 1.8, 2.2), word("dois", 3.2, 3.8)};
