@@ -300,10 +300,10 @@ std::vector<bool> voiced(const Sound& sound, const Heard& heard) {
     }
     if (!detector) return reachedHidden(out, rule);
     // Under a bed the detector hears a voice fade out and holds a little
-    // after it: an end needs less reach into what the level hid.
+    // after it: an end needs no reach into what the level hid.
     ByLevel reach = rule;
     for (std::ptrdiff_t i = 0; i < n; ++i)
-        if (!reach.steady[i]) reach.after[i] /= 2;
+        if (!reach.steady[i]) reach.after[i] = 0;
     return reachedHidden(out, reach);
 }
 
