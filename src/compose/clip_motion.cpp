@@ -1,6 +1,7 @@
 #include "compose/clip_motion.h"
 
 #include "compose/services.h"
+#include "compose/clip_times.h"
 
 #include <algorithm>
 #include <array>
@@ -34,14 +35,10 @@ struct At {
     const Clip* clip = nullptr;
     double start = 0;
 };
-At clipAt(const Project& project, double at) {
-    double c = 0;
-    for (const Clip& clip : project.clips) {
-        double L = clip.duration();
-        if (c <= at && at < c + L) return {&clip, c};
-        c += L;
-    }
-    return {};
+At clipAt(const ClipTimes& times, double at) {
+    const std::optional<std::size_t> i = times.at(at);
+    if (!i) return {};
+    return {&times.project().clips[*i], times.start(*i)};
 }
 
 // The entry or exit displacement of `a` at factor `f` (0: in place).
@@ -97,8 +94,8 @@ T effectMotion(VideoEffect e, double u, double D, Size size) {
     }
 }
 
-T clipMotion(const Project& project, double x, Size size) {
-    At at = clipAt(project, x);
+T clipMotion(const ClipTimes& times, double x, Size size) {
+    At at = clipAt(times, x);
     if (!at.clip) return {};
     const Clip& clip = *at.clip;
     const double c = at.start, u = x - c, D = clip.duration();
@@ -110,56 +107,68 @@ T clipMotion(const Project& project, double x, Size size) {
     return E.concatenating(N).concatenating(X);
 }
 
-T cutMotion(const Project& project, double x, Size size) {
+namespace {
+
+// The transition motion of the cut at the start of `clip` (timeline `start`)
+// at `x`, when `x` is within its reach.
+std::optional<T> cutMotionOf(const Clip& clip, double start, double x, Size size) {
     const double W = size.width;
-    double c = 0;
-    for (const Clip& clip : project.clips) {
-        const double start = c;
-        c += clip.duration();
-        if (!clip.transition) continue;
-        const double u = x - start;
-        const Transition t = *clip.transition;
-        if (t == Transition::push) {
-            const double T_ = clip.transitionTime.value_or(0.4);
-            if (start > 0 && x >= start && x < start + T_) return T::translation(W * (1 - ease(clamp01(u / T_))), 0);
-        }
-        if (!(start > 0 && std::abs(u) < 0.4)) continue;
-        switch (t) {
-        case Transition::slide: {
-            double v = u / 0.15;
-            if (-1 <= v && v < 1) return T::translation(0.6 * W * (v < 0 ? -(v + 1) : 1 - v), 0);
-            break;
-        }
-        case Transition::spin: {
-            double v = u / 0.15;
-            if (-1 <= v && v < 1) {
-                double g = 1 - std::abs(v);
-                return rotated((v < 0 ? g : -g) * 180 / 7, size).concatenating(zoomed(1 + 0.3 * g, size));
-            }
-            break;
-        }
-        case Transition::shake:
-            if (start <= x && x < start + 0.36) {
-                auto o = kShake[size_t(std::min(std::floor(u / 0.06), 5.0))];
-                return T::translation(o[0], o[1]);
-            }
-            break;
-        case Transition::glitch:
-            if (start - 0.08 <= x && x < start + 0.16)
-                {
-                // The window's first instant can land a hair below its step 0.
-                double k = std::clamp(std::floor((u + 0.08) / 0.04), 0.0, 5.0);
-                return T::translation(kGlitch[size_t(k)], 0);
-            }
-            break;
-        default: break;
-        }
+    if (!clip.transition) return std::nullopt;
+    const double u = x - start;
+    const Transition t = *clip.transition;
+    if (t == Transition::push) {
+        const double T_ = clip.transitionTime.value_or(0.4);
+        if (start > 0 && x >= start && x < start + T_) return T::translation(W * (1 - ease(clamp01(u / T_))), 0);
     }
+    if (!(start > 0 && std::abs(u) < 0.4)) return std::nullopt;
+    switch (t) {
+    case Transition::slide: {
+        double v = u / 0.15;
+        if (-1 <= v && v < 1) return T::translation(0.6 * W * (v < 0 ? -(v + 1) : 1 - v), 0);
+        break;
+    }
+    case Transition::spin: {
+        double v = u / 0.15;
+        if (-1 <= v && v < 1) {
+            double g = 1 - std::abs(v);
+            return rotated((v < 0 ? g : -g) * 180 / 7, size).concatenating(zoomed(1 + 0.3 * g, size));
+        }
+        break;
+    }
+    case Transition::shake:
+        if (start <= x && x < start + 0.36) {
+            auto o = kShake[size_t(std::min(std::floor(u / 0.06), 5.0))];
+            return T::translation(o[0], o[1]);
+        }
+        break;
+    case Transition::glitch:
+        if (start - 0.08 <= x && x < start + 0.16) {
+            // The window's first instant can land a hair below its step 0.
+            double k = std::clamp(std::floor((u + 0.08) / 0.04), 0.0, 5.0);
+            return T::translation(kGlitch[size_t(k)], 0);
+        }
+        break;
+    default: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+T cutMotion(const ClipTimes& times, double x, Size size) {
+    // A cut moves the picture from 0.4 s before it to 0.4 s after, a push
+    // for its own time: only the clips starting that near can answer, and
+    // the first of them in clip order does.
+    const std::vector<Clip>& clips = times.project().clips;
+    const double reach = std::max(0.4, times.longestPush());
+    auto [first, last] = times.startingWithin(x - reach, x + 0.4);
+    for (std::size_t i = first; i < last; ++i)
+        if (auto moved = cutMotionOf(clips[i], times.start(i), x, size)) return *moved;
     return {};
 }
 
-double punchScale(const Project& project, double x) {
-    At at = clipAt(project, x);
+double punchScale(const ClipTimes& times, double x) {
+    At at = clipAt(times, x);
     if (!at.clip || !at.clip->transition) return 1;
     const double c = at.start, u = x - c;
     const double T_ = at.clip->transitionTime.value_or(0.4);
@@ -213,9 +222,9 @@ std::vector<double> motionPoints(const Project& project) {
     return out;
 }
 
-T ClipMovements::clipMotion(const Project& p, double t, Size s) const { return Composer::clipMotion(p, t, s); }
-T ClipMovements::cutMotion(const Project& p, double t, Size s) const { return Composer::cutMotion(p, t, s); }
-double ClipMovements::punchScale(const Project& p, double t) const { return Composer::punchScale(p, t); }
+T ClipMovements::clipMotion(const ClipTimes& c, double t, Size s) const { return Composer::clipMotion(c, t, s); }
+T ClipMovements::cutMotion(const ClipTimes& c, double t, Size s) const { return Composer::cutMotion(c, t, s); }
+double ClipMovements::punchScale(const ClipTimes& c, double t) const { return Composer::punchScale(c, t); }
 std::vector<double> ClipMovements::motionPoints(const Project& p) const { return Composer::motionPoints(p); }
 
 }  // namespace tovik::Composer

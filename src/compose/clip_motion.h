@@ -4,6 +4,7 @@
 // and exit animations, transition motion around a cut and the punch-in of
 // zoom transitions. Pure functions of the project and a timeline time;
 // transforms in render pixels (origin top-left, y down), A·B applies A first.
+#include "compose/clip_times.h"
 #include "compose/geometry.h"
 #include "document/enums.h"
 #include "document/project.h"
@@ -16,11 +17,11 @@ namespace tovik::Composer {
 // identity for effects that do not move.
 AffineTransform effectMotion(VideoEffect effect, double u, double duration, Size size);
 // Effect, entry and exit motion of the clip on screen at `at`.
-AffineTransform clipMotion(const Project& project, double at, Size size);
+AffineTransform clipMotion(const ClipTimes& times, double at, Size size);
 // The transition motion around a cut.
-AffineTransform cutMotion(const Project& project, double at, Size size);
+AffineTransform cutMotion(const ClipTimes& times, double at, Size size);
 // The punch-in scale of zoom transitions; 1 without one.
-double punchScale(const Project& project, double at);
+double punchScale(const ClipTimes& times, double at);
 // The times at which the movements must be sampled (unordered, duplicates allowed).
 std::vector<double> motionPoints(const Project& project);
 

@@ -3,6 +3,7 @@
 #include "compose/audio_mixdown.h"
 #include "compose/renderer.h"
 #include "document/tovik_error.h"
+#include "platform/media/asset.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/video_reader.h"
 #include "platform/threads/processors.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <map>
@@ -105,7 +107,10 @@ public:
                 auto key = std::tuple{draws[i].asset, draws[i].track, draws[i].frozen};
                 auto [it, added] = streamOf.emplace(key, streams_.size());
                 if (added) streams_.push_back({draws[i].asset, {}});
-                streams_[it->second].requests.push_back({n, i, draws[i].sourceSeconds});
+                Stream& stream = streams_[it->second];
+                stream.requests.push_back({n, i, draws[i].sourceSeconds});
+                const AffineTransform& t = draws[i].transform;
+                stream.largestScale = std::max({stream.largestScale, std::hypot(t.a, t.b), std::hypot(t.c, t.d)});
             }
         }
     }
@@ -158,7 +163,21 @@ private:
     struct Stream {
         int asset;
         std::vector<Request> requests;
+        // The most the pictures are enlarged where they are drawn.
+        double largestScale = 0;
     };
+
+    // The size a stream's pictures are decoded at: a movie larger than the
+    // frame (a 4K or 8K overlay) only as large as it is ever drawn, since a
+    // frame of 8K alone holds 140 MB and each frame in flight holds one;
+    // anything else at its own size. {0, 0} for the natural size.
+    media::PixelSize decodeSize(const Stream& s, media::PixelSize natural) const {
+        const double pixels = double(natural.width) * natural.height;
+        if (!(pixels > built_.size.width * built_.size.height)) return {};
+        const double k = s.largestScale;
+        if (!(k > 0) || !(k < 1)) return {};
+        return {std::max(2, int(std::ceil(natural.width * k))), std::max(2, int(std::ceil(natural.height * k)))};
+    }
 
     template <class F>
     void guarded(F f) {
@@ -179,6 +198,7 @@ private:
     void decode(const Stream& s) {
         std::optional<media::VideoReader> reader;
         std::optional<media::VideoReader::Frame> last;
+        media::PixelSize natural;
         for (const Request& r : s.requests) {
             {
                 std::unique_lock lock(mutex_);
@@ -192,12 +212,20 @@ private:
                 // held 20 MB more for no gain.
                 media::VideoReader::Options options;
                 options.threads = std::max(1, 2 / int(streams_.size()));
-                reader.emplace(built_.composition.assets[size_t(s.asset)].url.path(), options);
+                const std::string path = built_.composition.assets[size_t(s.asset)].url.path();
+                if (const auto video = media::probe(path).video) {
+                    natural = {video->width, video->height};
+                    options.size = decodeSize(s, natural);
+                }
+                reader.emplace(path, options);
             }
             if (!last || !last->shows(r.seconds)) last = reader->frame(r.seconds);
             {
                 std::lock_guard lock(mutex_);
                 pictures_[size_t(r.frame)][r.draw] = last->image;
+                // A picture decoded smaller lands where its natural self would.
+                Draw& d = draws_[size_t(r.frame)][r.draw];
+                d = placed(d, natural, {last->image.width(), last->image.height()}, 1, 1);
                 if (--pending_[size_t(r.frame)] > 0) continue;
             }
             changed_.notify_all();

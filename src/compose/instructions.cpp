@@ -4,6 +4,7 @@
 // instructions with the layers in stacking order.
 #include "compose/build.h"
 #include "compose/build_state.h"
+#include "compose/clip_times.h"
 #include "compose/track_helpers.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ using T = AffineTransform;
 
 // Everything the main transform needs besides the base and the time.
 struct Framer {
-    const Project& project;
+    const ClipTimes& clips;
     const ClipMotion& motion;
     Size size;
     bool blur;
@@ -35,13 +36,13 @@ struct Framer {
     // · cut motion · room for a motion graphic.
     T transform(const Base& b, double t, const std::optional<OverlayWindow>& o) const {
         Placement p = frame(b, t, size, blur);
-        double s = zoomScale(windows, t) * motion.punchScale(project, t);
+        double s = zoomScale(windows, t) * motion.punchScale(clips, t);
         T out = p.t.concatenating(T::translation(-p.face.x, -p.face.y))
                     .concatenating(T::scale(s, s))
                     .concatenating(T::translation(p.face.x, p.face.y));
         if (o) out = out.concatenating(youShift(*o->overlay, p.rect, p.face, size));
-        out = out.concatenating(motion.clipMotion(project, t, size));
-        out = out.concatenating(motion.cutMotion(project, t, size));
+        out = out.concatenating(motion.clipMotion(clips, t, size));
+        out = out.concatenating(motion.cutMotion(clips, t, size));
         return out.concatenating(speakerShift(speakers, t, p.face, size));
     }
 };
@@ -169,13 +170,21 @@ void instruct(State& s) {
         s.layers[size_t(e.twin->layer)].crop.set(h[1].crop, 0);
     }
 
-    // The interval loop.
-    Framer framer{p, *s.services.motion, size, blur, wins, speakers};
+    // The interval loop. Only zoom windows scale the picture, so the
+    // per-time questions walk those alone.
+    const ClipTimes clipTimes(p);
+    std::vector<OverlayWindow> zooms;
+    for (const OverlayWindow& w : wins)
+        if (w.overlay->kind == Overlay::Kind::zoom) zooms.push_back(w);
+    Framer framer{clipTimes, *s.services.motion, size, blur, zooms, speakers};
     std::set<int> cropped;
+    // The times rise and the bases' ends with them: the base of each
+    // interval is at or after the last one's.
+    auto it = bases.begin();
     for (size_t k = 0; k + 1 < times.size(); ++k) {
         double a = times[k], b = times[k + 1];
         if (!(b - a > 0.001)) continue;
-        auto it = std::find_if(bases.begin(), bases.end(), [&](const Base& x) { return a + 0.0005 < x.end; });
+        it = std::find_if(it, bases.end(), [&](const Base& x) { return a + 0.0005 < x.end; });
         if (it == bases.end()) continue;
         const Base& B = *it;
         const std::optional<OverlayWindow> shared = sharing(wins, (a + b) / 2);

@@ -21,6 +21,8 @@
 
 namespace tovik::Composer {
 
+class ClipTimes;
+
 // What the build learns of a media file: its first video and audio tracks.
 struct MediaInfo {
     struct Video {
@@ -120,25 +122,25 @@ public:
 class ClipMotion {
 public:
     virtual ~ClipMotion() = default;
-    virtual AffineTransform clipMotion(const Project& project, double t, Size size) const = 0;
-    virtual AffineTransform cutMotion(const Project& project, double t, Size size) const = 0;
-    virtual double punchScale(const Project& project, double t) const = 0;
+    virtual AffineTransform clipMotion(const ClipTimes& times, double t, Size size) const = 0;
+    virtual AffineTransform cutMotion(const ClipTimes& times, double t, Size size) const = 0;
+    virtual double punchScale(const ClipTimes& times, double t) const = 0;
     // The times at which the movements must be sampled.
     virtual std::vector<double> motionPoints(const Project& project) const = 0;
 };
 class StillClips : public ClipMotion {
 public:
-    AffineTransform clipMotion(const Project&, double, Size) const override { return {}; }
-    AffineTransform cutMotion(const Project&, double, Size) const override { return {}; }
-    double punchScale(const Project&, double) const override { return 1; }
+    AffineTransform clipMotion(const ClipTimes&, double, Size) const override { return {}; }
+    AffineTransform cutMotion(const ClipTimes&, double, Size) const override { return {}; }
+    double punchScale(const ClipTimes&, double) const override { return 1; }
     std::vector<double> motionPoints(const Project&) const override { return {}; }
 };
 // The movements themselves (compose/clip_motion.h).
 class ClipMovements : public ClipMotion {
 public:
-    AffineTransform clipMotion(const Project& project, double t, Size size) const override;
-    AffineTransform cutMotion(const Project& project, double t, Size size) const override;
-    double punchScale(const Project& project, double t) const override;
+    AffineTransform clipMotion(const ClipTimes& times, double t, Size size) const override;
+    AffineTransform cutMotion(const ClipTimes& times, double t, Size size) const override;
+    double punchScale(const ClipTimes& times, double t) const override;
     std::vector<double> motionPoints(const Project& project) const override;
 };
 

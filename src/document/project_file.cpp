@@ -38,9 +38,9 @@ std::string relativePath(const Url& url) {
     return parsed ? parsed->path() : std::string();
 }
 
-}  // namespace
-
-void relativeMedia(Project& p, const std::filesystem::path& folder) {
+// Every file URL of `value` inside `folder` made relative to it.
+template <class T>
+void relativeIn(T& value, const std::filesystem::path& folder) {
     if (!folder.is_absolute()) return;
     const std::filesystem::path base = folder.lexically_normal();
     auto visit = [&](Url& url) {
@@ -51,8 +51,29 @@ void relativeMedia(Project& p, const std::filesystem::path& folder) {
         if (inside.empty() || inside == "." || *inside.begin() == "..") return;
         url = relativeReference(inside.generic_string());
     };
-    eachUrl(p, visit);
+    eachUrl(value, visit);
 }
+
+// The text of a list, element by element, each with its URLs made relative.
+template <class T>
+void appendList(std::string& out, const std::vector<T>& list, const std::filesystem::path& folder) {
+    out += '[';
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) out += ',';
+        T element = list[i];
+        relativeIn(element, folder);
+        out += jsonText(toJson(element));
+    }
+    out += ']';
+}
+
+bool isLongList(std::string_view key) {
+    return key == "clips" || key == "words" || key == "overlays" || key == "markers";
+}
+
+}  // namespace
+
+void relativeMedia(Project& p, const std::filesystem::path& folder) { relativeIn(p, folder); }
 
 void resolveMedia(Project& p, const std::filesystem::path& folder) {
     if (!folder.is_absolute()) return;
@@ -63,18 +84,31 @@ void resolveMedia(Project& p, const std::filesystem::path& folder) {
 }
 
 std::string projectFileText(const Project& original, const std::filesystem::path& file) {
-    Project p = original;
-    relativeMedia(p, file.parent_path());
-    Json json = toJson(p);
-    if (json.contains("version")) {
-        json["version"] = Project::currentVersion;
-    } else {
-        Json first = Json::object();  // keeps "version" the first key, as the record lists it
-        first["version"] = Project::currentVersion;
-        for (auto& item : json.items()) first[item.key()] = std::move(item.value());
-        json = std::move(first);
+    // The long lists are written element by element into the text: the whole
+    // project as one JSON value, beside a copy of it, held several times the
+    // text (a transcript of 200,000 words, a hundred megabytes and more).
+    Project shell;
+    std::apply(
+        [&](const auto&... f) {
+            ((isLongList(f.key) ? void() : void(shell.*(f.member) = original.*(f.member))), ...);
+        },
+        Project::fields());
+    if (original.markers) shell.markers.emplace();
+    const std::filesystem::path folder = file.parent_path();
+    relativeIn(shell, folder);
+    Json json = toJson(shell);
+    std::string out = "{\"version\":" + std::to_string(Project::currentVersion);
+    for (const auto& item : json.items()) {
+        if (item.key() == "version") continue;  // first, as the record lists it
+        out += ',' + Json(item.key()).dump() + ':';
+        if (item.key() == "clips") appendList(out, original.clips, folder);
+        else if (item.key() == "words") appendList(out, original.words, folder);
+        else if (item.key() == "overlays") appendList(out, original.overlays, folder);
+        else if (item.key() == "markers") appendList(out, *original.markers, folder);
+        else out += jsonText(item.value());
     }
-    return jsonText(json);
+    out += '}';
+    return out;
 }
 
 Project readProjectFile(std::string_view text, const std::filesystem::path& file) {

@@ -1,6 +1,7 @@
 #pragma once
 // One transcribed word, with the punctuation the transcript attached to it.
 // Times are seconds of its file; an absent file is the project's main video.
+#include "document/boxed.h"
 #include "document/caption_style.h"
 #include "document/fields.h"
 #include "document/url.h"
@@ -18,7 +19,9 @@ struct Word {
     std::optional<double> confidence;
     std::optional<bool> emphasis;  // a keyword: zooms and dings fall on it
     std::optional<std::string> emoji;
-    std::optional<CaptionLook> look;  // rules the caption this word begins
+    // Rules the caption this word begins. Few words carry one and a look is
+    // large, so it is boxed: a long transcript stays small in memory.
+    Boxed<CaptionLook> look;
 
     static constexpr auto fields() {
         using R = Word;

@@ -30,17 +30,22 @@ std::optional<std::filesystem::path> projetoDoPedido(const std::vector<ProjectFi
     return std::nullopt;
 }
 
-QCoro::Task<> abrirPedido(Editor& e, std::shared_ptr<online::Conta> conta, Pedido pedido) {
+// A cancel stops the search, the download (no file is left of the one
+// stopped) and the rest before anything opens or the backend is told.
+QCoro::Task<> abrirPedido(Editor& e, std::shared_ptr<online::Conta> conta, Pedido pedido, CancelToken cancel) {
     auto recents = ProjectFiles::recents();
     auto search = [recents, id = pedido.id] { return projetoDoPedido(recents, id); };
-    if (auto found = co_await onWorker(std::move(search))) {
+    auto found = co_await onWorker(std::move(search));
+    if (cancel.cancelled()) co_return;
+    if (found) {
         co_await e.files().carregar(Url::file(found->string()), std::nullopt, {});
         co_return;
     }
     e.setBusy(std::string("Baixando o vídeo do pedido…"));
     auto pasta = ProjectFiles::folder() / "Pedidos";
-    auto download = [conta, pedido, pasta] { return online::equipe::baixar(*conta, pedido, pasta); };
+    auto download = [conta, pedido, pasta, cancel] { return online::equipe::baixar(*conta, pedido, pasta, cancel.flag()); };
     auto files = co_await onWorker(std::move(download));
+    if (cancel.cancelled()) co_return;
     if (pedido.status == "novo") {
         auto mark = [conta, id = pedido.id] {
             try {
@@ -76,7 +81,9 @@ void Account::openPedido(const Pedido& pedido) {
     auto conta = signedIn();
     if (!conta) return;
     Editor& e = editor_;
-    e.work("Abrindo o pedido…", [&e, conta, pedido]() -> QCoro::Task<> { co_await abrirPedido(e, conta, pedido); });
+    e.work("Abrindo o pedido…", [&e, conta, pedido](CancelToken cancel) -> QCoro::Task<> {
+        co_await abrirPedido(e, conta, pedido, std::move(cancel));
+    });
 }
 
 void Account::openPedido(const std::string& id) {
@@ -87,8 +94,7 @@ void Account::openPedido(const std::string& id) {
         auto fetch = [conta, id] { return online::equipe::pedido(*conta, id); };
         Pedido pedido = co_await onWorker(std::move(fetch));
         if (cancel.cancelled()) co_return;
-        co_await abrirPedido(e, conta, std::move(pedido));
-        if (cancel.cancelled()) co_return;
+        co_await abrirPedido(e, conta, std::move(pedido), std::move(cancel));
     });
 }
 

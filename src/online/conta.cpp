@@ -310,7 +310,7 @@ http::Response Conta::tus(const std::string& metodo, const std::string& url, con
     return enviar(r, sessao);
 }
 
-void Conta::baixar(const std::string& url, const std::filesystem::path& destino) {
+void Conta::baixar(const std::string& url, const std::filesystem::path& destino, const std::atomic<bool>* cancelar) {
     auto partial = destino;
     partial += ".partial";
     const std::string semGravar = "Não consegui gravar " + destino.filename().string() + ".";
@@ -320,6 +320,7 @@ void Conta::baixar(const std::string& url, const std::filesystem::path& destino)
     r.url = url;
     r.timeout = 600;
     r.saveTo = partial;
+    r.cancel = cancelar;
     r.stallTimeout = http::peerStall();
     std::error_code ec;
     http::Response response;

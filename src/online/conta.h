@@ -121,8 +121,8 @@ public:
                        const std::optional<std::string>& corpo, const std::atomic<bool>* cancelar = nullptr,
                        http::Session* sessao = nullptr);
     // A plain download of a public URL into `destino` (replaced on success,
-    // untouched on failure).
-    void baixar(const std::string& url, const std::filesystem::path& destino);
+    // untouched on failure or when `cancelar` is set meanwhile).
+    void baixar(const std::string& url, const std::filesystem::path& destino, const std::atomic<bool>* cancelar = nullptr);
     // The backend path resolved against the base URL.
     std::string resolvido(const std::string& caminho) const;
     const HubSettings& settings() const { return opcoes_.settings; }

@@ -1,6 +1,7 @@
 #include "online/equipe.h"
 
 #include "document/json_coding.h"
+#include "document/progress.h"
 #include "document/tovik_error.h"
 #include "document/unicode_text.h"
 #include "online/answers.h"
@@ -127,7 +128,8 @@ void marcar(Conta& conta, const std::string& id, const std::string& status, cons
     }
 }
 
-std::vector<std::filesystem::path> baixar(Conta& conta, const Pedido& p, const std::filesystem::path& pasta) {
+std::vector<std::filesystem::path> baixar(Conta& conta, const Pedido& p, const std::filesystem::path& pasta,
+                                          const std::atomic<bool>* cancelar) {
     if (p.midias.empty()) throw TovikError("O pedido não tem vídeo.", "pedido sem mídia");
     // The id reaches a file name: only a UUID's characters may.
     if (!ehUuid(p.id)) throw TovikError("Pedido inválido.", "o id do pedido não é um UUID");
@@ -144,7 +146,8 @@ std::vector<std::filesystem::path> baixar(Conta& conta, const Pedido& p, const s
         std::string nome = nomeDeArquivo(p.titulo) + "-" + p.id.substr(0, 8);
         if (n > 1) nome += "-" + std::to_string(i + 1);
         auto local = pasta / (nome + "." + extensao(entry));
-        if (!std::filesystem::exists(local)) conta.baixar(entry, local);
+        if (cancelar && *cancelar) throw JobCancelled();
+        if (!std::filesystem::exists(local)) conta.baixar(entry, local, cancelar);
         out.push_back(local);
     }
     return out;

@@ -3,6 +3,7 @@
 // media downloaded, through the backend client. Blocking; throws TovikError.
 #include "document/pedido.h"
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,8 +37,10 @@ Pedido pedido(Conta& conta, const std::string& id);
 void marcar(Conta& conta, const std::string& id, const std::string& status,
             const std::optional<std::string>& publicacao = std::nullopt);
 // The request's media in `pasta`, one file per entry of `midias`, in order;
-// a file already there is taken as it is.
-std::vector<std::filesystem::path> baixar(Conta& conta, const Pedido& pedido, const std::filesystem::path& pasta);
+// a file already there is taken as it is. Setting `cancelar` stops it
+// between files and inside a download, leaving no file of the one stopped.
+std::vector<std::filesystem::path> baixar(Conta& conta, const Pedido& pedido, const std::filesystem::path& pasta,
+                                          const std::atomic<bool>* cancelar = nullptr);
 
 // The assistant: sends a message (a new conversation when `conversa` is
 // empty) and answers the conversation id and the backend's "desde" time.

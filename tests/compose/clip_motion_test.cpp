@@ -126,6 +126,36 @@ TEST(CutMotion, transitionsMoveThePictureAroundTheCut) {
     }
 }
 
+TEST(ClipTimes, findsTheClipPlayingPastClipsOfNoLengthAndNothingOutside) {
+    // 0–1, nothing, 1–3, 3–3.5; a clip of no length is never the one playing.
+    const Project p = project({clip(0, 1), clip(4, 4), clip(5, 7), clip(8, 8.5)});
+    const ClipTimes times(p);
+    struct Case {
+        double at;
+        std::optional<std::size_t> clip;
+    };
+    for (Case c : {Case{-0.01, std::nullopt}, {0, 0}, {0.99, 0}, {1, 2}, {2.99, 2}, {3, 3}, {3.49, 3},
+                   {3.5, std::nullopt}}) {
+        EXPECT_EQ(times.at(c.at), c.clip) << c.at;
+    }
+    EXPECT_EQ(times.start(3), 3);
+    EXPECT_EQ(times.end(3), 3.5);
+}
+
+TEST(CutMotion, aLongPushMovesThePictureOverTheShortClipsAfterItsCutBeforeTheirOwnSlides) {
+    // A 1 s push into a clip of 0.05 s at 2 s, then 40 clips of 0.02 s that
+    // each cut with a slide, the last at 2.83 s.
+    Clip push = withTransition(10, 10.05, Transition::push);
+    push.transitionTime = 1;
+    std::vector<Clip> clips{clip(0, 2), push};
+    for (int i = 0; i < 40; ++i) clips.push_back(withTransition(20 + i, 20 + i + 0.02, Transition::slide));
+    const Project p = project(clips);
+    // 0.9 s into the push, 0.1 s before its end: the push, not the slides it covers.
+    EXPECT_NEAR(cutMotion(p, 2.9, kFrame).tx, 1080 * (1 - ease(0.9)), 1e-9);
+    // Past the push and the last slide's reach, nothing moves.
+    EXPECT_EQ(cutMotion(p, 3.0, kFrame), AffineTransform{});
+}
+
 TEST(PunchScale, zoomPunchesInFromTheStartAndZoomThroughOnlyAfterACut) {
     EXPECT_NEAR(punchScale(project({withTransition(0, 2, Transition::zoom)}), 0), 1.25, 1e-12);
     EXPECT_NEAR(punchScale(project({withTransition(0, 2, Transition::zoom)}), 0.15), 1.125, 1e-12);

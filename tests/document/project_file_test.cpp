@@ -19,6 +19,14 @@ TEST(ProjectFile, isWrittenWithTheCurrentVersionFirstAndReadsBack) {
         full.version = version;
         std::string text = projectFileText(full);
         EXPECT_EQ(text.rfind(R"({"version":25,)", 0), 0u) << text.substr(0, 40);
+        // Written list by list, it is the text of the project as one value.
+        Project whole = full;
+        whole.version = Project::currentVersion;
+        EXPECT_EQ(text, jsonText(toJson(whole)));
+        Project unmarked = full;
+        unmarked.markers.reset();
+        whole.markers.reset();
+        EXPECT_EQ(projectFileText(unmarked), jsonText(toJson(whole)));
         Project read = readProjectFile(text);
         EXPECT_EQ(read.version, Project::currentVersion);
         read.version = version;

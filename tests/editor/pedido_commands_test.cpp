@@ -10,6 +10,9 @@
 #include "online/conta.h"
 #include "platform/secrets/secrets.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace tovik::testing {
 namespace {
 
@@ -24,6 +27,15 @@ protected:
     std::shared_ptr<online::Conta> conta;
     Pedido pedido;
     bool markFails = false;
+    // A download waits here, once asked for, until the test lets it go.
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool holding = false, downloadAsked = false;
+    void release() {
+        std::lock_guard lock(holdMutex);
+        holding = false;
+        holdChanged.notify_all();
+    }
 
     void SetUp() override {
         EditorTest::SetUp();
@@ -37,7 +49,13 @@ protected:
             if (r.target == "/rest/v1/rpc/mervex_conta") return {200, R"({"usuario":{"id":"u"}})"};
             if (r.target == "/rest/v1/rpc/mervex_pedido_editando") return {markFails ? 500 : 200, "{}"};
             if (r.target.starts_with("/rest/v1/mervex_pedidos")) return {200, "[" + encode(pedido) + "]"};
-            if (r.target.starts_with("/storage/v1/object/public/")) return {200, "vídeo"};
+            if (r.target.starts_with("/storage/v1/object/public/")) {
+                std::unique_lock lock(holdMutex);
+                downloadAsked = true;
+                holdChanged.notify_all();
+                holdChanged.wait(lock, [this] { return !holding; });
+                return {200, "vídeo"};
+            }
             return {404, "{}"};
         });
         media->durations["Dica da semana-3f2a9c1e-1.mp4"] = 20;
@@ -101,6 +119,27 @@ TEST_F(PedidoCommands, ARequestBeingEditedIsNotMarkedAndLinksOpenById) {
     e.account().openPedido(pedido);
     ASSERT_TRUE(spinUntil([&] { return !e.busy(); }));
     EXPECT_EQ(e.error(), "O vídeo do pedido não está no TOVIK Hub: http://outro.exemplo.com/a.mp4");
+}
+
+TEST_F(PedidoCommands, ACancelDuringTheDownloadOpensNothingAndLeavesNoFile) {
+    Editor& e = signedIn();
+    holding = true;
+    e.account().openPedido(pedido);
+    EXPECT_TRUE(e.cancellable());
+    ASSERT_TRUE(spinUntil([&] {
+        std::lock_guard lock(holdMutex);
+        return downloadAsked;
+    }));
+    e.cancelWork();
+    const bool ended = spinUntil([&] { return !e.busy(); });
+    release();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(e.error(), std::nullopt);
+    EXPECT_FALSE(e.project().pedido);
+    EXPECT_FALSE(e.files().fileURL());
+    EXPECT_TRUE(hub.requests("/rest/v1/rpc/mervex_pedido_editando").empty());
+    const fs::path pasta = tovik::ProjectFiles::folder() / "Pedidos";
+    EXPECT_TRUE(!fs::exists(pasta) || fs::is_empty(pasta));
 }
 
 TEST_F(PedidoCommands, SignedOutOnlyShowsTheSignInSheet) {

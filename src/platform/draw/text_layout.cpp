@@ -239,15 +239,41 @@ Image TextLayout::image(size_t from, size_t to, const Box& rect, double scale) c
         }
     };
     const bool outlined = styled_.outline > 0 && std::isfinite(styled_.outline);
-    auto strokeOutline = [&](cairo_t* target) {
-        cairo_new_path(target);
+    // The outline's coverage, stroked once for the shadow and the letters
+    // both. Stroking is the dearest step of a text's picture and touches no
+    // font once the glyphs' path is taken, so it runs without the font lock.
+    cairo_surface_t* outline = nullptr;
+    if (outlined) {
+        cairo_new_path(cr);
         eachRun(layout, inRange, [&](PangoFont* font, PangoGlyphString* glyphs, double x, double y) {
             if (pictureFont(font)) return;
-            cairo_move_to(target, x, y);
-            pango_cairo_glyph_string_path(target, font, glyphs);
+            cairo_move_to(cr, x, y);
+            pango_cairo_glyph_string_path(cr, font, glyphs);
         });
-        cairo_set_line_width(target, 2 * styled_.outline);
-        cairo_stroke(target);
+        cairo_path_t* path = cairo_copy_path(cr);
+        cairo_new_path(cr);
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        guard.unlock();
+        outline = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        cairo_t* oc = cairo_create(outline);
+        cairo_set_matrix(oc, &m);
+        cairo_set_line_join(oc, CAIRO_LINE_JOIN_ROUND);
+        cairo_append_path(oc, path);
+        cairo_set_line_width(oc, 2 * styled_.outline);
+        cairo_set_source_rgba(oc, 0, 0, 0, 1);
+        cairo_stroke(oc);
+        cairo_destroy(oc);
+        cairo_path_destroy(path);
+        cairo_surface_flush(outline);
+        guard.lock();
+    }
+    // `target` covered by the outline in its current source, in device pixels.
+    auto paintOutline = [&](cairo_t* target) {
+        cairo_save(target);
+        cairo_identity_matrix(target);
+        cairo_mask_surface(target, outline, 0, 0);
+        cairo_restore(target);
     };
 
     if (styled_.shadow && styled_.shadow->color.alpha > 0) {
@@ -259,10 +285,9 @@ Image TextLayout::image(size_t from, size_t to, const Box& rect, double scale) c
         cairo_matrix_t m;
         cairo_get_matrix(cr, &m);
         cairo_set_matrix(pc, &m);
-        cairo_set_line_join(pc, CAIRO_LINE_JOIN_ROUND);
         cairo_set_source_rgba(pc, 0, 0, 0, 1);
         fillWhere(pc, inRange);
-        if (outlined) strokeOutline(pc);
+        if (outline) paintOutline(pc);
         cairo_destroy(pc);
         cairo_surface_flush(plane);
         // The blur touches no font: other threads' text goes on meanwhile.
@@ -278,9 +303,10 @@ Image TextLayout::image(size_t from, size_t to, const Box& rect, double scale) c
         cairo_restore(cr);
         cairo_surface_destroy(plane);
     }
-    if (outlined) {
+    if (outline) {
         setColor(cr, styled_.outlineColor);
-        strokeOutline(cr);
+        paintOutline(cr);
+        cairo_surface_destroy(outline);
     }
     if (styled_.gradient) {
         Box g = bounds(0, styled_.text.size());
