@@ -18,21 +18,24 @@ namespace tovik::Silence {
 namespace {
 
 // Long sounds are read by a few workers at once, each with its own reader
-// (decoding is most of the cost). The sound is cut into more pieces than
-// workers and each worker takes the next piece left, so a worker that gets
-// less of the processors (a busy machine) holds the others up by one piece
-// at most. A piece starts on a window boundary, so the levels joined end to
+// (decoding is most of the cost). The sound is cut into pieces of about 15 s,
+// more than workers, and each worker takes the next piece left, so a worker
+// that gets less of the processors (a busy machine) holds the others up by
+// one piece at most. A piece starts on a window boundary, so the levels joined end to
 // end are those of one pass. Each piece but the first starts after a seek;
 // where the reader resamples (rates that are not a multiple of 16 kHz) its
 // resampler begins afresh, and the first window may differ from a single
 // pass in the last decimals.
 constexpr double kShortestStretch = 30;  // seconds; shorter sounds are read in one go
 constexpr unsigned kMostStretches = 8;   // workers
-constexpr std::size_t kPiecesPerWorker = 4;
-constexpr double kShortestPiece = 15;  // seconds
+constexpr double kPiece = 15;            // seconds a piece lasts, whatever the processors
 // Windows a piece after the first reads before its own for the detector,
-// whose state starts afresh there: by then it judges as in one pass.
+// whose state starts afresh there: by then it judges nearly as in one pass.
 constexpr std::size_t kWarmWindows = 25;
+// Pieces start on a multiple of this many windows, where a window's edge is
+// also a chunk's edge of the detector (8 × 320 = 5 × 512 samples), so that
+// every piece lays its chunks where one pass would.
+constexpr std::size_t kChunkGrid = 8;
 
 void cancelled(const std::atomic<bool>* cancel) {
     if (cancel && cancel->load()) throw TovikError("Medição cancelada.");
@@ -111,19 +114,19 @@ Sound read(const std::filesystem::path& file, const std::atomic<bool>* cancel,
     const media::AudioTrack track = first.track();
     const Plan plan = planFor(track);
     if (plan.factor == 1 && first.format().sampleRate != levelRate) first = media::AudioReader(file, plan.format);
-    const unsigned cores = threads::usableProcessors();
-    const auto workers =
-        std::size_t(std::min<double>({double(kMostStretches), double(cores), track.duration / kShortestStretch}));
+    // The pieces depend on the sound alone, never on the processors, so that
+    // one machine and another cut the same recording alike.
     std::atomic<bool> stop{false};
-    if (workers < 2) return measure(first, LevelDecimator(plan.factor, false), 0, cancel, stop, model);
-    const std::size_t settle = settleWindows + (model ? kWarmWindows : 0);
+    if (track.duration < kShortestStretch) return measure(first, LevelDecimator(plan.factor, false), 0, cancel, stop, model);
+    const auto pieces = std::max<std::size_t>(2, std::size_t(track.duration / kPiece));
+    const unsigned cores = threads::usableProcessors();
+    const auto workers = std::max<std::size_t>(1, std::min<std::size_t>({kMostStretches, cores, pieces}));
+    const std::size_t settle = (settleWindows + (model ? kWarmWindows : 0) + kChunkGrid - 1) / kChunkGrid * kChunkGrid;
 
     // Piece k covers windows [edge[k], edge[k + 1]); the last reads to the end.
     const auto windows = std::size_t(track.duration / window);
-    const std::size_t pieces =
-        std::max(workers, std::min(workers * kPiecesPerWorker, std::size_t(track.duration / kShortestPiece)));
     std::vector<std::size_t> edge(pieces + 1);
-    for (std::size_t k = 0; k <= pieces; ++k) edge[k] = k * windows / pieces;
+    for (std::size_t k = 0; k <= pieces; ++k) edge[k] = k * windows / pieces / kChunkGrid * kChunkGrid;
 
     std::vector<Sound> found(pieces);
     std::atomic<std::size_t> nextPiece{1};  // the first worker reads piece 0 from the start, unseeked

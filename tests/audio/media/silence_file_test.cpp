@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include <sched.h>
+
 namespace tovik {
 namespace {
 
@@ -75,6 +77,32 @@ TEST_F(SilenceFile, aLongSoundReadInStretchesHasTheLevelsOfOnePass) {
     float worst = 0;
     for (std::size_t i = 0; i < levels.size(); ++i) worst = std::max(worst, std::abs(levels[i] - onePass.levels()[i]));
     EXPECT_LT(worst, 0.1f);
+}
+
+TEST_F(SilenceFile, aLongSoundIsMeasuredAlikeOnOneProcessorAndOnMany) {
+    // The same 65 s, levels and the voice detector's judgement, read with
+    // one usable processor and with all: the pieces, and so every number,
+    // are the same; the detector's chunks lie where one pass lays them.
+    auto file = make("varios.m4a",
+                     {"aevalsrc=exprs='sin(2*PI*180*t)*(0.05+0.6*mod(t,1.7))*gt(mod(t,3.3),0.6)'"
+                      ":sample_rate=48000:duration=65"},
+                     {"-ac", "2", "-c:a", "aac"});
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const Silence::Sound alone = Silence::sound(file);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    const Silence::Sound many = Silence::sound(file);
+    ASSERT_FALSE(alone.levels.empty());
+    EXPECT_EQ(alone.levels, many.levels);
+    EXPECT_EQ(alone.voice, many.voice);
 }
 
 TEST_F(SilenceFile, theSpeechRangesOfALongSoundReadInPiecesAreThoseOfTheResampledSound) {
