@@ -6,7 +6,9 @@
 #include "editor/worker.h"
 #include "platform/threads/processors.h"
 
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <climits>
@@ -154,12 +156,13 @@ QCoro::Task<AutoEdit::Faced> AutoEdit::withFaces(Project project, CancelToken ca
 
 namespace {
 
-// The early search runs in the idle class: it takes only processors the
-// words leave unused. Most of what it reads is read in vain (a cut of the
-// words moves a clip's edges, and with them every sample of the clip: on a
-// 180 s talk two of three), so any processor it took from the words made
-// the edit longer, most of all on two cores.
-constexpr int aheadNiceness = 19;
+// The early search takes a tenth of a processor the words want (niceness
+// 10). Most of what it reads is read in vain: a cut of the words moves a
+// clip's edges, and with them every sample of the clip (on a 180 s talk two
+// of three), so at niceness 4 it took a third of two cores from the words
+// for little. In the idle class it took none, but on a busy machine the
+// frame it was reading when stopped could take a minute to end.
+constexpr int aheadNiceness = 10;
 // The early samples are read this many at a time, in source order: a
 // stretch stopped by the later cut loses what it found, and three readers
 // still share one.
@@ -170,7 +173,9 @@ struct StopsWhenGone {
     ~StopsWhenGone() { token.cancel(); }
 };
 
-QCoro::Task<AutoEdit::Faced> framedAfter(FaceFollow::Search search, Project project) {
+QCoro::Task<AutoEdit::Faced> framedAfter(QFuture<void> early, FaceFollow::Search search, Project project) {
+    // Its readers and detectors are gone before the later step makes its own.
+    co_await early;
     auto job = [search = std::move(search), project = std::move(project)]() mutable {
         return FaceFollow::reframed(std::move(project), search);
     };
@@ -184,8 +189,7 @@ AutoEdit::FaceStep AutoEdit::facesAhead(Project early, int niceness, std::functi
     // The early search yields the processors to the words, which are waited
     // for first; the later step is waited for itself and reads at full speed
     // (the caller's `niceness` aside). The two share what they found, not
-    // their detectors: the later step starts while the early one may still
-    // be leaving its stretch.
+    // their detectors: the early search's are given back as it stops.
     niceness = std::max(0, niceness);
     auto memory = FaceFollow::newMemory();
     CancelToken superseded;
@@ -207,17 +211,14 @@ AutoEdit::FaceStep AutoEdit::facesAhead(Project early, int niceness, std::functi
     };
     FaceFollow::Search later = FaceFollow::remembering(
         FaceFollow::standardSearch(std::make_shared<std::atomic<int>>(niceness), cancel), memory);
-    // Not waited for: it ends by itself, or at its next frame once the
-    // later step is asked for or will never be (the step is dropped: the
-    // edit was cancelled or failed).
-    (void)QtConcurrent::run(&workPool(), std::move(job));
+    // It stops at its next frame once the later step is asked for, or will
+    // never be (the step is dropped: the edit was cancelled or failed).
+    QFuture<void> searched = QtConcurrent::run(&workPool(), std::move(job));
     auto stopper = std::make_shared<StopsWhenGone>(superseded);
-    return [stopper, later](Project project) {
-        // Not waited for either: in the idle class on a busy machine, even
-        // one frame may take long. The stretch it was reading is read again
-        // where still wanted.
+    return [stopper, searched, later](Project project) {
+        // The stretch it was reading is read again where still wanted.
         stopper->token.cancel();
-        return framedAfter(later, std::move(project));
+        return framedAfter(searched, later, std::move(project));
     };
 }
 
