@@ -199,6 +199,10 @@ QCoro::Task<AutoEdited> autoEditAfterSilences(AutoEditEngines engines, SilencesC
         }
         if (!leftOut && !p.words.empty()) p = heardAgain(std::move(p), levels, cut);
     }
+    if (engines.wordsDone) {
+        auto done = engines.wordsDone;
+        co_await onWorker(std::move(done));
+    }
 
     // Without a transcript every clip looks wordless: the word-based cuts
     // would take real speech for blips. With one, every word cut is held to

@@ -50,6 +50,10 @@ struct AutoEditEngines {
     // the flag is set. Blocking; throws.
     std::function<void(const std::function<void(std::string_view, double)>&, const std::atomic<bool>*)>
         fetchRecogniser;
+    // Called on a worker, and waited for, once the edit's words are in (or
+    // will not come), before the face step: the batch's last video gives the
+    // recogniser's memory back there. Unset: nothing.
+    std::function<void()> wordsDone;
     // Each clip framed on the face found in it (`AutoEdit::withFaces`).
     std::function<QCoro::Task<AutoEdit::Faced>(Project, CancelToken)> faces;
     // The automatic edit's face step, started on the clips the silence cut

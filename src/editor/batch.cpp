@@ -158,15 +158,14 @@ void AutoEdit::runBatch(std::vector<Url> videos, Url folder) {
             SilencesCut cut = co_await current;
             if (cancel.cancelled()) co_return;
             if (i + 1 < n) ahead.emplace(silencesCutOf(yielding, videos[i + 1], look, minSilence, pad, true));
-            AutoEdited result =
-                co_await autoEditAfterSilences(i == 0 ? engines : yielding, std::move(cut), fillers, true, std::move(step));
+            AutoEditEngines these = i == 0 ? engines : yielding;
+            // After the last video's words nothing more is heard: the
+            // decoders' memory (about 100 MB each) goes to its face search and
+            // the exports, and the face search's readers no longer sit beside
+            // it at the batch's peak.
+            if (i + 1 == n) these.wordsDone = [] { speech::releaseKept(); };
+            AutoEdited result = co_await autoEditAfterSilences(std::move(these), std::move(cut), fillers, true, std::move(step));
             if (cancel.cancelled()) co_return;
-            if (i + 1 == n) {
-                // Nothing more to hear: the decoders' memory goes to the exports.
-                auto release = [] { speech::releaseKept(); };
-                co_await onWorker(std::move(release));
-                if (cancel.cancelled()) co_return;
-            }
             Project edited = std::move(result.project);
 
             // Nothing is saved or queued for a video the silence cut emptied:

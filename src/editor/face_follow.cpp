@@ -40,6 +40,20 @@ std::vector<double> sampleTimes(double start, double end) {
     return times;
 }
 
+std::vector<std::pair<Url, std::vector<double>>> samplesByFile(const Project& project) {
+    std::vector<std::pair<Url, std::vector<double>>> out;
+    for (const Url& file : project.files()) {
+        std::vector<double> times;
+        for (const Clip& c : project.clips) {
+            const std::optional<Url>& url = c.file ? c.file : project.source;
+            if (!url || *url != file) continue;
+            for (double t : sampleTimes(c.start, c.end)) times.push_back(t);
+        }
+        if (!times.empty()) out.emplace_back(file, std::move(times));
+    }
+    return out;
+}
+
 AutoEdit::Faced reframed(Project project, const Search& search) {
     AutoEdit::Faced out{std::move(project), 0};
     Project& p = out.project;
@@ -95,13 +109,16 @@ Search standardSearch(std::shared_ptr<const std::atomic<int>> yielding, CancelTo
     };
 }
 
-Search remembering(Search search) {
-    struct Memory {
-        std::mutex mutex;
-        // By file, then by moment in 1/600 s: the frame the reader shows then.
-        std::map<std::string, std::map<long long, std::optional<Reframe::FacePosition>>> answers;
-    };
-    auto memory = std::make_shared<Memory>();
+struct Memory {
+    std::mutex mutex;
+    // By file, then by moment in 1/600 s: the frame the reader shows then.
+    std::map<std::string, std::map<long long, std::optional<Reframe::FacePosition>>> answers;
+};
+
+std::shared_ptr<Memory> newMemory() { return std::make_shared<Memory>(); }
+
+Search remembering(Search search, std::shared_ptr<Memory> memory) {
+    if (!memory) memory = newMemory();
     return [search = std::move(search), memory](const Url& file, const std::vector<double>& times) {
         auto tick = [](double t) { return std::isfinite(t) ? std::llround(t * 600) : LLONG_MIN; };
         std::vector<double> unread;
@@ -139,11 +156,25 @@ QCoro::Task<AutoEdit::Faced> AutoEdit::withFaces(Project project, CancelToken ca
 
 namespace {
 
-// Enough for the words' threads to keep whole processors on an idle machine,
-// little enough that a busy one still gives the search its share.
-constexpr int aheadNiceness = 4;
+// The early search takes a tenth of a processor the words want (niceness
+// 10). Most of what it reads is read in vain: a cut of the words moves a
+// clip's edges, and with them every sample of the clip (on a 180 s talk two
+// of three), so at niceness 4 it took a third of two cores from the words
+// for little. In the idle class it took none, but on a busy machine the
+// frame it was reading when stopped could take a minute to end.
+constexpr int aheadNiceness = 10;
+// The early samples are read this many at a time, in source order: a
+// stretch stopped by the later cut loses what it found, and three readers
+// still share one.
+constexpr std::size_t kAheadChunk = 9;
+
+struct StopsWhenGone {
+    CancelToken token;
+    ~StopsWhenGone() { token.cancel(); }
+};
 
 QCoro::Task<AutoEdit::Faced> framedAfter(QFuture<void> early, FaceFollow::Search search, Project project) {
+    // Its readers and detectors are gone before the later step makes its own.
     co_await early;
     auto job = [search = std::move(search), project = std::move(project)]() mutable {
         return FaceFollow::reframed(std::move(project), search);
@@ -157,20 +188,38 @@ AutoEdit::FaceStep AutoEdit::facesAhead(Project early, int niceness, std::functi
                                         CancelToken cancel) {
     // The early search yields the processors to the words, which are waited
     // for first; the later step is waited for itself and reads at full speed
-    // (the caller's `niceness` aside).
+    // (the caller's `niceness` aside). The two share what they found, not
+    // their detectors: the early search's are given back as it stops.
     niceness = std::max(0, niceness);
-    auto yielding = std::make_shared<std::atomic<int>>(aheadNiceness + niceness);
-    FaceFollow::Search search = FaceFollow::remembering(FaceFollow::standardSearch(yielding, cancel));
-    auto job = [search, yielding, niceness, first = std::move(first), early = std::move(early)] {
+    auto memory = FaceFollow::newMemory();
+    CancelToken superseded;
+    FaceFollow::Search ahead = FaceFollow::remembering(
+        FaceFollow::standardSearch(std::make_shared<std::atomic<int>>(aheadNiceness + niceness), superseded), memory);
+    auto job = [ahead, superseded, cancel, first = std::move(first), early = std::move(early)] {
         try {
             if (first) first();
-            FaceFollow::reframed(early, search);
+            for (auto& [file, times] : FaceFollow::samplesByFile(early)) {
+                std::sort(times.begin(), times.end());
+                for (std::size_t at = 0; at < times.size(); at += kAheadChunk) {
+                    if (superseded.cancelled() || cancel.cancelled()) return;
+                    const std::size_t end = std::min(times.size(), at + kAheadChunk);
+                    ahead(file, std::vector<double>(times.begin() + std::ptrdiff_t(at), times.begin() + std::ptrdiff_t(end)));
+                }
+            }
         } catch (const std::exception&) {
         }
-        *yielding = niceness;
     };
+    FaceFollow::Search later = FaceFollow::remembering(
+        FaceFollow::standardSearch(std::make_shared<std::atomic<int>>(niceness), cancel), memory);
+    // It stops at its next frame once the later step is asked for, or will
+    // never be (the step is dropped: the edit was cancelled or failed).
     QFuture<void> searched = QtConcurrent::run(&workPool(), std::move(job));
-    return [searched, search](Project project) { return framedAfter(searched, search, std::move(project)); };
+    auto stopper = std::make_shared<StopsWhenGone>(superseded);
+    return [stopper, searched, later](Project project) {
+        // The stretch it was reading is read again where still wanted.
+        stopper->token.cancel();
+        return framedAfter(searched, later, std::move(project));
+    };
 }
 
 }  // namespace tovik

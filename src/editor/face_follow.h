@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tovik::FaceFollow {
@@ -19,6 +20,10 @@ namespace tovik::FaceFollow {
 // The centres of n equal parts of [start, end), n = the whole seconds of
 // the length but at least 1: 1.8 s gives its middle, 3.7 s three times.
 std::vector<double> sampleTimes(double start, double end);
+
+// The sample times of every file with clips, in `Project::files` order, each
+// file's in clip order: what `reframed` asks of the search.
+std::vector<std::pair<Url, std::vector<double>>> samplesByFile(const Project& project);
 
 // The faces of one file at the given times, one entry per time (see
 // `Reframe::faces`).
@@ -33,9 +38,12 @@ AutoEdit::Faced reframed(Project project, const Search& search);
 
 // `search` with a memory of its answers by file and moment: a moment asked
 // again is not read again. Moments are frames on the reader's 1/600 s grid,
-// so a remembered answer is the one a new read would give. Safe to call
-// from one thread after another; the memory lives as long as a copy.
-Search remembering(Search search);
+// so a remembered answer is the one a new read would give. Searches made
+// with one memory share it (what one read, another does not read again) and
+// may run at once on several threads; the memory lives as long as a copy.
+struct Memory;
+std::shared_ptr<Memory> newMemory();
+Search remembering(Search search, std::shared_ptr<Memory> memory = nullptr);
 
 // The search of the user's settings: samples far apart are read by several
 // readers at once, each with its own detector; the detectors, loaded at the

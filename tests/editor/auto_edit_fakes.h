@@ -32,6 +32,8 @@ struct FakeEngines {
         std::vector<std::pair<double, double>> hooks;
         std::optional<std::string> hookError;
         std::atomic<int> levelCalls{0}, transcribeCalls{0}, facesCalls{0}, hookCalls{0};
+        // `wordsDone` calls, each as (transcriptions, face steps) made before it.
+        std::vector<std::pair<int, int>> wordsDone;
         std::optional<Project> facesSaw;  // the project the face step got
         std::vector<std::vector<Url>> heard;  // the files of each transcription
         // Worker calls take this long, so that the main loop turns (and shows
@@ -89,6 +91,10 @@ struct FakeEngines {
             s->fetched = true;
         };
         e.faces = [s](Project p, CancelToken) { return framed(s, std::move(p)); };
+        e.wordsDone = [s] {
+            std::lock_guard lock(s->mutex);
+            s->wordsDone.emplace_back(s->transcribeCalls.load(), s->facesCalls.load());
+        };
         e.aiAvailable = [s] {
             std::this_thread::sleep_for(std::chrono::milliseconds(s->workerMs));
             return s->ai;

@@ -124,6 +124,23 @@ TEST_F(AutoEditPipeline, aWordHeardWhereTheDetectorHalfHearsAVoiceKeepsThePauseT
     for (auto [a, b] : rangesOf(*run.project)) EXPECT_FALSE(a <= 1.85 && b >= 2.15) << a << "–" << b;
 }
 
+// The batch frees the recogniser between the words and the face search.
+TEST_F(AutoEditPipeline, wordsDoneIsToldOnceBetweenTheWordsAndTheFaceStepAlsoWhenNoneWereHeard) {
+    fake.state->levels["fala.mov"] = talk({{1, true}, {1, false}, {1, true}});
+    fake.state->words = {word("um", 0.2, 0.8), word("dois", 2.2, 2.8)};
+    Edited run = edit(withClips({3}));
+    ASSERT_FALSE(run.error) << *run.error;
+    EXPECT_EQ(fake.state->wordsDone, (std::vector<std::pair<int, int>>{{1, 0}}));
+
+    // A project with words of its own hears nothing, and still says so.
+    fake.state->wordsDone.clear();
+    Project p = withClips({3});
+    p.words = fake.state->words;
+    run = edit(p);
+    ASSERT_FALSE(run.error) << *run.error;
+    EXPECT_EQ(fake.state->wordsDone, (std::vector<std::pair<int, int>>{{1, 1}}));
+}
+
 TEST_F(AutoEditPipeline, aFileWithoutSpeechLosesItsClipsAndTheOtherStays) {
     fake.state->levels["fala.mov"] = talk({{2, false}});
     fake.state->levels["outro.mov"] = talk({{2, true}});

@@ -151,7 +151,8 @@ TEST(FaceFollow, aFailedSearchEndsTheWholeCall) {
 
 // The early face search of the automatic edit: the clips the silence cut
 // left are searched first, then a cut of them (a clip split by a retake, a
-// blip gone, a clip of another file kept) is framed through the same memory.
+// blip gone, a clip of another file kept) is framed through the same memory
+// by a search of its own.
 TEST(FaceFollowAhead, aCutOfTheEarlyClipsIsFramedAsASearchAfterTheCutFramesItAndReadsOnlyNewMoments) {
     // A face that moves frame by frame (1/600 s), with none in second 3 of aula.mp4.
     std::vector<std::pair<std::string, std::vector<double>>> asked;
@@ -171,8 +172,12 @@ TEST(FaceFollowAhead, aCutOfTheEarlyClipsIsFramedAsASearchAfterTheCutFramesItAnd
     Project cut = early;
     cut.clips = {clip(0, 1.5), clip(2.6, 4.2), early.clips[1], early.clips[3]};
 
-    FaceFollow::Search remembered = FaceFollow::remembering(moving);
-    FaceFollow::reframed(early, remembered);
+    // Two searches over one memory, as the early search and the later step
+    // have: what the first read, the second does not read again.
+    auto memory = FaceFollow::newMemory();
+    FaceFollow::Search earlier = FaceFollow::remembering(moving, memory);
+    FaceFollow::Search remembered = FaceFollow::remembering(moving, memory);
+    FaceFollow::reframed(early, earlier);
     const std::size_t earlyCalls = asked.size();
     AutoEdit::Faced ahead = FaceFollow::reframed(cut, remembered);
     std::vector<std::pair<std::string, std::vector<double>>> afterCut(asked.begin() + std::ptrdiff_t(earlyCalls),
