@@ -155,6 +155,41 @@ TEST(RemovalFollow, PhaseCorrelationFindsAPan) {
     EXPECT_NEAR(item.chave.est.dx, 7, 0.5);
 }
 
+// Vertical bars, shifted by whole pixels: a move along them changes nothing.
+Image bars(int dx) {
+    Image image(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            std::uint8_t* p = image.row(y) + 4 * x;
+            p[0] = p[1] = p[2] = ((x - dx) / 30) % 2 ? 220 : 40, p[3] = 255;
+        }
+    return image;
+}
+
+TEST(RemovalFollow, StripesAreMeasuredAcrossOnly) {
+    const auto axisOf = [](const Image& frame) { return stripeAxis(retouch::grey(frame)); };
+    // Textured both ways: no single axis.
+    EXPECT_FALSE(axisOf(scene(0, 0)));
+    const auto across = axisOf(bars(0));
+    ASSERT_TRUE(across);
+    EXPECT_NEAR(std::abs(across->dx), 1, 1e-6);
+    EXPECT_NEAR(across->dy, 0, 1e-6);
+    // Too faint to tell: measured both ways, as any place.
+    EXPECT_FALSE(axisOf(Image(kW, kH)));
+
+    // Whatever the correlation says along the bars, the key stays put along
+    // them and follows the move across them.
+    GreyPlane alpha(60, 40, 255);
+    auto key = makeKey(Image(60, 40), std::make_shared<const GreyPlane>(alpha), {200, 140, 60, 40}, bars(0), {}, 0);
+    ASSERT_TRUE(key);
+    follow(*key, bars(0), false, [](const GreyPlane&, const GreyPlane&) { return Shift{4, 25}; });
+    EXPECT_NEAR(key->est.dx, 4, 1e-9);
+    EXPECT_NEAR(key->est.dy, 0, 1e-9);
+    follow(*key, bars(-7), false, phaseRegistration());
+    EXPECT_NEAR(key->est.dx, -7, 1.5);
+    EXPECT_NEAR(key->est.dy, 0, 1e-9);
+}
+
 TEST(RemovalRekey, MoveLimitGrowsWithTheObject) {
     EXPECT_EQ(moveLimit({0, 0, 300, 120}), 12);
     EXPECT_EQ(moveLimit({0, 0, 100, 60}), 6);
