@@ -29,12 +29,14 @@ std::optional<Shift> stripeAxis(const GreyPlane& g) {
             const double gy = (double(g.at(x, y + 1)) - g.at(x, y - 1)) / 2;
             xx += gx * gx, yy += gy * gy, xy += gx * gy, ++n;
         }
-    if (n == 0) return std::nullopt;
+    if (n == 0) return Shift{};
     xx /= n, yy /= n, xy /= n;
     const double spread = std::sqrt((xx - yy) * (xx - yy) / 4 + xy * xy);
     const double most = (xx + yy) / 2 + spread, least = (xx + yy) / 2 - spread;
-    // A faint place (a soft wall) is too weak to tell stripes from grain.
-    if (most < 4 || least >= 0.05 * most) return std::nullopt;
+    // On a flat place the correlation peaks anywhere too; a patch that stays
+    // put there does not show.
+    if (most < 4) return Shift{};
+    if (least >= 0.05 * most) return std::nullopt;
     const double angle = 0.5 * std::atan2(2 * xy, xx - yy);
     return Shift{std::cos(angle), std::sin(angle)};
 }
@@ -59,12 +61,27 @@ Registration phaseRegistration() {
     return [](const GreyPlane& reference, const GreyPlane& window) { return retouch::registered(reference, window); };
 }
 
+namespace {
+
+// The mean difference, in grey levels, between two planes of one size.
+double mismatch(const GreyPlane& a, const GreyPlane& b) {
+    long sum = 0;
+    for (std::size_t i = 0; i < a.bytes.size(); ++i) sum += std::abs(int(a.bytes[i]) - int(b.bytes[i]));
+    return a.bytes.empty() ? 0 : double(sum) / double(a.bytes.size());
+}
+
+}  // namespace
+
 void follow(Key& key, const Image& frame, bool damp, const Registration& registration) {
     const PixelBox L = key.lugar;
     if (L.w > frame.width() || L.h > frame.height() || isEmpty(L)) return;
-    const int x = std::clamp(L.x + wholeAway(key.est.dx), 0, frame.width() - L.w);
-    const int y = std::clamp(L.y + wholeAway(key.est.dy), 0, frame.height() - L.h);
-    auto found = registration(*key.ref, retouch::grey(retouch::cropped(frame, {x, y, L.w, L.h})));
+    auto placeAt = [&](Shift s) {
+        return std::pair{std::clamp(L.x + wholeAway(s.dx), 0, frame.width() - L.w),
+                         std::clamp(L.y + wholeAway(s.dy), 0, frame.height() - L.h)};
+    };
+    const auto [x, y] = placeAt(key.est);
+    const GreyPlane window = retouch::grey(retouch::cropped(frame, {x, y, L.w, L.h}));
+    auto found = registration(*key.ref, window);
     if (!found) return;
     // Along stripes the correlation peaks anywhere: that part of the
     // measurement is dropped, or the estimate would wander along them.
@@ -76,6 +93,13 @@ void follow(Key& key, const Image& frame, bool damp, const Registration& registr
     found = measurable(*found);
     if (std::abs(found->dx) >= L.w / 3.0 || std::abs(found->dy) >= L.h / 3.0) return;
     const Shift step = measurable({(x - L.x) + found->dx - key.est.dx, (y - L.y) + found->dy - key.est.dy});
+    // Something moving across the place (a passing line, a hand) can draw
+    // the correlation after it: a move is taken only where the reference
+    // matches the frame at least as well as where the key stood.
+    const auto [mx, my] = placeAt({key.est.dx + step.dx, key.est.dy + step.dy});
+    if ((mx != x || my != y) &&
+        mismatch(*key.ref, retouch::grey(retouch::cropped(frame, {mx, my, L.w, L.h}))) > mismatch(*key.ref, window))
+        return;
     const double f = damp ? 0.85 : 1;
     key.est.dx += f * step.dx;
     key.est.dy += f * step.dy;
