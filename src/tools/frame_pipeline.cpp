@@ -80,7 +80,11 @@ void runPipelineInOrder(const std::filesystem::path& source, const std::filesyst
     if (options.alpha) {
         video.codec = media::MovieWriter::VideoCodec::prores4444;
     } else {
-        video.bitRate = pipelineBitRate(size.width, size.height, options.taxa);
+        const long rate = pipelineBitRate(size.width, size.height, options.taxa);
+        if (options.quality)
+            video.quality = *options.quality, video.maxRate = rate;
+        else
+            video.bitRate = rate;
         video.preset = options.preset;
     }
     media::MovieWriter writer(target, {.video = video});

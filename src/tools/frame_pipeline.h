@@ -33,6 +33,10 @@ struct PipelineOptions {
     double lado = 1920;
     std::optional<int> qps;
     double taxa = 1;
+    // A constant quality for H.264 copies, the bit rate of `taxa` then only
+    // its cap (over two seconds): a plain picture takes the bits its quality
+    // needs, not the rate's. Absent: the rate is the average.
+    std::optional<int> quality;
     bool alpha = false;  // ProRes 4444 in a QuickTime movie
     // x264's preset for H.264 copies: a copy that is only a step towards an
     // export may trade some compression for speed at its bit rate.

@@ -169,8 +169,11 @@ fs::path processed(const fs::path& video, const std::vector<Remocao>& removals, 
     PipelineOptions options;
     options.lado = kFrameSide;
     options.taxa = 1.6;
-    // The copy stands in for the video until an export encodes it again; at
-    // 1.6 times the bit rate a faster preset keeps it clean.
+    // The copy stands in for the video until an export encodes it again: a
+    // quality above the export's, capped at 1.6 times the bit rate, where a
+    // faster preset keeps it clean. An average rate would spend that much
+    // on any picture, and the encoder's time with it.
+    options.quality = 16;
     options.preset = "veryfast";
     // The person check reads its 12 samples on a reader of its own beside
     // the render, which begins as if nobody stood over a patch: a person

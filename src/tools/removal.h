@@ -120,8 +120,18 @@ struct Key {
     Shift andou;                            // shift of lugar from the removal's own key
     double tempo = -std::numeric_limits<double>::infinity();  // when re-keyed
     Shift est;                              // how far the scene has moved since
+    // Where ref shows structure in one direction only (stripes), that
+    // direction (unit length): a move is measured only along it, as any
+    // shift along the stripes matches as well. Zero on a flat ref: no move
+    // is measured. Absent: both ways.
+    std::optional<Shift> eixo;
     std::optional<std::vector<float>> membrana;  // colour offsets per cell, once drawn
 };
+// The direction a picture's structure lets a move be measured along, when
+// only one does (see Key::eixo): its gradient tensor's main axis, where the
+// mean square gradient is under 5 % of the main axis's across it; zero where
+// it is under 4 along both.
+std::optional<Shift> stripeAxis(const GreyPlane& grey);
 // A key for a patch on `frame`; nothing when its place misses the frame.
 std::optional<Key> makeKey(const Image& cor, std::shared_ptr<const GreyPlane> alfa, PixelBox rect,
                            const Image& frame, Shift andou, double tempo);

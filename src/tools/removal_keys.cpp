@@ -20,6 +20,27 @@ PixelBox visibleBox(const GreyPlane& mask, PixelBox rect) {
     return {rect.x + l, rect.y + t, r - l + 1, b - t + 1};
 }
 
+std::optional<Shift> stripeAxis(const GreyPlane& g) {
+    double xx = 0, yy = 0, xy = 0;
+    long n = 0;
+    for (int y = 1; y + 1 < g.height; ++y)
+        for (int x = 1; x + 1 < g.width; ++x) {
+            const double gx = (double(g.at(x + 1, y)) - g.at(x - 1, y)) / 2;
+            const double gy = (double(g.at(x, y + 1)) - g.at(x, y - 1)) / 2;
+            xx += gx * gx, yy += gy * gy, xy += gx * gy, ++n;
+        }
+    if (n == 0) return Shift{};
+    xx /= n, yy /= n, xy /= n;
+    const double spread = std::sqrt((xx - yy) * (xx - yy) / 4 + xy * xy);
+    const double most = (xx + yy) / 2 + spread, least = (xx + yy) / 2 - spread;
+    // On a flat place the correlation peaks anywhere too; a patch that stays
+    // put there does not show.
+    if (most < 4) return Shift{};
+    if (least >= 0.05 * most) return std::nullopt;
+    const double angle = 0.5 * std::atan2(2 * xy, xx - yy);
+    return Shift{std::cos(angle), std::sin(angle)};
+}
+
 std::optional<Key> makeKey(const Image& cor, std::shared_ptr<const GreyPlane> alfa, PixelBox rect, const Image& frame,
                            Shift andou, double tempo) {
     Key k;
@@ -31,6 +52,7 @@ std::optional<Key> makeKey(const Image& cor, std::shared_ptr<const GreyPlane> al
     if (r - l < 1 || b - t < 1) return std::nullopt;
     k.lugar = {l, t, r - l, b - t};
     k.ref = std::make_shared<const GreyPlane>(retouch::grey(retouch::cropped(frame, {l, t, r - l, b - t})));
+    k.eixo = stripeAxis(*k.ref);
     k.cor = cor, k.alfa = std::move(alfa), k.rect = rect, k.andou = andou, k.tempo = tempo;
     return k;
 }
@@ -39,18 +61,48 @@ Registration phaseRegistration() {
     return [](const GreyPlane& reference, const GreyPlane& window) { return retouch::registered(reference, window); };
 }
 
+namespace {
+
+// The mean difference, in grey levels, between two planes of one size.
+double mismatch(const GreyPlane& a, const GreyPlane& b) {
+    long sum = 0;
+    for (std::size_t i = 0; i < a.bytes.size(); ++i) sum += std::abs(int(a.bytes[i]) - int(b.bytes[i]));
+    return a.bytes.empty() ? 0 : double(sum) / double(a.bytes.size());
+}
+
+}  // namespace
+
 void follow(Key& key, const Image& frame, bool damp, const Registration& registration) {
     const PixelBox L = key.lugar;
     if (L.w > frame.width() || L.h > frame.height() || isEmpty(L)) return;
-    const int x = std::clamp(L.x + wholeAway(key.est.dx), 0, frame.width() - L.w);
-    const int y = std::clamp(L.y + wholeAway(key.est.dy), 0, frame.height() - L.h);
-    const auto found = registration(*key.ref, retouch::grey(retouch::cropped(frame, {x, y, L.w, L.h})));
+    auto placeAt = [&](Shift s) {
+        return std::pair{std::clamp(L.x + wholeAway(s.dx), 0, frame.width() - L.w),
+                         std::clamp(L.y + wholeAway(s.dy), 0, frame.height() - L.h)};
+    };
+    const auto [x, y] = placeAt(key.est);
+    const GreyPlane window = retouch::grey(retouch::cropped(frame, {x, y, L.w, L.h}));
+    auto found = registration(*key.ref, window);
     if (!found) return;
+    // Along stripes the correlation peaks anywhere: that part of the
+    // measurement is dropped, or the estimate would wander along them.
+    auto measurable = [&key](Shift s) {
+        if (!key.eixo) return s;
+        const double along = s.dx * key.eixo->dx + s.dy * key.eixo->dy;
+        return Shift{along * key.eixo->dx, along * key.eixo->dy};
+    };
+    found = measurable(*found);
     if (std::abs(found->dx) >= L.w / 3.0 || std::abs(found->dy) >= L.h / 3.0) return;
-    const double mx = (x - L.x) + found->dx, my = (y - L.y) + found->dy;
+    const Shift step = measurable({(x - L.x) + found->dx - key.est.dx, (y - L.y) + found->dy - key.est.dy});
+    // Something moving across the place (a passing line, a hand) can draw
+    // the correlation after it: a move is taken only where the reference
+    // matches the frame at least as well as where the key stood.
+    const auto [mx, my] = placeAt({key.est.dx + step.dx, key.est.dy + step.dy});
+    if ((mx != x || my != y) &&
+        mismatch(*key.ref, retouch::grey(retouch::cropped(frame, {mx, my, L.w, L.h}))) > mismatch(*key.ref, window))
+        return;
     const double f = damp ? 0.85 : 1;
-    key.est.dx += f * (mx - key.est.dx);
-    key.est.dy += f * (my - key.est.dy);
+    key.est.dx += f * step.dx;
+    key.est.dy += f * step.dy;
 }
 
 double moveLimit(PixelBox visible) { return std::max(6.0, 0.04 * std::max(visible.w, visible.h)); }

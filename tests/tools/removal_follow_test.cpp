@@ -123,12 +123,15 @@ TEST(RemovalFollow, TheEstimateTakesTheRegistrationWithinLimits) {
         std::optional<Shift> measured;
         bool damp;
         Shift expected;
+        int sceneX = 0, sceneY = 0;  // the frame's true move
     } cases[] = {
-        {"first frame", {100, 100, 90, 90}, {0, 0}, Shift{3, -2}, false, {3, -2}},
-        {"damped", {100, 100, 90, 90}, {0, 0}, Shift{3, -2}, true, {2.55, -1.7}},
+        {"first frame", {100, 100, 90, 90}, {0, 0}, Shift{3, -2}, false, {3, -2}, 3, -2},
+        {"damped", {100, 100, 90, 90}, {0, 0}, Shift{3, -2}, true, {2.55, -1.7}, 3, -2},
         {"a third of the width", {100, 100, 90, 90}, {1, 1}, Shift{30, 0}, false, {1, 1}},
         {"a third of the height", {100, 100, 90, 60}, {1, 1}, Shift{0, -20}, false, {1, 1}},
         {"nothing found", {100, 100, 90, 90}, {1, 1}, std::nullopt, false, {1, 1}},
+        // A move to where the frame matches the reference worse is not taken.
+        {"a worse match", {100, 100, 90, 90}, {0, 0}, Shift{6, 4}, false, {0, 0}},
         // The window stops at the frame's edge (x 390 of 480 at most); its
         // own shift from the place adds to the translation.
         {"window at the edge", {300, 100, 90, 90}, {100, 0}, Shift{5, 0}, false, {95, 0}},
@@ -136,9 +139,10 @@ TEST(RemovalFollow, TheEstimateTakesTheRegistrationWithinLimits) {
     for (const Case& c : cases) {
         Key key;
         key.lugar = c.lugar;
-        key.ref = std::make_shared<const GreyPlane>(c.lugar.w, c.lugar.h);
+        key.ref = std::make_shared<const GreyPlane>(
+            retouch::grey(retouch::cropped(scene(0, 0), {c.lugar.x, c.lugar.y, c.lugar.w, c.lugar.h})));
         key.est = c.start;
-        follow(key, scene(0, 0), c.damp, [&](const GreyPlane&, const GreyPlane&) { return c.measured; });
+        follow(key, scene(c.sceneX, c.sceneY), c.damp, [&](const GreyPlane&, const GreyPlane&) { return c.measured; });
         EXPECT_NEAR(key.est.dx, c.expected.dx, 1e-9) << c.name;
         EXPECT_NEAR(key.est.dy, c.expected.dy, 1e-9) << c.name;
     }
@@ -153,6 +157,50 @@ TEST(RemovalFollow, PhaseCorrelationFindsAPan) {
     Image flat(kW, kH);
     follow(item.chave, flat, true, phaseRegistration());
     EXPECT_NEAR(item.chave.est.dx, 7, 0.5);
+}
+
+// Vertical bars, shifted by whole pixels: a move along them changes nothing.
+Image bars(int dx) {
+    Image image(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            std::uint8_t* p = image.row(y) + 4 * x;
+            p[0] = p[1] = p[2] = ((x - dx) / 30) % 2 ? 220 : 40, p[3] = 255;
+        }
+    return image;
+}
+
+TEST(RemovalFollow, StripesAreMeasuredAcrossOnly) {
+    const auto axisOf = [](const Image& frame) { return stripeAxis(retouch::grey(frame)); };
+    // Textured both ways: no single axis.
+    EXPECT_FALSE(axisOf(scene(0, 0)));
+    const auto across = axisOf(bars(0));
+    ASSERT_TRUE(across);
+    EXPECT_NEAR(std::abs(across->dx), 1, 1e-6);
+    EXPECT_NEAR(across->dy, 0, 1e-6);
+    const auto flat = axisOf(Image(kW, kH));
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->dx, 0);
+    EXPECT_EQ(flat->dy, 0);
+
+    // Whatever the correlation says along the bars, the key stays put along
+    // them and follows the move across them.
+    GreyPlane alpha(60, 40, 255);
+    auto key = makeKey(Image(60, 40), std::make_shared<const GreyPlane>(alpha), {200, 140, 60, 40}, bars(0), {}, 0);
+    ASSERT_TRUE(key);
+    follow(*key, bars(4), false, [](const GreyPlane&, const GreyPlane&) { return Shift{4, 25}; });
+    EXPECT_NEAR(key->est.dx, 4, 1e-9);
+    EXPECT_NEAR(key->est.dy, 0, 1e-9);
+    follow(*key, bars(-7), false, phaseRegistration());
+    EXPECT_NEAR(key->est.dx, -7, 1.5);
+    EXPECT_NEAR(key->est.dy, 0, 1e-9);
+    // A flat place measures nothing at all.
+    auto still =
+        makeKey(Image(60, 40), std::make_shared<const GreyPlane>(alpha), {200, 140, 60, 40}, Image(kW, kH), {}, 0);
+    ASSERT_TRUE(still);
+    follow(*still, Image(kW, kH), false, [](const GreyPlane&, const GreyPlane&) { return Shift{4, 25}; });
+    EXPECT_EQ(still->est.dx, 0);
+    EXPECT_EQ(still->est.dy, 0);
 }
 
 TEST(RemovalRekey, MoveLimitGrowsWithTheObject) {

@@ -199,8 +199,10 @@ Image fillHole(const Image& picture, const GreyPlane& hole, const std::function<
     cv::Mat target = viewOf(out);
     // Telea and the smooth membrane each predict a ring just outside the
     // hole (as wide as the band the search matches) from a hole grown over
-    // the ring, and each fills the hole in case it predicts best; all four
-    // run beside the search, since a removal's re-key waits on this fill.
+    // the ring, beside the search, since a removal's re-key waits on this
+    // fill. Only the way that predicts best then fills the hole: filling
+    // both ways ahead took a core each from the encoder for a fill that is
+    // thrown away at least once.
     constexpr int q = 4;
     constexpr int ringWidth = 4 * q;
     const cv::Mat grownHole = grownMat(holeMask, ringWidth);
@@ -209,8 +211,6 @@ Image fillHole(const Image& picture, const GreyPlane& hole, const std::function<
     };
     std::future<cv::Mat> teleaPredicted = beside(grownHole, teleaMat);
     std::future<cv::Mat> harmonicPredicted = beside(grownHole, harmonicMat);
-    std::future<cv::Mat> teleaFill = beside(holeMask, teleaMat);
-    std::future<cv::Mat> harmonicFill = beside(holeMask, harmonicMat);
     // The search runs on a quarter-size grey copy.
     cv::Mat greyPic, small, smallHole;
     cv::cvtColor(pic, greyPic, cv::COLOR_BGRA2GRAY);
@@ -258,11 +258,11 @@ Image fillHole(const Image& picture, const GreyPlane& hole, const std::function<
     const double telea = ringError(pic, teleaPredicted.get(), ring, {0, 0});
     const double harmonic = ringError(pic, harmonicPredicted.get(), ring, {0, 0});
     if (harmonic < copied && harmonic <= telea) {
-        harmonicFill.get().copyTo(target);
+        harmonicMat(pic, holeMask).copyTo(target);
         return out;
     }
     if (telea < copied) {
-        teleaFill.get().copyTo(target);
+        teleaMat(pic, holeMask).copyTo(target);
         return out;
     }
     for (int y = bounds.y; y < bounds.y + bounds.height; ++y)

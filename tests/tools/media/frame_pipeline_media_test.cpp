@@ -4,6 +4,7 @@
 #include "platform/media/asset.h"
 #include "platform/media/media_fixture.h"
 #include "platform/media/video_reader.h"
+#include "encoder_settings.h"
 #include "tools/frame_pipeline.h"
 
 #include <atomic>
@@ -91,6 +92,25 @@ TEST_F(FramePipelineMedia, AFrameKeptByTheFirstStageIsNeitherDrawnIntoNorRecycle
         const Image out = written.frame(k / 30.0).image;
         EXPECT_GE(out.row(90)[160 * 4 + 1], 250) << "frame " << k;
     }
+}
+
+// A copy with a quality is encoded at that quality, its bit rate only the
+// cap; without one the rate is the average.
+TEST_F(FramePipelineMedia, TheCopysQualityAndRateReachTheEncoder) {
+    const fs::path source = make("fonte.mp4", {"testsrc2=size=320x180:rate=30:duration=1"},
+                                 {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const auto same = [](const Image& i, double, media::PixelSize) { return i; };
+    runPipeline(source, folder_ / "qualidade.mp4", {.taxa = 1.6, .quality = 16, .preset = "veryfast"}, {}, same);
+    const std::string capped = fixture::x264Settings(folder_ / "qualidade.mp4");
+    EXPECT_EQ(fixture::x264Setting(capped, "rc"), "crf") << capped;
+    EXPECT_EQ(fixture::x264Setting(capped, "crf"), "16.0");
+    EXPECT_EQ(fixture::x264Setting(capped, "vbv_maxrate"), "25600");
+    EXPECT_EQ(fixture::x264Setting(capped, "subme"), "2");  // veryfast
+
+    runPipeline(source, folder_ / "taxa.mp4", {.taxa = 1.6, .preset = "veryfast"}, {}, same);
+    const std::string average = fixture::x264Settings(folder_ / "taxa.mp4");
+    EXPECT_EQ(fixture::x264Setting(average, "rc"), "abr") << average;
+    EXPECT_EQ(fixture::x264Setting(average, "bitrate"), "25600");
 }
 
 }  // namespace
