@@ -21,16 +21,8 @@ PixelBox visibleBox(const GreyPlane& mask, PixelBox rect) {
 }
 
 std::optional<Shift> stripeAxis(const GreyPlane& g) {
-    double xx = 0, yy = 0, xy = 0;
-    long n = 0;
-    for (int y = 1; y + 1 < g.height; ++y)
-        for (int x = 1; x + 1 < g.width; ++x) {
-            const double gx = (double(g.at(x + 1, y)) - g.at(x - 1, y)) / 2;
-            const double gy = (double(g.at(x, y + 1)) - g.at(x, y - 1)) / 2;
-            xx += gx * gx, yy += gy * gy, xy += gx * gy, ++n;
-        }
-    if (n == 0) return Shift{};
-    xx /= n, yy /= n, xy /= n;
+    const auto [xx, yy, xy, empty] = gradientTensor(g);
+    if (empty) return Shift{};
     const double spread = std::sqrt((xx - yy) * (xx - yy) / 4 + xy * xy);
     const double most = (xx + yy) / 2 + spread, least = (xx + yy) / 2 - spread;
     // On a flat place the correlation peaks anywhere too; a patch that stays

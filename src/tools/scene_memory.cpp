@@ -9,6 +9,21 @@
 
 namespace tovik::tools::removal {
 
+GradientTensor gradientTensor(const GreyPlane& g) {
+    GradientTensor t;
+    long n = 0;
+    for (int y = 1; y + 1 < g.height; ++y)
+        for (int x = 1; x + 1 < g.width; ++x) {
+            const double gx = (double(g.at(x + 1, y)) - g.at(x - 1, y)) / 2;
+            const double gy = (double(g.at(x, y + 1)) - g.at(x, y - 1)) / 2;
+            t.xx += gx * gx, t.yy += gy * gy, t.xy += gx * gy, ++n;
+        }
+    if (n == 0) return t;
+    t.xx /= double(n), t.yy /= double(n), t.xy /= double(n);
+    t.empty = false;
+    return t;
+}
+
 struct SceneMemory::Tile {
     // Per cell the first sight and the latest (blue, green, red, seen: 0 or
     // 255): the moves are measured against first sights, which later
@@ -34,16 +49,8 @@ double medianOf(std::vector<double> v) {
 // eigenvalue of its mean gradient tensor): flat or striped blocks match
 // anywhere along their stripes.
 bool textured(const GreyPlane& g) {
-    double xx = 0, yy = 0, xy = 0;
-    long n = 0;
-    for (int y = 1; y + 1 < g.height; ++y)
-        for (int x = 1; x + 1 < g.width; ++x) {
-            const double gx = (double(g.at(x + 1, y)) - g.at(x - 1, y)) / 2;
-            const double gy = (double(g.at(x, y + 1)) - g.at(x, y - 1)) / 2;
-            xx += gx * gx, yy += gy * gy, xy += gx * gy, ++n;
-        }
-    if (n == 0) return false;
-    xx /= n, yy /= n, xy /= n;
+    const auto [xx, yy, xy, empty] = gradientTensor(g);
+    if (empty) return false;
     const double least = (xx + yy) / 2 - std::sqrt((xx - yy) * (xx - yy) / 4 + xy * xy);
     return least >= 4;
 }

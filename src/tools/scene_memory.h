@@ -7,6 +7,14 @@
 
 namespace tovik::tools::removal {
 
+// The mean gradient tensor of a grey block (central differences inside its
+// rim): how much it varies across x, across y and along both at once.
+struct GradientTensor {
+    double xx = 0, yy = 0, xy = 0;
+    bool empty = true;  // a block too small to have an inside
+};
+GradientTensor gradientTensor(const GreyPlane& g);
+
 // The scene behind one removal as other frames showed it. Frame after
 // frame it measures how far the scene has moved since the removal's own
 // frame (the median of block matches in a ring around the object, so the
