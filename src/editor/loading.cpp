@@ -72,15 +72,20 @@ void ProjectFiles::open() {
 }
 
 void ProjectFiles::load(const Url& url) {
-    editor_.work("Abrindo…", [this, url]() -> QCoro::Task<> {
+    editor_.work("Abrindo…", [this, url](CancelToken cancel) -> QCoro::Task<> {
         Templates& templates = editor_.templates();
         try {
-            co_await carregar(url, std::nullopt, {});
+            co_await carregar(url, std::nullopt, {}, cancel);
         } catch (...) {
             // a choice made for this video must not land on the next one
             templates.pendingEdicao.reset();
             templates.pendingPedido.reset();
             throw;
+        }
+        if (cancel.cancelled()) {
+            templates.pendingEdicao.reset();
+            templates.pendingPedido.reset();
+            co_return;
         }
         if (templates.pendingEdicao) {
             EdicaoPronta edit = std::move(*templates.pendingEdicao);
@@ -103,7 +108,8 @@ QCoro::Task<std::optional<Size>> ProjectFiles::uprightSize(std::shared_ptr<const
     co_return co_await onWorker(std::move(job));
 }
 
-QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std::vector<Url> extras) {
+QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std::vector<Url> extras,
+                                      CancelToken cancel) {
     Editor& e = editor_;
     Templates& templates = e.templates();
     auto media = e.services().media;
@@ -125,6 +131,7 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
             return std::make_tuple(readProjectFile(bytes, path), std::move(before), printsOf(bytes, path));
         };
         std::tie(loaded, stamp, prints) = co_await onWorker(std::move(read));
+        if (cancel.cancelled()) co_return;
         requireLocalMedia(loaded);
         // Media moved with or inside the project's folder, or left in the
         // recording's old folder, is found by name, when it is the same file.
@@ -145,6 +152,7 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
             return std::make_pair(std::move(found), std::move(places));
         };
         std::tie(loaded, movedMedia) = co_await onWorker(std::move(look));
+        if (cancel.cancelled()) co_return;
         if (!loaded.source) throw TovikError("Projeto sem vídeo");
         // What is still missing waits for the person: found, left out, or
         // the opening cancelled. The open document stays meanwhile.
@@ -162,9 +170,11 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
             return restored;
         };
         loaded = co_await onWorker(std::move(restore));
+        if (cancel.cancelled()) co_return;
     } else {
         auto measure = [media, path] { return std::make_pair(media->videoDuration(path), media->readableEnd(path)); };
         auto [duration, readable] = co_await onWorker(std::move(measure));
+        if (cancel.cancelled()) co_return;
         // Only what reads is edited, and the person hears why the video is shorter.
         if (readable) {
             endedEarly = endedEarlyNotice(path, duration, *readable);
@@ -176,6 +186,7 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
             std::filesystem::path extraPath = localPath(extra);
             auto measureExtra = [media, extraPath] { return media->duration(extraPath); };
             double length = co_await onWorker(std::move(measureExtra));
+            if (cancel.cancelled()) co_return;
             loaded.clips.push_back(newClip(length, extra));
         }
         loaded.pedido = pedido;
@@ -199,12 +210,12 @@ QCoro::Task<> ProjectFiles::carregar(Url url, std::optional<Pedido> pedido, std:
     if (!movedMedia.empty()) notice = movedMediaNotice(movedMedia);
     else if (endedEarly) notice = std::move(endedEarly);
     co_await abrir(std::move(loaded), std::move(url), std::move(pedido), std::move(stamp), std::move(prints),
-                   projectFile, std::move(notice));
+                   projectFile, std::move(notice), cancel);
 }
 
 QCoro::Task<> ProjectFiles::abrir(Project loaded, Url url, std::optional<Pedido> pedido,
                                   std::optional<FileStamp> stamp, std::vector<MediaPrint> known, bool projectFile,
-                                  std::optional<std::string> found) {
+                                  std::optional<std::string> found, CancelToken cancel) {
     Editor& e = editor_;
     Previews& previews = e.previews();
     auto media = e.services().media;
@@ -233,6 +244,7 @@ QCoro::Task<> ProjectFiles::abrir(Project loaded, Url url, std::optional<Pedido>
         return prints;
     };
     std::vector<MediaPrint> prints = co_await onWorker(std::move(measurePrints));
+    if (cancel.cancelled()) co_return;
 
     // The document is replaced from here on. An edit of the old one still
     // waiting out its pause is written to the old file first.

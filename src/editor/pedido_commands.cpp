@@ -38,7 +38,7 @@ QCoro::Task<> abrirPedido(Editor& e, std::shared_ptr<online::Conta> conta, Pedid
     auto found = co_await onWorker(std::move(search));
     if (cancel.cancelled()) co_return;
     if (found) {
-        co_await e.files().carregar(Url::file(found->string()), std::nullopt, {});
+        co_await e.files().carregar(Url::file(found->string()), std::nullopt, {}, cancel);
         co_return;
     }
     e.setBusy(std::string("Baixando o vídeo do pedido…"));
@@ -60,7 +60,7 @@ QCoro::Task<> abrirPedido(Editor& e, std::shared_ptr<online::Conta> conta, Pedid
     }
     std::vector<Url> extras;
     for (std::size_t i = 1; i < files.size(); ++i) extras.push_back(Url::file(files[i].string()));
-    co_await e.files().carregar(Url::file(files.front().string()), pedido, std::move(extras));
+    co_await e.files().carregar(Url::file(files.front().string()), pedido, std::move(extras), cancel);
 }
 
 }  // namespace

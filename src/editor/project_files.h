@@ -79,7 +79,9 @@ public:
     void load(const Url& url);
     // The loader: a project file, or a video made into a new project with its
     // extras, request, default look and pending template. Throws TovikError.
-    QCoro::Task<> carregar(Url url, std::optional<Pedido> pedido, std::vector<Url> extras);
+    // A cancel before the project replaces the document leaves the open one
+    // as it was.
+    QCoro::Task<> carregar(Url url, std::optional<Pedido> pedido, std::vector<Url> extras, CancelToken cancel = {});
     // The upright size of a video's first video track; nothing on failure.
     static QCoro::Task<std::optional<Size>> uprightSize(std::shared_ptr<const MediaAccess> media,
                                                         std::optional<Url> url);
@@ -254,7 +256,8 @@ private:
     void setMissing(std::shared_ptr<const MissingFiles> v);
     // The loader's second half: the read project becomes the document.
     QCoro::Task<> abrir(Project loaded, Url url, std::optional<Pedido> pedido, std::optional<FileStamp> stamp,
-                        std::vector<MediaPrint> prints, bool projectFile, std::optional<std::string> notice);
+                        std::vector<MediaPrint> prints, bool projectFile, std::optional<std::string> notice,
+                        CancelToken cancel = {});
     QCoro::Task<> openMissing(std::shared_ptr<const MissingFiles> pending, std::vector<std::string> leftOut);
 
     std::shared_ptr<const MissingFiles> missing_;

@@ -106,8 +106,11 @@ public:
     std::optional<Size> size;
     // Frame times that fail, per file name.
     std::map<std::string, std::set<int>> failingFrames;
+    // Called (on the worker) before each length is answered: a test holds a job there.
+    std::function<void(const std::string&)> beforeDuration;
 
     double duration(const fs::path& file) const override {
+        if (beforeDuration) beforeDuration(file.filename().string());
         count("duration:" + file.filename().string());
         auto it = durations.find(file.filename().string());
         if (it == durations.end()) throw TovikError("Não deu para abrir " + file.filename().string());

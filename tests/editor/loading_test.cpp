@@ -8,6 +8,9 @@
 
 #include <QCoreApplication>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "document/json_coding.h"
 #include "document/project_file.h"
 #include "document/template.h"
@@ -123,6 +126,39 @@ TEST_F(Loading, theDefaultLookDressesNewVideosButNeverProjectFiles) {
     saveProject("Salvo.darivuvazar", saved);
     loadAndWait(e, at("Salvo.darivuvazar"));
     EXPECT_FALSE(e.project().font);
+}
+
+TEST_F(Loading, aCancelledOpeningLeavesTheOpenProjectAsItWas) {
+    Editor& e = make();
+    loadAndWait(e, at("Aula.mov"));
+    const std::optional<Url> before = e.files().fileURL();
+    saveProject("Outro.darivuvazar", withClips({3}, (folder_ / "extra1.mov").string()));
+    std::mutex m;
+    std::condition_variable cv;
+    bool asked = false, released = false;
+    media->beforeDuration = [&](const std::string& name) {
+        if (name != "extra1.mov") return;
+        std::unique_lock lock(m);
+        asked = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
+    };
+    e.files().load(at("Outro.darivuvazar"));
+    EXPECT_TRUE(e.cancellable());
+    ASSERT_TRUE(spinUntil([&] {
+        std::lock_guard lock(m);
+        return asked;
+    }));
+    e.cancelWork();
+    {
+        std::lock_guard lock(m);
+        released = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(spinUntil([&] { return e.working() == 0; }));
+    EXPECT_FALSE(e.error());
+    EXPECT_EQ(e.project().source, at("Aula.mov"));
+    EXPECT_EQ(e.files().fileURL(), before);
 }
 
 TEST_F(Loading, aPendingTemplateIsAppliedOnceAndABadOneIsSkipped) {
