@@ -136,10 +136,13 @@ def esc_on_an_inspector_list(x):
             break
         x.notches(s["scrollPanels"]["rolagemItem"]["centre"], 2)
         s = x.wait(lambda s: s["controls"].get("rolagemItem/somEntra"), 1) or x.state()
+    # The place is read once the panel has stopped scrolling: a busy machine
+    # may still be taking the last notches in.
+    s = x.settled(0.3)
     c = s["controls"].get("rolagemItem/somEntra")
     if not check(c is not None, "the clip's \"Som entra aos poucos\" list is on screen", f"({sorted(s['controls'])})"):
         return
-    history = x.settled(0.3)["history"]
+    history = s["history"]
     s = esc_closes_only_the_list(x, c["at"], "\"Som entra aos poucos\"", "inspector-list")
     if s:
         check(s["selection"] and "rolagemItem" in s["scrollPanels"], "and the clip stays selected in the inspector")
